@@ -1,0 +1,33 @@
+# Tables that the system takes over as they stand live as TSV files beside the
+# code that uses them; the build turns each into an initializer list that the
+# code includes as "<dir>/gen/<name>.inc".
+function(tovrane_table target tsv)
+  cmake_parse_arguments(T "NO_HEADER" "" "" ${ARGN})
+  get_filename_component(name "${tsv}" NAME_WE)
+  file(RELATIVE_PATH reldir "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(out "${PROJECT_BINARY_DIR}/${reldir}/gen/${name}.inc")
+  set(flags "")
+  if(T_NO_HEADER)
+    set(flags "--no-header")
+  endif()
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND tablegen ${flags} "${CMAKE_CURRENT_SOURCE_DIR}/${tsv}" "${out}"
+    DEPENDS tablegen "${CMAKE_CURRENT_SOURCE_DIR}/${tsv}"
+    COMMENT "Generating ${reldir}/gen/${name}.inc"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()
+
+# A room's library from every .cpp under its folders.
+function(tovrane_room_library name)
+  set(sources "")
+  foreach(d ${ARGN})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND sources ${s})
+  endforeach()
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+endfunction()

@@ -1,0 +1,1 @@
+// Stands in for a room whose sources are not there yet.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# ./test.sh: installs what is missing, builds everything, runs every test, then
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# each fuzz target for a short while.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+jobs=$(nproc)
+"$top/tools/ensure-deps.sh"
+
+echo "== build"
+"$top/tools/configure.sh" "$top/build"
+cmake --build "$top/build" -j "$jobs"
+echo "== tests"
+ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
+
+echo "== sanitizer build"
+"$top/tools/configure.sh" "$top/build-asan" -DTOVRANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$top/build-asan" -j "$jobs"
+echo "== sanitizer tests"
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 600
+
+if command -v clang++ >/dev/null; then
+  echo "== fuzz"
+  CC=clang CXX=clang++ "$top/tools/configure.sh" "$top/build-fuzz" -DTOVRANE_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build "$top/build-fuzz" -j "$jobs"
+  "$top/fuzz/run-all.sh" "$top/build-fuzz" "${TOVRANE_FUZZ_SECONDS:-15}"
+fi
+echo "== all tests passed"

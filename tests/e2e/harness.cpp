@@ -1,0 +1,201 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+struct TempDirs {
+    std::vector<std::string> dirs;
+    ~TempDirs() {
+        if (std::getenv("TOVRANE_KEEP_TMP")) return;
+        for (auto& d : dirs) {
+            std::error_code ec;
+            fs::remove_all(d, ec);
+        }
+    }
+};
+
+TempDirs& tempDirs() {
+    static TempDirs all;
+    return all;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Runs argv with stdin fed from `input`; collects stdout and stderr.
+int runProcess(const std::vector<std::string>& argv, const std::string& dir,
+               const std::map<std::string, std::string>& env, const std::string& input,
+               std::string& out, std::string& err) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+    size_t written = 0;
+    int inFd = inPipe[1];
+    if (input.empty()) {
+        close(inFd);
+        inFd = -1;
+    }
+    bool outOpen = true, errOpen = true;
+    char buf[65536];
+    while (outOpen || errOpen) {
+        std::vector<pollfd> fds;
+        if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+        if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+        if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (auto& p : fds) {
+            if (!p.revents) continue;
+            if (p.fd == inFd) {
+                ssize_t n = write(inFd, input.data() + written, input.size() - written);
+                if (n > 0) written += static_cast<size_t>(n);
+                if (n < 0 || written == input.size()) {
+                    close(inFd);
+                    inFd = -1;
+                }
+                continue;
+            }
+            ssize_t n = read(p.fd, buf, sizeof buf);
+            if (n <= 0) {
+                if (p.fd == outPipe[0]) outOpen = false;
+                if (p.fd == errPipe[0]) errOpen = false;
+                continue;
+            }
+            (p.fd == outPipe[0] ? out : err).append(buf, static_cast<size_t>(n));
+        }
+    }
+    if (inFd >= 0) close(inFd);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string makeTempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tovrane-e2e-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    tempDirs().dirs.push_back(tmpl);
+    return tmpl;
+}
+
+RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
+    RunResult r;
+    r.workDir = options.workDir.empty() ? makeTempDir() : options.workDir;
+    for (auto& [name, text] : options.files) writeFile(fs::path(r.workDir) / name, text);
+    std::vector<std::string> argv = options.wrapper;
+    argv.push_back(TOVRANE_BIN);
+    argv.insert(argv.end(), args.begin(), args.end());
+    r.exitCode = runProcess(argv, r.workDir, options.env, options.stdinText, r.out, r.err);
+    for (auto& entry : fs::recursive_directory_iterator(r.workDir)) {
+        if (entry.is_regular_file())
+            r.files[fs::relative(entry.path(), r.workDir).string()] = readFile(entry.path());
+    }
+    return r;
+}
+
+std::string xmlProblems(const std::string& text) {
+    std::string out, err;
+    int rc = runProcess({"xmllint", "--noout", "-"}, ".", {}, text, out, err);
+    return rc == 0 ? std::string() : ("xmllint: " + err);
+}
+
+std::string xmlUnescape(const std::string& text) {
+    static const std::pair<const char*, char> entities[] = {
+        {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool matched = false;
+        if (text[i] == '&') {
+            for (auto& [name, c] : entities) {
+                size_t len = std::strlen(name);
+                if (text.compare(i, len, name) == 0) {
+                    out += c;
+                    i += len;
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched) out += text[i++];
+    }
+    return out;
+}
+
+std::string payload(const std::string& out) {
+    static const std::string open = "<string>\n";
+    static const std::string close = "</string></list>";
+    auto a = out.find(open);
+    auto b = out.rfind(close);
+    if (a == std::string::npos || b == std::string::npos || b < a + open.size()) return {};
+    return xmlUnescape(out.substr(a + open.size(), b - a - open.size()));
+}
+
+std::string goldenMismatch(const std::string& name, const std::string& text) {
+    fs::path p = fs::path(TOVRANE_GOLDEN_DIR) / name;
+    if (std::getenv("TOVRANE_UPDATE_GOLDEN")) {
+        writeFile(p, text);
+        return {};
+    }
+    if (!fs::exists(p)) return "golden file " + p.string() + " is missing (TOVRANE_UPDATE_GOLDEN=1)";
+    std::string want = readFile(p);
+    if (want == text) return {};
+    size_t i = 0;
+    while (i < want.size() && i < text.size() && want[i] == text[i]) ++i;
+    size_t line = 1 + static_cast<size_t>(std::count(want.begin(), want.begin() + i, '\n'));
+    return name + " differs at byte " + std::to_string(i) + " (line " + std::to_string(line) +
+           ")\n--- want\n" + want + "\n--- got\n" + text;
+}
+
+}  // namespace e2e

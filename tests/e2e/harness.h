@@ -1,0 +1,70 @@
+// End-to-end harness: runs the real tovrane binary in a fresh temporary working
+// directory and hands the test its standard output, standard error, exit code
+// and the files the run left behind.
+//
+// Golden files live in tests/e2e/golden. Run the tests with
+// TOVRANE_UPDATE_GOLDEN=1 to rewrite them from the current output after an
+// intended change, then review the diff before committing.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+struct RunResult {
+    std::string out;                            // standard output
+    std::string err;                            // standard error
+    int exitCode = -1;                          // 0-255, or -1 when killed by a signal
+    std::string workDir;                        // the directory the run started in
+    std::map<std::string, std::string> files;  // files in workDir after the run, by relative path
+};
+
+struct RunOptions {
+    std::map<std::string, std::string> env;     // added to (or replacing) the environment
+    std::map<std::string, std::string> files;   // created in the working directory first
+    std::string stdinText;                      // fed to standard input
+    std::string workDir;                        // reuse this directory instead of a fresh one
+    std::vector<std::string> wrapper;           // run under this command, e.g. {"faketime", "..."}
+};
+
+// Runs tovrane with the arguments (without the program name).
+RunResult run(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh, empty temporary directory that is removed when the test program ends.
+std::string makeTempDir();
+
+// Empty when the text is one well-formed XML document, else the checker's complaint.
+std::string xmlProblems(const std::string& text);
+
+// The text between the envelope's opening and closing lines, XML entities decoded.
+std::string payload(const std::string& out);
+
+// Decodes the five predefined XML entities.
+std::string xmlUnescape(const std::string& text);
+
+// Compares text with the golden file `name`; rewrites it under TOVRANE_UPDATE_GOLDEN=1.
+// Returns an empty string on a match, else a description of the first difference.
+std::string goldenMismatch(const std::string& name, const std::string& text);
+
+}  // namespace e2e
+
+// Every run's standard output must be one well-formed XML document.
+#define EXPECT_XML_OK(result) EXPECT_EQ(::e2e::xmlProblems((result).out), "") << (result).out
+
+// With J the payload must be exactly one JSON document; yields it.
+#define EXPECT_ONE_JSON(result, doc)                                               \
+    do {                                                                           \
+        EXPECT_XML_OK(result);                                                     \
+        try {                                                                      \
+            doc = nlohmann::json::parse(::e2e::payload((result).out));             \
+        } catch (const std::exception& ex) {                                       \
+            ADD_FAILURE() << "payload is not one JSON document: " << ex.what()     \
+                          << "\n" << ::e2e::payload((result).out);                 \
+        }                                                                          \
+    } while (0)
+
+#define EXPECT_GOLDEN(name, text) EXPECT_EQ(::e2e::goldenMismatch(name, text), "")

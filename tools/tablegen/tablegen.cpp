@@ -1,0 +1,114 @@
+// Turns a tab-separated table into rows of C string literals:
+//   { "cell", "cell", ... },
+// A cell written as a quoted text ("...") is already in C notation and is kept
+// byte for byte; a name in backticks loses its backticks; anything else is
+// quoted. Every row must have as many cells as the first one.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string::size_type start = 0;
+    for (;;) {
+        auto tab = line.find('\t', start);
+        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return cells;
+}
+
+bool isQuotedText(const std::string& cell) {
+    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
+    // A quote inside the text must be escaped, or the literal would end early.
+    for (std::string::size_type i = 1; i + 1 < cell.size(); ++i) {
+        if (cell[i] == '\\') {
+            ++i;
+        } else if (cell[i] == '"') {
+            return false;
+        }
+    }
+    // The closing quote must not itself be escaped.
+    std::string::size_type backslashes = 0;
+    for (auto i = cell.size() - 1; i > 1 && cell[i - 1] == '\\'; --i) ++backslashes;
+    return backslashes % 2 == 0;
+}
+
+std::string quote(const std::string& raw) {
+    std::string out = "\"";
+    for (char c : raw) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string literal(const std::string& cell) {
+    if (isQuotedText(cell)) return cell;
+    if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' &&
+        cell.find('`', 1) == cell.size() - 1)
+        return quote(cell.substr(1, cell.size() - 2));
+    return quote(cell);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool header = true;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--no-header") {
+            header = false;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.size() != 2) {
+        std::cerr << "usage: tablegen [--no-header] input.tsv output.inc\n";
+        return 2;
+    }
+    std::ifstream in(paths[0], std::ios::binary);
+    if (!in) {
+        std::cerr << "tablegen: cannot read " << paths[0] << "\n";
+        return 1;
+    }
+    std::ostringstream body;
+    std::string line;
+    std::size_t columns = 0;
+    std::size_t lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        auto cells = splitTabs(line);
+        if (columns == 0) columns = cells.size();
+        if (cells.size() != columns) {
+            std::cerr << paths[0] << ":" << lineNo << ": " << cells.size() << " cells, expected "
+                      << columns << "\n";
+            return 1;
+        }
+        if (header) {
+            header = false;
+            body << "// columns:";
+            for (auto& c : cells) body << " [" << c << "]";
+            body << "\n";
+            continue;
+        }
+        body << "{";
+        for (std::size_t i = 0; i < cells.size(); ++i) body << (i ? ", " : " ") << literal(cells[i]);
+        body << " },\n";
+    }
+    std::ofstream out(paths[1], std::ios::binary | std::ios::trunc);
+    out << "// Generated from " << paths[0] << "; do not edit.\n" << body.str();
+    if (!out) {
+        std::cerr << "tablegen: cannot write " << paths[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
