@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <algorithm>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -23,7 +23,8 @@ namespace {
 struct TempDirs {
     std::vector<std::string> dirs;
     ~TempDirs() {
-        if (std::getenv("TOVRANE_KEEP_TMP")) return;
+        if (std::getenv("TOVRANE_KEEP_TMP"))
+            return;
         for (auto& d : dirs) {
             std::error_code ec;
             fs::remove_all(d, ec);
@@ -54,19 +55,24 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
                const std::map<std::string, std::string>& env, const std::string& input,
                std::string& out, std::string& err) {
     int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe))
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        for (auto& [k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
@@ -85,18 +91,24 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
     char buf[65536];
     while (outOpen || errOpen) {
         std::vector<pollfd> fds;
-        if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
-        if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
-        if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+        if (outOpen)
+            fds.push_back({outPipe[0], POLLIN, 0});
+        if (errOpen)
+            fds.push_back({errPipe[0], POLLIN, 0});
+        if (inFd >= 0)
+            fds.push_back({inFd, POLLOUT, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         for (auto& p : fds) {
-            if (!p.revents) continue;
+            if (!p.revents)
+                continue;
             if (p.fd == inFd) {
                 ssize_t n = write(inFd, input.data() + written, input.size() - written);
-                if (n > 0) written += static_cast<size_t>(n);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
                 if (n < 0 || written == input.size()) {
                     close(inFd);
                     inFd = -1;
@@ -105,14 +117,17 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
             }
             ssize_t n = read(p.fd, buf, sizeof buf);
             if (n <= 0) {
-                if (p.fd == outPipe[0]) outOpen = false;
-                if (p.fd == errPipe[0]) errOpen = false;
+                if (p.fd == outPipe[0])
+                    outOpen = false;
+                if (p.fd == errPipe[0])
+                    errOpen = false;
                 continue;
             }
             (p.fd == outPipe[0] ? out : err).append(buf, static_cast<size_t>(n));
         }
     }
-    if (inFd >= 0) close(inFd);
+    if (inFd >= 0)
+        close(inFd);
     close(outPipe[0]);
     close(errPipe[0]);
     int status = 0;
@@ -125,7 +140,8 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
 
 std::string makeTempDir() {
     std::string tmpl = (fs::temp_directory_path() / "tovrane-e2e-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
     tempDirs().dirs.push_back(tmpl);
     return tmpl;
 }
@@ -133,7 +149,8 @@ std::string makeTempDir() {
 RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     RunResult r;
     r.workDir = options.workDir.empty() ? makeTempDir() : options.workDir;
-    for (auto& [name, text] : options.files) writeFile(fs::path(r.workDir) / name, text);
+    for (auto& [name, text] : options.files)
+        writeFile(fs::path(r.workDir) / name, text);
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(TOVRANE_BIN);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -168,7 +185,8 @@ std::string xmlUnescape(const std::string& text) {
                 }
             }
         }
-        if (!matched) out += text[i++];
+        if (!matched)
+            out += text[i++];
     }
     return out;
 }
@@ -178,7 +196,8 @@ std::string payload(const std::string& out) {
     static const std::string close = "</string></list>";
     auto a = out.find(open);
     auto b = out.rfind(close);
-    if (a == std::string::npos || b == std::string::npos || b < a + open.size()) return {};
+    if (a == std::string::npos || b == std::string::npos || b < a + open.size())
+        return {};
     return xmlUnescape(out.substr(a + open.size(), b - a - open.size()));
 }
 
@@ -188,11 +207,14 @@ std::string goldenMismatch(const std::string& name, const std::string& text) {
         writeFile(p, text);
         return {};
     }
-    if (!fs::exists(p)) return "golden file " + p.string() + " is missing (TOVRANE_UPDATE_GOLDEN=1)";
+    if (!fs::exists(p))
+        return "golden file " + p.string() + " is missing (TOVRANE_UPDATE_GOLDEN=1)";
     std::string want = readFile(p);
-    if (want == text) return {};
+    if (want == text)
+        return {};
     size_t i = 0;
-    while (i < want.size() && i < text.size() && want[i] == text[i]) ++i;
+    while (i < want.size() && i < text.size() && want[i] == text[i])
+        ++i;
     size_t line = 1 + static_cast<size_t>(std::count(want.begin(), want.begin() + i, '\n'));
     return name + " differs at byte " + std::to_string(i) + " (line " + std::to_string(line) +
            ")\n--- want\n" + want + "\n--- got\n" + text;

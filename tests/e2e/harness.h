@@ -16,19 +16,19 @@
 namespace e2e {
 
 struct RunResult {
-    std::string out;                            // standard output
-    std::string err;                            // standard error
-    int exitCode = -1;                          // 0-255, or -1 when killed by a signal
-    std::string workDir;                        // the directory the run started in
+    std::string out;                           // standard output
+    std::string err;                           // standard error
+    int exitCode = -1;                         // 0-255, or -1 when killed by a signal
+    std::string workDir;                       // the directory the run started in
     std::map<std::string, std::string> files;  // files in workDir after the run, by relative path
 };
 
 struct RunOptions {
-    std::map<std::string, std::string> env;     // added to (or replacing) the environment
-    std::map<std::string, std::string> files;   // created in the working directory first
-    std::string stdinText;                      // fed to standard input
-    std::string workDir;                        // reuse this directory instead of a fresh one
-    std::vector<std::string> wrapper;           // run under this command, e.g. {"faketime", "..."}
+    std::map<std::string, std::string> env;    // added to (or replacing) the environment
+    std::map<std::string, std::string> files;  // created in the working directory first
+    std::string stdinText;                     // fed to standard input
+    std::string workDir;                       // reuse this directory instead of a fresh one
+    std::vector<std::string> wrapper;          // run under this command, e.g. {"faketime", "..."}
 };
 
 // Runs tovrane with the arguments (without the program name).
@@ -56,15 +56,15 @@ std::string goldenMismatch(const std::string& name, const std::string& text);
 #define EXPECT_XML_OK(result) EXPECT_EQ(::e2e::xmlProblems((result).out), "") << (result).out
 
 // With J the payload must be exactly one JSON document; yields it.
-#define EXPECT_ONE_JSON(result, doc)                                               \
-    do {                                                                           \
-        EXPECT_XML_OK(result);                                                     \
-        try {                                                                      \
-            doc = nlohmann::json::parse(::e2e::payload((result).out));             \
-        } catch (const std::exception& ex) {                                       \
-            ADD_FAILURE() << "payload is not one JSON document: " << ex.what()     \
-                          << "\n" << ::e2e::payload((result).out);                 \
-        }                                                                          \
+#define EXPECT_ONE_JSON(result, doc)                                                   \
+    do {                                                                               \
+        EXPECT_XML_OK(result);                                                         \
+        try {                                                                          \
+            doc = nlohmann::json::parse(::e2e::payload((result).out));                 \
+        } catch (const std::exception& ex) {                                           \
+            ADD_FAILURE() << "payload is not one JSON document: " << ex.what() << "\n" \
+                          << ::e2e::payload((result).out);                             \
+        }                                                                              \
     } while (0)
 
 #define EXPECT_GOLDEN(name, text) EXPECT_EQ(::e2e::goldenMismatch(name, text), "")

@@ -16,15 +16,18 @@ std::vector<std::string> splitTabs(const std::string& line) {
     std::string::size_type start = 0;
     for (;;) {
         auto tab = line.find('\t', start);
-        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
+        cells.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
         start = tab + 1;
     }
     return cells;
 }
 
 bool isQuotedText(const std::string& cell) {
-    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
+    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"')
+        return false;
     // A quote inside the text must be escaped, or the literal would end early.
     for (std::string::size_type i = 1; i + 1 < cell.size(); ++i) {
         if (cell[i] == '\\') {
@@ -35,21 +38,24 @@ bool isQuotedText(const std::string& cell) {
     }
     // The closing quote must not itself be escaped.
     std::string::size_type backslashes = 0;
-    for (auto i = cell.size() - 1; i > 1 && cell[i - 1] == '\\'; --i) ++backslashes;
+    for (auto i = cell.size() - 1; i > 1 && cell[i - 1] == '\\'; --i)
+        ++backslashes;
     return backslashes % 2 == 0;
 }
 
 std::string quote(const std::string& raw) {
     std::string out = "\"";
     for (char c : raw) {
-        if (c == '"' || c == '\\') out += '\\';
+        if (c == '"' || c == '\\')
+            out += '\\';
         out += c;
     }
     return out + "\"";
 }
 
 std::string literal(const std::string& cell) {
-    if (isQuotedText(cell)) return cell;
+    if (isQuotedText(cell))
+        return cell;
     if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' &&
         cell.find('`', 1) == cell.size() - 1)
         return quote(cell.substr(1, cell.size() - 2));
@@ -84,10 +90,13 @@ int main(int argc, char** argv) {
     std::size_t lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
         auto cells = splitTabs(line);
-        if (columns == 0) columns = cells.size();
+        if (columns == 0)
+            columns = cells.size();
         if (cells.size() != columns) {
             std::cerr << paths[0] << ":" << lineNo << ": " << cells.size() << " cells, expected "
                       << columns << "\n";
@@ -96,12 +105,14 @@ int main(int argc, char** argv) {
         if (header) {
             header = false;
             body << "// columns:";
-            for (auto& c : cells) body << " [" << c << "]";
+            for (auto& c : cells)
+                body << " [" << c << "]";
             body << "\n";
             continue;
         }
         body << "{";
-        for (std::size_t i = 0; i < cells.size(); ++i) body << (i ? ", " : " ") << literal(cells[i]);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            body << (i ? ", " : " ") << literal(cells[i]);
         body << " },\n";
     }
     std::ofstream out(paths[1], std::ios::binary | std::ios::trunc);

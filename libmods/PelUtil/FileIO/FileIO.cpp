@@ -18,9 +18,11 @@ FileIO* FileIO::getInstance() {
 }
 
 FileHandle* FileIOLibStdC::fopen(const char* name, const char* mode) {
-    if (!name || !mode) return nullptr;
+    if (!name || !mode)
+        return nullptr;
     FILE* fp = std::fopen(name, mode);
-    if (!fp) return nullptr;
+    if (!fp)
+        return nullptr;
     auto* handle = new FileHandleLibStdC;
     handle->setFp(fp);
     return handle;
@@ -28,7 +30,8 @@ FileHandle* FileIOLibStdC::fopen(const char* name, const char* mode) {
 
 int FileIOLibStdC::fclose(FileHandle* handle) {
     FILE* fp = streamOf(handle);
-    if (!fp) return 0;
+    if (!fp)
+        return 0;
     int rc = std::fclose(fp);
     delete handle;
     return rc;
@@ -47,7 +50,8 @@ size_t FileIOLibStdC::fwrite(const void* buffer, unsigned size, unsigned count,
 
 int FileIOLibStdC::fseek(FileHandle* handle, long offset, int origin) {
     FILE* fp = streamOf(handle);
-    if (!fp) return 0;
+    if (!fp)
+        return 0;
     if (origin == FILE_IO_SEEK_SET) {
         origin = SEEK_SET;
     } else if (origin == FILE_IO_SEEK_END) {
@@ -63,7 +67,8 @@ long FileIOLibStdC::ftell(FileHandle* handle) {
 
 int FileIOLibStdC::fprintf(FileHandle* handle, const char* format, ...) {
     FILE* fp = streamOf(handle);
-    if (!fp || !format) return 0;
+    if (!fp || !format)
+        return 0;
     va_list args;
     va_start(args, format);
     int rc = std::vfprintf(fp, format, args);
@@ -99,9 +104,13 @@ int FileIOLibStdC::feof(FileHandle* handle) {
     return fp ? std::feof(fp) : 0;
 }
 
-int FileIOLibStdC::remove(const char* name) { return std::remove(name); }
+int FileIOLibStdC::remove(const char* name) {
+    return std::remove(name);
+}
 
-int FileIOLibStdC::rename(const char* from, const char* to) { return std::rename(from, to); }
+int FileIOLibStdC::rename(const char* from, const char* to) {
+    return std::rename(from, to);
+}
 
 int FileIOLibStdC::fflush(FileHandle* handle) {
     FILE* fp = streamOf(handle);

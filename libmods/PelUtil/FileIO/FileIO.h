@@ -11,21 +11,21 @@ enum FileIOSeekOrigin : int {
 };
 
 class FileHandle {
-public:
+  public:
     virtual ~FileHandle() {}
 };
 
 class FileHandleLibStdC : public FileHandle {
-public:
+  public:
     FILE* getFp() const { return _fp; }
     void setFp(FILE* fp) { _fp = fp; }
 
-private:
+  private:
     FILE* _fp = nullptr;
 };
 
 class FileIO {
-public:
+  public:
     static FileIO* getInstance();
 
     virtual FileHandle* fopen(const char* name, const char* mode) = 0;
@@ -49,7 +49,7 @@ public:
 };
 
 class FileIOLibStdC : public FileIO {
-public:
+  public:
     FileHandle* fopen(const char* name, const char* mode) override;
     int fclose(FileHandle* handle) override;
     size_t fread(void* buffer, unsigned size, unsigned count, FileHandle* handle) override;

@@ -40,14 +40,15 @@ class ListNode {
 
 template <class Object>
 class ListItr {
-public:
+  public:
     ListItr() : current(nullptr) {}
     explicit ListItr(ListNode<Object>* node) : current(node) {}
 
     bool isPastEnd() const { return current == nullptr || current->next == nullptr; }
 
     void advance() {
-        if (!isPastEnd()) current = current->next;
+        if (!isPastEnd())
+            current = current->next;
     }
 
     ListItr& operator++() {
@@ -57,17 +58,20 @@ public:
 
     // Stops at the zeroth position, so from end() it reaches the last element.
     ListItr& operator--() {
-        if (current != nullptr && current->prev != nullptr) current = current->prev;
+        if (current != nullptr && current->prev != nullptr)
+            current = current->prev;
         return *this;
     }
 
     ListItr& operator+=(int n) {
-        for (int i = 0; i < n && !isPastEnd(); ++i) advance();
+        for (int i = 0; i < n && !isPastEnd(); ++i)
+            advance();
         return *this;
     }
 
     Object& retrieve() const {
-        if (isPastEnd()) return listDefaultElement<Object>();
+        if (isPastEnd())
+            return listDefaultElement<Object>();
         return current->element;
     }
     Object& operator*() const { return retrieve(); }
@@ -76,14 +80,14 @@ public:
     bool operator==(const ListItr& other) const { return current == other.current; }
     bool operator!=(const ListItr& other) const { return current != other.current; }
 
-private:
+  private:
     ListNode<Object>* current;
     friend class List<Object>;
 };
 
 template <class Object>
 class List {
-public:
+  public:
     typedef ListItr<Object> iterator;
     typedef ListItr<Object> const_iterator;
 
@@ -101,7 +105,8 @@ public:
     }
 
     const List& operator=(const List& other) {
-        if (this == &other) return *this;
+        if (this == &other)
+            return *this;
         makeEmpty();
         iterator where = zeroth();
         for (ListNode<Object>* n = other.head->next; n != other.tail; n = n->next) {
@@ -169,39 +174,46 @@ public:
 
     void remove_obj(const Object& x) {
         iterator before = findPrevious(x);
-        if (!objfound) return;
+        if (!objfound)
+            return;
         unlink(before.current->next);
     }
 
     void makeEmpty() {
-        while (!isEmpty()) unlink(head->next);
+        while (!isEmpty())
+            unlink(head->next);
     }
     void clear() { makeEmpty(); }
 
     // `n` is the highest index wanted, not a size; the list never shrinks.
     void resize(uint32_t n) {
-        if (n < count) return;
-        while (count < n + 1) push_back(Object{});
+        if (n < count)
+            return;
+        while (count < n + 1)
+            push_back(Object{});
     }
 
     Object& operator[](uint32_t index) {
-        if (index >= count) resize(index);
+        if (index >= count)
+            resize(index);
         return nodeAt(index)->element;
     }
     Object& get(uint32_t index) { return (*this)[index]; }
 
     const Object& operator[](uint32_t index) const {
-        if (index >= count) return listDefaultElement<Object>();
+        if (index >= count)
+            return listDefaultElement<Object>();
         return nodeAt(index)->element;
     }
 
     // Set by the last find or findPrevious.
     bool objfound;
 
-private:
+  private:
     ListNode<Object>* nodeAt(uint32_t index) const {
         ListNode<Object>* n = head->next;
-        for (uint32_t i = 0; i < index; ++i) n = n->next;
+        for (uint32_t i = 0; i < index; ++i)
+            n = n->next;
         return n;
     }
 

@@ -10,13 +10,15 @@ using StrList = UTILS::List<std::string>;
 
 std::string join(const StrList& l) {
     std::string s;
-    for (auto it = l.begin(); it != l.end(); ++it) s += *it;
+    for (auto it = l.begin(); it != l.end(); ++it)
+        s += *it;
     return s;
 }
 
 StrList make(const char* letters) {
     StrList l;
-    for (const char* p = letters; *p; ++p) l.push_back(std::string(1, *p));
+    for (const char* p = letters; *p; ++p)
+        l.push_back(std::string(1, *p));
     return l;
 }
 
