@@ -1,0 +1,4 @@
+#include "libmods/PelUtil/OutputFlags.h"
+
+bool DriveFull = false;
+bool errorCase = false;
