@@ -1,10 +1,13 @@
 # Tables that the system takes over as they stand live as TSV files beside the
 # code that uses them; the build turns each into an initializer list that the
-# code includes as "<dir>/gen/<name>.inc".
+# code includes as "<dir of the tsv>/gen/<name>.inc" (the path is relative to
+# the top of the tree, e.g. "cli/ThMesg/gen/gMessages.inc").
 function(tovrane_table target tsv)
   cmake_parse_arguments(T "NO_HEADER" "" "" ${ARGN})
   get_filename_component(name "${tsv}" NAME_WE)
-  file(RELATIVE_PATH reldir "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(tsvpath "${tsv}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(tsvdir "${tsvpath}" DIRECTORY)
+  file(RELATIVE_PATH reldir "${PROJECT_SOURCE_DIR}" "${tsvdir}")
   set(out "${PROJECT_BINARY_DIR}/${reldir}/gen/${name}.inc")
   set(flags "")
   if(T_NO_HEADER)
@@ -12,8 +15,8 @@ function(tovrane_table target tsv)
   endif()
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND tablegen ${flags} "${CMAKE_CURRENT_SOURCE_DIR}/${tsv}" "${out}"
-    DEPENDS tablegen "${CMAKE_CURRENT_SOURCE_DIR}/${tsv}"
+    COMMAND tablegen ${flags} "${tsvpath}" "${out}"
+    DEPENDS tablegen "${tsvpath}"
     COMMENT "Generating ${reldir}/gen/${name}.inc"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
