@@ -2,8 +2,10 @@
 # code that uses them; the build turns each into an initializer list that the
 # code includes as "<dir of the tsv>/gen/<name>.inc" (the path is relative to
 # the top of the tree, e.g. "cli/ThMesg/gen/gMessages.inc").
+# ENUM <name column> <value column> also writes "<name>_enum.inc" with one
+# enumerator per row ("NAME = VALUE,"), columns counted from 0.
 function(tovrane_table target tsv)
-  cmake_parse_arguments(T "NO_HEADER" "" "" ${ARGN})
+  cmake_parse_arguments(T "NO_HEADER" "" "ENUM" ${ARGN})
   get_filename_component(name "${tsv}" NAME_WE)
   get_filename_component(tsvpath "${tsv}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(tsvdir "${tsvpath}" DIRECTORY)
@@ -20,6 +22,16 @@ function(tovrane_table target tsv)
     COMMENT "Generating ${reldir}/gen/${name}.inc"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  if(T_ENUM)
+    set(enum_out "${PROJECT_BINARY_DIR}/${reldir}/gen/${name}_enum.inc")
+    add_custom_command(
+      OUTPUT "${enum_out}"
+      COMMAND tablegen ${flags} --enum ${T_ENUM} "${tsvpath}" "${enum_out}"
+      DEPENDS tablegen "${tsvpath}"
+      COMMENT "Generating ${reldir}/gen/${name}_enum.inc"
+      VERBATIM)
+    target_sources(${target} PRIVATE "${enum_out}")
+  endif()
 endfunction()
 
 # A room's library from every .cpp under its folders.

@@ -3,6 +3,11 @@
 // A cell written as a quoted text ("...") is already in C notation and is kept
 // byte for byte; a name in backticks loses its backticks; anything else is
 // quoted. Every row must have as many cells as the first one.
+//
+// With --enum NAME VALUE (column numbers from 0) it writes enumerators instead:
+//   NAME = VALUE,
+// taking the name without its backticks and the value as it stands.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -66,17 +71,22 @@ std::string literal(const std::string& cell) {
 
 int main(int argc, char** argv) {
     bool header = true;
+    long enumName = -1, enumValue = -1;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--no-header") {
             header = false;
+        } else if (arg == "--enum" && i + 2 < argc) {
+            enumName = std::stol(argv[++i]);
+            enumValue = std::stol(argv[++i]);
         } else {
             paths.push_back(arg);
         }
     }
     if (paths.size() != 2) {
-        std::cerr << "usage: tablegen [--no-header] input.tsv output.inc\n";
+        std::cerr
+            << "usage: tablegen [--no-header] [--enum NAMECOL VALUECOL] input.tsv output.inc\n";
         return 2;
     }
     std::ifstream in(paths[0], std::ios::binary);
@@ -108,6 +118,17 @@ int main(int argc, char** argv) {
             for (auto& c : cells)
                 body << " [" << c << "]";
             body << "\n";
+            continue;
+        }
+        if (enumName >= 0) {
+            if (static_cast<std::size_t>(std::max(enumName, enumValue)) >= cells.size()) {
+                std::cerr << paths[0] << ":" << lineNo << ": no such column\n";
+                return 1;
+            }
+            std::string name = cells[enumName];
+            if (name.size() >= 2 && name.front() == '`' && name.back() == '`')
+                name = name.substr(1, name.size() - 2);
+            body << name << " = " << cells[enumValue] << ",\n";
             continue;
         }
         body << "{";
