@@ -1,0 +1,281 @@
+#include "libmods/Logger/DebugFileLogger.h"
+
+#include <array>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "cli/ThUtil/ThFormat.h"
+
+int _logLevel = EVERYTHING;
+char _logFileName[50] = "tovrane.log";
+int _logRotateSize = 3 * 1024 * 1024;
+int _logRotateCnt = 3;
+char _confFileName[50] = "tovraneconf.ini";
+
+std::unique_ptr<char[]> DebugFileLogger::ptrBuffer;
+DebugFileLogger* DebugFileLogger::instance = nullptr;
+
+namespace {
+
+// The longest message and the longest line of the log.
+constexpr std::size_t kMaxMessage = 2046;
+constexpr std::size_t kMaxLine = 2047;
+// One read of the ini file.
+constexpr int kIniReadSize = 255;
+
+bool isSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The C library's token rule for "=": the next run of other characters.
+const char* nextToken(const char*& at, std::size_t& length) {
+    while (*at == '=')
+        ++at;
+    const char* start = at;
+    while (*at && *at != '=')
+        ++at;
+    length = static_cast<std::size_t>(at - start);
+    return length ? start : nullptr;
+}
+
+std::string trimmed(const char* text, std::size_t length) {
+    std::size_t start = 0;
+    while (start < length && isSpace(text[start]))
+        ++start;
+    while (length > start && isSpace(text[length - 1]))
+        --length;
+    return std::string(text + start, length - start);
+}
+
+// "Tue Dec 15 09:26:37.123 2026 ": the ctime text with the milliseconds
+// after the seconds.
+std::string timeHeader() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    time_t seconds = now.tv_sec;
+    char text[64] = "";
+    if (!ctime_r(&seconds, text))
+        text[0] = '\0';
+    std::size_t length = std::strlen(text);
+    if (length && text[length - 1] == '\n')
+        text[--length] = '\0';
+    const char* year = length > 20 ? text + 20 : "";
+    char header[96];
+    std::snprintf(header, sizeof header, "%.19s.%03hu %s ", text,
+                  static_cast<unsigned short>(now.tv_nsec / 1000000), year);
+    return header;
+}
+
+}  // namespace
+
+DebugFileLogger* DebugFileLogger::getInstance(bool nolog) {
+    if (!instance)
+        instance = new DebugFileLogger(nolog);
+    return instance;
+}
+
+void DebugFileLogger::destroyInstance() {
+    delete instance;
+    instance = nullptr;
+    ptrBuffer.reset();
+}
+
+DebugFileLogger::DebugFileLogger(bool nolog) {
+    allocateStorage();
+    readValues(nolog);
+    if (_logLevel != 0) {
+        FileIO* io = FileIO::getInstance();
+        openLogFileHandle = io->fopen(_logFileName, "a");
+        if (openLogFileHandle) {
+            io->fprintf(openLogFileHandle, "------------Debug log started ini=%d level=%d-----\n",
+                        iniFilePresent ? 1 : 0, _logLevel);
+            io->fflush(openLogFileHandle);
+        }
+    }
+}
+
+DebugFileLogger::~DebugFileLogger() {
+    if (!iniFilePresent)
+        writeToFile("");
+    if (openLogFileHandle) {
+        FileIO::getInstance()->fclose(openLogFileHandle);
+        openLogFileHandle = nullptr;
+    }
+}
+
+void DebugFileLogger::allocateStorage() {
+    if (!ptrBuffer)
+        ptrBuffer.reset(new char[kBufferSize]());
+    headPos = 0;
+}
+
+void DebugFileLogger::reset() {
+    headPos = 0;
+    std::memset(ptrBuffer.get(), 0, kBufferSize);
+}
+
+void DebugFileLogger::insert(const char* line) {
+    // Standard output carries the XML document; the echo goes beside it.
+    if (onScreen)
+        std::fprintf(stderr, "%s\n", line);
+    if (iniFilePresent) {
+        writeToFile(line);
+        return;
+    }
+    if (!openLogFileHandle)
+        return;
+    const std::size_t length = std::strlen(line);
+    // The line, its newline and the terminating NUL.
+    const std::size_t needed = length + 2;
+    if (headPos + needed > kBufferSize && headPos > 0)
+        writeToFile("");
+    if (needed > kBufferSize) {
+        // Too long even for an empty buffer: a block of its own.
+        FileIO* io = FileIO::getInstance();
+        io->fprintf(openLogFileHandle, "%s\n\n", line);
+        io->fflush(openLogFileHandle);
+        return;
+    }
+    std::memcpy(ptrBuffer.get() + headPos, line, length);
+    ptrBuffer[headPos + length] = '\n';
+    headPos += static_cast<U32>(length + 1);
+    ptrBuffer[headPos] = '\0';
+}
+
+void DebugFileLogger::writeToFile(const char* text) {
+    if (_logLevel == 0 || !openLogFileHandle)
+        return;
+    FileIO* io = FileIO::getInstance();
+    if (iniFilePresent) {
+        io->fprintf(openLogFileHandle, "%s\n", text);
+        io->fflush(openLogFileHandle);
+        return;
+    }
+    // Each block ends with an empty line.
+    io->fprintf(openLogFileHandle, "%s\n", ptrBuffer.get());
+    io->fflush(openLogFileHandle);
+    reset();
+}
+
+void DebugFileLogger::readValues(bool nolog) {
+    FileIO* io = FileIO::getInstance();
+    FileHandle* ini = io->fopen(_confFileName, "r");
+    if (ini) {
+        iniFilePresent = true;
+        if (!nolog) {
+            std::array<char, kIniReadSize> line{};
+            while (io->fgets(line.data(), kIniReadSize, ini)) {
+                stripComment(line.data());
+                if (line[0] == '\0' || line[0] == '\n')
+                    continue;
+                trim(line.data());
+                const char* at = line.data();
+                std::size_t keyLength, valueLength;
+                const char* key = nextToken(at, keyLength);
+                if (!key)
+                    continue;
+                const char* value = nextToken(at, valueLength);
+                if (!value)
+                    continue;
+                const std::string keyText = trimmed(key, keyLength);
+                const std::string valueText = trimmed(value, valueLength);
+                if (keyText.empty() || valueText.empty())
+                    continue;
+                applySetting(keyText.c_str(), valueText.c_str());
+            }
+        }
+        io->fclose(ini);
+    }
+    rotateLogFiles();
+}
+
+void DebugFileLogger::applySetting(const char* key, const char* value) {
+    const int number = static_cast<int>(std::strtol(value, nullptr, 10));
+    if (std::strcmp(key, "DEBUGLEVEL") == 0) {
+        _logLevel = number;
+    } else if (std::strcmp(key, "LOGFILENAME") == 0) {
+        std::snprintf(_logFileName, sizeof _logFileName, "%.49s", value);
+    } else if (std::strcmp(key, "ROTATELOGSIZE") == 0) {
+        // Wraps like the 32-bit value it is compared as.
+        _logRotateSize = static_cast<int>(static_cast<U32>(number) * 1024u);
+    } else if (std::strcmp(key, "ROTATELOGCOUNT") == 0) {
+        _logRotateCnt = number;
+    } else if (std::strcmp(key, "SCREEN") == 0) {
+        if (number != 0)
+            onScreen = true;
+    }
+}
+
+void DebugFileLogger::rotateLogFiles() {
+    FileIO* io = FileIO::getInstance();
+    FileHandle* log = io->fopen(_logFileName, "rb");
+    if (!log)
+        return;
+    io->fseek(log, 0, SEEK_END);
+    const U32 size = static_cast<U32>(io->ftell(log));
+    io->fclose(log);
+    if (size < static_cast<U32>(_logRotateSize))
+        return;
+    const std::string name = _logFileName;
+    for (int i = _logRotateCnt; i >= 2; --i) {
+        const std::string newer = name + "." + std::to_string(i);
+        const std::string older = name + "." + std::to_string(i - 1);
+        if (i == _logRotateCnt && FileExists(newer.c_str()))
+            io->remove(newer.c_str());
+        io->rename(older.c_str(), newer.c_str());
+    }
+    io->rename(name.c_str(), (name + ".1").c_str());
+}
+
+bool DebugFileLogger::FileExists(const char* name) {
+    FileIO* io = FileIO::getInstance();
+    FileHandle* file = io->fopen(name, "rb");
+    if (!file)
+        return false;
+    io->fclose(file);
+    return true;
+}
+
+void DebugFileLogger::stripComment(char* text) {
+    if (char* hash = std::strchr(text, '#'))
+        *hash = '\0';
+}
+
+void DebugFileLogger::ltrim(char* text) {
+    char* start = text;
+    while (*start && isSpace(*start))
+        ++start;
+    if (start != text)
+        std::memmove(text, start, std::strlen(start) + 1);
+}
+
+void DebugFileLogger::rtrim(char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0 && isSpace(text[length - 1]))
+        text[--length] = '\0';
+}
+
+void DebugFileLogger::trim(char* text) {
+    rtrim(text);
+    ltrim(text);
+}
+
+int DEBUG_LOG(int level, const char* format, ...) {
+    if (level > _logLevel)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    std::string message = vformatBounded(kMaxMessage, format, args);
+    va_end(args);
+    DebugFileLogger* log = DebugFileLogger::getInstance();
+    std::string line = timeHeader() + ": " + message;
+    if (line.size() > kMaxLine)
+        line.resize(kMaxLine);
+    log->insert(line.c_str());
+    return 0;
+}

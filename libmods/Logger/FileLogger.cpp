@@ -1,0 +1,59 @@
+#include "libmods/Logger/FileLogger.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "libmods/PelUtil/FileIO/FileIO.h"
+
+FileLogger::FileLogger(const std::string& fileName, U8 moduleId, U8 logLevel)
+    : Logger(moduleId, logLevel), logFileName_(fileName) {}
+
+long FileLogger::getFileSize() {
+    FileIO* io = FileIO::getInstance();
+    FileHandle* file = io->fopen(logFileName_.c_str(), "rb");
+    if (!file)
+        return -1;
+    long size = -1;
+    if (io->fseek(file, 0, SEEK_END) == 0)
+        size = io->ftell(file);
+    io->fclose(file);
+    return size < 0 ? -1 : size;
+}
+
+void FileLogger::rotate() {
+    FileIO* io = FileIO::getInstance();
+    const std::string backup = logFileName_ + ".1";
+    errno = 0;
+    if (io->remove(backup.c_str()) != 0 && errno != ENOENT)
+        return;  // the old copy stays; keep appending to the live log
+    // When the rename fails the live log simply grows on.
+    io->rename(logFileName_.c_str(), backup.c_str());
+}
+
+void FileLogger::writeLog(const char* fileName, int lineNumber, U8 moduleId, U8 logLevel,
+                          const std::string& message) {
+    if (logLevel < logLevel_ || message.empty())
+        return;
+
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %2.2d:%2.2d:%2.2d ", local.tm_mon + 1,
+                  local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+
+    long size = getFileSize();
+    if (size != -1 && size >= MAX_LOG_FILE_SIZE)
+        rotate();
+
+    FileIO* io = FileIO::getInstance();
+    FileHandle* file = io->fopen(logFileName_.c_str(), mode_ == FILE_OVERWRITE ? "w" : "a");
+    if (!file)
+        return;
+    io->fprintf(file, "%s (%s)(%s) %s %d : %s\n", stamp,
+                pellandroLog_->getModuleName(moduleId).c_str(),
+                pellandroLog_->getLevelName(logLevel).c_str(), fileName ? fileName : "", lineNumber,
+                message.c_str());
+    io->fclose(file);
+}

@@ -1,0 +1,266 @@
+#include "libmods/PelUtil/json/Lwriter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace json {
+
+namespace {
+
+const char kLegacyMessage[] = "Legacy Message";
+const size_t kHexDumpLine = 48;
+
+const Object* asObject(const UnknownElement& element) {
+    UnknownElement::ConstCastVisitor_T<Object> cast;
+    element.Accept(cast);
+    return cast.m_pElement;
+}
+
+bool isContainer(const UnknownElement& element) {
+    UnknownElement::ConstCastVisitor_T<Array> cast;
+    element.Accept(cast);
+    return cast.m_pElement != nullptr || asObject(element) != nullptr;
+}
+
+UnknownElement::const_toStringVisitor textOf(const UnknownElement& element) {
+    UnknownElement::const_toStringVisitor text;
+    element.Accept(text);
+    return text;
+}
+
+// Title of an object or array found in a table cell.
+std::string nestedTitle(const std::string& name, unsigned number) {
+    return "<" + name + " " + std::to_string(number) + ">";
+}
+
+bool endsWithAmpersand(const std::string& name) {
+    return !name.empty() && name.back() == '&';
+}
+
+void pad(int count) {
+    Writer::putchar(' ', count);
+}
+
+}  // namespace
+
+void LWriter::printCells(const UTILS::List<std::string>& cells, bool header) {
+    UTILS::List<unsigned int>::const_iterator width = column_width.begin();
+    UTILS::List<json::_ElementType>::const_iterator type = column_type.begin();
+    for (UTILS::List<std::string>::const_iterator cell = cells.begin();
+         cell != cells.end() && width != column_width.end(); ++cell, ++width, ++type) {
+        // A name ending in "&" is a column without a heading.
+        std::string text =
+            (header && endsWithAmpersand(*cell)) ? std::string(cell->size(), ' ') : *cell;
+        int fill = static_cast<int>(*width) - static_cast<int>(text.size());
+        if (*type == TYPE_NUMBER) {
+            pad(fill);
+            puts(text.c_str());
+        } else {
+            puts(text.c_str());
+            pad(fill);
+        }
+        pad(ColumnGap);
+    }
+    putchar('\n');
+}
+
+void LWriter::printRule() {
+    for (UTILS::List<unsigned int>::const_iterator width = column_width.begin();
+         width != column_width.end(); ++width) {
+        putchar('-', static_cast<int>(*width) + ColumnGap);
+    }
+    putchar('\n');
+}
+
+void LWriter::Write_i(const Object& object) {
+    if (object.Empty())
+        return;
+    bool PrintAsTable = false;
+    UTILS::List<std::string> column_elements;
+    for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
+        const std::string& name = it->name;
+        const UnknownElement& value = it->element;
+        if (name == "Begin Table") {
+            PrintAsTable = true;
+            column_names.clear();
+            column_width.clear();
+            column_type.clear();
+            column_elements.clear();
+            continue;
+        }
+        if (name == "End Table") {
+            PrintAsTable = false;
+            printCells(column_names, true);
+            printRule();
+            printCells(column_elements, false);
+            continue;
+        }
+        if (name == "Object Information")
+            continue;
+        if (PrintAsTable) {
+            UnknownElement::const_toStringVisitor cell = textOf(value);
+            column_names.push_back(name);
+            column_width.push_back(static_cast<unsigned>(std::max(name.size(), cell.str.size())));
+            column_elements.push_back(cell.str);
+            column_type.push_back(cell.type);
+            continue;
+        }
+        if (name == kLegacyMessage || name == "Command Status" || name == "Response Data") {
+            // structural: the value alone
+        } else if (isContainer(value)) {
+            printf("\n%s%s", name.c_str(), " :\n");
+            putchar('=', static_cast<int>(name.size()));
+            putchar('\n');
+        } else {
+            std::string shown = name;
+            if (endsWithAmpersand(shown))
+                shown.pop_back();
+            puts(shown.c_str());
+            puts(" = ");
+        }
+        Write_i(value);
+        putchar('\n');
+    }
+}
+
+void LWriter::getcolumn_name(const Object& row, UTILS::List<std::string>& names,
+                             UTILS::List<unsigned int>& width,
+                             UTILS::List<json::_ElementType>& type) {
+    for (Object::const_iterator it = row.Begin(); it != row.End(); ++it) {
+        const std::string& name = it->name;
+        if (name == kLegacyMessage)
+            continue;
+        names.push_back(name);
+        width.push_back(static_cast<unsigned>(name.size()));
+        column_index.push_back(0);
+        if (name == "SIZE" || name == "Size" || name == "size") {
+            type.push_back(TYPE_NUMBER);
+        } else {
+            type.push_back(textOf(it->element).type);
+        }
+    }
+}
+
+void LWriter::getcolumn_width(const Object& row, UTILS::List<unsigned int>& width) {
+    UTILS::List<unsigned int>::iterator column = width.begin();
+    for (Object::const_iterator it = row.Begin(); it != row.End() && column != width.end(); ++it) {
+        if (it->name == kLegacyMessage)
+            continue;
+        std::string cell =
+            isContainer(it->element) ? nestedTitle(it->name, 999) : textOf(it->element).str;
+        if (cell.size() > *column)
+            *column = static_cast<unsigned>(cell.size());
+        ++column;
+    }
+}
+
+void LWriter::getcolumn_elements(const Object& row, UTILS::List<std::string>& names,
+                                 UTILS::List<json::UnknownElement>& nested_items,
+                                 UTILS::List<std::string>& nested_item_names) {
+    UTILS::List<std::string>::iterator cell = names.begin();
+    UTILS::List<unsigned int>::iterator taken = column_index.begin();
+    for (Object::const_iterator it = row.Begin(); it != row.End() && cell != names.end(); ++it) {
+        if (it->name == kLegacyMessage)
+            continue;
+        if (isContainer(it->element)) {
+            std::string title = nestedTitle(it->name, *taken);
+            nested_items.push_back(it->element);
+            nested_item_names.push_back(title);
+            *cell = title;
+        } else {
+            *cell = textOf(it->element).str;
+        }
+        ++*taken;
+        ++cell;
+        ++taken;
+    }
+}
+
+void LWriter::Write_i(const Array& array) {
+    if (PrintArray || array.Empty())
+        return;
+    PrintArray = 1;
+    putchar('\n');
+    const Object* first = asObject(*array.Begin());
+    if (first == nullptr) {
+        PrintArray = 0;
+        return;
+    }
+    column_type.clear();
+    column_names.clear();
+    column_width.clear();
+    column_index.clear();
+    getcolumn_name(*first, column_names, column_width, column_type);
+    for (Array::const_iterator it = array.Begin(); it != array.End(); ++it) {
+        if (const Object* row = asObject(*it))
+            getcolumn_width(*row, column_width);
+    }
+    printRule();
+    printCells(column_names, true);
+    printRule();
+
+    UTILS::List<json::UnknownElement> nested_items;
+    UTILS::List<std::string> nested_item_names;
+    for (Array::const_iterator it = array.Begin(); it != array.End(); ++it) {
+        const Object* row = asObject(*it);
+        if (row == nullptr)
+            continue;
+        getcolumn_elements(*row, column_names, nested_items, nested_item_names);
+        printCells(column_names, false);
+    }
+    printRule();
+    PrintArray = 0;
+
+    UTILS::List<std::string>::const_iterator title = nested_item_names.begin();
+    for (UTILS::List<json::UnknownElement>::const_iterator item = nested_items.begin();
+         item != nested_items.end(); ++item, ++title) {
+        printf("\n%s:\n", title->c_str());
+        putchar('=', static_cast<int>(title->size()));
+        putchar('\n');
+        Write_i(*item);
+    }
+}
+
+void LWriter::Write_i(const String& string) {
+    const std::string& text = string.Value();
+    if (string.getFlags() != String::HexDump) {
+        puts(text.c_str());
+        return;
+    }
+    std::string dump = "\n";
+    for (size_t i = 0; i < text.size(); ++i) {
+        dump += text[i];
+        if ((i + 1) % kHexDumpLine == 0)
+            dump += '\n';
+    }
+    puts(dump.c_str());
+}
+
+void LWriter::Write_i(const Number& number) {
+    long value = number.Value();
+    if (value < 0)
+        value = 255;
+    if (number.getFlags() != Number::TypeDefault) {
+        printf("0x%X", static_cast<unsigned>(value & 0xFFFFFFFFL));
+    } else {
+        printf("%ld", value);
+    }
+}
+
+void LWriter::Write_i(const RealNumber& number) {
+    if (number.getFlags() == RealNumber::NoDecimal) {
+        printf("%llu", number.Value());
+    } else {
+        printf("%.2lf", static_cast<double>(number.Value()));
+    }
+}
+
+void LWriter::Write_i(const Boolean& boolean) {
+    puts(boolean.Value() ? "true" : "false");
+}
+
+void LWriter::Write_i(const Null&) {
+    puts("null");
+}
+
+}  // namespace json

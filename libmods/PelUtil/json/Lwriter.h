@@ -1,0 +1,60 @@
+// The default writer: a result tree as text for a person. Scalars become
+// "name = value" lines, objects and arrays titled sections, arrays of objects
+// tables with dash rules, and members between "Begin Table" and "End Table" a
+// one-row table in place.
+#pragma once
+
+#include <string>
+
+#include "libmods/PelUtil/List/list.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/PelUtil/json/elements.h"
+#include "libmods/PelUtil/json/writer.h"
+
+namespace json {
+
+class LWriter : public ConstVisitor, public Writer {
+  public:
+    LWriter() : PrintArray(0) {}
+
+    void Visit(const Array& array) override { Write_i(array); }
+    void Visit(const Object& object) override { Write_i(object); }
+    void Visit(const Number& number) override { Write_i(number); }
+    void Visit(const RealNumber& number) override { Write_i(number); }
+    void Visit(const String& string) override { Write_i(string); }
+    void Visit(const Boolean& boolean) override { Write_i(boolean); }
+    void Visit(const Null& null) override { Write_i(null); }
+
+    void Write_i(const Object& object) override;
+    void Write_i(const Array& array) override;
+    void Write_i(const String& string) override;
+    void Write_i(const Number& number) override;
+    void Write_i(const RealNumber& number) override;
+    void Write_i(const Boolean& boolean) override;
+    void Write_i(const Null& null) override;
+    void Write_i(const UnknownElement& element) override { element.Accept(*this); }
+
+    // Columns of a table from its first row: names, name widths and kinds.
+    void getcolumn_name(const Object& row, UTILS::List<std::string>& names,
+                        UTILS::List<unsigned int>& width, UTILS::List<json::_ElementType>& type);
+    // Widens the columns to the cells of one row.
+    void getcolumn_width(const Object& row, UTILS::List<unsigned int>& width);
+    // The cell texts of one row into `names`; nested objects and arrays are
+    // queued with their titles for printing after the table.
+    void getcolumn_elements(const Object& row, UTILS::List<std::string>& names,
+                            UTILS::List<json::UnknownElement>& nested_items,
+                            UTILS::List<std::string>& nested_item_names);
+
+  private:
+    void printCells(const UTILS::List<std::string>& cells, bool header);
+    void printRule();
+
+    U8 PrintArray;  // set while an array prints as a table
+    UTILS::List<unsigned int> column_width;
+    UTILS::List<std::string> column_names;   // while rows print: the current row's cells
+    UTILS::List<unsigned int> column_index;  // rows taken per column; numbers nested titles
+    UTILS::List<json::_ElementType> column_type;
+    static const int ColumnGap = 1;
+};
+
+}  // namespace json

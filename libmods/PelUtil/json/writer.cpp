@@ -1,0 +1,386 @@
+#include "libmods/PelUtil/json/writer.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "libmods/PelUtil/Keyboard/Keyboard.h"
+#include "libmods/PelUtil/OutputFlags.h"
+#include "libmods/PelUtil/StrUtil/XmlEncode.h"
+#include "libmods/PelUtil/json/Lwriter.h"
+
+int64_t g_lCtMgmtCtrlCnt = 0;
+int64_t g_lCtMgmtCtrlCntIndex = 0;
+
+namespace json {
+
+namespace {
+
+const U32 kCacheLimit = sizeof(Writer::string_buff) - 1;
+
+// Whether this run's {"Controllers":[ has been printed and not yet closed.
+bool jsonDocumentOpen = false;
+
+bool jsonSelected() {
+    return WriterFactory::getWriterType() == json::JSONWriter;
+}
+
+void writeStdout(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+template <typename T>
+void writeResult(const T& value, bool emptyFirst) {
+    Writer* writer = WriterFactory::getWriter();
+    if (writer == nullptr)
+        return;
+    if (emptyFirst)
+        Writer::outstr.clear();
+    writer->Write_i(value);
+    Writer::pageprint();
+    Writer::outstr.clear();
+}
+
+bool skippedInJson(const std::string& name) {
+    return name == "Legacy Message" || name == "Begin Table" || name == "End Table";
+}
+
+}  // namespace
+
+// ---- output state
+
+std::string Writer::outstr;
+char Writer::string_buff[2048];
+U32 Writer::string_buff_len = 0;
+FileIO* Writer::FileObj = FileIO::getInstance();
+FileHandle* Writer::fh = nullptr;
+U32 Writer::lines_per_page = 0;
+U32 Writer::lines_done = 0;
+std::string Writer::fileName;
+bool Writer::is_log_file_option_selected = false;
+
+// ---- results
+
+void Writer::Write(const Object& object) {
+    writeResult(object, false);
+}
+void Writer::Write(const Array& array) {
+    writeResult(array, true);
+}
+void Writer::Write(const String& string) {
+    writeResult(string, true);
+}
+void Writer::Write(const Number& number) {
+    writeResult(number, true);
+}
+void Writer::Write(const RealNumber& number) {
+    writeResult(number, true);
+}
+void Writer::Write(const Boolean& boolean) {
+    writeResult(boolean, true);
+}
+void Writer::Write(const Null& null) {
+    writeResult(null, true);
+}
+void Writer::Write(const UnknownElement& element) {
+    writeResult(element, true);
+}
+
+void Writer::pageprint() {
+    if (!jsonSelected()) {
+        flush_string_buff();
+        return;
+    }
+    // The separator goes before every result but the first, so that early
+    // status blocks printed before dispatch set the counters still join the
+    // one document that endDocument closes.
+    if (!jsonDocumentOpen) {
+        std::fputs("{\n\"Controllers\":[\n", stdout);
+        jsonDocumentOpen = true;
+    } else {
+        std::fputs(",\n", stdout);
+    }
+    writeStdout(outstr);
+    if (g_lCtMgmtCtrlCntIndex > 0)
+        --g_lCtMgmtCtrlCntIndex;
+}
+
+void Writer::endDocument() {
+    if (!jsonDocumentOpen)
+        return;
+    std::fputs("\n]\n}\n", stdout);
+    jsonDocumentOpen = false;
+}
+
+// ---- primitives
+
+int Writer::printf(const char* format, ...) {
+    if (format == nullptr)
+        return 0;
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return 0;
+    }
+    if (static_cast<size_t>(length) < sizeof buffer) {
+        cache_string(buffer);
+    } else {
+        std::string whole(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(&whole[0], whole.size(), format, again);
+        cache_string(whole.c_str());
+    }
+    va_end(again);
+    return length;
+}
+
+void Writer::putchar(char c) {
+    char text[2] = {c, '\0'};
+    cache_string(text);
+}
+
+void Writer::putchar(char c, int count) {
+    if (count <= 0 || c == '\0')
+        return;
+    cache_string(std::string(static_cast<size_t>(count), c).c_str());
+}
+
+int Writer::puts(const char* text) {
+    if (text == nullptr)
+        return 0;
+    cache_string(text);
+    return static_cast<int>(std::strlen(text));
+}
+
+void Writer::xml_encode(const char* input, char* output) {
+    ::xml_encode(input, output);
+}
+
+// ---- cache
+
+void Writer::cache_string(const char* text) {
+    if (text == nullptr)
+        return;
+    // JSON is collected whole per result and never paged: a prompt inside
+    // the document would break it.
+    if (jsonSelected()) {
+        outstr += xmlEncode(text);
+        return;
+    }
+    size_t length = std::strlen(text);
+    if (lines_per_page != 0) {
+        for (size_t i = 0; i < length; ++i) {
+            if (string_buff_len >= kCacheLimit)
+                flush_string_buff();
+            string_buff[string_buff_len++] = text[i];
+            string_buff[string_buff_len] = '\0';
+            if (text[i] == '\n')
+                ++lines_done;
+            if (string_buff_len >= kCacheLimit || lines_done >= lines_per_page) {
+                flush_string_buff();
+                if (lines_done >= lines_per_page) {
+                    Keyboard::getInstance()->getch();
+                    lines_done = 0;
+                }
+            }
+        }
+        return;
+    }
+    if (string_buff_len + length <= kCacheLimit) {
+        std::memcpy(string_buff + string_buff_len, text, length);
+        string_buff_len += static_cast<U32>(length);
+        string_buff[string_buff_len] = '\0';
+        return;
+    }
+    while (length > 0) {
+        size_t piece = std::min<size_t>(length, kCacheLimit - string_buff_len);
+        std::memcpy(string_buff + string_buff_len, text, piece);
+        string_buff_len += static_cast<U32>(piece);
+        string_buff[string_buff_len] = '\0';
+        text += piece;
+        length -= piece;
+        flush_string_buff();
+    }
+}
+
+void Writer::flush_string_buff() {
+    if (string_buff_len == 0)
+        return;
+    if (is_log_file_option_selected) {
+        FileObj = FileIO::getInstance();
+        if (fh == nullptr) {
+            fh = FileObj->fopen(fileName.c_str(), "a+");
+            if (fh == nullptr)
+                errorCase = true;  // reported by the command status; the next flush retries
+        }
+        if (fh != nullptr) {
+            // A full disk only shows when the stream's buffer is pushed out.
+            int written = FileObj->fprintf(fh, "%s", string_buff);
+            int flushed = FileObj->fflush(fh);
+            if (written < 0 || flushed < 0 || FileObj->ferror(fh) != 0)
+                DriveFull = true;
+        }
+    } else {
+        writeStdout(xmlEncode(string_buff, string_buff_len));
+    }
+    std::memset(string_buff, 0, sizeof string_buff);
+    string_buff_len = 0;
+}
+
+// ---- JSON text
+
+void JWriter::writeTabs() {
+    putchar('\t', m_nTabDepth);
+}
+
+void JWriter::writeQuoted(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (c < 0x20) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\u%04X", c);
+                    out += code;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    puts(out.c_str());
+}
+
+void JWriter::Write_i(const Object& object) {
+    if (object.Empty()) {
+        puts("{}");
+        return;
+    }
+    puts("{\n");
+    ++m_nTabDepth;
+    bool first = true;
+    for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
+        const Object::Member& member = *it;
+        if (skippedInJson(member.name))
+            continue;
+        if (!first)
+            puts(",\n");
+        first = false;
+        writeTabs();
+        std::string name = member.name;
+        if (!name.empty() && name.back() == '&')
+            name.pop_back();
+        writeQuoted(name);
+        puts(" : ");
+        Write_i(member.element);
+    }
+    if (!first)
+        puts("\n");
+    --m_nTabDepth;
+    writeTabs();
+    puts("}");
+}
+
+void JWriter::Write_i(const Array& array) {
+    if (array.Empty()) {
+        puts("[]");
+        return;
+    }
+    puts("[\n");
+    ++m_nTabDepth;
+    for (Array::const_iterator it = array.Begin(); it != array.End();) {
+        writeTabs();
+        Write_i(*it);
+        ++it;
+        if (it != array.End())
+            puts(",");
+        puts("\n");
+    }
+    --m_nTabDepth;
+    writeTabs();
+    puts("]");
+}
+
+void JWriter::Write_i(const String& string) {
+    writeQuoted(string.Value());
+}
+
+void JWriter::Write_i(const Number& number) {
+    long value = number.Value();
+    printf("%ld", value < 0 ? 255L : value);
+}
+
+void JWriter::Write_i(const RealNumber& number) {
+    printf("%llu", number.Value());
+}
+
+void JWriter::Write_i(const Boolean& boolean) {
+    puts(boolean.Value() ? "true" : "false");
+}
+
+void JWriter::Write_i(const Null&) {
+    puts("null");
+}
+
+// ---- factory
+
+WriterFactory::WriterType WriterFactory::type = json::LegacyWriter;
+JWriter* WriterFactory::jwriter = nullptr;
+LWriter* WriterFactory::lwriter = nullptr;
+UnknowWriter* WriterFactory::uwriter = nullptr;
+
+WriterFactory::WriterFactory(Writer* jsonWriter, Writer* textWriter, Writer* noneWriter) {
+    jwriter = dynamic_cast<JWriter*>(jsonWriter);
+    lwriter = dynamic_cast<LWriter*>(textWriter);
+    uwriter = dynamic_cast<UnknowWriter*>(noneWriter);
+}
+
+void WriterFactory::setWriterType(WriterType writerType) {
+    type = writerType;
+}
+
+WriterFactory::WriterType WriterFactory::getWriterType() {
+    return type;
+}
+
+Writer* WriterFactory::getWriter() {
+    switch (type) {
+        case json::JSONWriter:
+            return jwriter;
+        case json::LegacyWriter:
+            return lwriter;
+        default:
+            return uwriter;
+    }
+}
+
+}  // namespace json

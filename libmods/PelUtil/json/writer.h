@@ -1,0 +1,157 @@
+// The one way results leave the process: the writers (JSON text, text tables,
+// nothing), the factory that selects one, and the output path beneath them
+// (a 2047-byte cache, paging, the output file, XML escaping of standard
+// output, and the {"Controllers":[...]} document that joins a run's JSON
+// results).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/PelUtil/json/WriterType.h"
+#include "libmods/PelUtil/json/elements.h"
+
+namespace json {
+
+class JWriter;
+class LWriter;
+class UnknowWriter;
+
+class Writer {
+  public:
+    // Print one result with the selected writer and finish it.
+    static void Write(const Object& object);
+    static void Write(const Array& array);
+    static void Write(const String& string);
+    static void Write(const Number& number);
+    static void Write(const RealNumber& number);
+    static void Write(const Boolean& boolean);
+    static void Write(const Null& null);
+    static void Write(const UnknownElement& element);
+
+    // Closes the JSON document that the first JSON result of the run opened;
+    // the run manager calls it once, before the envelope's closing text.
+    static void endDocument();
+
+    virtual void Write_i(const Object& object) = 0;
+    virtual void Write_i(const Array& array) = 0;
+    virtual void Write_i(const String& string) = 0;
+    virtual void Write_i(const Number& number) = 0;
+    virtual void Write_i(const RealNumber& number) = 0;
+    virtual void Write_i(const Boolean& boolean) = 0;
+    virtual void Write_i(const Null& null) = 0;
+    virtual void Write_i(const UnknownElement& element) = 0;
+
+    // Output primitives of the writers and the help printer; texts of any
+    // length pass whole. Unlike the C library's puts, puts adds no line feed.
+    static int printf(const char* format, ...) __attribute__((format(__printf__, 1, 2)));
+    static void putchar(char c);
+    static void putchar(char c, int count);
+    static int puts(const char* text);
+
+    static void cache_string(const char* text);
+    static void flush_string_buff();
+    static void pageprint();
+    static void xml_encode(const char* input, char* output);
+
+    static std::string outstr;  // the current JSON result, already XML-escaped
+    static char string_buff[2048];
+    static U32 string_buff_len;  // at most 2047
+    static FileIO* FileObj;
+    static FileHandle* fh;      // the output file, opened by the first flush that needs it
+    static U32 lines_per_page;  // 0: no paging; never applies to JSON
+    static U32 lines_done;
+    static std::string fileName;
+    static bool is_log_file_option_selected;
+
+  protected:
+    Writer() {}
+    ~Writer() {}
+};
+
+class JWriter : public ConstVisitor, public Writer {
+  public:
+    JWriter() : m_nTabDepth(0) {}
+
+    void Visit(const Array& array) override { Write_i(array); }
+    void Visit(const Object& object) override { Write_i(object); }
+    void Visit(const Number& number) override { Write_i(number); }
+    void Visit(const RealNumber& number) override { Write_i(number); }
+    void Visit(const String& string) override { Write_i(string); }
+    void Visit(const Boolean& boolean) override { Write_i(boolean); }
+    void Visit(const Null& null) override { Write_i(null); }
+
+    void Write_i(const Object& object) override;
+    void Write_i(const Array& array) override;
+    void Write_i(const String& string) override;
+    void Write_i(const Number& number) override;
+    void Write_i(const RealNumber& number) override;
+    void Write_i(const Boolean& boolean) override;
+    void Write_i(const Null& null) override;
+    void Write_i(const UnknownElement& element) override { element.Accept(*this); }
+
+  private:
+    void writeTabs();
+    void writeQuoted(const std::string& text);
+
+    int m_nTabDepth;
+};
+
+class UnknowWriter : public ConstVisitor, public Writer {
+  public:
+    void Visit(const Array&) override {}
+    void Visit(const Object&) override {}
+    void Visit(const Number&) override {}
+    void Visit(const RealNumber&) override {}
+    void Visit(const String&) override {}
+    void Visit(const Boolean&) override {}
+    void Visit(const Null&) override {}
+
+    void Write_i(const Object&) override {}
+    void Write_i(const Array&) override {}
+    void Write_i(const String&) override {}
+    void Write_i(const Number&) override {}
+    void Write_i(const RealNumber&) override {}
+    void Write_i(const Boolean&) override {}
+    void Write_i(const Null&) override {}
+    void Write_i(const UnknownElement&) override {}
+};
+
+class WriterFactory {
+  public:
+    typedef json::WriterType WriterType;
+    static constexpr WriterType UnKnownWriter = json::UnKnownWriter;
+    static constexpr WriterType JSONWriter = json::JSONWriter;
+    static constexpr WriterType LegacyWriter = json::LegacyWriter;
+
+    WriterFactory(Writer* jsonWriter, Writer* textWriter, Writer* noneWriter);
+
+    static void setWriterType(WriterType writerType);
+    static WriterType getWriterType();
+    // The selected writer, or null when it was never created.
+    static Writer* getWriter();
+
+    static WriterType type;
+    static JWriter* jwriter;
+    static LWriter* lwriter;
+    static UnknowWriter* uwriter;
+};
+
+}  // namespace json
+
+// Set by command dispatch before the first result: the results of the run and
+// those still to come. The JSON writer counts the second down per result.
+extern int64_t g_lCtMgmtCtrlCnt;
+extern int64_t g_lCtMgmtCtrlCntIndex;
+
+// Creates the writers and the result accumulators; run once before main.
+void gConstructor();
+
+// The result accumulators shared by every command processor of the run.
+extern json::Array* g__arrStat;    // entries of the "Detailed Status" block
+extern json::Object* g__objObj;    // the "Response Data" object
+extern json::Array* g__arrObjObj;  // a "Response Data" array
+extern std::string* g__errorDesc;  // an error description
+extern std::string* g__OprStr;     // the operation's name
