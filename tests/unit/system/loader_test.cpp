@@ -1,0 +1,134 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "libmods/System/System.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test library is built beside this program, as the tool's access library
+// is installed beside the tool.
+const fs::path kTestLibrary = TVLOADTEST_FILE;
+
+typedef unsigned (*Entry)(void*);
+
+// A fresh working directory for the test's lifetime.
+class WorkingDir {
+  public:
+    WorkingDir() {
+        char pattern[] = "/tmp/tovrane-loader-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        path_ = made ? made : "/tmp";
+        previous_ = fs::current_path();
+        fs::current_path(path_);
+    }
+    ~WorkingDir() {
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+    fs::path previous_;
+};
+
+struct Printed {
+    std::string out;
+    std::string err;
+};
+
+template <typename F>
+Printed capture(F body) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    body();
+    Printed p;
+    p.err = testing::internal::GetCapturedStderr();
+    p.out = testing::internal::GetCapturedStdout();
+    return p;
+}
+
+TEST(Loader, LoadsFromTheExecutableDirectoryAndBindsTheEntry) {
+    System* sys = System::getInstance();
+    void* handle = nullptr;
+    Printed p = capture([&] { handle = sys->loadLibrary("tvloadtest"); });
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "");
+
+    auto entry = reinterpret_cast<Entry>(sys->getFuncAddress(handle, "ProcessLibCommand"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(nullptr), 0x1234u);
+    EXPECT_EQ(sys->getFuncAddress(handle, "NoSuchEntry"), nullptr);
+    EXPECT_EQ(sys->freeLibrary(handle), 0);
+}
+
+TEST(Loader, IgnoresALibraryInTheWorkingDirectory) {
+    WorkingDir cwd;
+    fs::copy_file(kTestLibrary, cwd.path() / "libtvcwdonly.so");
+    // The file itself is loadable: only where it lies keeps it out.
+    void* direct = dlopen("./libtvcwdonly.so", RTLD_LAZY);
+    ASSERT_NE(direct, nullptr);
+    dlclose(direct);
+
+    void* handle = reinterpret_cast<void*>(1);
+    Printed p = capture([&] { handle = System::getInstance()->loadLibrary("tvcwdonly"); });
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(p.out, "");
+    EXPECT_NE(p.err.find("libtvcwdonly.so"), std::string::npos) << p.err;
+}
+
+TEST(Loader, MissingEverywherePrintsOneLineOnStandardError) {
+    void* handle = reinterpret_cast<void*>(1);
+    Printed p = capture([&] { handle = System::getInstance()->loadLibrary("tvnosuchlib"); });
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(p.out, "");
+    ASSERT_FALSE(p.err.empty());
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+    EXPECT_NE(p.err.find("libtvnosuchlib.so"), std::string::npos) << p.err;
+}
+
+TEST(Loader, RefusesANameThatLeavesTheLibraryDirectory) {
+    WorkingDir elsewhere;
+    fs::copy_file(kTestLibrary, elsewhere.path() / "evil.so");
+    // A folder beside the program that the name can climb out of.
+    const std::string step = "tvescape" + std::to_string(getpid());
+    const fs::path exeDir = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path stepDir = exeDir / ("lib" + step);
+    fs::create_directory(stepDir);
+    std::string name = step + "/";
+    for (int i = 0; i < 64; ++i)
+        name += "../";
+    name += elsewhere.path().relative_path().string() + "/evil";
+
+    void* direct = dlopen((exeDir.string() + "/lib" + name + ".so").c_str(), RTLD_LAZY);
+    EXPECT_NE(direct, nullptr) << "the escape path should reach the copy";
+    if (direct)
+        dlclose(direct);
+
+    void* handle = reinterpret_cast<void*>(1);
+    Printed p = capture([&] { handle = System::getInstance()->loadLibrary(name); });
+    fs::remove(stepDir);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(p.out, "");
+}
+
+TEST(Loader, NullHandleFindsNothingAndClosesNothing) {
+    System* sys = System::getInstance();
+    // The loader itself would search the whole process for a null handle.
+    ASSERT_NE(dlsym(RTLD_DEFAULT, "getenv"), nullptr);
+    EXPECT_EQ(sys->getFuncAddress(nullptr, "getenv"), nullptr);
+    EXPECT_NE(sys->freeLibrary(nullptr), 0);
+}
+
+}  // namespace
