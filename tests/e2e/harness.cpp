@@ -1,5 +1,7 @@
 #include "tests/e2e/harness.h"
 
+#include "tests/support/XmlText.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -169,26 +171,7 @@ std::string xmlProblems(const std::string& text) {
 }
 
 std::string xmlUnescape(const std::string& text) {
-    static const std::pair<const char*, char> entities[] = {
-        {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        bool matched = false;
-        if (text[i] == '&') {
-            for (auto& [name, c] : entities) {
-                size_t len = std::strlen(name);
-                if (text.compare(i, len, name) == 0) {
-                    out += c;
-                    i += len;
-                    matched = true;
-                    break;
-                }
-            }
-        }
-        if (!matched)
-            out += text[i++];
-    }
-    return out;
+    return testsupport::xmlUnescape(text);
 }
 
 std::string payload(const std::string& out) {

@@ -3,6 +3,8 @@
 // result that the golden texts show.
 #pragma once
 
+#include "tests/support/XmlText.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,29 +94,7 @@ inline std::string fixture(const std::string& name) {
     return readFile(std::string(TOVRANE_FIXTURES) + "/json/" + name);
 }
 
-inline std::string xmlUnescape(const std::string& text) {
-    static const struct {
-        const char* entity;
-        char c;
-    } entities[] = {
-        {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        bool matched = false;
-        for (const auto& e : entities) {
-            size_t len = std::char_traits<char>::length(e.entity);
-            if (text.compare(i, len, e.entity) == 0) {
-                out += e.c;
-                i += len;
-                matched = true;
-                break;
-            }
-        }
-        if (!matched)
-            out += text[i++];
-    }
-    return out;
-}
+using testsupport::xmlUnescape;
 
 // Puts every piece of process-wide output state back to a fresh run's, and
 // throws away whatever an earlier test left pending.
