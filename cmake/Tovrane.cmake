@@ -46,3 +46,26 @@ function(tovrane_room_library name)
   endif()
   add_library(${name} STATIC ${sources})
 endfunction()
+
+# tovrane_table_format(<var> <tsv> <output name> FORMAT <text> [MIN <n>]):
+# each row of the table written as <text> with {N} standing for cell N, into
+# "<dir of the tsv>/gen/<output name>" under the build tree; <var> receives
+# the generated file's path.
+function(tovrane_table_format var tsv outname)
+  cmake_parse_arguments(T "" "FORMAT;MIN" "" ${ARGN})
+  get_filename_component(tsvpath "${tsv}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(tsvdir "${tsvpath}" DIRECTORY)
+  file(RELATIVE_PATH reldir "${PROJECT_SOURCE_DIR}" "${tsvdir}")
+  set(out "${PROJECT_BINARY_DIR}/${reldir}/gen/${outname}")
+  set(flags --format "${T_FORMAT}")
+  if(DEFINED T_MIN)
+    list(APPEND flags --min ${T_MIN})
+  endif()
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND tablegen ${flags} "${tsvpath}" "${out}"
+    DEPENDS tablegen "${tsvpath}"
+    COMMENT "Generating ${reldir}/gen/${outname}"
+    VERBATIM)
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()

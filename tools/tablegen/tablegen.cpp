@@ -7,7 +7,11 @@
 // With --enum NAME VALUE (column numbers from 0) it writes enumerators instead:
 //   NAME = VALUE,
 // taking the name without its backticks and the value as it stands.
+// With --format TEXT each row becomes TEXT with {N} replaced by cell N (names
+// without backticks), e.g. --format '%token {1} {0}' for a grammar. --min N
+// keeps only the rows whose first cell, read as a number, is at least N.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -58,6 +62,13 @@ std::string quote(const std::string& raw) {
     return out + "\"";
 }
 
+// A name without its backticks; any other cell as it stands.
+std::string bare(const std::string& cell) {
+    if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`')
+        return cell.substr(1, cell.size() - 2);
+    return cell;
+}
+
 std::string literal(const std::string& cell) {
     if (isQuotedText(cell))
         return cell;
@@ -72,6 +83,8 @@ std::string literal(const std::string& cell) {
 int main(int argc, char** argv) {
     bool header = true;
     long enumName = -1, enumValue = -1;
+    std::string format;
+    long minValue = -1;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -80,13 +93,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--enum" && i + 2 < argc) {
             enumName = std::stol(argv[++i]);
             enumValue = std::stol(argv[++i]);
+        } else if (arg == "--format" && i + 1 < argc) {
+            format = argv[++i];
+        } else if (arg == "--min" && i + 1 < argc) {
+            minValue = std::stol(argv[++i]);
         } else {
             paths.push_back(arg);
         }
     }
     if (paths.size() != 2) {
-        std::cerr
-            << "usage: tablegen [--no-header] [--enum NAMECOL VALUECOL] input.tsv output.inc\n";
+        std::cerr << "usage: tablegen [--no-header] [--enum NAMECOL VALUECOL | --format TEXT] "
+                     "[--min N] in.tsv out\n";
         return 2;
     }
     std::ifstream in(paths[0], std::ios::binary);
@@ -120,15 +137,33 @@ int main(int argc, char** argv) {
             body << "\n";
             continue;
         }
+        if (minValue >= 0 && std::strtol(cells[0].c_str(), nullptr, 0) < minValue)
+            continue;
+        if (!format.empty()) {
+            std::string row;
+            for (std::size_t k = 0; k < format.size(); ++k) {
+                std::size_t close = format.find('}', k);
+                if (format[k] == '{' && close != std::string::npos) {
+                    std::size_t col = std::stoul(format.substr(k + 1, close - k - 1));
+                    if (col >= cells.size()) {
+                        std::cerr << paths[0] << ":" << lineNo << ": no column " << col << "\n";
+                        return 1;
+                    }
+                    row += bare(cells[col]);
+                    k = close;
+                } else {
+                    row += format[k];
+                }
+            }
+            body << row << "\n";
+            continue;
+        }
         if (enumName >= 0) {
             if (static_cast<std::size_t>(std::max(enumName, enumValue)) >= cells.size()) {
                 std::cerr << paths[0] << ":" << lineNo << ": no such column\n";
                 return 1;
             }
-            std::string name = cells[enumName];
-            if (name.size() >= 2 && name.front() == '`' && name.back() == '`')
-                name = name.substr(1, name.size() - 2);
-            body << name << " = " << cells[enumValue] << ",\n";
+            body << bare(cells[enumName]) << " = " << cells[enumValue] << ",\n";
             continue;
         }
         body << "{";

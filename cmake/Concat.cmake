@@ -1,0 +1,17 @@
+# cmake -DOUT=<file> -DIN=<a;b;...> -P Concat.cmake: writes the inputs, in order,
+# into OUT, only touching OUT when its text changes.
+set(text "")
+foreach(f ${IN})
+  file(READ "${f}" part)
+  string(APPEND text "${part}")
+  if(NOT part MATCHES "\n$")
+    string(APPEND text "\n")
+  endif()
+endforeach()
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")
