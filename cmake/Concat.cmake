@@ -1,7 +1,8 @@
-# cmake -DOUT=<file> -DIN=<a;b;...> -P Concat.cmake: writes the inputs, in order,
+# cmake -DOUT=<file> -DIN=<a|b|...> -P Concat.cmake: writes the inputs, in order,
 # into OUT, only touching OUT when its text changes.
+string(REPLACE "|" ";" inputs "${IN}")
 set(text "")
-foreach(f ${IN})
+foreach(f ${inputs})
   file(READ "${f}" part)
   string(APPEND text "${part}")
   if(NOT part MATCHES "\n$")

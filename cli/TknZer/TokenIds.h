@@ -6,8 +6,8 @@
 #pragma once
 
 enum yytokentype {
-#include "cli/TknZer/gen/tokens_enum.inc"
 #include "cli/TknZer/gen/cpids_enum.inc"
+#include "cli/TknZer/gen/tokens_enum.inc"
 };
 
 // What the scanner returns for a lexical error that it has already reported

@@ -1,0 +1,5 @@
+#include "cli/TknZer/Token.h"
+
+std::string TokenValueInt::toString() const {
+    return std::to_string(value_);
+}

@@ -1,0 +1,378 @@
+/* The help command: the words of the command in question become help tags,
+   followed by the tag that asks for the one-line syntax or the detailed text.
+   Also the version banner, and the output options standing alone, which ask
+   for the help on help. */
+
+MWclSubOption
+    : showHelp
+    ;
+
+/* A page typed right after a form belongs to the form, not to the trailing
+   output options; an output option typed first is the help on help, not an
+   option of an empty command. */
+showHelp
+    : hlpOpt pagehelp { helpRequest(TOKEN_TAG_CMDSYTX); }
+    | hlpOpt HlpSyntaxOpt pagehelp { helpRequest(TOKEN_TAG_CMDSYTX); }
+    | hlpOpt HlpSyntaxOpt TOKEN_TAG_DETAILED pagehelp { helpRequest(TOKEN_TAG_DETAILED); }
+    | HlpSyntaxOpt hlpOpt pagehelp { helpRequest(TOKEN_TAG_CMDSYTX); }
+    | HlpSyntaxOpt TOKEN_TAG_DETAILED hlpOpt pagehelp { helpRequest(TOKEN_TAG_DETAILED); }
+    | TOKEN_TAG_DETAILED hlpOpt pagehelp { helpRequest(TOKEN_TAG_DETAILED); }
+    | hlpOpt TOKEN_TAG_DETAILED pagehelp { helpRequest(TOKEN_TAG_DETAILED); }
+    | TOKEN_CLIVERSION { versionRequest(); }
+    | TOKEN_JSON { helpOnHelp(); }
+    | TOKEN_KXONLY { helpOnHelp(); }
+    | TOKEN_NOLOG { helpOnHelp(); }
+    | TOKEN_SET_LOG_FILE_NAME { helpOnHelp(); }
+    ;
+
+pagehelp
+    : %empty
+    | TOKEN_PAGE { cmdObjectP->setprinterpagesize(20); }
+    | TOKEN_PAGE TOKEN_EQUAL valueOpt { cmdObjectP->setprinterpagesize(leadingNumber($3)); }
+    ;
+
+/* Each word appends its tags as soon as it is read, so they keep the typed
+   order. */
+HlpSyntaxOpt
+    : HlpWord
+    | HlpSyntaxOpt HlpWord
+    ;
+
+HlpWord
+    : HlpOwnWord
+    | StartStopDrvOpTag
+    | drvStateTag
+    | SetVdOptTag
+    | HlpVerbWord
+    | HlpPathWord
+    | HlpPairWord
+    ;
+
+/* Verbs and a few other words give a tag other than their own token. */
+HlpVerbWord
+    : TOKEN_SHOW { addHelpTag(TOKEN_TAG_SHOW); }
+    | TOKEN_DEL { addHelpTag(TOKEN_TAG_DEL); }
+    | TOKEN_DELETE { addHelpTag(TOKEN_TAG_DEL); }
+    | TOKEN_SET { addHelpTag(TOKEN_TAG_SET); }
+    | TOKEN_GET { addHelpTag(TOKEN_TAG_GET); }
+    | TOKEN_COMPARE { addHelpTag(TOKEN_TAG_COMPARE); }
+    | TOKEN_START { addHelpTag(TOKEN_TAG_START); }
+    | TOKEN_STOP { addHelpTag(TOKEN_TAG_STOP); }
+    | TOKEN_RESUME { addHelpTag(TOKEN_TAG_RESUME); }
+    | TOKEN_RESET { addHelpTag(TOKEN_TAG_RESET); }
+    | TOKEN_SUSPEND { addHelpTag(TOKEN_TAG_SUSPEND); }
+    | TOKEN_FLUSH { addHelpTag(TOKEN_TAG_FLUSH); }
+    | TOKEN_IMPORT { addHelpTag(TOKEN_TAG_IMPORT); }
+    | TOKEN_PREVIEW { addHelpTag(TOKEN_TAG_PREVIEW); }
+    | TOKEN_PAUSE { addHelpTag(TOKEN_TAG_PAUSE); }
+    | TOKEN_APPLY { addHelpTag(TOKEN_TAG_APPLY); }
+    | TOKEN_FREESPACE { addHelpTag(TOKEN_TAG_FREESPC); }
+    | TOKEN_SPINUP { addHelpTag(TOKEN_TAG_SPINUP); }
+    | TOKEN_SPINDOWN { addHelpTag(TOKEN_TAG_SPINDOWN); }
+    | TOKEN_INSERT { addHelpTag(TOKEN_TAG_INSERT); }
+    | TOKEN_EXPANSION { addHelpTag(TOKEN_TAG_EXPANSION); }
+    | TOKEN_HELP_HELP { helpOnHelpWord(); }
+    ;
+
+/* A path gives the tag of its last object only. Words of a path that stand
+   next to each other are always read as that path. */
+HlpPathWord
+    : TOKEN_SLASH TOKEN_TAG_CTRL { addHelpTag(TOKEN_TAG_CTRL); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_ENCL { addHelpTag(TOKEN_TAG_ENCL); }
+    | TOKEN_SLASH TOKEN_TAG_ENCL { addHelpTag(TOKEN_TAG_ENCL); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_ENCL TOKEN_SLASH TOKEN_TAG_SLOT { addHelpTag(TOKEN_TAG_SLOT); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_SLOT { addHelpTag(TOKEN_TAG_SLOT); }
+    | TOKEN_SLASH TOKEN_TAG_SLOT { addHelpTag(TOKEN_TAG_SLOT); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_VD { addHelpTag(TOKEN_TAG_VD); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_VD { addHelpTag(TOKEN_TAG_VD); }
+    | TOKEN_SLASH TOKEN_TAG_VD { addHelpTag(TOKEN_TAG_VD); }
+    | TOKEN_SLASH TOKEN_VD { addHelpTag(TOKEN_TAG_VD); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_DG { addHelpTag(TOKEN_TAG_DG); }
+    | TOKEN_SLASH TOKEN_TAG_DG { addHelpTag(TOKEN_TAG_DG); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_DGALL { addHelpTag(TOKEN_DGALL); }
+    | TOKEN_SLASH TOKEN_DGALL { addHelpTag(TOKEN_DGALL); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_FOREIGN { addHelpTag(TOKEN_TAG_FOREIGN); }
+    | TOKEN_SLASH TOKEN_TAG_FOREIGN { addHelpTag(TOKEN_TAG_FOREIGN); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_FOREIGNALL { addHelpTag(TOKEN_FOREIGNALL); }
+    | TOKEN_SLASH TOKEN_FOREIGNALL { addHelpTag(TOKEN_FOREIGNALL); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_PHY { addHelpTag(TOKEN_TAG_PHY); }
+    | TOKEN_SLASH TOKEN_TAG_PHY { addHelpTag(TOKEN_TAG_PHY); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_LANE { addHelpTag(TOKEN_TAG_LANE); }
+    | TOKEN_SLASH TOKEN_TAG_LANE { addHelpTag(TOKEN_TAG_LANE); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_MX { addHelpTag(TOKEN_TAG_MX); }
+    | TOKEN_SLASH TOKEN_TAG_MX { addHelpTag(TOKEN_TAG_MX); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_MX TOKEN_SHOW { addHelpTag(TOKEN_SHOW); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_PHY { addHelpTag(TOKEN_PHY); }
+    | TOKEN_SLASH TOKEN_PHY { addHelpTag(TOKEN_PHY); }
+    | TOKEN_SLASH TOKEN_LANE { addHelpTag(TOKEN_LANE); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_OBJ_BBU { addHelpTag(TOKEN_TAG_BBU); }
+    | TOKEN_SLASH TOKEN_OBJ_BBU { addHelpTag(TOKEN_TAG_BBU); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_OBJ_HM { addHelpTag(TOKEN_OBJ_HM); }
+    | TOKEN_SLASH TOKEN_OBJ_HM { addHelpTag(TOKEN_OBJ_HM); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_JBOD { addHelpTag(TOKEN_TAG_JBOD); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_JBOD { addHelpTag(TOKEN_TAG_JBOD); }
+    | TOKEN_SLASH TOKEN_TAG_JBOD { addHelpTag(TOKEN_TAG_JBOD); }
+    | TOKEN_SLASH TOKEN_JBOD { addHelpTag(TOKEN_TAG_JBOD); }
+    /* The scanner yields neither of these last two tokens. */
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_TAG_EPD { addHelpTag(TOKEN_TAG_EPD); }
+    | TOKEN_SLASH TOKEN_TAG_CTRL TOKEN_SLASH TOKEN_OBJ_EPD { addHelpTag(TOKEN_TAG_EPD); }
+    | TOKEN_SLASH TOKEN_TAG_EPD { addHelpTag(TOKEN_TAG_EPD); }
+    | TOKEN_SLASH TOKEN_OBJ_EPD { addHelpTag(TOKEN_TAG_EPD); }
+    ;
+
+/* Two words read as one; the first word alone is a help word of its own. */
+HlpPairWord
+    : TOKEN_SET TOKEN_MODE { addHelpTag(TOKEN_MODE); }
+    | TOKEN_SECURITYKEY TOKEN_KEYID { addHelpTag(TOKEN_KEYID); }
+    | TOKEN_TRANSFORM TOKEN_IKX { addHelpTag(TOKEN_TRANSFORM); }
+    | TOKEN_CLEAR TOKEN_SCNVRAM { addHelpTag(TOKEN_CLEAR); addHelpTag(TOKEN_SCNVRAM); }
+    | TOKEN_SHOW TOKEN_SCNVRAM { addHelpTag(TOKEN_SHOW); addHelpTag(TOKEN_SCNVRAM); }
+    ;
+
+/* Words whose tag is their own token, by the typed word. */
+HlpOwnWord
+    : TOKEN_ABORTCCONERROR { addHelpTag(TOKEN_ABORTCCONERROR); }
+    | TOKEN_ACTIVITYFORLOCATE { addHelpTag(TOKEN_ACTIVITYFORLOCATE); }
+    | TOKEN_ADD { addHelpTag(TOKEN_ADD); }
+    | TOKEN_CTRL_ALARM { addHelpTag(TOKEN_CTRL_ALARM); }
+    | TOKEN_ALL { addHelpTag(TOKEN_ALL); }
+    | TOKEN_AMBERTIDE { addHelpTag(TOKEN_AMBERTIDE); }
+    | TOKEN_ASSEMBLYNUMBER { addHelpTag(TOKEN_ASSEMBLYNUMBER); }
+    | TOKEN_AUTOCONFIG { addHelpTag(TOKEN_AUTOCONFIG); }
+    | TOKEN_MAUTOENHANCEDIMPORT { addHelpTag(TOKEN_MAUTOENHANCEDIMPORT); }
+    | TOKEN_AUTOPDCACHE { addHelpTag(TOKEN_AUTOPDCACHE); }
+    | TOKEN_AUTOREBUILD { addHelpTag(TOKEN_AUTOREBUILD); }
+    | TOKEN_AUTOSELECTBOOTDRIVE { addHelpTag(TOKEN_AUTOSELECTBOOTDRIVE); }
+    | TOKEN_AUTOBACKPLANE { addHelpTag(TOKEN_AUTOBACKPLANE); }
+    | TOKEN_BADBLOCKS { addHelpTag(TOKEN_BADBLOCKS); }
+    | TOKEN_BATTERYWARNING { addHelpTag(TOKEN_BATTERYWARNING); }
+    | TOKEN_BBMT { addHelpTag(TOKEN_BBMT); }
+    | TOKEN_BEHAVIOR { addHelpTag(TOKEN_BEHAVIOR); }
+    | TOKEN_BGI { addHelpTag(TOKEN_BGI); }
+    | TOKEN_BGIRATE { addHelpTag(TOKEN_BGIRATE); }
+    | TOKEN_BIOS { addHelpTag(TOKEN_BIOS); }
+    | TOKEN_BOARDNAME { addHelpTag(TOKEN_BOARDNAME); }
+    | TOKEN_BOOTDRIVE { addHelpTag(TOKEN_BOOTDRIVE); }
+    | TOKEN_BOOTSERVICES { addHelpTag(TOKEN_BOOTSERVICES); }
+    | TOKEN_ALLOWBOOTWITHPINNEDCACHE { addHelpTag(TOKEN_ALLOWBOOTWITHPINNEDCACHE); }
+    | TOKEN_CACHEBYPASS { addHelpTag(TOKEN_CACHEBYPASS); }
+    | TOKEN_CACHEFLUSH_INTERVAL { addHelpTag(TOKEN_CACHEFLUSH_INTERVAL); }
+    | TOKEN_CAPTURE_SODPLLOGS { addHelpTag(TOKEN_CAPTURE_SODPLLOGS); }
+    | TOKEN_CCRATE { addHelpTag(TOKEN_CCRATE); }
+    | TOKEN_CHALLENGEVAL { addHelpTag(TOKEN_CHALLENGEVAL); }
+    | TOKEN_CLEAR { addHelpTag(TOKEN_CLEAR); }
+    | TOKEN_CLOCKMODE { addHelpTag(TOKEN_CLOCKMODE); }
+    | TOKEN_MCOERCIONMODE { addHelpTag(TOKEN_MCOERCIONMODE); }
+    | TOKEN_COLINFO { addHelpTag(TOKEN_COLINFO); }
+    | TOKEN_COMPLETEFLASH { addHelpTag(TOKEN_COMPLETEFLASH); }
+    | TOKEN_CONFIG { addHelpTag(TOKEN_CONFIG); }
+    | TOKEN_CONFIG_PAGE { addHelpTag(TOKEN_CONFIG_PAGE); }
+    | TOKEN_CPLD { addHelpTag(TOKEN_CPLD); }
+    | TOKEN_CTRL_CNT { addHelpTag(TOKEN_CTRL_CNT); }
+    | TOKEN_TAG_CTRL { addHelpTag(TOKEN_TAG_CTRL); }
+    | TOKEN_DB { addHelpTag(TOKEN_DB); }
+    | TOKEN_DEBUG { addHelpTag(TOKEN_DEBUG); }
+    | TOKEN_DELAYOCR { addHelpTag(TOKEN_DELAYOCR); }
+    | TOKEN_DEQUEUELOG { addHelpTag(TOKEN_DEQUEUELOG); }
+    | TOKEN_FIRMWAREDEVICEORDER { addHelpTag(TOKEN_FIRMWAREDEVICEORDER); }
+    | TOKEN_DIAG { addHelpTag(TOKEN_DIAG); }
+    | TOKEN_DIRECTPDMAPPING { addHelpTag(TOKEN_DIRECTPDMAPPING); }
+    | TOKEN_DOWNLOAD { addHelpTag(TOKEN_DOWNLOAD); }
+    | TOKEN_DPM { addHelpTag(TOKEN_DPM); }
+    | TOKEN_DPMSTAT { addHelpTag(TOKEN_DPMSTAT); }
+    | TOKEN_DRIVEACTIVITY_LED { addHelpTag(TOKEN_DRIVEACTIVITY_LED); }
+    | TOKEN_DRIVEPOWERSTATE { addHelpTag(TOKEN_DRIVEPOWERSTATE); }
+    | TOKEN_DURATION { addHelpTag(TOKEN_DURATION); }
+    | TOKEN_EACH { addHelpTag(TOKEN_EACH); }
+    | TOKEN_ECCBUCKETLEAKRATE { addHelpTag(TOKEN_ECCBUCKETLEAKRATE); }
+    | TOKEN_ECCBUCKETSIZE { addHelpTag(TOKEN_ECCBUCKETSIZE); }
+    | TOKEN_EFIBIOS { addHelpTag(TOKEN_EFIBIOS); }
+    | TOKEN_ENBL_GHSP { addHelpTag(TOKEN_ENBL_GHSP); }
+    | TOKEN_ENERGYPACK { addHelpTag(TOKEN_ENERGYPACK); }
+    | TOKEN_ERRORCOUNTERS { addHelpTag(TOKEN_ERRORCOUNTERS); }
+    | TOKEN_EVENT_COUNTERS { addHelpTag(TOKEN_EVENT_COUNTERS); }
+    | TOKEN_EVENTLOG_INFO { addHelpTag(TOKEN_EVENTLOG_INFO); }
+    | TOKEN_EVENTS { addHelpTag(TOKEN_EVENTS); }
+    | TOKEN_EXPAND { addHelpTag(TOKEN_EXPAND); }
+    | TOKEN_EXPORT { addHelpTag(TOKEN_EXPORT); }
+    | TOKEN_FACTORY { addHelpTag(TOKEN_FACTORY); }
+    | TOKEN_FACTORY_SETTINGS { addHelpTag(TOKEN_FACTORY_SETTINGS); }
+    | TOKEN_FAILEDNVMEDEVICES { addHelpTag(TOKEN_FAILEDNVMEDEVICES); }
+    | TOKEN_SMARTERROR { addHelpTag(TOKEN_SMARTERROR); }
+    | TOKEN_FCODE { addHelpTag(TOKEN_FCODE); }
+    | TOKEN_FIRMWARE { addHelpTag(TOKEN_FIRMWARE); }
+    | TOKEN_FLASH { addHelpTag(TOKEN_FLASH); }
+    | TOKEN_FLASHERASE { addHelpTag(TOKEN_FLASHERASE); }
+    | TOKEN_ENABLEFLUSHWRITEVERIFY { addHelpTag(TOKEN_ENABLEFLUSHWRITEVERIFY); }
+    | TOKEN_FOREIGNAUTOIMPORT { addHelpTag(TOKEN_FOREIGNAUTOIMPORT); }
+    | TOKEN_FWBACKUP { addHelpTag(TOKEN_FWBACKUP); }
+    | TOKEN_FWBOOTREGION { addHelpTag(TOKEN_FWBOOTREGION); }
+    | TOKEN_FWPRODID { addHelpTag(TOKEN_FWPRODID); }
+    | TOKEN_BBU_GASGAUGEGEEPDATA { addHelpTag(TOKEN_BBU_GASGAUGEGEEPDATA); }
+    | TOKEN_HIDE { addHelpTag(TOKEN_HIDE); }
+    | TOKEN_HOSTACCESS { addHelpTag(TOKEN_HOSTACCESS); }
+    | TOKEN_HOTSPARE_DRIVE { addHelpTag(TOKEN_HOTSPARE_DRIVE); }
+    | TOKEN_HTB { addHelpTag(TOKEN_HTB); }
+    | TOKEN_HW_DEVICE { addHelpTag(TOKEN_HW_DEVICE); }
+    | TOKEN_IMMEDIATE_IO { addHelpTag(TOKEN_IMMEDIATE_IO); }
+    | TOKEN_ENABLE_INACTIVITY_PRINT { addHelpTag(TOKEN_ENABLE_INACTIVITY_PRINT); }
+    | TOKEN_INIT { addHelpTag(TOKEN_INIT); }
+    | TOKEN_TAG_IR3 { addHelpTag(TOKEN_TAG_IR3); }
+    | TOKEN_TAG_IT { addHelpTag(TOKEN_TAG_IT); }
+    | TOKEN_JBODHOSTLEDMGMT { addHelpTag(TOKEN_JBODHOSTLEDMGMT); }
+    | TOKEN_JBODWRITECACHE { addHelpTag(TOKEN_JBODWRITECACHE); }
+    | TOKEN_TAG_JBOD { addHelpTag(TOKEN_TAG_JBOD); }
+    | TOKEN_KEYID { addHelpTag(TOKEN_KEYID); }
+    | TOKEN_LARGEIOSUPPORT { addHelpTag(TOKEN_LARGEIOSUPPORT); }
+    | TOKEN_LARGEQDEPTH { addHelpTag(TOKEN_LARGEQDEPTH); }
+    | TOKEN_LDRESTRICT { addHelpTag(TOKEN_LDRESTRICT); }
+    | TOKEN_LEARNJOB { addHelpTag(TOKEN_LEARNJOB); }
+    | TOKEN_LINK_INFO { addHelpTag(TOKEN_LINK_INFO); }
+    | TOKEN_PHY_LINK_SPEED { addHelpTag(TOKEN_PHY_LINK_SPEED); }
+    | TOKEN_MAINTAINPDFAILHISTORY { addHelpTag(TOKEN_MAINTAINPDFAILHISTORY); }
+    | TOKEN_MAINTENANCE { addHelpTag(TOKEN_MAINTENANCE); }
+    | TOKEN_MEMSCRUBPATTERN { addHelpTag(TOKEN_MEMSCRUBPATTERN); }
+    | TOKEN_MEMSCRUBPATTERNS { addHelpTag(TOKEN_MEMSCRUBPATTERNS); }
+    | TOKEN_MFG { addHelpTag(TOKEN_MFG); }
+    | TOKEN_MIGRATE { addHelpTag(TOKEN_MIGRATE); }
+    | TOKEN_MIRROR { addHelpTag(TOKEN_MIRROR); }
+    | TOKEN_MODE { addHelpTag(TOKEN_MODE); }
+    | TOKEN_MODES { addHelpTag(TOKEN_MODES); }
+    | TOKEN_MPB { addHelpTag(TOKEN_MPB); }
+    | TOKEN_MNCQ { addHelpTag(TOKEN_MNCQ); }
+    | TOKEN_NVDATA { addHelpTag(TOKEN_NVDATA); }
+    | TOKEN_NVMETHERMALPOLLINTERVAL { addHelpTag(TOKEN_NVMETHERMALPOLLINTERVAL); }
+    | TOKEN_NVRAM { addHelpTag(TOKEN_NVRAM); }
+    | TOKEN_NVSRAM { addHelpTag(TOKEN_NVSRAM); }
+    | TOKEN_OCR { addHelpTag(TOKEN_OCR); }
+    | TOKEN_OLDSECURITYKEY { addHelpTag(TOKEN_OLDSECURITYKEY); }
+    | TOKEN_OOB { addHelpTag(TOKEN_OOB); }
+    | TOKEN_OTC { addHelpTag(TOKEN_OTC); }
+    | TOKEN_OVERRIDE_SLOWARRAYTHRESHOLDS { addHelpTag(TOKEN_OVERRIDE_SLOWARRAYTHRESHOLDS); }
+    | TOKEN_PARITYREAD_CACHEBYPASS { addHelpTag(TOKEN_PARITYREAD_CACHEBYPASS); }
+    | TOKEN_PATROLREAD { addHelpTag(TOKEN_PATROLREAD); }
+    | TOKEN_PCI { addHelpTag(TOKEN_PCI); }
+    | TOKEN_PCI_SET_LINKSPEED { addHelpTag(TOKEN_PCI_SET_LINKSPEED); }
+    | TOKEN_PDFAILEVENT_OPT { addHelpTag(TOKEN_PDFAILEVENT_OPT); }
+    | TOKEN_PDFAILEVENTS { addHelpTag(TOKEN_PDFAILEVENTS); }
+    | TOKEN_ENABLE_PDSPINDOWN_AT_SHUTDOWN { addHelpTag(TOKEN_ENABLE_PDSPINDOWN_AT_SHUTDOWN); }
+    | TOKEN_PERCONFPAGE { addHelpTag(TOKEN_PERCONFPAGE); }
+    | TOKEN_PERFMODE { addHelpTag(TOKEN_PERFMODE); }
+    | TOKEN_PERFMODEVALUES { addHelpTag(TOKEN_PERFMODEVALUES); }
+    | TOKEN_PERSISTENTPAGE { addHelpTag(TOKEN_PERSISTENTPAGE); }
+    | TOKEN_PERSONALITY { addHelpTag(TOKEN_PERSONALITY); }
+    | TOKEN_PERST { addHelpTag(TOKEN_PERST); }
+    | TOKEN_PHY_ERROR_COUNTERS { addHelpTag(TOKEN_PHY_ERROR_COUNTERS); }
+    | TOKEN_PHY_EVENTS { addHelpTag(TOKEN_PHY_EVENTS); }
+    | TOKEN_PI { addHelpTag(TOKEN_PI); }
+    | TOKEN_PNPID { addHelpTag(TOKEN_PNPID); }
+    | TOKEN_POH { addHelpTag(TOKEN_POH); }
+    | TOKEN_POWER_MONITORING { addHelpTag(TOKEN_POWER_MONITORING); }
+    | TOKEN_POWERSTATE { addHelpTag(TOKEN_POWERSTATE); }
+    | TOKEN_PRCORRECTCONFGUREDAREAS { addHelpTag(TOKEN_PRCORRECTCONFGUREDAREAS); }
+    | TOKEN_PREBOOTTRACE { addHelpTag(TOKEN_PREBOOTTRACE); }
+    | TOKEN_PRESERVED_CACHE { addHelpTag(TOKEN_PRESERVED_CACHE); }
+    | TOKEN_PROFILE { addHelpTag(TOKEN_PROFILE); }
+    | TOKEN_BBU_PROP { addHelpTag(TOKEN_BBU_PROP); }
+    | TOKEN_PATROLREADRATE { addHelpTag(TOKEN_PATROLREADRATE); }
+    | TOKEN_PSOC { addHelpTag(TOKEN_PSOC); }
+    | TOKEN_DB_QUERY { addHelpTag(TOKEN_DB_QUERY); }
+    | TOKEN_DB_READ { addHelpTag(TOKEN_DB_READ); }
+    | TOKEN_REBUILDRATE { addHelpTag(TOKEN_REBUILDRATE); }
+    | TOKEN_RECONRATE { addHelpTag(TOKEN_RECONRATE); }
+    | TOKEN_REFCLOCK { addHelpTag(TOKEN_REFCLOCK); }
+    | TOKEN_DB_REGISTER { addHelpTag(TOKEN_DB_REGISTER); }
+    | TOKEN_DB_RELEASE { addHelpTag(TOKEN_DB_RELEASE); }
+    | TOKEN_REPAIR { addHelpTag(TOKEN_REPAIR); }
+    | TOKEN_REPURPOSE { addHelpTag(TOKEN_REPURPOSE); }
+    | TOKEN_RESTART { addHelpTag(TOKEN_RESTART); }
+    | TOKEN_RESTOREHOTSPAREONINSERTION { addHelpTag(TOKEN_RESTOREHOTSPAREONINSERTION); }
+    | TOKEN_RETENTIONTEST { addHelpTag(TOKEN_RETENTIONTEST); }
+    | TOKEN_RTTDUMP { addHelpTag(TOKEN_RTTDUMP); }
+    | TOKEN_SANITIZE { addHelpTag(TOKEN_SANITIZE); }
+    | TOKEN_SASADD { addHelpTag(TOKEN_SASADD); }
+    | TOKEN_SASADDHI { addHelpTag(TOKEN_SASADDHI); }
+    | TOKEN_SASADDRESS { addHelpTag(TOKEN_SASADDRESS); }
+    | TOKEN_SAVECOUNT { addHelpTag(TOKEN_SAVECOUNT); }
+    | TOKEN_SBR { addHelpTag(TOKEN_SBR); }
+    | TOKEN_SECUREERASE { addHelpTag(TOKEN_SECUREERASE); }
+    | TOKEN_SECURITYKEY { addHelpTag(TOKEN_SECURITYKEY); }
+    | TOKEN_SESMONITORING { addHelpTag(TOKEN_SESMONITORING); }
+    | TOKEN_SESMULTIPATHCFG { addHelpTag(TOKEN_SESMULTIPATHCFG); }
+    | TOKEN_SGPIOFORCE { addHelpTag(TOKEN_SGPIOFORCE); }
+    | TOKEN_SHUTDOWN { addHelpTag(TOKEN_SHUTDOWN); }
+    | TOKEN_SMART { addHelpTag(TOKEN_SMART); }
+    | TOKEN_DA_SMARTPOLLINTERVAL { addHelpTag(TOKEN_DA_SMARTPOLLINTERVAL); }
+    | TOKEN_SMARTPOLLINTERVAL { addHelpTag(TOKEN_SMARTPOLLINTERVAL); }
+    | TOKEN_SNAPDUMP { addHelpTag(TOKEN_SNAPDUMP); }
+    | TOKEN_SPDM { addHelpTag(TOKEN_SPDM); }
+    | TOKEN_SPINDOWNHSP { addHelpTag(TOKEN_SPINDOWNHSP); }
+    | TOKEN_SPINUPDELAY { addHelpTag(TOKEN_SPINUPDELAY); }
+    | TOKEN_SPINUPDRVCNT { addHelpTag(TOKEN_SPINUPDRVCNT); }
+    | TOKEN_SPLIT { addHelpTag(TOKEN_SPLIT); }
+    | TOKEN_SSDCACHING { addHelpTag(TOKEN_SSDCACHING); }
+    | TOKEN_SSID { addHelpTag(TOKEN_SSID); }
+    | TOKEN_STATE { addHelpTag(TOKEN_STATE); }
+    | TOKEN_STATUS { addHelpTag(TOKEN_STATUS); }
+    | TOKEN_SUBOEMID { addHelpTag(TOKEN_SUBOEMID); }
+    | TOKEN_SUPPORTSSDPATROLREAD { addHelpTag(TOKEN_SUPPORTSSDPATROLREAD); }
+    | TOKEN_SYSINFO { addHelpTag(TOKEN_SYSINFO); }
+    | TOKEN_TEMPERATURE { addHelpTag(TOKEN_TEMPERATURE); }
+    | TOKEN_TERMLOG { addHelpTag(TOKEN_TERMLOG); }
+    | TOKEN_TIME { addHelpTag(TOKEN_TIME); }
+    | TOKEN_TRACERNUMBER { addHelpTag(TOKEN_TRACERNUMBER); }
+    | TOKEN_TRANSFORM { addHelpTag(TOKEN_TRANSFORM); }
+    | TOKEN_TRANSPORT { addHelpTag(TOKEN_TRANSPORT); }
+    | TOKEN_UEFIDRIVERLOGS { addHelpTag(TOKEN_UEFIDRIVERLOGS); }
+    | TOKEN_DB_UNREGISTER { addHelpTag(TOKEN_DB_UNREGISTER); }
+    | TOKEN_UPDATE_VPD { addHelpTag(TOKEN_UPDATE_VPD); }
+    | TOKEN_USE_EKMS { addHelpTag(TOKEN_USE_EKMS); }
+    | TOKEN_USEFDEONLYENCRYPT { addHelpTag(TOKEN_USEFDEONLYENCRYPT); }
+    | TOKEN_VD { addHelpTag(TOKEN_VD); }
+    | TOKEN_VERIFY { addHelpTag(TOKEN_VERIFY); }
+    | TOKEN_VFMAP { addHelpTag(TOKEN_VFMAP); }
+    | TOKEN_VPD { addHelpTag(TOKEN_VPD); }
+    | TOKEN_TAG_VD { addHelpTag(TOKEN_TAG_VD); }
+    | TOKEN_WBSUPPORT { addHelpTag(TOKEN_WBSUPPORT); }
+    | TOKEN_MW_ZEBLOG { addHelpTag(TOKEN_MW_ZEBLOG); }
+    /* The scanner never yields these five tokens. */
+    | TOKEN_ASTERIX { addHelpTag(TOKEN_ASTERIX); }
+    | TOKEN_TAG_ADD { addHelpTag(TOKEN_TAG_ADD); }
+    | TOKEN_EXPOSEBIOS { addHelpTag(TOKEN_EXPOSEBIOS); }
+    | TOKEN_OBJ_EPD { addHelpTag(TOKEN_OBJ_EPD); }
+    | TOKEN_TAG_EPD { addHelpTag(TOKEN_TAG_EPD); }
+    ;
+
+/* Words of the drive operations, the drive states and the virtual-drive
+   properties: they tag themselves like every other word. */
+StartStopDrvOpTag
+    : TOKEN_REBUILD { addHelpTag(TOKEN_REBUILD); }
+    | TOKEN_INITIALIZATION { addHelpTag(TOKEN_INITIALIZATION); }
+    | TOKEN_LOCATE { addHelpTag(TOKEN_LOCATE); }
+    | TOKEN_COPYBACK { addHelpTag(TOKEN_COPYBACK); }
+    | TOKEN_ERASE { addHelpTag(TOKEN_ERASE); }
+    | TOKEN_CC { addHelpTag(TOKEN_CC); }
+    ;
+
+drvStateTag
+    : TOKEN_OFFLINE { addHelpTag(TOKEN_OFFLINE); }
+    | TOKEN_JBOD { addHelpTag(TOKEN_JBOD); }
+    | TOKEN_ONLINE { addHelpTag(TOKEN_ONLINE); }
+    | TOKEN_MISSING { addHelpTag(TOKEN_MISSING); }
+    | TOKEN_GOOD { addHelpTag(TOKEN_GOOD); }
+    | TOKEN_SECURITY { addHelpTag(TOKEN_SECURITY); }
+    ;
+
+SetVdOptTag
+    : TOKEN_WRITE_CACHE { addHelpTag(TOKEN_WRITE_CACHE); }
+    | TOKEN_RC { addHelpTag(TOKEN_RC); }
+    | TOKEN_IOPOLICY { addHelpTag(TOKEN_IOPOLICY); }
+    | TOKEN_ACCPOLICY { addHelpTag(TOKEN_ACCPOLICY); }
+    | TOKEN_PDCACHE { addHelpTag(TOKEN_PDCACHE); }
+    | TOKEN_NAME { addHelpTag(TOKEN_NAME); }
+    | TOKEN_GF { addHelpTag(TOKEN_GF); }
+    | TOKEN_AUTOBGI { addHelpTag(TOKEN_AUTOBGI); }
+    | TOKEN_EMULATION_TYPE { addHelpTag(TOKEN_EMULATION_TYPE); }
+    | TOKEN_UNMAP { addHelpTag(TOKEN_UNMAP); }
+    | TOKEN_CACHEBYPASSSIZE { addHelpTag(TOKEN_CACHEBYPASSSIZE); }
+    ;

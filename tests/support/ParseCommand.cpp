@@ -1,0 +1,84 @@
+#include "tests/support/ParseCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/Parser/PrsdObj/KeyValue.h"
+#include "cli/ThUtil/ThPrint.h"
+#include "cli/Thm/TaskhandManager.h"
+#include "cli/TknZer/GrammarActions.h"
+#include "cli/TknZer/Lexer.h"
+#include "cli/TknZer/Tokenizer.h"
+
+namespace testsupport {
+
+namespace {
+
+void freshRun() {
+    _gmwcliHelp = false;
+    _gbIsMWCli = false;
+    g_yacc_DGCount = 0;
+    g_yacc_enclosure = 65535;
+    resetLexerState();
+    ThPrint::getInstance()->setDisplayValue(DISPLAY_VALUE_SCREEN);
+}
+
+// Everything written to standard output while `run` runs.
+template <class F>
+std::string captureStdout(F run) {
+    std::fflush(stdout);
+    char path[] = "/tmp/tovrane-parse-XXXXXX";
+    int fd = mkstemp(path);
+    int saved = dup(1);
+    dup2(fd, 1);
+    run();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    unlink(path);
+    return text;
+}
+
+}  // namespace
+
+Parsed parseCommand(const std::vector<std::string>& args) {
+    freshRun();
+    std::vector<std::string> storage = {"tovrane"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Parsed p;
+    bool nolog = false;
+    prepareCommandText(static_cast<int>(storage.size()), argv.data(), p.text, nolog);
+    CmdObject command;
+    Tokenizer tokenizer;
+    TokenList* tokens = nullptr;
+    p.messages = captureStdout([&] { tokens = tokenizer.tokenize(p.text, &command); });
+    p.ok = tokens != nullptr;
+    p.dummy = tokenizer.isDummyParse();
+    p.verb = command.getTokenId();
+    p.cpid = command.getCmdProcessorID();
+    p.objType = command.getObjType();
+    p.writer = command.getPrinterType();
+    p.pageSize = command.getprinterpagesize();
+    KeyValuePairList* list = command.getAttributeList();
+    for (auto it = list->begin(); it != list->end(); ++it)
+        p.attrs.emplace_back((*it)->getKey(), (*it)->getValue());
+    return p;
+}
+
+}  // namespace testsupport

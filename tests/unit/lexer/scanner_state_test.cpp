@@ -1,0 +1,162 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/lexer/LexerTestSupport.h"
+
+namespace {
+
+using lexertest::scanFresh;
+using lexertest::scanPass;
+using lexertest::show;
+using lexertest::TokenTexts;
+
+class ScannerState : public lexertest::ScreenOnly {};
+
+// The older-syntax grammar reads one word and fails; the object-path pass
+// then sees the keyword context that word left.
+TEST_F(ScannerState, FirstWordContextCarriesIntoTheObjectPathPass) {
+    lexertest::Scan legacy = scanPass("v show", false, 1);
+    ASSERT_EQ(legacy.returned, (TokenTexts{{TOKEN_APPVERSION, "v"}}));
+    lexertest::Scan objectPath = scanPass("v show", true);
+    EXPECT_EQ(objectPath.returned, (TokenTexts{{TOKEN_OBJ_VD, "v"}, {TOKEN_SHOW, "show"}}))
+        << show(objectPath.returned);
+
+    lexertest::Scan fresh = scanFresh("v show", true);
+    EXPECT_EQ(fresh.returned.front(), (std::pair<int, std::string>{TOKEN_CLIVERSION, "v"}));
+}
+
+TEST_F(ScannerState, RawArmingFlagCarriesIntoTheObjectPathPass) {
+    const TokenTexts unarmed = {
+        {TOKEN_SHOW, "show"}, {TOKEN_OFFSET, "offset"}, {TOKEN_UNKNOWN, "abc"}};
+    EXPECT_EQ(scanFresh("show offset abc", true).returned, unarmed);
+
+    resetLexerState();
+    scanPass("cfgforeign", false, 1);
+    lexertest::Scan armed = scanPass("show offset abc", true);
+    EXPECT_EQ(armed.returned, (TokenTexts{{TOKEN_SHOW, "show"},
+                                          {TOKEN_OFFSET, "offset"},
+                                          {TOKEN_ALPHANUM_CONSTANT, "abc"}}))
+        << show(armed.returned);
+}
+
+TEST_F(ScannerState, UnmatchedCharactersGoToStandardErrorOnly) {
+    struct Case {
+        const char* text;
+        bool objectPath;
+        TokenTexts returned;
+        const char* err;
+    } cases[] = {
+        {"show | all", true, {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}, "|"},
+        {"show -", true, {{TOKEN_SHOW, "show"}}, "-"},
+        {"show \x01 all", false, {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}, "\x01"},
+        // A newline inside a free-text value.
+        {"legacy\nabc", true, {{TOKEN_LEGACY, "legacy"}, {TOKEN_ALPHANUM_CONSTANT, "abc"}}, "\n"},
+    };
+    for (const Case& c : cases) {
+        lexertest::Scan scan = scanFresh(c.text, c.objectPath);
+        EXPECT_EQ(scan.returned, c.returned) << c.text << ": " << show(scan.returned);
+        EXPECT_EQ(scan.out, "") << c.text;
+        EXPECT_EQ(scan.err, c.err) << c.text;
+    }
+}
+
+// Whatever the length of a word or value, the scanner hands it on whole.
+TEST_F(ScannerState, LongWordsAndValuesComeThroughWhole) {
+    const std::string word(100000, 'q');
+    lexertest::Scan first = scanFresh(word + " show", true);
+    EXPECT_EQ(first.returned, (TokenTexts{{TOKEN_UNKNOWN, word}, {TOKEN_SHOW, "show"}}));
+
+    const std::string value(100000, 'x');
+    lexertest::Scan raw = scanFresh("set name=" + value + " all", true);
+    ASSERT_EQ(raw.returned.size(), 5u);
+    EXPECT_EQ(raw.returned[3], (std::pair<int, std::string>{TOKEN_ALPHANUM_CONSTANT, value}));
+    EXPECT_EQ(raw.listed[3], (std::pair<int, std::string>{TOKEN_ALPHANUM_CONSTANT, value}));
+
+    lexertest::Scan quoted = scanFresh("show \"" + value + "\"", true);
+    EXPECT_EQ(quoted.returned.back(),
+              (std::pair<int, std::string>{TOKEN_ALPHANUM_CONSTANT, value}));
+
+    const std::string digits(5000, '9');
+    EXPECT_EQ(scanFresh("show " + digits, true).returned.back(),
+              (std::pair<int, std::string>{TOKEN_UNKNOWN, lexertest::kNoText}));
+}
+
+TEST_F(ScannerState, FullTokenListIsReportedOnceAndEndsTheInput) {
+    std::string text = "show";
+    for (int i = 0; i < 70000; ++i)
+        text += " all";
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    _gbIsMWCli = true;
+    initializeLex(buffer.data());
+    void* scanner = nullptr;
+    ASSERT_EQ(yylex_init(&scanner), 0);
+
+    lexertest::FdCapture out(1);
+    int accepted = 0;
+    int last = 0;
+    for (;;) {
+        char* value = nullptr;
+        last = yylex(&value, scanner);
+        // Token texts belong to the scanner for the rest of the process.
+        if (last != TOKEN_SHOW && last != TOKEN_ALL)
+            break;
+        ++accepted;
+    }
+    char* value = nullptr;
+    const int after = yylex(&value, scanner);
+    const int afterThat = yylex(&value, scanner);
+    const std::string printed = out.finish();
+    yylex_destroy(scanner);
+
+    EXPECT_EQ(accepted, 65535);
+    EXPECT_EQ(last, TOKEN_LEX_ERROR);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(afterThat, 0);
+    EXPECT_EQ(gLexTokenListPtr->getCount(), 65535);
+    EXPECT_EQ(printed, "\nToo many words in the command: at most 65535 are accepted\n\n");
+    lexertest::freeTokenList();
+
+    // The next pass starts with room again.
+    lexertest::Scan next = scanFresh("show all", true);
+    EXPECT_EQ(next.returned, (TokenTexts{{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}));
+}
+
+TEST_F(ScannerState, InputIsReadInChunksOfTheAskedSize) {
+    char text[] = "abcdef";
+    initializeLex(text);
+    lexertest::freeTokenList();
+    char chunk[4] = {};
+    EXPECT_EQ(parser_input(chunk, 4), 4);
+    EXPECT_EQ(std::string(chunk, 4), "abcd");
+    EXPECT_EQ(parser_input(chunk, 4), 2);
+    EXPECT_EQ(std::string(chunk, 2), "ef");
+    EXPECT_EQ(parser_input(chunk, 4), 0);
+    EXPECT_EQ(yywrap(nullptr), 1);
+}
+
+TEST_F(ScannerState, InitializeLexLeavesThePreviousListToItsOwner) {
+    char text[] = "show";
+    initializeLex(text);
+    TokenList* first = gLexTokenListPtr;
+    initializeLex(text);
+    EXPECT_NE(gLexTokenListPtr, first);
+    EXPECT_EQ(gLexTokenListPtr->getCount(), 0);
+    delete first;
+    lexertest::freeTokenList();
+}
+
+TEST(TrimHelpers, WorkInPlace) {
+    char both[] = " \t a b \t ";
+    EXPECT_EQ(rtrim(ltrim(both)), both);
+    EXPECT_STREQ(both, "a b");
+    char dash[] = "-x";
+    EXPECT_STREQ(skip_command_option_prefix(dash), "x");
+    char plain[] = "x";
+    EXPECT_EQ(skip_command_option_prefix(plain), plain);
+    char blanks[] = "   ";
+    EXPECT_STREQ(ltrim(blanks), "");
+}
+
+}  // namespace
