@@ -1,11 +1,5 @@
 #include "tests/support/ParseCommand.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/ThUtil/ThPrint.h"
@@ -13,6 +7,7 @@
 #include "cli/TknZer/GrammarActions.h"
 #include "cli/TknZer/Lexer.h"
 #include "cli/TknZer/Tokenizer.h"
+#include "tests/support/CaptureFd.h"
 
 namespace testsupport {
 
@@ -25,29 +20,6 @@ void freshRun() {
     g_yacc_enclosure = 65535;
     resetLexerState();
     ThPrint::getInstance()->setDisplayValue(DISPLAY_VALUE_SCREEN);
-}
-
-// Everything written to standard output while `run` runs.
-template <class F>
-std::string captureStdout(F run) {
-    std::fflush(stdout);
-    char path[] = "/tmp/tovrane-parse-XXXXXX";
-    int fd = mkstemp(path);
-    int saved = dup(1);
-    dup2(fd, 1);
-    run();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    unlink(path);
-    return text;
 }
 
 }  // namespace
@@ -66,8 +38,9 @@ Parsed parseCommand(const std::vector<std::string>& args) {
     prepareCommandText(static_cast<int>(storage.size()), argv.data(), p.text, nolog);
     CmdObject command;
     Tokenizer tokenizer;
-    TokenList* tokens = nullptr;
-    p.messages = captureStdout([&] { tokens = tokenizer.tokenize(p.text, &command); });
+    FdCapture out(1);
+    TokenList* tokens = tokenizer.tokenize(p.text, &command);
+    p.messages = out.finish();
     p.ok = tokens != nullptr;
     p.dummy = tokenizer.isDummyParse();
     p.verb = command.getTokenId();

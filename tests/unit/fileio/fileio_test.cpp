@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -32,15 +31,9 @@ class FileIOTest : public testing::Test {
     std::string path(const char* name) const { return (dir_ / name).string(); }
 
     void write(const char* name, const std::string& content) const {
-        std::ofstream out(path(name), std::ios::binary);
-        out << content;
+        testsupport::writeFile(path(name), content);
     }
-    std::string read(const char* name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read(const char* name) const { return testsupport::readFile(path(name)); }
 
     FileIO* io = FileIO::getInstance();
     fs::path dir_;

@@ -3,16 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/grammar_drive/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace drivecorpus;
+using namespace grammarcorpus;
 
 const std::string kDrive = "/c0/e252/s3";
 const Attrs kDriveAttrs = {
     {TOKEN_OBJ_CONTROLLER, "0"}, {TOKEN_OBJ_ENCLOSURE, "252"}, {TOKEN_OBJ_SLOT, "3"}};
-const Attrs kCtrl = {{TOKEN_OBJ_CONTROLLER, "0"}};
 
 TEST(DriveGrammar, ShowForms) {
     const std::vector<Accepted> cases = {
@@ -269,41 +268,41 @@ TEST(DriveGrammar, ControllerForms) {
         {{"/c0", "set", "challengeval"},
          TOKEN_SET,
          TOKEN_CPID_SC_DRIVE_AUTH,
-         kCtrl + Attrs{{TOKEN_SET, ""}, {TOKEN_CHALLENGEVAL, ""}}},
+         kC0 + Attrs{{TOKEN_SET, ""}, {TOKEN_CHALLENGEVAL, ""}}},
         {{"/c0", "verify", "challengeval"},
          TOKEN_VERIFY,
          TOKEN_CPID_SC_DRIVE_AUTH,
-         kCtrl + Attrs{{TOKEN_VERIFY, ""}, {TOKEN_CHALLENGEVAL, ""}}},
+         kC0 + Attrs{{TOKEN_VERIFY, ""}, {TOKEN_CHALLENGEVAL, ""}}},
         {{"/c0", "set", "drivepowerstate=off", "drives=252:1-3"},
          TOKEN_SET,
          TOKEN_CPID_DRIVE_POWERSTATE,
-         kCtrl + Attrs{{TOKEN_OFF, ""},
-                       {TOKEN_OBJ_PD, "1"},
-                       {TOKEN_OBJ_ENCLOSURE, "252"},
-                       {TOKEN_OBJ_PD, "2"},
-                       {TOKEN_OBJ_ENCLOSURE, "252"},
-                       {TOKEN_OBJ_PD, "3"},
-                       {TOKEN_OBJ_ENCLOSURE, "252"},
-                       {TOKEN_DG, "3"}}},
+         kC0 + Attrs{{TOKEN_OFF, ""},
+                     {TOKEN_OBJ_PD, "1"},
+                     {TOKEN_OBJ_ENCLOSURE, "252"},
+                     {TOKEN_OBJ_PD, "2"},
+                     {TOKEN_OBJ_ENCLOSURE, "252"},
+                     {TOKEN_OBJ_PD, "3"},
+                     {TOKEN_OBJ_ENCLOSURE, "252"},
+                     {TOKEN_DG, "3"}}},
         // Bare slots have no enclosure; the count covers the whole list.
         {{"/c0", "set", "drivepowerstate=powercycle", "drive=4,7"},
          TOKEN_SET,
          TOKEN_CPID_DRIVE_POWERSTATE,
-         kCtrl + Attrs{{TOKEN_POWERCYCLE, ""},
-                       {TOKEN_OBJ_PD, "4"},
-                       {TOKEN_OBJ_ENCLOSURE, "65535"},
-                       {TOKEN_OBJ_PD, "7"},
-                       {TOKEN_OBJ_ENCLOSURE, "65535"},
-                       {TOKEN_DG, "2"}}},
+         kC0 + Attrs{{TOKEN_POWERCYCLE, ""},
+                     {TOKEN_OBJ_PD, "4"},
+                     {TOKEN_OBJ_ENCLOSURE, "65535"},
+                     {TOKEN_OBJ_PD, "7"},
+                     {TOKEN_OBJ_ENCLOSURE, "65535"},
+                     {TOKEN_DG, "2"}}},
         {{"/c0", "set", "drivepowerstate=on", "drives=8:1,9:2"},
          TOKEN_SET,
          TOKEN_CPID_DRIVE_POWERSTATE,
-         kCtrl + Attrs{{TOKEN_ON, ""},
-                       {TOKEN_OBJ_PD, "1"},
-                       {TOKEN_OBJ_ENCLOSURE, "8"},
-                       {TOKEN_OBJ_PD, "2"},
-                       {TOKEN_OBJ_ENCLOSURE, "9"},
-                       {TOKEN_DG, "2"}}},
+         kC0 + Attrs{{TOKEN_ON, ""},
+                     {TOKEN_OBJ_PD, "1"},
+                     {TOKEN_OBJ_ENCLOSURE, "8"},
+                     {TOKEN_OBJ_PD, "2"},
+                     {TOKEN_OBJ_ENCLOSURE, "9"},
+                     {TOKEN_DG, "2"}}},
     };
     for (const auto& c : cases)
         expectAccepted(c);

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/grammar_drive/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace drivecorpus;
+using namespace grammarcorpus;
 
-const Attrs kCtrl = {{TOKEN_OBJ_CONTROLLER, "0"}};
 // /c0/jbod3: the JBOD number comes with the path, the JBOD mark after the verb.
 const Attrs kJbod3 = {{TOKEN_OBJ_CONTROLLER, "0"}, {TOKEN_OBJ_EPD, "3"}, {TOKEN_OBJ_JBOD, "1"}};
 // /c0/jbodall: both come after the verb.
@@ -20,21 +19,21 @@ TEST(JbodGrammar, AddForms) {
         {{"/c0", "add", "jbod"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_OBJ_JBOD, "1"}, {TOKEN_OBJ_EPD, "jbod"}}},
+         kC0 + Attrs{{TOKEN_OBJ_JBOD, "1"}, {TOKEN_OBJ_EPD, "jbod"}}},
         // Each drive group is followed by its own drive count.
         {{"/c0", "add", "JBOD", "drives=252:1", "drives=252:2,3"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_OBJ_JBOD, "1"},
-                       {TOKEN_OBJ_EPD, "JBOD"},
-                       {TOKEN_OBJ_PD, "1"},
-                       {TOKEN_OBJ_ENCLOSURE, "252"},
-                       {TOKEN_DG, "1"},
-                       {TOKEN_OBJ_PD, "2"},
-                       {TOKEN_OBJ_ENCLOSURE, "252"},
-                       {TOKEN_OBJ_PD, "3"},
-                       {TOKEN_OBJ_ENCLOSURE, "252"},
-                       {TOKEN_DG, "2"}}},
+         kC0 + Attrs{{TOKEN_OBJ_JBOD, "1"},
+                     {TOKEN_OBJ_EPD, "JBOD"},
+                     {TOKEN_OBJ_PD, "1"},
+                     {TOKEN_OBJ_ENCLOSURE, "252"},
+                     {TOKEN_DG, "1"},
+                     {TOKEN_OBJ_PD, "2"},
+                     {TOKEN_OBJ_ENCLOSURE, "252"},
+                     {TOKEN_OBJ_PD, "3"},
+                     {TOKEN_OBJ_ENCLOSURE, "252"},
+                     {TOKEN_DG, "2"}}},
     };
     for (const auto& c : cases)
         expectAccepted(c);

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/grammar_drive/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace drivecorpus;
+using namespace grammarcorpus;
 
-const Attrs kCtrl = {{TOKEN_OBJ_CONTROLLER, "0"}};
 const Attrs kPhy1 = {{TOKEN_OBJ_CONTROLLER, "0"}, {TOKEN_OBJ_PHY, "1"}};
 const Attrs kPhyAll = {{TOKEN_OBJ_CONTROLLER, "0"}, {TOKEN_OBJ_PHY, "499"}};
 const Attrs kLanes0to3 = {{TOKEN_OBJ_CONTROLLER, "0"},
@@ -85,7 +84,7 @@ TEST(PhyGrammar, LaneAndLinkForms) {
         {{"/c0", "set", "pcilinkspeed=3"},
          TOKEN_SET,
          TOKEN_CPID_FACTORY_SET_PCILINKSPPED,
-         kCtrl + Attrs{{TOKEN_PCI_SET_LINKSPEED, "3"}}},
+         kC0 + Attrs{{TOKEN_PCI_SET_LINKSPEED, "3"}}},
     };
     for (const auto& c : cases)
         expectAccepted(c);

@@ -9,16 +9,11 @@
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/TknZer/TokenIds.h"
 #include "cli/TknZer/Tokenizer.h"
-#include "tests/support/ParseCommand.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using testsupport::parseCommand;
-using Attrs = std::vector<std::pair<int, std::string>>;
-
-std::string printed(const std::string& message) {
-    return "\n" + message + "\n\n";
-}
+using namespace grammarcorpus;
 
 struct OptionCase {
     std::vector<std::string> args;

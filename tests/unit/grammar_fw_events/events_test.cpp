@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "tests/unit/grammar_fw_events/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace fwevcorpus;
+using namespace grammarcorpus;
 
 const Attrs kDrive = {
     {TOKEN_OBJ_CONTROLLER, "0"}, {TOKEN_OBJ_ENCLOSURE, "252"}, {TOKEN_OBJ_SLOT, "3"}};

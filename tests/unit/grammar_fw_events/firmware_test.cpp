@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "tests/unit/grammar_fw_events/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace fwevcorpus;
+using namespace grammarcorpus;
 
 const Attrs kFw = {{TOKEN_FILEPATH, "fw.rom"}, {TOKEN_FWTYPE, "0"}};
 

@@ -7,32 +7,19 @@
 #include <vector>
 
 #include "cli/TknZer/TokenIds.h"
-#include "tests/support/ParseCommand.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using testsupport::parseCommand;
-using Attrs = std::vector<std::pair<int, std::string>>;
+using namespace grammarcorpus;
 
-std::string printed(const std::string& message) {
-    return "\n" + message + "\n\n";
-}
-
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const auto& a : args)
-        text += a + " ";
-    return text;
-}
-
-const std::pair<int, std::string> kCtrl0 = {TOKEN_OBJ_CONTROLLER, "0"};
-
-struct Accepted {
+struct Setting {
     std::vector<std::string> properties;  // the words after /c0 set
     Attrs attrs;                          // after the controller attribute
 };
 
-void expectAccepted(const std::vector<Accepted>& cases) {
+// As expectAccepted checks a text, without the check of what was printed.
+void expectSettings(const std::vector<Setting>& cases) {
     for (const auto& c : cases) {
         std::vector<std::string> args = {"/c0", "set"};
         args.insert(args.end(), c.properties.begin(), c.properties.end());
@@ -43,14 +30,12 @@ void expectAccepted(const std::vector<Accepted>& cases) {
         EXPECT_EQ(p.verb, TOKEN_SET) << name;
         EXPECT_EQ(p.cpid, TOKEN_CPID_SET_CTRL_PROPS) << name;
         EXPECT_EQ(p.objType, 1) << name;
-        Attrs expected = {kCtrl0};
-        expected.insert(expected.end(), c.attrs.begin(), c.attrs.end());
-        EXPECT_EQ(p.attrs, expected) << name;
+        EXPECT_EQ(p.attrs, c0(c.attrs)) << name;
     }
 }
 
 TEST(CtrlSetGrammar, PropertiesWithOneValueKeepTheValueAsTyped) {
-    expectAccepted({
+    expectSettings({
         {{"rebuildrate=30", "bgirate=40"}, {{TOKEN_REBUILDRATE, "30"}, {TOKEN_BGIRATE, "40"}}},
         {{"rebuildrate=30", "rebuildrate=40"},
          {{TOKEN_REBUILDRATE, "30"}, {TOKEN_REBUILDRATE, "40"}}},
@@ -100,7 +85,7 @@ TEST(CtrlSetGrammar, PropertiesWithOneValueKeepTheValueAsTyped) {
 }
 
 TEST(CtrlSetGrammar, RefclkAndPerstOnlyAfterAnotherProperty) {
-    expectAccepted({
+    expectSettings({
         {{"ocr=on", "refclk=1", "perst=2"},
          {{TOKEN_OCR, "on"}, {TOKEN_REFCLOCK, "1"}, {TOKEN_PERST, "2"}}},
         {{"rebuildrate=30", "refclk=100"}, {{TOKEN_REBUILDRATE, "30"}, {TOKEN_REFCLOCK, "100"}}},
@@ -112,7 +97,7 @@ TEST(CtrlSetGrammar, RefclkAndPerstOnlyAfterAnotherProperty) {
 }
 
 TEST(CtrlSetGrammar, SwitchesWithForceAndCopybackType) {
-    expectAccepted({
+    expectSettings({
         {{"jbod=off"}, {{TOKEN_JBOD, "off"}}},
         {{"jbod=on", "force", "ocr=off"},
          {{TOKEN_JBOD, "on"}, {TOKEN_FORCE, ""}, {TOKEN_OCR, "off"}}},
@@ -132,7 +117,7 @@ TEST(CtrlSetGrammar, SwitchesWithForceAndCopybackType) {
 }
 
 TEST(CtrlSetGrammar, GroupedSubOptionsComeBeforeTheirProperty) {
-    expectAccepted({
+    expectSettings({
         {{"eghs", "state=on"}, {{TOKEN_ENBL_GHSP, "on"}}},
         {{"eghs", "state=off", "eug=on", "smarter=off"},
          {{TOKEN_ENBL_UG, "on"}, {TOKEN_ENBL_SMARTER, "off"}, {TOKEN_ENBL_GHSP, "off"}}},
@@ -165,7 +150,7 @@ TEST(CtrlSetGrammar, GroupedSubOptionsComeBeforeTheirProperty) {
 }
 
 TEST(CtrlSetGrammar, AutomaticModes) {
-    expectAccepted({
+    expectSettings({
         {{"autopdcache=0"}, {{TOKEN_AUTOPDCACHE, ""}}},
         {{"autopdcache=wbr0", "immediate"},
          {{TOKEN_WBR, ""}, {TOKEN_IMMEDIATE, ""}, {TOKEN_AUTOPDCACHE, ""}}},
@@ -188,7 +173,7 @@ TEST(CtrlSetGrammar, AutomaticModes) {
 }
 
 TEST(CtrlSetGrammar, TimeBackplaneAndListsOfSettings) {
-    expectAccepted({
+    expectSettings({
         {{"time=20240131", "10:05:00"},
          {{TOKEN_TIME, "20240131"}, {TOKEN_TIME, "10"}, {TOKEN_TIME, "05"}, {TOKEN_TIME, "00"}}},
         {{"time=SystemTime"}, {{TOKEN_TIME, "SystemTime"}}},
@@ -215,7 +200,7 @@ TEST(CtrlSetGrammar, TimeBackplaneAndListsOfSettings) {
 }
 
 TEST(CtrlSetGrammar, LinkConfigCarriesEachConnectorThenTheWholeText) {
-    expectAccepted({
+    expectSettings({
         {{"linkconfig", "conname=c0,,c1", "configid=2"},
          {{TOKEN_CONNECTOR_NAME, "c0"},
           {TOKEN_CONNECTOR_NAME, "c1"},
@@ -238,7 +223,7 @@ TEST(CtrlSetGrammar, LinkConfigCarriesEachConnectorThenTheWholeText) {
 }
 
 TEST(CtrlSetGrammar, DebugAndGlowFade) {
-    expectAccepted({
+    expectSettings({
         {{"debug", "type=1", "option=2", "level=ff"},
          {{TOKEN_OPTION, "2"}, {TOKEN_LEVEL, "ff"}, {TOKEN_DEBUG, ""}, {TOKEN_RAID_TYPE, "1"}}},
         {{"debug", "type=4", "option=0"},
@@ -267,14 +252,14 @@ TEST(CtrlSetGrammar, AnyControllerPath) {
         (Attrs{{TOKEN_OBJ_CONTROLLER, "0"}, {TOKEN_OBJ_CONTROLLER, "1"}, {TOKEN_OCR, "off"}}));
 }
 
-struct Rejected {
+struct RefusedSetting {
     std::vector<std::string> properties;
     std::string message;
     Attrs before;  // what the failed parse left after the controller attribute
 };
 
 TEST(CtrlSetGrammar, RejectedSettings) {
-    const std::vector<Rejected> cases = {
+    const std::vector<RefusedSetting> cases = {
         {{}, "syntax error, unexpected $end", {}},
         {{"autoconfig=r1"}, "Invalid type", {{TOKEN_NONSSCR, ""}}},
         {{"autopdcache=5"}, "Invalid type", {}},
@@ -326,10 +311,8 @@ TEST(CtrlSetGrammar, RejectedSettings) {
         EXPECT_TRUE(p.dummy) << name;
         EXPECT_EQ(p.messages, printed(c.message)) << name;
         EXPECT_EQ(p.cpid, TOKEN_CPID_HELP) << name;
-        Attrs expected = {kCtrl0};
-        expected.insert(expected.end(), c.before.begin(), c.before.end());
-        expected.insert(expected.end(), {{TOKEN_HELP_HELP, "560"}, {TOKEN_HELP_TAG, "559"}});
-        EXPECT_EQ(p.attrs, expected) << name;
+        const Attrs helpOnHelp = {{TOKEN_HELP_HELP, "560"}, {TOKEN_HELP_TAG, "559"}};
+        EXPECT_EQ(p.attrs, c0(c.before) + helpOnHelp) << name;
     }
 }
 

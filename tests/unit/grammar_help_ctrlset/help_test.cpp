@@ -10,23 +10,11 @@
 
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/PelUtil/json/WriterType.h"
-#include "tests/support/ParseCommand.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using testsupport::parseCommand;
-using Attrs = std::vector<std::pair<int, std::string>>;
-
-std::string printed(const std::string& message) {
-    return "\n" + message + "\n\n";
-}
-
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const auto& a : args)
-        text += a + " ";
-    return text;
-}
+using namespace grammarcorpus;
 
 Attrs tags(std::initializer_list<int> ids) {
     Attrs attrs;
@@ -35,37 +23,26 @@ Attrs tags(std::initializer_list<int> ids) {
     return attrs;
 }
 
-Attrs operator+(Attrs a, const Attrs& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const Attrs kHelpOnHelp = {{TOKEN_HELP_HELP, "560"}};
 const Attrs kVersion = {{TOKEN_CLIVERSION, "120"}};
 
-struct Accepted {
+struct HelpCase {
     std::vector<std::string> args;
     Attrs attrs;
     unsigned pageSize = 0;
     int writer = json::LegacyWriter;
 };
 
-void expectHelpCommand(const Accepted& c) {
+void expectHelpCommand(const HelpCase& c) {
+    // A help request names no controller: object type 0.
+    const Parsed p = expectAccepted({c.args, TOKEN_HELP_MWCLI, TOKEN_CPID_HELP, c.attrs, 0});
     const std::string name = joined(c.args);
-    auto p = parseCommand(c.args);
-    EXPECT_TRUE(p.ok) << name << p.messages;
-    EXPECT_FALSE(p.dummy) << name << p.messages;
-    EXPECT_EQ(p.messages, "") << name;
-    EXPECT_EQ(p.verb, TOKEN_HELP_MWCLI) << name;
-    EXPECT_EQ(p.cpid, TOKEN_CPID_HELP) << name;
-    EXPECT_EQ(p.objType, 0) << name << ": a help request names no controller";
     EXPECT_EQ(p.pageSize, c.pageSize) << name;
     EXPECT_EQ(p.writer, c.writer) << name;
-    EXPECT_EQ(p.attrs, c.attrs) << name;
 }
 
 TEST(HelpGrammar, EveryFormEndsWithItsKindTag) {
-    const std::vector<Accepted> cases = {
+    const std::vector<HelpCase> cases = {
         {{"help"}, tags({TOKEN_TAG_CMDSYTX})},
         {{"h"}, tags({TOKEN_TAG_CMDSYTX})},
         {{"?"}, tags({TOKEN_TAG_CMDSYTX})},
@@ -92,7 +69,7 @@ TEST(HelpGrammar, EveryFormEndsWithItsKindTag) {
 }
 
 TEST(HelpGrammar, OutputOptionsAloneAreTheHelpOnHelp) {
-    const std::vector<Accepted> cases = {
+    const std::vector<HelpCase> cases = {
         {{"j"}, kHelpOnHelp},
         {{"kxonly"}, kHelpOnHelp},
         {{"nolog"}, kHelpOnHelp},
@@ -117,7 +94,7 @@ TEST(HelpGrammar, ARunWithoutArgumentsIsTheHelpOnHelp) {
 }
 
 TEST(HelpGrammar, PageDirectlyAfterAFormIsTheFormsOwn) {
-    const std::vector<Accepted> cases = {
+    const std::vector<HelpCase> cases = {
         {{"help", "detailed", "page=2"}, tags({TOKEN_TAG_DETAILED}), 2},
         {{"help", "page"}, tags({TOKEN_TAG_CMDSYTX}), 20},
         // the form's page, then the frame's
@@ -134,7 +111,7 @@ TEST(HelpGrammar, PageDirectlyAfterAFormIsTheFormsOwn) {
 }
 
 TEST(HelpGrammar, TrailingOptionsFollowTheFormsAttributes) {
-    const std::vector<Accepted> cases = {
+    const std::vector<HelpCase> cases = {
         {{"help", "kxonly", "nolog"},
          tags({TOKEN_TAG_CMDSYTX}) + Attrs{{TOKEN_KXONLY, ""}, {TOKEN_NOLOG, ""}}},
         {{"help", "logfile"}, tags({TOKEN_TAG_CMDSYTX}) + Attrs{{TOKEN_LOG_FILE, "Velsas.log"}}},
@@ -270,7 +247,7 @@ TEST(HelpGrammar, APathGivesTheTagOfItsLastObject) {
 }
 
 TEST(HelpGrammar, WordsThatStandTogetherAreReadAsOne) {
-    const std::vector<Accepted> cases = {
+    const std::vector<HelpCase> cases = {
         {{"/c0/m0", "show", "help"}, tags({TOKEN_SHOW, TOKEN_TAG_CMDSYTX})},
         {{"help", "/cx/mx", "show", "all"}, tags({TOKEN_SHOW, TOKEN_ALL, TOKEN_TAG_CMDSYTX})},
         // not preceded by /cx, the connector and show stay two words
@@ -285,11 +262,6 @@ TEST(HelpGrammar, WordsThatStandTogetherAreReadAsOne) {
     for (const auto& c : cases)
         expectHelpCommand(c);
 }
-
-struct Rejected {
-    std::vector<std::string> args;
-    std::string message;
-};
 
 TEST(HelpGrammar, RejectedTextsFallBackToTheHelpOnHelp) {
     const std::vector<Rejected> cases = {
@@ -307,12 +279,8 @@ TEST(HelpGrammar, RejectedTextsFallBackToTheHelpOnHelp) {
         {{"help", "/c0", "show"}, "syntax error, unexpected TOKEN_OBJ_CONTROLLER"},
     };
     for (const auto& c : cases) {
+        const Parsed p = expectRejected(c);
         const std::string name = joined(c.args);
-        auto p = parseCommand(c.args);
-        EXPECT_TRUE(p.dummy) << name;
-        EXPECT_EQ(p.messages, printed(c.message)) << name;
-        EXPECT_EQ(p.verb, TOKEN_HELP_MWCLI) << name;
-        EXPECT_EQ(p.cpid, TOKEN_CPID_HELP) << name;
         const Attrs tail = kHelpOnHelp + tags({TOKEN_TAG_CMDSYTX});
         ASSERT_GE(p.attrs.size(), tail.size()) << name;
         EXPECT_EQ(Attrs(p.attrs.end() - tail.size(), p.attrs.end()), tail) << name;
@@ -325,7 +293,7 @@ TEST(HelpGrammar, RejectedTextsFallBackToTheHelpOnHelp) {
 TEST(HelpGrammar, SystemCommandsKeepTheirOwnHelpVariants) {
     if (parseCommand({"show"}).cpid != TOKEN_CPID_SYSTEM_SHOW)
         GTEST_SKIP() << "the system commands are not part of this grammar build";
-    const std::vector<Accepted> cases = {
+    const std::vector<HelpCase> cases = {
         {{"show", "all", "help"}, tags({TOKEN_ALL, TOKEN_TAG_SHOW, TOKEN_TAG_CMDSYTX})},
         {{"show", "ctrlcount", "?"}, tags({TOKEN_CTRL_CNT, TOKEN_TAG_SHOW, TOKEN_TAG_CMDSYTX})},
         {{"get", "otc", "help"}, tags({TOKEN_TAG_GET, TOKEN_OTC, TOKEN_TAG_CMDSYTX})},

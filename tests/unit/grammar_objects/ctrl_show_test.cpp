@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "cli/TknZer/TokenIds.h"
+#include "tests/support/GrammarCorpus.h"
 #include "tests/support/ParseCommand.h"
-#include "tests/unit/grammar_objects/GrammarCases.h"
 
 namespace {
 
-using namespace grammarcases;
+using namespace grammarcorpus;
 using testsupport::parseCommand;
 
 struct ShowCase {
@@ -22,33 +22,24 @@ struct ShowCase {
 };
 
 TEST(CtrlShow, FormsGiveVerbProcessorAndAttributes) {
-    const Attrs c0 = {{TOKEN_OBJ_CONTROLLER, "0"}};
-    auto with = [&c0](Attrs more) {
-        Attrs all = c0;
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    };
     const std::vector<ShowCase> cases = {
-        {{"/c0", "show"}, TOKEN_CPID_CTRL_INFO, 2, c0},
-        {{"/c0", "show", "j"}, TOKEN_CPID_CTRL_INFO, 1, c0},
+        {{"/c0", "show"}, TOKEN_CPID_CTRL_INFO, 2, kC0},
+        {{"/c0", "show", "j"}, TOKEN_CPID_CTRL_INFO, 1, kC0},
         {{"/c0", "show", "rebuildrate", "bgirate"},
          TOKEN_CPID_CTRL_INFO,
          2,
-         with({{TOKEN_REBUILDRATE, ""}, {TOKEN_BGIRATE, ""}})},
-        {{"/c0", "show", "gf"}, TOKEN_CPID_CTRL_INFO, 2, with({{TOKEN_GF, "gf"}})},
-        {{"/c0", "show", "GlowFade"}, TOKEN_CPID_CTRL_INFO, 2, with({{TOKEN_GF, "GlowFade"}})},
-        {{"/c0", "show", "securitykey", "keyid"},
-         TOKEN_CPID_CTRL_INFO,
-         2,
-         with({{TOKEN_KEYID, ""}})},
+         c0({{TOKEN_REBUILDRATE, ""}, {TOKEN_BGIRATE, ""}})},
+        {{"/c0", "show", "gf"}, TOKEN_CPID_CTRL_INFO, 2, c0({{TOKEN_GF, "gf"}})},
+        {{"/c0", "show", "GlowFade"}, TOKEN_CPID_CTRL_INFO, 2, c0({{TOKEN_GF, "GlowFade"}})},
+        {{"/c0", "show", "securitykey", "keyid"}, TOKEN_CPID_CTRL_INFO, 2, c0({{TOKEN_KEYID, ""}})},
         {{"/c0", "show", "pr", "cc"},
          TOKEN_CPID_CTRL_INFO,
          2,
-         with({{TOKEN_PATROLREAD, ""}, {TOKEN_CC, ""}})},
+         c0({{TOKEN_PATROLREAD, ""}, {TOKEN_CC, ""}})},
         {{"/c0", "show", "time", "time"},
          TOKEN_CPID_CTRL_INFO,
          2,
-         with({{TOKEN_TIME, ""}, {TOKEN_TIME, ""}})},
+         c0({{TOKEN_TIME, ""}, {TOKEN_TIME, ""}})},
         {{"/call", "show", "time", "alarm"},
          TOKEN_CPID_CTRL_INFO,
          2,
@@ -56,16 +47,16 @@ TEST(CtrlShow, FormsGiveVerbProcessorAndAttributes) {
         {{"/c0", "show", "bios", "logfile=out.txt"},
          TOKEN_CPID_CTRL_INFO,
          2,
-         with({{TOKEN_BIOS, ""}, {TOKEN_LOG_FILE, "out.txt"}})},
-        {{"/c0", "show", "all"}, TOKEN_CPID_CTRL_SWALL, 2, c0},
+         c0({{TOKEN_BIOS, ""}, {TOKEN_LOG_FILE, "out.txt"}})},
+        {{"/c0", "show", "all"}, TOKEN_CPID_CTRL_SWALL, 2, kC0},
         {{"/c0", "show", "all", "noforeign", "j"},
          TOKEN_CPID_CTRL_SWALL,
          1,
-         with({{TOKEN_NO_FOREIGN, "noforeign"}})},
+         c0({{TOKEN_NO_FOREIGN, "noforeign"}})},
         {{"/c0", "show", "ALL", "NoForeign"},
          TOKEN_CPID_CTRL_SWALL,
          2,
-         with({{TOKEN_NO_FOREIGN, "NoForeign"}})},
+         c0({{TOKEN_NO_FOREIGN, "NoForeign"}})},
     };
     for (const auto& c : cases) {
         auto p = parseCommand(c.args);

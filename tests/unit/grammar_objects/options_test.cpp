@@ -10,12 +10,12 @@
 #include "cli/TknZer/GrammarSupport.h"
 #include "cli/TknZer/TokenIds.h"
 #include "cli/TknZer/grammar/options.h"
+#include "tests/support/GrammarCorpus.h"
 #include "tests/support/ParseCommand.h"
-#include "tests/unit/grammar_objects/GrammarCases.h"
 
 namespace {
 
-using namespace grammarcases;
+using namespace grammarcorpus;
 using testsupport::parseCommand;
 
 struct OptionCase {

@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "cli/TknZer/TokenIds.h"
+#include "tests/support/GrammarCorpus.h"
 #include "tests/support/ParseCommand.h"
-#include "tests/unit/grammar_objects/GrammarCases.h"
 
 namespace {
 
-using namespace grammarcases;
+using namespace grammarcorpus;
 using testsupport::parseCommand;
 
 const std::string kAll = "499";
+
+const std::string kRangeOrCount = "Invalid object range or count ";
+const std::string kRangeOrCountNoBlank = "Invalid object range or count";
+const std::string kDuplicate = "Duplicate objects not accepted ";
 
 struct PathCase {
     std::vector<std::string> args;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "cli/TknZer/TokenIds.h"
+#include "tests/support/GrammarCorpus.h"
 #include "tests/support/ParseCommand.h"
-#include "tests/unit/grammar_objects/GrammarCases.h"
 
 namespace {
 
-using namespace grammarcases;
+using namespace grammarcorpus;
 using testsupport::parseCommand;
 
 struct SystemCase {

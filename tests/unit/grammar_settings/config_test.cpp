@@ -1,10 +1,10 @@
 // Configuration file, profiles, personality, out-of-band management and the
 // SMART poll interval of directly attached drives.
-#include "tests/unit/grammar_settings/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace settingscorpus;
+using namespace grammarcorpus;
 
 TEST(GrammarConfig, AcceptedForms) {
     const std::vector<Accepted> cases = {

@@ -1,9 +1,9 @@
 // HBA controller settings: single options, SAS addresses, boot record, VPD.
-#include "tests/unit/grammar_settings/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace settingscorpus;
+using namespace grammarcorpus;
 
 TEST(GrammarHbaSet, AcceptedForms) {
     const Attrs htbOn = {{TOKEN_HTB, "427"},

@@ -1,10 +1,10 @@
 // Controller maintenance: patrol read, diagnostics, one-word operations,
 // flash-region erase and the connector multiplexer mode.
-#include "tests/unit/grammar_settings/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace settingscorpus;
+using namespace grammarcorpus;
 
 TEST(GrammarMaintenance, AcceptedForms) {
     const Attrs pr = c0({{TOKEN_PATROLREAD, ""}});

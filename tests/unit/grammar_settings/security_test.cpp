@@ -1,10 +1,10 @@
 // Controller security key, SPDM certificate slots, patrol-read and
 // consistency-check schedules.
-#include "tests/unit/grammar_settings/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace settingscorpus;
+using namespace grammarcorpus;
 
 TEST(GrammarSecurityKey, AcceptedForms) {
     const int cp = TOKEN_CPID_CTRL_SCRTY;

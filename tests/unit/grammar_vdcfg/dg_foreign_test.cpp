@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/grammar_vdcfg/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace vdcorpus;
+using namespace grammarcorpus;
 
-const Attrs kDg1 = kCtrl + Attrs{{TOKEN_OBJ_DG, "1"}};
-const Attrs kAllDgs = kCtrl + Attrs{{TOKEN_OBJ_DG, "499"}};
+const Attrs kDg1 = kC0 + Attrs{{TOKEN_OBJ_DG, "1"}};
+const Attrs kAllDgs = kC0 + Attrs{{TOKEN_OBJ_DG, "499"}};
 
 TEST(DgGrammar, ShowAndFreeSpace) {
     const std::vector<Accepted> cases = {
@@ -22,14 +22,14 @@ TEST(DgGrammar, ShowAndFreeSpace) {
         {{"/c0/d0,2-3", "show", "cc", "ambertide", "all", "cc"},
          TOKEN_SHOW,
          TOKEN_CPID_SHOW_DG,
-         kCtrl + Attrs{{TOKEN_OBJ_DG, "0"},
-                       {TOKEN_OBJ_DG, "2"},
-                       {TOKEN_OBJ_DG, "3"},
-                       {TOKEN_AMBERTIDE, "cc"},
-                       {TOKEN_AMBERTIDE, "ambertide"},
-                       {TOKEN_ALL, "217"},
-                       {TOKEN_AMBERTIDE, "cc"}}},
-        {{"/c0", "show", "freespace"}, TOKEN_SHOW, TOKEN_CPID_SHOW_FREESPACE, kCtrl},
+         kC0 + Attrs{{TOKEN_OBJ_DG, "0"},
+                     {TOKEN_OBJ_DG, "2"},
+                     {TOKEN_OBJ_DG, "3"},
+                     {TOKEN_AMBERTIDE, "cc"},
+                     {TOKEN_AMBERTIDE, "ambertide"},
+                     {TOKEN_ALL, "217"},
+                     {TOKEN_AMBERTIDE, "cc"}}},
+        {{"/c0", "show", "freespace"}, TOKEN_SHOW, TOKEN_CPID_SHOW_FREESPACE, kC0},
     };
     for (const auto& c : cases)
         expectAccepted(c);
@@ -63,14 +63,14 @@ TEST(DgGrammar, SetOneProperty) {
         {{"/c0/dall", "set", "transport=on", "sdhsp=off", "edhsp=on"},
          TOKEN_SET,
          TOKEN_CPID_SET_DG_PROPERTY,
-         kCtrl + Attrs{{TOKEN_SHARED_DHSP, "428"},
-                       {TOKEN_EXCLUSIVE_DHSP, "427"},
-                       {TOKEN_TRANSPORT, "427"},
-                       {TOKEN_OBJ_DG, "499"}}},
+         kC0 + Attrs{{TOKEN_SHARED_DHSP, "428"},
+                     {TOKEN_EXCLUSIVE_DHSP, "427"},
+                     {TOKEN_TRANSPORT, "427"},
+                     {TOKEN_OBJ_DG, "499"}}},
         {{"/c0/dall", "set", "hidden=on"},
          TOKEN_SET,
          TOKEN_CPID_SET_DG_PROPERTY,
-         kCtrl + Attrs{{TOKEN_HIDE, "427"}, {TOKEN_OBJ_DG, "499"}}},
+         kC0 + Attrs{{TOKEN_HIDE, "427"}, {TOKEN_OBJ_DG, "499"}}},
     };
     for (const auto& c : cases)
         expectAccepted(c);
@@ -98,8 +98,8 @@ TEST(DgGrammar, Mirrors) {
 }
 
 TEST(ForeignGrammar, Operations) {
-    const Attrs all = kCtrl + Attrs{{TOKEN_OBJ_FOREIGN, "499"}};
-    const Attrs f0 = kCtrl + Attrs{{TOKEN_OBJ_FOREIGN, "0"}};
+    const Attrs all = kC0 + Attrs{{TOKEN_OBJ_FOREIGN, "499"}};
+    const Attrs f0 = kC0 + Attrs{{TOKEN_OBJ_FOREIGN, "0"}};
     const std::vector<Accepted> cases = {
         {{"/c0/fall", "show"}, TOKEN_SHOW, TOKEN_CPID_FOREIGN, all + Attrs{{TOKEN_SHOW, "show"}}},
         // The pass phrase is kept exactly as typed.
@@ -111,11 +111,11 @@ TEST(ForeignGrammar, Operations) {
         {{"/c0/f0,1", "2", "del", "securitykey=pass"},
          TOKEN_DEL,
          TOKEN_CPID_FOREIGN,
-         kCtrl + Attrs{{TOKEN_OBJ_FOREIGN, "0"},
-                       {TOKEN_OBJ_FOREIGN, "1"},
-                       {TOKEN_OBJ_FOREIGN, "2"},
-                       {TOKEN_KEY, "pass"},
-                       {TOKEN_DEL, "del"}}},
+         kC0 + Attrs{{TOKEN_OBJ_FOREIGN, "0"},
+                     {TOKEN_OBJ_FOREIGN, "1"},
+                     {TOKEN_OBJ_FOREIGN, "2"},
+                     {TOKEN_KEY, "pass"},
+                     {TOKEN_DEL, "del"}}},
         {{"/c0/fall", "import", "preview"},
          TOKEN_IMPORT,
          TOKEN_CPID_FOREIGN,

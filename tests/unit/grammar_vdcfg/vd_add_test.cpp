@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/grammar_vdcfg/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace vdcorpus;
+using namespace grammarcorpus;
 
 Attrs drive(const std::string& enclosure, const std::string& slot) {
     return {{TOKEN_OBJ_PD, slot}, {TOKEN_OBJ_ENCLOSURE, enclosure}};
@@ -22,14 +22,14 @@ TEST(VdAddGrammar, PlainForm) {
         {{"/c0", "add", "vd", "r5", "drives=252:0-2"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_RAID_TYPE, "5"}} + drive("252", "0") + drive("252", "1") +
+         kC0 + Attrs{{TOKEN_RAID_TYPE, "5"}} + drive("252", "0") + drive("252", "1") +
              drive("252", "2") + group("3")},
         // Sizes are appended one by one as blocks; remaining stays a word.
         {{"/c0", "add", "vd", "type=raid10", "size=100,1.5gb,remaining", "names=a,,b",
           "drives=252:0,1", "drives=d:3"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl +
+         kC0 +
              Attrs{{TOKEN_RAID_TYPE, "10"},
                    {TOKEN_SIZE, "204800"},
                    {TOKEN_SIZE, "3145728"},
@@ -41,7 +41,7 @@ TEST(VdAddGrammar, PlainForm) {
         {{"/c0", "add", "vd", "raid1", "sz=all", "drives=all"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_RAID_TYPE, "1"}, {TOKEN_OBJ_PD, "499"}} + group("0")},
+         kC0 + Attrs{{TOKEN_RAID_TYPE, "1"}, {TOKEN_OBJ_PD, "499"}} + group("0")},
     };
     for (const auto& c : cases)
         expectAccepted(c);
@@ -81,7 +81,7 @@ TEST(VdAddGrammar, OptionsInTypedOrderAndRepeated) {
         {{"wb"}, {{TOKEN_WB, "wb"}}},
     };
     std::vector<std::string> args = {"/c0", "add", "vd", "r1", "drives=252:0"};
-    Attrs attrs = kCtrl + Attrs{{TOKEN_RAID_TYPE, "1"}} + drive("252", "0") + group("1");
+    Attrs attrs = kC0 + Attrs{{TOKEN_RAID_TYPE, "1"}} + drive("252", "0") + group("1");
     for (const auto& o : options) {
         args.insert(args.end(), o.typed.begin(), o.typed.end());
         attrs = attrs + o.attrs;
@@ -96,15 +96,15 @@ TEST(VdAddGrammar, SparesCountTheirOwnEntries) {
         {{"/c0", "add", "vd", "r1", "drives=252:0,252:1", "drives=252:2,252:3", "spares=252:4"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_RAID_TYPE, "1"}} + drive("252", "0") + drive("252", "1") +
-             group("2") + drive("252", "2") + drive("252", "3") + group("2") + drive("252", "4") +
+         kC0 + Attrs{{TOKEN_RAID_TYPE, "1"}} + drive("252", "0") + drive("252", "1") + group("2") +
+             drive("252", "2") + drive("252", "3") + group("2") + drive("252", "4") +
              Attrs{{TOKEN_HOTSPARE, "1"}}},
         {{"/c0", "add", "vd", "r1", "drives=252:0-1", "spares=7,8:1-2,3", "wt"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_RAID_TYPE, "1"}} + drive("252", "0") + drive("252", "1") +
-             group("2") + drive("65535", "7") + drive("8", "1") + drive("8", "2") +
-             drive("8", "3") + Attrs{{TOKEN_HOTSPARE, "4"}, {TOKEN_WT, "wt"}}},
+         kC0 + Attrs{{TOKEN_RAID_TYPE, "1"}} + drive("252", "0") + drive("252", "1") + group("2") +
+             drive("65535", "7") + drive("8", "1") + drive("8", "2") + drive("8", "3") +
+             Attrs{{TOKEN_HOTSPARE, "4"}, {TOKEN_WT, "wt"}}},
     };
     for (const auto& c : cases)
         expectAccepted(c);
@@ -115,12 +115,12 @@ TEST(VdAddGrammar, EachForm) {
         {{"/c0", "add", "vd", "each", "r0"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_EACH, "each"}, {TOKEN_RAID_TYPE, "0"}}},
+         kC0 + Attrs{{TOKEN_EACH, "each"}, {TOKEN_RAID_TYPE, "0"}}},
         {{"/c0", "add", "vd", "Each", "type=r0", "name=x", "drives=252:0", "drives=252:1", "wt",
           "pdcache=off", "strpsz=128", "force"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_EACH, "Each"}, {TOKEN_RAID_TYPE, "0"}, {TOKEN_NAME, "x"}} +
+         kC0 + Attrs{{TOKEN_EACH, "Each"}, {TOKEN_RAID_TYPE, "0"}, {TOKEN_NAME, "x"}} +
              drive("252", "0") + group("1") + drive("252", "1") + group("1") +
              Attrs{{TOKEN_WT, "wt"},
                    {TOKEN_PDCACHE, "428"},
@@ -136,7 +136,7 @@ TEST(VdAddGrammar, SsdCachingForm) {
         {{"/c0", "add", "vd", "cc", "r1", "drives=252:0", "wb", "assignvds=0,1"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl + Attrs{{TOKEN_AMBERTIDE, "cc"}, {TOKEN_RAID_TYPE, "1"}} + drive("252", "0") +
+         kC0 + Attrs{{TOKEN_AMBERTIDE, "cc"}, {TOKEN_RAID_TYPE, "1"}} + drive("252", "0") +
              group("1") +
              Attrs{{TOKEN_WB, "wb"},
                    {TOKEN_OBJ_VD, "0"},
@@ -145,8 +145,7 @@ TEST(VdAddGrammar, SsdCachingForm) {
         {{"/c0", "add", "vd", "ambertide", "raid0", "names=ssd", "drives=252:5"},
          TOKEN_ADD,
          TOKEN_CPID_ADD_VD,
-         kCtrl +
-             Attrs{{TOKEN_AMBERTIDE, "ambertide"}, {TOKEN_RAID_TYPE, "0"}, {TOKEN_NAME, "ssd"}} +
+         kC0 + Attrs{{TOKEN_AMBERTIDE, "ambertide"}, {TOKEN_RAID_TYPE, "0"}, {TOKEN_NAME, "ssd"}} +
              drive("252", "5") + group("1")},
     };
     for (const auto& c : cases)
@@ -159,15 +158,15 @@ TEST(VdAddGrammar, Deletion) {
         {{"/c0/v2", "delete", "force"},
          TOKEN_DEL,
          TOKEN_CPID_DEL_VD,
-         kCtrl + Attrs{{TOKEN_OBJ_VD, "2"}, {TOKEN_FORCE, "force"}}},
+         kC0 + Attrs{{TOKEN_OBJ_VD, "2"}, {TOKEN_FORCE, "force"}}},
         {{"/c0/v2", "del", "force"},
          TOKEN_DEL,
          TOKEN_CPID_DEL_VD,
-         kCtrl + Attrs{{TOKEN_OBJ_VD, "2"}, {TOKEN_FORCE, "force"}}},
+         kC0 + Attrs{{TOKEN_OBJ_VD, "2"}, {TOKEN_FORCE, "force"}}},
         {{"/c0/v1,3-4", "del"},
          TOKEN_DEL,
          TOKEN_CPID_DEL_VD,
-         kCtrl + Attrs{{TOKEN_OBJ_VD, "1"}, {TOKEN_OBJ_VD, "3"}, {TOKEN_OBJ_VD, "4"}}},
+         kC0 + Attrs{{TOKEN_OBJ_VD, "1"}, {TOKEN_OBJ_VD, "3"}, {TOKEN_OBJ_VD, "4"}}},
         {{"/c0/v0", "del", "consistencycheck"},
          TOKEN_DEL,
          TOKEN_CPID_DEL_VD,
@@ -193,7 +192,7 @@ TEST(VdAddGrammar, Deletion) {
         {{"/c0", "del", "config"},
          TOKEN_DELETE,
          TOKEN_CPID_DEL_VD,
-         kCtrl + Attrs{{TOKEN_CONFIG, ""}}},
+         kC0 + Attrs{{TOKEN_CONFIG, ""}}},
         {{"/call", "delete", "config", "force"},
          TOKEN_DELETE,
          TOKEN_CPID_DEL_VD,

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/grammar_vdcfg/Corpus.h"
+#include "tests/support/GrammarCorpus.h"
 
 namespace {
 
-using namespace vdcorpus;
+using namespace grammarcorpus;
 
 TEST(VdGrammar, ShowReports) {
     struct Word {
@@ -54,7 +54,7 @@ TEST(VdGrammar, ShowFormsOfOtherProcessors) {
         {{"/c0/v1-2", "show", "bbmt"},
          TOKEN_SHOW,
          TOKEN_CPID_BBMT,
-         kCtrl + Attrs{{TOKEN_OBJ_VD, "1"}, {TOKEN_OBJ_VD, "2"}, {TOKEN_BBMT, ""}}},
+         kC0 + Attrs{{TOKEN_OBJ_VD, "1"}, {TOKEN_OBJ_VD, "2"}, {TOKEN_BBMT, ""}}},
         {{"/c0/vall", "show", "bbmt"},
          TOKEN_SHOW,
          TOKEN_CPID_BBMT,
@@ -249,7 +249,7 @@ TEST(VdGrammar, ExpansionPreservedCacheBbmtAndErrorCounters) {
         {{"/c0/vall", "expand", "sz=10", "expandarray"},
          TOKEN_ADD,
          TOKEN_CPID_VD_EXPANSION,
-         kCtrl + Attrs{{TOKEN_EXPANDARRAY, "554"}, {TOKEN_OBJ_VD, "499"}, {TOKEN_SIZE, "20480"}}},
+         kC0 + Attrs{{TOKEN_EXPANDARRAY, "554"}, {TOKEN_OBJ_VD, "499"}, {TOKEN_SIZE, "20480"}}},
         {{"/c0/vall", "expand", "size=remaining"},
          TOKEN_ADD,
          TOKEN_CPID_VD_EXPANSION,
@@ -257,7 +257,7 @@ TEST(VdGrammar, ExpansionPreservedCacheBbmtAndErrorCounters) {
         {{"/c0", "show", "preservedcache"},
          TOKEN_SHOW,
          TOKEN_CPID_PRESERVED_CACHE,
-         kCtrl + Attrs{{TOKEN_PRESERVED_CACHE, ""}}},
+         kC0 + Attrs{{TOKEN_PRESERVED_CACHE, ""}}},
         {{"/c0/v0", "del", "preservedcache"},
          TOKEN_DELETE,
          TOKEN_CPID_PRESERVED_CACHE,
@@ -269,11 +269,11 @@ TEST(VdGrammar, ExpansionPreservedCacheBbmtAndErrorCounters) {
         {{"/c0/vall", "del", "preservedcache", "force"},
          TOKEN_DELETE,
          TOKEN_CPID_PRESERVED_CACHE,
-         kCtrl + Attrs{{TOKEN_FORCE, ""}, {TOKEN_OBJ_VD, "499"}, {TOKEN_PRESERVED_CACHE, ""}}},
+         kC0 + Attrs{{TOKEN_FORCE, ""}, {TOKEN_OBJ_VD, "499"}, {TOKEN_PRESERVED_CACHE, ""}}},
         {{"/c0/v1", "del", "bbmt"},
          TOKEN_DELETE,
          TOKEN_CPID_BBMT,
-         kCtrl + Attrs{{TOKEN_OBJ_VD, "1"}, {TOKEN_BBMT, ""}}},
+         kC0 + Attrs{{TOKEN_OBJ_VD, "1"}, {TOKEN_BBMT, ""}}},
         {{"/c0/vall", "delete", "bbmt"},
          TOKEN_DELETE,
          TOKEN_CPID_BBMT,

@@ -1,16 +1,8 @@
-// Shared helpers of the writer tests: capturing a file descriptor, feeding
-// standard input, resetting the process-wide output state, and the two-drive
-// result that the golden texts show.
+// Helpers of the writer tests: resetting the process-wide output state, the
+// two-drive result that the golden texts show, and the shared capture, input
+// and file helpers under the names the tests use.
 #pragma once
 
-#include "tests/support/XmlText.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,83 +10,21 @@
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/PelUtil/json/writer.h"
+#include "tests/support/CaptureFd.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/StdinFrom.h"
+#include "tests/support/XmlText.h"
 
 namespace jsontest {
 
-// Sends everything written to `fd` (1 or 2) into a temporary file until
-// finish(), which returns it.
-class FdCapture {
-  public:
-    explicit FdCapture(int fd) : fd_(fd) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = ::dup(fd_);
-        ::dup2(::fileno(file_), fd_);
-    }
-    ~FdCapture() { finish(); }
-
-    std::string finish() {
-        if (file_ == nullptr)
-            return text_;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        std::rewind(file_);
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
-            text_.append(chunk, n);
-        std::fclose(file_);
-        file_ = nullptr;
-        return text_;
-    }
-
-  private:
-    int fd_;
-    int saved_ = -1;
-    FILE* file_ = nullptr;
-    std::string text_;
-};
-
-// Standard input reads `content` and then EOF until the object dies.
-class StdinFrom {
-  public:
-    explicit StdinFrom(const std::string& content) {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            ADD_FAILURE() << "pipe";
-        if (!content.empty() && ::write(fds[1], content.data(), content.size()) < 0)
-            ADD_FAILURE() << "write";
-        ::close(fds[1]);
-        saved_ = ::dup(0);
-        ::dup2(fds[0], 0);
-        ::close(fds[0]);
-        std::clearerr(stdin);
-    }
-    ~StdinFrom() {
-        ::dup2(saved_, 0);
-        ::close(saved_);
-        std::clearerr(stdin);
-    }
-
-  private:
-    int saved_ = -1;
-};
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::FdCapture;
+using testsupport::readFile;
+using testsupport::StdinFrom;
+using testsupport::xmlUnescape;
 
 inline std::string fixture(const std::string& name) {
     return readFile(std::string(TOVRANE_FIXTURES) + "/json/" + name);
 }
-
-using testsupport::xmlUnescape;
 
 // Puts every piece of process-wide output state back to a fresh run's, and
 // throws away whatever an earlier test left pending.

@@ -2,10 +2,6 @@
 // what it appended to the token list and what it printed.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,49 +11,16 @@
 #include "cli/ThUtil/ThPrint.h"
 #include "cli/TknZer/Lexer.h"
 #include "cli/TknZer/TokenIds.h"
+#include "tests/support/CaptureFd.h"
 
 namespace lexertest {
+
+using testsupport::FdCapture;
 
 using TokenTexts = std::vector<std::pair<int, std::string>>;
 
 // Shown for a token the scanner returned without storing a text.
 constexpr const char* kNoText = "(none)";
-
-// Everything written to a file descriptor until finish().
-class FdCapture {
-  public:
-    explicit FdCapture(int fd) : fd_(fd) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = ::dup(fd_);
-        ::dup2(::fileno(file_), fd_);
-    }
-    ~FdCapture() { finish(); }
-
-    std::string finish() {
-        if (file_ == nullptr)
-            return text_;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        std::rewind(file_);
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
-            text_.append(chunk, n);
-        std::fclose(file_);
-        file_ = nullptr;
-        return text_;
-    }
-
-  private:
-    int fd_;
-    int saved_ = -1;
-    FILE* file_ = nullptr;
-    std::string text_;
-};
 
 inline void freeTokenList() {
     if (gLexTokenListPtr == nullptr)

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "libmods/Logger/DebugFileLogger.h"
-#include "tests/unit/thutil/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
 
 const char kHeaderNoIni[] = "------------Debug log started ini=0 level=4-----\n";
 

@@ -9,9 +9,14 @@
 #include "libmods/Logger/FileLogger.h"
 #include "libmods/Logger/PellandroLog.h"
 #include "libmods/Logger/ThLog.h"
-#include "tests/unit/thutil/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
 
 // The time text ends in a blank of its own, so two blanks precede the module.
 const std::string kLinePattern =

@@ -8,39 +8,19 @@
 #include <gtest/gtest.h>
 
 #include "libmods/System/System.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::ScratchDir;
 
 // The test library is built beside this program, as the tool's access library
 // is installed beside the tool.
 const fs::path kTestLibrary = TVLOADTEST_FILE;
 
 typedef unsigned (*Entry)(void*);
-
-// A fresh working directory for the test's lifetime.
-class WorkingDir {
-  public:
-    WorkingDir() {
-        char pattern[] = "/tmp/tovrane-loader-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "/tmp";
-        previous_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~WorkingDir() {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-    fs::path previous_;
-};
 
 struct Printed {
     std::string out;
@@ -74,7 +54,7 @@ TEST(Loader, LoadsFromTheExecutableDirectoryAndBindsTheEntry) {
 }
 
 TEST(Loader, IgnoresALibraryInTheWorkingDirectory) {
-    WorkingDir cwd;
+    ScratchDir cwd;
     fs::copy_file(kTestLibrary, cwd.path() / "libtvcwdonly.so");
     // The file itself is loadable: only where it lies keeps it out.
     void* direct = dlopen("./libtvcwdonly.so", RTLD_LAZY);
@@ -99,7 +79,7 @@ TEST(Loader, MissingEverywherePrintsOneLineOnStandardError) {
 }
 
 TEST(Loader, RefusesANameThatLeavesTheLibraryDirectory) {
-    WorkingDir elsewhere;
+    ScratchDir elsewhere;
     fs::copy_file(kTestLibrary, elsewhere.path() / "evil.so");
     // A folder beside the program that the name can climb out of.
     const std::string step = "tvescape" + std::to_string(getpid());

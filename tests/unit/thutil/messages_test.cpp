@@ -7,9 +7,13 @@
 #include "cli/ThMesg/ThMessage.h"
 #include "cli/ThUtil/ThPrint.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
-#include "tests/unit/thutil/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
+
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
 
 const ThMessageEntry* findEntry(U32 id) {
     for (std::size_t i = 0; i < gMessagesCount; ++i) {

@@ -7,9 +7,16 @@
 #include "cli/ThUtil/OsThPrint.h"
 #include "cli/ThUtil/ThPrint.h"
 #include "libmods/PelUtil/OutputFlags.h"
-#include "tests/unit/thutil/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/StdinFrom.h"
 
 namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::StdinFrom;
+using testsupport::writeFile;
 
 const char kPrompt[] = "Press &lt;ENTER&gt; to continue....\n";
 
