@@ -9,10 +9,6 @@
 
 bool _gmwcliHelp = false;
 bool token_C_All = false;
-bool isFWDownload = false;
-bool isEraseCommand = false;
-bool isGetCommand = false;
-bool isKXOnly = false;
 
 namespace {
 

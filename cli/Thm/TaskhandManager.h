@@ -3,13 +3,11 @@
 
 #include <string>
 
+#include "libmods/PelUtil/RunFlags.h"
+
 // Run flags, set at most once per run and read by other subsystems.
-extern bool _gmwcliHelp;     // help was asked for after the first argument
-extern bool token_C_All;     // the command names all controllers (/call)
-extern bool isFWDownload;    // some parsed command downloads firmware
-extern bool isEraseCommand;  // some parsed command erases
-extern bool isGetCommand;    // some parsed command gets or sets
-extern bool isKXOnly;        // the command carries kxonly
+extern bool _gmwcliHelp;  // help was asked for after the first argument
+extern bool token_C_All;  // the command names all controllers (/call)
 
 class TaskhandManager {
   public:

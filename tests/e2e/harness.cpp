@@ -153,10 +153,14 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     r.workDir = options.workDir.empty() ? makeTempDir() : options.workDir;
     for (auto& [name, text] : options.files)
         writeFile(fs::path(r.workDir) / name, text);
+    // Every run gets simulated controllers of its own unless the test shares a folder.
+    std::map<std::string, std::string> env = options.env;
+    if (!env.count("TOVRANE_SIM_DIR"))
+        env["TOVRANE_SIM_DIR"] = makeTempDir();
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(TOVRANE_BIN);
     argv.insert(argv.end(), args.begin(), args.end());
-    r.exitCode = runProcess(argv, r.workDir, options.env, options.stdinText, r.out, r.err);
+    r.exitCode = runProcess(argv, r.workDir, env, options.stdinText, r.out, r.err);
     for (auto& entry : fs::recursive_directory_iterator(r.workDir)) {
         if (entry.is_regular_file())
             r.files[fs::relative(entry.path(), r.workDir).string()] = readFile(entry.path());

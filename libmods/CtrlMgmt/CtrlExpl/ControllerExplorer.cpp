@@ -1,0 +1,204 @@
+#include "libmods/CtrlMgmt/CtrlExpl/ControllerExplorer.h"
+
+#include <memory>
+
+#include "libmods/CtrlMgmt/CorbelixCtMgmt/QjLibCommand.h"
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
+#include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/RunFlags.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+
+void deleteControllerIdList(ArrayList<ControllerId*>* list) {
+    if (list == nullptr)
+        return;
+    for (U16 i = 0; i < list->getCount(); ++i)
+        delete list->get(i);
+    delete list;
+}
+
+QjControllerExplorer* QjControllerExplorer::getInstance() {
+    static QjControllerExplorer instance;
+    return &instance;
+}
+
+ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDeviceId*>*) {
+    CorbelixOxuDp* provider = CorbelixOxuDp::getInstance();
+    if (provider == nullptr)
+        return nullptr;
+    QJ_CTRL_LIST_T list = {};
+    U32 status =
+        sendQjCommand(provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &list, sizeof(list));
+    U16 count = usableCtrlCount(list);
+    if (status != QJ_STATUS_SUCCESS || count == 0)
+        return nullptr;
+    auto* ids = new ArrayList<ControllerId*>(count);
+    for (U16 i = 0; i < count; ++i)
+        ids->add(new QjCtrlId(list.ctrlId[i], ControllerId::DISPLAY_ID_NONE));
+    return ids;
+}
+
+QjItControllerExplorer* QjItControllerExplorer::getInstance() {
+    static QjItControllerExplorer instance;
+    return &instance;
+}
+
+namespace {
+
+// The first entry names the controller that DREL commands go to.
+U32 firstCtrlId(const QJ_CTRL_LIST_T& list) {
+    return list.ctrlId[0];
+}
+
+// IR3 controllers: listed when their PCI-info command answers, taking the
+// controller-info answer into account, or when it reports a recoverable state.
+ArrayList<ControllerId*>* exploreIr3(CorbelixItDp* provider, const QJ_CTRL_LIST_T& list) {
+    U16 count = usableCtrlCount(list);
+    auto* ids = new ArrayList<ControllerId*>(count);
+    if (count == 0)
+        return ids;
+    std::unique_ptr<bool[]> infoAnswered(new bool[count]());
+    auto info = std::make_unique<KX_CTRL_INFO>();
+    for (U16 i = 0; i < count; ++i) {
+        *info = KX_CTRL_INFO();
+        U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, list.ctrlId[i],
+                                   info.get(), sizeof(KX_CTRL_INFO));
+        infoAnswered[i] = status == QJ_STATUS_SUCCESS;
+    }
+    for (U16 i = 0; i < count; ++i) {
+        KX_DRV_PCI_INFORMATION pci = {};
+        U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_PCI_INFO, list.ctrlId[i],
+                                   &pci, sizeof(pci));
+        QjItCtrlId* id = nullptr;
+        if (status == QJ_STATUS_SUCCESS) {
+            if (infoAnswered[i])
+                id = new QjItCtrlId(list.ctrlId[i], pci.busNumber, pci.deviceNumber,
+                                    pci.functionNumber, static_cast<U16>(pci.domainID),
+                                    QjItCtrlId::ADAPTER_GOOD, ControllerId::DISPLAY_ID_NONE);
+        } else if (status == QJ_STATUS_CTRL_RECOVERABLE) {
+            if (isRecoveryVerbRunning())
+                id = new QjItCtrlId(list.ctrlId[i], pci.busNumber, pci.deviceNumber,
+                                    pci.functionNumber, static_cast<U16>(pci.domainID),
+                                    QjItCtrlId::ADAPTER_GOOD, ControllerId::DISPLAY_ID_NONE);
+            else
+                id = new QjItCtrlId(list.ctrlId[i], 0, 0, 0, 0, QjItCtrlId::ADAPTER_RECOVERABLE,
+                                    ControllerId::DISPLAY_ID_NONE);
+        }
+        if (id != nullptr) {
+            id->setControllerType(ControllerId::LIB_KIND_IR3);
+            ids->add(id);
+        }
+    }
+    return ids;
+}
+
+// IT controllers: listed by the state their controller-info command reports.
+ArrayList<ControllerId*>* exploreIt(CorbelixItDp* provider, const QJ_CTRL_LIST_T& list) {
+    U16 count = usableCtrlCount(list);
+    auto* ids = new ArrayList<ControllerId*>(count);
+    auto info = std::make_unique<KX_CTRL_INFO>();
+    for (U16 i = 0; i < count; ++i) {
+        DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Controller count index:%d", i);
+        KX_DRV_PCI_INFORMATION pci = {};
+        DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Issuing QJ_GET_PCI_INFO to QJIT");
+        U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_PCI_INFO, list.ctrlId[i],
+                                   &pci, sizeof(pci));
+        DEBUG_LOG(INFO,
+                  "QjItControllerExplorer::explore - Issuing QJ_GET_PCI_INFO to QJIT - "
+                  "retCode:0x%x",
+                  status);
+        U32 bus = 0;
+        U8 dev = 0;
+        U8 func = 0;
+        U16 domain = 0;
+        if (status == QJ_STATUS_SUCCESS) {
+            bus = pci.busNumber;
+            dev = pci.deviceNumber;
+            func = pci.functionNumber;
+            domain = static_cast<U16>(pci.domainID);
+            DEBUG_LOG(INFO,
+                      "QjItControllerExplorer::explore - Domain:%d Bus:%d device:%d Function:%d",
+                      domain, bus, dev, func);
+        }
+
+        *info = KX_CTRL_INFO();
+        DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Issuing QJ_GET_CTRL_INFO to QJIT");
+        status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, list.ctrlId[i],
+                               info.get(), sizeof(KX_CTRL_INFO));
+        DEBUG_LOG(INFO,
+                  "QjItControllerExplorer::explore - Issuing QJ_GET_CTRL_INFO to QJIT - "
+                  "retCode:0x%x",
+                  status);
+        U32 adapterStatus;
+        if (status == QJ_STATUS_SUCCESS) {
+            DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Adapter is good");
+            adapterStatus = QjItCtrlId::ADAPTER_GOOD;
+        } else if (status == QJ_STATUS_CTRL_RECOVERABLE) {
+            DEBUG_LOG(INFO,
+                      "QjItControllerExplorer::explore - Adapter is in invalid state but can be "
+                      "recovered");
+            adapterStatus = isRecoveryVerbRunning() ? QjItCtrlId::ADAPTER_GOOD
+                                                    : QjItCtrlId::ADAPTER_RECOVERABLE;
+        } else if (status == QJ_STATUS_CTRL_TAMPERED) {
+            DEBUG_LOG(INFO,
+                      "QjItControllerExplorer::explore - Adapter is in invalid/tampered state but "
+                      "cannot be recovered");
+            adapterStatus = QjItCtrlId::ADAPTER_UNRECOVERABLE;
+        } else {
+            continue;
+        }
+        auto* id = new QjItCtrlId(list.ctrlId[i], bus, dev, func, domain, adapterStatus,
+                                  ControllerId::DISPLAY_ID_NONE);
+        id->setControllerType(ControllerId::LIB_KIND_IT);
+        ids->add(id);
+    }
+    return ids;
+}
+
+}  // namespace
+
+ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDeviceId*>*) {
+    DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Entering");
+
+    CorbelixItDp* ir3Provider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IR3);
+    if (ir3Provider == nullptr)
+        return nullptr;
+    QJ_CTRL_LIST_T ir3List = {};
+    // A failed list command leaves the count 0.
+    sendQjCommand(ir3Provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &ir3List, sizeof(ir3List));
+    ir3Provider->setDrelCtrlId(firstCtrlId(ir3List));
+    ArrayList<ControllerId*>* ir3Ids = exploreIr3(ir3Provider, ir3List);
+
+    DEBUG_LOG(INFO,
+              "QjItControllerExplorer::explore - Getting the CorbeLIX instance for SAS3.5 IT "
+              "controller");
+    CorbelixItDp* itProvider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IT);
+    if (itProvider == nullptr) {
+        DEBUG_LOG(CRITICAL,
+                  "QjItControllerExplorer::explore - Could not get CorbeLIXIT instance.Returning "
+                  "NULL");
+        deleteControllerIdList(ir3Ids);
+        return nullptr;
+    }
+    QJ_CTRL_LIST_T itList = {};
+    DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Issuing QJ_GET_CTRL_LIST to QJIT");
+    U32 status =
+        sendQjCommand(itProvider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &itList, sizeof(itList));
+    DEBUG_LOG(INFO,
+              "QjItControllerExplorer::explore - Issuing QJ_GET_CTRL_LIST to QJIT - retCode:0x%x",
+              status);
+    itProvider->setDrelCtrlId(firstCtrlId(itList));
+    DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Controller count:%d", itList.count);
+
+    if (itList.count == 0 && ir3List.count == 0) {
+        deleteControllerIdList(ir3Ids);
+        return nullptr;
+    }
+    ArrayList<ControllerId*>* ids =
+        itList.count != 0 ? exploreIt(itProvider, itList) : new ArrayList<ControllerId*>(4);
+    for (U16 i = 0; i < ir3Ids->getCount(); ++i)
+        ids->add(ir3Ids->get(i));
+    delete ir3Ids;
+    return ids;
+}

@@ -1,0 +1,116 @@
+// DCMD pass-through: the request is judged by the opcode tables the tool
+// builds its requests from, the way the firmware judges a frame, and then
+// answered by opcode.
+#include <cstring>
+
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/OpcodeTable.h"
+#include "sim/corbelix/SimSession.h"
+#include "sim/corbelix/SimStatus.h"
+
+namespace corbelixsim {
+
+namespace {
+
+constexpr U32 kOemInfoOpcode = 0x010E8481;
+
+const char* dirName(U8 dir) {
+    switch (dir) {
+        case QJ_DIR_NONE:
+            return "none";
+        case QJ_DIR_WRITE:
+            return "write";
+        case QJ_DIR_READ:
+            return "read";
+        case QJ_DIR_BOTH:
+            return "both";
+    }
+    return "invalid";
+}
+
+bool lengthFits(const DcmdOpcodeAttr& row, U32 length) {
+    switch (row.lengthRule) {
+        case DCMD_LENGTH_FIXED:
+            return length == row.length;
+        case DCMD_LENGTH_DEFAULT:
+        case DCMD_LENGTH_CALLER:
+            return true;
+        case DCMD_LENGTH_UNLISTED:
+            return length == DCMD_LENGTH_NOT_LISTED;
+    }
+    return false;
+}
+
+bool fits(const DcmdOpcodeAttr& row, int forcedByte, const QJ_DCMD_INPUT_T& in) {
+    if (in.flags != row.dir || !lengthFits(row, in.dataTransferLength))
+        return false;
+    return forcedByte < 0 || in.mbox.b[forcedByte] == 1;
+}
+
+// 0 when some table admits the request as it stands, else the firmware's refusal.
+U32 judge(const QJ_DCMD_INPUT_T& in) {
+    const DcmdOpcodeAttr* pub = dcmdPublicTable().find(in.opCode);
+    const DcmdOpcodeAttr* prv = dcmdPrivateTable().find(in.opCode);
+    const DcmdOpcodeAttr* drv = dcmdDriverTable().find(in.opCode);
+    if (!pub && !prv && !drv)
+        return status::kFwInvalidDcmd;
+    // A private request is built by the public constructor, so it carries the
+    // public forced byte of its opcode too.
+    const int forced = pub ? pub->forcedByte : -1;
+    if ((pub && fits(*pub, forced, in)) || (prv && fits(*prv, forced, in)) ||
+        (drv && fits(*drv, -1, in)))
+        return status::kOk;
+    return status::kFwInvalidParameter;
+}
+
+}  // namespace
+
+U32 handleDcmd(Session& s, Call& c) {
+    QJ_LIB_CMD_PARAM_T& p = *c.param;
+    if (!p.pData)
+        return status::kLibBadPointer;
+    if (p.dataSize < sizeof(QJ_DCMD_INPUT_T))
+        return status::kLibBadSize;
+    QJ_DCMD_INPUT_T in;
+    std::memcpy(&in, p.pData, sizeof(in));
+    U8* data = static_cast<U8*>(in.pData);
+    c.line["opcode"] = hex32(in.opCode);
+    c.line["mbox"] = hex(in.mbox.b, sizeof(in.mbox.b));
+    c.line["dir"] = dirName(in.flags);
+    c.line["length"] = in.dataTransferLength;
+
+    const Json* ctrl = addressedController(s, c);
+    if (!ctrl)
+        return status::kLibInvalidController;
+    U32 answer = 0;
+    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, true, in.opCode}, &answer))
+        return answer;
+    answer = judge(in);
+    if (answer != status::kOk)
+        return answer;
+    if (in.dataTransferLength != 0 && in.flags != QJ_DIR_NONE && !data)
+        return status::kLibBadPointer;
+
+    // Only what the answer holds is written, never the whole transfer length:
+    // an opcode without a length entry asks for 65535 bytes of any buffer.
+    const bool reads = in.flags == QJ_DIR_READ || in.flags == QJ_DIR_BOTH;
+    switch (in.opCode) {
+        case KX_DCMD_CTRL_GET_INFO: {
+            KX_CTRL_INFO info;
+            fillCtrlInfo(s.host.doc(), *ctrl, info);
+            if (reads)
+                c.deliver(data, in.dataTransferLength, &info, sizeof(info));
+            return status::kOk;
+        }
+        case kOemInfoOpcode: {
+            U8 oem[kOemInfoSize];
+            fillOemInfo(*ctrl, oem);
+            if (reads)
+                c.deliver(data, in.dataTransferLength, oem, sizeof(oem));
+            return status::kOk;
+        }
+    }
+    return status::kFwInvalidCmd;
+}
+
+}  // namespace corbelixsim

@@ -1,0 +1,132 @@
+#include "sim/corbelix/SimFaults.h"
+
+#include "sim/corbelix/SimStatus.h"
+
+namespace corbelixsim {
+
+namespace {
+
+bool isListCommand(const Json& rule) {
+    return num(rule, "cmdType", 99) == 0 &&
+           (num(rule, "cmd", 99) == 0 || num(rule, "cmd", 99) == 3);
+}
+
+}  // namespace
+
+std::string FaultAction::describe() const {
+    switch (kind) {
+        case kBusy:
+            return "busy";
+        case kShortData:
+            return "shortData:" + std::to_string(bytes);
+        case kListCount:
+            return "listCount:" + std::to_string(listCount);
+        case kStatus:
+            break;
+    }
+    return "status";
+}
+
+void validateFaults(const Json& list, const std::string& where) {
+    if (list.is_null())
+        return;
+    if (!list.is_array())
+        throw ScenarioError(where + ": not an array of fault rules");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        const Json& r = list[i];
+        if (!r.is_object())
+            throw ScenarioError(at + ": not an object");
+        checkKnownKeys(r,
+                       {"cmdType", "cmd", "opcode", "ctrlId", "call", "status", "busy", "shortData",
+                        "listCount"},
+                       at);
+        checkUnsigned(r, "cmdType", 0xFF, at);
+        checkUnsigned(r, "cmd", 0xFF, at);
+        checkUnsigned(r, "opcode", 0xFFFFFFFF, at);
+        checkUnsigned(r, "ctrlId", 0xFFFFFFFF, at);
+        checkUnsigned(r, "call", ~0ULL, at);
+        checkUnsigned(r, "status", 0xFFFFFFFF, at);
+        checkBool(r, "busy", at);
+        checkUnsigned(r, "shortData", 0xFFFFFFFF, at);
+        checkUnsigned(r, "listCount", 0xFFFF, at);
+
+        const bool byOpcode = !member(r, "opcode").is_null();
+        const bool byType = !member(r, "cmdType").is_null();
+        if (byOpcode == byType)
+            throw ScenarioError(at + ": name either an opcode or a cmdType");
+        if (!member(r, "cmd").is_null() && !byType)
+            throw ScenarioError(at + ".cmd: needs a cmdType");
+        if (!member(r, "call").is_null() && num(r, "call") == 0)
+            throw ScenarioError(at + ".call: calls are counted from 1");
+
+        const bool busy = flag(r, "busy");
+        if (!member(r, "busy").is_null() && !busy)
+            throw ScenarioError(at + ".busy: only true is meaningful");
+        const bool shortData = !member(r, "shortData").is_null();
+        const bool listCount = !member(r, "listCount").is_null();
+        const bool status = !member(r, "status").is_null();
+        const int actions = int(busy) + int(shortData) + int(listCount);
+        if (actions > 1 || (actions == 0 && !status) || (status && (busy || listCount)))
+            throw ScenarioError(at +
+                                ": give one of status, busy, shortData (with an optional "
+                                "status) or listCount");
+        if (listCount && !isListCommand(r))
+            throw ScenarioError(at +
+                                ".listCount: only QJ_INIT_LIB and QJ_GET_CTRL_LIST "
+                                "(cmdType 0, cmd 0 or 3) return a list");
+    }
+}
+
+void Faults::add(const Json& list) {
+    if (!list.is_array())
+        return;
+    for (const Json& r : list) {
+        Rule rule;
+        if (!member(r, "cmdType").is_null())
+            rule.cmdType = static_cast<U8>(num(r, "cmdType"));
+        if (!member(r, "cmd").is_null())
+            rule.cmd = static_cast<U8>(num(r, "cmd"));
+        if (!member(r, "opcode").is_null())
+            rule.opcode = static_cast<U32>(num(r, "opcode"));
+        if (!member(r, "ctrlId").is_null())
+            rule.ctrlId = static_cast<U32>(num(r, "ctrlId"));
+        if (!member(r, "call").is_null())
+            rule.call = num(r, "call");
+        if (flag(r, "busy")) {
+            rule.action.kind = FaultAction::kBusy;
+            rule.action.status = status::kLibBusy;
+        } else if (!member(r, "listCount").is_null()) {
+            rule.action.kind = FaultAction::kListCount;
+            rule.action.listCount = static_cast<U32>(num(r, "listCount"));
+        } else if (!member(r, "shortData").is_null()) {
+            rule.action.kind = FaultAction::kShortData;
+            rule.action.bytes = static_cast<U32>(num(r, "shortData"));
+        } else {
+            rule.action.kind = FaultAction::kStatus;
+        }
+        if (!member(r, "status").is_null())
+            rule.action.status = static_cast<U32>(num(r, "status"));
+        rules_.push_back(rule);
+    }
+}
+
+std::optional<FaultAction> Faults::match(const RequestKey& key) {
+    std::optional<FaultAction> fired;
+    for (Rule& rule : rules_) {
+        if (rule.opcode && (!key.isDcmd || *rule.opcode != key.opcode))
+            continue;
+        if (rule.cmdType && *rule.cmdType != key.cmdType)
+            continue;
+        if (rule.cmd && *rule.cmd != key.cmd)
+            continue;
+        if (rule.ctrlId && *rule.ctrlId != key.ctrlId)
+            continue;
+        ++rule.seen;
+        if (!fired && (!rule.call || *rule.call == rule.seen))
+            fired = rule.action;
+    }
+    return fired;
+}
+
+}  // namespace corbelixsim

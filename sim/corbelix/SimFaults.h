@@ -1,0 +1,61 @@
+// Faults the simulated library is told to show: a given request (by command
+// type and command, or by DCMD opcode, optionally on one controller and only
+// on its n-th call) answers a status, busy, short data, or a controller-list
+// count larger than the list holds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/corbelix/SimJson.h"
+
+namespace corbelixsim {
+
+// What a rule can match of one request.
+struct RequestKey {
+    U8 cmdType = 0;
+    U8 cmd = 0;
+    U32 ctrlId = 0;
+    bool isDcmd = false;
+    U32 opcode = 0;
+};
+
+struct FaultAction {
+    enum Kind { kStatus, kBusy, kShortData, kListCount };
+    Kind kind = kStatus;
+    std::optional<U32> status;  // kStatus, and kShortData when given
+    U32 bytes = 0;              // kShortData: at most this many data bytes are delivered
+    U32 listCount = 0;          // kListCount: the count the list reports
+    // How the transcript names it.
+    std::string describe() const;
+};
+
+// Throws ScenarioError for a malformed list (an absent list is empty).
+void validateFaults(const Json& list, const std::string& where);
+
+class Faults {
+  public:
+    // Adds the rules of a checked list; calls are counted from zero.
+    void add(const Json& list);
+    void clear() { rules_.clear(); }
+    bool empty() const { return rules_.empty(); }
+
+    // Counts the request for every rule it matches and returns the action of
+    // the first rule that fires on this call.
+    std::optional<FaultAction> match(const RequestKey& key);
+
+  private:
+    struct Rule {
+        std::optional<U8> cmdType;
+        std::optional<U8> cmd;
+        std::optional<U32> opcode;
+        std::optional<U32> ctrlId;
+        std::optional<U64> call;
+        FaultAction action;
+        U64 seen = 0;
+    };
+    std::vector<Rule> rules_;
+};
+
+}  // namespace corbelixsim

@@ -1,0 +1,447 @@
+#include "sim/corbelix/SimHost.h"
+
+#include <set>
+
+#include "sim/corbelix/SimFaults.h"
+
+namespace corbelixsim {
+
+namespace {
+
+constexpr U64 kU8 = 0xFF;
+constexpr U64 kU16 = 0xFFFF;
+constexpr U64 kU32 = 0xFFFFFFFF;
+constexpr U64 kU64 = ~0ULL;
+
+void checkComponents(const Json& fw, const char* key, const std::string& where) {
+    checkArray(fw, key, 8, where);
+    const Json& list = member(fw, key);
+    if (list.is_null())
+        return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "." + key + "[" + std::to_string(i) + "]";
+        const Json& c = list[i];
+        if (!c.is_object())
+            throw ScenarioError(at + ": not an object");
+        checkKnownKeys(c, {"name", "version", "date", "time"}, at);
+        checkText(c, "name", 8, at);
+        checkText(c, "version", 32, at);
+        checkText(c, "date", 16, at);
+        checkText(c, "time", 16, at);
+    }
+}
+
+void checkDrive(const Json& d, const std::string& at) {
+    if (!d.is_object())
+        throw ScenarioError(at + ": not an object");
+    if (member(d, "deviceId").is_null())
+        throw ScenarioError(at + ".deviceId: missing");
+    checkUnsigned(d, "deviceId", kU16 - 1, at);
+    const std::string iface = text(d, "interface", "SAS");
+    checkText(d, "interface", 8, at);
+    const bool scsi = iface == "SAS";
+    if (!scsi && iface != "SATA" && iface != "NVMe")
+        throw ScenarioError(at + ".interface: not SAS, SATA or NVMe");
+    checkText(d, "vendor", 8, at);
+    // SCSI inquiry fields for SAS; ATA and NVMe identify fields otherwise.
+    checkText(d, "product", scsi ? 16 : 40, at);
+    checkText(d, "revision", scsi ? 4 : 8, at);
+    checkText(d, "serial", 20, at);
+    checkUnsigned(d, "blocks", kU64, at);
+    checkUnsigned(d, "blockSize", kU32, at);
+}
+
+void checkExpander(const Json& e, const std::string& at) {
+    if (!e.is_object())
+        throw ScenarioError(at + ": not an object");
+    checkUnsigned(e, "deviceId", kU16 - 1, at);
+    checkUnsigned(e, "sasAddress", kU64, at);
+    checkText(e, "vendor", 8, at);
+    checkText(e, "product", 16, at);
+    checkText(e, "revision", 4, at);
+}
+
+void checkVirtualDrive(const Json& v, const std::string& at) {
+    if (!v.is_object())
+        throw ScenarioError(at + ": not an object");
+    if (member(v, "targetId").is_null())
+        throw ScenarioError(at + ".targetId: missing");
+    checkUnsigned(v, "targetId", kU8, at);
+    checkUnsigned(v, "blocks", kU64, at);
+    checkText(v, "vendor", 8, at);
+    checkText(v, "product", 16, at);
+    checkText(v, "revision", 4, at);
+}
+
+// Entries of device lists are checked only for what the simulator reads; the
+// rest belongs to the commands that come to use it.
+template <typename Check>
+void checkEntries(const Json& ctrl, const char* key, const char* idKey, const std::string& where,
+                  Check check) {
+    checkArray(ctrl, key, 1024, where);
+    const Json& list = member(ctrl, key);
+    if (list.is_null())
+        return;
+    std::set<U64> ids;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "." + key + "[" + std::to_string(i) + "]";
+        check(list[i], at);
+        U64 id = 0;
+        if (parseUnsigned(member(list[i], idKey), id) && !ids.insert(id).second)
+            throw ScenarioError(at + "." + idKey + ": " + std::to_string(id) + " is used twice");
+    }
+}
+
+void checkController(const Json& c, const std::string& where) {
+    if (!c.is_object())
+        throw ScenarioError(where + ": not an object");
+    checkKnownKeys(c,
+                   {"index",
+                    "productName",
+                    "serialNo",
+                    "sasAddress",
+                    "oem",
+                    "sasDisable",
+                    "pci",
+                    "deviceInterface",
+                    "firmware",
+                    "memorySizeMB",
+                    "cacheMemorySizeMB",
+                    "nvramSizeKB",
+                    "flashSizeMB",
+                    "temperature",
+                    "api",
+                    "limits",
+                    "capabilities",
+                    "expanderFwVersion",
+                    "enclosures",
+                    "drives",
+                    "virtualDrives",
+                    "diskGroups",
+                    "spares",
+                    "energyPacks",
+                    "firmwareImages",
+                    "eventLogs"},
+                   where);
+    if (member(c, "index").is_null())
+        throw ScenarioError(where + ".index: missing");
+    checkUnsigned(c, "index", kMaxControllerIndex, where);
+    checkText(c, "productName", 80, where);
+    checkText(c, "serialNo", 32, where);
+    checkUnsigned(c, "sasAddress", kU64, where);
+    checkUnsigned(c, "oem", kU8, where);
+    checkBool(c, "sasDisable", where);
+    checkUnsigned(c, "memorySizeMB", kU16, where);
+    checkUnsigned(c, "cacheMemorySizeMB", kU16, where);
+    checkUnsigned(c, "nvramSizeKB", kU16, where);
+    checkUnsigned(c, "flashSizeMB", kU16, where);
+    checkText(c, "expanderFwVersion", 12, where);
+
+    checkObject(c, "pci", where);
+    const Json& pci = member(c, "pci");
+    const std::string wp = where + ".pci";
+    checkKnownKeys(
+        pci,
+        {"vendorId", "deviceId", "subVendorId", "subDeviceId", "chipRevision", "bus", "device",
+         "function", "domain", "maxLinkSpeed", "linkSpeed", "maxLinkWidth", "linkWidth"},
+        wp);
+    for (const char* k : {"vendorId", "deviceId", "subVendorId", "subDeviceId"})
+        checkUnsigned(pci, k, kU16, wp);
+    checkText(pci, "chipRevision", 2, wp);
+    checkUnsigned(pci, "bus", kU8, wp);
+    checkUnsigned(pci, "device", 31, wp);
+    checkUnsigned(pci, "function", 7, wp);
+    checkUnsigned(pci, "domain", kU16, wp);
+    checkUnsigned(pci, "maxLinkSpeed", 15, wp);
+    checkUnsigned(pci, "linkSpeed", 15, wp);
+    checkUnsigned(pci, "maxLinkWidth", 63, wp);
+    checkUnsigned(pci, "linkWidth", 63, wp);
+
+    checkObject(c, "deviceInterface", where);
+    const Json& di = member(c, "deviceInterface");
+    const std::string wd = where + ".deviceInterface";
+    checkKnownKeys(di, {"flags", "type", "maxLinkSpeed", "linkSpeed", "portCount"}, wd);
+    for (const char* k : {"flags", "type", "maxLinkSpeed", "linkSpeed"})
+        checkUnsigned(di, k, kU8, wd);
+    checkUnsigned(di, "portCount", 24, wd);
+
+    checkObject(c, "firmware", where);
+    const Json& fw = member(c, "firmware");
+    const std::string wf = where + ".firmware";
+    checkKnownKeys(
+        fw, {"package", "checkWord", "minDownloadVersion", "components", "pendingComponents"}, wf);
+    checkText(fw, "package", 96, wf);
+    checkUnsigned(fw, "checkWord", kU32, wf);
+    checkUnsigned(fw, "minDownloadVersion", kU32, wf);
+    checkComponents(fw, "components", wf);
+    checkComponents(fw, "pendingComponents", wf);
+
+    checkObject(c, "temperature", where);
+    checkKnownKeys(member(c, "temperature"), {"roc", "ctrl"}, where + ".temperature");
+    checkUnsigned(member(c, "temperature"), "roc", kU8, where + ".temperature");
+    checkUnsigned(member(c, "temperature"), "ctrl", kU8, where + ".temperature");
+
+    checkObject(c, "api", where);
+    const Json& api = member(c, "api");
+    checkKnownKeys(api, {"version", "fwdCompatibility", "bkwdCompatibility"}, where + ".api");
+    for (const char* k : {"version", "fwdCompatibility", "bkwdCompatibility"})
+        checkUnsigned(api, k, kU16, where + ".api");
+
+    checkObject(c, "limits", where);
+    const Json& lim = member(c, "limits");
+    const std::string wl = where + ".limits";
+    checkKnownKeys(
+        lim,
+        {"maxArms", "maxSpans", "maxArrays", "maxLDs", "maxPds", "maxDedHSPs", "maxGlobalHSPs",
+         "maxLdsPerArray", "maxTargetId", "maxConcurrentCmds", "maxSGECount", "maxRequestSize",
+         "maxStripsPerIo", "maxConfigurablePds", "stripeSizeMin", "stripeSizeMax"},
+        wl);
+    for (const char* k : {"maxArms", "maxSpans", "maxArrays", "maxLDs", "maxLdsPerArray",
+                          "maxTargetId", "stripeSizeMin", "stripeSizeMax"})
+        checkUnsigned(lim, k, kU8, wl);
+    for (const char* k : {"maxPds", "maxDedHSPs", "maxGlobalHSPs", "maxConcurrentCmds",
+                          "maxSGECount", "maxStripsPerIo", "maxConfigurablePds"})
+        checkUnsigned(lim, k, kU16, wl);
+    checkUnsigned(lim, "maxRequestSize", kU32, wl);
+
+    checkObject(c, "capabilities", where);
+    const Json& cap = member(c, "capabilities");
+    const std::string wc = where + ".capabilities";
+    checkKnownKeys(
+        cap,
+        {"hwPresent", "raidLevels", "adapterOperations", "adapterOperations2", "adapterOperations3",
+         "adapterOperations4", "adapterOperations5", "adapterOperations6", "adapterOperations7",
+         "ldOperations", "pdOperations", "pdMixSupport", "adapterStatus", "adapterStatus2"},
+        wc);
+    for (const char* k : {"hwPresent", "raidLevels", "adapterOperations", "adapterOperations2",
+                          "adapterOperations3", "adapterOperations5", "adapterOperations6",
+                          "adapterOperations7", "ldOperations", "pdOperations", "pdMixSupport"})
+        checkUnsigned(cap, k, kU32, wc);
+    checkUnsigned(cap, "adapterOperations4", kU16, wc);
+    checkUnsigned(cap, "adapterStatus", kU16, wc);
+    checkUnsigned(cap, "adapterStatus2", kU8, wc);
+
+    checkEntries(c, "drives", "deviceId", where, checkDrive);
+    checkEntries(c, "enclosures", "deviceId", where, checkExpander);
+    checkEntries(c, "virtualDrives", "targetId", where, checkVirtualDrive);
+    for (const char* k : {"diskGroups", "spares", "energyPacks", "firmwareImages", "eventLogs"})
+        checkArray(c, k, 4096, where);
+}
+
+const Json* findIn(const Json& ctrl, const char* list, const char* key, U64 value) {
+    const Json& entries = member(ctrl, list);
+    if (!entries.is_array())
+        return nullptr;
+    for (const Json& e : entries) {
+        U64 v = 0;
+        if (parseUnsigned(member(e, key), v) && v == value)
+            return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void validateHost(const Json& doc) {
+    if (!doc.is_object())
+        throw ScenarioError("the host is not a JSON object");
+    checkKnownKeys(doc, {"description", "controllers", "driver", "faults"}, "");
+    checkText(doc, "description", 4096, "");
+    checkArray(doc, "controllers", kMaxControllers, "");
+    const Json& ctrls = member(doc, "controllers");
+    std::set<U64> indexes;
+    if (ctrls.is_array()) {
+        for (size_t i = 0; i < ctrls.size(); ++i) {
+            const std::string where = "controllers[" + std::to_string(i) + "]";
+            checkController(ctrls[i], where);
+            if (!indexes.insert(num(ctrls[i], "index")).second)
+                throw ScenarioError(where + ".index: used twice");
+        }
+    }
+    checkObject(doc, "driver", "");
+    const Json& drv = member(doc, "driver");
+    checkKnownKeys(drv, {"signature", "osName", "osVersion", "name", "version", "releaseDate"},
+                   "driver");
+    checkText(drv, "signature", 12, "driver");
+    checkText(drv, "osName", 16, "driver");
+    checkText(drv, "osVersion", 12, "driver");
+    checkText(drv, "name", 20, "driver");
+    checkText(drv, "version", 32, "driver");
+    checkText(drv, "releaseDate", 20, "driver");
+    validateFaults(member(doc, "faults"), "faults");
+}
+
+Host::Host(Json doc) : doc_(std::move(doc)) {
+    validateHost(doc_);
+}
+
+std::vector<U32> Host::controllerIndexes() const {
+    std::vector<U32> out;
+    const Json& ctrls = member(doc_, "controllers");
+    if (ctrls.is_array()) {
+        for (const Json& c : ctrls)
+            out.push_back(static_cast<U32>(num(c, "index")));
+    }
+    return out;
+}
+
+const Json* Host::controller(U32 index) const {
+    const Json& ctrls = member(doc_, "controllers");
+    if (!ctrls.is_array())
+        return nullptr;
+    for (const Json& c : ctrls) {
+        if (num(c, "index", ~0ULL) == index)
+            return &c;
+    }
+    return nullptr;
+}
+
+const Json* findDrive(const Json& ctrl, U32 deviceId) {
+    return findIn(ctrl, "drives", "deviceId", deviceId);
+}
+
+const Json* findVirtualDrive(const Json& ctrl, U32 targetId) {
+    return findIn(ctrl, "virtualDrives", "targetId", targetId);
+}
+
+const Json* findExpander(const Json& ctrl, U64 sasAddress) {
+    return findIn(ctrl, "enclosures", "sasAddress", sasAddress);
+}
+
+Json defaultHostDocument() {
+    // Two boards of one family at library indexes 0 and 3, as a host shows them
+    // after a controller in between was removed.
+    static const char* const kDefault = R"JSON(
+{
+  "description": "Built-in host: two RAID controllers at library indexes 0 and 3",
+  "driver": {
+    "signature": "KXDRV",
+    "osName": "Brisan Koli",
+    "osVersion": "8.0.3",
+    "name": "kx_raid",
+    "version": "7.728.02.00",
+    "releaseDate": "2024-03-18"
+  },
+  "controllers": [
+    {
+      "index": 0,
+      "productName": "KX RAID 9660-16i Tri-Mode",
+      "serialNo": "SKA4012345",
+      "sasAddress": "0x500062B2001A4C80",
+      "oem": 0,
+      "pci": {
+        "vendorId": "0x1F3C", "deviceId": "0x00E2", "subVendorId": "0x1F3C",
+        "subDeviceId": "0x4010", "chipRevision": "C0",
+        "bus": 23, "device": 0, "function": 0, "domain": 0,
+        "maxLinkSpeed": 4, "linkSpeed": 4, "maxLinkWidth": 8, "linkWidth": 8
+      },
+      "deviceInterface": { "flags": "0xFE", "type": 0, "maxLinkSpeed": 4, "linkSpeed": 4,
+                           "portCount": 16 },
+      "firmware": {
+        "package": "52.29.0-5124",
+        "checkWord": "0x00000000",
+        "components": [
+          { "name": "APP", "version": "5.290.02-3997", "date": "Mar 04 2024", "time": "10:12:33" },
+          { "name": "BIOS", "version": "7.29.00.0_0x071D0000", "date": "Feb 20 2024", "time": "09:01:10" },
+          { "name": "BTBL", "version": "1.16.00.0", "date": "Jan 11 2024", "time": "14:40:02" }
+        ]
+      },
+      "memorySizeMB": 8192,
+      "cacheMemorySizeMB": 7650,
+      "nvramSizeKB": 128,
+      "flashSizeMB": 16,
+      "temperature": { "roc": 52, "ctrl": 48 },
+      "api": { "version": 5, "fwdCompatibility": 0, "bkwdCompatibility": 0 },
+      "limits": {
+        "maxArms": 32, "maxSpans": 8, "maxArrays": 240, "maxLDs": 240, "maxPds": 240,
+        "maxDedHSPs": 16, "maxGlobalHSPs": 16, "maxLdsPerArray": 16, "maxTargetId": 239,
+        "maxConcurrentCmds": 5101, "maxSGECount": 64, "maxRequestSize": 2048,
+        "maxStripsPerIo": 42, "maxConfigurablePds": 240, "stripeSizeMin": 7, "stripeSizeMax": 11
+      },
+      "capabilities": {
+        "hwPresent": "0x00000C3D",
+        "raidLevels": "0x000000F7",
+        "adapterOperations": "0x15745FBF",
+        "adapterOperations2": "0x1033CBB3",
+        "adapterOperations4": "0x2800",
+        "ldOperations": "0x0214533F",
+        "pdOperations": "0x00BE6907",
+        "pdMixSupport": "0x00000007",
+        "adapterStatus": "0x0001"
+      },
+      "enclosures": [
+        { "deviceId": 252, "sasAddress": "0x500062B2001A4CBF", "vendor": "KX",
+          "product": "VirtualSES", "revision": "03" }
+      ],
+      "drives": [
+        { "deviceId": 8, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
+          "revision": "C414", "serial": "VAH1N3JL", "blocks": 15628053168, "blockSize": 512 },
+        { "deviceId": 9, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
+          "revision": "C414", "serial": "VAH1PQ2L", "blocks": 15628053168, "blockSize": 512 },
+        { "deviceId": 10, "interface": "SATA", "product": "Micronix 5300 MTFDDAK960TDS",
+          "revision": "J004", "serial": "2231357C9A1E", "blocks": 1875385008, "blockSize": 512 },
+        { "deviceId": 11, "interface": "NVMe", "product": "KX NVMe PM1733 3.84TB",
+          "revision": "EPK98B5Q", "serial": "S4YNNE0N801234", "blocks": 7501476528,
+          "blockSize": 512 }
+      ]
+    },
+    {
+      "index": 3,
+      "productName": "KX RAID 9540-8i",
+      "serialNo": "SKB2098765",
+      "sasAddress": "0x500062B2004E7F40",
+      "oem": 0,
+      "pci": {
+        "vendorId": "0x1F3C", "deviceId": "0x00E6", "subVendorId": "0x1F3C",
+        "subDeviceId": "0x40D4", "chipRevision": "B0",
+        "bus": 101, "device": 0, "function": 0, "domain": 0,
+        "maxLinkSpeed": 4, "linkSpeed": 3, "maxLinkWidth": 8, "linkWidth": 8
+      },
+      "deviceInterface": { "flags": "0x7E", "type": 0, "maxLinkSpeed": 0, "linkSpeed": 0,
+                           "portCount": 8 },
+      "firmware": {
+        "package": "52.26.0-4932",
+        "checkWord": "0x00000000",
+        "components": [
+          { "name": "APP", "version": "5.260.00-3812", "date": "Nov 14 2023", "time": "16:45:20" },
+          { "name": "BIOS", "version": "7.26.00.0_0x071A0000", "date": "Oct 30 2023", "time": "11:20:51" }
+        ]
+      },
+      "memorySizeMB": 0,
+      "cacheMemorySizeMB": 0,
+      "nvramSizeKB": 32,
+      "flashSizeMB": 16,
+      "temperature": { "roc": 47, "ctrl": 0 },
+      "api": { "version": 5, "fwdCompatibility": 0, "bkwdCompatibility": 0 },
+      "limits": {
+        "maxArms": 32, "maxSpans": 8, "maxArrays": 32, "maxLDs": 32, "maxPds": 240,
+        "maxDedHSPs": 16, "maxGlobalHSPs": 16, "maxLdsPerArray": 16, "maxTargetId": 239,
+        "maxConcurrentCmds": 4061, "maxSGECount": 64, "maxRequestSize": 2048,
+        "maxStripsPerIo": 42, "maxConfigurablePds": 240, "stripeSizeMin": 7, "stripeSizeMax": 7
+      },
+      "capabilities": {
+        "hwPresent": "0x0000042C",
+        "raidLevels": "0x00000023",
+        "adapterOperations": "0x15745F3F",
+        "adapterOperations2": "0x1033CBB0",
+        "ldOperations": "0x0010023F",
+        "pdOperations": "0x00B66907",
+        "pdMixSupport": "0x00000007",
+        "adapterStatus": "0x0001"
+      },
+      "drives": [
+        { "deviceId": 4, "interface": "SATA", "product": "WDCX WD40EFRX-68N32N0",
+          "revision": "82.00A82", "serial": "WD-WCC7K4HX7Y2Z", "blocks": 7814037168,
+          "blockSize": 512 },
+        { "deviceId": 5, "interface": "SATA", "product": "WDCX WD40EFRX-68N32N0",
+          "revision": "82.00A82", "serial": "WD-WCC7K1RPT6NA", "blocks": 7814037168,
+          "blockSize": 512 }
+      ]
+    }
+  ]
+}
+)JSON";
+    return Json::parse(kDefault);
+}
+
+}  // namespace corbelixsim

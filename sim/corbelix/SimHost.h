@@ -1,0 +1,48 @@
+// The simulated host: the controllers of the RAID access library with their
+// identity and what hangs off them, held as the JSON document that the scenario
+// file or the live state gives (that document is what gets persisted).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "sim/corbelix/SimJson.h"
+
+namespace corbelixsim {
+
+// The library's controller table has 64 entries; ids are 24 bits wide.
+constexpr size_t kMaxControllers = 64;
+constexpr U32 kMaxControllerIndex = 0xFFFFFF;
+
+class Host {
+  public:
+    Host() = default;
+    // Checks the document; throws ScenarioError naming the first fault found.
+    explicit Host(Json doc);
+
+    const Json& doc() const { return doc_; }
+    // For commands that change the host; the caller marks the session dirty.
+    Json& doc() { return doc_; }
+
+    // Library indexes in the order the scenario lists the controllers.
+    std::vector<U32> controllerIndexes() const;
+    const Json* controller(U32 index) const;
+    const Json& driver() const { return member(doc_, "driver"); }
+    const Json& faults() const { return member(doc_, "faults"); }
+
+  private:
+    Json doc_;
+};
+
+void validateHost(const Json& doc);
+
+// The host used when no scenario is named: two RAID controllers at the
+// non-contiguous library indexes 0 and 3.
+Json defaultHostDocument();
+
+// Devices behind a controller, or null.
+const Json* findDrive(const Json& ctrl, U32 deviceId);
+const Json* findVirtualDrive(const Json& ctrl, U32 targetId);
+const Json* findExpander(const Json& ctrl, U64 sasAddress);
+
+}  // namespace corbelixsim

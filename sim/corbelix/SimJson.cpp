@@ -1,0 +1,160 @@
+#include "sim/corbelix/SimJson.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace corbelixsim {
+
+namespace {
+
+const Json& nullJson() {
+    static const Json none;
+    return none;
+}
+
+std::string at(const std::string& where, const char* key) {
+    return where.empty() ? std::string(key) : where + "." + key;
+}
+
+}  // namespace
+
+bool parseUnsigned(const Json& value, U64& out) {
+    if (value.is_number_unsigned()) {
+        out = value.get<U64>();
+        return true;
+    }
+    if (value.is_number_integer()) {
+        const long long v = value.get<long long>();
+        if (v < 0)
+            return false;
+        out = static_cast<U64>(v);
+        return true;
+    }
+    if (!value.is_string())
+        return false;
+    const std::string& s = value.get_ref<const std::string&>();
+    if (s.empty() || s[0] == '-' || s[0] == '+' || s[0] == ' ')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+    if (errno != 0 || end == s.c_str() || *end != '\0')
+        return false;
+    out = v;
+    return true;
+}
+
+void checkUnsigned(const Json& obj, const char* key, U64 max, const std::string& where) {
+    const Json& v = member(obj, key);
+    if (v.is_null())
+        return;
+    U64 n = 0;
+    if (!parseUnsigned(v, n))
+        throw ScenarioError(at(where, key) + ": not an unsigned number");
+    if (n > max)
+        throw ScenarioError(at(where, key) + ": " + std::to_string(n) + " is above " +
+                            std::to_string(max));
+}
+
+void checkText(const Json& obj, const char* key, size_t maxBytes, const std::string& where) {
+    const Json& v = member(obj, key);
+    if (v.is_null())
+        return;
+    if (!v.is_string())
+        throw ScenarioError(at(where, key) + ": not a text");
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.size() > maxBytes)
+        throw ScenarioError(at(where, key) + ": longer than its " + std::to_string(maxBytes) +
+                            "-byte field");
+    if (s.find('\0') != std::string::npos)
+        throw ScenarioError(at(where, key) + ": holds a NUL character");
+}
+
+void checkBool(const Json& obj, const char* key, const std::string& where) {
+    const Json& v = member(obj, key);
+    if (!v.is_null() && !v.is_boolean())
+        throw ScenarioError(at(where, key) + ": not true or false");
+}
+
+void checkObject(const Json& obj, const char* key, const std::string& where) {
+    const Json& v = member(obj, key);
+    if (!v.is_null() && !v.is_object())
+        throw ScenarioError(at(where, key) + ": not an object");
+}
+
+void checkArray(const Json& obj, const char* key, size_t maxEntries, const std::string& where) {
+    const Json& v = member(obj, key);
+    if (v.is_null())
+        return;
+    if (!v.is_array())
+        throw ScenarioError(at(where, key) + ": not an array");
+    if (v.size() > maxEntries)
+        throw ScenarioError(at(where, key) + ": more than " + std::to_string(maxEntries) +
+                            " entries");
+}
+
+void checkKnownKeys(const Json& obj, std::initializer_list<const char*> known,
+                    const std::string& where) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const std::string& key = it.key();
+        if (!key.empty() && key[0] == '_')
+            continue;
+        bool found = false;
+        for (const char* k : known)
+            found = found || key == k;
+        if (!found)
+            throw ScenarioError(at(where, key.c_str()) + ": unknown member");
+    }
+}
+
+U64 num(const Json& obj, const char* key, U64 dflt) {
+    U64 n = 0;
+    return parseUnsigned(member(obj, key), n) ? n : dflt;
+}
+
+std::string text(const Json& obj, const char* key, const std::string& dflt) {
+    const Json& v = member(obj, key);
+    return v.is_string() ? v.get<std::string>() : dflt;
+}
+
+bool flag(const Json& obj, const char* key, bool dflt) {
+    const Json& v = member(obj, key);
+    return v.is_boolean() ? v.get<bool>() : dflt;
+}
+
+const Json& member(const Json& obj, const char* key) {
+    if (!obj.is_object())
+        return nullJson();
+    auto it = obj.find(key);
+    return it == obj.end() ? nullJson() : *it;
+}
+
+void putText(char* field, size_t fieldSize, const std::string& value) {
+    std::memset(field, 0, fieldSize);
+    std::memcpy(field, value.data(), value.size() < fieldSize ? value.size() : fieldSize);
+}
+
+void putText(U8* field, size_t fieldSize, const std::string& value) {
+    putText(reinterpret_cast<char*>(field), fieldSize, value);
+}
+
+std::string hex(const U8* bytes, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+std::string hex32(U32 value) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "0x%08X", value);
+    return buf;
+}
+
+}  // namespace corbelixsim

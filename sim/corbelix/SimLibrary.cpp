@@ -1,0 +1,371 @@
+// The entry of the simulated RAID access library: checks the library record,
+// runs the session commands and the controller commands, hands firmware
+// requests to their handlers and writes one transcript line per request.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "sim/corbelix/SimSession.h"
+#include "sim/corbelix/SimStatus.h"
+
+namespace corbelixsim {
+
+namespace {
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+// Commands arrive on any thread of the caller; a controller serves one at a time.
+std::mutex& entryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+void complain(const std::string& message) {
+    std::fprintf(stderr, "corbelix-sim: %s\n", message.c_str());
+}
+
+const char* kindOf(U8 type, U8 cmd) {
+    if (type == QJ_SYSTEM_CMD_TYPE) {
+        switch (cmd) {
+            case QJ_INIT_LIB:
+                return "init";
+            case QJ_GET_CTRL_LIST:
+                return "ctrlList";
+            case QJ_EXIT_LIB:
+                return "exit";
+        }
+    } else if (type == QJ_CTRL_CMD_TYPE) {
+        switch (cmd) {
+            case QJ_GET_CTRL_INFO:
+                return "ctrlInfo";
+            case QJ_GET_PCI_INFO:
+                return "pciInfo";
+            case QJ_GET_DRIVER_VER:
+                return "driverVersion";
+        }
+    } else if (type == QJ_PASSTHRU_CMD_TYPE) {
+        switch (cmd) {
+            case QJ_SCSI_PASSTHRU:
+                return "scsi";
+            case QJ_STP_PASSTHRU:
+                return "stp";
+            case QJ_DCMD_PASSTHRU:
+                return "dcmd";
+            case QJ_NVME_ENCAP_PASSTHRU:
+                return "nvme";
+            case QJ_SMP_PASSTHRU_EXT:
+                return "smp";
+        }
+    }
+    return "unknown";
+}
+
+// Reads the host from the folder's state, else from the named scenario, else
+// the built-in host; a host that did not come from the state is written there.
+void loadHost(Session& s) {
+    Json doc;
+    bool fromState = false;
+    std::string source = "the built-in host";
+    if (!s.dir.empty())
+        fromState = readJsonFile(s.dir + "/" + kStateFile, doc);
+    if (fromState) {
+        source = s.dir + "/" + kStateFile;
+    } else {
+        const char* scenario = std::getenv("TOVRANE_SIM_SCENARIO");
+        if (scenario && scenario[0] != '\0') {
+            source = scenario;
+            if (!readJsonFile(scenario, doc))
+                throw ScenarioError(std::string(scenario) + ": no such scenario");
+        } else {
+            doc = defaultHostDocument();
+        }
+    }
+    try {
+        s.host = Host(std::move(doc));
+    } catch (const ScenarioError& e) {
+        throw ScenarioError(source + ": " + e.what());
+    }
+    s.dirty = !fromState;
+
+    s.faults.clear();
+    s.faults.add(s.host.faults());
+    if (!s.dir.empty()) {
+        Json extra;
+        const std::string path = s.dir + "/" + kFaultFile;
+        if (readJsonFile(path, extra)) {
+            try {
+                validateFaults(extra, "faults");
+            } catch (const ScenarioError& e) {
+                throw ScenarioError(path + ": " + e.what());
+            }
+            s.faults.add(extra);
+        }
+    }
+}
+
+void endSession(Session& s) {
+    s.initialised = false;
+    s.host = Host();
+    s.faults.clear();
+    s.dirty = false;
+    s.lock.release();
+}
+
+void saveIfChanged(Session& s) {
+    if (!s.dirty || s.dir.empty())
+        return;
+    writeJsonFileAtomically(s.dir + "/" + kStateFile, s.host.doc());
+    s.dirty = false;
+}
+
+U32 fillList(Session& s, Call& c) {
+    QJ_CTRL_LIST_T list;
+    std::memset(&list, 0, sizeof(list));
+    const std::vector<U32> indexes = s.host.controllerIndexes();
+    for (size_t i = 0; i < indexes.size() && i < QJ_MAX_CONTROLLERS; ++i)
+        list.ctrlId[i] = indexes[i];
+    list.count = static_cast<U16>(indexes.size());
+    if (c.fault && c.fault->kind == FaultAction::kListCount)
+        list.count = static_cast<U16>(c.fault->listCount);
+    c.line["count"] = list.count;
+    c.deliver(c.param->pData, c.param->dataSize, &list, sizeof(list));
+    return status::kOk;
+}
+
+U32 initLib(Session& s, Call& c) {
+    QJ_LIB_CMD_PARAM_T& p = *c.param;
+    c.line["appsSupportEXTConfig"] = p.AppsSupportEXTConfig;
+    if (!p.pData)
+        return status::kLibBadPointer;
+    if (p.dataSize < sizeof(QJ_CTRL_LIST_T))
+        return status::kLibBadSize;
+    if (!s.initialised) {
+        s.dir = stateDirFromEnvironment();
+        try {
+            if (!s.dir.empty()) {
+                makeStateDir(s.dir);
+                s.lock.acquire(s.dir);
+            }
+            s.transcript.setFolder(s.dir);
+            s.transcript.rotateIfLarge();
+            loadHost(s);
+            saveIfChanged(s);
+        } catch (const StoreError& e) {
+            complain(e.what());
+            endSession(s);
+            return status::kLibOsFailure;
+        } catch (const ScenarioError& e) {
+            complain(e.what());
+            endSession(s);
+            return status::kLibInvalidParameter;
+        }
+        s.initialised = true;
+    }
+    U32 answer = 0;
+    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer)) {
+        // A library that failed to start holds nothing.
+        if (answer != status::kOk)
+            c.endSession = true;
+        return answer;
+    }
+    return fillList(s, c);
+}
+
+U32 getCtrlList(Session& s, Call& c) {
+    QJ_LIB_CMD_PARAM_T& p = *c.param;
+    if (!p.pData)
+        return status::kLibBadPointer;
+    if (p.dataSize < sizeof(QJ_CTRL_LIST_T))
+        return status::kLibBadSize;
+    U32 answer = 0;
+    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
+        return answer;
+    return fillList(s, c);
+}
+
+U32 exitLib(Session& s, Call& c) {
+    QJ_LIB_CMD_PARAM_T& p = *c.param;
+    U32 answer = 0;
+    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
+        return answer;
+    saveIfChanged(s);
+    c.endSession = true;
+    return status::kOk;
+}
+
+// QJ_GET_CTRL_INFO, QJ_GET_PCI_INFO and QJ_GET_DRIVER_VER: one fixed record each.
+U32 ctrlRecord(Session& s, Call& c) {
+    QJ_LIB_CMD_PARAM_T& p = *c.param;
+    size_t need = 0;
+    switch (p.cmd) {
+        case QJ_GET_CTRL_INFO:
+            need = sizeof(KX_CTRL_INFO);
+            break;
+        case QJ_GET_PCI_INFO:
+            need = sizeof(KX_DRV_PCI_INFORMATION);
+            break;
+        case QJ_GET_DRIVER_VER:
+            need = sizeof(KX_DRV_DRIVER_VERSION);
+            break;
+        default:
+            return status::kLibInvalidCommand;
+    }
+    if (!p.pData)
+        return status::kLibBadPointer;
+    if (p.dataSize < need)
+        return status::kLibBadSize;
+    const Json* ctrl = addressedController(s, c);
+    if (!ctrl)
+        return status::kLibInvalidController;
+    U32 answer = 0;
+    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
+        return answer;
+    if (p.cmd == QJ_GET_CTRL_INFO) {
+        KX_CTRL_INFO info;
+        fillCtrlInfo(s.host.doc(), *ctrl, info);
+        c.deliver(p.pData, p.dataSize, &info, sizeof(info));
+    } else if (p.cmd == QJ_GET_PCI_INFO) {
+        KX_DRV_PCI_INFORMATION pci;
+        fillPciInfo(*ctrl, pci);
+        c.deliver(p.pData, p.dataSize, &pci, sizeof(pci));
+    } else {
+        KX_DRV_DRIVER_VERSION ver;
+        fillDriverVersion(s.host.doc(), ver);
+        c.deliver(p.pData, p.dataSize, &ver, sizeof(ver));
+    }
+    return status::kOk;
+}
+
+U32 dispatch(Session& s, Call& c) {
+    QJ_LIB_CMD_PARAM_T& p = *c.param;
+    // The library reads the caller's area in place; an area it cannot reach is refused
+    // before anything else.
+    if (p.dataSize != 0 && !p.pData)
+        return status::kLibBadPointer;
+    if (p.cmdType == QJ_SYSTEM_CMD_TYPE && p.cmd == QJ_INIT_LIB)
+        return initLib(s, c);
+    if (!s.initialised)
+        return status::kLibNotInitialised;
+    switch (p.cmdType) {
+        case QJ_SYSTEM_CMD_TYPE:
+            if (p.cmd == QJ_GET_CTRL_LIST)
+                return getCtrlList(s, c);
+            if (p.cmd == QJ_EXIT_LIB)
+                return exitLib(s, c);
+            return status::kLibInvalidCommand;
+        case QJ_CTRL_CMD_TYPE:
+            return ctrlRecord(s, c);
+        case QJ_PASSTHRU_CMD_TYPE:
+            switch (p.cmd) {
+                case QJ_SCSI_PASSTHRU:
+                    return handleScsi(s, c);
+                case QJ_STP_PASSTHRU:
+                    return handleStp(s, c);
+                case QJ_DCMD_PASSTHRU:
+                    return handleDcmd(s, c);
+                case QJ_NVME_ENCAP_PASSTHRU:
+                    return handleNvme(s, c);
+                case QJ_SMP_PASSTHRU_EXT:
+                    return handleSmp(s, c);
+            }
+            return status::kLibInvalidCommand;
+    }
+    return status::kLibInvalidCommand;
+}
+
+U32 run(QJ_LIB_CMD_PARAM_T* param) {
+    Session& s = session();
+    if (!param) {
+        // Without a record there is nothing to name in the transcript but the refusal.
+        s.transcript.append(Json{{"kind", "unknown"},
+                                 {"status", status::kLibBadPointer},
+                                 {"pid", static_cast<long>(::getpid())}});
+        return status::kLibBadPointer;
+    }
+    if (!s.initialised && !(param->cmdType == QJ_SYSTEM_CMD_TYPE && param->cmd == QJ_INIT_LIB))
+        s.transcript.setFolder(stateDirFromEnvironment());
+
+    Call c;
+    c.param = param;
+    c.line = Json::object();
+    c.line["kind"] = kindOf(param->cmdType, param->cmd);
+    c.line["cmdType"] = param->cmdType;
+    c.line["cmd"] = param->cmd;
+    c.line["ctrlId"] = param->ctrlId;
+    c.line["dataSize"] = param->dataSize;
+
+    U32 answer = status::kLibInvalidCommand;
+    try {
+        answer = dispatch(s, c);
+        // A short answer may come with a status of its own; refusals stand.
+        if (answer == status::kOk && c.fault && c.fault->kind == FaultAction::kShortData &&
+            c.fault->status)
+            answer = *c.fault->status;
+        saveIfChanged(s);
+    } catch (const std::bad_alloc&) {
+        answer = status::kLibNoMemory;
+    } catch (const StoreError& e) {
+        complain(e.what());
+        answer = status::kLibOsFailure;
+    } catch (const std::exception& e) {
+        complain(e.what());
+        answer = status::kLibOsFailure;
+    }
+    if (c.fault)
+        c.line["fault"] = c.fault->describe();
+    c.line["status"] = answer;
+    c.line["pid"] = static_cast<long>(::getpid());
+    // The line goes out before the lock is given up, so that the transcript
+    // shows sessions of different processes one after the other.
+    s.transcript.append(c.line);
+    if (c.endSession)
+        endSession(s);
+    return answer;
+}
+
+}  // namespace
+
+size_t Call::deliver(void* dst, size_t capacity, const void* src, size_t n) const {
+    if (!dst)
+        return 0;
+    size_t count = n < capacity ? n : capacity;
+    if (fault && fault->kind == FaultAction::kShortData && fault->bytes < count)
+        count = fault->bytes;
+    if (count != 0)
+        std::memcpy(dst, src, count);
+    return count;
+}
+
+const Json* addressedController(const Session& s, Call& c) {
+    return s.host.controller(c.param->ctrlId);
+}
+
+bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* answer) {
+    c.fault = s.faults.match(key);
+    if (!c.fault)
+        return false;
+    if (c.fault->kind == FaultAction::kStatus || c.fault->kind == FaultAction::kBusy) {
+        *answer = c.fault->status.value_or(status::kOk);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace corbelixsim
+
+extern "C" __attribute__((visibility("default"))) U32 ProcessLibCommand(QJ_LIB_CMD_PARAM_T* param) {
+    std::lock_guard<std::mutex> guard(corbelixsim::entryMutex());
+    try {
+        return corbelixsim::run(param);
+    } catch (...) {
+        // Nothing may cross into the caller, not even a failed transcript line.
+        return corbelixsim::status::kLibNoMemory;
+    }
+}

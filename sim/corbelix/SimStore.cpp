@@ -1,0 +1,184 @@
+#include "sim/corbelix/SimStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace corbelixsim {
+
+namespace {
+
+// A state file this large is not one the simulator wrote.
+constexpr off_t kMaxJsonFile = 64 * 1024 * 1024;
+
+std::string why(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+std::string homeDir() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return "";
+}
+
+void writeAll(int fd, const std::string& data, const std::string& path) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw StoreError(why("cannot write", path));
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string stateDirFromEnvironment() {
+    const char* dir = std::getenv("TOVRANE_SIM_DIR");
+    if (dir && dir[0] != '\0')
+        return dir;
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/tovrane-sim";
+    const std::string home = homeDir();
+    if (home.empty())
+        return "";
+    return home + "/.local/state/tovrane-sim";
+}
+
+void makeStateDir(const std::string& dir) {
+    if (dir.empty())
+        throw StoreError("no state folder");
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/')
+            continue;
+        const std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            throw StoreError(why("cannot create", part));
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw StoreError("the state folder " + dir + " is not a folder");
+}
+
+void FolderLock::acquire(const std::string& dir) {
+    release();
+    const std::string path = dir + "/" + kLockFile;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw StoreError(why("cannot open", path));
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        const std::string message = why("cannot lock", path);
+        ::close(fd);
+        throw StoreError(message);
+    }
+    fd_ = fd;
+}
+
+void FolderLock::release() {
+    if (fd_ < 0)
+        return;
+    // Closing the only descriptor of the open file releases the lock.
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool readJsonFile(const std::string& path, Json& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw StoreError(why("cannot open", path));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxJsonFile) {
+        ::close(fd);
+        throw StoreError(path + ": not a regular file of a sensible size");
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string message = why("cannot read", path);
+            ::close(fd);
+            throw StoreError(message);
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+        if (data.size() > static_cast<size_t>(kMaxJsonFile)) {
+            ::close(fd);
+            throw StoreError(path + ": too large");
+        }
+    }
+    ::close(fd);
+    try {
+        out = Json::parse(data);
+    } catch (const Json::parse_error& e) {
+        throw ScenarioError(path + ": " + e.what());
+    }
+    return true;
+}
+
+void writeJsonFileAtomically(const std::string& path, const Json& doc) {
+    const std::string data = doc.dump(2) + "\n";
+    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Left behind by an earlier process of the same id that died mid-write.
+        ::unlink(tmp.c_str());
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (fd < 0)
+        throw StoreError(why("cannot create", tmp));
+    try {
+        writeAll(fd, data, tmp);
+        if (::fsync(fd) != 0)
+            throw StoreError(why("cannot flush", tmp));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        throw StoreError(why("cannot close", tmp));
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::string message = why("cannot replace", path);
+        ::unlink(tmp.c_str());
+        throw StoreError(message);
+    }
+    // The rename itself is durable only once the folder is flushed.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+}  // namespace corbelixsim

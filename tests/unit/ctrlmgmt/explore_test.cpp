@@ -1,0 +1,435 @@
+// Exploring and detection against the simulated RAID access library and test
+// doubles of the IT and IR3 libraries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libmods/CtrlMgmt/Cddp/ControllerDetectorDataProvider.h"
+#include "libmods/CtrlMgmt/ControllerMgmt.h"
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/CtrlMgmt/Ctrl/ZuqCtrl/ZuqSasHwrController.h"
+#include "libmods/CtrlMgmt/CtrlExpl/ControllerExplorer.h"
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
+#include "libmods/DataPro/DPParams/QJITDPPrm/CorbelixItDpParams.h"
+#include "libmods/PelUtil/RunFlags.h"
+#include "tests/unit/ctrlmgmt/FakeHbaLibraries.h"
+#include "tests/unit/ctrlmgmt/Isolated.h"
+
+namespace {
+
+// Manufacturing-group read whose first byte is the controller's OEM code.
+constexpr U32 OEM_INFO_OPCODE = 0x010E8481;
+
+// RAID-library controllers at the given library indexes; faults as the
+// simulator reads them.
+std::string raidScenario(const std::vector<U32>& indexes, const std::string& faults = "[]") {
+    std::string ctrls;
+    for (U32 index : indexes) {
+        if (!ctrls.empty())
+            ctrls += ",";
+        ctrls += R"({"index": )" + std::to_string(index) + R"(, "oem": )" +
+                 std::to_string(index + 1) +
+                 R"(, "pci": {"vendorId": 4096, "deviceId": 16, "bus": )" +
+                 std::to_string(20 + index) + R"(, "device": 1, "function": 0, "domain": 2}})";
+    }
+    return R"({"controllers": [)" + ctrls + R"(], "faults": )" + faults + "}";
+}
+
+FakeAdapter adapter(U32 ctrlId, U32 bus, U32 ctrlInfoStatus = QJ_STATUS_SUCCESS,
+                    U32 pciStatus = QJ_STATUS_SUCCESS) {
+    FakeAdapter a;
+    a.ctrlId = ctrlId;
+    a.bus = bus;
+    a.dev = 3;
+    a.func = 1;
+    a.domain = 0x10005;  // wider than the id keeps
+    a.ctrlInfoStatus = ctrlInfoStatus;
+    a.pciStatus = pciStatus;
+    return a;
+}
+
+void enableHbaLibraries() {
+    fakeIt.initStatus = QJ_STATUS_SUCCESS;
+    fakeIr3.initStatus = QJ_STATUS_SUCCESS;
+}
+
+ControllerMgmt* registry() {
+    ControllerMgmt* mgmt = ControllerMgmt::getInstance(255);
+    initCtrlMgmt();
+    return mgmt;
+}
+
+struct ControllerDeleter {
+    void operator()(Controller* c) const {
+        if (c != nullptr)
+            c->deleteSelf();
+    }
+};
+
+}  // namespace
+
+TEST(Explore, ListsRaidThenItThenIr3AndDetectsEach) {
+    SimFolder sim(raidScenario({0, 2}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        enableHbaLibraries();
+        fakeIt.adapters = {adapter(0x100, 40)};
+        fakeIr3.adapters = {adapter(0x200, 50)};
+        ControllerMgmt* mgmt = registry();
+        ArrayList<ControllerId*>* ids = mgmt->explore();
+        std::string text = describeIds(ids);
+        ArrayList<Controller*>* ctrls = mgmt->detectAllControllers(ids);
+        text += " | " + describeControllers(ctrls);
+        for (U16 i = 0; ctrls != nullptr && i < ctrls->getCount(); ++i)
+            text += " | " + ctrls->get(i)->toString();
+        text += " | backends " + std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+        return text;
+    });
+    EXPECT_EQ(out,
+              "0:0:255 0:2:255 15:256:255:40.3.1.5:0x1 16:512:255:50.3.1.5:0x1"
+              " | 7@0:0:255 7@0:2:255 15@15:256:255:40.3.1.5:0x1 15@16:512:255:50.3.1.5:0x1"
+              " | ZUQ Sas Controller | ZUQ Sas Controller | CorbeLix IT Controller"
+              " | CorbeLix IT Controller | backends 2");
+    // The RAID back-end explores with the controller list alone; detection
+    // reads each controller's information.
+    EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0 ctrlInfo:0 ctrlInfo:2");
+}
+
+TEST(Explore, ControllersReachTheirLibraryThroughTheAttachedProvider) {
+    SimFolder sim(raidScenario({0, 3}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        enableHbaLibraries();
+        fakeIt.adapters = {adapter(0x100, 40), adapter(0x101, 41)};
+        ControllerMgmt* mgmt = registry();
+        std::unique_ptr<ArrayList<ControllerId*>, void (*)(ArrayList<ControllerId*>*)> ids(
+            mgmt->explore(), &deleteControllerIdList);
+        std::unique_ptr<Controller, ControllerDeleter> raid(mgmt->detect(ids->get(1)));
+        std::unique_ptr<Controller, ControllerDeleter> it(mgmt->detect(ids->get(3)));
+        if (!raid || !it)
+            return std::string("not detected");
+
+        U8 oem[24] = {};
+        DcmdOxuDpParams oemRead(OEM_INFO_OPCODE, 0, 0, 0, oem, 0, 0, 0, sizeof(oem));
+        int status = raid->execute(&oemRead);
+        std::string text = "raid dcmd " + std::to_string(status) + " oem " + std::to_string(oem[0]);
+
+        // A firmware command has no road to an IT controller.
+        fakeIt.calls.clear();
+        DcmdOxuDpParams toIt(OEM_INFO_OPCODE, 0, 0, 0, oem, 0, 0, 0, sizeof(oem));
+        int itStatus = it->execute(&toIt);
+        text += " | it dcmd " + std::to_string(itStatus) + " calls " +
+                std::to_string(fakeIt.calls.size());
+
+        // DREL commands go to the first controller of the IT library's list.
+        QJ_LIB_CMD_PARAM_T drel = {};
+        drel.cmdType = QJ_DREL_CMD_TYPE;
+        drel.ctrlId = 0x101;
+        CorbelixItDpParams drelParams(&drel);
+        it->execute(&drelParams);
+        text += " | drel " + fakeIt.callText();
+
+        KX_DRV_PCI_INFORMATION pci;
+        std::memset(&pci, 0xEE, sizeof(pci));
+        int pciStatus = raid->getPciInfo(&pci);
+        text += " | pci " + std::to_string(pciStatus) + " " + std::to_string(pci.busNumber) + "." +
+                std::to_string(pci.deviceNumber) + "." + std::to_string(pci.functionNumber) + "." +
+                std::to_string(pci.domainID) + " irq " + std::to_string(pci.interruptVector);
+        return text;
+    });
+    EXPECT_EQ(out,
+              "raid dcmd 0 oem 4 | it dcmd -1 calls 0 | drel other:256 | pci 0 23.1.0.2 irq 0");
+    // The firmware command went to the library index of the controller it was
+    // sent to.
+    EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0 ctrlInfo:3 dcmd:3 pciInfo:3");
+}
+
+TEST(Explore, ARaidLibraryWithoutControllersIsNotAskedAgain) {
+    SimFolder sim(raidScenario({}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        enableHbaLibraries();
+        fakeIt.adapters = {adapter(7, 40)};
+        ControllerMgmt* mgmt = registry();
+        std::string first = describeIds(mgmt->explore());
+        std::string second = describeIds(mgmt->explore());
+        return first + " | " + second + " | backends " +
+               std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+    });
+    EXPECT_EQ(out, "15:7:255:40.3.1.5:0x1 | 15:7:255:40.3.1.5:0x1 | backends 1");
+    EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0");
+}
+
+TEST(Explore, NoControllerAnywhereGivesNoListAndEmptiesTheRegistry) {
+    SimFolder sim(raidScenario({}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        fakeIt.initStatus = QJ_STATUS_SUCCESS;
+        fakeIr3.initStatus = QJ_STATUS_SUCCESS;
+        ControllerMgmt* mgmt = registry();
+        std::string first = describeIds(mgmt->explore());
+        std::string second = describeIds(mgmt->explore());
+        return first + " | " + second + " | backends " +
+               std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount()) + " | it " +
+               fakeIt.callText();
+    });
+    EXPECT_EQ(out, "null | null | backends 0 | it init:0 ctrlList:0");
+    EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0");
+}
+
+// Ways in which the RAID library offers no controller list; the IT library is
+// explored all the same.
+TEST(Explore, RaidLibraryFailuresLeaveTheOtherLibrariesExplored) {
+    struct Case {
+        const char* name;
+        std::string faults;
+    } cases[] = {
+        {"failing controller list", R"([{"cmdType": 0, "cmd": 3, "status": 32791}])"},
+        {"busy controller list", R"([{"cmdType": 0, "cmd": 3, "busy": true}])"},
+        {"failing init", R"([{"cmdType": 0, "cmd": 0, "status": 32791}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFolder sim(raidScenario({0, 1}, c.faults));
+        std::string out = runIsolated([&] {
+            sim.use();
+            enableHbaLibraries();
+            fakeIt.adapters = {adapter(9, 40)};
+            std::string ids = describeIds(registry()->explore());
+            return ids + " | backends " +
+                   std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+        });
+        EXPECT_EQ(out, "15:9:255:40.3.1.5:0x1 | backends 1");
+    }
+}
+
+TEST(Explore, NeverReadsPastTheSixtyFourEntriesOfAControllerList) {
+    SimFolder sim(raidScenario({0, 1}, R"([{"cmdType": 0, "cmd": 3, "listCount": 300}])"));
+    std::string out = runIsolated([&] {
+        sim.use();
+        enableHbaLibraries();
+        fakeIt.adapters = {adapter(5, 40)};
+        fakeIt.reportedCount = 1000;
+        fakeIr3.adapters = {adapter(6, 50)};
+        fakeIr3.reportedCount = 65535;
+        ArrayList<ControllerId*>* ids = registry()->explore();
+        if (ids == nullptr)
+            return std::string("null");
+        int raid = 0, it = 0, ir3 = 0;
+        for (U16 i = 0; i < ids->getCount(); ++i) {
+            U8 kind = ids->get(i)->getControllerType();
+            (kind == 0 ? raid : kind == 15 ? it : ir3)++;
+        }
+        return std::to_string(raid) + " " + std::to_string(it) + " " + std::to_string(ir3);
+    });
+    // Entries beyond the real controllers are zero; the fakes answer them as
+    // invalid controllers, so only the real IT and IR3 adapters are listed.
+    EXPECT_EQ(out, "64 1 1");
+}
+
+TEST(Explore, ItAdapterStatesDecideListingAndDetection) {
+    struct Case {
+        const char* name;
+        U32 ctrlInfoStatus;
+        U32 pciStatus;
+        bool recoveryVerb;
+        const char* listed;
+        const char* detected;
+    } cases[] = {
+        {"good", 0, 0, false, "15:1:255:40.3.1.5:0x1", "15"},
+        {"good, PCI info failing", 0, 0x800A, false, "15:1:255:0.0.0.0:0x1", "15"},
+        {"recoverable", 0x8135, 0, false, "15:1:255:40.3.1.5:0x8135", "null"},
+        {"recoverable, download running", 0x8135, 0, true, "15:1:255:40.3.1.5:0x1", "15"},
+        {"tampered", 0x8161, 0, false, "15:1:255:40.3.1.5:0x8161", "null"},
+        {"tampered, download running", 0x8161, 0, true, "15:1:255:40.3.1.5:0x8161", "null"},
+        {"invalid controller", 0x800A, 0, false, "null", "-"},
+        {"other failure", 0x8017, 0, true, "null", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFolder sim(raidScenario({}));
+        std::string out = runIsolated([&] {
+            sim.use();
+            isFWDownload = c.recoveryVerb;
+            enableHbaLibraries();
+            fakeIt.adapters = {adapter(1, 40, c.ctrlInfoStatus, c.pciStatus)};
+            ControllerMgmt* mgmt = registry();
+            ArrayList<ControllerId*>* ids = mgmt->explore();
+            std::string text = describeIds(ids) + " | ";
+            if (ids == nullptr || ids->getCount() == 0)
+                return text + "-";
+            Controller* ctrl = mgmt->detect(ids->get(0));
+            return text + (ctrl ? std::to_string(ctrl->getControllerType()) : "null");
+        });
+        EXPECT_EQ(out, std::string(c.listed) + " | " + c.detected);
+    }
+}
+
+TEST(Explore, RecoveryVerbsAreDownloadEraseSetAndGet) {
+    bool* flags[] = {&isFWDownload, &isEraseCommand, &isGetCommand};
+    for (bool* flag : flags) {
+        SimFolder sim(raidScenario({}));
+        std::string out = runIsolated([&] {
+            sim.use();
+            *flag = true;
+            enableHbaLibraries();
+            fakeIt.adapters = {adapter(1, 40, 0x8135)};
+            ControllerMgmt* mgmt = registry();
+            ArrayList<ControllerId*>* ids = mgmt->explore();
+            Controller* ctrl = ids ? mgmt->detect(ids->get(0)) : nullptr;
+            return describeIds(ids) + (ctrl ? " detected" : " not detected");
+        });
+        EXPECT_EQ(out, "15:1:255:40.3.1.5:0x1 detected");
+    }
+}
+
+TEST(Explore, Ir3AdaptersAreListedByTheirPciAnswer) {
+    struct Case {
+        const char* name;
+        U32 ctrlInfoStatus;
+        U32 pciStatus;
+        bool recoveryVerb;
+        const char* listed;
+    } cases[] = {
+        {"good", 0, 0, false, "16:2:255:50.3.1.5:0x1"},
+        {"controller info failing", 0x8017, 0, false, ""},
+        {"recoverable", 0, 0x8135, false, "16:2:255:0.0.0.0:0x8135"},
+        {"recoverable, controller info failing", 0x8017, 0x8135, false, "16:2:255:0.0.0.0:0x8135"},
+        {"recoverable, erase running", 0, 0x8135, true, "16:2:255:50.3.1.5:0x1"},
+        {"PCI info failing", 0, 0x8017, false, ""},
+        {"tampered PCI answer", 0, 0x8161, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFolder sim(raidScenario({}));
+        std::string out = runIsolated([&] {
+            sim.use();
+            isEraseCommand = c.recoveryVerb;
+            enableHbaLibraries();
+            fakeIr3.adapters = {adapter(2, 50, c.ctrlInfoStatus, c.pciStatus)};
+            // The back-end's own answer: the IR3 library reported a
+            // controller, so a list comes back even when it is empty.
+            return describeIds(QjItControllerExplorer::getInstance()->explore(nullptr));
+        });
+        EXPECT_EQ(out, c.listed);
+    }
+}
+
+TEST(Explore, Ir3AdaptersAreAskedForTheirInformationBeforeTheirLocation) {
+    SimFolder sim(raidScenario({}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        enableHbaLibraries();
+        fakeIr3.adapters = {adapter(2, 50), adapter(4, 51)};
+        fakeIt.adapters = {adapter(8, 40)};
+        std::string ids = describeIds(registry()->explore());
+        return ids + " | ir3 " + fakeIr3.callText() + " | it " + fakeIt.callText();
+    });
+    EXPECT_EQ(out,
+              "15:8:255:40.3.1.5:0x1 16:2:255:50.3.1.5:0x1 16:4:255:51.3.1.5:0x1"
+              " | ir3 init:0 ctrlList:0 ctrlInfo:2 ctrlInfo:4 pciInfo:2 pciInfo:4"
+              " | it init:0 ctrlList:0 pciInfo:8 ctrlInfo:8");
+}
+
+// Either HBA library missing takes the other with it; the RAID library's
+// controllers are still found.
+TEST(Explore, AnUnavailableHbaLibraryDropsTheWholeHbaBackEnd) {
+    struct Case {
+        const char* name;
+        U32 itInit;
+        U32 ir3Init;
+        bool kxOnly;
+        const char* itCalls;
+    } cases[] = {
+        {"IR3 init failing", 0, 0x8017, false, ""},
+        {"IT init failing", 0x8017, 0, false, "init:0"},
+        {"RAID library only", 0, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFolder sim(raidScenario({1}));
+        std::string out = runIsolated([&] {
+            sim.use();
+            isKXOnly = c.kxOnly;
+            fakeIt.initStatus = c.itInit;
+            fakeIr3.initStatus = c.ir3Init;
+            fakeIt.adapters = {adapter(1, 40)};
+            fakeIr3.adapters = {adapter(2, 50)};
+            ControllerMgmt* mgmt = registry();
+            std::string ids = describeIds(mgmt->explore());
+            return ids + " | backends " +
+                   std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount()) + " | it " +
+                   fakeIt.callText();
+        });
+        EXPECT_EQ(out, std::string("0:1:255 | backends 1 | it ") + c.itCalls);
+    }
+}
+
+TEST(Detect, InvalidOrSilentRaidControllersAreNotDetected) {
+    SimFolder sim(
+        raidScenario({0, 1}, R"([{"cmdType": 1, "cmd": 0, "ctrlId": 1, "status": 32791}])"));
+    std::string out = runIsolated([&] {
+        sim.use();
+        ControllerMgmt* mgmt = registry();
+        ArrayList<ControllerId*>* ids = mgmt->explore();
+        std::string text = describeIds(ids);
+        // The controller whose information read fails stays listed but is not
+        // detected.
+        text += " | " + describeControllers(mgmt->detectAllControllers(ids));
+        QjCtrlId missing(5, 255);
+        text += std::string(" | missing ") + (mgmt->detect(&missing) ? "detected" : "null");
+        KX_DRV_PCI_INFORMATION pci = {};
+        pci.busNumber = 99;
+        int missingStatus = QjCddp::getInstance()->getPciInfo(&missing, &pci);
+        text += " | pci " + std::to_string(missingStatus) + " bus " + std::to_string(pci.busNumber);
+        // A controller whose library index went away leaves the caller's
+        // record untouched.
+        std::unique_ptr<Controller, ControllerDeleter> stale(ZuqSasHwrController::create(&missing));
+        std::memset(&pci, 0xEE, sizeof(pci));
+        int staleStatus = stale->getPciInfo(&pci);
+        text += " | stale " + std::to_string(staleStatus) + " " + std::to_string(pci.deviceNumber);
+        text += std::string(" | none ") + (mgmt->detect(nullptr) ? "detected" : "null");
+        ArrayList<ControllerId*> empty(0);
+        text += " | empty " + describeControllers(mgmt->detectAllControllers(&empty));
+        return text;
+    });
+    EXPECT_EQ(out,
+              "0:0:255 0:1:255 | 7@0:0:255 | missing null | pci 32778 bus 99 | stale 32778 238"
+              " | none null"
+              " | empty null");
+}
+
+TEST(Registration, WiresTheFamiliesOnceAndTheHbaCreatorWins) {
+    SimFolder sim(raidScenario({0}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        enableHbaLibraries();
+        fakeIt.adapters = {adapter(1, 40)};
+        ControllerMgmt* mgmt = registry();
+        std::string text = "devices " + std::to_string(ControllerMgmt::getVdIdList()->getCount());
+        // A second registry lookup registers the classes no second time.
+        ControllerMgmt::getInstance(0);
+        text += " " + std::to_string(ControllerMgmt::getVdIdList()->getCount());
+
+        ArrayList<ControllerId*>* ids = mgmt->explore();
+        ArrayList<Controller*>* ctrls = mgmt->detectAllControllers(ids);
+        for (U16 i = 0; i < ctrls->getCount(); ++i) {
+            const ControllerTypeList& types = ctrls->get(i)->getControllerTypeList();
+            text += " |";
+            for (U16 t = 0; t < types.getCount(); ++t)
+                text += " " + std::to_string(types.getControllerType(t));
+        }
+
+        ControllerMgmt::deregisterVdIdList();
+        ControllerMgmt::deregisterVdIdList();
+        text += std::string(" | after ") + (ControllerMgmt::getVdIdList() ? "list" : "none");
+        return text;
+    });
+    // IT controllers are made by the HBA back-end's creator, not by the SAS
+    // level registered with the classes.
+    EXPECT_EQ(out, "devices 17 17 | 0 1 4 2 5 10 11 7 | 0 1 15 | after none");
+}

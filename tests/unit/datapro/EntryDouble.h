@@ -1,0 +1,93 @@
+// A stand-in for the RAID access library's entry: it keeps a copy of every
+// library record it is handed, with the bytes of its data area, and answers
+// what the test scripts. DoubleDp is the RAID provider bound to it.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/CorbelixDp/CorbelixDp.h"
+#include "libmods/DataPro/QjLibRecords.h"
+
+namespace entrydouble {
+
+struct Call {
+    QJ_LIB_CMD_PARAM_T param;
+    std::vector<U8> area;  // the dataSize bytes at pData as the library got them
+
+    template <class T>
+    T head() const {
+        T value;
+        EXPECT_GE(area.size(), sizeof(T));
+        std::memcpy(&value, area.data(), sizeof(T));
+        return value;
+    }
+};
+
+inline std::vector<Call>& calls() {
+    static std::vector<Call> list;
+    return list;
+}
+
+// Runs inside the library call, with the live record; returns the status.
+inline std::function<U32(QJ_LIB_CMD_PARAM_T*)>& respond() {
+    static std::function<U32(QJ_LIB_CMD_PARAM_T*)> handler;
+    return handler;
+}
+
+inline U32 entry(QJ_LIB_CMD_PARAM_T* param) {
+    Call call;
+    call.param = *param;
+    if (param->pData && param->dataSize != 0) {
+        const U8* data = static_cast<const U8*>(param->pData);
+        call.area.assign(data, data + param->dataSize);
+    }
+    calls().push_back(call);
+    return respond() ? respond()(param) : 0;
+}
+
+inline void reset() {
+    calls().clear();
+    respond() = nullptr;
+}
+
+// The RAID provider over the double. Its library is never found, so nothing
+// is loaded and no init is sent.
+class DoubleDp : public CorbelixDp {
+  public:
+    DoubleDp() : CorbelixDp("tovrane-no-such-library", "ProcessLibCommand") {
+        pLibCmdPtr_ = &entry;
+    }
+    U8 getDataProviderId() override { return 0; }
+    void unbind() { pLibCmdPtr_ = nullptr; }
+    bool retryPending() const { return retryNeeded; }
+};
+
+// A fresh double per test, with a controller id for every record.
+class ProviderTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        reset();
+        testing::internal::CaptureStderr();
+        dp_.reset(new DoubleDp());
+        loaderText_ = testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override { reset(); }
+
+    int send(DpParams& record) {
+        record.setControllerId(&id_);
+        return dp_->execute(&record);
+    }
+
+    std::unique_ptr<DoubleDp> dp_;
+    std::string loaderText_;
+    QjCtrlId id_{3, 0};
+};
+
+}  // namespace entrydouble

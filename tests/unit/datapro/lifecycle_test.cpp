@@ -1,0 +1,133 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
+#include "libmods/DataPro/DPParams/QJITDPPrm/CorbelixItDpParams.h"
+#include "tests/unit/datapro/EntryDouble.h"
+
+extern bool isKXOnly;
+
+namespace {
+
+using entrydouble::calls;
+
+// A provider over a library of the test's choosing, through the tool's loader.
+class LoadedDp : public CorbelixDp {
+  public:
+    LoadedDp(const std::string& library, const std::string& entry) : CorbelixDp(library, entry) {}
+    U8 getDataProviderId() override { return 0; }
+};
+
+TEST(RaidProviderLoading, MissingLibraryAnswersOneAndSendsNothing) {
+    testing::internal::CaptureStderr();
+    LoadedDp dp("tovrane-no-such-library", "ProcessLibCommand");
+    const std::string loaderText = testing::internal::GetCapturedStderr();
+    // The loader's own words, on standard error: standard output is the XML document.
+    EXPECT_NE(loaderText.find("libtovrane-no-such-library.so"), std::string::npos) << loaderText;
+
+    QJ_LIB_CMD_PARAM_T param = {};
+    param.cmd = QJ_GET_CTRL_LIST;
+    EXPECT_EQ(dp.processLibCommand(&param), 1u);
+    QjCtrlId id(0, 0);
+    DcmdOxuDpParams record(0x01040200, 0, 0, 0, nullptr, 0, 0, 0);
+    record.setControllerId(&id);
+    EXPECT_EQ(dp.execute(&record), 1);
+    EXPECT_EQ(dp.cleanUp(), 0);
+}
+
+// ---- the IT and IR3 providers --------------------------------------------------------------
+
+TEST(ItProvider, LibraryThatFailsInitGivesNoProviderEveryTime) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(CorbelixItDp::getInstance(15), nullptr);
+        EXPECT_EQ(CorbelixItDp::getInstance(16), nullptr);
+    }
+    EXPECT_FALSE(CorbelixItDp::qjIt35InitStatus_);
+    EXPECT_FALSE(CorbelixItDp::qjIt3InitStatus_);
+    EXPECT_EQ(CorbelixItDp::getInstance(0), nullptr);
+    EXPECT_EQ(CorbelixItDp::getInstance(7), nullptr);
+}
+
+TEST(ItProvider, RaidOnlyRunGetsNoProvider) {
+    isKXOnly = true;
+    EXPECT_EQ(CorbelixItDp::getInstance(15), nullptr);
+    EXPECT_EQ(CorbelixItDp::getInstance(16), nullptr);
+    isKXOnly = false;
+}
+
+// An IT provider bound to the recording entry, as a library that initialised.
+class BoundItDp : public CorbelixItDp {
+  public:
+    BoundItDp() : CorbelixItDp("tovrane-test", "ProcessLibCommandIT") {
+        pLibCmdPtr_ = &entrydouble::entry;
+        qjInitStatus_ = true;
+    }
+    void uninitialise() { qjInitStatus_ = false; }
+    void unbind() { pLibCmdPtr_ = nullptr; }
+};
+
+class ItProviderTest : public testing::Test {
+  protected:
+    void SetUp() override { entrydouble::reset(); }
+    void TearDown() override { entrydouble::reset(); }
+    BoundItDp dp_;
+};
+
+TEST_F(ItProviderTest, DrelCommandsGoToTheListedController) {
+    dp_.setDrelCtrlId(0x05000002);
+    QJ_LIB_CMD_PARAM_T param = {};
+    param.cmdType = QJ_DREL_CMD_TYPE;
+    param.ctrlId = 9;
+    CorbelixItDpParams record(&param);
+    EXPECT_EQ(dp_.execute(&record), 0);
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(+calls()[0].param.ctrlId, 0x05000002u);
+
+    // Other types, and direct library commands, go as the caller filled them.
+    param.cmdType = QJ_CTRL_CMD_TYPE;
+    param.ctrlId = 9;
+    EXPECT_EQ(dp_.execute(&record), 0);
+    param.cmdType = QJ_DREL_CMD_TYPE;
+    EXPECT_EQ(dp_.processLibCommand(&param), 0u);
+    ASSERT_EQ(calls().size(), 3u);
+    EXPECT_EQ(+calls()[1].param.ctrlId, 9u);
+    EXPECT_EQ(+calls()[2].param.ctrlId, 9u);
+}
+
+TEST_F(ItProviderTest, StatusesPassUpUnchanged) {
+    entrydouble::respond() = [](QJ_LIB_CMD_PARAM_T*) { return 0x8135u; };
+    QJ_LIB_CMD_PARAM_T param = {};
+    CorbelixItDpParams record(&param);
+    EXPECT_EQ(dp_.execute(&record), 0x8135);
+}
+
+TEST_F(ItProviderTest, ServesOnlyCallerBuiltRecords) {
+    EXPECT_TRUE(dp_.isSupported(4));
+    for (int type : {0, 1, 2, 3, 5, 6})
+        EXPECT_FALSE(dp_.isSupported(type)) << type;
+    DcmdOxuDpParams dcmd(0x01040200, 0, 0, 0, nullptr, 0, 0, 0);
+    EXPECT_EQ(dp_.execute(&dcmd), -1);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ItProviderTest, UninitialisedOrUnboundProviderAnswersMinusOne) {
+    QJ_LIB_CMD_PARAM_T param = {};
+    CorbelixItDpParams record(&param);
+    dp_.uninitialise();
+    EXPECT_EQ(dp_.execute(&record), -1);
+    dp_.unbind();
+    EXPECT_EQ(dp_.processLibCommand(&param), 1u);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST(ItProviderEntries, StandInLibrariesAnswerNotInitialised) {
+    QJ_LIB_CMD_PARAM_T param = {};
+    EXPECT_EQ(ProcessLibCommandIT(&param), QJ_STATUS_LIB_NOT_INITIALIZED);
+    EXPECT_EQ(ProcessLibCommandIR3(&param), QJ_STATUS_LIB_NOT_INITIALIZED);
+    EXPECT_NE(QJ_STATUS_LIB_NOT_INITIALIZED, 0u);
+}
+
+}  // namespace

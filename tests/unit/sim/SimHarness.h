@@ -1,0 +1,117 @@
+// Loads the simulated RAID access library the way the tool does (dlopen from
+// beside the running program) and gives the tests a fresh state folder and
+// small helpers to send library commands.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "libmods/DataPro/QjLibRecords.h"
+#include "tests/support/ScratchDir.h"
+
+namespace simtest {
+
+using Json = nlohmann::json;
+
+inline std::string besideThisProgram(const std::string& name) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+inline PROCESSLIBCOMMANDPTR entry() {
+    static PROCESSLIBCOMMANDPTR fn = [] {
+        void* handle = dlopen(besideThisProgram("libcorbelix.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return static_cast<PROCESSLIBCOMMANDPTR>(nullptr);
+        return reinterpret_cast<PROCESSLIBCOMMANDPTR>(dlsym(handle, "ProcessLibCommand"));
+    }();
+    return fn;
+}
+
+inline QJ_LIB_CMD_PARAM_T record(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr,
+                                 U32 size = 0) {
+    QJ_LIB_CMD_PARAM_T p;
+    std::memset(&p, 0, sizeof(p));
+    p.cmdType = type;
+    p.cmd = cmd;
+    p.ctrlId = ctrlId;
+    p.pData = data;
+    p.dataSize = size;
+    return p;
+}
+
+inline U32 send(QJ_LIB_CMD_PARAM_T p) {
+    return entry()(&p);
+}
+
+inline U32 initLib(QJ_CTRL_LIST_T* list) {
+    std::memset(list, 0, sizeof(*list));
+    QJ_LIB_CMD_PARAM_T p = record(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, list, sizeof(*list));
+    p.AppsSupportEXTConfig = 1;
+    return send(p);
+}
+
+inline U32 exitLib() {
+    return send(record(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
+}
+
+// One DCMD as the tool's transport sends it.
+inline U32 dcmd(U32 ctrlId, U32 opcode, U8 dir, void* data, U32 length, std::vector<U8> mbox = {}) {
+    QJ_DCMD_INPUT_T in;
+    std::memset(&in, 0, sizeof(in));
+    in.dataTransferLength = length;
+    in.opCode = opcode;
+    in.flags = dir;
+    for (size_t i = 0; i < mbox.size() && i < 12; ++i)
+        in.mbox.b[i] = mbox[i];
+    in.pData = data;
+    return send(record(QJ_PASSTHRU_CMD_TYPE, QJ_DCMD_PASSTHRU, ctrlId, &in, sizeof(in)));
+}
+
+inline std::vector<Json> readTranscript(const std::string& dir) {
+    std::vector<Json> lines;
+    std::ifstream in(dir + "/transcript.jsonl");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(Json::parse(line));
+    return lines;
+}
+
+inline std::string fixture(const std::string& name) {
+    return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
+}
+
+// Each test runs with its own state folder and no scenario unless it names one;
+// a session it leaves open is closed, so the next test starts afresh.
+class SimTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(entry(), nullptr) << "libcorbelix.so beside the test program";
+        dir_ = scratch_.path().string() + "/state";
+        ::setenv("TOVRANE_SIM_DIR", dir_.c_str(), 1);
+        ::unsetenv("TOVRANE_SIM_SCENARIO");
+    }
+    void TearDown() override {
+        exitLib();
+        ::unsetenv("TOVRANE_SIM_DIR");
+        ::unsetenv("TOVRANE_SIM_SCENARIO");
+    }
+    void useScenario(const std::string& path) { ::setenv("TOVRANE_SIM_SCENARIO", path.c_str(), 1); }
+    void writeState(const std::string& name, const std::string& content) {
+        std::filesystem::create_directories(dir_);
+        testsupport::writeFile(dir_ + "/" + name, content);
+    }
+
+    testsupport::ScratchDir scratch_;
+    std::string dir_;
+};
+
+}  // namespace simtest
