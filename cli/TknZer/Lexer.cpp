@@ -75,6 +75,50 @@ int appendText(void* scanner, int id, const std::string& text, char** value) {
     return appendText(scanner, id, text, text, value);
 }
 
+// Keywords whose value is free text, both as a first word that arms raw
+// strings and as a value keyword later in the command.
+bool isFreeTextKeyword(int id) {
+    switch (id) {
+        case TOKEN_OFFSET:
+        case TOKEN_SET_LOG_FILE_NAME:
+        case TOKEN_OLDSECURITYKEY:
+        case TOKEN_PASSPHRASE:
+        case TOKEN_SASADDRESS:
+        case TOKEN_FIRMWARE:
+        case TOKEN_FWPRODID:
+        case TOKEN_SSID:
+        case TOKEN_SASADD:
+        case TOKEN_SASADDHI:
+        case TOKEN_SASADDLOW:
+        case TOKEN_TRACERNUMBER:
+        case TOKEN_ASSEMBLYNUMBER:
+        case TOKEN_VER:
+        case TOKEN_SLAVEADDRESS:
+        case TOKEN_CONNECTOR_NAME:
+        case TOKEN_LEVEL:
+        case TOKEN_FILEPATHONE:
+        case TOKEN_FILEPATHTWO:
+        case TOKEN_LOG_FILE:
+        case TOKEN_SUBJECT:
+        case TOKEN_FOLDER:
+        case TOKEN_PROD_MASK:
+        case TOKEN_IOP_MASK:
+        case TOKEN_IR_MASK:
+        case TOKEN_PL_MASK:
+        case TOKEN_MASTER:
+        case TOKEN_EVENTLOGQUALIFIER:
+        case TOKEN_EVENTVALUE:
+        case TOKEN_LOGINFO:
+        case TOKEN_IOCSTATUS:
+        case TOKEN_SENSEKEY:
+        case TOKEN_ASC:
+        case TOKEN_ASCQ:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // First words after which free-text values are looked up as keywords once.
 bool isFirstWordArmingRaw(int id) {
     switch (id) {
@@ -85,90 +129,16 @@ bool isFirstWordArmingRaw(int id) {
         case TOKEN_SET_KEYID:
         case TOKEN_VERIFYSECURITYKEY:
         case TOKEN_CFGAMBERTIDEADD:
-        case TOKEN_OFFSET:
-        case TOKEN_SET_LOG_FILE_NAME:
-        case TOKEN_OLDSECURITYKEY:
-        case TOKEN_PASSPHRASE:
-        case TOKEN_SASADDRESS:
-        case TOKEN_FIRMWARE:
-        case TOKEN_FWPRODID:
-        case TOKEN_SSID:
-        case TOKEN_SASADD:
-        case TOKEN_SASADDHI:
-        case TOKEN_SASADDLOW:
-        case TOKEN_TRACERNUMBER:
         case TOKEN_BOARDNAME:
-        case TOKEN_ASSEMBLYNUMBER:
-        case TOKEN_VER:
-        case TOKEN_SLAVEADDRESS:
-        case TOKEN_CONNECTOR_NAME:
-        case TOKEN_LEVEL:
-        case TOKEN_FILEPATHONE:
-        case TOKEN_FILEPATHTWO:
-        case TOKEN_LOG_FILE:
-        case TOKEN_SUBJECT:
-        case TOKEN_FOLDER:
-        case TOKEN_PROD_MASK:
-        case TOKEN_IOP_MASK:
-        case TOKEN_IR_MASK:
-        case TOKEN_PL_MASK:
-        case TOKEN_MASTER:
-        case TOKEN_EVENTLOGQUALIFIER:
-        case TOKEN_EVENTVALUE:
-        case TOKEN_LOGINFO:
-        case TOKEN_IOCSTATUS:
-        case TOKEN_SENSEKEY:
-        case TOKEN_ASC:
-        case TOKEN_ASCQ:
             return true;
         default:
-            return false;
+            return isFreeTextKeyword(id);
     }
 }
 
 // Keywords whose value, after ':' or '=', is free text.
 bool isValueKeyword(int id) {
-    switch (id) {
-        case TOKEN_OFFSET:
-        case TOKEN_SET_LOG_FILE_NAME:
-        case TOKEN_KEYID:
-        case TOKEN_OLDSECURITYKEY:
-        case TOKEN_PASSPHRASE:
-        case TOKEN_SECURITYKEY:
-        case TOKEN_SASADDRESS:
-        case TOKEN_FIRMWARE:
-        case TOKEN_FWPRODID:
-        case TOKEN_SSID:
-        case TOKEN_SASADD:
-        case TOKEN_SASADDHI:
-        case TOKEN_SASADDLOW:
-        case TOKEN_TRACERNUMBER:
-        case TOKEN_ASSEMBLYNUMBER:
-        case TOKEN_VER:
-        case TOKEN_SLAVEADDRESS:
-        case TOKEN_CONNECTOR_NAME:
-        case TOKEN_LEVEL:
-        case TOKEN_FILEPATHONE:
-        case TOKEN_FILEPATHTWO:
-        case TOKEN_LOG_FILE:
-        case TOKEN_SUBJECT:
-        case TOKEN_FOLDER:
-        case TOKEN_PROD_MASK:
-        case TOKEN_IOP_MASK:
-        case TOKEN_IR_MASK:
-        case TOKEN_PL_MASK:
-        case TOKEN_MASTER:
-        case TOKEN_EVENTLOGQUALIFIER:
-        case TOKEN_EVENTVALUE:
-        case TOKEN_LOGINFO:
-        case TOKEN_IOCSTATUS:
-        case TOKEN_SENSEKEY:
-        case TOKEN_ASC:
-        case TOKEN_ASCQ:
-            return true;
-        default:
-            return false;
-    }
+    return id == TOKEN_KEYID || id == TOKEN_SECURITYKEY || isFreeTextKeyword(id);
 }
 
 void afterEqual(int* condition) {

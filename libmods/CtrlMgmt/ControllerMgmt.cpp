@@ -1,5 +1,10 @@
 #include "libmods/CtrlMgmt/ControllerMgmt.h"
 
+#include <memory>
+
+#include "libmods/CtrlMgmt/Cddp/CddpData.h"
+#include "libmods/CtrlMgmt/Cddp/ControllerDetectorDataProvider.h"
+#include "libmods/CtrlMgmt/ControllerFactory.h"
 #include "libmods/CtrlMgmt/CorbelixCtMgmt/ControllerRegistration.h"
 #include "libmods/CtrlMgmt/CorbelixCtMgmt/QjControllerMgmt.h"
 #include "libmods/CtrlMgmt/CorbelixCtMgmt/QjItControllerMgmt.h"
@@ -95,6 +100,25 @@ Controller* ControllerMgmt::detect(ControllerId* id) {
     if (backEnd == nullptr)
         return nullptr;
     return backEnd->detect(id);
+}
+
+Controller* ControllerMgmt::detectThrough(ControllerId* id, ControllerDetectorDataProvider* cddp,
+                                          U16 (*classify)(CddpData*),
+                                          DataProvider* (*provider)(ControllerId*)) {
+    if (id == nullptr)
+        return nullptr;
+    std::unique_ptr<CddpData> data(cddp->getData(id));
+    if (data == nullptr)
+        return nullptr;
+    U16 type = classify(data.get());
+    data.reset();
+    if (type == ControllerTypeList::NO_TYPE)
+        return nullptr;
+    Controller* controller = ControllerFactory::getInstance()->create(type, id);
+    if (controller == nullptr)
+        return nullptr;
+    controller->addDataProvider(provider(id));
+    return controller;
 }
 
 ControllerMgmt* ControllerMgmt::getCtrlMgmtPtr(U8 kind) {

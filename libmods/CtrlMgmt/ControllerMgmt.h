@@ -6,9 +6,12 @@
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 
+class CddpData;
 class Controller;
+class ControllerDetectorDataProvider;
 class ControllerId;
 class CtVendorDeviceId;
+class DataProvider;
 
 class ControllerMgmt {
   public:
@@ -47,6 +50,14 @@ class ControllerMgmt {
     // The first construction of any registry or back-end registers the
     // controller classes.
     ControllerMgmt();
+
+    // Detection as every back-end runs it: the id's detector data names a
+    // type through `classify`, the factory makes that controller, and it
+    // carries the data provider `provider` gives. Null at the first step that
+    // fails; the provider is asked only for a controller that was made.
+    static Controller* detectThrough(ControllerId* id, ControllerDetectorDataProvider* cddp,
+                                     U16 (*classify)(CddpData*),
+                                     DataProvider* (*provider)(ControllerId*));
 
     static ArrayList<ControllerMgmt*>* ctrlMgmtListPtr_;
     static ArrayList<CtVendorDeviceId*>* vdIdListPtr_;

@@ -1,7 +1,6 @@
 // DCMD pass-through: the request is judged by the opcode tables the tool
 // builds its requests from, the way the firmware judges a frame, and then
 // answered by opcode.
-#include <cstring>
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/OpcodeTable.h"
@@ -13,20 +12,6 @@ namespace corbelixsim {
 namespace {
 
 constexpr U32 kOemInfoOpcode = 0x010E8481;
-
-const char* dirName(U8 dir) {
-    switch (dir) {
-        case QJ_DIR_NONE:
-            return "none";
-        case QJ_DIR_WRITE:
-            return "write";
-        case QJ_DIR_READ:
-            return "read";
-        case QJ_DIR_BOTH:
-            return "both";
-    }
-    return "invalid";
-}
 
 bool lengthFits(const DcmdOpcodeAttr& row, U32 length) {
     switch (row.lengthRule) {
@@ -67,23 +52,19 @@ U32 judge(const QJ_DCMD_INPUT_T& in) {
 
 U32 handleDcmd(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < sizeof(QJ_DCMD_INPUT_T))
-        return status::kLibBadSize;
     QJ_DCMD_INPUT_T in;
-    std::memcpy(&in, p.pData, sizeof(in));
+    U32 answer = readHead(p, in);
+    if (answer != status::kOk)
+        return answer;
     U8* data = static_cast<U8*>(in.pData);
     c.line["opcode"] = hex32(in.opCode);
     c.line["mbox"] = hex(in.mbox.b, sizeof(in.mbox.b));
     c.line["dir"] = dirName(in.flags);
     c.line["length"] = in.dataTransferLength;
 
-    const Json* ctrl = addressedController(s, c);
+    const Json* ctrl =
+        servingController(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, true, in.opCode}, &answer);
     if (!ctrl)
-        return status::kLibInvalidController;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, true, in.opCode}, &answer))
         return answer;
     answer = judge(in);
     if (answer != status::kOk)
@@ -93,7 +74,7 @@ U32 handleDcmd(Session& s, Call& c) {
 
     // Only what the answer holds is written, never the whole transfer length:
     // an opcode without a length entry asks for 65535 bytes of any buffer.
-    const bool reads = in.flags == QJ_DIR_READ || in.flags == QJ_DIR_BOTH;
+    const bool reads = readsData(in.flags);
     switch (in.opCode) {
         case KX_DCMD_CTRL_GET_INFO: {
             KX_CTRL_INFO info;

@@ -142,10 +142,9 @@ U32 fillList(Session& s, Call& c) {
 U32 initLib(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
     c.line["appsSupportEXTConfig"] = p.AppsSupportEXTConfig;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < sizeof(QJ_CTRL_LIST_T))
-        return status::kLibBadSize;
+    const U32 refusal = areaRefusal(p, sizeof(QJ_CTRL_LIST_T));
+    if (refusal != status::kOk)
+        return refusal;
     if (!s.initialised) {
         s.dir = stateDirFromEnvironment();
         try {
@@ -169,7 +168,7 @@ U32 initLib(Session& s, Call& c) {
         s.initialised = true;
     }
     U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer)) {
+    if (faultAnswers(s, c, requestKey(p), &answer)) {
         // A library that failed to start holds nothing.
         if (answer != status::kOk)
             c.endSession = true;
@@ -180,12 +179,10 @@ U32 initLib(Session& s, Call& c) {
 
 U32 getCtrlList(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < sizeof(QJ_CTRL_LIST_T))
-        return status::kLibBadSize;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
+    U32 answer = areaRefusal(p, sizeof(QJ_CTRL_LIST_T));
+    if (answer != status::kOk)
+        return answer;
+    if (faultAnswers(s, c, requestKey(p), &answer))
         return answer;
     return fillList(s, c);
 }
@@ -193,7 +190,7 @@ U32 getCtrlList(Session& s, Call& c) {
 U32 exitLib(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
     U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
+    if (faultAnswers(s, c, requestKey(p), &answer))
         return answer;
     saveIfChanged(s);
     c.endSession = true;
@@ -217,15 +214,11 @@ U32 ctrlRecord(Session& s, Call& c) {
         default:
             return status::kLibInvalidCommand;
     }
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < need)
-        return status::kLibBadSize;
-    const Json* ctrl = addressedController(s, c);
+    U32 answer = areaRefusal(p, need);
+    if (answer != status::kOk)
+        return answer;
+    const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
-        return status::kLibInvalidController;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
         return answer;
     if (p.cmd == QJ_GET_CTRL_INFO) {
         KX_CTRL_INFO info;
@@ -343,8 +336,20 @@ size_t Call::deliver(void* dst, size_t capacity, const void* src, size_t n) cons
     return count;
 }
 
+U32 areaRefusal(const QJ_LIB_CMD_PARAM_T& p, size_t need) {
+    if (!p.pData)
+        return status::kLibBadPointer;
+    if (p.dataSize < need)
+        return status::kLibBadSize;
+    return status::kOk;
+}
+
 const Json* addressedController(const Session& s, Call& c) {
     return s.host.controller(c.param->ctrlId);
+}
+
+RequestKey requestKey(const QJ_LIB_CMD_PARAM_T& p) {
+    return RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0};
 }
 
 bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* answer) {
@@ -356,6 +361,15 @@ bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* answer) {
         return true;
     }
     return false;
+}
+
+const Json* servingController(Session& s, Call& c, const RequestKey& key, U32* answer) {
+    const Json* ctrl = addressedController(s, c);
+    if (!ctrl) {
+        *answer = status::kLibInvalidController;
+        return nullptr;
+    }
+    return faultAnswers(s, c, key, answer) ? nullptr : ctrl;
 }
 
 }  // namespace corbelixsim

@@ -16,15 +16,6 @@ namespace {
 
 using Bytes = std::vector<U8>;
 
-const char* dirName(U8 dir) {
-    static const char* const names[] = {"none", "write", "read", "both"};
-    return dir < 4 ? names[dir] : "invalid";
-}
-
-bool reads(U8 dir) {
-    return dir == QJ_DIR_READ || dir == QJ_DIR_BOTH;
-}
-
 // Left-aligned, blank-padded text of a fixed-width identification field.
 void putPadded(Bytes& out, size_t at, size_t width, const std::string& value) {
     for (size_t i = 0; i < width; ++i)
@@ -201,14 +192,21 @@ Bytes nvmeIdentify(const Json& drive, U8 cns, bool* ok) {
 
 }  // namespace
 
+const char* dirName(U8 dir) {
+    static const char* const names[] = {"none", "write", "read", "both"};
+    return dir < 4 ? names[dir] : "invalid";
+}
+
+bool readsData(U8 dir) {
+    return dir == QJ_DIR_READ || dir == QJ_DIR_BOTH;
+}
+
 U32 handleScsi(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < QJ_SCSI_PASSTHRU_HEAD_SIZE)
-        return status::kLibBadSize;
     QJ_SCSI_PASSTHRU_T head;
-    std::memcpy(&head, p.pData, sizeof(head));
+    U32 answer = readHead(p, head);
+    if (answer != status::kOk)
+        return answer;
     const size_t cdbLen = head.cdbLength < 16 ? head.cdbLength : 16;
     c.line["target"] = head.targetId;
     c.line["device"] = head.cmd == QJ_CMD_OP_PD_SCSI ? "pd" : "ld";
@@ -218,11 +216,8 @@ U32 handleScsi(Session& s, Call& c) {
     c.line["length"] = head.dataSize;
     if (QJ_SCSI_PASSTHRU_HEAD_SIZE + U64(head.dataSize) > p.dataSize)
         return status::kLibBadSize;
-    const Json* ctrl = addressedController(s, c);
+    const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
-        return status::kLibInvalidController;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
         return answer;
     if (head.cmd > QJ_CMD_OP_PD_SCSI || head.dir > QJ_DIR_BOTH || head.cdbLength == 0 ||
         head.cdbLength > 16)
@@ -236,7 +231,7 @@ U32 handleScsi(Session& s, Call& c) {
     const ScsiAnswer a = scsiAnswer(*dev, virtualDrive, head.cdb);
     putInRecord(p, offsetof(QJ_SCSI_PASSTHRU_T, scsiStatus), &a.status, 1);
     putInRecord(p, offsetof(QJ_SCSI_PASSTHRU_T, pRequestSenseData), a.sense, sizeof(a.sense));
-    if (reads(head.dir))
+    if (readsData(head.dir))
         c.deliver(area(p, QJ_SCSI_PASSTHRU_HEAD_SIZE), head.dataSize, a.data.data(), a.data.size());
     c.line["scsiStatus"] = a.status;
     return a.status == 0 ? status::kOk : status::kFwScsiDoneWithError;
@@ -244,12 +239,10 @@ U32 handleScsi(Session& s, Call& c) {
 
 U32 handleStp(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < QJ_STP_PASSTHRU_HEAD_SIZE)
-        return status::kLibBadSize;
     QJ_STP_PASSTHRU_T head;
-    std::memcpy(&head, p.pData, sizeof(head));
+    U32 answer = readHead(p, head);
+    if (answer != status::kOk)
+        return answer;
     U8 fis[20];
     std::memcpy(fis, head.fis, sizeof(fis));
     c.line["target"] = head.targetId;
@@ -260,11 +253,8 @@ U32 handleStp(Session& s, Call& c) {
     const U64 dataAt = QJ_STP_PASSTHRU_HEAD_SIZE + U64(head.fisResponseLen);
     if (dataAt + head.dataLen > p.dataSize)
         return status::kLibBadSize;
-    const Json* ctrl = addressedController(s, c);
+    const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
-        return status::kLibInvalidController;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
         return answer;
     if (head.dir > QJ_DIR_BOTH || fis[0] != 0x27)  // a host-to-device register FIS
         return status::kFwInvalidParameter;
@@ -279,7 +269,7 @@ U32 handleStp(Session& s, Call& c) {
     const bool identify = fis[2] == 0xEC;
     d2h[2] = identify ? 0x50 : 0x51;
     d2h[3] = identify ? 0x00 : 0x04;
-    if (identify && reads(head.dir)) {
+    if (identify && readsData(head.dir)) {
         const Bytes id = ataIdentify(*drive);
         c.deliver(area(p, dataAt), head.dataLen, id.data(), id.size());
     }
@@ -290,12 +280,10 @@ U32 handleStp(Session& s, Call& c) {
 
 U32 handleNvme(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < QJ_NVME_ENCAPSULATION_HEAD_SIZE)
-        return status::kLibBadSize;
     QJ_NVME_ENCAPSULATION_T head;
-    std::memcpy(&head, p.pData, sizeof(head));
+    U32 answer = readHead(p, head);
+    if (answer != status::kOk)
+        return answer;
     const U8* cmd = head.encapsulatedNVMeCmd;
     c.line["target"] = head.targetId;
     c.line["nvmeOpcode"] = cmd[0];
@@ -303,11 +291,8 @@ U32 handleNvme(Session& s, Call& c) {
     c.line["length"] = head.dataSize;
     if (QJ_NVME_ENCAPSULATION_HEAD_SIZE + U64(head.dataSize) > p.dataSize)
         return status::kLibBadSize;
-    const Json* ctrl = addressedController(s, c);
+    const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
-        return status::kLibInvalidController;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
         return answer;
     if (head.dir > QJ_DIR_BOTH || head.encapsulatedCmdLength < 64 ||
         head.encapsulatedCmdLength > sizeof(head.encapsulatedNVMeCmd))
@@ -323,7 +308,7 @@ U32 handleNvme(Session& s, Call& c) {
     const Bytes data = nvmeIdentify(*drive, cmd[40], &ok);
     if (!ok)
         return status::kFwScsiDoneWithError;
-    if (reads(head.dir))
+    if (readsData(head.dir))
         c.deliver(area(p, QJ_NVME_ENCAPSULATION_HEAD_SIZE), head.dataSize, data.data(),
                   data.size());
     return status::kOk;
@@ -331,12 +316,10 @@ U32 handleNvme(Session& s, Call& c) {
 
 U32 handleSmp(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
-    if (!p.pData)
-        return status::kLibBadPointer;
-    if (p.dataSize < QJ_SMP_PASSTHRU_EXT_HEAD_SIZE)
-        return status::kLibBadSize;
     QJ_SMP_PASSTHRU_EXT_T head;
-    std::memcpy(&head, p.pData, sizeof(head));
+    U32 answer = readHead(p, head);
+    if (answer != status::kOk)
+        return answer;
     char sas[24];
     std::snprintf(sas, sizeof(sas), "0x%016llX", static_cast<unsigned long long>(head.sasAddr));
     c.line["sasAddress"] = sas;
@@ -350,11 +333,8 @@ U32 handleSmp(Session& s, Call& c) {
     const U8* request = area(p, requestAt);
     if (head.requestLen >= 2)
         c.line["smpFunction"] = request[1];
-    const Json* ctrl = addressedController(s, c);
+    const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
-        return status::kLibInvalidController;
-    U32 answer = 0;
-    if (faultAnswers(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0}, &answer))
         return answer;
     if (head.dir > QJ_DIR_BOTH || head.requestLen < 4 || request[0] != 0x40)
         return status::kFwInvalidParameter;

@@ -2,6 +2,7 @@
 // through the simulated RAID access library.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "sim/corbelix/SimFaults.h"
 #include "sim/corbelix/SimHost.h"
 #include "sim/corbelix/SimJson.h"
+#include "sim/corbelix/SimStatus.h"
 #include "sim/corbelix/SimStore.h"
 #include "sim/corbelix/SimTranscript.h"
 
@@ -37,12 +39,39 @@ struct Call {
     size_t deliver(void* dst, size_t capacity, const void* src, size_t n) const;
 };
 
+// kOk when the caller's area is there and holds `need` bytes, else the
+// library's refusal of the record.
+U32 areaRefusal(const QJ_LIB_CMD_PARAM_T& p, size_t need);
+
+// Copies a record's fixed head out of the caller's area once the area is
+// known to hold it; kOk, or the refusal (head left untouched).
+template <typename Head>
+U32 readHead(const QJ_LIB_CMD_PARAM_T& p, Head& head) {
+    const U32 refusal = areaRefusal(p, sizeof(Head));
+    if (refusal == status::kOk)
+        std::memcpy(&head, p.pData, sizeof(Head));
+    return refusal;
+}
+
 // The controller whose library index the request's ctrlId names, or null.
 const Json* addressedController(const Session& s, Call& c);
+
+// What a fault rule matches of a request that is not a DCMD.
+RequestKey requestKey(const QJ_LIB_CMD_PARAM_T& p);
 
 // Matches the fault list; a status or busy fault ends the request with its
 // status (true and *status set), other faults ride along on `c.fault`.
 bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* status);
+
+// The addressed controller, once the fault list has had its say: null when
+// the request ends here, *status then holding kLibInvalidController or the
+// fault's status.
+const Json* servingController(Session& s, Call& c, const RequestKey& key, U32* status);
+
+// Pass-through data directions: the transcript's name, and whether an answer
+// travels back to the caller.
+const char* dirName(U8 dir);
+bool readsData(U8 dir);
 
 // Command handlers; each returns the status the entry answers.
 U32 handleDcmd(Session& s, Call& c);

@@ -1,10 +1,6 @@
 #include "libmods/CtrlMgmt/CorbelixCtMgmt/QjControllerMgmt.h"
 
-#include <memory>
-
-#include "libmods/CtrlMgmt/Cddp/CddpData.h"
 #include "libmods/CtrlMgmt/Cddp/ControllerDetectorDataProvider.h"
-#include "libmods/CtrlMgmt/ControllerFactory.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/CtrlMgmt/CtrlExpl/ControllerExplorer.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
@@ -31,16 +27,6 @@ ArrayList<ControllerId*>* QjControllerMgmt::explore() {
 }
 
 Controller* QjControllerMgmt::detect(ControllerId* id) {
-    std::unique_ptr<CddpData> data(QjCddp::getInstance()->getData(id));
-    if (data == nullptr)
-        return nullptr;
-    U16 type = Controller::detect(data.get());
-    data.reset();
-    if (type == ControllerTypeList::NO_TYPE)
-        return nullptr;
-    Controller* controller = ControllerFactory::getInstance()->create(type, id);
-    if (controller == nullptr)
-        return nullptr;
-    controller->addDataProvider(CorbelixDp::getInstance(0));
-    return controller;
+    return detectThrough(id, QjCddp::getInstance(), &Controller::detect,
+                         [](ControllerId*) -> DataProvider* { return CorbelixDp::getInstance(0); });
 }

@@ -1,8 +1,5 @@
 #include "libmods/CtrlMgmt/CorbelixCtMgmt/QjItControllerMgmt.h"
 
-#include <memory>
-
-#include "libmods/CtrlMgmt/Cddp/CddpData.h"
 #include "libmods/CtrlMgmt/Cddp/ControllerDetectorDataProvider.h"
 #include "libmods/CtrlMgmt/ControllerFactory.h"
 #include "libmods/CtrlMgmt/Ctrl/QjItCtrl/QjItController.h"
@@ -28,18 +25,8 @@ ArrayList<ControllerId*>* QjItControllerMgmt::explore() {
 }
 
 Controller* QjItControllerMgmt::detect(ControllerId* id) {
-    if (id == nullptr)
-        return nullptr;
-    std::unique_ptr<CddpData> data(QjItCddp::getInstance()->getData(id));
-    if (data == nullptr)
-        return nullptr;
-    U16 type = QjItController::detect(data.get());
-    data.reset();
-    if (type == ControllerTypeList::NO_TYPE)
-        return nullptr;
-    Controller* controller = ControllerFactory::getInstance()->create(type, id);
-    if (controller == nullptr)
-        return nullptr;
-    controller->addDataProvider(CorbelixItDp::getInstance(id->getControllerType()));
-    return controller;
+    return detectThrough(id, QjItCddp::getInstance(), &QjItController::detect,
+                         [](ControllerId* detected) -> DataProvider* {
+                             return CorbelixItDp::getInstance(detected->getControllerType());
+                         });
 }

@@ -2,21 +2,14 @@
 // through whichever provider serves the controller's library.
 #pragma once
 
-#include <cstring>
-
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 // Provider: CorbelixOxuDp or CorbelixItDp (both offer processLibCommand).
 template <class Provider>
 U32 sendQjCommand(Provider* provider, U8 cmdType, U8 cmd, U32 ctrlId, void* data, U32 dataSize) {
-    QJ_LIB_CMD_PARAM_T param;
-    std::memset(&param, 0, sizeof(param));
-    param.cmdType = cmdType;
-    param.cmd = cmd;
-    param.ctrlId = ctrlId;
-    param.dataSize = dataSize;
-    param.pData = data;
+    QJ_LIB_CMD_PARAM_T param = qjLibRequest(cmdType, cmd, ctrlId, data, dataSize);
     return provider->processLibCommand(&param);
 }
 

@@ -12,6 +12,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/NvmeOxuDpParams.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/SMPOxuDpParams.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/StpOxuDpParams.h"
+#include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/System/System.h"
 
@@ -108,14 +109,7 @@ CorbelixDp::CorbelixDp(const std::string& libraryName, const std::string& entryN
         return;
 
     QJ_CTRL_LIST_T ctrlList;
-    std::memset(&ctrlList, 0, sizeof(ctrlList));
-    QJ_LIB_CMD_PARAM_T param;
-    std::memset(&param, 0, sizeof(param));
-    param.cmdType = QJ_SYSTEM_CMD_TYPE;
-    param.cmd = QJ_INIT_LIB;
-    param.AppsSupportEXTConfig = 1;
-    param.dataSize = sizeof(ctrlList);
-    param.pData = &ctrlList;
+    QJ_LIB_CMD_PARAM_T param = qjInitLibRequest(ctrlList);
     // The provider stays bound whatever the library answers; exploring finds
     // out whether it works.
     processLibCommand(&param);
@@ -480,13 +474,8 @@ int CorbelixDp::Send_OxuFrame_Drv(DriverOxuDPParams* params) {
     input.mbox.w[2] = params->getmboxW2();
     input.pData = params->getBufferPtr();
 
-    QJ_LIB_CMD_PARAM_T lib;
-    std::memset(&lib, 0, sizeof(lib));
-    lib.ctrlId = id->getCtrlId();
-    lib.cmdType = QJ_PASSTHRU_CMD_TYPE;
-    lib.cmd = QJ_DCMD_PASSTHRU;
-    lib.dataSize = sizeof(input);
-    lib.pData = &input;
+    QJ_LIB_CMD_PARAM_T lib = qjLibRequest(QJ_PASSTHRU_CMD_TYPE, QJ_DCMD_PASSTHRU, id->getCtrlId(),
+                                          &input, sizeof(input));
     return static_cast<int>(processLibCommand(&lib));
 }
 
@@ -513,10 +502,7 @@ bool CorbelixDp::isRetryNeeded(const U8* sense) {
 }
 
 int CorbelixDp::exitLib() {
-    QJ_LIB_CMD_PARAM_T param;
-    std::memset(&param, 0, sizeof(param));
-    param.cmdType = QJ_SYSTEM_CMD_TYPE;
-    param.cmd = QJ_EXIT_LIB;
+    QJ_LIB_CMD_PARAM_T param = qjLibRequest(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB, 0, nullptr, 0);
     return static_cast<int>(processLibCommand(&param));
 }
 

@@ -1,8 +1,7 @@
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
 
-#include <cstring>
-
 #include "libmods/DataPro/DPParams/QJITDPPrm/CorbelixItDpParams.h"
+#include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/RunFlags.h"
 
@@ -56,14 +55,7 @@ CorbelixItDp::CorbelixItDp(const std::string& libraryName, const std::string& en
     DEBUG_LOG(CRITICAL, "CorbelixItDp::CorbelixItDp calling QJ_INIT_LIB %s", libraryName.c_str());
 
     QJ_CTRL_LIST_T ctrlList;
-    std::memset(&ctrlList, 0, sizeof(ctrlList));
-    QJ_LIB_CMD_PARAM_T param;
-    std::memset(&param, 0, sizeof(param));
-    param.cmdType = QJ_SYSTEM_CMD_TYPE;
-    param.cmd = QJ_INIT_LIB;
-    param.AppsSupportEXTConfig = 1;
-    param.dataSize = sizeof(ctrlList);
-    param.pData = &ctrlList;
+    QJ_LIB_CMD_PARAM_T param = qjInitLibRequest(ctrlList);
     U32 status = processLibCommand(&param);
     if (status != QJ_STATUS_SUCCESS) {
         qjInitStatus_ = false;

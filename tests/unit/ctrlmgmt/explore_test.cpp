@@ -63,6 +63,30 @@ ControllerMgmt* registry() {
     return mgmt;
 }
 
+std::string backendCount() {
+    return std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+}
+
+// Both explorations in a row and the back-ends left registered after them.
+std::string exploreTwice() {
+    ControllerMgmt* mgmt = registry();
+    std::string first = describeIds(mgmt->explore());
+    std::string second = describeIds(mgmt->explore());
+    return first + " | " + second + " | backends " + backendCount();
+}
+
+// The ids explored, then the type detected behind the first: "null" when
+// detection fails, "-" when there is no id to detect.
+std::string exploreAndDetectFirst() {
+    ControllerMgmt* mgmt = registry();
+    ArrayList<ControllerId*>* ids = mgmt->explore();
+    std::string text = describeIds(ids) + " | ";
+    if (ids == nullptr || ids->getCount() == 0)
+        return text + "-";
+    Controller* ctrl = mgmt->detect(ids->get(0));
+    return text + (ctrl ? std::to_string(ctrl->getControllerType()) : "null");
+}
+
 struct ControllerDeleter {
     void operator()(Controller* c) const {
         if (c != nullptr)
@@ -86,7 +110,7 @@ TEST(Explore, ListsRaidThenItThenIr3AndDetectsEach) {
         text += " | " + describeControllers(ctrls);
         for (U16 i = 0; ctrls != nullptr && i < ctrls->getCount(); ++i)
             text += " | " + ctrls->get(i)->toString();
-        text += " | backends " + std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+        text += " | backends " + backendCount();
         return text;
     });
     EXPECT_EQ(out,
@@ -154,11 +178,7 @@ TEST(Explore, ARaidLibraryWithoutControllersIsNotAskedAgain) {
         sim.use();
         enableHbaLibraries();
         fakeIt.adapters = {adapter(7, 40)};
-        ControllerMgmt* mgmt = registry();
-        std::string first = describeIds(mgmt->explore());
-        std::string second = describeIds(mgmt->explore());
-        return first + " | " + second + " | backends " +
-               std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+        return exploreTwice();
     });
     EXPECT_EQ(out, "15:7:255:40.3.1.5:0x1 | 15:7:255:40.3.1.5:0x1 | backends 1");
     EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0");
@@ -170,12 +190,8 @@ TEST(Explore, NoControllerAnywhereGivesNoListAndEmptiesTheRegistry) {
         sim.use();
         fakeIt.initStatus = QJ_STATUS_SUCCESS;
         fakeIr3.initStatus = QJ_STATUS_SUCCESS;
-        ControllerMgmt* mgmt = registry();
-        std::string first = describeIds(mgmt->explore());
-        std::string second = describeIds(mgmt->explore());
-        return first + " | " + second + " | backends " +
-               std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount()) + " | it " +
-               fakeIt.callText();
+        std::string explored = exploreTwice();
+        return explored + " | it " + fakeIt.callText();
     });
     EXPECT_EQ(out, "null | null | backends 0 | it init:0 ctrlList:0");
     EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0");
@@ -200,8 +216,7 @@ TEST(Explore, RaidLibraryFailuresLeaveTheOtherLibrariesExplored) {
             enableHbaLibraries();
             fakeIt.adapters = {adapter(9, 40)};
             std::string ids = describeIds(registry()->explore());
-            return ids + " | backends " +
-                   std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount());
+            return ids + " | backends " + backendCount();
         });
         EXPECT_EQ(out, "15:9:255:40.3.1.5:0x1 | backends 1");
     }
@@ -257,13 +272,7 @@ TEST(Explore, ItAdapterStatesDecideListingAndDetection) {
             isFWDownload = c.recoveryVerb;
             enableHbaLibraries();
             fakeIt.adapters = {adapter(1, 40, c.ctrlInfoStatus, c.pciStatus)};
-            ControllerMgmt* mgmt = registry();
-            ArrayList<ControllerId*>* ids = mgmt->explore();
-            std::string text = describeIds(ids) + " | ";
-            if (ids == nullptr || ids->getCount() == 0)
-                return text + "-";
-            Controller* ctrl = mgmt->detect(ids->get(0));
-            return text + (ctrl ? std::to_string(ctrl->getControllerType()) : "null");
+            return exploreAndDetectFirst();
         });
         EXPECT_EQ(out, std::string(c.listed) + " | " + c.detected);
     }
@@ -278,12 +287,9 @@ TEST(Explore, RecoveryVerbsAreDownloadEraseSetAndGet) {
             *flag = true;
             enableHbaLibraries();
             fakeIt.adapters = {adapter(1, 40, 0x8135)};
-            ControllerMgmt* mgmt = registry();
-            ArrayList<ControllerId*>* ids = mgmt->explore();
-            Controller* ctrl = ids ? mgmt->detect(ids->get(0)) : nullptr;
-            return describeIds(ids) + (ctrl ? " detected" : " not detected");
+            return exploreAndDetectFirst();
         });
-        EXPECT_EQ(out, "15:1:255:40.3.1.5:0x1 detected");
+        EXPECT_EQ(out, "15:1:255:40.3.1.5:0x1 | 15");
     }
 }
 
@@ -361,9 +367,7 @@ TEST(Explore, AnUnavailableHbaLibraryDropsTheWholeHbaBackEnd) {
             fakeIr3.adapters = {adapter(2, 50)};
             ControllerMgmt* mgmt = registry();
             std::string ids = describeIds(mgmt->explore());
-            return ids + " | backends " +
-                   std::to_string(ControllerMgmt::getRegisteredCtrls()->getCount()) + " | it " +
-                   fakeIt.callText();
+            return ids + " | backends " + backendCount() + " | it " + fakeIt.callText();
         });
         EXPECT_EQ(out, std::string("0:1:255 | backends 1 | it ") + c.itCalls);
     }

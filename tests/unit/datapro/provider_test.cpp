@@ -1,4 +1,5 @@
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -272,23 +273,34 @@ void answerCheckCondition(std::vector<U8> sense, U32 status) {
     };
 }
 
-TEST_F(ProviderTest, RetryableCheckConditionIsSentThirtyTimesInAll) {
-    answerCheckCondition(senseOf(0x70, 0x06, 0x29, 0x00), 0x2D);
-    U8 cdb[6] = {0};
-    DcdbOxuDpParams record(OXU_CMD_OP_PD_SCSI, 5, 0, 6, cdb, 0, nullptr, OXU_DIR_NONE, 0, nullptr,
-                           0, 0);
-    EXPECT_EQ(send(record), 0x2D);
-    EXPECT_EQ(calls().size(), 30u);
+struct SendsCase {
+    const char* name;
+    U8 key, asc, ascq;  // of fixed-format sense data
+    size_t sends;
+};
+
+void PrintTo(const SendsCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(ProviderTest, CheckConditionThatIsNotRetryableIsSentOnce) {
-    answerCheckCondition(senseOf(0x70, 0x0B, 0x0B, 0x13), 0x2D);
+// A device that answers CHECK CONDITION every time: the sense data alone
+// decides how often the command goes out, and the last answer is passed up.
+class CheckConditionSends : public ProviderTest, public testing::WithParamInterface<SendsCase> {};
+
+TEST_P(CheckConditionSends, AsTheSenseDataDecides) {
+    const SendsCase& c = GetParam();
+    answerCheckCondition(senseOf(0x70, c.key, c.asc, c.ascq), 0x2D);
     U8 cdb[6] = {0};
     DcdbOxuDpParams record(OXU_CMD_OP_PD_SCSI, 5, 0, 6, cdb, 0, nullptr, OXU_DIR_NONE, 0, nullptr,
                            0, 0);
     EXPECT_EQ(send(record), 0x2D);
-    EXPECT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls().size(), c.sends);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scsi, CheckConditionSends,
+    testing::Values(SendsCase{"retryable, sent thirty times in all", 0x06, 0x29, 0x00, 30},
+                    SendsCase{"not retryable, sent once", 0x0B, 0x0B, 0x13, 1}));
 
 TEST_F(ProviderTest, RetryEndsWithTheFirstAnswerThatNeedsNone) {
     int sends = 0;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/DataPro/QjLibRequest.h"
 #include "tests/support/ScratchDir.h"
 
 namespace simtest {
@@ -37,16 +38,10 @@ inline PROCESSLIBCOMMANDPTR entry() {
     return fn;
 }
 
+// Records are built as the tool builds them.
 inline QJ_LIB_CMD_PARAM_T record(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr,
                                  U32 size = 0) {
-    QJ_LIB_CMD_PARAM_T p;
-    std::memset(&p, 0, sizeof(p));
-    p.cmdType = type;
-    p.cmd = cmd;
-    p.ctrlId = ctrlId;
-    p.pData = data;
-    p.dataSize = size;
-    return p;
+    return qjLibRequest(type, cmd, ctrlId, data, size);
 }
 
 inline U32 send(QJ_LIB_CMD_PARAM_T p) {
@@ -54,10 +49,7 @@ inline U32 send(QJ_LIB_CMD_PARAM_T p) {
 }
 
 inline U32 initLib(QJ_CTRL_LIST_T* list) {
-    std::memset(list, 0, sizeof(*list));
-    QJ_LIB_CMD_PARAM_T p = record(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, list, sizeof(*list));
-    p.AppsSupportEXTConfig = 1;
-    return send(p);
+    return send(qjInitLibRequest(*list));
 }
 
 inline U32 exitLib() {
