@@ -5,7 +5,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "cli/ThUtil/ThPrint.h"
+#include "cli/ThUtil/ThVersion.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/CtrlMgmt/ControllerMgmt.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/Logger/ThLog.h"
+#include "libmods/PelUtil/json/elements.h"
+#include "libmods/PelUtil/json/writer.h"
+#include "libmods/System/System.h"
 
 bool _gmwcliHelp = false;
 bool token_C_All = false;
@@ -81,6 +89,96 @@ int TaskhandManager::createCmdString(char* inputStr, std::string& outputStr) {
         }
     }
     outputStr = out;
+    return 0;
+}
+
+void DISABLE_SCREEN_OUTPUT() {
+    ThPrint* print = ThPrint::getInstance();
+    print->setDisplayValue(static_cast<U8>(print->getDisplayValue() & 0xFE));
+}
+
+void DISABLE_FILE_OUTPUT() {
+    ThPrint* print = ThPrint::getInstance();
+    print->setDisplayValue(static_cast<U8>(print->getDisplayValue() & 0xFD));
+}
+
+void ENABLE_FILE_OUTPUT() {
+    ThPrint* print = ThPrint::getInstance();
+    print->setDisplayValue(static_cast<U8>(print->getDisplayValue() | 0x02));
+}
+
+TaskhandCleaner::~TaskhandCleaner() {
+    ControllerMgmt::getInstance(255);
+    ControllerMgmt::deregisterVdIdList();
+}
+
+int TaskhandManager::handleTokens(TokenList* tokenListPtr) {
+    if (!tokenListPtr)
+        return 0;
+    int result = 0;
+    const U16 count = tokenListPtr->getCount();
+    ThPrint* print = ThPrint::getInstance();
+    auto numberOf = [&](U16 at, U8& value) {
+        Token* token = tokenListPtr->get(at);
+        auto* number = dynamic_cast<TokenValueInt*>(token->getTokenValue());
+        if (token->getTokenId() != TOKEN_NUMBER || !number)
+            return false;
+        value = static_cast<U8>(number->getValue());
+        return true;
+    };
+    for (U16 i = 0; i < count; ++i) {
+        const U16 id = tokenListPtr->get(i)->getTokenId();
+        const bool last = i + 1 >= count;
+        if (id == TOKEN_PAGE) {
+            if (last) {
+                print->setPageBreakLineCount(24);
+                continue;
+            }
+            U8 lines = 0;
+            const U16 next = tokenListPtr->get(++i)->getTokenId();
+            if (numberOf(i, lines)) {
+                print->setPageBreakLineCount(lines);
+            } else if (next == TOKEN_EQUAL) {
+                if (i + 1 < count && numberOf(++i, lines))
+                    print->setPageBreakLineCount(lines);
+            } else {
+                result = -1;
+            }
+        } else if (id == TOKEN_SET_LOG_FILE_NAME) {
+            if (last) {
+                DISABLE_SCREEN_OUTPUT();
+                continue;
+            }
+            Token* value = tokenListPtr->get(++i);
+            auto* text = dynamic_cast<TokenValueStr*>(value->getTokenValue());
+            if (value->getTokenId() == TOKEN_ALPHANUM_CONSTANT && text) {
+                print->setFileName(text->getValue());
+                DISABLE_SCREEN_OUTPUT();
+            } else {
+                result = -1;
+            }
+        } else if (id == TOKEN_NOLOG) {
+            THAPPLOG_SET_OPTION(NO_LOG);
+            THLOG_SET_OPTION(NO_LOG);
+            DISABLE_FILE_OUTPUT();
+        }
+    }
+    return result;
+}
+
+int TaskhandManager::handleOuput(int retCode, std::string opStat, U8 adpDisplayId) {
+    char osVersion[256] = "Unknown";
+    System::getInstance()->getOSVersion(osVersion);
+    json::Object status;
+    status["CLI Version"] = json::String(kCliVersion);
+    status["Operating system"] = json::String(osVersion);
+    if (!token_C_All && adpDisplayId != 255)
+        status["Controller"] = json::Number(adpDisplayId);
+    status["Status"] = json::String(retCode != 0 ? "Failure" : "Success");
+    status["Description"] = json::String(opStat.empty() ? "None" : opStat);
+    json::Object block;
+    block["Command Status"] = status;
+    json::Writer::Write(block);
     return 0;
 }
 

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "cli/TknZer/Token.h"
 #include "libmods/PelUtil/RunFlags.h"
+#include "libmods/PelUtil/TvTypes.h"
 
 // Run flags, set at most once per run and read by other subsystems.
 extern bool _gmwcliHelp;  // help was asked for after the first argument
@@ -19,8 +21,30 @@ class TaskhandManager {
     // " -f " passes unchanged. Always 0.
     int createCmdString(char* inputStr, std::string& outputStr);
 
+    // The output options among the tokens of a parsed command: page sets the
+    // page-break count of the print service, logfile moves output off the
+    // screen, nolog silences the older loggers and file output. 0, or -1 when
+    // an option lacked its value.
+    int handleTokens(TokenList* tokenListPtr);
+
+    // Prints a "Command Status" block (no response data) with the writer of
+    // the run; 255 as the display id leaves the "Controller" member out, as
+    // does a command for all controllers. Always 0.
+    int handleOuput(int retCode, std::string opStat, U8 adpDisplayId);
+
   private:
     TaskhandManager() = default;
+};
+
+// The print service's output switches.
+void DISABLE_SCREEN_OUTPUT();
+void DISABLE_FILE_OUTPUT();
+void ENABLE_FILE_OUTPUT();
+
+// Runs the exit clean-up on every return path of main.
+class TaskhandCleaner {
+  public:
+    virtual ~TaskhandCleaner();
 };
 
 // main's handling of its arguments: the help synonyms become "h", "nolog"
