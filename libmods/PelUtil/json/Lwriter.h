@@ -13,17 +13,9 @@
 
 namespace json {
 
-class LWriter : public ConstVisitor, public Writer {
+class LWriter : public VisitingWriter {
   public:
     LWriter() : PrintArray(0) {}
-
-    void Visit(const Array& array) override { Write_i(array); }
-    void Visit(const Object& object) override { Write_i(object); }
-    void Visit(const Number& number) override { Write_i(number); }
-    void Visit(const RealNumber& number) override { Write_i(number); }
-    void Visit(const String& string) override { Write_i(string); }
-    void Visit(const Boolean& boolean) override { Write_i(boolean); }
-    void Visit(const Null& null) override { Write_i(null); }
 
     void Write_i(const Object& object) override;
     void Write_i(const Array& array) override;
@@ -32,7 +24,7 @@ class LWriter : public ConstVisitor, public Writer {
     void Write_i(const RealNumber& number) override;
     void Write_i(const Boolean& boolean) override;
     void Write_i(const Null& null) override;
-    void Write_i(const UnknownElement& element) override { element.Accept(*this); }
+    using VisitingWriter::Write_i;
 
     // Columns of a table from its first row: names, name widths and kinds.
     void getcolumn_name(const Object& row, UTILS::List<std::string>& names,

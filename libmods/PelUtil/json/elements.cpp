@@ -242,33 +242,37 @@ void UnknownElement::const_toStringVisitor::Visit(const Null&) {
     type = TYPE_NONNUMBER;
 }
 
-void UnknownElement::toStringVisitor::Visit(Array&) {
-    str = "<Array>";
-    type = TYPE_NONNUMBER;
+// The mutable visitor converts exactly as the read-only one does.
+namespace {
+template <class T>
+void convertLikeConst(UnknownElement::toStringVisitor& to, const T& value) {
+    UnknownElement::const_toStringVisitor from;
+    from.Visit(value);
+    to.str = from.str;
+    to.type = from.type;
 }
-void UnknownElement::toStringVisitor::Visit(Object&) {
-    str = "<Object>";
-    type = TYPE_NONNUMBER;
+}  // namespace
+
+void UnknownElement::toStringVisitor::Visit(Array& value) {
+    convertLikeConst(*this, value);
 }
-void UnknownElement::toStringVisitor::Visit(Number& number) {
-    str = numberText(number);
-    type = TYPE_NUMBER;
+void UnknownElement::toStringVisitor::Visit(Object& value) {
+    convertLikeConst(*this, value);
 }
-void UnknownElement::toStringVisitor::Visit(RealNumber& number) {
-    str = realNumberText(number);
-    type = TYPE_NUMBER;
+void UnknownElement::toStringVisitor::Visit(Number& value) {
+    convertLikeConst(*this, value);
 }
-void UnknownElement::toStringVisitor::Visit(String& string) {
-    str = string.Value();
-    type = TYPE_NONNUMBER;
+void UnknownElement::toStringVisitor::Visit(RealNumber& value) {
+    convertLikeConst(*this, value);
 }
-void UnknownElement::toStringVisitor::Visit(Boolean& boolean) {
-    str = boolean.Value() ? "true" : "false";
-    type = TYPE_NONNUMBER;
+void UnknownElement::toStringVisitor::Visit(String& value) {
+    convertLikeConst(*this, value);
 }
-void UnknownElement::toStringVisitor::Visit(Null&) {
-    str = "<Null>";
-    type = TYPE_NONNUMBER;
+void UnknownElement::toStringVisitor::Visit(Boolean& value) {
+    convertLikeConst(*this, value);
+}
+void UnknownElement::toStringVisitor::Visit(Null& value) {
+    convertLikeConst(*this, value);
 }
 
 // ---- Object

@@ -71,10 +71,11 @@ class Writer {
     ~Writer() {}
 };
 
-class JWriter : public ConstVisitor, public Writer {
+// A writer reached as a visitor: every Visit hands the value to the
+// Write_i of its type, and a generic value reaches that Write_i through
+// Accept.
+class VisitingWriter : public ConstVisitor, public Writer {
   public:
-    JWriter() : m_nTabDepth(0) {}
-
     void Visit(const Array& array) override { Write_i(array); }
     void Visit(const Object& object) override { Write_i(object); }
     void Visit(const Number& number) override { Write_i(number); }
@@ -83,6 +84,14 @@ class JWriter : public ConstVisitor, public Writer {
     void Visit(const Boolean& boolean) override { Write_i(boolean); }
     void Visit(const Null& null) override { Write_i(null); }
 
+    void Write_i(const UnknownElement& element) override { element.Accept(*this); }
+    using Writer::Write_i;
+};
+
+class JWriter : public VisitingWriter {
+  public:
+    JWriter() : m_nTabDepth(0) {}
+
     void Write_i(const Object& object) override;
     void Write_i(const Array& array) override;
     void Write_i(const String& string) override;
@@ -90,7 +99,7 @@ class JWriter : public ConstVisitor, public Writer {
     void Write_i(const RealNumber& number) override;
     void Write_i(const Boolean& boolean) override;
     void Write_i(const Null& null) override;
-    void Write_i(const UnknownElement& element) override { element.Accept(*this); }
+    using VisitingWriter::Write_i;
 
   private:
     void writeTabs();
@@ -99,16 +108,8 @@ class JWriter : public ConstVisitor, public Writer {
     int m_nTabDepth;
 };
 
-class UnknowWriter : public ConstVisitor, public Writer {
+class UnknowWriter : public VisitingWriter {
   public:
-    void Visit(const Array&) override {}
-    void Visit(const Object&) override {}
-    void Visit(const Number&) override {}
-    void Visit(const RealNumber&) override {}
-    void Visit(const String&) override {}
-    void Visit(const Boolean&) override {}
-    void Visit(const Null&) override {}
-
     void Write_i(const Object&) override {}
     void Write_i(const Array&) override {}
     void Write_i(const String&) override {}
