@@ -2,6 +2,8 @@
 // builds its requests from, the way the firmware judges a frame, and then
 // answered by opcode.
 
+#include <map>
+
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/OpcodeTable.h"
 #include "sim/corbelix/SimSession.h"
@@ -48,7 +50,16 @@ U32 judge(const QJ_DCMD_INPUT_T& in) {
     return status::kFwInvalidParameter;
 }
 
+std::map<U32, DcmdHandler>& handlers() {
+    static std::map<U32, DcmdHandler> table;
+    return table;
+}
+
 }  // namespace
+
+void registerDcmdHandler(U32 opcode, DcmdHandler handler) {
+    handlers()[opcode] = handler;
+}
 
 U32 handleDcmd(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
@@ -91,6 +102,9 @@ U32 handleDcmd(Session& s, Call& c) {
             return status::kOk;
         }
     }
+    const auto h = handlers().find(in.opCode);
+    if (h != handlers().end())
+        return h->second(s, c, *ctrl, in, data, reads);
     return status::kFwInvalidCmd;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <optional>
 #include <string>
 
@@ -79,6 +81,22 @@ U32 handleScsi(Session& s, Call& c);
 U32 handleStp(Session& s, Call& c);
 U32 handleNvme(Session& s, Call& c);
 U32 handleSmp(Session& s, Call& c);
+
+// Answers to DCMD opcodes beyond the identity reads. A handler gets the
+// addressed controller and the request once it has been judged valid, writes
+// its answer with c.deliver (when the direction reads) and returns the
+// status; changes to the host go through s.host.doc() and set s.dirty.
+using DcmdHandler = U32 (*)(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
+                            U8* data, bool reads);
+// Registers `handler` for `opcode`; a later registration of the same opcode
+// replaces the earlier one. Files register from a static DcmdRegistration.
+void registerDcmdHandler(U32 opcode, DcmdHandler handler);
+struct DcmdRegistration {
+    DcmdRegistration(std::initializer_list<std::pair<U32, DcmdHandler>> handlers) {
+        for (const auto& h : handlers)
+            registerDcmdHandler(h.first, h.second);
+    }
+};
 
 // Firmware answers built from the host.
 void fillCtrlInfo(const Json& host, const Json& ctrl, KX_CTRL_INFO& out);
