@@ -1,10 +1,12 @@
 #include "cli/ThMesg/ThMessage.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "cli/ThUtil/ThFormat.h"
 #include "cli/ThUtil/ThPrint.h"
 #include "libmods/PelUtil/StrUtil/XmlEncode.h"
+#include "libmods/PelUtil/json/writer.h"
 
 constexpr ThMessageEntry gMessages[] = {
 #include "cli/ThMesg/gen/gMessages.inc"
@@ -34,6 +36,12 @@ void PRINT_MESSAGE(U32 id, ...) {
     va_start(args, id);
     std::string text = vformatBounded(2047, format.c_str(), args);
     va_end(args);
+    // A JSON run's payload (screen or file) is one document; console notes
+    // would break it, so they go to standard error instead.
+    if (json::WriterFactory::getWriterType() == json::WriterFactory::JSONWriter) {
+        std::fputs(text.c_str(), stderr);
+        return;
+    }
     ThPrint::getInstance()->print(xmlEncode(text), id == MSGID_THM_EXIT_CODE);
 }
 

@@ -3,11 +3,16 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/ThUtil/ThPrint.h"
-#include "cli/ThUtil/ThVersion.h"
+#include "cli/ThUtil/ThStatusHead.h"
 #include "cli/TknZer/TokenIds.h"
+#include "cli/TknZer/Tokenizer.h"
 #include "libmods/CtrlMgmt/ControllerMgmt.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/Logger/ThLog.h"
@@ -167,11 +172,8 @@ int TaskhandManager::handleTokens(TokenList* tokenListPtr) {
 }
 
 int TaskhandManager::handleOuput(int retCode, std::string opStat, U8 adpDisplayId) {
-    char osVersion[256] = "Unknown";
-    System::getInstance()->getOSVersion(osVersion);
     json::Object status;
-    status["CLI Version"] = json::String(kCliVersion);
-    status["Operating system"] = json::String(osVersion);
+    addStatusHead(status);
     if (!token_C_All && adpDisplayId != 255)
         status["Controller"] = json::Number(adpDisplayId);
     status["Status"] = json::String(retCode != 0 ? "Failure" : "Success");
@@ -212,4 +214,131 @@ int prepareCommandText(int argc, char** argv, std::string& commandText, bool& no
     if (helpAsked && !legacyAsked)
         _gmwcliHelp = true;
     return manager->createCmdString(text.data(), commandText);
+}
+
+namespace {
+
+constexpr U32 kAllControllers = 499;  // the /call form's controller value
+constexpr U32 kLastControllerNumber = 250;
+constexpr U8 kAllDisplayId = 252;
+
+void writeEnvelopeOpening() {
+    std::fputs("<?xml version=\"1.0\"?><output xmlns:kolcli=\"tovrane\">\n", stdout);
+    std::fputs("<list type=\"string\">\n", stdout);
+    std::fputs("<string>\n", stdout);
+}
+
+void writeEnvelopeClosing() {
+    // The JSON payload is one document whatever happened in between.
+    json::Writer::endDocument();
+    std::fputs("</string></list>", stdout);
+    std::fputs("</output>", stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int TaskhandManager::process(const std::string& cliOption, CmdObject* cmdObjPtr) {
+    DISABLE_FILE_OUTPUT();
+    writeEnvelopeOpening();
+
+    auto* tokenizer = new Tokenizer();
+    if (!cmdObjPtr)
+        cmdObjPtr = new CmdObject();
+    TokenList* tokens = tokenizer->tokenize(cliOption, cmdObjPtr);
+    if (!tokens) {
+        delete tokenizer;
+        delete cmdObjPtr;
+        // Standard output stays one well-formed document.
+        writeEnvelopeClosing();
+        return -1;
+    }
+    handleTokens(tokens);
+    const bool dummyParse = tokenizer->isDummyParse();
+    delete tokenizer;
+
+    json::WriterFactory::setWriterType(cmdObjPtr->getPrinterType());
+    json::Writer::lines_done = 0;
+    json::Writer::lines_per_page = cmdObjPtr->getprinterpagesize();
+
+    auto* commands = new ArrayList<ParsedObject*>(4);
+    KeyValueAdapter keyValues(*cmdObjPtr->getAttributeList());
+    int runError = 0;
+
+    if (keyValues.count(TOKEN_LOG_FILE) > 0) {
+        ENABLE_FILE_OUTPUT();
+        const std::string name = keyValues.get(TOKEN_LOG_FILE, 0)->getValue();
+        json::Writer::fileName = name;
+        ThPrint::getInstance()->setFileName(name);
+        json::Writer::is_log_file_option_selected = true;
+        DISABLE_SCREEN_OUTPUT();
+    }
+
+    const int controllerCount = keyValues.count(TOKEN_OBJ_CONTROLLER);
+    bool ownCommandListed = false;
+    if (controllerCount > 0 && !dummyParse) {
+        const bool all =
+            keyValues.get(TOKEN_OBJ_CONTROLLER, 0)->getIntValue() == kAllControllers;
+        for (int i = 0; i < controllerCount; ++i) {
+            U32 number = kAllDisplayId;
+            if (all)
+                token_C_All = true;
+            else
+                number = keyValues.get(TOKEN_OBJ_CONTROLLER, i)->getIntValue();
+            if (number <= kLastControllerNumber || token_C_All) {
+                commands->add(new CmdObject(cmdObjPtr, static_cast<U8>(number)));
+            } else {
+                char text[64];
+                std::snprintf(text, sizeof(text), "Controller %d not found ",
+                              static_cast<U8>(number));
+                handleOuput(-1, text, static_cast<U8>(number));
+                runError = -1;
+            }
+        }
+    } else {
+        commands->add(cmdObjPtr);
+        ownCommandListed = true;
+    }
+
+    for (U16 i = 0; i < commands->getCount(); ++i) {
+        const U16 verb = commands->get(i)->getTokenId();
+        if (verb == TOKEN_DOWNLOAD) {
+            isFWDownload = true;
+            break;
+        }
+        if (verb == TOKEN_ERASE) {
+            isEraseCommand = true;
+            break;
+        }
+        if (verb == TOKEN_GET || verb == TOKEN_SET) {
+            isGetCommand = true;
+            break;
+        }
+    }
+    for (U16 i = 0; i < commands->getCount(); ++i) {
+        auto* command = static_cast<CmdObject*>(commands->get(i));
+        KeyValueAdapter attributes(*command->getAttributeList());
+        const int total = attributes.count();
+        for (int at = attributes.count(TOKEN_OBJ_CONTROLLER); at < total; ++at) {
+            KeyValue* kv = attributes.get(at);
+            if (kv && kv->getKey() == TOKEN_KXONLY)
+                isKXOnly = true;
+        }
+    }
+
+    CpControllerMgmt* dispatch = CpControllerMgmt::getInstance();
+    if (!dispatch) {
+        if (!ownCommandListed)
+            delete cmdObjPtr;
+        writeEnvelopeClosing();
+        return -1;
+    }
+    int status = dispatch->process(commands);
+    // The copies went with the list; the parsed command itself stays ours.
+    if (!ownCommandListed)
+        delete cmdObjPtr;
+    if (status == 0 && runError != 0)
+        status = runError;
+    writeEnvelopeClosing();
+    return status;
 }

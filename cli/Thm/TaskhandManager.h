@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cli/TknZer/Token.h"
+
+class CmdObject;
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/TvTypes.h"
 
@@ -20,6 +22,11 @@ class TaskhandManager {
     // help mode every digit run of the path becomes one x. A text holding
     // " -f " passes unchanged. Always 0.
     int createCmdString(char* inputStr, std::string& outputStr);
+
+    // Runs one command text inside the XML envelope: parse, output options,
+    // one copy per named controller, dispatch. 0, -1 for a failure found
+    // here, else dispatch's status. A null cmdObjPtr has one created.
+    int process(const std::string& cliOption, CmdObject* cmdObjPtr);
 
     // The output options among the tokens of a parsed command: page sets the
     // page-break count of the print service, logfile moves output off the

@@ -1,10 +1,11 @@
-// Program entry. Until the command language and dispatch are in place the tool
-// opens its debug log and frames an empty run for the host's management
-// command line.
+// Program entry: one process runs one command.
 #include <strings.h>
 
-#include <cstdio>
+#include <string>
 
+#include "cli/ThMesg/ThMessage.h"
+#include "cli/ThUtil/ThRedact.h"
+#include "cli/Thm/TaskhandManager.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/json/writer.h"
 
@@ -18,26 +19,39 @@ class GlobalConstruction {
 
 GlobalConstruction _cnstrct;
 
+// The platform keeps the low eight bits of the exit value; a failure must
+// never reach the caller as 0.
+int exitCodeOf(int status) {
+    if (status == -1)
+        return 1;
+    if (status != 0 && (status & 0xFF) == 0)
+        return 255;
+    return status & 0xFF;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TaskhandCleaner cleaner;
+    TaskhandManager* manager = TaskhandManager::getInstance();
+    std::string commandText;
     bool nolog = false;
-    for (int i = 0; i < argc; ++i) {
-        if (strcasecmp(argv[i], "nolog") == 0) {
-            nolog = true;
-            _logLevel = 0;
-        }
-    }
+    // Arguments are rewritten (help synonyms) and the log level is read
+    // before the debug log exists, so the log sees "nolog" in time.
+    const int built = prepareCommandText(argc, argv, commandText, nolog);
     DebugFileLogger* debugLog = DebugFileLogger::getInstance(nolog);
+    if (built != 0) {
+        PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "\nMemory Allocation Failed.\n");
+        if (debugLog)
+            DebugFileLogger::destroyInstance();
+        return 1;
+    }
 
-    std::fputs("<?xml version=\"1.0\"?><output xmlns:kolcli=\"tovrane\">\n", stdout);
-    std::fputs("<list type=\"string\">\n", stdout);
-    std::fputs("<string>\n", stdout);
-    json::Writer::endDocument();
-    std::fputs("</string></list>", stdout);
-    std::fputs("</output>", stdout);
+    DEBUG_LOG(1, "ThMain::main processing for command=%s", redactSecrets(commandText).c_str());
+    const int status = manager->process(commandText, nullptr);
+    DEBUG_LOG(1, "ThMain::main command completed with retcode=%d", status);
 
     if (debugLog)
         DebugFileLogger::destroyInstance();
-    return 0;
+    return exitCodeOf(status);
 }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimFaults.h"
 
 namespace corbelixsim {
@@ -49,16 +50,38 @@ void checkDrive(const Json& d, const std::string& at) {
     checkText(d, "serial", 20, at);
     checkUnsigned(d, "blocks", kU64, at);
     checkUnsigned(d, "blockSize", kU32, at);
+    // Where the drive sits and what the firmware knows of it; the state and
+    // media names are read with the configuration.
+    checkUnsigned(d, "enclosure", kU16 - 1, at);
+    checkUnsigned(d, "slot", kU8, at);
+    checkText(d, "state", 32, at);
+    checkText(d, "media", 8, at);
+    checkText(d, "powerState", 16, at);
+    checkUnsigned(d, "sasAddress", kU64, at);
+    checkUnsigned(d, "seqNum", kU16, at);
+    checkUnsigned(d, "temperature", kU8, at);
+    for (const char* k : {"mediaErrors", "otherErrors", "predictiveFailures"})
+        checkUnsigned(d, k, kU32, at);
 }
 
 void checkExpander(const Json& e, const std::string& at) {
     if (!e.is_object())
         throw ScenarioError(at + ": not an object");
+    if (member(e, "deviceId").is_null())
+        throw ScenarioError(at + ".deviceId: missing");
     checkUnsigned(e, "deviceId", kU16 - 1, at);
     checkUnsigned(e, "sasAddress", kU64, at);
     checkText(e, "vendor", 8, at);
     checkText(e, "product", 16, at);
     checkText(e, "revision", 4, at);
+    for (const char* k : {"index", "slotOffset", "position", "connector", "type", "subtype",
+                          "powerSupplies", "fans", "temperatureSensors", "alarms", "sims"})
+        checkUnsigned(e, k, kU8, at);
+    checkUnsigned(e, "slots", kU8, at);
+    if (num(e, "slots", 1) == 0)
+        throw ScenarioError(at + ".slots: 0");
+    checkUnsigned(e, "partnerDeviceId", kU16 - 1, at);
+    checkBool(e, "fault", at);
 }
 
 void checkVirtualDrive(const Json& v, const std::string& at) {
@@ -71,6 +94,14 @@ void checkVirtualDrive(const Json& v, const std::string& at) {
     checkText(v, "vendor", 8, at);
     checkText(v, "product", 16, at);
     checkText(v, "revision", 4, at);
+    // Its place in the configuration; the policy names are read with it.
+    checkUnsigned(v, "diskGroup", kU16, at);
+    checkUnsigned(v, "seqNum", kU16, at);
+    checkText(v, "name", 15, at);  // NUL-terminated within 16 bytes
+    checkUnsigned(v, "strip", 16384, at);
+    for (const char* k : {"readPolicy", "writePolicy", "ioPolicy", "access", "diskCache", "state"})
+        checkText(v, k, 32, at);
+    checkBool(v, "consistent", at);
 }
 
 // Entries of device lists are checked only for what the simulator reads; the
@@ -119,9 +150,12 @@ void checkController(const Json& c, const std::string& where) {
                     "virtualDrives",
                     "diskGroups",
                     "spares",
+                    "heldTargetIds",
                     "energyPacks",
                     "firmwareImages",
-                    "eventLogs"},
+                    "eventLogs",
+                    "records",
+                    "clusterId"},
                    where);
     if (member(c, "index").is_null())
         throw ScenarioError(where + ".index: missing");
@@ -226,6 +260,10 @@ void checkController(const Json& c, const std::string& where) {
     checkEntries(c, "virtualDrives", "targetId", where, checkVirtualDrive);
     for (const char* k : {"diskGroups", "spares", "energyPacks", "firmwareImages", "eventLogs"})
         checkArray(c, k, 4096, where);
+    checkArray(c, "heldTargetIds", 256, where);
+    // Disk groups, spares and virtual drives must make a configuration a
+    // controller could hold.
+    deriveConfiguration(c, where);
 }
 
 const Json* findIn(const Json& ctrl, const char* list, const char* key, U64 value) {
@@ -310,7 +348,9 @@ const Json* findExpander(const Json& ctrl, U64 sasAddress) {
 
 Json defaultHostDocument() {
     // Two boards of one family at library indexes 0 and 3, as a host shows them
-    // after a controller in between was removed.
+    // after a controller in between was removed. The first holds a configured
+    // backplane (a RAID 5, a RAID 1 and a global hot spare), the second two
+    // unconfigured drives.
     static const char* const kDefault = R"JSON(
 {
   "description": "Built-in host: two RAID controllers at library indexes 0 and 3",
@@ -371,19 +411,58 @@ Json defaultHostDocument() {
       },
       "enclosures": [
         { "deviceId": 252, "sasAddress": "0x500062B2001A4CBF", "vendor": "KX",
-          "product": "VirtualSES", "revision": "03" }
+          "product": "VirtualSES", "revision": "03", "slots": 12 }
       ],
       "drives": [
         { "deviceId": 8, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
-          "revision": "C414", "serial": "VAH1N3JL", "blocks": 15628053168, "blockSize": 512 },
+          "revision": "C414", "serial": "VAH1N3JL", "blocks": 15628053168, "blockSize": 512,
+          "enclosure": 252, "slot": 0 },
         { "deviceId": 9, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
-          "revision": "C414", "serial": "VAH1PQ2L", "blocks": 15628053168, "blockSize": 512 },
+          "revision": "C414", "serial": "VAH1PQ2L", "blocks": 15628053168, "blockSize": 512,
+          "enclosure": 252, "slot": 1 },
+        { "deviceId": 12, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
+          "revision": "C414", "serial": "VAH1R7WK", "blocks": 15628053168, "blockSize": 512,
+          "enclosure": 252, "slot": 2 },
+        { "deviceId": 13, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
+          "revision": "C414", "serial": "VAH1T0MB", "blocks": 15628053168, "blockSize": 512,
+          "enclosure": 252, "slot": 3 },
         { "deviceId": 10, "interface": "SATA", "product": "Micronix 5300 MTFDDAK960TDS",
-          "revision": "J004", "serial": "2231357C9A1E", "blocks": 1875385008, "blockSize": 512 },
+          "revision": "J004", "serial": "2231357C9A1E", "blocks": 1875385008, "blockSize": 512,
+          "enclosure": 252, "slot": 4, "media": "SSD" },
+        { "deviceId": 14, "interface": "SATA", "product": "Micronix 5300 MTFDDAK960TDS",
+          "revision": "J004", "serial": "2231357C9B07", "blocks": 1875385008, "blockSize": 512,
+          "enclosure": 252, "slot": 5, "media": "SSD" },
+        { "deviceId": 15, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
+          "revision": "C414", "serial": "VAH1V3QD", "blocks": 15628053168, "blockSize": 512,
+          "enclosure": 252, "slot": 6 },
+        { "deviceId": 16, "interface": "SAS", "vendor": "TOSHIBX", "product": "KPM6XRUG1T92",
+          "revision": "0102", "serial": "X0E0A01TTL4F", "blocks": 3750748848, "blockSize": 512,
+          "enclosure": 252, "slot": 7, "media": "SSD" },
+        { "deviceId": 17, "interface": "SAS", "vendor": "TOSHIBX", "product": "KPM6XRUG1T92",
+          "revision": "0102", "serial": "X0E0A02CTL4F", "blocks": 3750748848, "blockSize": 512,
+          "enclosure": 252, "slot": 8, "media": "SSD" },
+        { "deviceId": 18, "interface": "SATA", "product": "WDCX WD40EFRX-68N32N0",
+          "revision": "82.00A82", "serial": "WD-WCC7K2DL5E91", "blocks": 7814037168,
+          "blockSize": 512, "enclosure": 252, "slot": 9 },
+        { "deviceId": 19, "interface": "SATA", "product": "WDCX WD40EFRX-68N32N0",
+          "revision": "82.00A82", "serial": "WD-WCC7K0PZ4J63", "blocks": 7814037168,
+          "blockSize": 512, "enclosure": 252, "slot": 10 },
+        { "deviceId": 20, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
+          "revision": "C414", "serial": "VAH1W8ZC", "blocks": 15628053168, "blockSize": 512,
+          "enclosure": 252, "slot": 11 },
         { "deviceId": 11, "interface": "NVMe", "product": "KX NVMe PM1733 3.84TB",
           "revision": "EPK98B5Q", "serial": "S4YNNE0N801234", "blocks": 7501476528,
           "blockSize": 512 }
-      ]
+      ],
+      "diskGroups": [
+        { "raid": 5, "spans": [[8, 9, 12, 13]] },
+        { "raid": 1, "spans": [[10, 14]] }
+      ],
+      "virtualDrives": [
+        { "targetId": 0, "diskGroup": 0, "name": "Data", "strip": 256 },
+        { "targetId": 1, "diskGroup": 1, "name": "Boot" }
+      ],
+      "spares": [ { "drive": 15 } ]
     },
     {
       "index": 3,

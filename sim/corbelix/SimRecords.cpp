@@ -1,7 +1,9 @@
 // The firmware's identity records, built from the host document.
 #include <cstring>
 #include <ctime>
+#include <vector>
 
+#include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimSession.h"
 
 namespace corbelixsim {
@@ -168,6 +170,27 @@ void fillCtrlInfo(const Json& host, const Json& c, KX_CTRL_INFO& info) {
     putBits(info.pdMixSupport, num(cap, "pdMixSupport"));
     putBits(info.adapterStatus, num(cap, "adapterStatus"));
     putBits(info.adapterStatus2, num(cap, "adapterStatus2"));
+
+    // The high-availability domain id, as hex text of up to 16 bytes.
+    const Json& cluster = member(c, "clusterId");
+    if (!cluster.is_null()) {
+        const std::string digits = cluster.is_string() ? cluster.get<std::string>() : "";
+        const std::string where =
+            "controllers[index " + std::to_string(num(c, "index")) + "].clusterId";
+        if (digits.empty() || digits.size() % 2 != 0 ||
+            digits.size() > 2 * sizeof(info.clusterId) ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            throw ScenarioError(where + ": not a hex text of at most 16 bytes");
+        for (size_t i = 0; i < digits.size() / 2; ++i)
+            info.clusterId[i] = static_cast<char>(std::stoul(digits.substr(2 * i, 2), nullptr, 16));
+    }
+
+    // The record carries the controller properties as they were last written.
+    std::vector<U8> stored;
+    if (storedRecord(c, "KX_CTRL_PROP", sizeof(info.properties), stored))
+        std::memcpy(&info.properties, stored.data(), sizeof(info.properties));
+    if (storedRecord(c, "KX_CTRL_PROP_2", sizeof(info.prop), stored))
+        std::memcpy(&info.prop, stored.data(), sizeof(info.prop));
 
     info.size = sizeof(KX_CTRL_INFO);
 }

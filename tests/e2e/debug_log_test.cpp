@@ -45,7 +45,8 @@ TEST(DebugLog, FilesAfterARun) {
         options.files = c.files;
         auto r = e2e::run(c.args, options);
         EXPECT_XML_OK(r);
-        EXPECT_EQ(r.exitCode, 0) << c.name;
+        // Without a command the run is the help on help, which ends with 255.
+        EXPECT_EQ(r.exitCode, 255) << c.name;
         EXPECT_EQ(r.out.find("Debug log"), std::string::npos) << c.name;
         for (const auto& [file, prefix] : c.expect) {
             auto it = r.files.find(file);

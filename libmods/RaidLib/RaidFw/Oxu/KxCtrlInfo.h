@@ -158,6 +158,13 @@ struct KX_CTRL_PROP_2 {
     U8 reserved[54];
 };
 
+// Extended controller properties: the basic block again, then the second block.
+// Read and written with mailbox byte 0 set to 1.
+struct KX_CTRL_PROP_EXT {
+    KX_CTRL_PROP ctrlProp1;
+    KX_CTRL_PROP_2 ctrlProp2;
+};
+
 // Configuration limits as the firmware reports them (profile or firmware wide).
 struct KX_CTRL_INFO_CFG_LIMITS {
     U16 maxLDs;
@@ -805,6 +812,10 @@ static_assert(offsetof(KX_CTRL_PROP_2, spinUpMaxAllowedTime) == 3);
 static_assert(offsetof(KX_CTRL_PROP_2, OnOffProperties) == 4);
 static_assert(offsetof(KX_CTRL_PROP_2, nvmeThermalPollInterval) == 8);
 static_assert(offsetof(KX_CTRL_PROP_2, reserved) == 10);
+
+static_assert(sizeof(KX_CTRL_PROP_EXT) == 128);
+static_assert(offsetof(KX_CTRL_PROP_EXT, ctrlProp1) == 0);
+static_assert(offsetof(KX_CTRL_PROP_EXT, ctrlProp2) == 64);
 
 static_assert(sizeof(KX_CTRL_INFO_CFG_LIMITS) == 32);
 static_assert(offsetof(KX_CTRL_INFO_CFG_LIMITS, maxLdsPerArray) == 16);

@@ -1,0 +1,245 @@
+#include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/CpMgmt/CmdPro/CpFactory.h"
+#include "cli/CpMgmt/CpCtMgmt/CpController.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/ThErrStr/ThError.h"
+#include "cli/ThUtil/ThPrint.h"
+#include "cli/ThUtil/ThStatusHead.h"
+#include "cli/ThUtil/ThVersion.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/OutputFlags.h"
+#include "libmods/PelUtil/json/writer.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+
+U8 MWCliRootCp::ctrlId = 0;
+bool MWCliRootCp::NoCtrlCase = false;
+RaidManager* MWCliRootCp::rmPtr_ = nullptr;
+CpController* MWCliRootCp::cpCtrlrPtr_ = nullptr;
+int MWCliRootCp::errorCode = 0;
+bool MWCliRootCp::SplFlag = false;
+bool MWCliRootCp::errorHandled = false;
+
+namespace {
+
+const U16 kRootVerbs[] = {
+#include "cli/CpMgmt/CmdPro/gen/RootVerbs.inc"
+};
+
+}  // namespace
+
+MWCliRootCp::MWCliRootCp()
+    : arrStat(*g__arrStat),
+      arrObjObj(*g__arrObjObj),
+      objObj(*g__objObj),
+      errorDesc(*g__errorDesc),
+      OprStr(*g__OprStr) {
+    msgStr[0] = '\0';
+}
+
+MWCliRootCp::~MWCliRootCp() = default;
+
+MWCliRootCp* MWCliRootCp::create(U16 controllerType) {
+    return controllerType == Controller::controllerType_ ? new MWCliRootCp() : nullptr;
+}
+
+ArrayList<unsigned short>* MWCliRootCp::getSupportedTokenId() {
+    auto* list = new ArrayList<unsigned short>(4);
+    for (U16 verb : kRootVerbs)
+        list->add(verb);
+    return list;
+}
+
+int MWCliRootCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    DEBUG_LOG(3, "Entering MWCliRootCp::process %s", kCliVersion);
+    auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
+    const U16 subTokenId = cmd ? cmd->getCmdProcessorID() : 0;
+
+    ctrlId = 0;
+    NoCtrlCase = false;
+    rmPtr_ = nullptr;
+    cpCtrlrPtr_ = nullptr;
+    errorHandled = false;
+    errorCode = 0;
+    errorDesc.clear();
+    SplFlag = false;
+    arrStat.Clear();
+    objObj.Clear();
+    arrObjObj.Clear();
+
+    setctrlId(cpControllerPtr);
+    if (cpControllerPtr && cpControllerPtr->getController()) {
+        rmPtr_ = RaidManager::getInstance(cpControllerPtr->getController());
+        cpCtrlrPtr_ = cpControllerPtr;
+    }
+
+    CommandProcessor* cp = CpSubFactory::getInstance()->create(cpControllerPtr, parsedObjectPtr);
+    if (!cp) {
+        DEBUG_LOG(2, "MWCliRootCp::process Un-supported command");
+        errorDesc = "Un-supported command";
+        handleOuput(-1, errorDesc);
+        return 255;
+    }
+    errorCode = cp->process(cpControllerPtr, parsedObjectPtr);
+    delete cp;
+    DEBUG_LOG(2, "MWCliRootCp::process processed for subtokenID=%d errorCode=%d", subTokenId,
+              errorCode);
+    const int result = handleOuput(errorCode, errorDesc);
+    return result < 0 ? 255 : result;
+}
+
+int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
+    DEBUG_LOG(3, "Entering MWCliRootCp::handleOuput retCode=%d, DriveFull=%d", retCode,
+              DriveFull ? 1 : 0);
+    ThPrint::getInstance()->print("", true);
+    json::Object status;
+    addStatusHead(status);
+    if (errorHandled)
+        return retCode;
+    if (!NoCtrlCase)
+        status["Controller"] = json::Number(getctrlId());
+
+    json::Object result;
+    if (DriveFull) {
+        DriveFull = false;
+        json::Writer::is_log_file_option_selected = false;
+        status["Status"] = json::String("Failure");
+        status["Description"] = json::String("Destination does not have enough space");
+        result["Command Status"] = status;
+    } else if (errorCase) {
+        errorCase = false;
+        json::Writer::is_log_file_option_selected = false;
+        status["Status"] = json::String("Failure");
+        status["Description"] = json::String("Could not generate log file");
+        result["Command Status"] = status;
+    } else {
+        status["Status"] = json::String(retCode != 0 ? "Failure" : "Success");
+        std::string description = "None";
+        if (!opstat.empty())
+            description = opstat;
+        else if (!OprStr.empty())
+            description = OprStr + (retCode != 0 ? " Failed." : " Succeeded.");
+        status["Description"] = json::String(description);
+        if (arrStat.Size() > 0 && (retCode != 0 || SplFlag))
+            status["Detailed Status"] = arrStat;
+        result["Command Status"] = status;
+        if (!objObj.Empty())
+            result["Response Data"] = objObj;
+        else if (!arrObjObj.Empty())
+            result["Response Data"] = arrObjObj;
+    }
+    write(result);
+
+    // A failure of the output file itself is reported right after the block
+    // it cost, and stays raised so the next block reports it too.
+    auto failureBlock = [this](const char* text) {
+        json::Writer::is_log_file_option_selected = false;
+        json::Object failed;
+        if (!NoCtrlCase)
+            failed["Controller"] = json::Number(getctrlId());
+        failed["Status"] = json::String("Failure");
+        failed["Description"] = json::String(text);
+        json::Object block;
+        block["Command Status"] = failed;
+        write(block);
+    };
+    if (DriveFull)
+        failureBlock("Destination does not have enough space");
+    if (errorCase)
+        failureBlock("Destination Path given is worng");
+    errorHandled = true;
+    return retCode;
+}
+
+void MWCliRootCp::setError(int retCode, std::string opstat) {
+    errorCode = retCode;
+    errorDesc = opstat;
+}
+
+U8 MWCliRootCp::getctrlId() {
+    return ctrlId;
+}
+
+void MWCliRootCp::setctrlId(CpController* cpControllerPtr) {
+    Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
+    ControllerId* id = controller ? controller->getControllerId() : nullptr;
+    if (id)
+        ctrlId = id->getDisplayId();
+    else
+        NoCtrlCase = true;
+}
+
+void MWCliRootCp::write(json::Object& objStat) {
+    json::Writer::Write(objStat);
+    if (json::Writer::fh) {
+        json::Writer::FileObj->fclose(json::Writer::fh);
+        json::Writer::fh = nullptr;
+    }
+}
+
+void MWCliRootCp::buildnPrintObj(json::Object& objStat, json::Object& objObjData) {
+    json::Object result;
+    result["Command Status"] = objStat;
+    if (!objObjData.Empty())
+        result["Response Data"] = objObjData;
+    write(result);
+}
+
+void MWCliRootCp::getFWErrorMsg(U32 statCode, char* statStr) {
+    DEBUG_LOG(3, "Entering MWCliRootCp::getFWErrorMsg statCode=%d", static_cast<int>(statCode));
+    if (!statStr)
+        return;
+    if (statCode >= 1 && statCode <= 254) {
+        if (const char* text = getOxuStatusText(static_cast<int>(statCode), isOEMzr)) {
+            // The caller's buffer holds 98 bytes, the longest text and its end.
+            std::snprintf(statStr, 98, "%s", text);
+        }
+        return;
+    }
+    std::strcpy(statStr, "-");
+}
+
+std::string MWCliRootCp::getfwerrordescription(int error) {
+    if (!isOEMzr)
+        DEBUG_LOG(3, "Entering MWCliRootCp::getfwerrordescription error=%d", error);
+    const char* text = getOxuStatusText(error, isOEMzr);
+    return text ? std::string(text) : std::string();
+}
+
+void MWCliRootCp::crtDtldStatusForLdOp(U8 ldNumber, std::string VdProp, int retCode,
+                                       std::string opstat, json::Object& objStat, bool isVD,
+                                       bool isEPD) {
+    DEBUG_LOG(3, "Entering MWCliRootCp::crtDtldStatusForLdOp ldnumber=%d", ldNumber);
+    objStat[isVD ? "VD" : (isEPD ? "EPD" : "JBOD")] = json::Number(ldNumber);
+    objStat["Operation"] = json::String(VdProp.empty() ? "-" : VdProp);
+    objStat["Status"] = json::String(retCode != 0 ? "Failed" : "Success");
+    objStat["ErrCd"] = json::Number(retCode);
+    objStat["ErrMsg"] = json::String(retCode != 0 ? opstat : "-");
+}
+
+std::string MWCliRootCp::TixGetLegends() {
+    return "DG=Arrays | Slot=Drive Bay No|VD=Virtual Drive/Logical Drive|EID=Enclosure Device ID";
+}
+
+int MWCliRootCp::printError(U8 retCode, U8 adpDisplayId, char* errorMsg) {
+    DEBUG_LOG(3, "Entering MWCliRootCp::printError retCode=%d, adpId=%d", retCode, adpDisplayId);
+    char text[100];
+    if (errorMsg)
+        std::snprintf(text, sizeof(text), "%s", errorMsg);
+    else
+        std::snprintf(text, sizeof(text), "On Controller %d, Operation failed!", adpDisplayId);
+    DEBUG_LOG(3, "Entering MWCliRootCp::BuildnPrntJsonResponse retCode=%d", retCode);
+    DEBUG_LOG(3, "Entering MWCliRootCp::BuildJsonResponse retcode=%d", retCode);
+    json::Object info;
+    json::Object status;
+    ThError::getInstance()->buildStatusJson(retCode, text, info, status);
+    json::Writer::Write(status);
+    return -1;
+}

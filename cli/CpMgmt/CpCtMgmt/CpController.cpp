@@ -1,0 +1,177 @@
+#include "cli/CpMgmt/CpCtMgmt/CpController.h"
+
+#include <vector>
+
+#include "cli/CpMgmt/CmdPro/CommandProcessor.h"
+#include "cli/CpMgmt/CmdPro/CpFactory.h"
+#include "cli/Parser/PrsdObj/ParsedObject.h"
+#include "cli/ThMesg/Resource.h"
+#include "cli/ThMesg/ThMessage.h"
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+
+
+CpController::CpController(Controller* controllerPtr, ParsedObject* parsedObjectPtr)
+    : controllerPtr_(controllerPtr), parsedObjectPtr_(parsedObjectPtr) {}
+
+CpController::~CpController() {
+    delete parsedObjectPtr_;
+    delete cpPtr_;
+}
+
+bool CpController::isDone() {
+    return cpPtr_ ? cpPtr_->isDone() : true;
+}
+
+namespace {
+
+bool isRaidLibraryController(Controller* controller) {
+    ControllerId* id = controller ? controller->getControllerId() : nullptr;
+    if (!id)
+        return false;
+    const U8 kind = id->getControllerType();
+    return kind != ControllerId::LIB_KIND_IT && kind != ControllerId::LIB_KIND_IR3;
+}
+
+// The checks a RAID controller passes before any processor runs on it: it
+// answers, its snapshot is taken, the OEM wording is chosen and application
+// and firmware are compatible. 0 to go on; otherwise the wrapper's status,
+// with *firmwareCheck holding what the firmware check answered.
+int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck) {
+    RaidManager* rm = RaidManager::getInstance(controller);
+    if (!rm) {
+        PRINT_MESSAGE(MSGID_CP_RL_RMFAIL, displayId);
+        return -1;
+    }
+
+    // Only whether the controller answers matters here.
+    {
+        std::vector<U8> info(sizeof(KX_CTRL_INFO), 0);
+        DcmdOxuDpParams request(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, info.data(), 0, 0, 0,
+                                static_cast<U32>(info.size()));
+        if (controller->execute(&request) != 0)
+            return 250;
+    }
+
+    int status = rm->initialize();
+    if (status != 0)
+        return status;
+
+    Adapter* adapter = nullptr;
+    status = rm->getAdapter(&adapter);
+    if (status != 0 || !adapter) {
+        PRINT_MESSAGE(MSGID_CP_RL_GETADPFAIL, displayId);
+        // No adapter is a failure even when the manager called it success.
+        return status != 0 ? status : -1;
+    }
+
+    gResStr = Resource::getInstance();
+    int oem = 0;
+    adapter->getOem(&oem);
+    gResStr->setOemString(oem);
+    if (oem == 3)
+        isOEMzr = true;
+
+    bool update = false;
+    U16 fwVersion = 0, appVersion = 0;
+    status = adapter->doesAppNeedToBeUpdated(&update, &fwVersion, &appVersion);
+    if (status != 0)
+        return status;
+    if (update) {
+        PRINT_MESSAGE(MSGID_CP_UPDATE_APP, displayId, fwVersion, appVersion);
+        return -1;
+    }
+
+    update = false;
+    fwVersion = appVersion = 0;
+    *firmwareCheck = adapter->doesFwNeedToBeUpdated(&update, &fwVersion, &appVersion);
+    if (update) {
+        PRINT_MESSAGE(MSGID_CP_UPDATE_FW, displayId, fwVersion, appVersion);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CpController::process() {
+    int status = -1;
+    if (controllerPtr_ && isRaidLibraryController(controllerPtr_)) {
+        const U8 displayId = parsedObjectPtr_ ? parsedObjectPtr_->getDisplayControllerId() : 255;
+        int firmwareCheck = -1;
+        const int checks = checkRaidController(controllerPtr_, displayId, &firmwareCheck);
+        if (checks != 0)
+            return checks;
+        status = firmwareCheck;
+    }
+    if (!cpPtr_) {
+        cpPtr_ = CpFactory::getInstance()->create(this, parsedObjectPtr_);
+        if (!cpPtr_) {
+            PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Un-supported command\n");
+            // The firmware check's success must not make a command that
+            // never ran look successful.
+            return status != 0 ? status : -1;
+        }
+    }
+    return cpPtr_->process(this, parsedObjectPtr_);
+}
+
+OemCpController::~OemCpController() = default;
+ProtocolCpController::~ProtocolCpController() = default;
+RAIDCpController::~RAIDCpController() = default;
+ZuqCpController::~ZuqCpController() = default;
+SasCpController::~SasCpController() = default;
+HwrCpController::~HwrCpController() = default;
+
+ZuqSasHwrCpController::ZuqSasHwrCpController(Controller* controllerPtr,
+                                             ParsedObject* parsedObjectPtr)
+    : CpController(controllerPtr, parsedObjectPtr) {}
+
+ZuqSasHwrCpController::~ZuqSasHwrCpController() = default;
+
+CpController* ZuqSasHwrCpController::create(Controller* controllerPtr,
+                                            ParsedObject* parsedObjectPtr) {
+    return new ZuqSasHwrCpController(controllerPtr, parsedObjectPtr);
+}
+
+ITCpController::ITCpController(Controller* controllerPtr, ParsedObject* parsedObjectPtr)
+    : CpController(controllerPtr, parsedObjectPtr) {}
+
+ITCpController::~ITCpController() = default;
+
+CpController* ITCpController::create(Controller* controllerPtr, ParsedObject* parsedObjectPtr) {
+    return new ITCpController(controllerPtr, parsedObjectPtr);
+}
+
+CpControllerFactory* CpControllerFactory::getInstance() {
+    static CpControllerFactory instance;
+    return &instance;
+}
+
+void CpControllerFactory::registerCreateMethod(U16 type, CpControllerCreateMethod creator) {
+    if (type < kSlots)
+        slots_[type] = creator;
+}
+
+CpController* CpControllerFactory::create(Controller* controller, ParsedObject* parsedObject) {
+    if (!controller)
+        return nullptr;
+    const U16 type = controller->getControllerType();
+    if (type >= kSlots || !slots_[type])
+        return nullptr;
+    return slots_[type](controller, parsedObject);
+}
+
+void initOemCpCtMgmt() {
+    static int isFirstTime = 1;
+    if (!isFirstTime)
+        return;
+    isFirstTime = 0;
+    CpControllerRegistration<ZuqSasHwrCpController>();
+    CpControllerRegistration<ITCpController>();
+}

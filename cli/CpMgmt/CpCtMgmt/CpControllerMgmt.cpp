@@ -1,0 +1,351 @@
+#include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/CpMgmt/CmdPro/CpRegistration.h"
+#include "cli/CpMgmt/CpCtMgmt/CpController.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/ThMesg/ThMessage.h"
+#include "cli/Thm/TaskhandManager.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/CtrlMgmt/ControllerMgmt.h"
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
+#include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
+#include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/json/writer.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+
+bool ctrlBusy = false;
+bool isOEMzr = false;
+
+namespace {
+
+constexpr U32 kReadinessOpcode = 0x010E8481;
+constexpr U32 kReadinessLength = 24;
+constexpr U8 kOemZr = 3;
+constexpr char kBusyText[] = "At least one controller is busy, try after sometime";
+
+bool isHbaKind(const ControllerId* id) {
+    return id && (id->getControllerType() == ControllerId::LIB_KIND_IT ||
+                  id->getControllerType() == ControllerId::LIB_KIND_IR3);
+}
+
+U8 firstDisplayId(Controller* controller) {
+    return static_cast<U8>(controller->getStartDisplayId() + Controller::getdisplayIdOffset());
+}
+
+}  // namespace
+
+CpControllerMgmt* CpControllerMgmt::getInstance() {
+    static CpControllerMgmt instance;
+    return &instance;
+}
+
+CpControllerMgmt::CpControllerMgmt() {
+    initOemCpCtMgmt();
+    ctrlBusy = false;
+    ControllerMgmt::getInstance(255);
+    initCtrlMgmt();
+}
+
+CpControllerMgmt::~CpControllerMgmt() {
+    freeControllers();
+}
+
+void CpControllerMgmt::getControllerIdList(U16) {
+    if (!controllerIdListPtr_)
+        controllerIdListPtr_ = ControllerMgmt::getInstance(255)->explore();
+}
+
+Controller* CpControllerMgmt::matchCtrlForDisplayId(U8 displayId, ArrayList<Controller*>* list) {
+    if (!list)
+        return nullptr;
+    for (U16 i = 0; i < list->getCount(); ++i) {
+        Controller* controller = list->get(i);
+        ControllerId* id = controller ? controller->getControllerId() : nullptr;
+        if (id && id->getDisplayId() == displayId)
+            return controller;
+    }
+    return nullptr;
+}
+
+bool CpControllerMgmt::passesReadiness(Controller* controller) {
+    if (isHbaKind(controller->getControllerId()))
+        return true;
+    U8 answer[kReadinessLength] = {};
+    DcmdOxuDpParams request(kReadinessOpcode, 0, 0, 0, answer, kReadinessLength, 0, 0,
+                            kReadinessLength);
+    const int status = controller->execute(&request);
+    if (status == 250) {
+        ctrlBusy = true;
+    } else if (status != 0 && status != 251) {
+        return false;
+    }
+    if (answer[0] == kOemZr)
+        isOEMzr = true;
+    return true;
+}
+
+void CpControllerMgmt::appendController(Controller* controller) {
+    if (!controllerListPtr_)
+        controllerListPtr_ = new ArrayList<Controller*>(4);
+    controllerListPtr_->add(controller);
+}
+
+CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
+    const U8 wanted = parsedObjectPtr->getDisplayControllerId();
+    if (wanted == DISPLAY_ID_UNKNOWN)
+        return new CpController(nullptr, parsedObjectPtr);
+
+    Controller* found = matchCtrlForDisplayId(wanted, controllerListPtr_);
+    if (!found) {
+        getControllerIdList(0);
+        if (!controllerIdListPtr_)
+            return nullptr;
+        // Numbering resumes after the last id that was numbered.
+        const U16 count = controllerIdListPtr_->getCount();
+        U16 start = 0;
+        bool numbered = false;
+        U8 previous = 0;
+        for (U16 i = count; i > 0; --i) {
+            const U8 shown = controllerIdListPtr_->get(i - 1)->getDisplayId();
+            if (shown != DISPLAY_ID_UNKNOWN) {
+                numbered = true;
+                previous = shown;
+                start = i;
+                break;
+            }
+        }
+        if (start >= count)
+            return nullptr;
+        for (U16 i = start; i < count && !found; ++i) {
+            ControllerId* id = controllerIdListPtr_->get(i);
+            Controller* controller = ControllerMgmt::getInstance(255)->detect(id);
+            if (!controller)
+                continue;
+            if (!passesReadiness(controller)) {
+                controller->deleteSelf();
+                continue;
+            }
+            const U8 number = numbered ? static_cast<U8>(previous + 1) : firstDisplayId(controller);
+            id->setDisplayId(number);
+            numbered = true;
+            previous = number;
+            appendController(controller);
+            if (number == wanted)
+                found = controller;
+        }
+        if (!found)
+            return nullptr;
+    }
+    CpController* wrapper = CpControllerFactory::getInstance()->create(found, parsedObjectPtr);
+    if (!wrapper) {
+        PRINT_MESSAGE(MSGID_CP_CPCT_FAIL);
+        return nullptr;
+    }
+    return wrapper;
+}
+
+ArrayList<CpController*>* CpControllerMgmt::getAllCpControllers(ParsedObject* parsedObjectPtr) {
+    if (!controllerListPtr_) {
+        getControllerIdList(0);
+        if (!controllerIdListPtr_)
+            return nullptr;
+        ArrayList<Controller*>* detected =
+            ControllerMgmt::getInstance(255)->detectAllControllers(controllerIdListPtr_);
+        if (!detected)
+            return nullptr;
+        auto* usable = new ArrayList<Controller*>(detected->getCount() ? detected->getCount() : 1);
+        for (U16 i = 0; i < detected->getCount(); ++i) {
+            Controller* controller = detected->get(i);
+            if (passesReadiness(controller))
+                usable->add(controller);
+            else
+                controller->deleteSelf();
+        }
+        delete detected;
+        if (usable->getCount() == 0) {
+            delete usable;
+            return nullptr;
+        }
+        controllerListPtr_ = usable;
+        U8 number = 0;
+        for (U16 i = 0; i < usable->getCount(); ++i) {
+            Controller* controller = usable->get(i);
+            number = i == 0 ? firstDisplayId(controller) : static_cast<U8>(number + 1);
+            controller->getControllerId()->setDisplayId(number);
+        }
+    }
+
+    auto* command = dynamic_cast<CmdObject*>(parsedObjectPtr);
+    auto* wrappers = new ArrayList<CpController*>(controllerListPtr_->getCount());
+    for (U16 i = 0; i < controllerListPtr_->getCount(); ++i) {
+        Controller* controller = controllerListPtr_->get(i);
+        CmdObject* copy = command ? new CmdObject(command, 0) : nullptr;
+        CpController* wrapper = nullptr;
+        if (copy) {
+            copy->setDisplayControllerId(controller->getControllerId()->getDisplayId());
+            wrapper = CpControllerFactory::getInstance()->create(controller, copy);
+            if (!wrapper)
+                delete copy;
+        }
+        if (!wrapper) {
+            for (U16 j = 0; j < wrappers->getCount(); ++j)
+                delete wrappers->get(j);
+            delete wrappers;
+            return nullptr;
+        }
+        wrappers->add(wrapper);
+    }
+    return wrappers;
+}
+
+int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
+    const U16 commands = parsedObjectListPtr ? parsedObjectListPtr->getCount() : 0;
+    g_lCtMgmtCtrlCnt = commands;
+    g_lCtMgmtCtrlCntIndex = commands;
+    int retCode = 0;
+    int overallRetCode = 0;
+    TaskhandManager* manager = TaskhandManager::getInstance();
+
+    for (U16 n = 0; n < commands; ++n) {
+        ParsedObject* parsed = parsedObjectListPtr->get(n);
+        const U8 displayId = parsed->getDisplayControllerId();
+        ArrayList<CpController*>* wrappers = nullptr;
+        if (displayId == DISPLAY_ID_ALL) {
+            wrappers = getAllCpControllers(parsed);
+            if (!wrappers && !ctrlBusy) {
+                if (parsed->getTokenId() != TOKEN_HELP_MWCLI) {
+                    manager->handleOuput(-1, "No Controller found", DISPLAY_ID_ALL);
+                    retCode = overallRetCode = -1;
+                    delete parsed;
+                    continue;
+                }
+                // Help needs no controller: the command runs on its own.
+                wrappers = new ArrayList<CpController*>(1);
+                wrappers->add(new CpController(nullptr, parsed));
+                parsed = nullptr;
+            }
+            if (wrappers) {
+                g_lCtMgmtCtrlCnt = wrappers->getCount();
+                g_lCtMgmtCtrlCntIndex = wrappers->getCount();
+            }
+            // Every wrapper holds a copy of its own.
+            delete parsed;
+        } else {
+            CpController* wrapper = getCpController(parsed);
+            if (!wrapper && !ctrlBusy) {
+                char text[64];
+                std::snprintf(text, sizeof(text), "Controller %d not found", displayId);
+                manager->handleOuput(-1, text, displayId);
+                delete parsed;
+                retCode = overallRetCode = -1;
+                continue;
+            }
+            if (!wrapper)
+                delete parsed;
+            wrappers = new ArrayList<CpController*>(1);
+            wrappers->add(wrapper);
+        }
+
+        if (ctrlBusy) {
+            manager->handleOuput(-1, kBusyText, DISPLAY_ID_UNKNOWN);
+            if (wrappers) {
+                for (U16 i = 0; i < wrappers->getCount(); ++i)
+                    delete wrappers->get(i);
+                delete wrappers;
+            }
+            for (U16 rest = static_cast<U16>(n + 1); rest < commands; ++rest)
+                delete parsedObjectListPtr->get(rest);
+            delete parsedObjectListPtr;
+            return -1;
+        }
+
+        for (U16 i = 0; i < wrappers->getCount(); ++i) {
+            CpController* wrapper = wrappers->get(i);
+            if (!wrapper)
+                continue;
+            reg_cli_cp();
+            Controller* controller = wrapper->getController();
+            if (controller && isHbaKind(controller->getControllerId()))
+                initITCmdSubPro();
+            else
+                initCmdSubPro();
+            retCode = wrapper->process();
+            if (retCode != 0)
+                overallRetCode = retCode;
+            const U8 shownId = controller && controller->getControllerId()
+                                   ? controller->getControllerId()->getDisplayId()
+                                   : DISPLAY_ID_UNKNOWN;
+            if (retCode == 250)
+                manager->handleOuput(-1, kBusyText, shownId);
+            else if (retCode == -1)
+                manager->handleOuput(-1, "Incomplete configuration data received", shownId);
+            delete wrapper;
+        }
+        delete wrappers;
+    }
+    delete parsedObjectListPtr;
+
+    const int exitStatus = exitLibraries();
+    if (exitStatus != 0)
+        return exitStatus;
+    RaidManager::freeRmList();
+    freeControllers();
+    return overallRetCode != 0 ? overallRetCode : retCode;
+}
+
+int CpControllerMgmt::exitLibraries() {
+    struct HbaLibrary {
+        U32 kind;
+        const char* log;
+        const char* failure;
+    };
+    const HbaLibrary hba[] = {
+        {ControllerId::LIB_KIND_IT, "CpControllerMgmt::process QJ_EXIT_LIB called for IT",
+         "Failed to Exit From Corbelix IT Library.\n"},
+        {ControllerId::LIB_KIND_IR3, "CpControllerMgmt::process QJ_EXIT_LIB called for IR3",
+         "Failed to Exit From Corbelix IR3 Library.\n"},
+    };
+    for (const HbaLibrary& lib : hba) {
+        CorbelixItDp* provider = CorbelixItDp::getInstance(lib.kind);
+        if (!provider || !provider->getInitStatus())
+            continue;
+        QJ_LIB_CMD_PARAM_T exitCommand;
+        std::memset(&exitCommand, 0, sizeof(exitCommand));
+        exitCommand.cmdType = QJ_SYSTEM_CMD_TYPE;
+        exitCommand.cmd = QJ_EXIT_LIB;
+        DEBUG_LOG(3, "%s", lib.log);
+        const U32 status = provider->processLibCommand(&exitCommand);
+        if (status != 0) {
+            PRINT_MESSAGE(MSGID_COMMON_ANYSTR, lib.failure);
+            return static_cast<int>(status);
+        }
+    }
+    const int status = CorbelixOxuDp::getInstance()->cleanUp();
+    if (status != 0) {
+        PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Failed to Exit From Corbelix KX Library.\n");
+        return status;
+    }
+    return 0;
+}
+
+void CpControllerMgmt::freeControllers() {
+    if (controllerListPtr_) {
+        for (U16 i = 0; i < controllerListPtr_->getCount(); ++i)
+            controllerListPtr_->get(i)->deleteSelf();
+        delete controllerListPtr_;
+        controllerListPtr_ = nullptr;
+    }
+    if (controllerIdListPtr_) {
+        for (U16 i = 0; i < controllerIdListPtr_->getCount(); ++i)
+            delete controllerIdListPtr_->get(i);
+        delete controllerIdListPtr_;
+        controllerIdListPtr_ = nullptr;
+    }
+}

@@ -1,0 +1,54 @@
+// Command dispatch: runs the parsed commands of one command text over the
+// controllers they name, detecting and numbering controllers on demand, and
+// shuts the access libraries down at the end of the run.
+#pragma once
+
+#include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/TvTypes.h"
+
+class Controller;
+class ControllerId;
+class CpController;
+class ParsedObject;
+
+// Display ids of a parsed command that names no single controller.
+constexpr U8 DISPLAY_ID_ALL = 252;
+constexpr U8 DISPLAY_ID_UNKNOWN = 255;
+
+// A readiness read answered busy during selection; only ever rises.
+extern bool ctrlBusy;
+
+class CpControllerMgmt {
+  public:
+    static CpControllerMgmt* getInstance();
+
+    // Runs the whole list and takes it over with its parsed commands; the
+    // run's status: the last non-zero status, or 0.
+    int process(ArrayList<ParsedObject*>* parsedObjectListPtr);
+
+    // The wrapper for the controller the command names (none for display id
+    // 255), owning the parsed command; null when it is not found.
+    CpController* getCpController(ParsedObject* parsedObjectPtr);
+    // One wrapper per usable controller, each with its own copy of the
+    // command; null when there is none.
+    ArrayList<CpController*>* getAllCpControllers(ParsedObject* parsedObjectPtr);
+    void getControllerIdList(U16 tokenId);
+    Controller* matchCtrlForDisplayId(U8 displayId, ArrayList<Controller*>* list);
+
+    virtual ~CpControllerMgmt();
+
+  private:
+    CpControllerMgmt();
+    CpControllerMgmt(const CpControllerMgmt&) = delete;
+    CpControllerMgmt& operator=(const CpControllerMgmt&) = delete;
+
+    // The readiness read of a RAID-library controller: false when the
+    // controller must be dropped.
+    bool passesReadiness(Controller* controller);
+    void appendController(Controller* controller);
+    int exitLibraries();
+    void freeControllers();
+
+    ArrayList<ControllerId*>* controllerIdListPtr_ = nullptr;
+    ArrayList<Controller*>* controllerListPtr_ = nullptr;
+};

@@ -1,0 +1,44 @@
+// The RAID controller as command processors see it. Every operation is the
+// controller data object's operation of the same name, passed on unchanged;
+// the facade keeps no state of its own.
+#pragma once
+
+#include "libmods/RaidLib/RaidElem/AdapterData.h"
+#include "libmods/RaidLib/RaidElem/RaidElement.h"
+
+class Adapter : public RaidElement {
+  public:
+    // The creator registered for element type 0: null for a null data object.
+    static RaidElement* create(RaidElementData* dataPtr, Controller* controllerPtr);
+    ~Adapter() override;
+
+#define ADAPTER_OP(R, name, params, args) \
+    R name params {                       \
+        return adpDataPtr_->name args;    \
+    }
+#define ADAPTER_OP_DEFAULT(R, name, params, args, fallback) ADAPTER_OP(R, name, params, args)
+#define ADAPTER_DATA_OP(...)
+#define ADAPTER_DATA_OP_DEFAULT(...)
+#include "libmods/RaidLib/RaidElem/AdapterOps.def"
+#undef ADAPTER_OP
+#undef ADAPTER_DATA_OP
+#undef ADAPTER_OP_DEFAULT
+#undef ADAPTER_DATA_OP_DEFAULT
+
+    // Whether an SSD cache can still be configured (*Supported) and whether its
+    // size has reached the maximum (*isSSCMax); sizes that cannot be read count
+    // as 0. Always 0.
+    int isSSCSupported(U8* Supported, U8* isSSCMax);
+
+  protected:
+    Adapter(AdapterData* dataPtr, Controller* controllerPtr);
+
+  private:
+    // The base's data object under its full type; owned by the base.
+    AdapterData* adpDataPtr_;
+};
+
+// The Adapter of a controller over a new firmware-interface data object (no
+// element id), made through the element factory: *adpPtrP receives it and the
+// caller owns it. 0, or -1 (nothing made) when no Adapter can be had.
+int createAdapterOxu(Controller* controllerPtr, Adapter** adpPtrP);

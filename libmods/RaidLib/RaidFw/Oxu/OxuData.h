@@ -1,0 +1,71 @@
+// The firmware lists of one controller, read once per snapshot of the RAID
+// object model: the drive list, the system-drive list, the logical-drive list
+// and the configuration record, each read on first use and handed out from the
+// cache until initialize() drops it. One instance per controller, in a table.
+#pragma once
+
+#include <memory>
+
+#include "libmods/DataPro/OxuRecords.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+
+class Controller;
+
+class OxuData {
+  public:
+    static constexpr U8 MAX_INSTANCES = 32;
+
+    // The controller's instance, created on first use; null when the table is
+    // full.
+    static OxuData* getInstance(Controller* controller);
+    // 0, or -1 when the controller has no instance.
+    static int freeInstance(Controller* controller);
+
+    virtual ~OxuData();
+
+    // Drops every cached record; always 0.
+    int initialize();
+
+    // The cached records stay the cache's; callers never free them. Statuses:
+    // 0, the firmware's or the library's, or -1 (no memory, a record that fails
+    // its size check).
+    int getKxPdList(KX_PD_LIST** out);
+    int getKxSystemPdList(KX_PD_LIST** out);
+    int getKxLdList(KX_LD_LIST** out);
+    // update: read again even when a record is cached (the records that the
+    // snapshot's objects point into are freed).
+    int getKxCfgData(KX_CONFIG_DATA** out, bool update);
+    // A fresh list that the caller owns and deletes; nothing is cached.
+    int getKxEnclList(KX_ENCL_LIST** out);
+
+    // Wakes the drives (by the low byte of their device ids); the firmware
+    // tells in *DrvSpunUpCnt how many it woke.
+    int SpinUpPds(U32 pdCount, U8* deviceIds, U32* DrvSpunUpCnt);
+
+    // 1 when the peer node of a high-availability pair uses the target id; the
+    // peer's list is read once and kept until initialize().
+    int isTargetIdAlreadyUsedOnAnotherNode(U8 targetId);
+
+    Controller* getController() { return controllerPtr_; }
+
+    OxuData(const OxuData&) = delete;
+    OxuData& operator=(const OxuData&) = delete;
+
+  private:
+    explicit OxuData(Controller* controller);
+
+    int send(U32 opcode, const DCMD_MBOX& mbox, void* buffer, U32 length, U32 capacity);
+    int readPdList(U32 opcode, U8 mboxByte0, std::unique_ptr<U8[]>& slot, KX_PD_LIST** out);
+
+    std::unique_ptr<U8[]> kxLdTargetListPtr_;
+    Controller* controllerPtr_;
+    std::unique_ptr<U8[]> kxPdListPtr_;
+    std::unique_ptr<KX_LD_LIST> kxLdListPtr_;
+    std::unique_ptr<U8[]> kxPdSysListPtr_;
+    std::unique_ptr<U8[]> kxCfgDataPtr_;
+
+    static OxuData* oxuDataList_[MAX_INSTANCES];
+    static U8 noOfOxuData_;
+};

@@ -1,0 +1,128 @@
+// The configuration a simulated controller holds, derived from its scenario
+// entry: drives with their firmware states and sizes, enclosures, arrays (one
+// per span of a disk group), logical drives and spares, and the firmware
+// records built from them. The scenario speaks of disk groups, spans and
+// members; the firmware numbers, states and sizes are worked out here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
+#include "sim/corbelix/SimJson.h"
+
+namespace corbelixsim {
+
+constexpr U16 kNoDevice = 0xFFFF;
+constexpr int kNone = -1;
+
+struct CfgEnclosure {
+    const Json* doc = nullptr;
+    U16 deviceId = 0;
+    U8 index = 0;
+    U16 slots = 0;
+    U16 slotOffset = 0;
+    U8 position = 1;
+    U8 connector = 0;
+    U16 partner = kNoDevice;
+    U64 sasAddress = 0;
+    std::vector<size_t> drives;  // the drives it holds, with its partner's
+};
+
+struct CfgDrive {
+    const Json* doc = nullptr;
+    U16 deviceId = 0;
+    U16 seqNum = 1;
+    int enclosure = kNone;  // position in Configuration::enclosures
+    U8 slot = 0;
+    U16 fwState = KX_PD_STATE_UNCONFIGURED_GOOD;
+    U8 intf = 2;  // 2 SAS, 3 SATA, 5 NVMe
+    bool ssd = false;
+    U16 blockSize = 512;
+    U64 rawBlocks = 0;
+    U64 nonCoercedBlocks = 0;
+    U64 coercedBlocks = 0;
+    U64 sasAddr[2] = {0, 0};
+    U8 paths = 1;
+    U8 powerState = KX_PD_POWER_STATE_ACTIVE;
+    int diskGroup = kNone;
+    int spare = kNone;  // position in Configuration::spares
+    bool inVd = false;
+};
+
+struct CfgArray {
+    U16 ref = 0;
+    bool missing = false;      // spans name it, the array section does not hold it
+    std::vector<int> members;  // drive positions, kNone for a missing drive
+    U64 blocks = 0;            // per drive
+};
+
+struct CfgDiskGroup {
+    std::string raid;  // "0", "1", "5", "6", "00", "10", "50", "60", "1E"
+    U8 prl = 0, rlq = 0;
+    std::vector<size_t> arrays;  // positions in Configuration::arrays, span order
+    U8 drivesPerSpan = 0;        // 0 when the spans differ (RAID 1E)
+    U64 usedBlocks = 0;          // per drive, by its virtual drives
+};
+
+struct CfgVirtualDrive {
+    const Json* doc = nullptr;
+    U16 targetId = 0;
+    U16 seqNum = 1;
+    size_t diskGroup = 0;
+    U64 startBlock = 0;  // per drive of every span
+    U64 spanBlocks = 0;
+    U64 blocks = 0;  // what the spans hold
+    U8 state = KX_LD_STATE_OPTIMAL;
+    U8 stripeCode = 7;
+    U8 cache = 0;
+    U8 access = KX_LD_ACCESS_RW;
+    U8 diskCache = KX_PD_CACHE_UNCHANGED;
+    bool consistent = true;
+    std::string name;
+};
+
+struct CfgSpare {
+    size_t drive = 0;
+    bool dedicated = false;
+    bool revertible = false;
+    bool enclosureAffinity = false;
+    std::vector<U16> arrayRefs;
+};
+
+struct Configuration {
+    std::vector<CfgEnclosure> enclosures;
+    std::vector<CfgDrive> drives;
+    std::vector<CfgArray> arrays;
+    std::vector<CfgDiskGroup> diskGroups;
+    std::vector<CfgVirtualDrive> virtualDrives;  // those on a disk group
+    std::vector<CfgSpare> spares;
+    std::vector<U8> heldTargetIds;
+    U32 maxLds = 0;  // 0: no limit given
+
+    const CfgDrive* drive(U16 deviceId) const;
+    const CfgEnclosure* enclosure(U16 deviceId) const;
+    const CfgVirtualDrive* virtualDrive(U16 targetId) const;
+};
+
+// Works the controller's configuration out of its scenario entry; throws
+// ScenarioError naming the first thing that does not fit (`where` is the
+// controller's place in the document).
+Configuration deriveConfiguration(const Json& ctrl, const std::string& where);
+
+// Firmware records of the configuration.
+std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly);
+bool fillPdInfo(const Configuration& cfg, U16 deviceId, KX_PD_INFO& out);
+std::vector<U8> configRecord(const Configuration& cfg, bool extendedArrays);
+void fillLdList(const Configuration& cfg, KX_LD_LIST& out);
+bool fillLdInfo(const Configuration& cfg, U16 targetId, KX_LD_INFO& out);
+void fillEnclList(const Configuration& cfg, KX_ENCL_LIST& out);
+std::vector<U8> enclListExtRecord(const Configuration& cfg);
+std::vector<U8> targetIdListRecord(const std::vector<U8>& targetIds);
+KX_PD_ALLOWED_OPS pdAllowedOps(const CfgDrive& drive);
+KX_LD_ALLOWED_OPS_EXT ldAllowedOps(const Configuration& cfg, const CfgVirtualDrive& vd);
+
+}  // namespace corbelixsim

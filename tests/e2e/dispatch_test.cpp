@@ -1,0 +1,258 @@
+// The run over controllers against the simulated host: selection, numbering,
+// the early status blocks, busy controllers, the shut-down of the library and
+// the exit codes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string fixture(const std::string& name) {
+    return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
+}
+
+// A run whose simulator starts from `scenario` (a fixture) or the default host,
+// with `faults` written to the state folder first.
+e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& scenario = "",
+                     const json& faults = json(), std::string* simDir = nullptr) {
+    e2e::RunOptions options;
+    const std::string dir = e2e::makeTempDir();
+    options.env["TOVRANE_SIM_DIR"] = dir;
+    if (!scenario.empty())
+        options.env["TOVRANE_SIM_SCENARIO"] = fixture(scenario);
+    if (!faults.is_null())
+        std::ofstream(dir + "/faults.json") << faults.dump();
+    if (simDir)
+        *simDir = dir;
+    return e2e::run(args, options);
+}
+
+std::vector<json> transcript(const std::string& simDir) {
+    std::vector<json> lines;
+    std::ifstream in(simDir + "/transcript.jsonl");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(json::parse(line));
+    return lines;
+}
+
+// The result blocks of a J run.
+std::vector<json> blocks(const e2e::RunResult& r) {
+    json doc;
+    EXPECT_ONE_JSON(r, doc);
+    std::vector<json> out;
+    if (doc.is_object() && doc.contains("Controllers"))
+        for (const json& b : doc["Controllers"])
+            out.push_back(b);
+    return out;
+}
+
+json statusOf(const json& block) {
+    return block.value("Command Status", json::object());
+}
+
+TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> controllers;
+    };
+    const Case cases[] = {
+        {{"/call", "show", "J"}, {0, 1}},
+        {{"/c0", "show", "J"}, {0}},
+        {{"/c1", "show", "J"}, {1}},
+        {{"/c0,1", "show", "J"}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto r = runOn(c.args);
+        auto b = blocks(r);
+        ASSERT_EQ(b.size(), c.controllers.size()) << r.out;
+        for (size_t i = 0; i < b.size(); ++i) {
+            json s = statusOf(b[i]);
+            // No processor serves the controller report yet.
+            EXPECT_EQ(s["Controller"], c.controllers[i]);
+            EXPECT_EQ(s["Status"], "Failure");
+            EXPECT_EQ(s["Description"], "Un-supported command");
+        }
+        EXPECT_EQ(r.exitCode, 255);
+    }
+}
+
+TEST(Dispatch, MissingControllersGetTheirOwnStatusBlocks) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<int, std::string>> blocks;  // controller, description
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"/c5", "show", "J"}, {{5, "Controller 5 not found"}}, 1},
+        // The run manager reports numbers above 250 before dispatch runs.
+        {{"/c0,251", "show", "J"}, {{251, "Controller 251 not found "}, {0, "Un-supported command"}},
+         255},
+        {{"/c251,252", "show", "J"},
+         {{251, "Controller 251 not found "}, {252, "Controller 252 not found "}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto r = runOn(c.args);
+        auto b = blocks(r);
+        ASSERT_EQ(b.size(), c.blocks.size()) << r.out;
+        for (size_t i = 0; i < b.size(); ++i) {
+            json s = statusOf(b[i]);
+            EXPECT_EQ(s["Controller"], c.blocks[i].first);
+            EXPECT_EQ(s["Status"], "Failure");
+            EXPECT_EQ(s["Description"], c.blocks[i].second);
+        }
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+TEST(Dispatch, AHostWithoutControllersFindsNone) {
+    auto all = runOn({"/call", "show", "J"}, "no_controllers.json");
+    auto b = blocks(all);
+    ASSERT_EQ(b.size(), 1u) << all.out;
+    EXPECT_FALSE(statusOf(b[0]).contains("Controller"));
+    EXPECT_EQ(statusOf(b[0])["Description"], "No Controller found");
+    EXPECT_EQ(all.exitCode, 1);
+
+    auto one = runOn({"/c0", "show", "J"}, "no_controllers.json");
+    b = blocks(one);
+    ASSERT_EQ(b.size(), 1u) << one.out;
+    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 0 not found");
+    EXPECT_EQ(one.exitCode, 1);
+}
+
+TEST(Dispatch, AControllerThatFailsItsReadinessReadIsInvisible) {
+    std::string simDir;
+    const json faults = json::array({{{"opcode", "0x010E8481"}, {"ctrlId", 0}, {"status", 3}}});
+    auto r = runOn({"/call", "show", "J"}, "", faults, &simDir);
+    auto b = blocks(r);
+    ASSERT_EQ(b.size(), 1u) << r.out;
+    EXPECT_EQ(statusOf(b[0])["Controller"], 0);
+    // The controller numbered 0 is the one at library index 3.
+    bool infoReadOnIndex3 = false;
+    for (const json& line : transcript(simDir))
+        if (line.value("opcode", "") == "0x01010000")
+            infoReadOnIndex3 = infoReadOnIndex3 || line.value("ctrlId", -1) == 3;
+    EXPECT_TRUE(infoReadOnIndex3);
+
+    auto missing = runOn({"/c1", "show", "J"}, "", faults);
+    b = blocks(missing);
+    ASSERT_EQ(b.size(), 1u) << missing.out;
+    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 1 not found");
+}
+
+TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {
+    std::string simDir;
+    auto r = runOn({"/call", "show", "J"}, "readiness_read_busy.json", json(), &simDir);
+    auto b = blocks(r);
+    ASSERT_EQ(b.size(), 1u) << r.out;
+    EXPECT_FALSE(statusOf(b[0]).contains("Controller"));
+    EXPECT_EQ(statusOf(b[0])["Description"],
+              "At least one controller is busy, try after sometime");
+    EXPECT_EQ(r.exitCode, 1);
+    for (const json& line : transcript(simDir))
+        EXPECT_NE(line.value("opcode", ""), "0x01010000") << "no command may run";
+}
+
+TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
+    const json faults = json::array({{{"opcode", "0x01010000"}, {"ctrlId", 0}, {"busy", true}}});
+    auto r = runOn({"/call", "show", "J"}, "", faults);
+    auto b = blocks(r);
+    ASSERT_EQ(b.size(), 2u) << r.out;
+    // Blocks of the run manager name no controller for /call.
+    EXPECT_FALSE(statusOf(b[0]).contains("Controller"));
+    EXPECT_EQ(statusOf(b[0])["Description"],
+              "At least one controller is busy, try after sometime");
+    // The other controller still runs; the last failure is the run's status.
+    EXPECT_EQ(statusOf(b[1])["Controller"], 1);
+    EXPECT_EQ(statusOf(b[1])["Description"], "Un-supported command");
+    EXPECT_EQ(r.exitCode, 255);
+
+    auto one = runOn({"/c0", "show", "J"}, "", faults);
+    b = blocks(one);
+    ASSERT_EQ(b.size(), 1u) << one.out;
+    EXPECT_EQ(statusOf(b[0])["Controller"], 0);
+    EXPECT_EQ(statusOf(b[0])["Description"],
+              "At least one controller is busy, try after sometime");
+    EXPECT_EQ(one.exitCode, 250);
+}
+
+TEST(Dispatch, TheLibraryIsExitedAtShutDown) {
+    std::string simDir;
+    auto r = runOn({"/c0", "show"}, "", json(), &simDir);
+    EXPECT_XML_OK(r);
+    auto lines = transcript(simDir);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().value("kind", ""), "exit");
+}
+
+TEST(Dispatch, AFailedLibraryExitIsReportedAndDecidesTheExitCode) {
+    struct Case {
+        std::string status;
+        int exitCode;
+    };
+    // A library status whose low byte is 0 still exits non-zero.
+    const Case cases[] = {{"3", 3}, {"0x800A", 0x0A}, {"0x8100", 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const json faults =
+            json::array({{{"cmdType", 0}, {"cmd", 9}, {"status", c.status}}});
+        auto r = runOn({"/c0", "show"}, "", faults);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(e2e::payload(r.out).find("Failed to Exit From Corbelix KX Library."),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+TEST(Dispatch, AnApplicationTooOldForTheFirmwareStopsTheCommand) {
+    auto r = runOn({"/c0", "show"}, "app_needs_update.json");
+    EXPECT_XML_OK(r);
+    const std::string text = e2e::payload(r.out);
+    EXPECT_NE(text.find("Adapter #0: Please Update Application.\n"
+                        "Firmware Forward Compatibility Version:2\n"
+                        "Application Forward Compatibility Version:0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Description = Incomplete configuration data received"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(Dispatch, ExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string scenario;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"v"}, "", 0},                           // version: success
+        {{"/c5", "show"}, "", 1},                 // -1: controller not found
+        {{"/c0", "show"}, "", 255},               // a command no processor serves
+        {{"/c0", "show"}, "app_needs_update.json", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto r = runOn(c.args, c.scenario);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+TEST(Dispatch, JsonOfAllControllersIsOneArray) {
+    auto r = runOn({"/call", "show", "J"});
+    json doc;
+    EXPECT_ONE_JSON(r, doc);
+    ASSERT_TRUE(doc.contains("Controllers"));
+    EXPECT_EQ(doc["Controllers"].size(), 2u);
+}
+
+}  // namespace
