@@ -4,3 +4,4 @@ bool isFWDownload = false;
 bool isEraseCommand = false;
 bool isGetCommand = false;
 bool isKXOnly = false;
+bool isOEMzr = false;

@@ -4,6 +4,7 @@
 
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimFaults.h"
+#include "sim/corbelix/SimRaidLimits.h"
 
 namespace corbelixsim {
 
@@ -228,8 +229,10 @@ void checkController(const Json& c, const std::string& where) {
         lim,
         {"maxArms", "maxSpans", "maxArrays", "maxLDs", "maxPds", "maxDedHSPs", "maxGlobalHSPs",
          "maxLdsPerArray", "maxTargetId", "maxConcurrentCmds", "maxSGECount", "maxRequestSize",
-         "maxStripsPerIo", "maxConfigurablePds", "stripeSizeMin", "stripeSizeMax"},
+         "maxStripsPerIo", "maxConfigurablePds", "stripeSizeMin", "stripeSizeMax",
+         "pdsForRaidLevels"},
         wl);
+    checkPdsForRaidLevels(lim, wl);
     for (const char* k : {"maxArms", "maxSpans", "maxArrays", "maxLDs", "maxLdsPerArray",
                           "maxTargetId", "stripeSizeMin", "stripeSizeMax"})
         checkUnsigned(lim, k, kU8, wl);

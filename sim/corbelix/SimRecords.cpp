@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/corbelix/SimCtrlRecords.h"
+#include "sim/corbelix/SimRaidLimits.h"
 #include "sim/corbelix/SimSession.h"
 
 namespace corbelixsim {
@@ -129,6 +130,7 @@ void fillCtrlInfo(const Json& host, const Json& c, KX_CTRL_INFO& info) {
     info.maxLdsPerArray = static_cast<U8>(num(lim, "maxLdsPerArray"));
     info.maxTargetId = static_cast<U8>(num(lim, "maxTargetId"));
     info.maxConfigurablePds = static_cast<U16>(num(lim, "maxConfigurablePds"));
+    putPdsForRaidLevels(lim, info);
     putLimits(lim, info.supportedProfileConfig);
     putLimits(lim, info.supportedFWConfig);
 

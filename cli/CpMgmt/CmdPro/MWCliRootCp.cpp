@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/CpMgmt/CmdPro/CpFactory.h"
+#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThErrStr/ThError.h"
@@ -42,9 +43,16 @@ MWCliRootCp::MWCliRootCp()
       errorDesc(*g__errorDesc),
       OprStr(*g__OprStr) {
     msgStr[0] = '\0';
+    // Every processor starts with an empty drive-record cache; the old
+    // records are freed rather than left behind.
+    clearPdInfoList();
+    if (!pdInfoList)
+        pdInfoList = new ArrayList<KX_PD_INFO*>(4);
 }
 
-MWCliRootCp::~MWCliRootCp() = default;
+MWCliRootCp::~MWCliRootCp() {
+    delete[] pdDataVal;
+}
 
 MWCliRootCp* MWCliRootCp::create(U16 controllerType) {
     return controllerType == Controller::controllerType_ ? new MWCliRootCp() : nullptr;

@@ -7,17 +7,36 @@
 
 #include "cli/CpMgmt/CmdPro/CommandProcessor.h"
 #include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
 
+class CmdObject;
 class CpController;
+class EnclSlotId;
+class KeyValueAdapter;
 class ParsedObject;
+class PhysicalDevice;
 class RaidManager;
-struct PdDataInfo;
+class VirtualDisk;
+struct KX_PD_LIST;
 
-// Set when a controller reports OEM code 3; selects the OEM wording for the
-// rest of the process.
-extern bool isOEMzr;
+// One drive of an IT or IR controller's sorted drive table.
+struct PdDataInfo {
+    U16 enclId;
+    U16 slotId;
+    U16 deviceId;
+    U64 sasAddr;
+    U16 enclDevID;
+};
+
+// Drive order: enclosure device id, then slot; drives without an enclosure
+// last. A comparator for ArrayList::sort.
+int sortDrives(PhysicalDevice** p1, PhysicalDevice** p2);
+// A hexadecimal text ("0x" optional, leading blanks skipped) up to its first
+// other character; 0 for none.
+unsigned long atoh(const char* str);
+
 
 class MWCliRootCp : public CommandProcessor {
   public:
@@ -44,6 +63,29 @@ class MWCliRootCp : public CommandProcessor {
     void crtDtldStatusForLdOp(U8 ldNumber, std::string VdProp, int retCode, std::string opstat,
                               json::Object& objStat, bool isVD, bool isEPD);
     std::string TixGetLegends();
+
+    // Object selections of a command, resolved against the controller; each
+    // object that cannot be found becomes a row of the detailed status.
+    int extractDriveList(CpController* cpControllerPtr, CmdObject* cmdObjectPtr,
+                         ArrayList<PhysicalDevice*>* drvListPtr,
+                         ArrayList<EnclSlotId*>* esListPtr);
+    int qjExtractDriveList(CpController* cpControllerPtr, CmdObject* cmdObjectPtr,
+                           ArrayList<unsigned short>* drvListPtr);
+    int qjExtractVDList(CpController* cpControllerPtr, CmdObject* cmdObjectPtr,
+                        ArrayList<unsigned short>* ldListPtr);
+    int GetEnclConfigInfo(int ctrlType, int EnclID, int ctrlID);
+    int createSortedPdData(KX_PD_LIST** kxPdListPtr);
+    void buildDrvCmdStatus(char* drvNumStr, char* cmdDescStr, int statusCode);
+    void buildVdCmdStatus(char* ldNumStr, char* cmdDescStr, int statusCode);
+    int validateVDorEPDList(CpController* cpControllerPtr, KeyValueAdapter& KeyValues,
+                            char* operation, bool& isVD, bool& allLDorEPD);
+    int validateIsVDorEPD(VirtualDisk* vdPtr, bool isUserReqisVD, char* operation, bool isAllTkn,
+                          U16 ldNumber, bool isEPD);
+    int isVdInUsrList(VirtualDisk* vd, KeyValueAdapter& KeyValues);
+    int isDgInGivenDgList(unsigned int dgnum, KeyValueAdapter& KeyValues);
+    int isVdInGivenDgList(VirtualDisk* vd, KeyValueAdapter& KeyValues);
+    int isPdInGivenDgList(PhysicalDevice* pd, KeyValueAdapter& KeyValues);
+    int GivenPdsValid(KeyValueAdapter& KeyValues);
 
   protected:
     json::Array& arrStat;

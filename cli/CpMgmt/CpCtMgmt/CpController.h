@@ -3,6 +3,7 @@
 // asks for its controller kind and its controller.
 #pragma once
 
+#include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/callback.h"
 
@@ -10,8 +11,6 @@ class CommandProcessor;
 class Controller;
 class ParsedObject;
 
-// Set when a controller reports OEM code 3; never cleared.
-extern bool isOEMzr;
 
 class CpController {
   public:

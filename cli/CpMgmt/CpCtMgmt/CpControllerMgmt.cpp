@@ -21,7 +21,6 @@
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 bool ctrlBusy = false;
-bool isOEMzr = false;
 
 namespace {
 

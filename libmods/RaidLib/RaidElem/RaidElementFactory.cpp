@@ -1,6 +1,12 @@
 #include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
 
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/Array.h"
+#include "libmods/RaidLib/RaidElem/DiskGroup.h"
+#include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+#include "libmods/RaidLib/RaidElem/Span.h"
+#include "libmods/RaidLib/RaidElem/Spare.h"
+#include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
@@ -49,8 +55,17 @@ void initRaidLib() {
     RaidElementFactory* factory = RaidElementFactory::getInstance();
     if (!factory)
         return;
-    factory->registerCreateMethod(
-        RE_TYPE_ADP, makeFunctor(static_cast<ReCreateMethod*>(nullptr), &Adapter::create));
+    const auto creator =
+        [](RaidElement* (*create)(RaidElementData*, Controller*)) -> ReCreateMethod {
+        return makeFunctor(static_cast<ReCreateMethod*>(nullptr), create);
+    };
+    factory->registerCreateMethod(RE_TYPE_ADP, creator(&Adapter::create));
+    factory->registerCreateMethod(RE_TYPE_PD, creator(&PhysicalDevice::create));
+    factory->registerCreateMethod(RE_TYPE_VD, creator(&VirtualDisk::create));
+    factory->registerCreateMethod(RE_TYPE_ARRAY, creator(&ArrayHmg::create));
+    factory->registerCreateMethod(RE_TYPE_DG, creator(&DiskGroup::create));
+    factory->registerCreateMethod(RE_TYPE_SPARE, creator(&Spare::create));
+    factory->registerCreateMethod(RE_TYPE_SPAN, creator(&Span::create));
     RmDataFactory* rmFactory = RmDataFactory::getInstance();
     if (!rmFactory)
         return;

@@ -1,6 +1,8 @@
 // The entry to the RAID object model for one RAID controller: at most one
 // manager per controller object, each holding a snapshot of the controller's
-// configuration taken by initialize().
+// configuration (adapter, drive lists, disk groups, arrays, virtual drives and
+// global hot spares) taken by initialize(). What the snapshot does not answer
+// goes to the controller's configuration data object (RmData).
 #pragma once
 
 #include "libmods/PelUtil/ArList.h"
@@ -8,18 +10,186 @@
 #include "libmods/PelUtil/callback.h"
 
 class Adapter;
+class Array;
 class Controller;
 class ControllerId;
+class DiskGroup;
+class DisksetLogic;
+class EnclSlotId;
+class PhysicalDevice;
+class Spare;
+class UnCfgdVdOnFreeSpOnPd;
+class UnCfgdVdOnFreshPd;
+class VdId;
+class VirtualDisk;
 
-// The configuration data object of one controller: what the manager does not
-// answer from its snapshot it hands to this object.
+struct KX_CONFIG_DATA;
+struct KX_ENCL_LIST;
+struct KX_ENCL_LIST_EXT;
+struct KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST;
+struct KX_LD_SNAPSHOT_ALL_INFO;
+struct KX_LD_SNAPSHOT_PIT_VIEW_PARAMS;
+struct KX_LD_TARGETID_LIST;
+struct KX_LD_VF_AFFILIATION;
+struct KX_LD_VF_MAP;
+struct KX_LD_VIEW_INFO;
+struct KX_LD_VIEW_LIST;
+struct KX_PD_INFO;
+struct VD_ADD;
+
+// Element lists; they hold pointers and never free the elements.
+typedef ArrayList<DiskGroup*> DgList;
+typedef ArrayList<Array*> ReArrayList;
+typedef ArrayList<VirtualDisk*> VdList;
+typedef ArrayList<Spare*> SpareList;
+typedef ArrayList<PhysicalDevice*> PdList;
+// One drive list per span of a requested virtual drive.
+typedef ArrayList<PdList*> PdListList;
+
+// Why the drives a user named do not make one disk group (getDgFromPds and its
+// helpers).
+enum RM_DG_SELECTION_ERR {
+    ERR_MIX_OF_CFGD_UNCFGD = 1,
+    ERR_PD_NOT_CONFIGURABLE = 2,
+    ERR_PD_COUNT_NOT_CONSISTENT_PER_ARRAY = 3,
+    ERR_SLICING_NOT_SUPPORTED_FOR_SPANNING = 4,
+    ERR_DRIVES_NOT_CONSISTENT_WITH_CFGD_ARRAY = 5,
+    ERR_PD_LIST_NULL_PTR = 6,
+    ERR_INVALID_PD_LIST = 7,
+    ERR_DG_NOT_FOUND = 8,
+    ERR_ARRAY_NOT_FOUND = 9,
+    ERR_DRIVES_NOT_CONSISTENT_WITH_CFGD_DISKGROUP = 10,
+    ERR_FREESPACE_NOT_FOUND = 11,
+    ERR_FREESPACE_NOT_CONSISTENT_ON_ARRAYS = 12,
+};
+
+// The elements of one configuration (the controller's own or a foreign one).
+// It owns its lists, the arrays, disk groups and virtual drives in them, every
+// spare of the configuration (global and dedicated) and a foreign
+// configuration's record.
+class RmCfg {
+  public:
+    RmCfg() = default;
+    virtual ~RmCfg();
+
+    DgList* getDgList() const { return dgListPtr_; }
+    ReArrayList* getArrayList() const { return arrayListPtr_; }
+    VdList* getVdList() const { return vdListPtr_; }
+    SpareList* getGhsList() const { return gHsListPtr_; }
+    Adapter* getAdapter() const { return adpPtr_; }
+    KX_CONFIG_DATA* getFrnCfg() const { return kxFrnCfgInfoPtr_; }
+    bool isFrnCfg() const { return isThisFrnRmCfg_; }
+
+    // Each setter takes the list over; 0.
+    int setDgList(DgList* dgListPtr);
+    int setArrayList(ReArrayList* arrayListPtr);
+    int setVdList(VdList* vdListPtr);
+    int setGhsList(SpareList* gHsListPtr);
+    void setAdapter(Adapter* adpPtr) { adpPtr_ = adpPtr; }
+    // Takes over a record allocated as an array of bytes.
+    int setFrnCfg(KX_CONFIG_DATA* kxFrnCfgInfoPtr);
+    int setFrnCfgFlag(bool isForeign);
+    // Append, creating the list when missing; 0.
+    int addToVdList(VirtualDisk* vdPtr);
+    int addToArrayList(Array* arrayPtr);
+    // Takes over a spare built for this configuration; the global ones are
+    // also in the global hot-spare list. 0.
+    int addSpare(Spare* sparePtr);
+    // The deleted virtual drive stays until the next snapshot; 0.
+    int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache);
+
+    RmCfg(const RmCfg&) = delete;
+    RmCfg& operator=(const RmCfg&) = delete;
+
+  private:
+    DgList* dgListPtr_ = nullptr;
+    ReArrayList* arrayListPtr_ = nullptr;
+    VdList* vdListPtr_ = nullptr;
+    SpareList* gHsListPtr_ = nullptr;
+    // Every spare, so that dedicated ones, which no list of the snapshot
+    // holds, go with the configuration too.
+    SpareList* spareListPtr_ = nullptr;
+    KX_CONFIG_DATA* kxFrnCfgInfoPtr_ = nullptr;
+    bool isThisFrnRmCfg_ = false;
+    Adapter* adpPtr_ = nullptr;
+};
+
+// The configuration data object of one controller. Lists, records and
+// elements handed over through a pointer-to-pointer are new and belong to the
+// caller, unless an operation says otherwise.
 class RmData {
   public:
+    virtual PhysicalDevice* getPd(EnclSlotId* esIdPtr) = 0;
+    virtual PhysicalDevice* getPd(U16 deviceId) = 0;
+    virtual int getPdCount(U16* count) = 0;
+    virtual int getLockedForeignPDCount(U16* count) = 0;
+    virtual int getEKMLockedFrgPDCnt(U16* count) = 0;
+    virtual int getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP) = 0;
+    virtual int getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP, bool update) = 0;
+    virtual int getVdCount(U8* count) = 0;
+    virtual int SpinUpPds(PdListList* pdListListPtr, U32* DrvSpunUpCnt, U32* totalDrvs) = 0;
     virtual int initialize() = 0;
-    // A new adapter facade for the controller, handed over; non-zero when
-    // none can be made.
+    virtual int clearConfiguration(bool force) = 0;
+    virtual int saveConfiguration(char* fileName) = 0;
+    virtual int restoreConfiguration(char* fileName) = 0;
     virtual int createAdapter(Adapter** adpPtrP) = 0;
-    virtual ~RmData() = default;
+    virtual int getPdList(PdList** pdListPtrP) = 0;
+    virtual int getUncfgPdList(PdList** pdListPtrP) = 0;
+    virtual int getRmCfg(RmCfg** rmCfgPtrP) = 0;
+    virtual int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache) = 0;
+    virtual int getFrnCfgCount(U8* retCode) = 0;
+    virtual int getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) = 0;
+    virtual int importFrnCfg(U8 index) = 0;
+    virtual int clearFrnCfg(U8 index) = 0;
+    virtual int getOrphanPdList(PdList* pdListPtr) = 0;
+    virtual int configAllowed(bool* allowed) = 0;
+    virtual int configAllowedOnDg(DiskGroup* dgPtr, bool* allowed) = 0;
+    virtual int commitConfig(UnCfgdVdOnFreshPd& vdReq) = 0;
+    virtual int commitConfig(UnCfgdVdOnFreeSpOnPd& vdReq) = 0;
+    virtual int getSystemPdList(PdList** pdListPtrP) = 0;
+    virtual int getPinnedTargetIdsList(KX_LD_TARGETID_LIST** listPtrP) = 0;
+    virtual ~RmData();
+    virtual bool isTargetIdValid(U8 targetId, bool update) = 0;
+    virtual void sortVdList(VdList* vdListPtr) = 0;
+    virtual int getPdListInLd(PdList* pdListPtr, U8 targetId) = 0;
+    virtual int getEnclPDInfo(U16 deviceId, KX_PD_INFO* info) = 0;
+    virtual int getEnclListInfo(KX_ENCL_LIST* enclList) = 0;
+    virtual U8 getControllerStatus() = 0;
+    virtual int getAmbertideState(U8* state) = 0;
+    virtual int getSscdTargetIdsList(KX_LD_TARGETID_LIST** listPtrP, U8 targetID) = 0;
+    virtual int getSSDCachingStatus(U8 targetID, bool* enabled) = 0;
+    virtual int isAnyVDhasOS() = 0;
+    virtual int isVdOptimal(bool* optimal) = 0;
+    virtual int isPdOptimal(bool* optimal) = 0;
+    virtual int getNonOptVdCount(U16* count) = 0;
+    virtual bool isDriveMissing(U16 arrayNum, U8 rowNum) = 0;
+    virtual int getKxConfigData(KX_CONFIG_DATA** cfgPtrP) = 0;
+    virtual int getKxExtEnclList(KX_ENCL_LIST_EXT** listPtrP) = 0;
+    virtual int getKxEnclDevPwrList(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST** listPtrP) = 0;
+    virtual int addVd(VD_ADD* vdAddPtr) = 0;
+    virtual int createAutoConfig(U8* cfgPtr, bool _isRedundant, U8 _EncryptionLevel,
+                                 U8 _PILevel) = 0;
+    virtual int commitAutoConfig(U8* cfgPtr) = 0;
+    virtual int takeSnapshot(int mbox, KX_LD_SNAPSHOT_PIT_VIEW_PARAMS* params, U32 Length) = 0;
+    virtual int getSnapshotInfo(U8 targetId, KX_LD_SNAPSHOT_ALL_INFO** infoPtrP) = 0;
+    virtual int getViewInfo(U8 targetId, KX_LD_VIEW_INFO* info) = 0;
+    virtual int getViewList(KX_LD_VIEW_LIST** listPtrP) = 0;
+    // Builds a new configuration from the record into *rmCfgPtrP.
+    virtual int setMirrorCfg(KX_CONFIG_DATA* cfgPtr, RmCfg** rmCfgPtrP) = 0;
+    virtual int getATVdCount(U8* count) = 0;
+    virtual int setSscdTargetIdsList(U8 targetID, bool enable) = 0;
+    virtual int getKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP, U8 ldCount) = 0;
+    virtual int setKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP) = 0;
+    virtual int getLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID) = 0;
+    virtual int setLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID, U16 seqNum) = 0;
+    virtual int CreateSvd(VirtualDisk* vdPtr, PdListList* pdListListPtr, VD_ADD& vdAdd) = 0;
+    virtual int getEmptyVd(VirtualDisk** vdPtrP, U8 prl, U8 strpSz, U8 currCachePolicy,
+                           U8 defCachePolicy, U8 encryptionType) = 0;
+
+    Controller* getController() const { return controllerPtr_; }
+
+    RmData(const RmData&) = delete;
+    RmData& operator=(const RmData&) = delete;
 
   protected:
     explicit RmData(Controller* controllerPtr);
@@ -28,19 +198,24 @@ class RmData {
     ControllerId* controllerIdPtr_;
 };
 
-using RmDataCreateMethod = CBFunctor1wRet<Controller*, RmData*>;
+typedef CBFunctor1wRet<Controller*, RmData*> RmDataCreateMethod;
+typedef ArrayList<RmDataCreateMethod> RmDataCreateMethodList;
 
+// The creators of configuration data objects, tried in registration order.
 class RmDataFactory {
   public:
     static RmDataFactory* getInstance();
     void registerCreateMethod(RmDataCreateMethod method);
-    // The first creator's data object for the controller, or null.
+    // The first creator's non-null data object for the controller, or null.
     virtual RmData* create(Controller* controllerPtr);
     virtual ~RmDataFactory() = default;
 
+    RmDataFactory(const RmDataFactory&) = delete;
+    RmDataFactory& operator=(const RmDataFactory&) = delete;
+
   private:
     RmDataFactory() : methodList_(4) {}
-    ArrayList<RmDataCreateMethod> methodList_;
+    RmDataCreateMethodList methodList_;
 };
 
 class RaidManager {
@@ -48,43 +223,223 @@ class RaidManager {
     static constexpr U8 kMaxManagers = 32;
 
     // The manager of that controller object, created on first request; null
-    // when no configuration data object can be made (or the table is full).
+    // when no configuration data object can be made or the table is full.
     static RaidManager* getInstance(Controller* controllerPtr);
     // Deletes every manager; command dispatch calls it once, at shut-down.
     static void freeRmList();
 
     Controller* getController() const { return controllerPtr_; }
 
+    virtual PhysicalDevice* getPd(EnclSlotId* esIdPtr) = 0;
+    virtual PhysicalDevice* getPd(U16 deviceId) = 0;
     virtual int initialize() = 0;
+    virtual int getRmCfg(RmCfg** rmCfgPtrP) = 0;
     virtual int getAdapter(Adapter** adpPtrP) = 0;
+    virtual int getDgList(DgList** dgListPtrP) = 0;
+    virtual int getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP) = 0;
+    virtual int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache) = 0;
+    virtual int getVdCount(U8* count) = 0;
+    virtual int getVdList(VdList** vdListPtrP) = 0;
+    virtual int getArrayList(ReArrayList** arrayListPtrP) = 0;
+    virtual int getGhsList(SpareList** ghsListPtrP) = 0;
+    virtual int getPdList(PdList** pdListPtrP) = 0;
+    virtual int getUncfgPdList(PdList** pdListPtrP) = 0;
+    virtual int getSystemPdList(PdList** pdListPtrP) = 0;
+    virtual int getSortedConfigurablePdList(PdList** pdListPtrP, bool sataOnly) = 0;
+    virtual int getUnsortedPdList(PdList** pdListPtrP) = 0;
+    virtual int getPdCount(U16* count) = 0;
+    virtual int isValidCpyBackPair(PhysicalDevice* srcPdPtr, PhysicalDevice* pdPtr,
+                                   bool* pdValidCpyBKPair) = 0;
+    virtual int SpinUpPds(PdListList* pdListListPtr, U32* DrvSpunUpCnt, U32* totalDrvs) = 0;
+    virtual int clearConfiguration(bool force) = 0;
+    virtual int saveConfiguration(char* fileName) = 0;
+    virtual int restoreConfiguration(char* fileName) = 0;
+    virtual int getFrnCfgCount(U8* retCode) = 0;
+    virtual int getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) = 0;
+    virtual int importFrnCfg(U8 index) = 0;
+    virtual int clearFrnCfg(U8 index) = 0;
+    virtual int getOrphanPdList(PdList* pdListPtr) = 0;
+    virtual int configAllowed(bool* allowed, bool* pdAllSecure) = 0;
+    virtual int configAllowedOnDg(DiskGroup* dgPtr, bool* allowed) = 0;
+    virtual int commitConfig(UnCfgdVdOnFreshPd& vdReq) = 0;
+    virtual int commitConfig(UnCfgdVdOnFreeSpOnPd& vdReq) = 0;
+    virtual int isPdConfigurableAsGlobalHS(PhysicalDevice* pdPtr, bool* configurable) = 0;
+    virtual int isPdConfigurableAsDedHSforArray(PhysicalDevice* pdPtr, Array* arrayPtr,
+                                                bool* configurable) = 0;
+    virtual int isGlobalHSPusableForArray(Spare* sparePtr, Array* arrayPtr, bool* usable) = 0;
+    virtual bool IsValidPDPair(PhysicalDevice* pdPtr1, PhysicalDevice* pdPtr2) = 0;
+    virtual bool isPDCompatibleWithPDlist(PhysicalDevice* pdPtr, PdList* pdListPtr) = 0;
+    virtual int getLockedForeignPDCount(U16* count) = 0;
+    virtual int getEKMLockedFrgPDCnt(U16* count) = 0;
+    virtual int getDgFromPds(PdListList* pdListListPtr, DiskGroup** dgPtrP, U8 raidLvl) = 0;
+    virtual U8 getFWerror() = 0;
+    virtual int getPinnedTargetIdsList(KX_LD_TARGETID_LIST** listPtrP) = 0;
+    virtual bool isTargetIdValid(U8 targetId, bool update) = 0;
+    virtual void sortVdList(VdList* vdListPtr) = 0;
+    virtual int getPdListInLd(PdList* pdListPtr, U8 targetId) = 0;
+    // Deletes the configuration data object.
     virtual ~RaidManager();
+    virtual int getEnclPDInfo(U16 deviceId, KX_PD_INFO* info) = 0;
+    virtual int getEnclListInfo(KX_ENCL_LIST* enclList) = 0;
+    virtual U8 getControllerStatus() = 0;
+    virtual int getAmbertideState(U8* state) = 0;
+    virtual int getSscdTargetIdsList(KX_LD_TARGETID_LIST** listPtrP, U8 targetID) = 0;
+    virtual int getSSDCachingStatus(U8 targetID, bool* enabled) = 0;
+    virtual int isAnyVDhasOS() = 0;
+    virtual int isVdOptimal(bool* optimal) = 0;
+    virtual int isPdOptimal(bool* optimal) = 0;
+    virtual int getNonOptVdCount(U16* count) = 0;
+    virtual bool isDriveMissing(U16 arrayNum, U8 rowNum) = 0;
+    virtual int getKxConfigData(KX_CONFIG_DATA** cfgPtrP) = 0;
+    virtual int getKxExtEnclList(KX_ENCL_LIST_EXT** listPtrP) = 0;
+    virtual int getKxEnclDevPwrList(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST** listPtrP) = 0;
+    virtual int addVd(VD_ADD* vdAddPtr) = 0;
+    virtual int takeSnapshot(int mbox, KX_LD_SNAPSHOT_PIT_VIEW_PARAMS* params, U32 Length) = 0;
+    virtual int getSnapshotInfo(U8 targetId, KX_LD_SNAPSHOT_ALL_INFO** infoPtrP) = 0;
+    virtual int getViewInfo(U8 targetId, KX_LD_VIEW_INFO* info) = 0;
+    virtual int getViewList(KX_LD_VIEW_LIST** listPtrP) = 0;
+    virtual int setMirrorCfg(KX_CONFIG_DATA* cfgPtr) = 0;
+    virtual int createAutoConfig(U8* cfgPtr, bool _isRedundant, U8 _EncryptionLevel,
+                                 U8 _PILevel) = 0;
+    virtual int commitAutoConfig(U8* cfgPtr) = 0;
+    virtual int getATVdCount(U8* count) = 0;
+    virtual int setSscdTargetIdsList(U8 targetID, bool enable) = 0;
+    virtual int getKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP, U8 ldCount) = 0;
+    virtual int setKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP) = 0;
+    virtual int getLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID) = 0;
+    virtual int setLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID, U16 seqNum) = 0;
+    virtual int CreateSvd(VirtualDisk* vdPtr, PdListList* pdListListPtr, VD_ADD& vdAdd) = 0;
+    virtual int getEmptyVd(VirtualDisk** vdPtrP, U8 prl, U8 strpSz, U8 currCachePolicy,
+                           U8 defCachePolicy, U8 encryptionType) = 0;
+
+    RaidManager(const RaidManager&) = delete;
+    RaidManager& operator=(const RaidManager&) = delete;
 
   protected:
+    // Takes over rmDataPtr.
     RaidManager(RmData* rmDataPtr, Controller* controllerPtr);
 
     Controller* controllerPtr_;
     RmData* rmDataPtr_;
+    // The process-wide drive-mix table; not owned; set by initialize.
+    DisksetLogic* diskGroupLogic = nullptr;
 
   private:
-    RaidManager(const RaidManager&) = delete;
-    RaidManager& operator=(const RaidManager&) = delete;
-
     static RaidManager* rmList_[kMaxManagers];
     static U8 noOfRms_;
     static bool initialized_;
 };
 
+// The manager over a configuration snapshot. The drive objects in its lists
+// belong to the data object; the lists, the RmCfg and the Adapter are its own.
 class SnapShotRaidManager : public RaidManager {
   public:
     SnapShotRaidManager(RmData* rmDataPtr, Controller* controllerPtr);
     ~SnapShotRaidManager() override;
 
+    PhysicalDevice* getPd(EnclSlotId* esIdPtr) override;
+    PhysicalDevice* getPd(U16 deviceId) override;
     int initialize() override;
+    int getRmCfg(RmCfg** rmCfgPtrP) override;
     int getAdapter(Adapter** adpPtrP) override;
+    int getDgList(DgList** dgListPtrP) override;
+    int getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP) override;
+    int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache) override;
+    int getVdCount(U8* count) override;
+    int getVdList(VdList** vdListPtrP) override;
+    int getArrayList(ReArrayList** arrayListPtrP) override;
+    int getGhsList(SpareList** ghsListPtrP) override;
+    int getPdList(PdList** pdListPtrP) override;
+    int getUncfgPdList(PdList** pdListPtrP) override;
+    int getSystemPdList(PdList** pdListPtrP) override;
+    int getUnsortedPdList(PdList** pdListPtrP) override;
+    int getPdCount(U16* count) override;
+    int SpinUpPds(PdListList* pdListListPtr, U32* DrvSpunUpCnt, U32* totalDrvs) override;
+    int clearConfiguration(bool force) override;
+    int saveConfiguration(char* fileName) override;
+    int restoreConfiguration(char* fileName) override;
+    int getFrnCfgCount(U8* retCode) override;
+    int getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) override;
+    int importFrnCfg(U8 index) override;
+    int clearFrnCfg(U8 index) override;
+    int getOrphanPdList(PdList* pdListPtr) override;
+    int commitConfig(UnCfgdVdOnFreshPd& vdReq) override;
+    int commitConfig(UnCfgdVdOnFreeSpOnPd& vdReq) override;
+    int getLockedForeignPDCount(U16* count) override;
+    int getEKMLockedFrgPDCnt(U16* count) override;
+    int getPinnedTargetIdsList(KX_LD_TARGETID_LIST** listPtrP) override;
+    bool isTargetIdValid(U8 targetId, bool update) override;
+    void sortVdList(VdList* vdListPtr) override;
+    int getPdListInLd(PdList* pdListPtr, U8 targetId) override;
+    int getEnclPDInfo(U16 deviceId, KX_PD_INFO* info) override;
+    int getEnclListInfo(KX_ENCL_LIST* enclList) override;
+    U8 getControllerStatus() override;
+    int getAmbertideState(U8* state) override;
+    int getSscdTargetIdsList(KX_LD_TARGETID_LIST** listPtrP, U8 targetID) override;
+    int getSSDCachingStatus(U8 targetID, bool* enabled) override;
+    int isAnyVDhasOS() override;
+    int isVdOptimal(bool* optimal) override;
+    int isPdOptimal(bool* optimal) override;
+    int getNonOptVdCount(U16* count) override;
+    bool isDriveMissing(U16 arrayNum, U8 rowNum) override;
+    int getKxConfigData(KX_CONFIG_DATA** cfgPtrP) override;
+    int getKxExtEnclList(KX_ENCL_LIST_EXT** listPtrP) override;
+    int getKxEnclDevPwrList(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST** listPtrP) override;
+    int addVd(VD_ADD* vdAddPtr) override;
+    int takeSnapshot(int mbox, KX_LD_SNAPSHOT_PIT_VIEW_PARAMS* params, U32 Length) override;
+    int getSnapshotInfo(U8 targetId, KX_LD_SNAPSHOT_ALL_INFO** infoPtrP) override;
+    int getViewInfo(U8 targetId, KX_LD_VIEW_INFO* info) override;
+    int getViewList(KX_LD_VIEW_LIST** listPtrP) override;
+    int setMirrorCfg(KX_CONFIG_DATA* cfgPtr) override;
+    int createAutoConfig(U8* cfgPtr, bool _isRedundant, U8 _EncryptionLevel, U8 _PILevel) override;
+    int commitAutoConfig(U8* cfgPtr) override;
+    int getATVdCount(U8* count) override;
+    int setSscdTargetIdsList(U8 targetID, bool enable) override;
+    int getKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP, U8 ldCount) override;
+    int setKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP) override;
+    int getLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID) override;
+    int setLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID, U16 seqNum) override;
+    int CreateSvd(VirtualDisk* vdPtr, PdListList* pdListListPtr, VD_ADD& vdAdd) override;
+    int getEmptyVd(VirtualDisk** vdPtrP, U8 prl, U8 strpSz, U8 currCachePolicy, U8 defCachePolicy,
+                   U8 encryptionType) override;
+
+    // Configuration rules (defined with the rules, not with the snapshot).
+    int getSortedConfigurablePdList(PdList** pdListPtrP, bool sataOnly) override;
+    int isValidCpyBackPair(PhysicalDevice* srcPdPtr, PhysicalDevice* pdPtr,
+                           bool* pdValidCpyBKPair) override;
+    int configAllowed(bool* allowed, bool* pdAllSecure) override;
+    int configAllowedOnDg(DiskGroup* dgPtr, bool* allowed) override;
+    int isPdConfigurableAsGlobalHS(PhysicalDevice* pdPtr, bool* configurable) override;
+    int isPdConfigurableAsDedHSforArray(PhysicalDevice* pdPtr, Array* arrayPtr,
+                                        bool* configurable) override;
+    int isGlobalHSPusableForArray(Spare* sparePtr, Array* arrayPtr, bool* usable) override;
+    bool IsValidPDPair(PhysicalDevice* pdPtr1, PhysicalDevice* pdPtr2) override;
+    bool isPDCompatibleWithPDlist(PhysicalDevice* pdPtr, PdList* pdListPtr) override;
+    int getDgFromPds(PdListList* pdListListPtr, DiskGroup** dgPtrP, U8 raidLvl) override;
+    U8 getFWerror() override;
+    // The drive's class (DISK_TYPES, DisksetLogic.h) for the drive-mix table.
+    int GetTTableIndex(PhysicalDevice* pdPtr);
 
   private:
+    // Rules helpers.
+    int verfyDgAndPdsForCfgCreation(PdListList* pdListListPtr, DiskGroup* dgPtr);
+    int compArraysForMatchingFreeSlots(Array* arrPtr1, Array* arrPtr2);
+
+    // Drops the snapshot's lists, RmCfg and Adapter (not the drive objects).
+    void dropSnapshot();
+
     Adapter* adpPtr_ = nullptr;
+    PdList* pdListPtr_ = nullptr;  // unconfigured, then system, then array members
+    RmCfg* rmCfgPtr_ = nullptr;    // set: the snapshot is taken
+    PdList* pdUncfgListPtr_ = nullptr;
+    PdList* pdSystemListPtr_ = nullptr;
+    int foreignCfgCount_ = -1;  // -1: not read yet
 };
 
-// Registers the configuration data creators; run by the first getInstance.
+// The sort order of getSortedConfigurablePdList: by coerced size, smallest
+// first.
+int pdSortFunc(PhysicalDevice** p1, PhysicalDevice** p2);
+
+// Registers the element creators and the configuration data creator; run by
+// the first getInstance.
 void initRaidLib();

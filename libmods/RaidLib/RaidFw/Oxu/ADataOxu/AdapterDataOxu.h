@@ -60,6 +60,41 @@ class AdapterDataOxu : public AdapterData {
     // The controller's clock; the record is meaningful only on success.
     int getCtrlTime(KX_TIME_STAMP* ctrlTime);
 
+    // New virtual drives: defaults, drive mixing, RAID levels and their limits.
+    int getDefaultWrPolicy(U8* defWrPolicy) override;
+    int getDefaultWriteCacheBadBBU(U8* defCacheBadBBU) override;
+    int getDefaultRdPolicy(U8* defRdPolicy) override;
+    int getDefaultCachePolicy(U8* defCachePolicy) override;
+    int getDefaultStrpSz(U8* defStrpSz) override;
+    int getDefaultDiskCachePolicy(U8* defDiskCacheP) override;
+    int isAllowHDDSSDMix(bool* value) override;
+    int isAllowSSDMixInLd(bool* value) override;
+    int isAllowMixInLd(bool* value) override;
+    int isEnhancedRaid1Esupported(bool* value) override;
+    int isPRL11Supported(bool* value) override;
+    int isSRL03Supported(bool* value) override;
+    int isSlicingSupportedWithSpanning(bool* isSupported) override;
+    bool isCtrlGavroQuintora() override;
+    int getMaxAllowedVd(U8* value) override;
+    int getMaxLdPerArray(U8* value) override;
+    bool isMultiSpanRaidLevel(U8 RaidLevel) override;
+    int getMinSpanCount(U8* minSpanCount, U8 RaidLevel) override;
+    int getMaxSpanCount(U8* maxSpanCount, U8 RaidLevel) override;
+    int getMinPdPerSpan(U8* minPdPerSpan, U8 RaidLevel) override;
+    int getMaxPdPerSpan(U8* maxPdPerSpan, U8 RaidLevel) override;
+    int getSupportedRaidLevels(RaidLevelList** raidLevelListPtr) override;
+    int getValidStrpSzLst(StrpSzList** strpSzListPtr) override;
+    int getValidWrPolicyLst(WrPolicyList** value) override;
+    int getValidRdPolicyLst(RdPolicyList** rdPolicyListPtr) override;
+    int getValidCachePolicy(CachePolicyList** cachePolicyListPtr) override;
+
+    // What the configuration snapshot and the enclosure list ask before they
+    // read the configuration records.
+    int isEnclPartnerDevIdSupported(bool* value) override;
+    bool isSupportEnclExt() override;
+    bool isSupportKxArrayExt() override;
+    int isTreatR1EAsR10(bool* TreatR1EAsR10) override;
+
     AdapterDataOxu(const AdapterDataOxu&) = delete;
     AdapterDataOxu& operator=(const AdapterDataOxu&) = delete;
 

@@ -1,0 +1,536 @@
+#include "libmods/RaidLib/RaidElem/DiskGroup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "libmods/PelUtil/RunFlags.h"
+#include "libmods/PelUtil/StrUtil/SizeConv.h"
+#include "libmods/PelUtil/json/elements.h"
+#include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/Array.h"
+#include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+#include "libmods/RaidLib/RaidElem/Spare.h"
+#include "libmods/RaidLib/RaidElem/VirtualDisk.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+
+namespace {
+
+constexpr U64 kAllOnes = std::numeric_limits<U64>::max();
+
+// Reports count in KiB; an unset block size counts as 512 bytes.
+U64 blocksToKib(U64 blocks, U16 blockSize) {
+    if (blockSize == 0 || blockSize == 512)
+        return blocks >> 1;
+    return U64(blockSize / 1024) * blocks;
+}
+
+std::string sizeText(U64 kib, bool oemUnits) {
+    char text[64] = {};
+    if (oemUnits)
+        ConvertVdSizetoGiBUnits(kib, text);
+    else
+        ConvertSizetoUnits(kib, text);
+    return text;
+}
+
+std::string yesNo(bool yes) {
+    return yes ? "Y" : "N";
+}
+
+// A cell of a report row as text, whatever scalar it holds.
+std::string cellText(const json::Object& row, const std::string& key) {
+    json::Object::const_iterator it = row.Find(key);
+    if (it == row.End())
+        return std::string();
+    json::UnknownElement::const_toStringVisitor visitor;
+    (*it).element.Accept(visitor);
+    return visitor.str;
+}
+
+// The array unless it is null or missing (a failed test counts as present).
+Array* presentArray(Array* array) {
+    if (!array)
+        return nullptr;
+    bool missing = false;
+    array->isArrMissing(&missing);
+    return missing ? nullptr : array;
+}
+
+json::UnknownElement cell(const json::Object& row, const std::string& key) {
+    json::Object::const_iterator it = row.Find(key);
+    if (it == row.End())
+        return json::UnknownElement();
+    return (*it).element;
+}
+
+void setText(json::Object& row, const char* key, const std::string& value) {
+    row[key] = json::String(value);
+}
+
+void setNumber(json::Object& row, const char* key, long value) {
+    row[key] = json::Number(value);
+}
+
+}  // namespace
+
+std::string getpowpolstr(U8 powpol) {
+    switch (powpol) {
+        case 1:
+            return "auto";
+        case 2:
+            return "max";
+        case 6:
+            return "maxnchc";
+        case 254:
+            return "none";
+        default:
+            return "dflt";
+    }
+}
+
+DiskGroup::DiskGroup(RaidElementData* dataPtr, Controller* controllerPtr)
+    : RaidElement(dataPtr, controllerPtr), arrayListPtr_(nullptr) {}
+
+DiskGroup::~DiskGroup() {
+    delete arrayListPtr_;
+}
+
+RaidElement* DiskGroup::create(RaidElementData* dataPtr, Controller* controllerPtr) {
+    return new DiskGroup(dataPtr, controllerPtr);
+}
+
+int DiskGroup::assignArray(Array* arrayPtr) {
+    if (!arrayListPtr_)
+        arrayListPtr_ = new ArrayList<Array*>(4);
+    arrayListPtr_->add(arrayPtr);
+    return 0;
+}
+
+int DiskGroup::getArrayList(ArrayList<Array*>** arrayListPtrP) {
+    if (!arrayListPtr_)
+        return -1;
+    *arrayListPtrP = arrayListPtr_;
+    return 0;
+}
+
+int DiskGroup::getTotalArray() {
+    return arrayListPtr_ ? static_cast<int>(arrayListPtr_->getCount()) : 0;
+}
+
+Array* DiskGroup::arrayAt(int arr_index) {
+    if (!arrayListPtr_ || arr_index < 0 || arr_index >= arrayListPtr_->getCount())
+        return nullptr;
+    return arrayListPtr_->get(static_cast<U16>(arr_index));
+}
+
+bool DiskGroup::isArrMissing(U8 arr_index) {
+    Array* array = arrayAt(arr_index);
+    if (!array)
+        return false;
+    bool missing = false;
+    array->isArrMissing(&missing);
+    return missing;
+}
+
+int DiskGroup::isDiskGrpForeign(bool* foreign) {
+    ArrayList<Array*>* arrays = nullptr;
+    int status = getArrayList(&arrays);
+    if (status != 0)
+        return status;
+    if (!arrays)
+        return -1;
+    for (U16 i = 0; i < arrays->getCount(); ++i) {
+        Array* array = arrays->get(i);
+        if (!array)
+            return -1;
+        bool missing = false;
+        status = array->isArrMissing(&missing);
+        if (status != 0)
+            return status;
+        if (missing)
+            continue;
+        bool arrayForeign = false;
+        status = array->isArrForeign(&arrayForeign);
+        if (status != 0)
+            return status;
+        if (arrayForeign) {
+            *foreign = true;
+            return 0;
+        }
+    }
+    *foreign = false;
+    return 0;
+}
+
+int DiskGroup::isDskGrpOptimal(bool* optimal) {
+    ArrayList<Array*>* arrays = nullptr;
+    int status = getArrayList(&arrays);
+    if (status != 0)
+        return status;
+    if (!arrays)
+        return -1;
+    for (U16 i = 0; i < arrays->getCount(); ++i) {
+        Array* array = arrays->get(i);
+        if (!array)
+            return -1;
+        bool arrayOptimal = false;
+        status = array->isArrOptimal(&arrayOptimal);
+        if (status != 0)
+            return status;
+        if (!arrayOptimal) {
+            *optimal = false;
+            return 0;
+        }
+    }
+    *optimal = true;
+    return 0;
+}
+
+U64 DiskGroup::getMinPDSize() {
+    if (!arrayListPtr_)
+        return 0;
+    U64 smallest = kAllOnes;
+    for (U16 i = 0; i < arrayListPtr_->getCount(); ++i) {
+        Array* array = presentArray(arrayListPtr_->get(i));
+        if (!array)
+            continue;
+        U64 size = 0;
+        if (array->getSize(&size) == 0 && size < smallest)
+            smallest = size;
+    }
+    // Without a present array there is no member size at all.
+    return smallest == kAllOnes ? 0 : smallest;
+}
+
+U64 DiskGroup::getArraySize(int arr_index) {
+    Array* array = arrayAt(arr_index);
+    if (!array)
+        return 0;
+    ArrayList<VirtualDisk*>* vds = nullptr;
+    if (array->getVdList(&vds) != 0 || !vds || vds->getCount() == 0 || !vds->get(0))
+        return 0;
+    U8 prl = 255;
+    if (vds->get(0)->getPrl(&prl) != 0)
+        return 0;
+    U64 ownSize = 0;
+    if (array->getSize(&ownSize) != 0)
+        return 0;
+    ArrayList<PhysicalDevice*>* pds = nullptr;
+    const U64 drives = (array->getPdList(&pds) == 0 && pds) ? pds->getCount() : 0;
+    const U64 memberSize = getMinPDSize();
+    // Too few drives for the level's redundancy leave no data space (rather
+    // than a count that wraps below zero).
+    switch (prl) {
+        case 0:
+            return drives * memberSize;
+        case 1:
+            return (drives / 2) * memberSize;
+        case 5:
+            return drives > 1 ? (drives - 1) * memberSize : 0;
+        case 6:
+            return drives > 2 ? (drives - 2) * memberSize : 0;
+        default:
+            return 0;
+    }
+}
+
+U64 DiskGroup::getTotalSize() {
+    if (!arrayListPtr_)
+        return 0;
+    U64 smallest = kAllOnes;
+    const U16 count = arrayListPtr_->getCount();
+    for (U16 i = 0; i < count; ++i) {
+        if (presentArray(arrayListPtr_->get(i)) == nullptr)
+            continue;
+        const U64 size = getArraySize(i);
+        if (size < smallest)
+            smallest = size;
+    }
+    if (smallest == kAllOnes)
+        return 0;
+    return smallest * count;
+}
+
+U64 DiskGroup::getArrayFreeSpace(int arr_index) {
+    Array* array = arrayAt(arr_index);
+    if (!array)
+        return 0;
+    ArrayList<ArraySpaceInfo*>* segments = nullptr;
+    if (array->getFreeSpaceInfo(&segments) != 0 || !segments)
+        return 0;
+    ArrayHmg* hmg = dynamic_cast<ArrayHmg*>(array);
+    U64 total = 0;
+    for (U16 i = 0; i < segments->getCount(); ++i) {
+        ArraySpaceInfo* segment = segments->get(i);
+        U64 usable = 0;
+        if (hmg && segment && hmg->getFullSpaceInElement(segment, &usable) == 0)
+            total += usable;
+        delete segment;
+    }
+    delete segments;
+    return total;
+}
+
+U64 DiskGroup::getTotalFreeSpace() {
+    U64 total = 0;
+    for (int i = 0; i < getTotalArray(); ++i)
+        total += getArrayFreeSpace(i);
+    return total;
+}
+
+std::string DiskGroup::toString() {
+    if (!arrayListPtr_)
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof(text), "Number of Spans: %d\n", getTotalArray());
+    return text;
+}
+
+std::string DiskGroup::getlegend() {
+    if (isOEMzr)
+        return "DG=Array|VD=Logical Drive|Slot=Drive Bay No|Span=Span Index|Row=Row Index|"
+               "EID=Enclosure Device ID\n"
+               "DID=Device ID|Type=Physical Drive or RAID Type|Onln=Online|Rbld=Rebuild|"
+               "Optl=Optimal|Dgrd=Degraded\n"
+               "Pdgd=Partially degraded|Offln=Offline|BT=Background Task Active\n"
+               "PDC=Drive Cache|PI=Data Integrity Info|SED=Self Encrypting Drive|Frgn=Foreign\n"
+               "GF3=Glowfade 3|dflt=Default|Msng=Missing|FSpace=Free Space Present\n"
+               "TR=Transport Ready\n";
+    return "DG=Disk Group Index|Arr=Array Index|Row=Row Index|EID=Enclosure Device ID\n"
+           "DID=Device ID|Type=Drive or RAID Type|Onln=Online|Rbld=Rebuild|Optl=Optimal\n"
+           "Dgrd=Degraded|Pdgd=Partially degraded|Offln=Offline|BT=Background Task Active\n"
+           "PDC=PD Cache|PI=Protection Info|SED=Self Encrypting Drive|Frgn=Foreign\n"
+           "GF3=Glowfade 3|dflt=Default|Msng=Missing|FSpace=Free Space Present\n"
+           "TR=Transport Ready\n";
+}
+
+void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8 foreignUID,
+                              bool isforeign) {
+    (void)foreignUID;
+    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    Adapter* adapter = nullptr;
+    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+        return;
+    bool enhancedR1E = false;
+    adapter->isEnhancedRaid1Esupported(&enhancedR1E);
+
+    ArrayList<Array*>* arrays = nullptr;
+    if (getArrayList(&arrays) != 0 || !arrays)
+        return;
+
+    // The first present array and its first virtual drive speak for the whole
+    // disk group; a disk group without one has nothing to show.
+    Array* refArray = nullptr;
+    for (U16 i = 0; i < arrays->getCount() && !refArray; ++i)
+        refArray = presentArray(arrays->get(i));
+    if (!refArray)
+        return;
+    ArrayList<VirtualDisk*>* refVds = nullptr;
+    if (refArray->getVdList(&refVds) != 0 || !refVds || refVds->getCount() == 0)
+        return;
+    VirtualDisk* refVd = refVds->get(0);
+    if (!refVd)
+        return;
+    if (isambertide && !refVd->isVdSSCD())
+        return;
+    if (refVd->isVolumeEPD())
+        return;
+
+    json::Object vdRow;
+    refVd->getVdInfo(vdRow);
+    U8 piType = 0;
+    U8 encryption = 0;
+    U8 powerPolicy = 0;
+    U8 diskCache = 0;
+    U8 accessPolicy = 0;
+    U8 prl = 0;
+    refVd->getDsblPIInfo(&piType);
+    refVd->getEncryptionType(&encryption);
+    refVd->getPowerPolicy(&powerPolicy);
+    refVd->getDiskCachePolicy(&diskCache);
+    refVd->getCurrentAccessPolicy(&accessPolicy);
+    VD_PROGRESS vdProgress;
+    std::memset(&vdProgress, 0, sizeof(vdProgress));
+    refVd->getProgress(&vdProgress);
+    U32 vdActive = 0;
+    std::memcpy(&vdActive, &vdProgress, sizeof(vdActive));
+    refVd->getPrl(&prl);
+    char raidText[16];
+    std::snprintf(raidText, sizeof(raidText), "RAID%d", prl);
+
+    U16 blockSize = 0;
+    ArrayList<PhysicalDevice*>* refPds = nullptr;
+    if (refArray->getPdList(&refPds) == 0 && refPds) {
+        for (U16 i = 0; i < refPds->getCount(); ++i) {
+            PhysicalDevice* pd = refPds->get(i);
+            if (!pd)
+                continue;
+            bool missing = true;
+            pd->isPdMissing(&missing);
+            if (!missing) {
+                pd->getBlockSize(&blockSize);
+                break;
+            }
+        }
+    }
+
+    const std::string dgSize = sizeText(blocksToKib(getTotalSize(), blockSize), isOEMzr);
+    const std::string missingSize = sizeText(blocksToKib(getMinPDSize(), blockSize), false);
+    const std::string pdcText = diskCache == 1 ? "enbl" : diskCache == 0 ? "dflt" : "dsbl";
+    const std::string piText = yesNo(piType != 0);
+    const std::string sedText = yesNo(encryption != 0);
+    const std::string gf3Text = getpowpolstr(powerPolicy);
+    const bool r1eMode = enhancedR1E && prl == 1;
+
+    // One record serves every row: a cell a row does not set shows what the
+    // row before it had.
+    json::Object row;
+    setNumber(row, "DG", dgindex);
+    setText(row, "Arr", "-");
+    setText(row, "Row", "-");
+    setText(row, "EID:Slot", "-");
+    setText(row, "DID", "-");
+    row["Type"] = cell(vdRow, "TYPE");
+    if (isforeign)
+        setText(row, "State", "Frgn");
+    else
+        row["State"] = cell(vdRow, "State");
+    setText(row, "BT", yesNo(vdActive != 0));
+    setText(row, "Size", dgSize);
+    setText(row, "PDC", pdcText);
+    setText(row, "PI", piText);
+    setText(row, "SED", sedText);
+    setText(row, "GF3", gf3Text);
+    setText(row, "FSpace", yesNo(getTotalFreeSpace() != 0));
+    setText(row, "TR", yesNo(accessPolicy == KX_LD_ACCESS_TRANSPORT_READY));
+    arr.Insert(row);
+
+    // The running drive count numbers the rows across arrays in RAID-1E mode.
+    long driveCount = 0;
+    for (U16 a = 0; a < arrays->getCount(); ++a) {
+        Array* array = arrays->get(a);
+        if (!array)
+            return;
+        setText(row, "Type", raidText);
+        setNumber(row, "Arr", r1eMode ? 0 : a);
+        std::string arraySize = dgSize;
+        if (!r1eMode)
+            arraySize = sizeText(blocksToKib(getArraySize(a), blockSize), isOEMzr);
+        setText(row, "EID:Slot", "-");
+        setText(row, "DID", "-");
+        setText(row, "Row", "-");
+        setText(row, "FSpace", yesNo(getArrayFreeSpace(a) != 0));
+        setText(row, "Size", arraySize);
+
+        bool optimal = false;
+        bool missing = false;
+        array->isArrOptimal(&optimal);
+        if (array->isArrMissing(&missing) != 0)
+            return;
+        if (missing)
+            setText(row, "State", "Misng");
+        else if (isforeign)
+            setText(row, "State", "Frgn");
+        else
+            setText(row, "State", optimal ? "Optl" : "Dgrd");
+        if (!r1eMode || a == 0)
+            arr.Insert(row);
+        if (missing)
+            continue;
+
+        int lastForeignStatus = 0;
+        ArrayList<PhysicalDevice*>* pds = nullptr;
+        if (array->getPdList(&pds) == 0 && pds) {
+            for (U16 k = 0; k < pds->getCount(); ++k, ++driveCount) {
+                PhysicalDevice* pd = pds->get(k);
+                if (!pd)
+                    continue;
+                const long position = r1eMode ? driveCount : k;
+                bool pdMissing = false;
+                pd->isPdMissing(&pdMissing);
+                if (pdMissing) {
+                    setNumber(row, "Row", position);
+                    setText(row, "EID:Slot", "-");
+                    setText(row, "DID", "-");
+                    setText(row, "Type", "DRIVE");
+                    setText(row, "State", "Msng");
+                    setText(row, "BT", "-");
+                    setText(row, "Size", missingSize);
+                    setText(row, "PDC", "-");
+                    setText(row, "PI", "-");
+                    setText(row, "SED", "-");
+                    setText(row, "GF3", "-");
+                    setText(row, "FSpace", "-");
+                    arr.Insert(row);
+                    continue;
+                }
+                json::Object pdRow;
+                if (pd->PdInfo(pdRow) != 0)
+                    continue;
+                PD_PROGRESS pdProgress;
+                std::memset(&pdProgress, 0, sizeof(pdProgress));
+                pd->getProgress(&pdProgress);
+                U32 pdActive = 0;
+                std::memcpy(&pdActive, &pdProgress, sizeof(pdActive));
+                bool foreignCfg = false;
+                lastForeignStatus = pd->doesPdContainFrnCfg(&foreignCfg);
+                setNumber(row, "Row", position);
+                row["EID:Slot"] = cell(pdRow, "EID:Slt");
+                row["DID"] = cell(pdRow, "DID");
+                setText(row, "Type", "DRIVE");
+                setText(row, "State", foreignCfg ? "Frgn" : cellText(pdRow, "State"));
+                setText(row, "BT", yesNo(pdActive != 0));
+                row["Size"] = cell(pdRow, "Size");
+                setText(row, "PDC", pdcText);
+                setText(row, "PI", piText);
+                setText(row, "SED", sedText);
+                setText(row, "GF3", gf3Text);
+                setText(row, "FSpace", "-");
+                arr.Insert(row);
+            }
+        }
+        if (lastForeignStatus != 0)
+            return;
+    }
+
+    setText(row, "PI", "-");
+    setText(row, "SED", "-");
+    setText(row, "GF3", "-");
+    setText(row, "Arr", "-");
+    setText(row, "BT", "-");
+    ArrayList<Spare*>* spares = nullptr;
+    if (arrays->getCount() == 0 || !arrays->get(0) || arrays->get(0)->getSpareList(&spares) != 0 ||
+        !spares)
+        return;
+    for (U16 s = 0; s < spares->getCount(); ++s) {
+        Spare* spare = spares->get(s);
+        PhysicalDevice* pd = nullptr;
+        if (!spare || spare->getPd(&pd) != 0 || !pd)
+            continue;
+        bool pdMissing = false;
+        pd->isPdMissing(&pdMissing);
+        const bool removalPrepared = pd->isPDdisabledForRemoval() != 0;
+        json::Object pdRow;
+        if (!pdMissing && pd->PdInfo(pdRow) != 0)
+            continue;
+        setText(row, "Row", "-");
+        setText(row, "Type", "DRIVE");
+        setText(row, "PDC", "-");
+        setText(row, "FSpace", "-");
+        setText(row, "TR", yesNo(removalPrepared));
+        if (pdMissing) {
+            setText(row, "EID:Slot", "-");
+            setText(row, "DID", "-");
+            setText(row, "State", "Msng");
+            setText(row, "Size", "-");
+        } else {
+            row["EID:Slot"] = cell(pdRow, "EID:Slt");
+            row["DID"] = cell(pdRow, "DID");
+            setText(row, "State", isforeign ? "Frgn" : "DHS");
+            row["Size"] = cell(pdRow, "Size");
+        }
+        arr.Insert(row);
+    }
+}

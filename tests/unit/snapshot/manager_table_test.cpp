@@ -1,0 +1,118 @@
+// The manager table and the factories behind it, over controllers that no
+// access library knows: nothing here sends a request.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/ControllerId.h"
+#include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "tests/unit/snapshot/SnapshotHarness.h"
+
+using namespace snaptest;
+
+namespace {
+
+class LooseController : public Controller {
+  public:
+    explicit LooseController(U32 index)
+        : Controller(new QjCtrlId(index, 255)), id_(controllerIdPtr_) {}
+    ~LooseController() override { delete id_; }
+    const std::string& toString() override { return name_; }
+    U8 getStartDisplayId() override { return 0; }
+    std::string getOemName() override { return std::string(); }
+
+  private:
+    ControllerId* id_;
+    std::string name_ = "loose";
+};
+
+std::string inChild(const std::function<std::string()>& body) {
+    SimHost host(Json::object());
+    return host.run(body);
+}
+
+}  // namespace
+
+TEST(ManagerTable, OneManagerPerControllerObjectAndAThirtyThirdIsRefused) {
+    const std::string out = inChild([] {
+        std::vector<std::unique_ptr<LooseController>> ctrls;
+        for (U32 i = 0; i < 34; ++i)
+            ctrls.push_back(std::make_unique<LooseController>(i));
+        std::string text;
+        RaidManager* first = RaidManager::getInstance(ctrls[0].get());
+        text += first && RaidManager::getInstance(ctrls[0].get()) == first ? "same " : "differ ";
+        int made = first ? 1 : 0;
+        for (U32 i = 1; i < 32; ++i) {
+            RaidManager* rm = RaidManager::getInstance(ctrls[i].get());
+            if (rm && rm != first && rm->getController() == ctrls[i].get())
+                ++made;
+        }
+        text += std::to_string(made) + " ";
+        // The table is full: the next controller gets no manager, the known
+        // ones still find theirs.
+        text += RaidManager::getInstance(ctrls[32].get()) ? "33rd-made " : "33rd-refused ";
+        text += RaidManager::getInstance(ctrls[31].get()) ? "31-found " : "31-lost ";
+        RaidManager::freeRmList();
+        text +=
+            RaidManager::getInstance(ctrls[33].get()) ? "after-free-made" : "after-free-refused";
+        RaidManager::freeRmList();
+        return text;
+    });
+    EXPECT_EQ(out, "same 32 33rd-refused 31-found after-free-made");
+}
+
+TEST(ManagerTable, SecondObjectOfTheSameControllerGetsAManagerOfItsOwn) {
+    const std::string out = inChild([] {
+        LooseController a(7), b(7);
+        RaidManager* ra = RaidManager::getInstance(&a);
+        RaidManager* rb = RaidManager::getInstance(&b);
+        const std::string text = ra && rb && ra != rb ? "own" : "shared";
+        RaidManager::freeRmList();
+        return text;
+    });
+    EXPECT_EQ(out, "own");
+}
+
+namespace {
+
+std::string gTrace;
+
+RmData* refusing(Controller*) {
+    gTrace += "refusing ";
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ManagerTable, NoManagerWhenNoCreatorMakesConfigurationData) {
+    const std::string out = inChild([] {
+        // Data objects serve controllers of the RAID access library only.
+        LooseController hba(1);
+        hba.getControllerId()->setControllerType(ControllerId::LIB_KIND_IT);
+        RmDataFactory::getInstance()->registerCreateMethod(
+            makeFunctor(static_cast<RmDataCreateMethod*>(nullptr), &refusing));
+        RaidManager* rm = RaidManager::getInstance(&hba);
+        return std::string(rm ? "made " : "none ") + gTrace;
+    });
+    EXPECT_EQ(out, "none refusing ");
+}
+
+TEST(ManagerTable, SnapshotListsOfANewManagerNeedASnapshot) {
+    const std::string out = inChild([] {
+        LooseController c(0);
+        RaidManager* rm = RaidManager::getInstance(&c);
+        VdList* vds = nullptr;
+        ReArrayList* arrays = nullptr;
+        SpareList* ghs = nullptr;
+        const std::string text = std::to_string(rm->getVdList(&vds)) + " " +
+                                 std::to_string(rm->getArrayList(&arrays)) + " " +
+                                 std::to_string(rm->getGhsList(&ghs));
+        RaidManager::freeRmList();
+        return text;
+    });
+    EXPECT_EQ(out, "-1 -1 -1");
+}
