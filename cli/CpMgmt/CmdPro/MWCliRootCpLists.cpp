@@ -132,22 +132,25 @@ unsigned long atoh(const char* str) {
     return value;
 }
 
-void MWCliRootCp::buildDrvCmdStatus(char* drvNumStr, char* cmdDescStr, int statusCode) {
+namespace {
+
+json::Object statusRow(const char* member, const char* path, const char* text, int statusCode) {
     json::Object row;
-    row["Drive"] = json::String(drvNumStr ? drvNumStr : "");
+    row[member] = json::String(path ? path : "");
     row["Status"] = json::String(statusCode == 0 ? "Success" : "Failure");
     row["ErrCd"] = json::Number(statusCode);
-    row["ErrMsg"] = json::String(cmdDescStr ? cmdDescStr : "");
-    arrStat.Insert(row);
+    row["ErrMsg"] = json::String(text ? text : "");
+    return row;
+}
+
+}  // namespace
+
+void MWCliRootCp::buildDrvCmdStatus(char* drvNumStr, char* cmdDescStr, int statusCode) {
+    arrStat.Insert(statusRow("Drive", drvNumStr, cmdDescStr, statusCode));
 }
 
 void MWCliRootCp::buildVdCmdStatus(char* ldNumStr, char* cmdDescStr, int statusCode) {
-    json::Object row;
-    row["VD"] = json::String(ldNumStr ? ldNumStr : "");
-    row["Status"] = json::String(statusCode == 0 ? "Success" : "Failure");
-    row["ErrCd"] = json::Number(statusCode);
-    row["ErrMsg"] = json::String(cmdDescStr ? cmdDescStr : "");
-    arrStat.Insert(row);
+    arrStat.Insert(statusRow("VD", ldNumStr, cmdDescStr, statusCode));
 }
 
 int MWCliRootCp::extractDriveList(CpController* cpControllerPtr, CmdObject* cmdObjectPtr,

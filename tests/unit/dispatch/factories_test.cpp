@@ -182,19 +182,16 @@ Listed listed(const char* name) {
 
 std::vector<Listed> familyList(bool raid) {
     std::vector<Listed> out;
-#define CP_ROOT(T) out.push_back(listed<T>(#T));
-#define CP_SUB(T) out.push_back(listed<T>(#T));
-    if (raid) {
-#define CP_RAID_FAMILY
+    const bool RAID = raid, HBA = !raid;
+#define CP_ROOT(F, T) \
+    if (F)            \
+        out.push_back(listed<T>(#T));
+#define CP_SUB(F, T) CP_ROOT(F, T)
 #include "cli/CpMgmt/CmdPro/CpFamilies.def"
-#undef CP_RAID_FAMILY
-    } else {
-#define CP_HBA_FAMILY
-#include "cli/CpMgmt/CmdPro/CpFamilies.def"
-#undef CP_HBA_FAMILY
-    }
 #undef CP_ROOT
 #undef CP_SUB
+    (void)RAID;
+    (void)HBA;
     return out;
 }
 
