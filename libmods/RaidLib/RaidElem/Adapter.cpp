@@ -1,5 +1,6 @@
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 
+#include "libmods/RaidLib/RaidElem/MakeFacade.h"
 #include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxu.h"
 
@@ -33,19 +34,10 @@ int createAdapterOxu(Controller* controllerPtr, Adapter** adpPtrP) {
     if (!adpPtrP)
         return -1;
     initRaidLib();
-    AdapterDataOxu* data = new AdapterDataOxu(controllerPtr, nullptr);
-    RaidElement* element =
-        RaidElementFactory::getInstance()->create(RE_TYPE_ADP, data, controllerPtr);
-    Adapter* adapter = dynamic_cast<Adapter*>(element);
-    if (!adapter) {
-        // A facade of another kind would own the data object; without one it
-        // is still ours.
-        if (element)
-            delete element;
-        else
-            delete data;
+    Adapter* adapter = raidelem::makeFacade<Adapter>(
+        RE_TYPE_ADP, new AdapterDataOxu(controllerPtr, nullptr), controllerPtr);
+    if (!adapter)
         return -1;
-    }
     *adpPtrP = adapter;
     return 0;
 }

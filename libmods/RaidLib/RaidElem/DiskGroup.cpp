@@ -58,6 +58,34 @@ Array* presentArray(Array* array) {
     return missing ? nullptr : array;
 }
 
+// Whether test answers yes for one of the group's arrays (*found), walking
+// them in order. -1 without the list or for a null array, else the status of
+// the first failing test; *found is then left as it was.
+template <typename Test>
+int findArray(DiskGroup& dg, Test test, bool* found) {
+    ArrayList<Array*>* arrays = nullptr;
+    int status = dg.getArrayList(&arrays);
+    if (status != 0)
+        return status;
+    if (!arrays)
+        return -1;
+    for (U16 i = 0; i < arrays->getCount(); ++i) {
+        Array* array = arrays->get(i);
+        if (!array)
+            return -1;
+        bool yes = false;
+        status = test(array, &yes);
+        if (status != 0)
+            return status;
+        if (yes) {
+            *found = true;
+            return 0;
+        }
+    }
+    *found = false;
+    return 0;
+}
+
 json::UnknownElement cell(const json::Object& row, const std::string& key) {
     json::Object::const_iterator it = row.Find(key);
     if (it == row.End())
@@ -135,57 +163,33 @@ bool DiskGroup::isArrMissing(U8 arr_index) {
 }
 
 int DiskGroup::isDiskGrpForeign(bool* foreign) {
-    ArrayList<Array*>* arrays = nullptr;
-    int status = getArrayList(&arrays);
-    if (status != 0)
-        return status;
-    if (!arrays)
-        return -1;
-    for (U16 i = 0; i < arrays->getCount(); ++i) {
-        Array* array = arrays->get(i);
-        if (!array)
-            return -1;
-        bool missing = false;
-        status = array->isArrMissing(&missing);
-        if (status != 0)
-            return status;
-        if (missing)
-            continue;
-        bool arrayForeign = false;
-        status = array->isArrForeign(&arrayForeign);
-        if (status != 0)
-            return status;
-        if (arrayForeign) {
-            *foreign = true;
-            return 0;
-        }
-    }
-    *foreign = false;
-    return 0;
+    // A missing array is passed over.
+    return findArray(
+        *this,
+        [](Array* array, bool* arrayForeign) {
+            bool missing = false;
+            const int status = array->isArrMissing(&missing);
+            if (status != 0 || missing)
+                return status;
+            return array->isArrForeign(arrayForeign);
+        },
+        foreign);
 }
 
 int DiskGroup::isDskGrpOptimal(bool* optimal) {
-    ArrayList<Array*>* arrays = nullptr;
-    int status = getArrayList(&arrays);
-    if (status != 0)
-        return status;
-    if (!arrays)
-        return -1;
-    for (U16 i = 0; i < arrays->getCount(); ++i) {
-        Array* array = arrays->get(i);
-        if (!array)
-            return -1;
-        bool arrayOptimal = false;
-        status = array->isArrOptimal(&arrayOptimal);
-        if (status != 0)
+    bool degraded = false;
+    const int status = findArray(
+        *this,
+        [](Array* array, bool* notOptimal) {
+            bool arrayOptimal = false;
+            const int status = array->isArrOptimal(&arrayOptimal);
+            *notOptimal = !arrayOptimal;
             return status;
-        if (!arrayOptimal) {
-            *optimal = false;
-            return 0;
-        }
-    }
-    *optimal = true;
-    return 0;
+        },
+        &degraded);
+    if (status == 0)
+        *optimal = !degraded;
+    return status;
 }
 
 U64 DiskGroup::getMinPDSize() {

@@ -88,6 +88,24 @@ int foldPartners(RaidManager* rm, std::vector<U16>& ids, const std::vector<U8>& 
     return 0;
 }
 
+// The fields the plain and the extended enclosure entries share.
+template <typename Entry>
+void copySharedFields(CLI_ENCL_INFO& to, const Entry& from) {
+    to.deviceId = from.deviceId;
+    to.slotCount = from.slotCount;
+    to.psCount = from.psCount;
+    to.fanCount = from.fanCount;
+    to.tempSensorCount = from.tempSensorCount;
+    to.alarmCount = from.alarmCount;
+    to.SIMCount = from.SIMCount;
+    to.type = from.type;
+    to.pdCount = from.pdCount;
+    to.enclConnectorIndex = from.enclConnectorIndex;
+    to.isFault = from.isFault;
+    to.pdCountSpinup60 = from.pdCountSpinup60;
+    to.enclPosition = from.enclPosition;
+}
+
 U8 keptCount(const std::vector<U16>& ids) {
     U8 n = 0;
     for (U16 id : ids) {
@@ -113,37 +131,13 @@ ExtEnclList* ExtEnclList::create(Controller* controllerPtr) {
 }
 
 void ExtEnclList::copyEntry(CLI_ENCL_INFO& to, const KX_ENCL_INFO& from) {
-    to.deviceId = from.deviceId;
-    to.slotCount = from.slotCount;
-    to.psCount = from.psCount;
-    to.fanCount = from.fanCount;
-    to.tempSensorCount = from.tempSensorCount;
-    to.alarmCount = from.alarmCount;
-    to.SIMCount = from.SIMCount;
-    to.type = from.type;
-    to.pdCount = from.pdCount;
-    to.enclConnectorIndex = from.enclConnectorIndex;
-    to.isFault = from.isFault;
-    to.pdCountSpinup60 = from.pdCountSpinup60;
-    to.enclPosition = from.enclPosition;
+    copySharedFields(to, from);
     if (from.isFault)
         isAllEnclOK = false;
 }
 
 void ExtEnclList::copyEntry(CLI_ENCL_INFO& to, const KX_ENCL_INFO_EXT& from) {
-    to.deviceId = from.deviceId;
-    to.slotCount = from.slotCount;
-    to.psCount = from.psCount;
-    to.fanCount = from.fanCount;
-    to.tempSensorCount = from.tempSensorCount;
-    to.alarmCount = from.alarmCount;
-    to.SIMCount = from.SIMCount;
-    to.isFault = from.isFault;
-    to.type = from.type;
-    to.pdCount = from.pdCount;
-    to.enclConnectorIndex = from.enclConnectorIndex;
-    to.pdCountSpinup60 = from.pdCountSpinup60;
-    to.enclPosition = from.enclPosition;
+    copySharedFields(to, from);
     to.subtype = from.subtype;
     if (from.isFault)
         isAllEnclOK = false;

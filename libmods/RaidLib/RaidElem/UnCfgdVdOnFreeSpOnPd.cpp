@@ -24,9 +24,11 @@ void freeSegmentList(ArraySpaceInfoList* list) {
     delete list;
 }
 
-// The member count of an array: the list's status when it fails, -1 when it
-// is missing.
+// The member count of an array: the list's status when it fails, -1 when the
+// array or its list is missing.
 int memberCount(Array* arr, U64* count) {
+    if (!arr)
+        return -1;
     ArrayList<PhysicalDevice*>* pds = nullptr;
     const int status = arr->getPdList(&pds);
     if (status != 0)
@@ -50,27 +52,11 @@ UnCfgdVdOnFreeSpOnPd::~UnCfgdVdOnFreeSpOnPd() {}
 
 UnCfgdVdOnFreeSpOnPd* UnCfgdVdOnFreeSpOnPd::create(Controller* controllerPtr,
                                                    DiskGroup* dskGrpPtr) {
-    if (!dskGrpPtr || !controllerPtr)
+    Defaults d;
+    if (!dskGrpPtr || !controllerPtr || !readDefaults(controllerPtr, &d))
         return nullptr;
-    Adapter* adp = nullptr;
-    if (adapterOf(RaidManager::getInstance(controllerPtr), &adp) != 0)
-        return nullptr;
-    U8 strpSz = 0;
-    U8 cachePolicy = 0;
-    U8 rdPolicy = 0;
-    U8 wrPolicy = 0;
-    U8 badBBU = 0;
-    bool slicing = false;
-    bool srl03 = false;
-    if (adp->getDefaultStrpSz(&strpSz) != 0 || adp->getDefaultCachePolicy(&cachePolicy) != 0 ||
-        adp->getDefaultRdPolicy(&rdPolicy) != 0 || adp->getDefaultWrPolicy(&wrPolicy) != 0 ||
-        adp->getDefaultWriteCacheBadBBU(&badBBU) != 0 ||
-        adp->isSlicingSupportedWithSpanning(&slicing) != 0 || adp->isSRL03Supported(&srl03) != 0)
-        return nullptr;
-    if (slicing && srl03)
-        return nullptr;
-    auto* builder = new UnCfgdVdOnFreeSpOnPd(controllerPtr, strpSz, cachePolicy, wrPolicy, rdPolicy,
-                                             badBBU, dskGrpPtr);
+    auto* builder = new UnCfgdVdOnFreeSpOnPd(controllerPtr, d.strpSz, d.cachePolicy, d.wrPolicy,
+                                             d.rdPolicy, d.badBBU, dskGrpPtr);
     U8 encryption = CFG_ENCRYPT_NONE;
     if (builder->getDGEncryptionType(&encryption) == 0)
         builder->encryptionType_ = encryption;
@@ -244,11 +230,8 @@ int UnCfgdVdOnFreeSpOnPd::getAvailableVdSize(U64* vdSize) {
     const U64 perDrive = arrSpaceInfoPtr_->getNumberOfBlocks() & stripMask();
     U64 total = 0;
     for (U16 a = 0; a < arrays->getCount(); ++a) {
-        Array* arr = arrays->get(a);
-        if (!arr)
-            return -1;
         U64 n = 0;
-        if ((status = memberCount(arr, &n)) != 0)
+        if ((status = memberCount(arrays->get(a), &n)) != 0)
             return status;
         switch (raidLevel_) {
             case RAID_0:
@@ -280,27 +263,14 @@ int UnCfgdVdOnFreeSpOnPd::getAvailableVdSize(U64* vdSize) {
 }
 
 int UnCfgdVdOnFreeSpOnPd::getValidVdSizeForUsrGvnSize(U64* valVdSize) {
-    if (raidLevel_ == UNKNOWN_RAID_LEVEL)
-        return -1;
-    U64 available = 0;
-    const int status = getAvailableVdSize(&available);
-    if (status != 0)
-        return status;
-    if (vdSizeToConfigure_ == available) {
-        *valVdSize = vdSizeToConfigure_;
-        return 0;
-    }
-    return getValidVdSizeForGvnSize(valVdSize, vdSizeToConfigure_);
+    return validSizeForRequest(*this, valVdSize);
 }
 
 int UnCfgdVdOnFreeSpOnPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize) {
     if (raidLevel_ == UNKNOWN_RAID_LEVEL)
         return -1;
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
     bool raid1E = false;
@@ -320,53 +290,27 @@ int UnCfgdVdOnFreeSpOnPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize
     U64 totalDrives = 0;
     for (U16 a = 0; spread && a < arrays->getCount(); ++a) {
         U64 n = 0;
-        if (!arrays->get(a))
-            return -1;
         if ((status = memberCount(arrays->get(a), &n)) != 0)
             return status;
         totalDrives += n;
     }
     U64 total = 0;
     for (U16 a = 0; a < arrays->getCount(); ++a) {
-        Array* arr = arrays->get(a);
-        if (!arr)
-            return -1;
         U64 n = 0;
-        if ((status = memberCount(arr, &n)) != 0)
+        if ((status = memberCount(arrays->get(a), &n)) != 0)
             return status;
         // An array without a data drive takes no share.
         if (n == 0)
             return -1;
-        switch (raidLevel_) {
-            case RAID_0:
-            case RAID_00:
-                total += n * ((share / n) & mask);
-                break;
-            case RAID_1:
-            case RAID_10: {
-                U64 perDrive = 0;
-                if (!raid1E || (arrayCount == 1 && totalDrives <= 2))
-                    perDrive = (share * 2 / n) & mask;
-                else
-                    perDrive = (gvnVdSize * 2 / totalDrives) & mask;
-                total += (n * perDrive) / 2;
-                break;
-            }
-            case RAID_5:
-            case RAID_50:
-                if (n < 2)
-                    return -1;
-                total += (n - 1) * ((share / (n - 1)) & mask);
-                break;
-            case RAID_6:
-            case RAID_60:
-                if (n < 3)
-                    return -1;
-                total += (n - 2) * ((share / (n - 2)) & mask);
-                break;
-            default:
-                return -1;
+        // Enhanced RAID 1 spreads the size over all drives rather than by array.
+        if (spread && !(arrayCount == 1 && totalDrives <= 2)) {
+            total += (n * ((gvnVdSize * 2 / totalDrives) & mask)) / 2;
+            continue;
         }
+        U64 arraySize = 0;
+        if (spanSizeForShare(raidLevel_, n, share, mask, &arraySize) != 0)
+            return -1;
+        total += arraySize;
     }
     *valVdSize = total;
     return 0;
@@ -374,11 +318,8 @@ int UnCfgdVdOnFreeSpOnPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize
 
 int UnCfgdVdOnFreeSpOnPd::configValidtoCommit(bool* valid) {
     *valid = false;
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
     U64 available = 0;

@@ -52,6 +52,31 @@ int parityDrives(U8 level) {
     }
 }
 
+// The fewest drives a virtual drive of the level takes: its least span count
+// times its least drives per span; false when the adapter can't tell.
+bool minDrivesFor(Adapter* adp, U8 level, U32* minDrives) {
+    U8 minSpans = 0;
+    U8 minPds = 0;
+    if (adp->getMinSpanCount(&minSpans, level) != 0 || adp->getMinPdPerSpan(&minPds, level) != 0)
+        return false;
+    *minDrives = U32{minSpans} * minPds;
+    return true;
+}
+
+// Calls fn(interface, media) for every drive of the list whose interface and
+// medium can be read.
+template <typename Fn>
+void forEachReadableDrive(PdList* list, Fn fn) {
+    for (U16 i = 0; i < list->getCount(); ++i) {
+        PhysicalDevice* pd = list->get(i);
+        U8 intf = 0;
+        U8 media = 0;
+        if (!pd || pd->getDeviceInterface(&intf) != 0 || pd->getPhyDeviceType(&media) != 0)
+            continue;
+        fn(intf, media);
+    }
+}
+
 }  // namespace
 
 UnCfgdVdOnFreshPd::UnCfgdVdOnFreshPd(Controller* controllerPtr, U8 defStrpSz, U8 defCachePolicy,
@@ -64,26 +89,11 @@ UnCfgdVdOnFreshPd::~UnCfgdVdOnFreshPd() {
 }
 
 UnCfgdVdOnFreshPd* UnCfgdVdOnFreshPd::create(Controller* controllerPtr) {
-    if (!controllerPtr)
+    Defaults d;
+    if (!controllerPtr || !readDefaults(controllerPtr, &d))
         return nullptr;
-    Adapter* adp = nullptr;
-    if (adapterOf(RaidManager::getInstance(controllerPtr), &adp) != 0)
-        return nullptr;
-    U8 strpSz = 0;
-    U8 cachePolicy = 0;
-    U8 rdPolicy = 0;
-    U8 wrPolicy = 0;
-    U8 badBBU = 0;
-    bool slicing = false;
-    bool srl03 = false;
-    if (adp->getDefaultStrpSz(&strpSz) != 0 || adp->getDefaultCachePolicy(&cachePolicy) != 0 ||
-        adp->getDefaultRdPolicy(&rdPolicy) != 0 || adp->getDefaultWrPolicy(&wrPolicy) != 0 ||
-        adp->getDefaultWriteCacheBadBBU(&badBBU) != 0 ||
-        adp->isSlicingSupportedWithSpanning(&slicing) != 0 || adp->isSRL03Supported(&srl03) != 0)
-        return nullptr;
-    if (slicing && srl03)
-        return nullptr;
-    return new UnCfgdVdOnFreshPd(controllerPtr, strpSz, cachePolicy, wrPolicy, rdPolicy, badBBU);
+    return new UnCfgdVdOnFreshPd(controllerPtr, d.strpSz, d.cachePolicy, d.wrPolicy, d.rdPolicy,
+                                 d.badBBU);
 }
 
 int UnCfgdVdOnFreshPd::getConfigurablePdList(PdList** pdListPtrP) {
@@ -121,11 +131,8 @@ int UnCfgdVdOnFreshPd::getConfigurableRaidLevelList(RaidLevelList** raidLevelLis
                                                     bool ambertide) {
     if (!configurablePdListPtr_)
         return -1;
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
 
@@ -134,12 +141,7 @@ int UnCfgdVdOnFreshPd::getConfigurableRaidLevelList(RaidLevelList** raidLevelLis
     U16 hddNvme = 0, ssdNvme = 0, hddAhci = 0, ssdAhci = 0;
     bool nvmePresent = false;
     bool ahciPresent = false;
-    for (U16 i = 0; i < configurablePdListPtr_->getCount(); ++i) {
-        PhysicalDevice* pd = configurablePdListPtr_->get(i);
-        U8 intf = 0;
-        U8 media = 0;
-        if (!pd || pd->getDeviceInterface(&intf) != 0 || pd->getPhyDeviceType(&media) != 0)
-            continue;
+    forEachReadableDrive(configurablePdListPtr_, [&](U8 intf, U8 media) {
         const bool hdd = media == kMediaRotational;
         switch (intf) {
             case kInterfaceSas:
@@ -159,7 +161,7 @@ int UnCfgdVdOnFreshPd::getConfigurableRaidLevelList(RaidLevelList** raidLevelLis
             default:
                 break;
         }
-    }
+    });
     DisksetLogic* mix = DisksetLogic::Getinstance();
     U32 ssdMax = std::max(ssdSas, ssdSata);
     U32 hddMax = std::max(hddSas, hddSata);
@@ -188,12 +190,8 @@ int UnCfgdVdOnFreshPd::getConfigurableRaidLevelList(RaidLevelList** raidLevelLis
     std::unique_ptr<RaidLevelList> result(new RaidLevelList(4));
     for (U16 i = 0; i < supported->getCount(); ++i) {
         const U8 level = supported->get(i);
-        U8 minSpans = 0;
-        U8 minPds = 0;
-        if (adp->getMinSpanCount(&minSpans, level) != 0 ||
-            adp->getMinPdPerSpan(&minPds, level) != 0)
-            continue;
-        if (total >= U32{minSpans} * minPds)
+        U32 minDrives = 0;
+        if (minDrivesFor(adp, level, &minDrives) && total >= minDrives)
             result->add(level);
     }
     if (result->getCount() == 0)
@@ -206,11 +204,8 @@ int UnCfgdVdOnFreshPd::getMaxPossiblePdPerSpan(U8* maxPdPerSpanPtr) {
     if (!configurablePdListPtr_ || configurablePdListPtr_->getCount() == 0 ||
         raidLevel_ == UNKNOWN_RAID_LEVEL)
         return -1;
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
     U8 minSpans = 0;
@@ -254,17 +249,12 @@ bool UnCfgdVdOnFreshPd::iPvCheckCountFilter(PhysicalDevice* pdPtr) {
     DisksetLogic* mix = DisksetLogic::Getinstance();
     U32 perKind[DisksetLogic::kDiskTypes] = {};
     U32 matching = 0;
-    for (U16 i = 0; i < configurablePdListPtr_->getCount(); ++i) {
-        PhysicalDevice* pd = configurablePdListPtr_->get(i);
-        U8 pdIntf = 0;
-        U8 pdMedia = 0;
-        if (!pd || pd->getDeviceInterface(&pdIntf) != 0 || pd->getPhyDeviceType(&pdMedia) != 0)
-            continue;
+    forEachReadableDrive(configurablePdListPtr_, [&](U8 pdIntf, U8 pdMedia) {
         const int kind = kindOf(pdIntf, pdMedia);
         ++perKind[kind];
         if (mix->isValidDiskCombination(candidate, kind))
             ++matching;
-    }
+    });
     // Of the kinds the candidate may join, only one interface of the other
     // medium can end up beside it when that medium's interfaces don't mix.
     if (mix->isAllowMixSSDHDDInLD()) {
@@ -275,12 +265,8 @@ bool UnCfgdVdOnFreshPd::iPvCheckCountFilter(PhysicalDevice* pdPtr) {
             excess = std::min(perKind[HDDSAS], perKind[HDDSATA]);
         matching = matching > excess ? matching - excess : 0;
     }
-    U8 minSpans = 0;
-    U8 minPds = 0;
-    if (adp->getMinSpanCount(&minSpans, raidLevel_) != 0 ||
-        adp->getMinPdPerSpan(&minPds, raidLevel_) != 0)
-        return false;
-    return matching >= U32{minSpans} * minPds;
+    U32 minDrives = 0;
+    return minDrivesFor(adp, raidLevel_, &minDrives) && matching >= minDrives;
 }
 
 bool UnCfgdVdOnFreshPd::isPdValidToAddToTheList(PhysicalDevice* pdPtr) {
@@ -358,11 +344,8 @@ int UnCfgdVdOnFreshPd::validatePdLst(bool* valid) {
     *valid = false;
     if (!pdListListPtr_ || raidLevel_ == UNKNOWN_RAID_LEVEL)
         return -1;
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
     const bool spanned = adp->isMultiSpanRaidLevel(raidLevel_);
@@ -434,11 +417,8 @@ int UnCfgdVdOnFreshPd::getMinPdSzInAllLsts(PdListList* pdListListPtr, U64* minPd
 }
 
 int UnCfgdVdOnFreshPd::getAvailableVdSize(U64* vdSize) {
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
     bool valid = false;
@@ -486,25 +466,12 @@ int UnCfgdVdOnFreshPd::getAvailableVdSize(U64* vdSize) {
 }
 
 int UnCfgdVdOnFreshPd::getValidVdSizeForUsrGvnSize(U64* valVdSize) {
-    if (raidLevel_ == UNKNOWN_RAID_LEVEL)
-        return -1;
-    U64 available = 0;
-    const int status = getAvailableVdSize(&available);
-    if (status != 0)
-        return status;
-    if (vdSizeToConfigure_ == available) {
-        *valVdSize = vdSizeToConfigure_;
-        return 0;
-    }
-    return getValidVdSizeForGvnSize(valVdSize, vdSizeToConfigure_);
+    return validSizeForRequest(*this, valVdSize);
 }
 
 int UnCfgdVdOnFreshPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize) {
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    int status = adapterOf(rm, &adp);
+    int status = adapterOf(raidManager(), &adp);
     if (status != 0)
         return status;
     bool raid1E = false;
@@ -532,36 +499,15 @@ int UnCfgdVdOnFreshPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize) {
         for (U16 s = 0; s < spans; ++s)
             totalDrives += pdListListPtr_->get(s) ? pdListListPtr_->get(s)->getCount() : 0;
     }
-    U64 spanSize = 0;
-    switch (raidLevel_) {
-        case RAID_0:
-        case RAID_00:
-            spanSize = n * ((share / n) & mask);
-            break;
-        case RAID_1:
-        case RAID_10:
-            if (raid1E && (spans > 1 || totalDrives > 2)) {
-                const U64 perDrive = (gvnVdSize * 2 / totalDrives) & mask;
-                *valVdSize = (totalDrives * perDrive) / 2;
-                return 0;
-            }
-            spanSize = (n * ((share * 2 / n) & mask)) / 2;
-            break;
-        case RAID_5:
-        case RAID_50:
-            if (n < 2)
-                return -1;
-            spanSize = (n - 1) * ((share / (n - 1)) & mask);
-            break;
-        case RAID_6:
-        case RAID_60:
-            if (n < 3)
-                return -1;
-            spanSize = (n - 2) * ((share / (n - 2)) & mask);
-            break;
-        default:
-            return -1;
+    // Enhanced RAID 1 spreads the size over all drives rather than by span.
+    if (isMirror(raidLevel_) && raid1E && (spans > 1 || totalDrives > 2)) {
+        const U64 perDrive = (gvnVdSize * 2 / totalDrives) & mask;
+        *valVdSize = (totalDrives * perDrive) / 2;
+        return 0;
     }
+    U64 spanSize = 0;
+    if (spanSizeForShare(raidLevel_, n, share, mask, &spanSize) != 0)
+        return -1;
     *valVdSize = spans * spanSize;
     return 0;
 }
@@ -576,11 +522,8 @@ int UnCfgdVdOnFreshPd::configValidtoCommit(bool* valid) {
         return 0;
     if (available < vdSizeToConfigure_)
         return -1;
-    RaidManager* rm = raidManager();
-    if (!rm)
-        return -1;
     Adapter* adp = nullptr;
-    if ((status = adapterOf(rm, &adp)) != 0)
+    if ((status = adapterOf(raidManager(), &adp)) != 0)
         return status;
     if (adp->isMultiSpanRaidLevel(raidLevel_)) {
         bool slicing = false;

@@ -57,6 +57,49 @@ Adapter* UnConfiguredVd::adapter() const {
     return adapterOf(raidManager(), &adp) == 0 ? adp : nullptr;
 }
 
+bool UnConfiguredVd::readDefaults(Controller* controllerPtr, Defaults* defaults) {
+    Adapter* adp = nullptr;
+    if (adapterOf(RaidManager::getInstance(controllerPtr), &adp) != 0)
+        return false;
+    bool slicing = false;
+    bool srl03 = false;
+    if (adp->getDefaultStrpSz(&defaults->strpSz) != 0 ||
+        adp->getDefaultCachePolicy(&defaults->cachePolicy) != 0 ||
+        adp->getDefaultRdPolicy(&defaults->rdPolicy) != 0 ||
+        adp->getDefaultWrPolicy(&defaults->wrPolicy) != 0 ||
+        adp->getDefaultWriteCacheBadBBU(&defaults->badBBU) != 0 ||
+        adp->isSlicingSupportedWithSpanning(&slicing) != 0 || adp->isSRL03Supported(&srl03) != 0)
+        return false;
+    return !(slicing && srl03);
+}
+
+int UnConfiguredVd::spanSizeForShare(U8 level, U64 n, U64 share, U64 mask, U64* spanSize) {
+    switch (level) {
+        case RAID_0:
+        case RAID_00:
+            *spanSize = n * ((share / n) & mask);
+            return 0;
+        case RAID_1:
+        case RAID_10:
+            *spanSize = (n * ((share * 2 / n) & mask)) / 2;
+            return 0;
+        case RAID_5:
+        case RAID_50:
+            if (n < 2)
+                return -1;
+            *spanSize = (n - 1) * ((share / (n - 1)) & mask);
+            return 0;
+        case RAID_6:
+        case RAID_60:
+            if (n < 3)
+                return -1;
+            *spanSize = (n - 2) * ((share / (n - 2)) & mask);
+            return 0;
+        default:
+            return -1;
+    }
+}
+
 int UnConfiguredVd::getRaidLevel(U8* raidLevel) {
     *raidLevel = raidLevel_;
     return 0;

@@ -175,6 +175,41 @@ class UnConfiguredVd {
     // The controller's adapter, or null.
     Adapter* adapter() const;
 
+    // The adapter's defaults a new request of either builder starts from.
+    struct Defaults {
+        U8 strpSz = 0;
+        U8 cachePolicy = 0;
+        U8 rdPolicy = 0;
+        U8 wrPolicy = 0;
+        U8 badBBU = 0;
+    };
+    // False without a RaidManager or adapter, when a default can't be read, or
+    // on a controller that reports both slicing with spanning and SRL-03.
+    static bool readDefaults(Controller* controllerPtr, Defaults* defaults);
+
+    // The requested size when it is all that is available, else what the
+    // builder's getValidVdSizeForGvnSize makes of it. A template because the
+    // two sizing operations are each builder's own, not virtual.
+    template <typename Builder>
+    static int validSizeForRequest(Builder& builder, U64* valVdSize) {
+        if (builder.raidLevel_ == UNKNOWN_RAID_LEVEL)
+            return -1;
+        U64 available = 0;
+        const int status = builder.getAvailableVdSize(&available);
+        if (status != 0)
+            return status;
+        if (builder.vdSizeToConfigure_ == available) {
+            *valVdSize = builder.vdSizeToConfigure_;
+            return 0;
+        }
+        return builder.getValidVdSizeForGvnSize(valVdSize, builder.vdSizeToConfigure_);
+    }
+
+    // What one span (array) of n drives holds of a share of `share` blocks at
+    // the RAID level, each drive's part cut to whole strips by `mask`: -1 for
+    // a level without a rule or a span without a drive beyond its parity.
+    static int spanSizeForShare(U8 level, U64 n, U64 share, U64 mask, U64* spanSize);
+
     PdList* spareListPtr;
     Controller* controllerPtr_;
     U64 vdSizeToConfigure_ = UNKNOWN_VD_SIZE;

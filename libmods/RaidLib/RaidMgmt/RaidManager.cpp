@@ -5,6 +5,7 @@
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
 #include "libmods/RaidLib/RaidElem/DisksetLogic.h"
+#include "libmods/RaidLib/RaidElem/PdListSearch.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/RaidElementId.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
@@ -81,6 +82,51 @@ void SnapShotRaidManager::dropSnapshot() {
 
 namespace {
 
+// The object kept in slot, made by the data object on first use; a failed
+// make leaves the slot empty and is answered with its status.
+template <typename T>
+int keptOrMade(RmData* data, int (RmData::*make)(T**), T*& slot, T** out) {
+    if (!out)
+        return -1;
+    if (!slot) {
+        const int status = (data->*make)(&slot);
+        if (status != 0) {
+            slot = nullptr;
+            return status;
+        }
+    }
+    *out = slot;
+    return 0;
+}
+
+// A drive list of the snapshot once it is taken; before, the data object's
+// own answer.
+int snapshotPdList(bool taken, PdList* kept, RmData* data, int (RmData::*fetch)(PdList**),
+                   PdList** pdListPtrP) {
+    if (!taken)
+        return (data->*fetch)(pdListPtrP);
+    if (!pdListPtrP)
+        return -1;
+    *pdListPtrP = kept;
+    return 0;
+}
+
+// Whether the foreign configuration index may be used: the index 255 (all of
+// them) only with the adapter's newer foreign-configuration interface.
+int foreignIndexAllowed(RaidManager& rm, U8 index) {
+    Adapter* adapter = nullptr;
+    int status = rm.getAdapter(&adapter);
+    if (status != 0)
+        return status;
+    bool supported = false;
+    status = adapter->isNewFrnCfgAPISupported(&supported);
+    if (status != 0)
+        return status;
+    if (!supported && index == 255)
+        return -1;
+    return 0;
+}
+
 void appendAll(PdList* to, const PdList* from) {
     if (!to || !from)
         return;
@@ -150,31 +196,11 @@ int SnapShotRaidManager::initialize() {
 }
 
 int SnapShotRaidManager::getRmCfg(RmCfg** rmCfgPtrP) {
-    if (!rmCfgPtrP)
-        return -1;
-    if (!rmCfgPtr_) {
-        const int status = rmDataPtr_->getRmCfg(&rmCfgPtr_);
-        if (status != 0) {
-            rmCfgPtr_ = nullptr;
-            return status;
-        }
-    }
-    *rmCfgPtrP = rmCfgPtr_;
-    return 0;
+    return keptOrMade(rmDataPtr_, &RmData::getRmCfg, rmCfgPtr_, rmCfgPtrP);
 }
 
 int SnapShotRaidManager::getAdapter(Adapter** adpPtrP) {
-    if (!adpPtrP)
-        return -1;
-    if (!adpPtr_) {
-        const int status = rmDataPtr_->createAdapter(&adpPtr_);
-        if (status != 0) {
-            adpPtr_ = nullptr;
-            return status;
-        }
-    }
-    *adpPtrP = adpPtr_;
-    return 0;
+    return keptOrMade(rmDataPtr_, &RmData::createAdapter, adpPtr_, adpPtrP);
 }
 
 int SnapShotRaidManager::getDgList(DgList** dgListPtrP) {
@@ -210,30 +236,18 @@ int SnapShotRaidManager::getGhsList(SpareList** ghsListPtrP) {
 }
 
 int SnapShotRaidManager::getPdList(PdList** pdListPtrP) {
-    if (!rmCfgPtr_)
-        return rmDataPtr_->getPdList(pdListPtrP);
-    if (!pdListPtrP)
-        return -1;
-    *pdListPtrP = pdListPtr_;
-    return 0;
+    return snapshotPdList(rmCfgPtr_ != nullptr, pdListPtr_, rmDataPtr_, &RmData::getPdList,
+                          pdListPtrP);
 }
 
 int SnapShotRaidManager::getUncfgPdList(PdList** pdListPtrP) {
-    if (!rmCfgPtr_)
-        return rmDataPtr_->getUncfgPdList(pdListPtrP);
-    if (!pdListPtrP)
-        return -1;
-    *pdListPtrP = pdUncfgListPtr_;
-    return 0;
+    return snapshotPdList(rmCfgPtr_ != nullptr, pdUncfgListPtr_, rmDataPtr_,
+                          &RmData::getUncfgPdList, pdListPtrP);
 }
 
 int SnapShotRaidManager::getSystemPdList(PdList** pdListPtrP) {
-    if (!rmCfgPtr_)
-        return rmDataPtr_->getSystemPdList(pdListPtrP);
-    if (!pdListPtrP)
-        return -1;
-    *pdListPtrP = pdSystemListPtr_;
-    return 0;
+    return snapshotPdList(rmCfgPtr_ != nullptr, pdSystemListPtr_, rmDataPtr_,
+                          &RmData::getSystemPdList, pdListPtrP);
 }
 
 int SnapShotRaidManager::getUnsortedPdList(PdList** pdListPtrP) {
@@ -243,36 +257,14 @@ int SnapShotRaidManager::getUnsortedPdList(PdList** pdListPtrP) {
 PhysicalDevice* SnapShotRaidManager::getPd(EnclSlotId* esIdPtr) {
     if (!esIdPtr)
         return nullptr;
-    if (pdListPtr_) {
-        for (U16 i = 0; i < pdListPtr_->getCount(); ++i) {
-            PhysicalDevice* pd = pdListPtr_->get(i);
-            if (!pd)
-                continue;
-            U8 type = 255;
-            if (pd->getDeviceType(&type) != 0 || (type != 0 && type != 1))
-                continue;
-            U16 enclId = 0;
-            U8 slot = 0;
-            if (pd->getEnclDeviceId(&enclId) != 0 || pd->getSlotNumber(&slot) != 0)
-                break;
-            if (enclId == esIdPtr->getEnclId() && slot == esIdPtr->getSlotNumber())
-                return pd;
-        }
-    }
+    if (PhysicalDevice* pd = raidelem::findPdAt(pdListPtr_, *esIdPtr))
+        return pd;
     return rmDataPtr_->getPd(esIdPtr);
 }
 
 PhysicalDevice* SnapShotRaidManager::getPd(U16 deviceId) {
-    if (pdListPtr_) {
-        for (U16 i = 0; i < pdListPtr_->getCount(); ++i) {
-            PhysicalDevice* pd = pdListPtr_->get(i);
-            U16 id = 0;
-            if (!pd || pd->getDeviceId(&id) != 0)
-                break;
-            if (id == deviceId)
-                return pd;
-        }
-    }
+    if (PhysicalDevice* pd = raidelem::findPdById(pdListPtr_, deviceId))
+        return pd;
     return rmDataPtr_->getPd(deviceId);
 }
 
@@ -321,31 +313,17 @@ int SnapShotRaidManager::getFrnCfgCount(U8* retCode) {
 
 int SnapShotRaidManager::getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) {
     if (flag == 1) {
-        Adapter* adapter = nullptr;
-        int status = getAdapter(&adapter);
+        const int status = foreignIndexAllowed(*this, index);
         if (status != 0)
             return status;
-        bool supported = false;
-        status = adapter->isNewFrnCfgAPISupported(&supported);
-        if (status != 0)
-            return status;
-        if (!supported && index == 255)
-            return -1;
     }
     return rmDataPtr_->getFrnRmCfg(rmCfgPtrP, index, flag);
 }
 
 int SnapShotRaidManager::importFrnCfg(U8 index) {
-    Adapter* adapter = nullptr;
-    int status = getAdapter(&adapter);
+    const int status = foreignIndexAllowed(*this, index);
     if (status != 0)
         return status;
-    bool supported = false;
-    status = adapter->isNewFrnCfgAPISupported(&supported);
-    if (status != 0)
-        return status;
-    if (!supported && index == 255)
-        return -1;
     return rmDataPtr_->importFrnCfg(index);
 }
 

@@ -65,6 +65,42 @@ int freeSegments(Array* arrPtr, SegmentList& out) {
     return status;
 }
 
+// 0 while another virtual drive fits; once the count has reached the
+// adapter's maximum (a count above it is no more room than one at it),
+// kStatMaxVdsConfigured with *allowed false and, if asked, the last error
+// set; else the status of a failing read.
+int refuseWhenVdTableFull(RaidManager& rm, bool* allowed, bool setPelError) {
+    U8 vdCount = 0;
+    int status = rm.getVdCount(&vdCount);
+    if (status != 0)
+        return status;
+    Adapter* adp = nullptr;
+    status = rm.getAdapter(&adp);
+    if (status != 0)
+        return status;
+    U8 maxVds = 0;
+    status = adp->getMaxAllowedVd(&maxVds);
+    if (status != 0)
+        return status;
+    if (vdCount >= maxVds) {
+        *allowed = false;
+        if (setPelError)
+            SET_PELERROR(kErrMaxVdsConfigured);
+        return kStatMaxVdsConfigured;
+    }
+    return 0;
+}
+
+// Whether one of the spares stands on the drive.
+bool isSpareDrive(const ArrayList<Spare*>* spares, PhysicalDevice* pdPtr) {
+    for (U16 i = 0; spares && i < spares->getCount(); ++i) {
+        PhysicalDevice* spareDrive = nullptr;
+        if (spares->get(i) && spares->get(i)->getPd(&spareDrive) == 0 && spareDrive == pdPtr)
+            return true;
+    }
+    return false;
+}
+
 // The drive's enclosure device id and slot; false when either can't be read.
 bool placeOf(PhysicalDevice* pdPtr, U16* enclId, U8* slot) {
     return pdPtr->getEnclDeviceId(enclId) == 0 && pdPtr->getSlotNumber(slot) == 0;
@@ -112,23 +148,9 @@ int SnapShotRaidManager::getSortedConfigurablePdList(PdList** pdListPtrP, bool s
 
 int SnapShotRaidManager::configAllowed(bool* allowed, bool* pdAllSecure) {
     *pdAllSecure = false;
-    U8 vdCount = 0;
-    int status = getVdCount(&vdCount);
+    int status = refuseWhenVdTableFull(*this, allowed, false);
     if (status != 0)
         return status;
-    Adapter* adp = nullptr;
-    status = getAdapter(&adp);
-    if (status != 0)
-        return status;
-    U8 maxVds = 0;
-    status = adp->getMaxAllowedVd(&maxVds);
-    if (status != 0)
-        return status;
-    // A count above the maximum is no more room than one at it.
-    if (vdCount >= maxVds) {
-        *allowed = false;
-        return kStatMaxVdsConfigured;
-    }
     PdList* uncfg = nullptr;
     status = getUncfgPdList(&uncfg);
     if (status != 0)
@@ -157,23 +179,9 @@ int SnapShotRaidManager::configAllowed(bool* allowed, bool* pdAllSecure) {
 }
 
 int SnapShotRaidManager::configAllowedOnDg(DiskGroup* dgPtr, bool* allowed) {
-    U8 vdCount = 0;
-    int status = getVdCount(&vdCount);
+    int status = refuseWhenVdTableFull(*this, allowed, true);
     if (status != 0)
         return status;
-    Adapter* adp = nullptr;
-    status = getAdapter(&adp);
-    if (status != 0)
-        return status;
-    U8 maxVds = 0;
-    status = adp->getMaxAllowedVd(&maxVds);
-    if (status != 0)
-        return status;
-    if (vdCount >= maxVds) {
-        *allowed = false;
-        SET_PELERROR(kErrMaxVdsConfigured);
-        return kStatMaxVdsConfigured;
-    }
     if (!dgPtr)
         return -1;
     ReArrayList* arrays = nullptr;
@@ -523,12 +531,9 @@ int SnapShotRaidManager::isValidCpyBackPair(PhysicalDevice* srcPdPtr, PhysicalDe
         } else if (dstState == kPdHotSpare) {
             SpareList* ghs = nullptr;
             getGhsList(&ghs);
-            for (U16 i = 0; ghs && i < ghs->getCount(); ++i) {
-                PhysicalDevice* spareDrive = nullptr;
-                if (ghs->get(i) && ghs->get(i)->getPd(&spareDrive) == 0 && spareDrive == pdPtr) {
-                    *pdValidCpyBKPair = true;
-                    return 0;
-                }
+            if (isSpareDrive(ghs, pdPtr)) {
+                *pdValidCpyBKPair = true;
+                return 0;
             }
             Array* arr = nullptr;
             const int status = srcPdPtr->getArray(&arr);
@@ -538,13 +543,9 @@ int SnapShotRaidManager::isValidCpyBackPair(PhysicalDevice* srcPdPtr, PhysicalDe
                 return -1;
             ArrayList<Spare*>* dedicated = nullptr;
             arr->getSpareList(&dedicated);
-            for (U16 i = 0; dedicated && i < dedicated->getCount(); ++i) {
-                PhysicalDevice* spareDrive = nullptr;
-                if (dedicated->get(i) && dedicated->get(i)->getPd(&spareDrive) == 0 &&
-                    spareDrive == pdPtr) {
-                    *pdValidCpyBKPair = true;
-                    return 0;
-                }
+            if (isSpareDrive(dedicated, pdPtr)) {
+                *pdValidCpyBKPair = true;
+                return 0;
             }
         }
         return 0;

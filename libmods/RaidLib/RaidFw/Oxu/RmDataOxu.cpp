@@ -4,6 +4,8 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/MakeFacade.h"
+#include "libmods/RaidLib/RaidElem/PdListSearch.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
@@ -22,6 +24,101 @@ constexpr U16 kNoSeqNum = 0xFFFF;
 
 bool isDisk(U8 scsiDevType) {
     return scsiDevType == 0 || scsiDevType == 1;
+}
+
+// Runs fn on the controller's virtual drive list: -1 without the list cache,
+// the cache's status when the list can't be read, else fn's answer.
+template <typename Fn>
+int withLdList(OxuData* oxu, Fn fn) {
+    if (!oxu)
+        return -1;
+    KX_LD_LIST* ldList = nullptr;
+    const int status = oxu->getKxLdList(&ldList);
+    if (status != 0)
+        return status;
+    return fn(*ldList);
+}
+
+// The same for the controller's drive list.
+template <typename Fn>
+int withPdList(OxuData* oxu, Fn fn) {
+    if (!oxu)
+        return -1;
+    KX_PD_LIST* kxList = nullptr;
+    const int status = oxu->getKxPdList(&kxList);
+    if (status != 0)
+        return status;
+    return fn(*kxList);
+}
+
+U16 nonOptimalLdCount(const KX_LD_LIST& ldList) {
+    U16 n = 0;
+    for (U32 i = 0; i < ldList.ldCount; ++i) {
+        if (ldList.ldList[i].state != KX_LD_STATE_OPTIMAL)
+            ++n;
+    }
+    return n;
+}
+
+// The snapshot drives of the firmware list's entries that takeEntry accepts
+// and whose firmware state can be read and is accepted by takeState; the
+// list is new and the caller's. kInvalidParameter when an entry's drive object
+// can't be had.
+template <typename EntryFilter, typename StateFilter>
+int collectPds(RmDataOxu& rm, const KX_PD_LIST& kxList, EntryFilter takeEntry,
+               StateFilter takeState, PdList** pdListPtrP) {
+    PdList* list = new PdList(32);
+    for (U32 i = 0; i < kxList.count; ++i) {
+        const KX_PD_ADDRESS* entry = kxPdListEntry(&kxList, i);
+        if (!takeEntry(*entry))
+            continue;
+        PhysicalDevice* pd = rm.getPd(entry->deviceId);
+        if (!pd) {
+            delete list;
+            return kInvalidParameter;
+        }
+        U16 state = 0;
+        if (pd->getFwState(&state) == 0 && takeState(state))
+            list->add(pd);
+    }
+    *pdListPtrP = list;
+    return 0;
+}
+
+// Whether the drive is locked by a foreign key. These tests answer false when
+// they could read the record.
+bool isLockedForeign(PhysicalDevice* pd) {
+    bool foreignKey = false;
+    bool locked = false;
+    return !pd->isLockedByForeignKey(&foreignKey) && foreignKey && !pd->isLocked(&locked) &&
+           locked;
+}
+
+bool isEkmLockedForeign(PhysicalDevice* pd) {
+    bool byEkm = false;
+    return isLockedForeign(pd) && pd->isLockedByEKM(&byEkm) == 0 && byEkm;
+}
+
+// The drives of a fresh drive list (read through getPdList) that `matches`
+// accepts. The list is freed with freeList, the data object's own (private)
+// freePdList handed in by the caller.
+int countFreshPds(RmDataOxu& rm, void (*freeList)(PdList*&), bool (*matches)(PhysicalDevice*),
+                  U16* count) {
+    if (!count)
+        return -1;
+    *count = 0;
+    PdList* fresh = nullptr;
+    const int status = rm.getPdList(&fresh);
+    if (status != 0)
+        return status;
+    U16 n = 0;
+    for (U16 i = 0; i < fresh->getCount(); ++i) {
+        if (matches(fresh->get(i)))
+            ++n;
+    }
+    freeList(fresh);
+    *count = n;
+    return 0;
 }
 
 }  // namespace
@@ -80,19 +177,9 @@ bool RmDataOxu::isExtendedArrays() {
 PhysicalDevice* RmDataOxu::createPd(PdIdOxu* pdIdPtr) {
     if (!pdIdPtr)
         return nullptr;
-    PdDataOxu* data = new PdDataOxu(controllerPtr_, pdIdPtr);
-    RaidElement* element =
-        RaidElementFactory::getInstance()->create(RE_TYPE_PD, data, controllerPtr_);
-    PhysicalDevice* pd = dynamic_cast<PhysicalDevice*>(element);
-    if (!pd) {
-        // A facade owns its data object; without one the data object (and with
-        // it the id) is still ours.
-        if (element)
-            delete element;
-        else
-            delete data;
-    }
-    return pd;
+    // Without a facade the data object, and with it the id, is freed.
+    return raidelem::makeFacade<PhysicalDevice>(
+        RE_TYPE_PD, new PdDataOxu(controllerPtr_, pdIdPtr), controllerPtr_);
 }
 
 int RmDataOxu::createVd(VdIdOxu* vdIdPtr, VirtualDisk** vdPtrP, KX_LD_CONFIG* ldPtr) {
@@ -103,60 +190,33 @@ int RmDataOxu::createVd(VdIdOxu* vdIdPtr, VirtualDisk** vdPtrP, KX_LD_CONFIG* ld
         data->setKxLdParameters(&ldPtr->params);
         data->setKxLdProperties(&ldPtr->properties);
     }
-    RaidElement* element =
-        RaidElementFactory::getInstance()->create(RE_TYPE_VD, data, controllerPtr_);
-    VirtualDisk* vd = dynamic_cast<VirtualDisk*>(element);
-    if (!vd) {
-        if (element)
-            delete element;
-        else
-            delete data;
-        *vdPtrP = nullptr;
-        return -1;
-    }
-    *vdPtrP = vd;
-    return 0;
+    *vdPtrP = raidelem::makeFacade<VirtualDisk>(RE_TYPE_VD, data, controllerPtr_);
+    return *vdPtrP ? 0 : -1;
 }
 
 int RmDataOxu::getPdList(PdList** pdListPtrP) {
-    if (!pdListPtrP || !oxuDataPtr_)
+    if (!pdListPtrP)
         return -1;
-    KX_PD_LIST* kxList = nullptr;
-    const int status = oxuDataPtr_->getKxPdList(&kxList);
-    if (status != 0)
-        return status;
-    PdList* list = new PdList(32);
-    // 32-bit positions: a list of more than 255 devices is walked to its end.
-    for (U32 i = 0; i < kxList->count; ++i) {
-        const KX_PD_ADDRESS* entry = kxPdListEntry(kxList, i);
-        PhysicalDevice* pd = createPd(
-            new PdIdOxu(entry->enclIndex, entry->slotNumber, entry->deviceId, entry->enclDeviceId));
-        if (!pd || !list->add(pd)) {
-            delete pd;
-            freePdList(list);
-            return -1;
+    return withPdList(oxuDataPtr_, [&](const KX_PD_LIST& kxList) {
+        PdList* list = new PdList(32);
+        // 32-bit positions: a list of more than 255 devices is walked to its end.
+        for (U32 i = 0; i < kxList.count; ++i) {
+            const KX_PD_ADDRESS* entry = kxPdListEntry(&kxList, i);
+            PhysicalDevice* pd = createPd(new PdIdOxu(entry->enclIndex, entry->slotNumber,
+                                                      entry->deviceId, entry->enclDeviceId));
+            if (!pd || !list->add(pd)) {
+                delete pd;
+                freePdList(list);
+                return -1;
+            }
         }
-    }
-    *pdListPtrP = list;
-    return 0;
+        *pdListPtrP = list;
+        return 0;
+    });
 }
 
 PhysicalDevice* RmDataOxu::searchPd(EnclSlotId* esIdPtr) {
-    if (!pdListPtr_ || !esIdPtr)
-        return nullptr;
-    for (U16 i = 0; i < pdListPtr_->getCount(); ++i) {
-        PhysicalDevice* pd = pdListPtr_->get(i);
-        U8 type = 255;
-        if (!pd || pd->getDeviceType(&type) != 0 || !isDisk(type))
-            continue;
-        U16 enclId = 0;
-        U8 slot = 0;
-        if (pd->getEnclDeviceId(&enclId) != 0 || pd->getSlotNumber(&slot) != 0)
-            return nullptr;
-        if (enclId == esIdPtr->getEnclId() && slot == esIdPtr->getSlotNumber())
-            return pd;
-    }
-    return nullptr;
+    return esIdPtr ? raidelem::findPdAt(pdListPtr_, *esIdPtr) : nullptr;
 }
 
 PhysicalDevice* RmDataOxu::getPd(EnclSlotId* esIdPtr) {
@@ -185,17 +245,7 @@ PhysicalDevice* RmDataOxu::getPd(EnclSlotId* esIdPtr) {
 }
 
 PhysicalDevice* RmDataOxu::searchPd(U16 deviceId) {
-    if (!pdListPtr_)
-        return nullptr;
-    for (U16 i = 0; i < pdListPtr_->getCount(); ++i) {
-        PhysicalDevice* pd = pdListPtr_->get(i);
-        U16 id = 0;
-        if (!pd || pd->getDeviceId(&id) != 0)
-            return nullptr;
-        if (id == deviceId)
-            return pd;
-    }
-    return nullptr;
+    return raidelem::findPdById(pdListPtr_, deviceId);
 }
 
 PhysicalDevice* RmDataOxu::getPd(U16 deviceId) {
@@ -214,44 +264,30 @@ PhysicalDevice* RmDataOxu::getPd(U16 deviceId) {
 }
 
 int RmDataOxu::getUncfgPdList(PdList** pdListPtrP) {
-    if (!pdListPtrP || !oxuDataPtr_)
+    if (!pdListPtrP)
         return -1;
-    KX_PD_LIST* kxList = nullptr;
-    int status = oxuDataPtr_->getKxPdList(&kxList);
-    if (status != 0)
-        return status;
-    KX_CONFIG_DATA* cfg = nullptr;
-    if (oxuDataPtr_->getKxCfgData(&cfg, false) != 0 || !cfg)
-        return -1;
-    const CfgView view(cfg, isExtendedArrays());
-
-    PdList* list = new PdList(32);
-    for (U32 i = 0; i < kxList->count; ++i) {
-        const KX_PD_ADDRESS* entry = kxPdListEntry(kxList, i);
-        if (!isDisk(entry->scsiDevType))
-            continue;
-        bool member = false;
-        for (U32 a = 0; a < view.arrayCount() && !member; ++a) {
-            for (U32 k = 0; k < view.numDrives(a) && !member; ++k)
-                member = view.driveDeviceId(a, k) == entry->deviceId;
-        }
-        if (member)
-            continue;
-        PhysicalDevice* pd = getPd(entry->deviceId);
-        if (!pd) {
-            delete list;
-            return kInvalidParameter;
-        }
-        U16 state = 0;
-        if (pd->getFwState(&state) != 0)
-            continue;
-        if (state == KX_PD_STATE_SYSTEM || state == KX_PD_STATE_SHIELD_UNCONFIGURED ||
-            state == KX_PD_STATE_SHIELD_HOT_SPARE || state == KX_PD_STATE_SHIELD_CONFIGURED)
-            continue;
-        list->add(pd);
-    }
-    *pdListPtrP = list;
-    return 0;
+    return withPdList(oxuDataPtr_, [&](const KX_PD_LIST& kxList) {
+        KX_CONFIG_DATA* cfg = nullptr;
+        if (oxuDataPtr_->getKxCfgData(&cfg, false) != 0 || !cfg)
+            return -1;
+        const CfgView view(cfg, isExtendedArrays());
+        const auto isFreeDisk = [&view](const KX_PD_ADDRESS& entry) {
+            if (!isDisk(entry.scsiDevType))
+                return false;
+            for (U32 a = 0; a < view.arrayCount(); ++a) {
+                for (U32 k = 0; k < view.numDrives(a); ++k) {
+                    if (view.driveDeviceId(a, k) == entry.deviceId)
+                        return false;
+                }
+            }
+            return true;
+        };
+        const auto isUnconfigured = [](U16 state) {
+            return state != KX_PD_STATE_SYSTEM && state != KX_PD_STATE_SHIELD_UNCONFIGURED &&
+                   state != KX_PD_STATE_SHIELD_HOT_SPARE && state != KX_PD_STATE_SHIELD_CONFIGURED;
+        };
+        return collectPds(*this, kxList, isFreeDisk, isUnconfigured, pdListPtrP);
+    });
 }
 
 int RmDataOxu::getSystemPdList(PdList** pdListPtrP) {
@@ -263,58 +299,44 @@ int RmDataOxu::getSystemPdList(PdList** pdListPtrP) {
         return status;
     if (!kxList)
         return -1;
-    PdList* list = new PdList(32);
-    for (U32 i = 0; i < kxList->count; ++i) {
-        PhysicalDevice* pd = getPd(kxPdListEntry(kxList, i)->deviceId);
-        if (!pd) {
-            delete list;
-            return kInvalidParameter;
-        }
-        U16 state = 0;
-        if (pd->getFwState(&state) == 0 && state == KX_PD_STATE_SYSTEM)
-            list->add(pd);
-    }
-    *pdListPtrP = list;
-    return 0;
+    return collectPds(
+        *this, *kxList, [](const KX_PD_ADDRESS&) { return true; },
+        [](U16 state) { return state == KX_PD_STATE_SYSTEM; }, pdListPtrP);
 }
 
 int RmDataOxu::getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP) {
     VdIdOxu* id = dynamic_cast<VdIdOxu*>(vdIdPtr);
-    if (!id || id->getDisplayId() == 255 || !vdPtrP || !oxuDataPtr_)
+    if (!id || id->getDisplayId() == 255 || !vdPtrP)
         return -1;
-    KX_LD_LIST* ldList = nullptr;
-    const int status = oxuDataPtr_->getKxLdList(&ldList);
-    if (status != 0)
-        return status;
-    if (id->getDisplayId() >= ldList->ldCount)
-        return -1;
-    const auto& entry = ldList->ldList[id->getDisplayId()];
-    if (id->getSeqNumber() == kNoSeqNum)
-        id->setSeqNumber(entry.ref.seqNum);
-    if ((id->getTargetId() & 0xFF) == 255)
-        id->setTargetId(entry.ref.targetId);
-    // The id becomes the new data object's.
-    return createVd(id, vdPtrP, nullptr);
+    return withLdList(oxuDataPtr_, [&](const KX_LD_LIST& ldList) {
+        if (id->getDisplayId() >= ldList.ldCount)
+            return -1;
+        const auto& entry = ldList.ldList[id->getDisplayId()];
+        if (id->getSeqNumber() == kNoSeqNum)
+            id->setSeqNumber(entry.ref.seqNum);
+        if ((id->getTargetId() & 0xFF) == 255)
+            id->setTargetId(entry.ref.targetId);
+        // The id becomes the new data object's.
+        return createVd(id, vdPtrP, nullptr);
+    });
 }
 
 int RmDataOxu::getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP, bool update) {
     (void)vdPtrP;
     VdIdOxu* id = dynamic_cast<VdIdOxu*>(vdIdPtr);
-    if (!update || !id || id->getDisplayId() == 255 || !oxuDataPtr_)
+    if (!update || !id || id->getDisplayId() == 255)
         return -1;
-    KX_LD_LIST* ldList = nullptr;
-    const int status = oxuDataPtr_->getKxLdList(&ldList);
-    if (status != 0)
-        return status;
-    if (id->getSeqNumber() == kNoSeqNum) {
-        for (U32 i = 0; i < ldList->ldCount; ++i) {
-            if (ldList->ldList[i].ref.targetId == id->getDisplayId()) {
-                id->setSeqNumber(ldList->ldList[i].ref.seqNum);
-                break;
+    return withLdList(oxuDataPtr_, [&](const KX_LD_LIST& ldList) {
+        if (id->getSeqNumber() == kNoSeqNum) {
+            for (U32 i = 0; i < ldList.ldCount; ++i) {
+                if (ldList.ldList[i].ref.targetId == id->getDisplayId()) {
+                    id->setSeqNumber(ldList.ldList[i].ref.seqNum);
+                    break;
+                }
             }
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 namespace {
@@ -335,125 +357,70 @@ void RmDataOxu::sortVdList(VdList* vdListPtr) {
 }
 
 int RmDataOxu::getVdCount(U8* count) {
-    if (!count || !oxuDataPtr_)
+    if (!count)
         return -1;
-    KX_LD_LIST* ldList = nullptr;
-    const int status = oxuDataPtr_->getKxLdList(&ldList);
-    if (status != 0)
-        return status;
-    *count = static_cast<U8>(ldList->ldCount & 0xFF);
-    return 0;
+    return withLdList(oxuDataPtr_, [count](const KX_LD_LIST& ldList) {
+        *count = static_cast<U8>(ldList.ldCount & 0xFF);
+        return 0;
+    });
 }
 
 int RmDataOxu::getNonOptVdCount(U16* count) {
-    if (!count || !oxuDataPtr_)
+    if (!count)
         return -1;
-    KX_LD_LIST* ldList = nullptr;
-    const int status = oxuDataPtr_->getKxLdList(&ldList);
-    if (status != 0)
-        return status;
-    U16 n = 0;
-    for (U32 i = 0; i < ldList->ldCount; ++i) {
-        if (ldList->ldList[i].state != KX_LD_STATE_OPTIMAL)
-            ++n;
-    }
-    *count = n;
-    return 0;
+    return withLdList(oxuDataPtr_, [count](const KX_LD_LIST& ldList) {
+        *count = nonOptimalLdCount(ldList);
+        return 0;
+    });
 }
 
 int RmDataOxu::getPdCount(U16* count) {
-    if (!count || !oxuDataPtr_)
+    if (!count)
         return -1;
-    KX_PD_LIST* kxList = nullptr;
-    const int status = oxuDataPtr_->getKxPdList(&kxList);
-    if (status != 0)
-        return status;
-    U16 n = 0;
-    for (U32 i = 0; i < kxList->count; ++i) {
-        if (isDisk(kxPdListEntry(kxList, i)->scsiDevType))
-            ++n;
-    }
-    *count = n;
-    return 0;
+    return withPdList(oxuDataPtr_, [count](const KX_PD_LIST& kxList) {
+        U16 n = 0;
+        for (U32 i = 0; i < kxList.count; ++i) {
+            if (isDisk(kxPdListEntry(&kxList, i)->scsiDevType))
+                ++n;
+        }
+        *count = n;
+        return 0;
+    });
 }
 
 int RmDataOxu::getLockedForeignPDCount(U16* count) {
-    if (!count)
-        return -1;
-    *count = 0;
-    PdList* fresh = nullptr;
-    const int status = getPdList(&fresh);
-    if (status != 0)
-        return status;
-    U16 n = 0;
-    for (U16 i = 0; i < fresh->getCount(); ++i) {
-        PhysicalDevice* pd = fresh->get(i);
-        bool foreignKey = false;
-        bool locked = false;
-        // These two tests answer false when they could read the record.
-        if (!pd->isLockedByForeignKey(&foreignKey) && foreignKey && !pd->isLocked(&locked) &&
-            locked)
-            ++n;
-    }
-    freePdList(fresh);
-    *count = n;
-    return 0;
+    return countFreshPds(*this, &freePdList, &isLockedForeign, count);
 }
 
 int RmDataOxu::getEKMLockedFrgPDCnt(U16* count) {
-    if (!count)
-        return -1;
-    *count = 0;
-    PdList* fresh = nullptr;
-    const int status = getPdList(&fresh);
-    if (status != 0)
-        return status;
-    U16 n = 0;
-    for (U16 i = 0; i < fresh->getCount(); ++i) {
-        PhysicalDevice* pd = fresh->get(i);
-        bool foreignKey = false;
-        bool locked = false;
-        bool byEkm = false;
-        if (!pd->isLockedByForeignKey(&foreignKey) && foreignKey && !pd->isLocked(&locked) &&
-            locked && pd->isLockedByEKM(&byEkm) == 0 && byEkm)
-            ++n;
-    }
-    freePdList(fresh);
-    *count = n;
-    return 0;
+    return countFreshPds(*this, &freePdList, &isEkmLockedForeign, count);
 }
 
 int RmDataOxu::isVdOptimal(bool* optimal) {
-    if (!optimal || !oxuDataPtr_)
+    if (!optimal)
         return -1;
-    KX_LD_LIST* ldList = nullptr;
-    const int status = oxuDataPtr_->getKxLdList(&ldList);
-    if (status != 0)
-        return status;
-    for (U32 i = 0; i < ldList->ldCount; ++i) {
-        if (ldList->ldList[i].state != KX_LD_STATE_OPTIMAL)
+    return withLdList(oxuDataPtr_, [optimal](const KX_LD_LIST& ldList) {
+        if (nonOptimalLdCount(ldList) != 0)
             *optimal = false;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int RmDataOxu::isPdOptimal(bool* optimal) {
-    if (!optimal || !oxuDataPtr_)
+    if (!optimal)
         return -1;
-    KX_PD_LIST* kxList = nullptr;
-    const int status = oxuDataPtr_->getKxPdList(&kxList);
-    if (status != 0)
-        return status;
-    for (U32 i = 0; i < kxList->count; ++i) {
-        PhysicalDevice* pd = getPd(kxPdListEntry(kxList, i)->deviceId);
-        U16 state = 0;
-        if (!pd || pd->getFwState(&state) != 0)
-            continue;
-        if (state == KX_PD_STATE_UNCONFIGURED_BAD || state == KX_PD_STATE_OFFLINE ||
-            state == KX_PD_STATE_FAILED)
-            *optimal = false;
-    }
-    return 0;
+    return withPdList(oxuDataPtr_, [&](const KX_PD_LIST& kxList) {
+        for (U32 i = 0; i < kxList.count; ++i) {
+            PhysicalDevice* pd = getPd(kxPdListEntry(&kxList, i)->deviceId);
+            U16 state = 0;
+            if (!pd || pd->getFwState(&state) != 0)
+                continue;
+            if (state == KX_PD_STATE_UNCONFIGURED_BAD || state == KX_PD_STATE_OFFLINE ||
+                state == KX_PD_STATE_FAILED)
+                *optimal = false;
+        }
+        return 0;
+    });
 }
 
 // The manager's own tests decide; the firmware is not asked.

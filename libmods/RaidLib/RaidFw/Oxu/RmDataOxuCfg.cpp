@@ -6,6 +6,7 @@
 
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
+#include "libmods/RaidLib/RaidElem/MakeFacade.h"
 #include "libmods/RaidLib/RaidElem/DiskGroup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
@@ -19,26 +20,8 @@
 #include "libmods/RaidLib/RaidFw/Oxu/SpanDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/SpareDataOxu.h"
 
+using raidelem::makeFacade;
 using rmdataoxu::CfgView;
-
-namespace {
-
-// The facade of the wanted kind over a data object; the data object is freed
-// when no facade takes it.
-template <typename Facade>
-Facade* makeFacade(U8 type, RaidElementData* data, Controller* controller) {
-    RaidElement* element = RaidElementFactory::getInstance()->create(type, data, controller);
-    Facade* facade = dynamic_cast<Facade*>(element);
-    if (!facade) {
-        if (element)
-            delete element;
-        else
-            delete data;
-    }
-    return facade;
-}
-
-}  // namespace
 
 Array* RmDataOxu::createArray(ArrayIdOxu* arrayIdPtr, KX_ARRAY* record) {
     ArrayDataOxu* data = new ArrayDataOxu(controllerPtr_, arrayIdPtr);
