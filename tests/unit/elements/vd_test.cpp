@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,18 @@
 #include "tests/unit/elements/ElementsHarness.h"
 
 namespace {
+
+// Runs body in a child over the host's first controller and its elements.
+std::string onElements(const elemtest::SimHost& host,
+                       const std::function<std::string(elemtest::Elements*)>& body) {
+    return host.run([&] {
+        Controller* ctrl = elemtest::firstController();
+        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
+        if (!e)
+            return std::string("no configuration");
+        return body(e.get());
+    });
+}
 
 using elemtest::Json;
 
@@ -79,11 +92,7 @@ TEST(VirtualDisk, SizesAndLevelsPerLayout) {
 
 TEST(VirtualDisk, ConfigurationEntryAnswersWithoutRequests) {
     elemtest::SimHost host(elemtest::fixture("config/raid_levels.json"));
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         std::ostringstream text;
         VirtualDisk* r5a = e->vd(2);
         VirtualDisk* r5b = e->vd(3);
@@ -108,11 +117,7 @@ TEST(VirtualDisk, ConfigurationEntryAnswersWithoutRequests) {
 
 TEST(VirtualDisk, MissingArrayIsNotForeign) {
     elemtest::SimHost host(elemtest::fixture("config/missing_member_and_array.json"));
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         std::string text;
         for (const auto& vd : e->vds) {
             bool foreign = true;
@@ -126,11 +131,7 @@ TEST(VirtualDisk, MissingArrayIsNotForeign) {
 
 TEST(VirtualDisk, DedicatedSparesListedOnce) {
     elemtest::SimHost host(elemtest::fixture("config/spares.json"));
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         std::ostringstream text;
         for (const auto& vd : e->vds) {
             ArrayList<Spare*>* spares = nullptr;
@@ -163,11 +164,7 @@ TEST(VirtualDisk, DedicatedSparesListedOnce) {
 
 TEST(Spare, ReportsItsKindAndArrays) {
     elemtest::SimHost host(elemtest::fixture("config/spares.json"));
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         std::ostringstream text;
         for (U16 id : {7, 8, 9}) {
             json::Object row;
@@ -192,11 +189,7 @@ TEST(Spare, ReportsItsKindAndArrays) {
 TEST(VirtualDisk, PropertyWriteKeepsChangesUntilTheFirmwareHasThem) {
     elemtest::SimHost host(Json{});
     host.setFaults(Json::parse(R"([{"opcode": "0x03040000", "call": 1, "status": 45}])"));
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         VirtualDisk* vd = e->vd(0);
         std::ostringstream text;
         text << vd->beginUpdate() << vd->endUpdate() << " ";
@@ -287,11 +280,7 @@ TEST(VirtualDisk, AllowedOperationChecks) {
 
 TEST(VirtualDisk, ProgressOfAnIdleDrive) {
     elemtest::SimHost host(Json{});
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         VD_PROGRESS progress;
         std::memset(&progress, 0xFF, sizeof(progress));
         bool cc = true;
@@ -311,11 +300,7 @@ TEST(VirtualDisk, ProgressOfAnIdleDrive) {
 
 TEST(Array, ResizeToItsSmallestMember) {
     elemtest::SimHost host(Json{});
-    const std::string out = host.run([] {
-        Controller* ctrl = elemtest::firstController();
-        auto e = ctrl ? elemtest::buildElements(ctrl) : nullptr;
-        if (!e)
-            return std::string("no configuration");
+    const std::string out = onElements(host, [&](elemtest::Elements* e) {
         U64 minimum = 0, size = 1;
         e->arrays[0]->getMinPdSzInArr(&minimum);
         e->arrays[0]->getSize(&size);
