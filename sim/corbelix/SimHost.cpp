@@ -1,6 +1,8 @@
 #include "sim/corbelix/SimHost.h"
 
+#include <map>
 #include <set>
+#include <utility>
 
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimFaults.h"
@@ -14,6 +16,36 @@ constexpr U64 kU8 = 0xFF;
 constexpr U64 kU16 = 0xFFFF;
 constexpr U64 kU32 = 0xFFFFFFFF;
 constexpr U64 kU64 = ~0ULL;
+
+std::map<std::string, MemberCheck>& areaMembers() {
+    static std::map<std::string, MemberCheck> members;
+    return members;
+}
+
+std::vector<std::pair<U32, const char*>>& defaultPatches() {
+    static std::vector<std::pair<U32, const char*>> patches;
+    return patches;
+}
+
+// The built-in members of a controller; the areas add theirs.
+void checkControllerKeys(const Json& c, const std::string& where) {
+    static const std::set<std::string> kBuiltIn = {
+        "index", "productName", "serialNo", "sasAddress", "oem", "sasDisable", "pci",
+        "deviceInterface", "firmware", "memorySizeMB", "cacheMemorySizeMB", "nvramSizeKB",
+        "flashSizeMB", "temperature", "api", "limits", "capabilities", "expanderFwVersion",
+        "enclosures", "drives", "virtualDrives", "diskGroups", "spares", "heldTargetIds",
+        "energyPacks", "firmwareImages", "eventLogs", "records", "clusterId"};
+    for (auto it = c.begin(); it != c.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.empty() || key[0] == '_' || kBuiltIn.count(key))
+            continue;
+        const auto area = areaMembers().find(key);
+        if (area == areaMembers().end())
+            throw ScenarioError(where + "." + key + ": unknown member");
+        if (!it.value().is_null())
+            area->second(it.value(), where + "." + key);
+    }
+}
 
 void checkComponents(const Json& fw, const char* key, const std::string& where) {
     checkArray(fw, key, 8, where);
@@ -127,37 +159,7 @@ void checkEntries(const Json& ctrl, const char* key, const char* idKey, const st
 void checkController(const Json& c, const std::string& where) {
     if (!c.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(c,
-                   {"index",
-                    "productName",
-                    "serialNo",
-                    "sasAddress",
-                    "oem",
-                    "sasDisable",
-                    "pci",
-                    "deviceInterface",
-                    "firmware",
-                    "memorySizeMB",
-                    "cacheMemorySizeMB",
-                    "nvramSizeKB",
-                    "flashSizeMB",
-                    "temperature",
-                    "api",
-                    "limits",
-                    "capabilities",
-                    "expanderFwVersion",
-                    "enclosures",
-                    "drives",
-                    "virtualDrives",
-                    "diskGroups",
-                    "spares",
-                    "heldTargetIds",
-                    "energyPacks",
-                    "firmwareImages",
-                    "eventLogs",
-                    "records",
-                    "clusterId"},
-                   where);
+    checkControllerKeys(c, where);
     if (member(c, "index").is_null())
         throw ScenarioError(where + ".index: missing");
     checkUnsigned(c, "index", kMaxControllerIndex, where);
@@ -282,6 +284,14 @@ const Json* findIn(const Json& ctrl, const char* list, const char* key, U64 valu
 }
 
 }  // namespace
+
+ControllerMember::ControllerMember(const char* name, MemberCheck check) {
+    areaMembers()[name] = check;
+}
+
+DefaultControllerPatch::DefaultControllerPatch(U32 index, const char* patchJson) {
+    defaultPatches().emplace_back(index, patchJson);
+}
 
 void validateHost(const Json& doc) {
     if (!doc.is_object())
@@ -523,7 +533,14 @@ Json defaultHostDocument() {
   ]
 }
 )JSON";
-    return Json::parse(kDefault);
+    Json doc = Json::parse(kDefault);
+    for (const auto& patch : defaultPatches()) {
+        for (Json& c : doc["controllers"]) {
+            if (num(c, "index", ~0ULL) == patch.first)
+                c.merge_patch(Json::parse(patch.second));
+        }
+    }
+    return doc;
 }
 
 }  // namespace corbelixsim

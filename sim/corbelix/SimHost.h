@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "sim/corbelix/SimJson.h"
@@ -39,6 +40,23 @@ void validateHost(const Json& doc);
 // The host used when no scenario is named: two RAID controllers at the
 // non-contiguous library indexes 0 and 3.
 Json defaultHostDocument();
+
+// Each area of the simulated firmware keeps what it needs of a controller in
+// members of its own, declared from the area's file by a static
+// ControllerMember: the member's name and its check, which is given the
+// member's value (never null) and its path and throws ScenarioError naming
+// the first fault. A member nobody declared is refused as a misspelling.
+using MemberCheck = void (*)(const Json& value, const std::string& where);
+struct ControllerMember {
+    ControllerMember(const char* name, MemberCheck check);
+};
+
+// What an area gives a controller of the built-in host: a JSON merge patch
+// applied to the controller of library index `index`. Patches of different
+// areas touch different members, so their order does not matter.
+struct DefaultControllerPatch {
+    DefaultControllerPatch(U32 index, const char* patchJson);
+};
 
 // Devices behind a controller, or null.
 const Json* findDrive(const Json& ctrl, U32 deviceId);

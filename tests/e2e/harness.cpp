@@ -1,5 +1,6 @@
 #include "tests/e2e/harness.h"
 
+#include "tests/support/Golden.h"
 #include "tests/support/XmlText.h"
 
 #include <fcntl.h>
@@ -189,22 +190,7 @@ std::string payload(const std::string& out) {
 }
 
 std::string goldenMismatch(const std::string& name, const std::string& text) {
-    fs::path p = fs::path(TOVRANE_GOLDEN_DIR) / name;
-    if (std::getenv("TOVRANE_UPDATE_GOLDEN")) {
-        writeFile(p, text);
-        return {};
-    }
-    if (!fs::exists(p))
-        return "golden file " + p.string() + " is missing (TOVRANE_UPDATE_GOLDEN=1)";
-    std::string want = readFile(p);
-    if (want == text)
-        return {};
-    size_t i = 0;
-    while (i < want.size() && i < text.size() && want[i] == text[i])
-        ++i;
-    size_t line = 1 + static_cast<size_t>(std::count(want.begin(), want.begin() + i, '\n'));
-    return name + " differs at byte " + std::to_string(i) + " (line " + std::to_string(line) +
-           ")\n--- want\n" + want + "\n--- got\n" + text;
+    return golden::mismatch(fs::path(TOVRANE_GOLDEN_DIR) / name, text);
 }
 
 }  // namespace e2e

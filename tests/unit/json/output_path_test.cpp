@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +26,11 @@ class OutputFileTest : public OutputTest {
   protected:
     void SetUp() override {
         OutputTest::SetUp();
-        path_ = testing::TempDir() + "writer_output_file.txt";
+        // ctest runs each case as a process of its own, side by side: each
+        // needs a file of its own.
+        path_ = testing::TempDir() + "writer_output_file." +
+                testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                std::to_string(getpid()) + ".txt";
         std::remove(path_.c_str());
     }
     void TearDown() override {
