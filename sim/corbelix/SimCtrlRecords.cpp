@@ -70,51 +70,6 @@ bool storedBytes(const Json& ctrl, const std::string& name, size_t maxSize, std:
     return true;
 }
 
-Json& controllerDoc(Session& s, const Json& ctrl) {
-    const U64 index = num(ctrl, "index");
-    for (Json& c : s.host.doc()["controllers"]) {
-        if (num(c, "index", ~0ULL) == index)
-            return c;
-    }
-    throw ScenarioError("no controller with index " + std::to_string(index));
-}
-
-void storeRecord(Session& s, const Json& ctrl, const std::string& name, const U8* bytes, size_t n) {
-    Json& c = controllerDoc(s, ctrl);
-    Json& records = c[kRecords];
-    if (!records.is_object())
-        records = Json::object();
-    records[name] = hex(bytes, n);
-    s.dirty = true;
-}
-
-template <typename Record>
-Record recordOrZeros(const Json& ctrl, const std::string& name) {
-    Record r;
-    std::memset(&r, 0, sizeof(r));
-    std::vector<U8> bytes;
-    if (storedRecord(ctrl, name, sizeof(r), bytes))
-        std::memcpy(&r, bytes.data(), sizeof(r));
-    return r;
-}
-
-KX_CTRL_INFO identity(const Session& s, const Json& ctrl) {
-    KX_CTRL_INFO info;
-    fillCtrlInfo(s.host.doc(), ctrl, info);
-    return info;
-}
-
-U32 answer(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const void* bytes, size_t n) {
-    if (reads)
-        c.deliver(data, in.dataTransferLength, bytes, n);
-    return status::kOk;
-}
-
-// A write must carry exactly the record.
-bool carries(const QJ_DCMD_INPUT_T& in, size_t size) {
-    return in.dataTransferLength == size;
-}
-
 // Records read as they were stored.
 struct PlainRecord {
     U32 opcode;
@@ -371,6 +326,46 @@ static DcmdRegistration registration{
 };
 
 }  // namespace
+
+Json& controllerDoc(Session& s, const Json& ctrl) {
+    const U64 index = num(ctrl, "index");
+    for (Json& c : s.host.doc()["controllers"]) {
+        if (num(c, "index", ~0ULL) == index)
+            return c;
+    }
+    throw ScenarioError("no controller with index " + std::to_string(index));
+}
+
+void storeRecord(Session& s, const Json& ctrl, const std::string& name, const U8* bytes, size_t n) {
+    Json& c = controllerDoc(s, ctrl);
+    Json& records = c[kRecords];
+    if (!records.is_object())
+        records = Json::object();
+    records[name] = hex(bytes, n);
+    s.dirty = true;
+}
+
+KX_CTRL_INFO identity(const Session& s, const Json& ctrl) {
+    KX_CTRL_INFO info;
+    fillCtrlInfo(s.host.doc(), ctrl, info);
+    return info;
+}
+
+U32 answer(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const void* bytes, size_t n) {
+    if (reads)
+        c.deliver(data, in.dataTransferLength, bytes, n);
+    return status::kOk;
+}
+
+// A write must carry exactly the record.
+bool carries(const QJ_DCMD_INPUT_T& in, size_t size) {
+    return in.dataTransferLength == size;
+}
+
+bool storedRecordBytes(const Json& ctrl, const std::string& name, size_t maxSize,
+                       std::vector<U8>& out) {
+    return storedBytes(ctrl, name, maxSize, out);
+}
 
 bool storedRecord(const Json& ctrl, const std::string& name, size_t size, std::vector<U8>& out) {
     if (!storedBytes(ctrl, name, size, out))
