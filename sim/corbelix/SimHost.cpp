@@ -27,6 +27,17 @@ std::vector<std::pair<U32, const char*>>& defaultPatches() {
     return patches;
 }
 
+struct CapabilityBits {
+    U32 index;
+    const char* word;
+    U64 bits;
+};
+
+std::vector<CapabilityBits>& defaultBits() {
+    static std::vector<CapabilityBits> bits;
+    return bits;
+}
+
 // The built-in members of a controller; the areas add theirs.
 void checkControllerKeys(const Json& c, const std::string& where) {
     static const std::set<std::string> kBuiltIn = {
@@ -293,6 +304,10 @@ DefaultControllerPatch::DefaultControllerPatch(U32 index, const char* patchJson)
     defaultPatches().emplace_back(index, patchJson);
 }
 
+DefaultCapabilityBits::DefaultCapabilityBits(U32 index, const char* word, U64 bits) {
+    defaultBits().push_back({index, word, bits});
+}
+
 void validateHost(const Json& doc) {
     if (!doc.is_object())
         throw ScenarioError("the host is not a JSON object");
@@ -538,6 +553,14 @@ Json defaultHostDocument() {
         for (Json& c : doc["controllers"]) {
             if (num(c, "index", ~0ULL) == patch.first)
                 c.merge_patch(Json::parse(patch.second));
+        }
+    }
+    for (const CapabilityBits& b : defaultBits()) {
+        for (Json& c : doc["controllers"]) {
+            if (num(c, "index", ~0ULL) != b.index)
+                continue;
+            Json& caps = c["capabilities"];
+            caps[b.word] = hex32(static_cast<U32>(num(caps, b.word) | b.bits));
         }
     }
     return doc;

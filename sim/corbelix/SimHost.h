@@ -58,6 +58,13 @@ struct DefaultControllerPatch {
     DefaultControllerPatch(U32 index, const char* patchJson);
 };
 
+// A capability bit set that an area needs on a controller of the built-in
+// host: `bits` are added (OR) to the word `word` of its "capabilities", so
+// areas that share a word do not undo each other's bits.
+struct DefaultCapabilityBits {
+    DefaultCapabilityBits(U32 index, const char* word, U64 bits);
+};
+
 // Devices behind a controller, or null.
 const Json* findDrive(const Json& ctrl, U32 deviceId);
 const Json* findVirtualDrive(const Json& ctrl, U32 targetId);
