@@ -162,11 +162,6 @@ U32 ldGetAllowedOps(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& 
     return answer(c, in, data, reads, &ops, in.dataTransferLength);
 }
 
-// No SSD caching is simulated: every list is empty.
-U32 ldSscdGetLds(Session&, Call& c, const Json&, const QJ_DCMD_INPUT_T& in, U8* data, bool reads) {
-    return answer(c, in, data, reads, targetIdListRecord({}));
-}
-
 bool extendedArrays(Session& s, const Json& ctrl) {
     KX_CTRL_INFO info;
     fillCtrlInfo(s.host.doc(), ctrl, info);
@@ -205,7 +200,6 @@ DcmdRegistration registration{
     {KX_DCMD_LD_LIST_QUERY, ldListQuery},
     {KX_DCMD_LD_GET_INFO, ldGetInfo},
     {KX_DCMD_LD_GET_ALLOWED_OPS, ldGetAllowedOps},
-    {KX_DCMD_LD_SSCD_GET_LDS, ldSscdGetLds},
     {KX_DCMD_CFG_READ, cfgRead},
     {KX_DCMD_ENCL_GET_LIST, enclGetList},
 };

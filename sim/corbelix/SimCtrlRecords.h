@@ -46,5 +46,8 @@ KX_CTRL_INFO identity(const Session& s, const Json& ctrl);
 U32 answer(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const void* bytes, size_t n);
 // A write must carry exactly the record.
 bool carries(const QJ_DCMD_INPUT_T& in, size_t size);
+// A personality bit set as the "personality" member writes it: a list of
+// "RAID", "HBA", "SDS", "JBOD".
+Json personalityNames(U8 bits);
 
 }  // namespace corbelixsim

@@ -61,6 +61,11 @@ void registerDcmdHandler(U32 opcode, DcmdHandler handler) {
     handlers()[opcode] = handler;
 }
 
+DcmdHandler dcmdHandler(U32 opcode) {
+    const auto h = handlers().find(opcode);
+    return h == handlers().end() ? nullptr : h->second;
+}
+
 U32 handleDcmd(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
     QJ_DCMD_INPUT_T in;
@@ -102,9 +107,8 @@ U32 handleDcmd(Session& s, Call& c) {
             return status::kOk;
         }
     }
-    const auto h = handlers().find(in.opCode);
-    if (h != handlers().end())
-        return h->second(s, c, *ctrl, in, data, reads);
+    if (const DcmdHandler h = dcmdHandler(in.opCode))
+        return h(s, c, *ctrl, in, data, reads);
     return status::kFwInvalidCmd;
 }
 

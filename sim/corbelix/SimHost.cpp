@@ -45,7 +45,7 @@ void checkControllerKeys(const Json& c, const std::string& where) {
         "deviceInterface", "firmware", "memorySizeMB", "cacheMemorySizeMB", "nvramSizeKB",
         "flashSizeMB", "temperature", "api", "limits", "capabilities", "expanderFwVersion",
         "enclosures", "drives", "virtualDrives", "diskGroups", "spares", "heldTargetIds",
-        "energyPacks", "firmwareImages", "eventLogs", "records", "clusterId"};
+        "firmwareImages", "eventLogs", "records", "clusterId"};
     for (auto it = c.begin(); it != c.end(); ++it) {
         const std::string& key = it.key();
         if (key.empty() || key[0] == '_' || kBuiltIn.count(key))
@@ -59,21 +59,7 @@ void checkControllerKeys(const Json& c, const std::string& where) {
 }
 
 void checkComponents(const Json& fw, const char* key, const std::string& where) {
-    checkArray(fw, key, 8, where);
-    const Json& list = member(fw, key);
-    if (list.is_null())
-        return;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string at = where + "." + key + "[" + std::to_string(i) + "]";
-        const Json& c = list[i];
-        if (!c.is_object())
-            throw ScenarioError(at + ": not an object");
-        checkKnownKeys(c, {"name", "version", "date", "time"}, at);
-        checkText(c, "name", 8, at);
-        checkText(c, "version", 32, at);
-        checkText(c, "date", 16, at);
-        checkText(c, "time", 16, at);
-    }
+    checkComponentList(fw, key, 8, where);
 }
 
 void checkDrive(const Json& d, const std::string& at) {
@@ -119,7 +105,8 @@ void checkExpander(const Json& e, const std::string& at) {
     checkText(e, "product", 16, at);
     checkText(e, "revision", 4, at);
     for (const char* k : {"index", "slotOffset", "position", "connector", "type", "subtype",
-                          "powerSupplies", "fans", "temperatureSensors", "alarms", "sims"})
+                          "powerSupplies", "fans", "temperatureSensors", "alarms", "sims",
+                          "phyCount"})
         checkUnsigned(e, k, kU8, at);
     checkUnsigned(e, "slots", kU8, at);
     if (num(e, "slots", 1) == 0)
@@ -274,7 +261,7 @@ void checkController(const Json& c, const std::string& where) {
     checkEntries(c, "drives", "deviceId", where, checkDrive);
     checkEntries(c, "enclosures", "deviceId", where, checkExpander);
     checkEntries(c, "virtualDrives", "targetId", where, checkVirtualDrive);
-    for (const char* k : {"diskGroups", "spares", "energyPacks", "firmwareImages", "eventLogs"})
+    for (const char* k : {"diskGroups", "spares", "firmwareImages", "eventLogs"})
         checkArray(c, k, 4096, where);
     checkArray(c, "heldTargetIds", 256, where);
     // Disk groups, spares and virtual drives must make a configuration a
@@ -295,6 +282,25 @@ const Json* findIn(const Json& ctrl, const char* list, const char* key, U64 valu
 }
 
 }  // namespace
+
+void checkComponentList(const Json& parent, const char* key, size_t maxEntries,
+                        const std::string& where) {
+    checkArray(parent, key, maxEntries, where);
+    const Json& list = member(parent, key);
+    if (list.is_null())
+        return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "." + key + "[" + std::to_string(i) + "]";
+        const Json& c = list[i];
+        if (!c.is_object())
+            throw ScenarioError(at + ": not an object");
+        checkKnownKeys(c, {"name", "version", "date", "time"}, at);
+        checkText(c, "name", 8, at);
+        checkText(c, "version", 32, at);
+        checkText(c, "date", 16, at);
+        checkText(c, "time", 16, at);
+    }
+}
 
 ControllerMember::ControllerMember(const char* name, MemberCheck check) {
     areaMembers()[name] = check;

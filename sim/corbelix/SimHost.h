@@ -65,6 +65,11 @@ struct DefaultCapabilityBits {
     DefaultCapabilityBits(U32 index, const char* word, U64 bits);
 };
 
+// Checks a list of at most maxEntries firmware image components ({ "name" (8),
+// "version" (32), "date" (16), "time" (16) }) at parent.key, when present.
+void checkComponentList(const Json& parent, const char* key, size_t maxEntries,
+                        const std::string& where);
+
 // Devices behind a controller, or null.
 const Json* findDrive(const Json& ctrl, U32 deviceId);
 const Json* findVirtualDrive(const Json& ctrl, U32 targetId);

@@ -151,6 +151,25 @@ std::string hex(const U8* bytes, size_t n) {
     return out;
 }
 
+bool unhex(const std::string& text, std::vector<U8>& out) {
+    auto value = [](char ch) {
+        return ch >= '0' && ch <= '9'   ? ch - '0'
+               : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+               : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                        : -1;
+    };
+    if (text.size() % 2 != 0)
+        return false;
+    out.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = value(text[i]), lo = value(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<U8>(hi << 4 | lo));
+    }
+    return true;
+}
+
 std::string hex32(U32 value) {
     char buf[16];
     std::snprintf(buf, sizeof(buf), "0x%08X", value);

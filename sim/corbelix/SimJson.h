@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "libmods/PelUtil/TvTypes.h"
 
@@ -49,6 +50,9 @@ void putText(char* field, size_t fieldSize, const std::string& value);
 void putText(U8* field, size_t fieldSize, const std::string& value);
 
 std::string hex(const U8* bytes, size_t n);
+// The bytes of a hex text (either case); false for an odd length or a digit
+// that is not hex.
+bool unhex(const std::string& text, std::vector<U8>& out);
 std::string hex32(U32 value);
 
 }  // namespace corbelixsim

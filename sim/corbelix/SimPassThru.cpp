@@ -350,6 +350,11 @@ U32 handleSmp(Session& s, Call& c) {
         putPadded(response, 8, 8, text(*expander, "vendor"));
         putPadded(response, 16, 16, text(*expander, "product"));
         putPadded(response, 32, 4, text(*expander, "revision"));
+    } else if (function == 0x00 && !member(*expander, "phyCount").is_null()) {
+        // REPORT GENERAL, which only an expander (an enclosure with PHYs) answers.
+        response.assign(76, 0);
+        response[3] = 17;  // response length in dwords, without the CRC
+        response[9] = static_cast<U8>(num(*expander, "phyCount"));
     } else {
         response.assign(8, 0);
         response[2] = 0x01;  // unknown SMP function

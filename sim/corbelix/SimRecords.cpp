@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "libmods/RaidLib/RaidFw/Oxu/FwTime.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimRaidLimits.h"
 #include "sim/corbelix/SimSession.h"
@@ -28,12 +29,13 @@ void putComponents(const Json& list, KX_FLASH_COMP_INFO (&out)[8], U32& count) {
     for (const Json& c : list) {
         if (count == 8)
             break;
-        KX_FLASH_COMP_INFO& comp = out[count++];
-        putText(comp.name, sizeof(comp.name), text(c, "name"));
-        putText(comp.version, sizeof(comp.version), text(c, "version"));
-        putText(comp.buildDate, sizeof(comp.buildDate), text(c, "date"));
-        putText(comp.buildTime, sizeof(comp.buildTime), text(c, "time"));
+        fillComponent(c, out[count++]);
     }
+}
+
+std::vector<CtrlInfoFill>& ctrlInfoFills() {
+    static std::vector<CtrlInfoFill> fills;
+    return fills;
 }
 
 void putLimits(const Json& lim, KX_CTRL_INFO_CFG_LIMITS& out) {
@@ -48,19 +50,6 @@ void putLimits(const Json& lim, KX_CTRL_INFO_CFG_LIMITS& out) {
     out.maxLdsPerArray = static_cast<U16>(num(lim, "maxLdsPerArray"));
 }
 
-// Firmware time counts seconds from 1 January 2000, 00:00 local time.
-U32 firmwareNow() {
-    std::tm y2k{};
-    y2k.tm_year = 100;
-    y2k.tm_mon = 0;
-    y2k.tm_mday = 1;
-    y2k.tm_isdst = -1;
-    const std::time_t base = std::mktime(&y2k);
-    const std::time_t now = std::time(nullptr);
-    if (base == static_cast<std::time_t>(-1) || now < base)
-        return 0;
-    return static_cast<U32>(now - base);
-}
 
 void putLe16(U8* at, size_t offset, U64 value) {
     at[offset] = static_cast<U8>(value);
@@ -140,7 +129,7 @@ void fillCtrlInfo(const Json& host, const Json& c, KX_CTRL_INFO& info) {
     putText(info.driverVersion, sizeof(info.driverVersion),
             text(member(host, "driver"), "version"));
 
-    info.currentFwTime = firmwareNow();
+    info.currentFwTime = firmwareTime(std::time(nullptr));
     info.ldPresentCount = static_cast<U16>(count(c, "virtualDrives"));
     info.pdDiskPresentCount = static_cast<U16>(count(c, "drives"));
     info.pdPresentCount = static_cast<U16>(count(c, "drives") + count(c, "enclosures"));
@@ -187,14 +176,29 @@ void fillCtrlInfo(const Json& host, const Json& c, KX_CTRL_INFO& info) {
             info.clusterId[i] = static_cast<char>(std::stoul(digits.substr(2 * i, 2), nullptr, 16));
     }
 
-    // The record carries the controller properties as they were last written.
-    std::vector<U8> stored;
-    if (storedRecord(c, "KX_CTRL_PROP", sizeof(info.properties), stored))
-        std::memcpy(&info.properties, stored.data(), sizeof(info.properties));
-    if (storedRecord(c, "KX_CTRL_PROP_2", sizeof(info.prop), stored))
-        std::memcpy(&info.prop, stored.data(), sizeof(info.prop));
+    for (CtrlInfoFill fill : ctrlInfoFills())
+        fill(c, info);
 
     info.size = sizeof(KX_CTRL_INFO);
+}
+
+U32 firmwareTime(std::time_t t) {
+    const std::time_t base = y2kTime();
+    if (base == static_cast<std::time_t>(-1) || t < base)
+        return 0;
+    return static_cast<U32>(t - base);
+}
+
+CtrlInfoFiller::CtrlInfoFiller(CtrlInfoFill fill) {
+    ctrlInfoFills().push_back(fill);
+}
+
+void fillComponent(const Json& comp, KX_FLASH_COMP_INFO& out) {
+    std::memset(&out, 0, sizeof(out));
+    putText(out.name, sizeof(out.name), text(comp, "name"));
+    putText(out.version, sizeof(out.version), text(comp, "version"));
+    putText(out.buildDate, sizeof(out.buildDate), text(comp, "date"));
+    putText(out.buildTime, sizeof(out.buildTime), text(comp, "time"));
 }
 
 void fillOemInfo(const Json& c, U8 (&out)[kOemInfoSize]) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <utility>
 #include <optional>
@@ -91,6 +92,9 @@ using DcmdHandler = U32 (*)(Session& s, Call& c, const Json& ctrl, const QJ_DCMD
 // Registers `handler` for `opcode`; a later registration of the same opcode
 // replaces the earlier one. Files register from a static DcmdRegistration.
 void registerDcmdHandler(U32 opcode, DcmdHandler handler);
+// The handler registered for `opcode`, or null: for a write that the firmware
+// judges against what the matching read answers.
+DcmdHandler dcmdHandler(U32 opcode);
 struct DcmdRegistration {
     DcmdRegistration(std::initializer_list<std::pair<U32, DcmdHandler>> handlers) {
         for (const auto& h : handlers)
@@ -100,6 +104,18 @@ struct DcmdRegistration {
 
 // Firmware answers built from the host.
 void fillCtrlInfo(const Json& host, const Json& ctrl, KX_CTRL_INFO& out);
+// The fields of the controller information that an area keeps in members of
+// its own, filled after the built-in ones; registered from a static
+// CtrlInfoFiller in the area's file.
+using CtrlInfoFill = void (*)(const Json& ctrl, KX_CTRL_INFO& info);
+struct CtrlInfoFiller {
+    explicit CtrlInfoFiller(CtrlInfoFill fill);
+};
+// Firmware time: seconds from 1 January 2000, 00:00 local standard time (0
+// before), the epoch the tool converts with.
+U32 firmwareTime(std::time_t t);
+// One firmware image component ({ "name", "version", "date", "time" }).
+void fillComponent(const Json& comp, KX_FLASH_COMP_INFO& out);
 // The 24-byte OEM and readiness record (opcode 0x010E8481).
 constexpr size_t kOemInfoSize = 24;
 void fillOemInfo(const Json& ctrl, U8 (&out)[kOemInfoSize]);

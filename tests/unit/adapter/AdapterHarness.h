@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "libmods/PelUtil/TvTypes.h"
+#include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "tests/support/SimChild.h"
 
 class Adapter;
@@ -36,6 +37,26 @@ using simchild::firstController;
 // In a child: the Adapter of the first controller made by the creation road
 // the tool uses; null on failure.
 std::unique_ptr<Adapter> firstAdapter();
+
+// In a child: the first controller's Adapter over a data object of the test's
+// own subclass (one that reaches the held records); the Adapter owns it. Both
+// are null on failure.
+template <typename Data>
+struct ProbedAdapter {
+    std::unique_ptr<Adapter> adapter;
+    Data* data = nullptr;
+};
+
+template <typename Data>
+ProbedAdapter<Data> probedAdapter() {
+    ProbedAdapter<Data> p;
+    Controller* ctrl = firstController();
+    if (!ctrl)
+        return p;
+    p.data = new Data(ctrl, nullptr);
+    p.adapter.reset(static_cast<Adapter*>(Adapter::create(p.data, ctrl)));
+    return p;
+}
 
 using simchild::join;
 

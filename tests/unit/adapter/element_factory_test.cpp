@@ -124,9 +124,9 @@ TEST(Adapter, OperationsNotBuiltYetAnswerTheirFailureAndTouchNothing) {
     EXPECT_EQ(present, 5u);
     // No yes/no question answers yes for want of an answer.
     EXPECT_FALSE(adapter->isVolatileKeySupported());
-    EXPECT_EQ(adapter->isSupportDisableSESMonitoring(), 0u);
-    EXPECT_EQ(adapter->doesControllerSupportPortNumInSmp(), 0);
-    EXPECT_EQ(adapter->getPrState(), 3);
+    U8 prState = 9;
+    EXPECT_EQ(adapter->getPrState(&prState), -1);
+    EXPECT_EQ(prState, 9);
     EXPECT_EQ(adapter->getPrExecDelay(), 0u);
 }
 

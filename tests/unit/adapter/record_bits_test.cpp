@@ -41,6 +41,7 @@ std::function<void(void*)> on(std::function<void(Record&)> set) {
 
 TEST(ControllerRecordBits, BitMembersSitWhereTheFirmwarePutsThem) {
     using Phy = KX_SAS_PHY_CONNECTION;
+    using Lane = KX_PCIE_LANE_CONNECTION;
     using Mfc = KX_MFC_DEFAULTS;
     const BitCase cases[] = {
         {"phy disabled", sizeof(Phy), on<Phy>([](Phy& p) { p.attached.disabled = 1; }), 13, 0x04},
@@ -56,6 +57,15 @@ TEST(ControllerRecordBits, BitMembersSitWhereTheFirmwarePutsThem) {
          15, 0xFF},
         {"phy speed control off", sizeof(Phy),
          on<Phy>([](Phy& p) { p.options.disableSASLinkSpeedControl = 1; }), 9, 0x01},
+        {"lane clock mode", sizeof(Lane), on<Lane>([](Lane& l) { l.currentClkMode = 3; }), 10,
+         0x03},
+        {"lane device type", sizeof(Lane), on<Lane>([](Lane& l) { l.deviceType = 0xF; }), 10,
+         0x3C},
+        {"lane disabled", sizeof(Lane), on<Lane>([](Lane& l) { l.disabled = 1; }), 13, 0x01},
+        {"lane link number", sizeof(Lane), on<Lane>([](Lane& l) { l.pcieLinkNumber = 0x3F; }), 13,
+         0x7E},
+        {"lane link number valid", sizeof(Lane), on<Lane>([](Lane& l) { l.linkNumberValid = 1; }),
+         13, 0x80},
         {"mfc join mirror off", sizeof(Mfc),
          on<Mfc>([](Mfc& m) { m.mfcOnOff.disableJoinMirror = 1; }), 64, 0x10},
         {"mfc 512e", sizeof(Mfc), on<Mfc>([](Mfc& m) { m.mfcOnOff.enable512eSupport = 1; }), 66,

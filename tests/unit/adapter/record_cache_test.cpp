@@ -1,7 +1,7 @@
 // The record cache of the controller data object against the simulator:
 // loaders read once (or afresh where the record changes under the tool),
 // failed reads are tried again, and the end-update calls write a changed
-// record back, keep it until the write succeeds and send nothing otherwise.
+// record back once and send nothing otherwise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -175,7 +175,9 @@ TEST(AdapterRecordCache, HeldRecordsAreReadOnceAndAFailedReadIsTriedAgain) {
     Json faults = Json::array();
     for (const Loader& l : loaders)
         faults.push_back(failOn(l.opcode, 1));
-    SimHost host(withFaults(oneController(), faults));
+    // The energy-pack records are answered only by a controller with a pack.
+    SimHost host(withFaults(
+        oneController({{"energyPacks", Json::array({{{"kind", "battery"}}})}}), faults));
     const std::string out = host.run([&] {
         Probed p = probed();
         if (!p.data)
@@ -282,7 +284,7 @@ TEST(AdapterRecordCache, PropertyChangesGoOutOnceAtTheEndAndStay) {
     });
     EXPECT_EQ(first, "0 0 0 0");
     EXPECT_EQ(join(host.dcmds(KX_DCMD_CTRL_PROPERTIES_SET)), "0x01020200/00/64/0");
-    EXPECT_EQ(storedRecord<KX_CTRL_PROP>(host.state(), "KX_CTRL_PROP").rebuildRate, 55);
+    EXPECT_EQ(host.state()["controllers"][0]["properties"]["rebuildRate"], 55);
 
     // The next command's snapshot reads what was written, in both records.
     const std::string second = host.run([] {
@@ -334,19 +336,21 @@ TEST(AdapterRecordCache, ExtendedChangesGoOutOnlyWithTheirOwnEndCall) {
     });
     EXPECT_EQ(out, "0 0 0");
     EXPECT_EQ(join(host.dcmds(KX_DCMD_CTRL_PROPERTIES_SET)), "0x01020200/01/128/0");
-    EXPECT_EQ(storedRecord<KX_CTRL_PROP_2>(host.state(), "KX_CTRL_PROP_2").nvmeThermalPollInterval,
-              30);
+    EXPECT_EQ(host.state()["controllers"][0]["properties2"]["nvmeThermalPollInterval"], 30);
 }
 
-// A write the controller refuses used to lose its change: the flag went down
-// before the command was sent.
-TEST(AdapterRecordCache, ARefusedWriteKeepsItsChangeForTheNextEndCall) {
+// A refused write of the properties, the BIOS data or the mux list is not
+// sent again: the held copy goes back to what the controller holds (read
+// again), so no later getter reports the refused value.
+TEST(AdapterRecordCache, WhatARefusedWriteLeavesBehind) {
     struct Case {
         const char* name;
         U32 setOpcode;
         std::function<int(Probed&)> change;
         std::function<int(Probed&)> end;
         std::function<bool(const Json&)> stored;
+        size_t writes;
+        bool kept;  // the refused change reached the controller later
     };
     KX_SAS_MUX_LIST mux{};
     mux.sasMuxCount = 2;
@@ -357,27 +361,34 @@ TEST(AdapterRecordCache, ARefusedWriteKeepsItsChangeForTheNextEndCall) {
          [](Probed& p) { return p.data->changeRebuildRate(77); },
          [](Probed& p) { return p.adapter->endCtlrPropUpdate(); },
          [](const Json& st) {
-             return storedRecord<KX_CTRL_PROP>(st, "KX_CTRL_PROP").rebuildRate == 77;
-         }},
+             return st["controllers"][0]
+                        .value("properties", Json::object())
+                        .value("rebuildRate", 0) == 77;
+         },
+         1, false},
         {"extended properties", KX_DCMD_CTRL_PROPERTIES_SET,
          [](Probed& p) { return p.data->changeNvmePollInterval(45); },
          [](Probed& p) { return p.adapter->endCtlrPropExtUpdate(); },
          [](const Json& st) {
-             return storedRecord<KX_CTRL_PROP_2>(st, "KX_CTRL_PROP_2").nvmeThermalPollInterval ==
-                    45;
-         }},
+             return st["controllers"][0]
+                        .value("properties2", Json::object())
+                        .value("nvmeThermalPollInterval", 0) == 45;
+         },
+         1, false},
         {"bios", KX_DCMD_CTRL_BIOS_DATA_SET, [](Probed& p) { return p.data->changeBootTarget(3); },
          [](Probed& p) { return p.adapter->endBIOSDataUpdate(); },
          [](const Json& st) {
              return storedRecord<KX_BIOS_DATA>(st, "KX_BIOS_DATA").bootTargetId == 3;
-         }},
+         },
+         1, false},
         {"mux", KX_DCMD_SAS_CONFIG_MUX_MODE_SET_LIST,
          [](Probed& p) { return p.data->changeMuxMode(1, SAS_MUX_AUTO); },
          [](Probed& p) { return p.adapter->endMuxModeUpdate(); },
          [](const Json& st) {
              return storedRecord<KX_SAS_MUX_LIST>(st, "KX_SAS_MUX_LIST").sasMuxMode[1] ==
                     SAS_MUX_AUTO;
-         }},
+         },
+         1, false},
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(
@@ -395,8 +406,8 @@ TEST(AdapterRecordCache, ARefusedWriteKeepsItsChangeForTheNextEndCall) {
             return text;
         });
         EXPECT_EQ(out, "0 " + s(kRefused) + " 0 0") << c.name;
-        EXPECT_EQ(host.dcmds(c.setOpcode).size(), 2u) << c.name;
-        EXPECT_TRUE(c.stored(host.state())) << c.name;
+        EXPECT_EQ(host.dcmds(c.setOpcode).size(), c.writes) << c.name;
+        EXPECT_EQ(c.stored(host.state()), c.kept) << c.name;
     }
 }
 
@@ -466,12 +477,9 @@ TEST(AdapterRecordCache, SimulatedFirmwareRefusesRecordsItCannotTake) {
 }
 
 TEST(AdapterRecordCache, EventLogNumbersAreReadAfreshIntoOneBuffer) {
-    KX_EVT_LOG_INFO log{};
-    log.newestSeqNum = 100;
-    log.bootSeqNum = 90;
-    SimHost host(
-        withFaults(oneController({{"records", {{"KX_EVT_LOG_INFO", hexOf(&log, sizeof(log))}}}}),
-                   {failOn(KX_DCMD_CTRL_EVENT_GET_INFO, 2)}));
+    const Json log = {{"bootSeqNum", 90}, {"events", {{{"seqNum", 100}}}}};
+    SimHost host(withFaults(oneController({{"eventLog", log}}),
+                            {failOn(KX_DCMD_CTRL_EVENT_GET_INFO, 2)}));
     const std::string out = host.run([] {
         auto adapter = firstAdapter();
         if (!adapter)
@@ -506,15 +514,8 @@ TEST(AdapterRecordCache, ScheduleRecordsTakeTheFormOfTheVirtualDriveCount) {
          "0x01140200/01/120/0 0x01140200/01/120/0"},
     };
     for (const Case& c : cases) {
-        KX_PR_PROPERTIES compact{};
-        compact.opMode = PR_OPMODE_MANUAL;
-        KX_PR_PROPERTIES_EXT extended{};
-        extended.opMode = PR_OPMODE_MANUAL;
-        SimHost host(
-            oneController({{"capabilities", {{"adapterOperations3", c.ops3}}},
-                           {"records",
-                            {{"KX_PR_PROPERTIES", hexOf(&compact, sizeof(compact))},
-                             {"KX_PR_PROPERTIES_EXT", hexOf(&extended, sizeof(extended))}}}}));
+        SimHost host(oneController({{"capabilities", {{"adapterOperations3", c.ops3}}},
+                                    {"patrolRead", {{"mode", "manual"}}}}));
         const std::string out = host.run([] {
             Probed p = probed();
             if (!p.data)

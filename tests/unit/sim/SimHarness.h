@@ -97,6 +97,17 @@ class SimTest : public ::testing::Test {
         ::unsetenv("TOVRANE_SIM_SCENARIO");
     }
     void useScenario(const std::string& path) { ::setenv("TOVRANE_SIM_SCENARIO", path.c_str(), 1); }
+    // Ends the session and starts another from `scenario` in a fresh state
+    // folder: QJ_INIT_LIB's status.
+    U32 restartFrom(const Json& scenario) {
+        exitLib();
+        dir_ = scratch_.path().string() + "/restart" + std::to_string(++restarts_);
+        ::setenv("TOVRANE_SIM_DIR", dir_.c_str(), 1);
+        writeState("scenario.json", scenario.dump());
+        useScenario(dir_ + "/scenario.json");
+        QJ_CTRL_LIST_T list;
+        return initLib(&list);
+    }
     void writeState(const std::string& name, const std::string& content) {
         std::filesystem::create_directories(dir_);
         testsupport::writeFile(dir_ + "/" + name, content);
@@ -104,6 +115,7 @@ class SimTest : public ::testing::Test {
 
     testsupport::ScratchDir scratch_;
     std::string dir_;
+    int restarts_ = 0;
 };
 
 }  // namespace simtest

@@ -193,10 +193,12 @@ TEST_F(SimTest, RefusesWhatTheLibraryOrTheFirmwareRefuses) {
          [] { return dcmd(0, kGetInfo, QJ_DIR_READ, data.data(), 2488); }, 3},
         {"wrong direction",
          [&] { return dcmd(0, kGetInfo, QJ_DIR_WRITE, data.data(), 2488, forced); }, 3},
-        {"valid but not served (drive performance configuration)",
-         [] { return dcmd(0, 0x0A010000, QJ_DIR_READ, data.data(), 864); }, 1},
+        // Snapshots are a retired feature no firmware area of the simulator serves.
+        {"valid but not served (virtual-drive snapshot switch)",
+         [] { return dcmd(0, 0x030F0200, QJ_DIR_NONE, nullptr, 0); }, 1},
+        // Taken with the unlisted length and no buffer: capture disabled.
         {"no-data opcode without a length entry",
-         [] { return dcmd(0, 0x01180100, QJ_DIR_NONE, nullptr, 65535); }, 1},
+         [] { return dcmd(0, 0x01180100, QJ_DIR_NONE, nullptr, 65535); }, 0},
         {"read without a buffer",
          [&] { return dcmd(0, kGetInfo, QJ_DIR_READ, nullptr, 2488, forced); }, 0x800B},
     };

@@ -179,6 +179,14 @@ struct KX_BBU_DESIGN_INFO {
     U8 reserved[6];
 };
 
+// The design data with the pack's PPID, offered by controllers that announce
+// supportBBUDesignInfoExt.
+struct KX_BBU_DESIGN_INFO_EXT {
+    KX_BBU_DESIGN_INFO bbuDesignInfo;
+    U8 ppid[32];
+    U8 reserved[32];
+};
+
 enum KX_BBU_AUTO_LEARN_MODE : U8 {
     KX_BBU_AUTO_LEARN_AUTO = 0,
     KX_BBU_AUTO_LEARN_DISABLED = 1,
@@ -197,6 +205,28 @@ struct KX_BBU_PROPERTIES {
 };
 
 #pragma pack(pop)
+
+// What the controller data object's decoders make of the status word.
+enum _BATTERY_STATUS {
+    BATTERY_STATE_MISSING = 0,
+    BATTERY_STATE_OPTIMAL = 1,
+    BATTERY_STATE_FAILED = 2,
+    BATTERY_STATE_DEGRADED = 3,
+    BATTERY_STATE_DEGRADED_NEED_ATTN = 4,
+    BATTERY_STATE_DEGRADED_CODE_REQ = 6,
+    BATTERY_STATE_DEGRADED_PRED_FAIL = 7,
+    BATTERY_STATE_UNKNOWN = 255,
+};
+
+enum _WRITE__POLICY_CHNAGE_REASON : U8 {
+    BATTERY_MISSING = 0,
+    BATTERY_FAILED = 1,
+    BATTERY_CAPACITY_LOW = 2,
+    BATTERY_RELEARN_MODE = 3,
+    BATTERY_CACHE_VALUT_NOSPACE = 5,
+    BATTERY_MICROCODE_REQ = 6,
+    BATTERY_COMM_FAULT = 7,
+};
 
 static_assert(sizeof(KX_BBU_FW_STATUS) == 4);
 static_assert(sizeof(KX_BBU_GAS_GUAGE_STATUS) == 2);
@@ -266,6 +296,11 @@ static_assert(offsetof(KX_BBU_DESIGN_INFO, transparentLearns) == 48);
 static_assert(offsetof(KX_BBU_DESIGN_INFO, moduleVersion) == 49);
 static_assert(offsetof(KX_BBU_DESIGN_INFO, appData) == 57);
 static_assert(offsetof(KX_BBU_DESIGN_INFO, reserved) == 58);
+
+static_assert(sizeof(KX_BBU_DESIGN_INFO_EXT) == 128);
+static_assert(offsetof(KX_BBU_DESIGN_INFO_EXT, bbuDesignInfo) == 0);
+static_assert(offsetof(KX_BBU_DESIGN_INFO_EXT, ppid) == 64);
+static_assert(offsetof(KX_BBU_DESIGN_INFO_EXT, reserved) == 96);
 
 static_assert(sizeof(KX_BBU_PROPERTIES) == 32);
 static_assert(offsetof(KX_BBU_PROPERTIES, autoLearnPeriod) == 0);

@@ -45,6 +45,15 @@ struct KX_CC_SCHEDULE_PROPERTIES_EXT {
     U8 reserved2[4];
 };
 
+// Read afresh at every use; never held.
+struct KX_CC_SCHEDULE_STATUS {
+    U32 numIteration;  // completed runs
+    U8 state;
+    U8 numLdDone;  // virtual drives done in the current run, low 8 bits
+    U8 numLdDoneMsb;
+    U8 reserved[9];
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(KX_CC_SCHEDULE_PROPERTIES) == 168);
@@ -74,3 +83,10 @@ static_assert(offsetof(KX_CC_SCHEDULE_PROPERTIES_EXT, nextExec) == 104);
 static_assert(offsetof(KX_CC_SCHEDULE_PROPERTIES_EXT, execFreq) == 108);
 static_assert(offsetof(KX_CC_SCHEDULE_PROPERTIES_EXT, clearFreq) == 112);
 static_assert(offsetof(KX_CC_SCHEDULE_PROPERTIES_EXT, reserved2) == 116);
+
+static_assert(sizeof(KX_CC_SCHEDULE_STATUS) == 16);
+static_assert(offsetof(KX_CC_SCHEDULE_STATUS, numIteration) == 0);
+static_assert(offsetof(KX_CC_SCHEDULE_STATUS, state) == 4);
+static_assert(offsetof(KX_CC_SCHEDULE_STATUS, numLdDone) == 5);
+static_assert(offsetof(KX_CC_SCHEDULE_STATUS, numLdDoneMsb) == 6);
+static_assert(offsetof(KX_CC_SCHEDULE_STATUS, reserved) == 7);

@@ -804,6 +804,14 @@ static_assert(offsetof(KX_CTRL_PROP, pdDegradedMediaProperties) == 61);
 static_assert(sizeof(KX_CTRL_PROP::OnOffProperties) == 4);
 static_assert(sizeof(KX_CTRL_PROP::OnOffProperties2) == 2);
 static_assert(sizeof(KX_CTRL_PROP::perfTunerValues) == 8);
+static_assert(offsetof(KX_CTRL_PROP, perfTunerValues[1].maxFlushLines) == 50);
+static_assert(offsetof(KX_CTRL_PROP, perfTunerValues[1].numOrderIOs) == 51);
+static_assert(offsetof(KX_CTRL_PROP, perfTunerValues[1].maxPdLatencyMsBeforeIssuingOrderedTag) ==
+              51);
+static_assert(offsetof(KX_CTRL_PROP, perfTunerValues[3].numOrderIOs) == 55);
+static_assert(sizeof(KX_CTRL_PROP::perfTuners) == 1);
+static_assert(sizeof(KX_CTRL_PROP::pdDegradedMediaOptions) == 1);
+static_assert(sizeof(KX_CTRL_PROP::sriovOptions) == 1);
 
 static_assert(sizeof(KX_CTRL_PROP_2) == 64);
 static_assert(offsetof(KX_CTRL_PROP_2, predFailDAInterval) == 0);
@@ -812,6 +820,7 @@ static_assert(offsetof(KX_CTRL_PROP_2, spinUpMaxAllowedTime) == 3);
 static_assert(offsetof(KX_CTRL_PROP_2, OnOffProperties) == 4);
 static_assert(offsetof(KX_CTRL_PROP_2, nvmeThermalPollInterval) == 8);
 static_assert(offsetof(KX_CTRL_PROP_2, reserved) == 10);
+static_assert(sizeof(KX_CTRL_PROP_2::OnOffProperties) == 4);
 
 static_assert(sizeof(KX_CTRL_PROP_EXT) == 128);
 static_assert(offsetof(KX_CTRL_PROP_EXT, ctrlProp1) == 0);

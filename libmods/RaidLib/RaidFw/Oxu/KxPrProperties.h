@@ -65,6 +65,24 @@ struct KX_PR_PROPERTIES_EXT {
     U8 reserved2[4];
 };
 
+enum _KX_PR_STATE : U8 {
+    KX_PR_STATE_STOPPED = 0,
+    KX_PR_STATE_READY = 1,
+    KX_PR_STATE_ACTIVE = 2,
+    KX_PR_PAUSED = 3,
+    KX_PR_USER_PAUSED = 4,
+    KX_PR_STATE_ABORTED = 255,
+};
+
+// Read afresh at every use; never held.
+struct KX_PR_STATUS {
+    U32 numIteration;  // completed runs
+    U8 state;          // _KX_PR_STATE
+    U8 numPdDone;      // drives done in the current run, low 8 bits
+    U8 numPdDoneMsb;
+    U8 reserved[9];
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(KX_LD_BITMAP) == 32);
@@ -81,6 +99,13 @@ static_assert(offsetof(KX_PR_PROPERTIES, lastPdMap) == 164);
 static_assert(offsetof(KX_PR_PROPERTIES, nextExec) == 196);
 static_assert(offsetof(KX_PR_PROPERTIES, execFreq) == 200);
 static_assert(offsetof(KX_PR_PROPERTIES, clearFreq) == 204);
+
+static_assert(sizeof(KX_PR_STATUS) == 16);
+static_assert(offsetof(KX_PR_STATUS, numIteration) == 0);
+static_assert(offsetof(KX_PR_STATUS, state) == 4);
+static_assert(offsetof(KX_PR_STATUS, numPdDone) == 5);
+static_assert(offsetof(KX_PR_STATUS, numPdDoneMsb) == 6);
+static_assert(offsetof(KX_PR_STATUS, reserved) == 7);
 
 static_assert(sizeof(KX_PR_PROPERTIES_EXT) == 120);
 static_assert(offsetof(KX_PR_PROPERTIES_EXT, opMode) == 0);

@@ -6,6 +6,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxu.h"
+#include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxuWrite.h"
 
 namespace {
 
@@ -41,10 +42,20 @@ DCMD_MBOX AdapterDataOxu::mailbox(U8 byte0) {
 
 int AdapterDataOxu::sendDcmd(U32 opcode, const DCMD_MBOX& mbox, void* buffer, U32 length,
                              U32 bufferSize) {
+    DCMD_MBOX sent = mbox;
+    return sendDcmdKeepMailbox(opcode, sent, buffer, length, bufferSize);
+}
+
+int AdapterDataOxu::sendDcmdKeepMailbox(U32 opcode, DCMD_MBOX& mbox, void* buffer, U32 length,
+                                        U32 bufferSize) {
     if (!controllerPtr_)
         return -1;
     DcmdOxuDpParams request(opcode, mbox, static_cast<U8*>(buffer), length, 0, 0, bufferSize);
-    return controllerPtr_->execute(&request);
+    const int status = controllerPtr_->execute(&request);
+    mbox.w[0] = request.getmboxW0();
+    mbox.w[1] = request.getmboxW1();
+    mbox.w[2] = request.getmboxW2();
+    return status;
 }
 
 template <typename Record>
@@ -144,21 +155,6 @@ int AdapterDataOxu::getConfigAllowedOps() {
     return status;
 }
 
-int AdapterDataOxu::getEventLogInfo(EVT_LOG_INFO** eventLogInfo) {
-    DEBUG_LOG(INFO, "Entering AdapterDataOxu::getEventLogInfo");
-    if (!kxEventLogInfoPtr_)
-        kxEventLogInfoPtr_ = std::make_unique<KX_EVT_LOG_INFO>();
-    std::memset(kxEventLogInfoPtr_.get(), 0, sizeof(KX_EVT_LOG_INFO));
-    const int status = sendDcmd(KX_DCMD_CTRL_EVENT_GET_INFO, mailbox(), kxEventLogInfoPtr_.get(), 0,
-                                sizeof(KX_EVT_LOG_INFO));
-    if (status != 0)
-        kxEventLogInfoPtr_.reset();
-    else if (eventLogInfo)
-        *eventLogInfo = kxEventLogInfoPtr_.get();
-    DEBUG_LOG(INFO, "Exiting AdapterDataOxu::getEventLogInfo retCode = %d", status);
-    return status;
-}
-
 int AdapterDataOxu::beginCtlrPropUpdate() {
     return getKxCtlrProp();
 }
@@ -171,51 +167,41 @@ int AdapterDataOxu::beginMuxModeUpdate() {
     return getMuxInfo();
 }
 
-int AdapterDataOxu::writeBack(bool& dirty, void* record, U32 opcode, const DCMD_MBOX& mbox,
-                              U32 length, U32 bufferSize, const char* name) {
+template <typename Record>
+int AdapterDataOxu::writeBack(bool& dirty, std::unique_ptr<Record>& record, U32 setOpcode,
+                              U32 getOpcode, const DCMD_MBOX& mbox, U32 length, const char* name) {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::%s", name);
     if (!dirty)
         return 0;
-    if (!record) {
-        dirty = false;
+    dirty = false;
+    if (!record)
         return -1;
-    }
     DEBUG_LOG(INFO, "Exiting AdapterDataOxu::%s", name);
-    const int status = sendDcmd(opcode, mbox, record, length, bufferSize);
-    // A refused write keeps its flag: the next end call sends the change again.
-    if (status == 0)
-        dirty = false;
-    else
-        DEBUG_LOG(WARNING, "AdapterDataOxu::%s - write failed, status %d", name, status);
-    return status;
+    return writeThrough(record, setOpcode, getOpcode, mbox, length, name);
 }
 
 int AdapterDataOxu::endCtlrPropUpdate() {
-    return writeBack(kxAdpPropertiesChanged_, kxCtrlPropPtr_.get(), KX_DCMD_CTRL_PROPERTIES_SET,
-                     mailbox(), 0, sizeof(KX_CTRL_PROP), "endCtlrPropUpdate");
+    return writeBack(kxAdpPropertiesChanged_, kxCtrlPropPtr_, KX_DCMD_CTRL_PROPERTIES_SET,
+                     KX_DCMD_CTRL_PROPERTIES_GET, mailbox(), 0, "endCtlrPropUpdate");
 }
 
 int AdapterDataOxu::endCtlrPropExtUpdate() {
-    return writeBack(kxCtrlPropertiesExtChanged_, kxCtrlPropExtPtr_.get(),
-                     KX_DCMD_CTRL_PROPERTIES_SET, mailbox(1), sizeof(KX_CTRL_PROP_EXT),
-                     sizeof(KX_CTRL_PROP_EXT), "endCtlrPropExtUpdate");
+    return writeBack(kxCtrlPropertiesExtChanged_, kxCtrlPropExtPtr_, KX_DCMD_CTRL_PROPERTIES_SET,
+                     KX_DCMD_CTRL_PROPERTIES_GET, mailbox(1), sizeof(KX_CTRL_PROP_EXT),
+                     "endCtlrPropExtUpdate");
 }
 
 int AdapterDataOxu::endBIOSDataUpdate() {
     if (kxBIOSDataChanged_ && kxBiosDataPtr_)
         kxBiosDataPtr_->checkSum = biosChecksum(*kxBiosDataPtr_);
-    return writeBack(kxBIOSDataChanged_, kxBiosDataPtr_.get(), KX_DCMD_CTRL_BIOS_DATA_SET,
-                     mailbox(), 0, sizeof(KX_BIOS_DATA), "endBIOSDataUpdate");
+    return writeBack(kxBIOSDataChanged_, kxBiosDataPtr_, KX_DCMD_CTRL_BIOS_DATA_SET,
+                     KX_DCMD_CTRL_BIOS_DATA_GET, mailbox(), 0, "endBIOSDataUpdate");
 }
 
 int AdapterDataOxu::endMuxModeUpdate() {
+    // Unlike the other records, the mux list must be held even when unchanged.
     if (!kxMuxListPtr_)
         return -1;
-    if (!kxMuxPropertiesChanged_)
-        return 0;
-    const int status = sendDcmd(KX_DCMD_SAS_CONFIG_MUX_MODE_SET_LIST, mailbox(),
-                                kxMuxListPtr_.get(), 0, sizeof(KX_SAS_MUX_LIST));
-    if (status == 0)
-        kxMuxPropertiesChanged_ = false;
-    return status;
+    return writeBack(kxMuxPropertiesChanged_, kxMuxListPtr_, KX_DCMD_SAS_CONFIG_MUX_MODE_SET_LIST,
+                     KX_DCMD_SAS_CONFIG_MUX_MODE_GET_LIST, mailbox(), 0, "endMuxModeUpdate");
 }
