@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang bison flex ccache libgtest-dev libgmock-dev
-          nlohmann-json3-dev libxml2-utils jq faketime libclang-rt-14-dev libbenchmark-dev)
+          nlohmann-json3-dev libxml2-utils jq faketime libclang-rt-14-dev libbenchmark-dev
+          sg3-utils hdparm)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -47,10 +47,12 @@ struct CfgDrive {
     U64 coercedBlocks = 0;
     U64 sasAddr[2] = {0, 0};
     U8 paths = 1;
+    int ports[2] = {-1, -1};  // controller port of each path; -1: none known
     U8 powerState = KX_PD_POWER_STATE_ACTIVE;
     int diskGroup = kNone;
     int spare = kNone;  // position in Configuration::spares
     bool inVd = false;
+    bool foreign = false;  // carries a foreign configuration ("foreignConfigs")
 };
 
 struct CfgArray {
@@ -107,6 +109,14 @@ struct Configuration {
     const CfgEnclosure* enclosure(U16 deviceId) const;
     const CfgVirtualDrive* virtualDrive(U16 targetId) const;
 };
+
+// A level's name ("1", "10", "1E" mirror); the data drives of a span of
+// `drives` at the level.
+bool mirrored(const std::string& raid);
+U64 dataDrives(const std::string& raid, U64 drives);
+
+// Marks the drives that the controller's foreign configurations name.
+void markForeignDrives(const Json& ctrl, Configuration& cfg);
 
 // Works the controller's configuration out of its scenario entry; throws
 // ScenarioError naming the first thing that does not fit (`where` is the

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "sim/corbelix/SimConfig.h"
+#include "sim/corbelix/SimBgOps.h"
 
 namespace corbelixsim {
 
@@ -230,18 +231,6 @@ const Level& levelOf(const Json& dg, const std::string& w) {
     fail(w + ".raid", "not 0, 1, 5, 6, 10, 50, 60, \"00\" or \"1E\"");
 }
 
-bool mirrored(const std::string& raid) {
-    return raid == "1" || raid == "10" || raid == "1E";
-}
-
-U64 dataDrives(const std::string& raid, U64 drives) {
-    if (raid == "5" || raid == "50")
-        return drives - 1;
-    if (raid == "6" || raid == "60")
-        return drives - 2;
-    return drives;
-}
-
 void readDiskGroups(const Json& ctrl, const std::string& where, Configuration& cfg) {
     const Json& list = listOf(ctrl, "diskGroups");
     for (size_t g = 0; g < sizeOf(list); ++g) {
@@ -298,6 +287,8 @@ void readDiskGroups(const Json& ctrl, const std::string& where, Configuration& c
                 CfgDrive& drive = cfg.drives[size_t(d - cfg.drives.data())];
                 if (drive.diskGroup != kNone)
                     fail(wm, "drive " + std::to_string(id) + " is in a disk group already");
+                if (flag(*drive.doc, "tape"))
+                    fail(wm, "drive " + std::to_string(id) + " is a tape");
                 if (drive.rawBlocks == 0)
                     fail(wm, "drive " + std::to_string(id) + " has no blocks");
                 if (blockSize != 0 && drive.blockSize != blockSize)
@@ -359,6 +350,8 @@ void readSpares(const Json& ctrl, const std::string& where, Configuration& cfg) 
         CfgDrive& drive = cfg.drives[size_t(d - cfg.drives.data())];
         if (drive.diskGroup != kNone)
             fail(w + ".drive", "drive " + std::to_string(id) + " is in a disk group");
+        if (flag(*drive.doc, "tape"))
+            fail(w + ".drive", "drive " + std::to_string(id) + " is a tape");
         if (drive.spare != kNone)
             fail(w + ".drive", "drive " + std::to_string(id) + " is a spare already");
         drive.spare = static_cast<int>(cfg.spares.size());
@@ -408,6 +401,8 @@ void readDriveStates(const std::string& where, Configuration& cfg) {
                                      {"jbod", KX_PD_STATE_SYSTEM},
                                      {"sanitize", KX_PD_STATE_SANITIZE}},
                                     KX_PD_STATE_UNCONFIGURED_GOOD);
+            if (pdInCopyback(*d.doc))
+                d.fwState = KX_PD_STATE_COPYBACK;
         }
     }
 }
@@ -591,6 +586,18 @@ void readHeldTargetIds(const Json& ctrl, const std::string& where, Configuration
 
 }  // namespace
 
+bool mirrored(const std::string& raid) {
+    return raid == "1" || raid == "10" || raid == "1E";
+}
+
+U64 dataDrives(const std::string& raid, U64 drives) {
+    if (raid == "5" || raid == "50")
+        return drives - 1;
+    if (raid == "6" || raid == "60")
+        return drives - 2;
+    return drives;
+}
+
 const CfgDrive* Configuration::drive(U16 deviceId) const {
     for (const CfgDrive& d : drives) {
         if (d.deviceId == deviceId)
@@ -615,15 +622,39 @@ const CfgVirtualDrive* Configuration::virtualDrive(U16 targetId) const {
     return nullptr;
 }
 
+// The controller port each drive's paths leave by: as the drive's `ports`
+// give them, else that of the PHY the drive is attached to.
+void readDrivePorts(const Json& ctrl, Configuration& cfg) {
+    for (CfgDrive& d : cfg.drives) {
+        const Json& ports = member(*d.doc, "ports");
+        U64 port = 0;
+        for (size_t i = 0; ports.is_array() && i < ports.size() && i < 2; ++i)
+            if (parseUnsigned(ports[i], port))
+                d.ports[i] = static_cast<int>(port);
+    }
+    const Json& phys = member(ctrl, "phys");
+    for (size_t i = 0; phys.is_array() && i < phys.size(); ++i) {
+        const Json& phy = phys[i];
+        if (member(phy, "drive").is_null() || member(phy, "port").is_null())
+            continue;
+        for (CfgDrive& d : cfg.drives)
+            if (d.deviceId == num(phy, "drive") && d.ports[0] < 0 &&
+                member(*d.doc, "ports").is_null())
+                d.ports[0] = static_cast<int>(num(phy, "port") & 0x3F);
+    }
+}
+
 Configuration deriveConfiguration(const Json& ctrl, const std::string& where) {
     Configuration cfg;
     readEnclosures(ctrl, where, cfg);
     readDrives(ctrl, where, cfg);
+    readDrivePorts(ctrl, cfg);
     readDiskGroups(ctrl, where, cfg);
     readSpares(ctrl, where, cfg);
     readDriveStates(where, cfg);
     readVirtualDrives(ctrl, where, cfg);
     readHeldTargetIds(ctrl, where, cfg);
+    markForeignDrives(ctrl, cfg);
     return cfg;
 }
 

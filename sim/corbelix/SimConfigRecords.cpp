@@ -1,15 +1,20 @@
 // The firmware records of a controller's configuration, laid out with the
 // tool's own record definitions.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "sim/corbelix/SimConfig.h"
+#include "sim/corbelix/SimBgOps.h"
+#include "sim/corbelix/SimPeriodic.h"
+#include "sim/corbelix/SimVdOps.h"
 
 namespace corbelixsim {
 
 namespace {
 
 constexpr U8 kDiskDevice = 0x00;
+constexpr U8 kTapeDevice = 0x01;
 constexpr U8 kEnclosureDevice = 0x0D;  // SCSI enclosure services
 constexpr U8 kNoConnector = 0xFF;
 constexpr U8 kIntfSas = 2, kIntfSata = 3, kIntfNvme = 5;
@@ -74,6 +79,22 @@ void putVpd83(U8 (&page)[64], U8 devType, U64 wwn) {
     putBe(page + 8, 8, wwn);
 }
 
+// SAS drives also name themselves by a SCSI name string ("naa." and the
+// address in hexadecimal), the designator hosts show as their world-wide name.
+void putScsiName(U8 (&page)[64], U64 wwn) {
+    const size_t at = 4 + page[3];
+    char name[24] = {};
+    std::snprintf(name, sizeof(name), "naa.%016llX", static_cast<unsigned long long>(wwn));
+    const size_t len = 24;  // the text, its NUL and padding to a multiple of four
+    if (at + 4 + len > sizeof(page))
+        return;
+    page[at] = 0x03;      // UTF-8
+    page[at + 1] = 0x08;  // SCSI name string, of the logical unit
+    page[at + 3] = static_cast<U8>(len);
+    std::memcpy(page + at + 4, name, std::strlen(name));
+    page[3] = static_cast<U8>(page[3] + 4 + len);
+}
+
 U8 speedOf(U8 intf) {
     switch (intf) {
         case kIntfSata:
@@ -92,7 +113,7 @@ KX_PD_ADDRESS addressOf(const Configuration& cfg, const CfgDrive& d) {
     a.enclDeviceId = e ? e->deviceId : kNoDevice;
     a.enclIndex = e ? e->index : 0xFF;
     a.slotNumber = d.slot;
-    a.scsiDevType = kDiskDevice;
+    a.scsiDevType = flag(*d.doc, "tape") ? kTapeDevice : kDiskDevice;
     a.sasAddr[0] = d.sasAddr[0];
     a.sasAddr[1] = d.sasAddr[1];
     return a;
@@ -117,16 +138,21 @@ void fillDriveInfo(const Configuration& cfg, const CfgDrive& d, KX_PD_INFO& out)
         e && e->partner != kNoDevice ? cfg.enclosure(e->partner) : nullptr;
     out.ref.deviceId = d.deviceId;
     out.ref.seqNum = d.seqNum;
-    putInquiry(out.inquiryData, kDiskDevice, doc, d.intf);
-    putVpd83(out.vpdPage83, kDiskDevice,
+    const U8 devType = flag(doc, "tape") ? kTapeDevice : kDiskDevice;
+    putInquiry(out.inquiryData, devType, doc, d.intf);
+    putVpd83(out.vpdPage83, devType,
              d.sasAddr[0] ? d.sasAddr[0] : 0x5000C500F0000000ULL + d.deviceId);
-    out.scsiDevType = kDiskDevice;
+    if (d.intf == kIntfSas)
+        putScsiName(out.vpdPage83, d.sasAddr[0] ? d.sasAddr[0] : 0x5000C500F0000000ULL + d.deviceId);
+    out.scsiDevType = devType;
     out.deviceSpeed = out.linkSpeed = out.linkSpeedPhysical = speedOf(d.intf);
     out.mediaErrCount = static_cast<U32>(num(doc, "mediaErrors"));
     out.otherErrCount = static_cast<U32>(num(doc, "otherErrors"));
     out.predFailCount = static_cast<U32>(num(doc, "predictiveFailures"));
     out.fwState = d.fwState;
+    out.disabledForRemoval = flag(doc, "preparedForRemoval");
     out.state.inVD = d.inVd;
+    out.state.isForeign = d.foreign;
     const bool spare = d.spare != kNone;
     out.state.isSpare = spare;
     out.state.isGlobalSpare = spare && !cfg.spares[size_t(d.spare)].dedicated;
@@ -137,6 +163,13 @@ void fillDriveInfo(const Configuration& cfg, const CfgDrive& d, KX_PD_INFO& out)
     out.pathInfo.sasAddr[0] = d.sasAddr[0];
     out.pathInfo.sasAddr[1] = d.sasAddr[1];
     out.pathInfo.widePortCapable = d.paths > 1;
+    // The controller port of each path; controllers of 9 to 16 PHYs carry
+    // them as the two nibbles of the port byte.
+    for (int i = 0; i < 2; ++i)
+        out.pathInfo.connectedPortNumbers[i] = static_cast<U8>(d.ports[i] < 0 ? 0 : d.ports[i]);
+    out.connectedPortBitmap = static_cast<U8>((out.pathInfo.connectedPortNumbers[0] & 0x0F) |
+                                              (out.pathInfo.connectedPortNumbers[1] << 4));
+    out.linkSpeedOther = d.paths > 1 ? out.linkSpeed : U8(KX_PD_SPEED_UNKNOWN);
     out.rawSize = d.rawBlocks;
     out.nonCoercedSize = d.nonCoercedBlocks;
     out.coercedSize = d.coercedBlocks;
@@ -155,6 +188,8 @@ void fillDriveInfo(const Configuration& cfg, const CfgDrive& d, KX_PD_INFO& out)
     if (d.intf == kIntfNvme)
         out.maxWidth = out.negotiatedWidth = KX_PD_WIDTH_PCIE_4;
     out.properties.NCQ = d.intf == kIntfSata;
+    // A SATA drive reached through a SAS-to-SATA bridge (an interposer).
+    out.satBridgeExists = d.intf == kIntfSata && flag(doc, "satBridge") ? 1 : 0;
 }
 
 void fillEnclosureInfo(const CfgEnclosure& e, KX_PD_INFO& out) {
@@ -442,6 +477,7 @@ KX_PD_ALLOWED_OPS pdAllowedOps(const CfgDrive& d) {
         case KX_PD_STATE_UNCONFIGURED_GOOD:
             ops.makeBad = ops.makeSpare = ops.pdClear = ops.makeSystem = 1;
             ops.startSecureEraseNonSED = ops.prepareForRemoval = 1;
+            ops.replaceMissing = 1;
             break;
         case KX_PD_STATE_UNCONFIGURED_BAD:
             ops.makeUnconfigured = 1;
@@ -468,6 +504,8 @@ KX_PD_ALLOWED_OPS pdAllowedOps(const CfgDrive& d) {
             ops.makeUnconfigured = ops.prepareForRemoval = 1;
             break;
     }
+    if (d.doc)
+        pdOpsWhilePaused(*d.doc, ops);
     return ops;
 }
 
@@ -484,6 +522,8 @@ KX_LD_ALLOWED_OPS_EXT ldAllowedOps(const Configuration& cfg, const CfgVirtualDri
     ops.unhideLD = vd.access == KX_LD_ACCESS_HIDDEN;
     ops.setTransportReady = vd.access != KX_LD_ACCESS_TRANSPORT_READY;
     ops.clearTransportReady = vd.access == KX_LD_ACCESS_TRANSPORT_READY;
+    if (vd.doc)
+        vdOpsAllowed(*vd.doc, firmwareNowSeconds(), ops);
     return ops;
 }
 

@@ -41,7 +41,8 @@ constexpr U32 kEvtSlotPoweredOff = 652;
 constexpr U32 kEvtSlotPoweredOn = 653;
 
 // Settings a factory reset takes back: these members, and these records.
-constexpr const char* kSettingMembers[] = {"properties", "properties2", "alarmSilenced"};
+constexpr const char* kSettingMembers[] = {"properties", "properties2", "alarmSilenced",
+                                           "patrolRead", "consistencyCheck"};
 constexpr const char* kSettingRecords[] = {
     "KX_BIOS_DATA",           "KX_PR_PROPERTIES",          "KX_PR_PROPERTIES_EXT",
     "KX_CC_SCHEDULE_PROPERTIES", "KX_CC_SCHEDULE_PROPERTIES_EXT", "KX_BBU_PROPERTIES"};
@@ -130,7 +131,8 @@ void checkSlotPowerOff(const Json& value, const std::string& where) {
 void checkFactoryDefaults(const Json& value, const std::string& where) {
     if (!value.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(value, {"properties", "properties2", "records"}, where);
+    checkKnownKeys(value, {"properties", "properties2", "patrolRead", "consistencyCheck", "records"},
+                   where);
     Json probe = Json::object();
     probe["index"] = 0;
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -319,13 +321,22 @@ U32 factoryRepurpose(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T&
     return status::kOk;
 }
 
-// Word 0: bit 0 the controller's cache, bit 1 the drives' caches.
+// Byte 0: bit 0 the controller's cache, bit 1 the drives' caches, bit 2 the
+// SSD cache, whose flush takes a parameter in byte 1; nothing else may be set.
 U32 flushCache(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
-    const U32 what = in.mbox.w[0];
-    if (what == 0 || what > 3 || in.mbox.w[1] != 0 || in.mbox.w[2] != 0)
+    const U8 what = in.mbox.b[0];
+    const bool ssdCache = (what & 4) != 0;
+    if (what == 0 || what > 7 || (!ssdCache && in.mbox.b[1] != 0) || in.mbox.s[1] != 0 ||
+        in.mbox.w[1] != 0 || in.mbox.w[2] != 0)
         return status::kFwInvalidParameter;
     if (what & 1)
         flushDirtyCache(s, ctrl);
+    if (ssdCache && !member(ctrl, "sscd").is_null()) {
+        Json& sscd = controllerDoc(s, ctrl)["sscd"];
+        sscd["forceFlushCount"] = num(sscd, "forceFlushCount") + 1;
+        sscd["dirtyWindows"] = 0;
+        s.dirty = true;
+    }
     return status::kOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/OpcodeTable.h"
+#include "sim/corbelix/SimBgOps.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimStatus.h"
 
@@ -85,6 +86,9 @@ U32 handleDcmd(Session& s, Call& c) {
     answer = judge(in);
     if (answer != status::kOk)
         return answer;
+    // Background operations that have run their course complete before the
+    // request sees the controller.
+    settleBackgroundOps(s, *ctrl);
     if (in.dataTransferLength != 0 && in.flags != QJ_DIR_NONE && !data)
         return status::kLibBadPointer;
 

@@ -1,7 +1,6 @@
-// The firmware's answers about single elements: the progress of a drive's and
-// a virtual drive's background operations, a virtual drive's properties write
-// and the array resize. No background operation is simulated, so progress
-// reads report nothing running.
+// The firmware's answers about single elements: a virtual drive's properties
+// write and the array resize (progress is answered with the drive and
+// virtual-drive operations).
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -29,29 +28,6 @@ Json* mutableVirtualDrive(Session& s, U32 ctrlIndex, U16 targetId) {
         }
     }
     return nullptr;
-}
-
-U32 pdGetProgress(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
-                  bool reads) {
-    const U16 id = static_cast<U16>(in.mbox.b[0] | in.mbox.b[1] << 8);
-    if (!configOf(ctrl).drive(id))
-        return status::kFwDeviceNotFound;
-    KX_PD_PROGRESS progress;
-    std::memset(&progress, 0, sizeof(progress));
-    if (reads)
-        c.deliver(data, in.dataTransferLength, &progress, sizeof(progress));
-    return status::kOk;
-}
-
-U32 ldProgress(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
-               bool reads) {
-    if (!configOf(ctrl).virtualDrive(in.mbox.b[0]))
-        return status::kFwDeviceNotFound;
-    KX_LD_PROGRESS progress;
-    std::memset(&progress, 0, sizeof(progress));
-    if (reads)
-        c.deliver(data, in.dataTransferLength, &progress, sizeof(progress));
-    return status::kOk;
 }
 
 // The scenario keys that hold a cache policy, or false when the bits name a
@@ -175,8 +151,6 @@ U32 cfgResizeArray(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
 }
 
 DcmdRegistration registration{
-    {KX_DCMD_PD_GET_PROGRESS, pdGetProgress},
-    {KX_DCMD_LD_PROGRESS, ldProgress},
     {KX_DCMD_LD_SET_PROPERTIES, ldSetProperties},
     {KX_DCMD_CFG_RESIZE_ARRAY, cfgResizeArray},
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sim/corbelix/SimConfig.h"
+#include "sim/corbelix/SimDrive.h"
 #include "sim/corbelix/SimFaults.h"
 #include "sim/corbelix/SimRaidLimits.h"
 
@@ -92,6 +93,21 @@ void checkDrive(const Json& d, const std::string& at) {
     checkUnsigned(d, "temperature", kU8, at);
     for (const char* k : {"mediaErrors", "otherErrors", "predictiveFailures"})
         checkUnsigned(d, k, kU32, at);
+    // A tape (sequential-access device) answers as a SAS target only.
+    const Json& tape = member(d, "tape");
+    if (!tape.is_null() && (!tape.is_boolean() || !scsi))
+        throw ScenarioError(at + ".tape: not a bool, or on a drive that is not SAS");
+    // At most two paths, each leaving the controller by one port.
+    const Json& ports = member(d, "ports");
+    if (!ports.is_null()) {
+        bool good = ports.is_array() && ports.size() <= 2;
+        U64 port = 0;
+        for (size_t i = 0; good && i < ports.size(); ++i)
+            good = parseUnsigned(ports[i], port) && port <= 63;
+        if (!good)
+            throw ScenarioError(at + ".ports: not a list of at most two port numbers 0-63");
+    }
+    checkDrivePassThruMembers(d, at);
 }
 
 void checkExpander(const Json& e, const std::string& at) {
@@ -113,6 +129,7 @@ void checkExpander(const Json& e, const std::string& at) {
         throw ScenarioError(at + ".slots: 0");
     checkUnsigned(e, "partnerDeviceId", kU16 - 1, at);
     checkBool(e, "fault", at);
+    checkPhyErrors(e, at);
 }
 
 void checkVirtualDrive(const Json& v, const std::string& at) {
@@ -456,10 +473,10 @@ Json defaultHostDocument() {
           "enclosure": 252, "slot": 1 },
         { "deviceId": 12, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
           "revision": "C414", "serial": "VAH1R7WK", "blocks": 15628053168, "blockSize": 512,
-          "enclosure": 252, "slot": 2 },
+          "enclosure": 252, "slot": 2, "predictiveFailures": 1 },
         { "deviceId": 13, "interface": "SAS", "vendor": "HGSTX", "product": "HUS728T8TAL5204",
           "revision": "C414", "serial": "VAH1T0MB", "blocks": 15628053168, "blockSize": 512,
-          "enclosure": 252, "slot": 3 },
+          "enclosure": 252, "slot": 3, "mediaErrors": 4, "otherErrors": 2 },
         { "deviceId": 10, "interface": "SATA", "product": "Micronix 5300 MTFDDAK960TDS",
           "revision": "J004", "serial": "2231357C9A1E", "blocks": 1875385008, "blockSize": 512,
           "enclosure": 252, "slot": 4, "media": "SSD" },

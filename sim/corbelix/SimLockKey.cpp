@@ -53,7 +53,8 @@ void checkDigestPair(const Json& e, const std::string& where, bool required) {
     if (!hasSalt)
         return;
     std::vector<U8> bytes;
-    if (!member(e, "salt").is_string() || !unhex(text(e, "salt"), bytes) || bytes.size() != kSaltBytes)
+    if (!member(e, "salt").is_string() || !unhex(text(e, "salt"), bytes) ||
+        bytes.size() != kSaltBytes)
         throw ScenarioError(where + ".salt: not 16 bytes of hex");
     if (!member(e, "digest").is_string() || !unhex(text(e, "digest"), bytes) || bytes.size() != 32)
         throw ScenarioError(where + ".digest: not 32 bytes of hex");
@@ -84,8 +85,8 @@ void checkKey(const Json& k, const std::string& where) {
 void checkLockKey(const Json& v, const std::string& where) {
     if (!v.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(v, {"key", "pending", "failed", "rebootRequired", "securedDrives", "foreignKeys"},
-                   where);
+    checkKnownKeys(
+        v, {"key", "pending", "failed", "rebootRequired", "securedDrives", "foreignKeys"}, where);
     const bool held = !member(v, "key").is_null();
     if (held)
         checkKey(member(v, "key"), where + ".key");
@@ -105,7 +106,8 @@ void checkLockKey(const Json& v, const std::string& where) {
     for (size_t i = 0; secured.is_array() && i < secured.size(); ++i) {
         U64 id = 0;
         if (!parseUnsigned(secured[i], id) || id > 0xFFFE)
-            throw ScenarioError(where + ".securedDrives[" + std::to_string(i) + "]: not a device id");
+            throw ScenarioError(where + ".securedDrives[" + std::to_string(i) +
+                                "]: not a device id");
     }
     checkArray(v, "foreignKeys", 64, where);
     const Json& foreign = member(v, "foreignKeys");
@@ -250,8 +252,10 @@ U32 createKey(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
     if (const U32 refusal = securityRefusal(s, ctrl))
         return refusal;
     const U8 flags = in.mbox.b[0];
-    const U8 known = KX_LOCK_KEY_CREATE_FOR_REKEY | KX_LOCK_KEY_CREATE_EKMS | KX_LOCK_KEY_CREATE_VOLATILE;
-    if ((flags & ~known) != 0 || !mailboxZeroFrom(in, 1) || !carries(in, sizeof(KX_CTRL_LOCK_KEY_PARAMS)))
+    const U8 known =
+        KX_LOCK_KEY_CREATE_FOR_REKEY | KX_LOCK_KEY_CREATE_EKMS | KX_LOCK_KEY_CREATE_VOLATILE;
+    if ((flags & ~known) != 0 || !mailboxZeroFrom(in, 1) ||
+        !carries(in, sizeof(KX_CTRL_LOCK_KEY_PARAMS)))
         return status::kFwInvalidParameter;
     const KX_CTRL_INFO info = identity(s, ctrl);
     const bool fromServer = (flags & KX_LOCK_KEY_CREATE_EKMS) != 0;
@@ -268,7 +272,8 @@ U32 createKey(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
         return status::kFwInvalidParameter;
 
     Json entry = Json::object();
-    entry["keyId"] = std::string(reinterpret_cast<const char*>(p.keyId), static_cast<size_t>(idLen));
+    entry["keyId"] =
+        std::string(reinterpret_cast<const char*>(p.keyId), static_cast<size_t>(idLen));
     if (fromServer) {
         if (keyLen != 0 || phraseLen != 0)
             return status::kFwInvalidParameter;
@@ -278,11 +283,13 @@ U32 createKey(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
     } else {
         if (keyLen == 0)
             return status::kFwInvalidParameter;
-        const Json digest = digestEntry(p.lockKeyPassPhrase.passPhrase, static_cast<size_t>(keyLen));
+        const Json digest =
+            digestEntry(p.lockKeyPassPhrase.passPhrase, static_cast<size_t>(keyLen));
         entry["salt"] = digest["salt"];
         entry["digest"] = digest["digest"];
         if (phraseLen > 0)
-            entry["passPhrase"] = digestEntry(p.secretKey.passPhrase, static_cast<size_t>(phraseLen));
+            entry["passPhrase"] =
+                digestEntry(p.secretKey.passPhrase, static_cast<size_t>(phraseLen));
         // A pass phrase binds the key to what the user types at boot.
         entry["binding"] = phraseLen > 0 ? "user" : "controller";
     }
@@ -317,7 +324,8 @@ int fromEscrowRequest(const Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T&
 }
 
 const U8* keyBytes(const U8* data) {
-    return reinterpret_cast<const KX_CTRL_LOCK_KEY_FROM_ESCROW*>(data)->lockKeyPassPhrase.passPhrase;
+    return reinterpret_cast<const KX_CTRL_LOCK_KEY_FROM_ESCROW*>(data)
+        ->lockKeyPassPhrase.passPhrase;
 }
 
 // Applies the key that the first step of a change created; a key the
@@ -424,7 +432,8 @@ U32 getKeyId(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
 U32 setKeyId(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool) {
     if (const U32 refusal = securityRefusal(s, ctrl))
         return refusal;
-    const int len = carries(in, KX_LOCK_KEY_ID_BUFFER) ? fieldText(data, KX_LOCK_KEY_ID_BUFFER) : -1;
+    const int len =
+        carries(in, KX_LOCK_KEY_ID_BUFFER) ? fieldText(data, KX_LOCK_KEY_ID_BUFFER) : -1;
     if (!keyIdMailbox(in, false) || len <= 0)
         return status::kFwInvalidParameter;
     if (!heldKey(ctrl))

@@ -59,11 +59,14 @@ TEST(AdapterCacheOps, SsdCacheFlushCountersAndForcedFlushRequests) {
     const std::string out = run(host, [](AdapterDataOxu& d) {
         json::Array rows;
         std::string text = std::to_string(d.showSSCDFlush(rows));
-        d.sscForceFlush(false, 0x1234);
-        d.sscForceFlush(true, 0x0102);
+        text += " " + std::to_string(d.sscForceFlush(false, 0x1234));
+        text += " " + std::to_string(d.sscForceFlush(true, 0x0102));
         return text + " " + dumpArray(rows);
     });
-    EXPECT_EQ(out, "0 [\n  {\n    ForceFlushCount = 5\n    CurrentDirtyWindows = 12\n  }\n]");
+    EXPECT_EQ(out, "0 0 0 [\n  {\n    ForceFlushCount = 5\n    CurrentDirtyWindows = 12\n  }\n]");
+    // Each forced flush is counted and leaves no dirty window behind.
+    EXPECT_EQ(liveController(host.state())["sscd"]["forceFlushCount"], 7);
+    EXPECT_EQ(liveController(host.state())["sscd"]["dirtyWindows"], 0);
     // Byte 0 names the SSD cache (4) or every cache (7), byte 1 the low byte
     // of the option; no data travels.
     EXPECT_EQ(requestsOnly(host, KX_DCMD_CTRL_CACHE_FLUSH),

@@ -174,9 +174,13 @@ TEST(AdapterCtrlOps, EachOperationSendsItsCommandAsTheFirmwareTakesIt) {
 }
 
 TEST(AdapterCtrlOps, TheControllerKeepsWhatTheOperationsChange) {
-    SimHost host(capableController({{"properties", {{"rebuildRate", 60}}},
-                                    {"factoryDefaults", {{"properties", {{"rebuildRate", 30}}}}},
-                                    {"records", {{"KX_BIOS_DATA", "00"}}}}));
+    SimHost host(capableController(
+        {{"properties", {{"rebuildRate", 60}}},
+         {"patrolRead", {{"mode", "manual"}}},
+         {"consistencyCheck", {{"mode", "sequential"}}},
+         {"factoryDefaults",
+          {{"properties", {{"rebuildRate", 30}}}, {"patrolRead", {{"mode", "auto"}}}}},
+         {"records", {{"KX_BIOS_DATA", "00"}}}}));
     const std::string out = host.run([&] {
         auto adapter = firstAdapter();
         if (!adapter)
@@ -225,6 +229,8 @@ TEST(AdapterCtrlOps, TheControllerKeepsWhatTheOperationsChange) {
     EXPECT_EQ(c["slotPowerOff"], Json::parse(R"([{"enclosure":65535,"slot":1}])"));
     // The factory settings replace the properties and drop the BIOS settings.
     EXPECT_EQ(c["properties"], Json::parse(R"({"rebuildRate":30})"));
+    EXPECT_EQ(c["patrolRead"], Json::parse(R"({"mode":"auto"})"));
+    EXPECT_FALSE(c.contains("consistencyCheck"));
     EXPECT_FALSE(c["records"].contains("KX_BIOS_DATA"));
     EXPECT_FALSE(c.contains("alarmSilenced"));
     // Maintenance mode, the restart (reset, boot, personality, done), the

@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/SpanDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/SpareDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace elemtest {
 
@@ -88,6 +89,11 @@ VirtualDisk* Elements::vd(U16 targetId) const {
 
 std::unique_ptr<Elements> buildElements(Controller* ctrl) {
     initRaidLib();
+    // Reports look the drives up in the controller's snapshot; building it
+    // later would replace the records these elements point into.
+    RaidManager* manager = RaidManager::getInstance(ctrl);
+    if (!manager || manager->initialize() != 0)
+        return nullptr;
     OxuData* cache = OxuData::getInstance(ctrl);
     KX_PD_LIST* list = nullptr;
     KX_CONFIG_DATA* cfg = nullptr;

@@ -53,6 +53,20 @@ TEST(PhysicalDevice, AnswersFromItsDriveRecord) {
                  << (pd->isPartOfVD() ? " inVD" : "") << (pd->isGlobalHSP() ? " GHS" : "")
                  << (pd->isDedicatedHSP() ? " DHS" : "") << (pd->isForeign() ? " foreign" : "")
                  << " status " << status << "\n";
+        }
+        return text.str();
+    });
+    // One record read per drive object, however many questions it answered.
+    EXPECT_EQ(host.dcmds(KX_DCMD_PD_GET_INFO).size(), 5u);
+    // The row's drive-group column asks the configuration snapshot, which
+    // reads the drives of its own.
+    const std::string rows = host.run([] {
+        Controller* ctrl = elemtest::firstController();
+        if (!ctrl)
+            return std::string("no controller");
+        std::ostringstream text;
+        for (U16 id : {8, 10, 15, 16, 11}) {
+            auto pd = drive(ctrl, id);
             json::Object row;
             pd->PdInfo(row);
             text << "  " << cell(row, "EID:Slt") << "|"
@@ -66,18 +80,17 @@ TEST(PhysicalDevice, AnswersFromItsDriveRecord) {
     // A global spare carries both spare bits of the drive record.
     const char* want =
         "8 252:0 intf 2 media 0 bs 512 size 15625879552 state 24 type 0 inVD status 0\n"
-        "  252:0|8|Onln|7.276 TB|SAS|U\n"
         "10 252:4 intf 3 media 1 bs 512 size 1872756736 state 24 type 0 inVD status 0\n"
-        "  252:4|10|Onln|893.000 GB|SATA|U\n"
         "15 252:6 intf 2 media 0 bs 512 size 15625879552 state 2 type 0 GHS DHS status 0\n"
-        "  252:6|15|GHS|7.276 TB|SAS|U\n"
         "16 252:7 intf 2 media 1 bs 512 size 3747610624 state 0 type 0 configurable status 0\n"
-        "  252:7|16|UGood|1.745 TB|SAS|U\n"
-        "11 65535:0 intf 5 media 1 bs 512 size 7499415552 state 0 type 0 configurable status 0\n"
-        "   :0|11|UGood|3.492 TB|NVMe|U\n";
+        "11 65535:0 intf 5 media 1 bs 512 size 7499415552 state 0 type 0 configurable status 0\n";
     EXPECT_EQ(out, want);
-    // One record read per drive object, however many questions it answered.
-    EXPECT_EQ(host.dcmds(KX_DCMD_PD_GET_INFO).size(), 5u);
+    EXPECT_EQ(rows,
+              "  252:0|8|Onln|7.276 TB|SAS|U\n"
+              "  252:4|10|Onln|893.000 GB|SATA|U\n"
+              "  252:6|15|GHS|7.276 TB|SAS|U\n"
+              "  252:7|16|UGood|1.745 TB|SAS|U\n"
+              "   :0|11|UGood|3.492 TB|NVMe|U\n");
 }
 
 TEST(PhysicalDevice, UnknownDriveIsMissingNotFailed) {

@@ -241,7 +241,7 @@ struct VdCheckCase {
 
 TEST(VirtualDisk, AllowedOperationChecks) {
     const VdCheckCase cases[] = {
-        {"validated", "0x15745FBF", "[]", "delete 0/1 erase 0 disablePI 0 cache 0/0"},
+        {"validated", "0x15745FBF", "[]", "delete 0/1 erase 1 disablePI 0 cache 0/0"},
         {"not validated", "0x15345FBF", "[]", "delete 0/1 erase 1 disablePI 0 cache 0/0"},
         {"validation read fails", "0x15745FBF", R"([{"opcode": "0x030B0000", "status": 45}])",
          "delete 45/- erase 0 disablePI 0 cache 45/-"},

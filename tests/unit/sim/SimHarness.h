@@ -77,6 +77,13 @@ inline std::vector<Json> readTranscript(const std::string& dir) {
     return lines;
 }
 
+// A host of one controller, index 0, with `patch` merged into it.
+inline Json oneControllerHost(const Json& patch) {
+    Json c = {{"index", 0}};
+    c.merge_patch(patch);
+    return {{"controllers", {c}}};
+}
+
 inline std::string fixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
 }
@@ -107,6 +114,13 @@ class SimTest : public ::testing::Test {
         useScenario(dir_ + "/scenario.json");
         QJ_CTRL_LIST_T list;
         return initLib(&list);
+    }
+    // A host that does not load: QJ_INIT_LIB answers 0x8019 and standard
+    // error names `named`.
+    void expectNotLoaded(const Json& scenario, const std::string& named) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(restartFrom(scenario), 0x8019u) << named;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(named), std::string::npos) << named;
     }
     void writeState(const std::string& name, const std::string& content) {
         std::filesystem::create_directories(dir_);

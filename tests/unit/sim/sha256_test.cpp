@@ -58,5 +58,6 @@ TEST(SimSha256, FinishStartsAFreshDigest) {
     corbelixsim::Sha256 h;
     h.update("abc", 3);
     h.finish();
-    EXPECT_EQ(hexOf(h.finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hexOf(h.finish()),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }

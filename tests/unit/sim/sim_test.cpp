@@ -261,7 +261,7 @@ TEST_F(SimTest, PassThroughsReachOnlyTheScenariosDevices) {
     std::vector<U8> rec = passThru(scsi, 96);
     ASSERT_EQ(sendPassThru(QJ_SCSI_PASSTHRU, 4, rec), 0u);
     EXPECT_EQ(std::string(rec.begin() + 64 + 8, rec.begin() + 64 + 16), "HGSTX   ");
-    EXPECT_EQ(rec[64 + 36], 0) << "nothing past the 36 bytes of inquiry data";
+    EXPECT_EQ(rec[64 + 4], 91) << "the 96 bytes of inquiry data the drive record carries";
 
     scsi.targetId = 42;
     rec = passThru(scsi, 96);

@@ -280,6 +280,17 @@ struct KX_CONFIG_DATA {
     KX_SPARE spare;
 };
 
+// The answer to a foreign scan: the DDF header GUID of each foreign
+// configuration found, at most eight.
+struct KX_DDF_HEADER_GUID {
+    U8 headerGuid[24];
+};
+
+struct KX_FOREIGN_CFG_GUIDS {
+    U32 count;
+    KX_DDF_HEADER_GUID ddf[8];
+};
+
 #pragma pack(pop)
 
 // Where the sections of a configuration record start. The array layout in force
@@ -484,3 +495,8 @@ static_assert(offsetof(KX_CONFIG_DATA, array) == KX_CONFIG_HEADER_SIZE);
 static_assert(offsetof(KX_CONFIG_DATA, arrayExt) == KX_CONFIG_HEADER_SIZE);
 static_assert(offsetof(KX_CONFIG_DATA, ld) == 576);
 static_assert(offsetof(KX_CONFIG_DATA, spare) == 832);
+
+static_assert(sizeof(KX_DDF_HEADER_GUID) == 24);
+static_assert(sizeof(KX_FOREIGN_CFG_GUIDS) == 196);
+static_assert(offsetof(KX_FOREIGN_CFG_GUIDS, count) == 0);
+static_assert(offsetof(KX_FOREIGN_CFG_GUIDS, ddf) == 4);

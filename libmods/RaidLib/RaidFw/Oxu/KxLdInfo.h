@@ -132,6 +132,27 @@ struct KX_LD_INFO {
     U8 reserved2[8];
 };
 
+// A reconstruction request: level migration, expansion, or drives added or
+// removed.
+enum KX_RECON_OP : U8 {
+    KX_RECON_OP_NONE = 0,
+    KX_RECON_OP_INSERT = 1,
+    KX_RECON_OP_DELETE = 2,
+};
+
+struct KX_RECON {
+    KX_LD_REF ldRef;
+    U8 operation;  // KX_RECON_OP
+    U8 newRaidLevel;
+    U8 newPdCount;
+    U8 percentExpansion;  // KX_RECON_OP_NONE only
+    KX_PD_REF newPd[32];
+};
+
+enum KX_LD_COUNTERS_TYPE : U8 {
+    KX_LD_RBLDERR_COUNTER = 0,
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(KX_LD_ALLOWED_OPS) == 4);
@@ -163,3 +184,11 @@ static_assert(offsetof(KX_LD_INFO, logicalVPDPage83) == 304);
 static_assert(offsetof(KX_LD_INFO, allowedOps) == 368);
 static_assert(offsetof(KX_LD_INFO, allowedOpsExt) == 368);
 static_assert(offsetof(KX_LD_INFO, reserved2) == 376);
+
+static_assert(sizeof(KX_RECON) == 136);
+static_assert(offsetof(KX_RECON, ldRef) == 0);
+static_assert(offsetof(KX_RECON, operation) == 4);
+static_assert(offsetof(KX_RECON, newRaidLevel) == 5);
+static_assert(offsetof(KX_RECON, newPdCount) == 6);
+static_assert(offsetof(KX_RECON, percentExpansion) == 7);
+static_assert(offsetof(KX_RECON, newPd) == 8);

@@ -114,6 +114,38 @@ struct KX_ENCL_LIST_EXT {
     KX_ENCL_INFO_EXT encl[1];
 };
 
+// Power of the device in each enclosure slot (enclosure list, mailbox byte 0 = 2).
+union KX_ENCL_SLOT_DFC_DEV_POWER_ALLOWED_OPS {
+    struct {
+        U32 dfcDevOffPowerOn : 1;
+        U32 dfcDevOffPowerOff : 1;
+        U32 dfcDevOffPowerCycle : 1;
+        U32 reserved : 29;
+    };
+    U32 w;
+};
+
+struct KX_ENCL_SLOT_DFC_DEV_POWER_INFO {
+    U16 enclId;
+    U16 slotIndex;
+    U32 pad;
+    union {
+        struct {
+            U32 status : 1;  // the device in the slot is powered off
+            U32 reserved : 31;
+        };
+        U32 w;
+    } dfcDevOff;
+    KX_ENCL_SLOT_DFC_DEV_POWER_ALLOWED_OPS allowedOps;
+};
+
+struct KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST {
+    U16 totalSize;  // of the entries; the whole list is 8 bytes more
+    U16 totalSlotCount;
+    U32 pad;
+    KX_ENCL_SLOT_DFC_DEV_POWER_INFO slotDfcDevPwrInfo[1];
+};
+
 // Target ids as bytes from offset 11, or as 16-bit ids from offset 12.
 struct KX_LD_TARGETID_LIST {
     U32 size;
@@ -133,7 +165,29 @@ struct KX_PD_DEVICEID_LIST {
     U16 deviceId[1];
 };
 
+// The GUIDs the controller gives its virtual drives.
+struct KX_LD_GUID {
+    KX_LD_REF ref;
+    U8 guid[24];
+    U32 reserved;
+};
+
+struct KX_LD_GUID_LIST {
+    U32 size;  // bytes of the whole list
+    U32 count;
+    KX_LD_GUID guidList[1];
+};
+
 #pragma pack(pop)
+
+static_assert(sizeof(KX_LD_GUID) == 32);
+static_assert(offsetof(KX_LD_GUID, ref) == 0);
+static_assert(offsetof(KX_LD_GUID, guid) == 4);
+static_assert(offsetof(KX_LD_GUID, reserved) == 28);
+static_assert(sizeof(KX_LD_GUID_LIST) == 40);
+static_assert(offsetof(KX_LD_GUID_LIST, size) == 0);
+static_assert(offsetof(KX_LD_GUID_LIST, count) == 4);
+static_assert(offsetof(KX_LD_GUID_LIST, guidList) == 8);
 
 // Byte lengths of lists of n entries; 64 bits, as a firmware count is 32.
 inline U64 kxPdListSize(U64 count) {
@@ -253,3 +307,16 @@ static_assert(offsetof(KX_PD_DEVICEID_LIST, size) == 0);
 static_assert(offsetof(KX_PD_DEVICEID_LIST, count) == 4);
 static_assert(offsetof(KX_PD_DEVICEID_LIST, pad) == 8);
 static_assert(offsetof(KX_PD_DEVICEID_LIST, deviceId) == 10);
+
+static_assert(sizeof(KX_ENCL_SLOT_DFC_DEV_POWER_ALLOWED_OPS) == 4);
+static_assert(sizeof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO) == 16);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO, enclId) == 0);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO, slotIndex) == 2);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO, pad) == 4);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO, dfcDevOff) == 8);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO, allowedOps) == 12);
+static_assert(sizeof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST) == 24);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST, totalSize) == 0);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST, totalSlotCount) == 2);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST, pad) == 4);
+static_assert(offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST, slotDfcDevPwrInfo) == 8);

@@ -275,6 +275,34 @@ struct KX_PD_INFO {
     U8 reserved1[63];
 };
 
+// The drive's DFF information: media, flash wear and thermal limits.
+struct KX_PD_SMART_INFO {
+    U32 size;
+    U8 mediaType;  // KX_PD_MEDIA_TYPE
+    U8 reserved[3];
+    union {
+        struct {
+            U8 flashType;
+            U8 temperatureWarningThreshold;
+            U8 temperatureErrorThreshold;
+            U8 lifeCurveStatus;
+            U8 lifeLeft;
+            U8 lifeLeftWarningThreshold;
+            U8 lifeLeftErrorThreshold;
+            U8 lifeLeftPrecision;
+            struct {
+                U16 thermalThrottle : 1;
+                U16 lockedUp : 1;
+                U16 serviceable : 1;
+                U16 onboard : 1;
+                U16 reserved : 12;
+            } status;
+            U8 reserved1[14];
+        } ssmFlashSmart;
+        U8 pad[24];
+    };
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(KX_PD_DDF_TYPE) == 4);
@@ -369,3 +397,20 @@ static_assert(offsetof(KX_PD_INFO, nvmePciConfig.revisionId) == 440);
 static_assert(offsetof(KX_PD_INFO, pendingDefectCount) == 444);
 static_assert(offsetof(KX_PD_INFO, linkSpeedPhysical) == 448);
 static_assert(offsetof(KX_PD_INFO, reserved1) == 449);
+
+static_assert(sizeof(KX_PD_SMART_INFO) == 32);
+static_assert(offsetof(KX_PD_SMART_INFO, size) == 0);
+static_assert(offsetof(KX_PD_SMART_INFO, mediaType) == 4);
+static_assert(offsetof(KX_PD_SMART_INFO, reserved) == 5);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart) == 8);
+static_assert(offsetof(KX_PD_SMART_INFO, pad) == 8);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.flashType) == 8);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.temperatureWarningThreshold) == 9);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.temperatureErrorThreshold) == 10);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.lifeCurveStatus) == 11);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.lifeLeft) == 12);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.lifeLeftWarningThreshold) == 13);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.lifeLeftErrorThreshold) == 14);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.lifeLeftPrecision) == 15);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.status) == 16);
+static_assert(offsetof(KX_PD_SMART_INFO, ssmFlashSmart.reserved1) == 18);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
@@ -234,6 +235,12 @@ int OxuData::getKxEnclList(KX_ENCL_LIST** out) {
 }
 
 int OxuData::SpinUpPds(U32 pdCount, U8* deviceIds, U32* DrvSpunUpCnt) {
+    return SpinUpPds(std::vector<U16>(deviceIds, deviceIds + (deviceIds ? pdCount : 0)),
+                     DrvSpunUpCnt);
+}
+
+int OxuData::SpinUpPds(const std::vector<U16>& deviceIds, U32* DrvSpunUpCnt) {
+    const U32 pdCount = static_cast<U32>(deviceIds.size());
     if (pdCount == 0)
         return 0;
     const U64 length = kxPdDeviceIdListSize(pdCount);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "libmods/DataPro/OxuRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -43,6 +44,8 @@ class OxuData {
     // Wakes the drives (by the low byte of their device ids); the firmware
     // tells in *DrvSpunUpCnt how many it woke.
     int SpinUpPds(U32 pdCount, U8* deviceIds, U32* DrvSpunUpCnt);
+    // The same with whole 16-bit device ids.
+    int SpinUpPds(const std::vector<U16>& deviceIds, U32* DrvSpunUpCnt);
 
     // 1 when the peer node of a high-availability pair uses the target id; the
     // peer's list is read once and kept until initialize().

@@ -1,6 +1,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxu.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -13,83 +14,12 @@
 #include "libmods/PelUtil/StrUtil/SizeConv.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuAccess.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
 
-constexpr U16 kNoEnclosure = 0xFFFF;
 constexpr U16 kNoForeignState = 0xFFFF;
-constexpr U8 kScsiTypeTape = 1;
-constexpr U8 kAutoCfgEpd = 5;
-
-DCMD_MBOX deviceMailbox(U16 deviceId) {
-    DCMD_MBOX mbox;
-    std::memset(&mbox, 0, sizeof(mbox));
-    mbox.s[0] = deviceId;
-    return mbox;
-}
-
-bool bitOf(U32 word, U32 bit) {
-    return ((word >> bit) & 1U) != 0;
-}
-
-U32 wordOf(const KX_PD_ALLOWED_OPS& ops) {
-    U32 word = 0;
-    std::memcpy(&word, &ops, sizeof(word));
-    return word;
-}
-
-const char* stateText(U16 state, const KX_PD_INFO& info, bool globalSpare, bool dedicatedSpare) {
-    switch (state) {
-        case KX_PD_STATE_UNCONFIGURED_GOOD:
-            return info.notSupported ? "UGUnsp" : "UGood";
-        case KX_PD_STATE_UNCONFIGURED_BAD:
-            return info.notSupported ? "UBUnsp" : "UBad";
-        case KX_PD_STATE_HOT_SPARE:
-            return globalSpare ? "GHS" : dedicatedSpare ? "DHS" : "HSP";
-        case KX_PD_STATE_SANITIZE:
-            return "Sntze";
-        case KX_PD_STATE_OFFLINE:
-            return "Offln";
-        case KX_PD_STATE_FAILED:
-            return "Failed";
-        case KX_PD_STATE_REBUILD:
-            return "Rbld";
-        case KX_PD_STATE_ONLINE:
-            return "Onln";
-        case KX_PD_STATE_COPYBACK:
-            return "Cpybck";
-        case KX_PD_STATE_SYSTEM:
-            return "JBOD";
-        case KX_PD_STATE_SHIELD_UNCONFIGURED:
-            return "UGShld";
-        case KX_PD_STATE_SHIELD_HOT_SPARE:
-            return "HSPShld";
-        case KX_PD_STATE_SHIELD_CONFIGURED:
-            return "CFShld";
-        default:
-            return "-";
-    }
-}
-
-const char* interfaceText(U8 code, bool tape) {
-    switch (code) {
-        case 1:
-            return "Parallel SCSI";
-        case 2:
-            return "SAS";
-        case 3:
-            return "SATA";
-        case 4:
-            return "FC";
-        case 5:
-            return "NVMe";
-        case 6:
-            return tape ? "Unknown" : "AHCI";
-        default:
-            return "Unknown";
-    }
-}
 
 std::string sizeText(U64 kib) {
     char text[64] = {0};
@@ -97,17 +27,9 @@ std::string sizeText(U64 kib) {
     return text;
 }
 
-std::string enclSlotText(const KX_PD_INFO& info) {
-    char text[16];
-    if (info.enclDeviceId == kNoEnclosure)
-        std::snprintf(text, sizeof(text), " :%u", static_cast<unsigned>(info.slotNumber));
-    else
-        std::snprintf(text, sizeof(text), "%u:%u", static_cast<unsigned>(info.enclDeviceId),
-                      static_cast<unsigned>(info.slotNumber));
-    return text;
-}
-
 }  // namespace
+
+using pdoxu::deviceMailbox;
 
 PdDataOxu::PdDataOxu(Controller* controllerPtr, PdIdOxu* pdIdPtr)
     : PdData(controllerPtr, pdIdPtr),
@@ -142,131 +64,51 @@ int PdDataOxu::getKxPdInfo() {
     return 0;
 }
 
-template <typename Read>
-int PdDataOxu::withRecord(Read read) {
-    const int status = getKxPdInfo();
-    if (status != 0)
-        return status;
-    read(*kxPdInfoPtr_);
-    return 0;
-}
-
-int PdDataOxu::getAdapter(Adapter** adpPtrP) {
-    *adpPtrP = nullptr;
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
-    Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0 || !adapter)
+int PdDataOxu::getKxPdDFFInfo() {
+    if (!pdIdOxuPtr_ || !controllerPtr_)
         return -1;
-    *adpPtrP = adapter;
-    return 0;
-}
-
-int PdDataOxu::doesFWSupportPdValidation(bool* val) {
-    Adapter* adapter = nullptr;
-    if (getAdapter(&adapter) != 0)
-        return -1;
-    int status = adapter->doesFWSupportAllowedOpValdation(val);
-    if (status != 0 || !*val)
-        return status;
-    std::memset(&pdAllowedOps_, 0, sizeof(pdAllowedOps_));
-    U16 deviceId = 0;
-    if ((status = getDeviceId(&deviceId)) != 0)
-        return status;
-    DcmdOxuDpParams request(KX_DCMD_PD_GET_ALLOWED_OPS, deviceMailbox(deviceId),
-                            reinterpret_cast<U8*>(&pdAllowedOps_), 0, 0, 0, sizeof(pdAllowedOps_));
-    status = controllerPtr_->execute(&request);
-    if (status != 0)
-        std::memset(&pdAllowedOps_, 0, sizeof(pdAllowedOps_));
-    return status;
-}
-
-int PdDataOxu::fetchedCheck(bool* valid, U32 bit) {
-    bool supported = false;
-    const int status = doesFWSupportPdValidation(&supported);
-    if (status != 0)
-        return status;
-    *valid = supported ? bitOf(wordOf(pdAllowedOps_), bit) : true;
-    DEBUG_LOG(EVERYTHING, "PdDataOxu: allowed operation %u is %d", bit, *valid ? 1 : 0);
-    return 0;
-}
-
-int PdDataOxu::recordCheck(bool* valid, U32 bit) {
-    return withRecord([&](const KX_PD_INFO& info) {
-        *valid = bitOf(wordOf(info.allowedOps), bit);
-        DEBUG_LOG(EVERYTHING, "PdDataOxu: drive record allows operation %u: %d", bit,
-                  *valid ? 1 : 0);
-    });
-}
-
-int PdDataOxu::PdInfo(json::Object& obj) {
-    const int status = getKxPdInfo();
-    if (status != 0)
-        return status;
-    const KX_PD_INFO& info = *kxPdInfoPtr_;
-    obj["EID:Slt"] = json::String(enclSlotText(info));
-    obj["DID"] = json::Number(static_cast<long>(info.ref.deviceId));
-
-    if (info.scsiDevType == kScsiTypeTape) {
-        obj["State"] = json::String(info.fwState == KX_PD_STATE_UNCONFIGURED_GOOD  ? "UGood"
-                                    : info.fwState == KX_PD_STATE_UNCONFIGURED_BAD ? "UBad"
-                                                                                   : "-");
-        obj["DG"] = json::String("-");
-        obj["Size"] = json::String("-");
-        obj["Intf"] = json::String(interfaceText(info.interfaceType, true));
-        obj["Med"] = json::String("TAPE");
-        obj["SED"] = json::String("-");
-        obj["PI"] = json::String("-");
-        obj["SeSz"] = json::String("-");
-        std::string model;
-        for (size_t i = 16; i < 32 && info.inquiryData[i] != 0; ++i)
-            model += static_cast<char>(info.inquiryData[i]);
-        obj["Model"] = json::String(model);
-        obj["Sp"] = json::String("-");
-        obj["Type"] = json::String("-");
+    if (kxPdDFFInfoPtr_)
         return 0;
+    std::unique_ptr<KX_PD_SMART_INFO> dff(new (std::nothrow) KX_PD_SMART_INFO());
+    if (!dff)
+        return -1;
+    const U16 deviceId = pdIdOxuPtr_->getDeviceId();
+    DcmdOxuDpParams request(KX_DCMD_PD_GET_SMART_INFO, deviceMailbox(deviceId),
+                            reinterpret_cast<U8*>(dff.get()), 0, 0, 0, sizeof(KX_PD_SMART_INFO));
+    const int status = controllerPtr_->execute(&request);
+    if (status != 0) {
+        DEBUG_LOG(EVERYTHING,
+                  "Drive deviceID=%d (PdDataOxu::getKxPdDFFInfo) calling KX_DCMD_PD_GET_SMART_INFO "
+                  "returned with=%d",
+                  static_cast<int>(deviceId), status);
+        return status;
     }
-
-    const U16 state = frnFwState_ != kNoForeignState ? frnFwState_ : info.fwState;
-    obj["State"] = json::String(stateText(state, info, isGlobalHSP(), isDedicatedHSP()));
-
-    const bool epd = info.properties.isEPD != 0;
-    const U64 blocks = (state == KX_PD_STATE_SYSTEM || epd) ? info.rawSize : info.coercedSize;
-    const U16 blockSize = info.userDataBlockSize;
-    const U64 kib =
-        (blockSize == 0 || blockSize == 512) ? blocks >> 1 : blocks * (blockSize / 1024);
-    obj["Size"] = json::String(sizeText(kib));
-    obj["Intf"] = json::String(interfaceText(static_cast<U8>(info.state.intf), false));
-    if (info.mediaType == KX_PD_MEDIA_TYPE_SSD)
-        obj["Med"] = json::String("SSD");
-    else if (info.mediaType == KX_PD_MEDIA_TYPE_ROTATIONAL)
-        obj["Med"] = json::String("HDD");
-    else if (info.mediaType == KX_PD_MEDIA_TYPE_UNKNOWN)
-        obj["Med"] = json::String("Unknown");
-    obj["SED"] = json::String(info.security.fdeCapable ? "Y" : "N");
-    obj["PI"] = json::String(info.properties.piEligible ? "Y" : "N");
-    obj["SeSz"] = json::String((blockSize == 0 || blockSize == 512) ? std::string("512B")
-                                                                    : sizeText(blockSize / 1024));
-    obj["Sp"] = json::String(info.powerState == KX_PD_POWER_STATE_ACTIVE          ? "U"
-                             : info.powerState == KX_PD_POWER_STATE_STOP          ? "D"
-                             : info.powerState == KX_PD_POWER_STATE_TRANSITIONING ? "T"
-                                                                                  : "-");
-    if (!epd) {
-        obj["Type"] = json::String("-");
-    } else {
-        Adapter* adapter = nullptr;
-        U8 option = 0;
-        if (getAdapter(&adapter) == 0 && adapter->getAutoPDCache(&option) == 0)
-            obj["Type"] = json::String(option == kAutoCfgEpd ? "EPD" : "JBOD");
-    }
+    kxPdDFFInfoPtr_ = std::move(dff);
     return 0;
+}
+
+int PdDataOxu::isPdServiceable(bool* serviceable) {
+    const int status = getKxPdDFFInfo();
+    if (status != 0)
+        return status;
+    *serviceable = kxPdDFFInfoPtr_->ssmFlashSmart.status.serviceable != 0;
+    return 0;
+}
+
+void PdDataOxu::getSizeAndUnit(U64 size, double* sizeVal, char* unit) {
+    const std::string text = sizeText(size);
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos)
+        return;
+    *sizeVal = std::strtod(text.substr(0, blank).c_str(), nullptr);
+    const std::string tail = text.substr(blank + 1);
+    // Two characters of the unit, as far as the text has them.
+    for (size_t i = 0; i < 2 && i < tail.size(); ++i)
+        unit[i] = tail[i];
 }
 
 int PdDataOxu::getPredFailCount(U32* value) {
     return withRecord([&](const KX_PD_INFO& info) { *value = info.predFailCount; });
-}
-
-int PdDataOxu::spinDown() {
-    return -1;
 }
 
 int PdDataOxu::getEnclIndex(U8* value) {
@@ -289,83 +131,12 @@ int PdDataOxu::getLastPredFailEventSeqnum(U32* value) {
     return withRecord([&](const KX_PD_INFO& info) { *value = info.lastPredFailEventSeqNum; });
 }
 
-int PdDataOxu::isPdValidToMakeOnLine(bool* valid) {
-    return fetchedCheck(valid, 0);
-}
-int PdDataOxu::isPdValidToMakeOffLine(bool* valid) {
-    return fetchedCheck(valid, 1);
-}
-int PdDataOxu::isPdValidToMakeFailed(bool* valid) {
-    return fetchedCheck(valid, 2);
-}
-int PdDataOxu::isPdValidToMakeBad(bool* valid) {
-    return fetchedCheck(valid, 3);
-}
-int PdDataOxu::isPdValidToMakeUnConfigured(bool* valid) {
-    return fetchedCheck(valid, 4);
-}
-int PdDataOxu::isPdValidToMakeSpare(bool* valid) {
-    return fetchedCheck(valid, 5);
-}
-int PdDataOxu::isPdValidToRemoveSpare(bool* valid) {
-    return fetchedCheck(valid, 6);
-}
-int PdDataOxu::isPdValidToReplaceMissing(bool* valid) {
-    return fetchedCheck(valid, 7);
-}
-int PdDataOxu::isPdValidToMarkMissing(bool* valid) {
-    return fetchedCheck(valid, 8);
-}
-int PdDataOxu::isPdValidToStartRebuild(bool* valid) {
-    return fetchedCheck(valid, 9);
-}
-int PdDataOxu::isPdValidToStopRebuild(bool* valid) {
-    return fetchedCheck(valid, 10);
-}
-int PdDataOxu::isPdValidToLocate(bool* valid) {
-    return fetchedCheck(valid, 11);
-}
-int PdDataOxu::isPdValidToClear(bool* valid) {
-    return fetchedCheck(valid, 12);
-}
-
 bool PdDataOxu::isCommissionedSpare() {
     return getKxPdInfo() == 0 && kxPdInfoPtr_->properties.commissionedSpare != 0;
 }
 
 bool PdDataOxu::isEmergencySpare() {
     return getKxPdInfo() == 0 && kxPdInfoPtr_->properties.emergencySpare != 0;
-}
-
-int PdDataOxu::isCopyBackAllowedToStop(bool* valid) {
-    return recordCheck(valid, 15);
-}
-int PdDataOxu::isReprovisionAllowed(bool* valid) {
-    return recordCheck(valid, 17);
-}
-int PdDataOxu::isMakesystemAllowed(bool* valid) {
-    return recordCheck(valid, 18);
-}
-int PdDataOxu::isenableSecurityOnJBODAllowed(bool* valid) {
-    return recordCheck(valid, 28);
-}
-int PdDataOxu::isRebuildSuspendAllowed(bool& supported) {
-    return recordCheck(&supported, 20);
-}
-int PdDataOxu::isRebuildResumeAllowed(bool& supported) {
-    return recordCheck(&supported, 21);
-}
-int PdDataOxu::isCopyBackSuspendAllowed(bool& supported) {
-    return recordCheck(&supported, 22);
-}
-int PdDataOxu::isCopyBackResumeAllowed(bool& supported) {
-    return recordCheck(&supported, 23);
-}
-int PdDataOxu::isPdValidToMakeGHS(bool* valid) {
-    return recordCheck(valid, 5);
-}
-int PdDataOxu::isCopyBackAllowedToStart(bool* valid) {
-    return recordCheck(valid, 14);
 }
 
 int PdDataOxu::getWidePortCapable(bool* widePortflag) {
@@ -375,20 +146,6 @@ int PdDataOxu::getWidePortCapable(bool* widePortflag) {
 
 // Without validation by the firmware every erase counts as allowed; a question
 // that cannot be answered does not.
-bool PdDataOxu::isStartSecureEraseAllowed() {
-    bool supported = false;
-    if (doesFWSupportPdValidation(&supported) != 0)
-        return false;
-    return !supported || bitOf(wordOf(pdAllowedOps_), 24);
-}
-
-bool PdDataOxu::isStopSecureEraseAllowed() {
-    bool supported = false;
-    if (doesFWSupportPdValidation(&supported) != 0)
-        return false;
-    return !supported || bitOf(wordOf(pdAllowedOps_), 25);
-}
-
 U32 PdDataOxu::isPDprepareforRemoval() {
     const int status = getKxPdInfo();
     if (status != 0)
@@ -505,31 +262,6 @@ int PdDataOxu::getPdSuppordedStatus(U8* value) {
     return withRecord([&](const KX_PD_INFO& info) { *value = info.notSupported; });
 }
 
-int PdDataOxu::isConfigurable(bool* configurable) {
-    return withRecord([&](const KX_PD_INFO& info) {
-        const bool candidate = info.notSupported == 0 &&
-                               info.fwState == KX_PD_STATE_UNCONFIGURED_GOOD && !info.state.inVD &&
-                               !info.state.isGlobalSpare && !info.state.isSpare &&
-                               !info.state.isForeign;
-        *configurable = candidate && info.scsiDevType == 0;
-        if (candidate && info.scsiDevType != 0)
-            DEBUG_LOG(EVERYTHING,
-                      "Drive is not configurable deviceID=%d as its a non disk type "
-                      "(PdDataOxu::isConfigurable)",
-                      info.ref.deviceId);
-        else if (!candidate)
-            DEBUG_LOG(EVERYTHING,
-                      "Drive is not configurable deviceID=%d notSupported=%d fwState=%d inVD=%d "
-                      "isGlobalSpare=%d isSpare=%d isForeign=%d (PdDataOxu::isConfigurable)",
-                      info.ref.deviceId, info.notSupported, info.fwState, info.state.inVD,
-                      info.state.isGlobalSpare, info.state.isSpare, info.state.isForeign);
-    });
-}
-
-int PdDataOxu::doesPdContainFrnCfg(bool* frnCfg) {
-    return withRecord([&](const KX_PD_INFO& info) { *frnCfg = info.state.isForeign != 0; });
-}
-
 void PdDataOxu::setFrnFwState(U16 frnFwState) {
     frnFwState_ = frnFwState;
 }
@@ -543,10 +275,6 @@ bool PdDataOxu::isStale() {
     return isStale_;
 }
 
-bool PdDataOxu::isForeign() {
-    return getKxPdInfo() == 0 && kxPdInfoPtr_->state.isForeign != 0;
-}
-
 void PdDataOxu::markStale() {
     isStale_ = true;
 }
@@ -555,25 +283,19 @@ int PdDataOxu::getBoxId(U16* value) {
     return withRecord([&](const KX_PD_INFO& info) { *value = info.boxNumber; });
 }
 
-bool PdDataOxu::isForeignSupported() {
-    return isForeign() && !pdAllowedOps_.foreignImportNotAllowed;
-}
-
 int PdDataOxu::getEnclPartnerDevId(U16* value) {
+    // Only a controller that tracks both sides of a dual-path enclosure fills
+    // the partner id.
+    Adapter* adapter = nullptr;
+    bool supported = false;
+    if (getAdapter(&adapter) != 0 || adapter->isEnclPartnerDevIdSupported(&supported) != 0 ||
+        !supported)
+        return -1;
     return withRecord([&](const KX_PD_INFO& info) { *value = info.enclPartnerDeviceId; });
 }
 
 int PdDataOxu::getKxPdRef(U32* value) {
     return withRecord([&](const KX_PD_INFO& info) { *value = info.ref.ref; });
-}
-
-int PdDataOxu::isPdFwDownloadNotAllowed(bool* notAllowed) {
-    bool supported = false;
-    const int status = doesFWSupportPdValidation(&supported);
-    if (status != 0)
-        return status;
-    *notAllowed = pdAllowedOps_.fwDownloadNotAllowed != 0;
-    return 0;
 }
 
 int PdDataOxu::getPDPowerState(U16* value) {
@@ -612,35 +334,6 @@ int PdDataOxu::isPDPIEligibile(U16* value) {
 
 int PdDataOxu::getPDPIType(U16* value) {
     return withRecord([&](const KX_PD_INFO& info) { *value = info.properties.piType; });
-}
-
-int PdDataOxu::doesItNdAttn(bool* ndAttn) {
-    return withRecord([&](const KX_PD_INFO& info) {
-        switch (info.fwState) {
-            case KX_PD_STATE_UNCONFIGURED_BAD:
-            case KX_PD_STATE_SANITIZE:
-            case KX_PD_STATE_OFFLINE:
-            case KX_PD_STATE_FAILED:
-            case KX_PD_STATE_REBUILD:
-            case KX_PD_STATE_COPYBACK:
-                *ndAttn = true;
-                break;
-            default:
-                *ndAttn = info.state.isForeign != 0;
-        }
-    });
-}
-
-bool PdDataOxu::isGlobalHSP() {
-    return getKxPdInfo() == 0 && kxPdInfoPtr_->state.isGlobalSpare != 0;
-}
-
-bool PdDataOxu::isDedicatedHSP() {
-    return getKxPdInfo() == 0 && kxPdInfoPtr_->state.isSpare != 0;
-}
-
-bool PdDataOxu::isPartOfVD() {
-    return getKxPdInfo() == 0 && kxPdInfoPtr_->state.inVD != 0;
 }
 
 int PdDataOxu::getDeviceInterfaceType(U8* value) {

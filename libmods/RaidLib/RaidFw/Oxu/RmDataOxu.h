@@ -4,14 +4,19 @@
 // builds every element facade through the element factory.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuIds.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 class DiskGroupId;
+class UnConfiguredVd;
 class OxuData;
 class Span;
 struct KX_ARRAY;
+struct KX_CTRL_INFO;
 struct KX_ARRAY_EXT;
 struct KX_LD_CONFIG;
 struct KX_SPAN;
@@ -109,6 +114,17 @@ class RmDataOxu : public RmData {
     // Links the members of the array record with that reference number.
     int assignPdToArray(KX_CONFIG_DATA* record, U16 arrayRef, Array* arrayPtr, bool isForeign);
 
+    // New virtual drives: target ids, the cache policy and the configuration
+    // record of a request. The builders hand out the record they made also
+    // when they fail after making it.
+    int getAvailableTargetId(U8* targetId);
+    int isTargetIdAlreadyUsed(U8 targetId, bool update);
+    int isTargetIdPinned(U8 targetId);
+    int getCachePolicy(UnConfiguredVd& unCfgdVd, U8* cachePolicy);
+    int fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& vdOnFrshPd, std::unique_ptr<U8[]>& record);
+    int fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& vdOnFreeSp,
+                                      std::unique_ptr<U8[]>& record);
+
   private:
     PhysicalDevice* searchPd(EnclSlotId* esIdPtr);
     PhysicalDevice* searchPd(U16 deviceId);
@@ -119,4 +135,23 @@ class RmDataOxu : public RmData {
 
     OxuData* oxuDataPtr_;
     PdList* pdListPtr_;
+
+    // New virtual drives, the saved configuration, the queries and the
+    // foreign configurations.
+    int readCtrlInfo(KX_CTRL_INFO* info);
+    // A target-id list read as a count and then in full; `out` holds what
+    // came back, its count held to the bytes read.
+    int readTargetIdList(U32 opcode, U8 mboxByte0, std::vector<U8>& out);
+    template <typename Visit>
+    int forEachLdInfo(Visit visit);
+    // The platform's host-exposure step; its answer.
+    int exposeToHost(U16 target, int mode);
+    int sendCfgAdd(KX_CONFIG_DATA* record, U8 reuseTargetId);
+    // The lowest free target id; *atLimit tells that every id below the
+    // controller's limit was taken.
+    int allocateTargetId(U8* targetId, bool* atLimit);
+    template <typename Request, typename Build>
+    int commitRequest(Request& req, Build build, bool expose);
+    // The ids handed to requests through setVdId; a request does not own its id.
+    std::vector<std::unique_ptr<VdIdOxu>> newVdIds_;
 };

@@ -10,41 +10,28 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
+#include "libmods/RaidLib/RaidFw/Oxu/RmDataOxuDcmd.h"
 
 namespace {
 
 constexpr U8 kExtendedEnclList = 1;
 
-int sendDcmd(Controller* controller, U32 opcode, const DCMD_MBOX& mbox, void* buffer, U32 length,
-             U32 capacity) {
-    if (!controller)
-        return -1;
-    DcmdOxuDpParams request(opcode, mbox, static_cast<U8*>(buffer), length, 0, 0, capacity);
-    const int status = controller->execute(&request);
-    DEBUG_LOG(EVERYTHING, "RmDataOxu: DCMD 0x%08X length %u returned %d", opcode, length, status);
-    return status;
-}
-
-DCMD_MBOX zeroMailbox() {
-    DCMD_MBOX mbox;
-    std::memset(&mbox, 0, sizeof(mbox));
-    return mbox;
-}
-
 }  // namespace
+
+using rmdataoxu::sendDcmd;
 
 int RmDataOxu::getEnclListInfo(KX_ENCL_LIST* enclList) {
     if (!enclList)
         return -1;
     std::memset(enclList, 0, sizeof(*enclList));
-    return sendDcmd(controllerPtr_, KX_DCMD_ENCL_GET_LIST, zeroMailbox(), enclList, 0,
+    return sendDcmd(controllerPtr_, KX_DCMD_ENCL_GET_LIST, rmdataoxu::mailbox(), enclList, 0,
                     sizeof(*enclList));
 }
 
 int RmDataOxu::getKxExtEnclList(KX_ENCL_LIST_EXT** listPtrP) {
     if (!listPtrP)
         return -1;
-    DCMD_MBOX mbox = zeroMailbox();
+    DCMD_MBOX mbox = rmdataoxu::mailbox();
     mbox.b[0] = kExtendedEnclList;
     KX_ENCL_LIST_EXT head;
     std::memset(&head, 0, sizeof(head));
@@ -81,7 +68,7 @@ int RmDataOxu::getEnclPDInfo(U16 deviceId, KX_PD_INFO* info) {
     if (!info)
         return -1;
     std::memset(info, 0, sizeof(*info));
-    DCMD_MBOX mbox = zeroMailbox();
+    DCMD_MBOX mbox = rmdataoxu::mailbox();
     mbox.s[0] = deviceId;
     return sendDcmd(controllerPtr_, KX_DCMD_PD_GET_INFO, mbox, info, 0, sizeof(*info));
 }

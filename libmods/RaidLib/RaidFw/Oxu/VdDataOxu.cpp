@@ -1,5 +1,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
 
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +15,10 @@
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
+#include "libmods/RaidLib/RaidElem/DiskGroup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/Span.h"
+#include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
@@ -714,70 +718,191 @@ int VdDataOxu::endUpdate() {
     return status;
 }
 
-int VdDataOxu::getVdInfo(json::Object& objVd) {
-    Adapter* adapter = adapterOf(controllerPtr_);
-    int oem = 0;
-    if (!adapter)
-        return -1;
-    int status = adapter->getOem(&oem);
-    if (status != 0)
-        return status;
-    char level[4] = {0};
-    if ((status = getRAIDLvl(level)) != 0)
-        return status;
-    U8 sscdType = 0;
-    getSSCDType(&sscdType);
-    std::string type;
-    if (isVdSSCD()) {
-        if (sscdType == KX_LD_SSCD_TYPE_ELASTIC_CACHE)
-            type = "R1-EC";
-        else
-            type = std::string(adapter->isCtrlGavroQuintora() ? "GavroCache" : "Amb") + level;
-    } else {
-        KX_LD_PARAMETERS* p = nullptr;
-        bool flash = false;
-        if (withParameters(&p) == 0 && p->characteristics.zephrunWBEnabled)
-            flash = isMadeOfFlash();
-        type = std::string(flash ? "Gavro" : "RAID") + level;
-    }
-    objVd["TYPE"] = json::String(type);
+bool VdDataOxu::memberDrives(ArrayList<PhysicalDevice*>* list) {
+    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    if (!manager || !vdIdOxuPtr_)
+        return false;
+    return manager->getPdListInLd(list, static_cast<U8>(vdIdOxuPtr_->getTargetId() & 0xFF)) == 0;
+}
 
-    U8 state = 0;
-    if ((status = getState(&state)) != 0)
-        return status;
-    objVd["State"] = json::String(state == KX_LD_STATE_OFFLINE              ? "OfLn"
-                                  : state == KX_LD_STATE_PARTIALLY_DEGRADED ? "Pdgd"
-                                  : state == KX_LD_STATE_DEGRADED           ? "Dgrd"
-                                                                            : "Optl");
-    U8 access = 0;
-    getCurrentAccessPolicy(&access);
-    objVd["Access"] = json::String(access == KX_LD_ACCESS_READ_ONLY         ? "RO"
-                                   : access == KX_LD_ACCESS_BLOCKED         ? "B"
-                                   : access == KX_LD_ACCESS_TRANSPORT_READY ? "TRANS"
-                                   : access == KX_LD_ACCESS_HIDDEN          ? "HD"
-                                                                            : "RW");
-    U8 consistent = 0;
-    if ((status = getConsistentState(&consistent)) != 0)
-        return status;
-    objVd["Consist"] = json::String(consistent ? "Yes" : "No");
+int VdDataOxu::getBlockSizeOfVd(U16* blockSize) {
+    DEBUG_LOG(INFO, "Entering VdDataOxu::getBlockSizeOfVd");
+    ArrayList<PhysicalDevice*> drives(32);
+    // Without the member list there is no drive to ask: callers read 0 as 512.
+    const bool listed = memberDrives(&drives);
+    int status = 0;
+    U16 size = 0;
+    for (U16 i = 0; listed && i < drives.getCount(); ++i) {
+        bool missing = false;
+        PhysicalDevice* pd = drives.get(i);
+        if (!pd || pd->isPdMissing(&missing) != 0 || missing)
+            continue;
+        status = pd->getBlockSize(&size);
+        break;
+    }
+    if (status == 0)
+        *blockSize = size;
+    DEBUG_LOG(EVERYTHING, "VdDataOxu::getBlockSizeOfVd blockSize=%u", static_cast<unsigned>(size));
+    DEBUG_LOG(INFO, "Exiting VdDataOxu::getBlockSizeOfVd retCode = %d", status);
+    return status;
+}
+
+int VdDataOxu::isVdEmulated(U16* isVdemulated) {
+    DEBUG_LOG(INFO, "Entering VdDataOxu::isVdEmulated");
+    ArrayList<PhysicalDevice*> drives(32);
+    int status = memberDrives(&drives) ? 0 : -1;
+    U16 emulated = 0;
+    for (U16 i = 0; status == 0 && i < drives.getCount() && emulated == 0; ++i) {
+        bool missing = false;
+        PhysicalDevice* pd = drives.get(i);
+        U16 size = 0;
+        if (!pd || pd->isPdMissing(&missing) != 0 || missing)
+            continue;
+        if (pd->getEmulatedBlockSize(&size) == 0)
+            emulated = size;
+    }
+    if (status == 0)
+        *isVdemulated = emulated;
+    DEBUG_LOG(INFO, "Exiting VdDataOxu::isVdEmulated retCode = %d", status);
+    return status;
+}
+
+int VdDataOxu::getNumberOfDrives(U8* count) {
+    ArrayList<PhysicalDevice*> drives(32);
+    if (!memberDrives(&drives))
+        return -1;
+    *count = static_cast<U8>(drives.getCount());
     return 0;
 }
 
-bool VdDataOxu::isMadeOfFlash() {
-    if (!spanListPtr_)
-        return true;
-    for (U16 i = 0; i < spanListPtr_->getCount(); ++i) {
-        Array* array = nullptr;
-        ArrayList<PhysicalDevice*>* pds = nullptr;
-        Span* span = spanListPtr_->get(i);
-        if (!span || span->getArray(&array) != 0 || array->getPdList(&pds) != 0)
+bool VdDataOxu::isVdMadeOfSFM() {
+    ArrayList<PhysicalDevice*> drives(32);
+    if (!memberDrives(&drives))
+        return false;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        U8 media = 0;
+        if (!drives.get(i) || drives.get(i)->getPhyDeviceType(&media) != 0 ||
+            media != KX_PD_MEDIA_TYPE_SSM_FLASH)
             return false;
-        for (U16 j = 0; j < pds->getCount(); ++j) {
-            U8 media = 0;
-            if (!pds->get(j) || pds->get(j)->getPhyDeviceType(&media) != 0 ||
-                media != KX_PD_MEDIA_TYPE_SSM_FLASH)
-                return false;
-        }
     }
     return true;
+}
+
+// Disk groups that hold an EPD volume are not numbered, so the count steps
+// back once for each.
+int VdDataOxu::getDgIndex(U16 targetId, U8* dgNum) {
+    DEBUG_LOG(INFO, "Entering VdDataOxu::getDgIndex");
+    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    if (!manager)
+        return -1;
+    DgList* groups = nullptr;
+    int status = manager->getDgList(&groups);
+    if (status != 0 || !groups)
+        return status != 0 ? status : -1;
+    U8 counter = 0;
+    for (U16 g = 0; g < groups->getCount(); ++g) {
+        DiskGroup* dg = groups->get(g);
+        ArrayList<Array*>* arrays = nullptr;
+        if (!dg || (status = dg->getArrayList(&arrays)) != 0 || !arrays)
+            return status != 0 ? status : -1;
+        for (U16 a = 0; a < arrays->getCount(); ++a) {
+            Array* array = arrays->get(a);
+            ArrayList<VirtualDisk*>* vds = nullptr;
+            if (!array)
+                return -1;
+            if ((status = array->getVdList(&vds)) != 0)
+                return status;
+            for (U16 v = 0; vds && v < vds->getCount(); ++v) {
+                VirtualDisk* vd = vds->get(v);
+                if (!vd)
+                    continue;
+                if (vd->isVolumeEPD()) {
+                    --counter;
+                    break;
+                }
+                if (static_cast<VdId*>(vd->getId())->getTargetId() == targetId) {
+                    *dgNum = counter;
+                    break;
+                }
+            }
+        }
+        ++counter;
+    }
+    DEBUG_LOG(INFO, "Exiting VdDataOxu::getDgIndex retCode = 0");
+    return 0;
+}
+
+int VdDataOxu::getCacheDetails(U8 targetId, char* text) {
+    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    if (!manager)
+        return -1;
+    bool cached = false;
+    int status = manager->getSSDCachingStatus(targetId, &cached);
+    if (status != 0)
+        return status;
+    if (!cached) {
+        std::strcpy(text, "-");
+        return 0;
+    }
+    U8 mode = 0;
+    if ((status = manager->getAmbertideState(&mode)) != 0)
+        return status;
+    std::strcpy(text, mode == 2 ? "RW" : mode == 1 ? "R" : "-");
+    return 0;
+}
+
+// The whole status is handed on: a failure whose low byte is 0 must not read
+// as an answer.
+int VdDataOxu::getsCCmode(bool* scheduled) {
+    Adapter* adapter = adapterOf(controllerPtr_);
+    if (!adapter)
+        return -1;
+    U8 mode = 0;
+    const int status = adapter->getCcSchedMode(&mode);
+    if (status == 0)
+        *scheduled = mode != 0;
+    return status;
+}
+
+int VdDataOxu::getSscdTargetIdsList(KX_LD_TARGETID_LIST** list) {
+    DEBUG_LOG(INFO, "Entering VdDataOxu::getSscdTargetIdsList");
+    if (!list || !vdIdOxuPtr_)
+        return -1;
+    DCMD_MBOX mbox;
+    std::memset(&mbox, 0, sizeof(mbox));
+    mbox.b[0] = static_cast<U8>(vdIdOxuPtr_->getTargetId() & 0xFF);
+    KX_LD_TARGETID_LIST head;
+    std::memset(&head, 0, sizeof(head));
+    int status = send(KX_DCMD_LD_SSCD_GET_LDS, mbox, &head, sizeof(head));
+    if (status != 0)
+        return status;
+    const size_t bytes = head.count == 0 ? sizeof(head) : size_t(head.count) * 16;
+    U8* buffer = new (std::nothrow) U8[bytes]();
+    if (!buffer)
+        return -1;
+    if (head.count == 0) {
+        std::memcpy(buffer, &head, sizeof(head));
+    } else if ((status = send(KX_DCMD_LD_SSCD_GET_LDS, mbox, buffer, static_cast<U32>(bytes))) !=
+               0) {
+        delete[] buffer;
+        return status;
+    }
+    *list = reinterpret_cast<KX_LD_TARGETID_LIST*>(buffer);
+    DEBUG_LOG(INFO, "Exiting VdDataOxu::getSscdTargetIdsList retCode = 0");
+    return 0;
+}
+
+int VdDataOxu::setConsistentState(U32 state) {
+    DEBUG_LOG(INFO, "Entering VdDataOxu::setConsistentState");
+    if (!controllerPtr_ || !vdIdOxuPtr_)
+        return -1;
+    constexpr U32 kSetConsistent = 0x0305E100;
+    DCMD_MBOX mbox;
+    std::memset(&mbox, 0, sizeof(mbox));
+    mbox.w[0] = vdIdOxuPtr_->getTargetId();
+    mbox.b[4] = static_cast<U8>(state & 0xFF);
+    DcmdOxuDpPrvParams request(kSetConsistent, mbox, nullptr, 0, 0, 0);
+    const int status = controllerPtr_->execute(&request);
+    DEBUG_LOG(INFO, "Exiting VdDataOxu::setConsistentState retCode = %d", status);
+    return status;
 }

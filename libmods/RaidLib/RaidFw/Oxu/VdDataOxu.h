@@ -139,6 +139,60 @@ class VdDataOxu : public VdData {
     int doesFWSupportVdValidation(bool* supported);
     bool isVdForeignMarked() const { return vdForeign; }
 
+    // Reports: the table rows, their legends and the detailed reports.
+    int getForeignVdInfo(json::Object& obj) override;
+    std::string getLegends(int oem) override;
+    std::string getEPDLegends(bool isEPD) override;
+    int getVdEPDInfo(json::Object& obj) override;
+    int getJbodDetldInfo(json::Object& obj) override;
+    int getVdDetldInfo(json::Object& obj) override;
+
+    // Member drives, disk-group numbering, SSD caching and the changes
+    // written at once; the operations and their checks; partitions and the
+    // creation date.
+    int getBlockSizeOfVd(U16* blockSize) override;
+    int isVdEmulated(U16* isVdemulated) override;
+    int getNumberOfDrives(U8* count);
+    bool isVdMadeOfSFM();
+    int getDgIndex(U16 targetId, U8* dgNum);
+    int getCacheDetails(U8 targetId, char* text);
+    int getsCCmode(bool* scheduled);
+    int getSscdTargetIdsList(KX_LD_TARGETID_LIST** list) override;
+    int setConsistentState(U32 state) override;
+    int startFastInit() override;
+    int startFullInit() override;
+    int abortInit() override;
+    int startCc() override;
+    int abortCc() override;
+    int suspendCCBGI() override;
+    int resumeCCBGI() override;
+    int suspendReconstruction() override;
+    int resumeReconstruction() override;
+    int LdMakeSecure() override;
+    int HideVd() override;
+    int HideDG() override;
+    int UnHideVd() override;
+    int UnHideDG() override;
+    int TransportDG(U32 options) override;
+    int TransportClearDG() override;
+    int setRemoveBlockedAccess(U8 ldAll) override;
+    int clearVdBadBlock() override;
+    int startSecureErase(U8 eraseType, U8 LdDel, U8 erasePatternA, U8 erasePatternB) override;
+    int stopSecureErase() override;
+    int disablePI() override;
+    int VdBreakMirror() override;
+    int VdJoinMirror(U8 DataSrc) override;
+    int clearLdCounters(bool allVd, U8 ldCounterType) override;
+    int startRecons(U8 raid, U8 addRem, ArrayList<PhysicalDevice*>* pdListPtr,
+                    U8 expansion) override;
+    int VdViewMirror(KX_CONFIG_DATA** cfgPtrP) override;
+    int readLBA(U8* buff, int startLBA, int count) override;
+    int hasBootPartition() override;
+    int hasUserPartition() override;
+    int isOSVD() override;
+    int InterpretDate(U32 seconds, KX_TIME_STAMP* timeStamp) override;
+    int getVdCreatedDateTime(char* Date, char* Time) override;
+
   private:
     int withProperties(bool fetch, KX_LD_PROPERTIES** out);
     int withParameters(KX_LD_PARAMETERS** out);
@@ -151,10 +205,34 @@ class VdDataOxu : public VdData {
     // A yes/no check; a probe that fails answers no.
     bool allowedTest(int bit, bool unsupported);
     int progressCheck(bool* prog, U32 bit);
-    // Every member drive under the spans is a flash module.
-    bool isMadeOfFlash();
     int sizeSum(U64* dataPtr, U64* parityPtr, bool arrayDrivesForR1E);
     int send(U32 opcode, const DCMD_MBOX& mbox, void* buffer, U32 length);
+
+    // Reports.
+    int fillVdRow(json::Object& row, bool foreign);
+    int rowSizeText(bool foreign, std::string* text);
+    // The SSD cache in use, from a fresh controller information record.
+    int currentSscSize(U16* size);
+
+    // Operations and partitions.
+    KX_LD_REF ldRef() const;
+    int startVdOperations(U32 opcode, U32 param);
+    int sendRef(U32 opcode, U32 ref, U8 byte4);
+    // The LD's member drives; false when the list cannot be had.
+    bool memberDrives(ArrayList<PhysicalDevice*>* list);
+    int scanPartitions();
+    int scanGpt(U8* sector, U32 blockSize, U64 vdBlocks);
+
+    bool _hasBootPartition = false;
+    bool _hasUserPartition = false;
+    // The first drive of the volume's drive list, filled into `list`.
+    PhysicalDevice* volumeDrive(ArrayList<PhysicalDevice*>* list);
+    int fillVdDetail(json::Object& obj);
+    // The property lines; `complete` is false when a failed step ended them.
+    int detailLines(Adapter* adapter, json::Object* props, bool* complete);
+    // The GUID of the drive with that target id from the controller's list,
+    // in hexadecimal; -1 when the list lacks it.
+    int guidText(U8 targetId, std::string* out);
 
     bool vdForeign;
     bool kxLdPropertiesChanged_;

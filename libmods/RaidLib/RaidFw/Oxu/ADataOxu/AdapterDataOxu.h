@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -697,6 +698,44 @@ class AdapterDataOxu : public AdapterData {
     int setSecureAllPDs(U32* value) override;
     int getSecureEKMSDetails(json::Object& objResp) override;
 
+    // The Status and HwCfg sections, and high availability: the cluster flags
+    // of the held controller information (0 or 1), the HA-mode commands
+    // (the mode byte is the controller's, passed through) and the High
+    // Availability section.
+    int getShowStatus(json::Object& obj) override;
+    int getShowHwConfig(json::Object& obj) override;
+    int getMaxHANodes(U8* maxHANodes) override;
+    int getPeerIsPresent(U32* peerIsPresent) override;
+    int getPeerIsIncompatible(U32* peerIsIncompatible) override;
+    int isHwIncompatible(U32* hwIncompatible) override;
+    int isFwVersionMismatch(U32* fwVersionMismatch) override;
+    int isCtrlPropIncompatible(U32* ctrlPropIncompatible) override;
+    int isExclusiveLDNotSupported(U32* exclLDNotSupported) override;
+    int isSecurityKeyMismatch(U32* securityKeyMismatch) override;
+    // *val is written also when the command fails (then 0).
+    int getControllerHA(U8* val) override;
+    int setControllerHA(U8 val) override;
+    int getShowClusterInfo(json::Object& objResp) override;
+
+    // The Supported Adapter, PD and VD Operations sections: one Yes/No row per
+    // capability bit of the held controller information.
+    int getShowSupportedAdpOperations(json::Object& obj) override;
+    int getShowSupportedPDOperations(json::Object& obj) override;
+    int getShowSupportedVDOperations(json::Object& obj) override;
+
+    // The Defaults, Policies, Boot, Capabilities and Secure Boot sections. A
+    // failed record load ends a section with its status; what was added
+    // before stays.
+    int getShowDefaults(json::Object& obj) override;
+    int getShowPolicies(json::Object& obj) override;
+    int getShowBoot(json::Object& obj) override;
+    int getShowCapabilities(json::Object& obj) override;
+    int getSecureBootDetails(json::Object& obj) override;
+    // Sets the "Policy", "Current" and "Default" members of one row of the
+    // policies table.
+    void formatPolicyObject(const char* policy, const char* curr, const char* def,
+                            json::Object& objStat);
+
     AdapterDataOxu(const AdapterDataOxu&) = delete;
     AdapterDataOxu& operator=(const AdapterDataOxu&) = delete;
 
@@ -892,6 +931,10 @@ class AdapterDataOxu : public AdapterData {
     int readKeyText(const char* name, U32 opcode, const DCMD_MBOX& mbox, std::string& out);
     // The load status of the controller properties, logged under `name`.
     int propertiesReadable(const char* name);
+
+    // Report sections: runs the loaders in order and stops at the first
+    // that fails, whose status it answers; 0 when every record is held.
+    int loadInOrder(std::initializer_list<int (AdapterDataOxu::*)()> loaders);
 
     std::unique_ptr<KX_CTRL_PROP> kxCtrlPropPtr_;
     std::unique_ptr<KX_CTRL_PROP_EXT> kxCtrlPropExtPtr_;

@@ -46,7 +46,9 @@ struct TextBuffer {
 bool putText(U8* field, size_t maxText, const std::string& text, const char* what,
              const char* name) {
     if (text.size() > maxText || text.find('\0') != std::string::npos) {
-        DEBUG_LOG(WARNING, "AdapterDataOxu::%s - %s longer than %u characters or not text, refused",
+        DEBUG_LOG(WARNING,
+                  "AdapterDataOxu::%s - the %s is longer than %u characters or holds a NUL: "
+                  "refused, nothing sent",
                   name, what, static_cast<unsigned>(maxText));
         return false;
     }
@@ -81,8 +83,8 @@ int AdapterDataOxu::lockKeyCommand(const char* name, U32 opcode, const DCMD_MBOX
 int AdapterDataOxu::readKeyText(const char* name, U32 opcode, const DCMD_MBOX& mbox,
                                 std::string& out) {
     WipedRecord<TextBuffer> buffer;
-    const int status = lockKeyCommand(name, opcode, mbox, &buffer.record, sizeof(buffer.record),
-                                      true);
+    const int status =
+        lockKeyCommand(name, opcode, mbox, &buffer.record, sizeof(buffer.record), true);
     if (status == 0) {
         const char* text = reinterpret_cast<const char*>(buffer.record.bytes);
         out.assign(text, strnlen(text, sizeof(buffer.record.bytes)));
@@ -100,9 +102,9 @@ int AdapterDataOxu::createLockKey(std::string& securityKey, std::string& passPhr
     const bool filled = putKeyText(p.lockKeyPassPhrase, securityKey, "security key", name) &&
                         putKeyText(p.secretKey, passPhrase, "pass phrase", name) &&
                         putText(p.keyId, KX_LOCK_KEY_ID_MAX, keyID, "key id", name);
-    const U8 byte0 = static_cast<U8>((static_cast<unsigned>(isVolKey)
-                                      << KX_LOCK_KEY_CREATE_VOLATILE_SHIFT) |
-                                     static_cast<unsigned>(keySetting));
+    const U8 byte0 =
+        static_cast<U8>((static_cast<unsigned>(isVolKey) << KX_LOCK_KEY_CREATE_VOLATILE_SHIFT) |
+                        static_cast<unsigned>(keySetting));
     return lockKeyCommand(name, KX_DCMD_CTRL_LOCK_KEY_CREATE, mailbox(byte0), &p, sizeof(p),
                           filled);
 }
@@ -204,9 +206,8 @@ int AdapterDataOxu::isPassPhraseError(bool* Error) {
 // The flag changes while the controller runs, so the held copy is read anew.
 int AdapterDataOxu::islockKeyRebootRequired(bool* lockKeyReboot) {
     kxCtrlInfoPtr_.reset();
-    return infoAnswer("islockKeyRebootRequired", lockKeyReboot, [](const KX_CTRL_INFO& i) {
-        return i.adapterStatus.lockKeyRebootRequired;
-    });
+    return infoAnswer("islockKeyRebootRequired", lockKeyReboot,
+                      [](const KX_CTRL_INFO& i) { return i.adapterStatus.lockKeyRebootRequired; });
 }
 
 int AdapterDataOxu::getlockKeyBinding(U8* lockKeyBinding) {
@@ -215,10 +216,9 @@ int AdapterDataOxu::getlockKeyBinding(U8* lockKeyBinding) {
 }
 
 int AdapterDataOxu::isSecurityOnJBODSupported(U32* SecurityOnJBODSupported) {
-    return infoAnswer("isSecurityOnJBODSupported", SecurityOnJBODSupported,
-                      [](const KX_CTRL_INFO& i) {
-                          return i.adapterOperations3.supportSecurityonJBOD;
-                      });
+    return infoAnswer(
+        "isSecurityOnJBODSupported", SecurityOnJBODSupported,
+        [](const KX_CTRL_INFO& i) { return i.adapterOperations3.supportSecurityonJBOD; });
 }
 
 bool AdapterDataOxu::isVolatileKeySupported() {
@@ -236,10 +236,9 @@ bool AdapterDataOxu::isMakersAuthoritysupported() {
 }
 
 bool AdapterDataOxu::isThirdPartyDriveLockSupported() {
-    const bool answer = infoFlag("isThirdPartyDriveLockSupported", false,
-                                 [](const KX_CTRL_INFO& i) {
-                                     return i.pdOperations.supportThirdPartyLockStatus;
-                                 });
+    const bool answer =
+        infoFlag("isThirdPartyDriveLockSupported", false,
+                 [](const KX_CTRL_INFO& i) { return i.pdOperations.supportThirdPartyLockStatus; });
     DEBUG_LOG(EVERYTHING, "AdapterDataOxu::isThirdPartyDriveLockSupported = %d", answer ? 1 : 0);
     return answer;
 }

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "cli/ThMesg/Resource.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPersonality.h"
 
 namespace adapterreport {
 
@@ -36,6 +39,38 @@ inline json::String text(const std::string& value) {
 
 inline json::Number number(long value) {
     return json::Number(value);
+}
+
+// The two wordings of a setting that holds or not.
+inline json::String yesNoText(bool holds) {
+    return json::String(holds ? "Yes" : "No");
+}
+
+inline json::String onOffText(bool holds) {
+    return json::String(holds ? "On" : "Off");
+}
+
+// One entry of a table of firmware codes and their report texts.
+struct CodeText {
+    unsigned code;
+    const char* text;
+};
+
+// The text of `code` in `known`, or `otherwise` for a code the table does
+// not list.
+inline const char* codeText(unsigned code, std::initializer_list<CodeText> known,
+                            const char* otherwise) {
+    for (const CodeText& entry : known) {
+        if (entry.code == code)
+            return entry.text;
+    }
+    return otherwise;
+}
+
+// The object words the OEM code chose for this run; the standard words when
+// command dispatch has not chosen yet.
+inline const Resource& objectWords() {
+    return gResStr ? *gResStr : *Resource::getInstance();
 }
 
 // A SAS address in lower-case hexadecimal without leading zeros; "N/A" when
@@ -73,6 +108,23 @@ inline std::string linkWidthText(U32 linkCapability) {
     std::snprintf(buf, sizeof(buf), "X%u Lane(s)",
                   static_cast<unsigned>((linkCapability >> 4) & 0x3F));
     return buf;
+}
+
+// The personalities in force, in bit order. Every word but the JBOD word of
+// OEM code 2 (`ehbaWord`, spelt as the section asks) ends in a blank that the
+// text keeps.
+inline std::string personalityText(U8 bitmap, int oem, const char* ehbaWord) {
+    constexpr int kOemEhba = 2;
+    std::string out;
+    if (bitmap & KX_CTRL_PERSONALITY_RAID)
+        out += "RAID-Mode ";
+    if (bitmap & KX_CTRL_PERSONALITY_HBA)
+        out += "HBA-Mode ";
+    if (bitmap & KX_CTRL_PERSONALITY_SDS)
+        out += "SDS-Mode ";
+    if (bitmap & KX_CTRL_PERSONALITY_JBOD)
+        out += oem == kOemEhba ? ehbaWord : "JBOD-Mode ";
+    return out;
 }
 
 }  // namespace adapterreport

@@ -22,24 +22,6 @@ using adapterreport::text;
 
 namespace {
 
-// The OEM whose controllers call the JBOD personality eHBA.
-constexpr int kOemEhba = 2;
-
-// The personalities in force, in bit order; every word but eHBA ends in a
-// blank, and the text keeps its last blank.
-std::string personalityText(U8 bitmap, int oem) {
-    std::string out;
-    if (bitmap & KX_CTRL_PERSONALITY_RAID)
-        out += "RAID-Mode ";
-    if (bitmap & KX_CTRL_PERSONALITY_HBA)
-        out += "HBA-Mode ";
-    if (bitmap & KX_CTRL_PERSONALITY_SDS)
-        out += "SDS-Mode ";
-    if (bitmap & KX_CTRL_PERSONALITY_JBOD)
-        out += oem == kOemEhba ? "eHBA-Mode" : "JBOD-Mode ";
-    return out;
-}
-
 const char* hostInterfaceText(const KX_CTRL_INFO& info) {
     if (info.hostInterface.PCIX)
         return "PCI-X";
@@ -222,7 +204,8 @@ int AdapterDataOxu::getBasicCtrlInfo(json::Object& objObj) {
         std::memset(&personality, 0, sizeof(personality));
         if (getPersonality(&personality) == 0)
             objObj["Current Personality"] =
-                text(personalityText(personality.personalityBitmap, oem));
+                text(adapterreport::personalityText(personality.personalityBitmap, oem,
+                                                     "eHBA-Mode"));
     }
     status = getShowBus(objObj);
     DEBUG_LOG(INFO, "Exiting AdapterDataOxu::getBasicCtrlInfo");

@@ -1,0 +1,192 @@
+#include "sim/corbelix/SimBgOps.h"
+
+#include <map>
+#include <string>
+
+#include "sim/corbelix/SimCtrlRecords.h"
+#include "sim/corbelix/SimHost.h"
+#include "sim/corbelix/SimPeriodic.h"
+#include "sim/corbelix/SimSession.h"
+
+namespace corbelixsim {
+
+namespace {
+
+constexpr const char* kOperations = "operations";
+constexpr U32 kMaxSeconds = 0xFFFFFFFF;
+
+struct Kind {
+    const char* name;
+    U32 seconds;  // built-in duration of one run on one device
+};
+
+// Durations in the range a mid-size drive takes at the default rates.
+const Kind kKinds[] = {
+    {"rebuild", 3600},         {"copyback", 3600}, {"clear", 1800},
+    {"erase", 2400},           {"sanitize", 3000}, {"patrolRead", 7200},
+    {"selfTest", 120},         {"init", 3600},     {"consistencyCheck", 5400},
+    {"bgi", 7200},             {"vdErase", 3600},  {"reconstruction", 10800},
+};
+
+std::map<BgOp, BgOpDone>& completions() {
+    static std::map<BgOp, BgOpDone> table;
+    return table;
+}
+
+void checkSeconds(const Json& value, const std::string& where) {
+    if (!value.is_object())
+        throw ScenarioError(where + ": not an object of operation names and seconds");
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        bool known = false;
+        for (const Kind& k : kKinds)
+            known = known || it.key() == k.name;
+        if (!known)
+            throw ScenarioError(where + "." + it.key() + ": no such background operation");
+        U64 v = 0;
+        if (!parseUnsigned(it.value(), v) || v == 0 || v > kMaxSeconds)
+            throw ScenarioError(where + "." + it.key() + ": not a duration of 1 to 4294967295 s");
+    }
+}
+
+ControllerMember secondsMember{"bgOpSeconds", checkSeconds};
+
+PeriodicOp loadOp(const Json& entry) {
+    PeriodicOp op;
+    op.duration = static_cast<U32>(num(entry, "duration", 1));
+    loadRun(entry, op);
+    return op;
+}
+
+void saveOp(const PeriodicOp& op, Json& entry) {
+    saveRun(op, entry);
+    entry.erase("iterations");  // one run, never repeated
+}
+
+Json* entryOf(Json& device, BgOp op) {
+    if (!device.is_object() || !device.contains(kOperations))
+        return nullptr;
+    Json& ops = device[kOperations];
+    const char* name = bgOpName(op);
+    return ops.is_object() && ops.contains(name) ? &ops[name] : nullptr;
+}
+
+void removeEntry(Json& device, BgOp op) {
+    Json& ops = device[kOperations];
+    ops.erase(bgOpName(op));
+    if (ops.empty())
+        device.erase(kOperations);
+}
+
+template <typename Command>
+bool command(Json& device, BgOp op, Command run) {
+    Json* entry = entryOf(device, op);
+    if (!entry)
+        return false;
+    PeriodicOp p = loadOp(*entry);
+    if (!run(p))
+        return false;
+    saveOp(p, *entry);
+    return true;
+}
+
+void settleList(Session& s, Json& ctrl, const char* list, U32 now) {
+    if (!ctrl.contains(list) || !ctrl[list].is_array())
+        return;
+    for (Json& device : ctrl[list]) {
+        if (!device.is_object() || !device.contains(kOperations))
+            continue;
+        for (const Kind& k : kKinds) {
+            const BgOp op = static_cast<BgOp>(&k - kKinds);
+            Json* entry = entryOf(device, op);
+            if (!entry)
+                continue;
+            PeriodicOp p = loadOp(*entry);
+            if (p.state != RunState::Running)
+                continue;
+            p.advance(now);
+            if (p.state != RunState::Idle)
+                continue;
+            const Json finished = *entry;
+            removeEntry(device, op);
+            s.dirty = true;
+            const auto done = completions().find(op);
+            if (done != completions().end())
+                done->second(s, ctrl, device, op, finished);
+        }
+    }
+}
+
+}  // namespace
+
+const char* bgOpName(BgOp op) {
+    return kKinds[static_cast<size_t>(op)].name;
+}
+
+U32 bgOpSeconds(const Json& ctrl, BgOp op) {
+    const Json& given = member(member(ctrl, "bgOpSeconds"), bgOpName(op));
+    U64 v = 0;
+    if (!given.is_null() && parseUnsigned(given, v) && v != 0 && v <= kMaxSeconds)
+        return static_cast<U32>(v);
+    return kKinds[static_cast<size_t>(op)].seconds;
+}
+
+const Json& bgOpEntry(const Json& device, BgOp op) {
+    return member(member(device, kOperations), bgOpName(op));
+}
+
+BgOpState bgOpState(const Json& device, BgOp op, U32 now) {
+    BgOpState out;
+    const Json& entry = bgOpEntry(device, op);
+    if (entry.is_null())
+        return out;
+    PeriodicOp p = loadOp(entry);
+    const U32 done = p.progress(now);
+    if (p.state == RunState::Idle || (p.state == RunState::Running && done >= p.duration))
+        return out;
+    out.active = true;
+    out.paused = p.state != RunState::Running;
+    out.progress = static_cast<U16>(static_cast<U64>(done) * 0xFFFF / p.duration);
+    out.elapsed = static_cast<U16>(done > 0xFFFF ? 0xFFFF : done);
+    return out;
+}
+
+bool bgOpStart(Json& device, BgOp op, U32 duration, U32 now, const Json& extra) {
+    if (entryOf(device, op))
+        return false;
+    PeriodicOp p;
+    p.duration = duration == 0 ? 1 : duration;
+    p.start(now);
+    Json entry = extra.is_object() ? extra : Json::object();
+    entry["duration"] = p.duration;
+    saveOp(p, entry);
+    device[kOperations][bgOpName(op)] = entry;
+    return true;
+}
+
+bool bgOpStop(Json& device, BgOp op) {
+    if (!entryOf(device, op))
+        return false;
+    removeEntry(device, op);
+    return true;
+}
+
+bool bgOpPause(Json& device, BgOp op, U32 now) {
+    return command(device, op, [&](PeriodicOp& p) { return p.pause(now); });
+}
+
+bool bgOpResume(Json& device, BgOp op, U32 now) {
+    return command(device, op, [&](PeriodicOp& p) { return p.resume(now); });
+}
+
+BgOpCompletion::BgOpCompletion(BgOp op, BgOpDone done) {
+    completions()[op] = done;
+}
+
+void settleBackgroundOps(Session& s, const Json& ctrl) {
+    Json& live = controllerDoc(s, ctrl);
+    const U32 now = firmwareNowSeconds();
+    settleList(s, live, "drives", now);
+    settleList(s, live, "virtualDrives", now);
+}
+
+}  // namespace corbelixsim

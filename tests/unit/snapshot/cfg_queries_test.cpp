@@ -1,0 +1,121 @@
+// Questions about the controller as a whole: its overall status, empty array
+// positions, SSD caching and the operating-system check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "tests/unit/snapshot/SnapshotHarness.h"
+
+using namespace snaptest;
+
+TEST(ControllerQueries, StatusOfTheControllerAsAWhole) {
+    struct Case {
+        const char* name;
+        Json scenario;
+        const char* faults;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"healthy", fixture("vdcommit/free_drives.json"), "[]", 0},
+        // Degraded and offline virtual drives, an unconfigured-bad drive.
+        {"needs attention", fixture("config/missing_member_and_array.json"), "[]", 1},
+        {"controller unreadable", fixture("vdcommit/free_drives.json"),
+         R"([{"opcode": "0x01010000", "status": 45}])", 45},
+        // A failure whose low byte is zero must not read as "Optimal".
+        {"failure without a low byte", fixture("vdcommit/free_drives.json"),
+         R"([{"opcode": "0x01010000", "status": 256}])", 0xFF},
+        {"enclosure list unreadable", fixture("vdcommit/free_drives.json"),
+         R"([{"opcode": "0x09010000", "status": 45}])", 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host(c.scenario);
+        host.setFaults(Json::parse(c.faults));
+        EXPECT_EQ(host.run([] {
+            int status = 0;
+            RaidManager* rm = snapshot(&status);
+            return std::to_string(rm->getControllerStatus());
+        }),
+                  std::to_string(c.expected));
+    }
+}
+
+TEST(ControllerQueries, MissingDrivePositionsByArrayReference) {
+    // Arrays 0, 1 and 3 are in the record; array 2 is missing, and the RAID 5
+    // of array 0 has lost its second member.
+    SimHost host(fixture("config/missing_member_and_array.json"));
+    EXPECT_EQ(host.run([] {
+        int status = 0;
+        RaidManager* rm = snapshot(&status);
+        std::string text;
+        const std::vector<std::pair<U16, U8>> asks = {{0, 1}, {0, 0}, {0, 3},
+                                                      {3, 1}, {1, 2}, {9, 0}};
+        for (const auto& a : asks)
+            text += (rm->isDriveMissing(a.first, a.second) ? "Y" : "N");
+        return text;
+    }),
+              "YNNNNN");
+}
+
+TEST(ControllerQueries, SsdCachingOfTheControllerAndOfOneDrive) {
+    Json sc = fixture("vdcommit/free_drives.json");
+    sc["controllers"][0]["sscd"] = {{"targetIds", {1}}};
+    SimHost host(sc);
+    EXPECT_EQ(host.run([] {
+        int status = 0;
+        RaidManager* rm = snapshot(&status);
+        bool one = false, zero = true;
+        U8 state = 9, count = 9;
+        const int s1 = rm->getSSDCachingStatus(1, &one);
+        const int s2 = rm->getSSDCachingStatus(0, &zero);
+        const int s3 = rm->getAmbertideState(&state);
+        const int s4 = rm->getATVdCount(&count);
+        KX_LD_TARGETID_LIST* list = nullptr;
+        const int s5 = rm->getSscdTargetIdsList(&list, 0xFF);
+        const std::string ids = list ? std::to_string(list->count) : "none";
+        std::free(list);
+        return std::to_string(s1) + (one ? "Y" : "N") + " " + std::to_string(s2) +
+               (zero ? "Y" : "N") + " " + std::to_string(s3) + "/" + std::to_string(state) + " " +
+               std::to_string(s4) + "/" + std::to_string(count) + " " + std::to_string(s5) + "/" +
+               ids;
+    }),
+              "0Y 0N 0/0 0/0 0/1");
+}
+
+TEST(ControllerQueries, OperatingSystemCheckFailsClosed) {
+    struct Case {
+        const char* name;
+        Json scenario;
+        const char* faults;
+        bool expectZero;
+    };
+    Json empty = fixture("vdcommit/free_drives.json");
+    empty["controllers"][0].erase("virtualDrives");
+    const std::vector<Case> cases = {
+        {"no virtual drives", empty, "[]", true},
+        {"virtual drives without partitions", fixture("vdcommit/free_drives.json"), "[]", true},
+        // A drive whose blocks cannot be read is not taken for an empty one.
+        {"blocks unreadable", fixture("vdcommit/free_drives.json"),
+         R"([{"cmdType": 6, "cmd": 0, "status": 45}])", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host(c.scenario);
+        host.setFaults(Json::parse(c.faults));
+        const std::string got = host.run([] {
+            int status = 0;
+            RaidManager* rm = snapshot(&status);
+            return std::to_string(rm->isAnyVDhasOS());
+        });
+        if (c.expectZero) {
+            EXPECT_EQ(got, "0");
+        } else {
+            EXPECT_NE(got, "0");
+        }
+    }
+}
