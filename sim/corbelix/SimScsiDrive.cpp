@@ -15,8 +15,8 @@ namespace corbelixsim {
 
 namespace {
 
-constexpr U8 kIntfSas = 2, kIntfSata = 3, kIntfNvme = 5;
-constexpr U8 kGood = 0x00, kCheckCondition = 0x02;
+constexpr U8 kIntfSas = 2, kIntfSata = 3;
+constexpr U8 kCheckCondition = 0x02;
 constexpr U8 kIllegalRequest = 0x05, kNotReady = 0x02, kAbortedCommand = 0x0B;
 constexpr size_t kSelfTestLogEntries = 20;
 // A short self-test of a real drive takes one to two minutes.

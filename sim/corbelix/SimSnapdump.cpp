@@ -19,8 +19,6 @@ namespace {
 
 constexpr U64 kU8 = 0xFF;
 constexpr U64 kU16 = 0xFFFF;
-constexpr U64 kU32 = 0xFFFFFFFF;
-constexpr U64 kU64 = ~0ULL;
 constexpr size_t kMaxDumps = 16;
 constexpr size_t kMaxDumpBytes = 16 << 20;
 constexpr U16 kMaxOobSize = 4096;

@@ -114,7 +114,9 @@ TEST(Adapter, SscSupportFollowsTheConfigurableAndCurrentSizes) {
     }
 }
 
-TEST(Adapter, OperationsNotBuiltYetAnswerTheirFailureAndTouchNothing) {
+// A data object without a controller cannot ask anything: every answer is a
+// failure and no output is written.
+TEST(Adapter, WithoutAControllerAnswersAreFailuresAndTouchNothing) {
     auto adapter = adapterOver(new AdapterDataOxu(nullptr, nullptr));
     U16 seq = 77;
     EXPECT_EQ(adapter->getseqNum(&seq), -1);

@@ -19,57 +19,33 @@
 #include "tests/support/Golden.h"
 #include "tests/unit/adapter/AdapterHarness.h"
 #include "tests/unit/adapter/ReportDump.h"
+#include "tests/unit/adapter/SectionBuild.h"
 
 using namespace adaptertest;
 
 namespace {
 
-constexpr int kRefused = 4;
 // A library status whose low byte is 0: still a failure.
 constexpr int kLibraryFailure = 0x8100;
 constexpr int kPciInfoCmd = 11;        // QJ_GET_PCI_INFO, command type 1
 constexpr int kDriverVersionCmd = 19;  // QJ_GET_DRIVER_VER, command type 1
-
-using Builder = int (Adapter::*)(json::Object&);
 
 struct Options {
     bool oemZr = false;
     const char* tz = "UTC";
 };
 
-// Runs one builder in a child over the host: what `view` makes of the status
-// and the object.
-using View = std::function<std::string(int, const json::Object&)>;
-
+// Runs one builder in a child over the host, in the time zone and under the
+// flag `opt` gives and without choosing object words: what `view` makes of the
+// status and the object.
 std::string build(const SimHost& host, Builder builder, const View& view, Options opt = {}) {
     return host.run([=] {
         ::setenv("TZ", opt.tz, 1);
         ::tzset();
         isOEMzr = opt.oemZr;
         auto adapter = firstAdapter();
-        if (!adapter)
-            return std::string("no adapter");
-        json::Object obj;
-        const int status = (adapter.get()->*builder)(obj);
-        return view(status, obj);
+        return viewBuilt(adapter.get(), builder, view);
     });
-}
-
-std::string statusAndDump(int status, const json::Object& obj) {
-    return std::to_string(status) + "\n" + dump(obj);
-}
-
-View pick(const std::vector<std::string>& keys) {
-    return [keys](int status, const json::Object& obj) { return picked(status, obj, keys); };
-}
-
-Json withFaults(Json scenario, Json faults) {
-    scenario["faults"] = std::move(faults);
-    return scenario;
-}
-
-Json failDcmd(U32 opcode, int status = kRefused) {
-    return {{"opcode", opcode}, {"status", status}};
 }
 
 Json failLibrary(int cmd, int call, int status = kLibraryFailure) {
@@ -81,14 +57,7 @@ Json failLibrary(int cmd, int call, int status = kLibraryFailure) {
 std::string allSections() {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    auto adapter = firstAdapter();
-    if (!adapter)
-        return "no adapter";
-    struct Section {
-        const char* name;
-        Builder builder;
-    };
-    const Section sections[] = {
+    static const std::vector<Section> sections = {
         {"Summary", &Adapter::getBasicCtrlInfo},
         {"Basics", &Adapter::getShowBasic},
         {"Version", &Adapter::getShowVersion},
@@ -96,14 +65,7 @@ std::string allSections() {
         {"Bus", &Adapter::getShowBus},
         {"Pending Images in Flash", &Adapter::getShowPendingImages},
     };
-    std::string out;
-    for (const Section& s : sections) {
-        json::Object obj;
-        const int status = (adapter.get()->*s.builder)(obj);
-        out += "[" + std::string(s.name) + "] " + std::to_string(status) + "\n" +
-               dumpWithoutClocks(obj);
-    }
-    return out;
+    return firstAdapterSections(sections, dumpWithoutClocks);
 }
 
 // Does every line of `lines` occur in `text`, in order each?
@@ -124,9 +86,7 @@ TEST(AdapterReportSections, BuiltInFirstBoard) {
 
 TEST(AdapterReportSections, BuiltInSecondBoard) {
     // The built-in host without its first board: the second is then the first.
-    SimHost builtIn(Json(nullptr));
-    builtIn.run([] { return std::string(firstController() ? "" : "no controller"); });
-    Json scenario = builtIn.state();
+    Json scenario = builtInHost();
     ASSERT_TRUE(scenario.is_object());
     scenario["controllers"].erase(0);
     SimHost host(scenario);

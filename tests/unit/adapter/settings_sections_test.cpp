@@ -19,7 +19,6 @@ using namespace adaptertest;
 
 namespace {
 
-constexpr int kRefused = 4;
 // A library status whose low byte is 0: still a failure.
 constexpr int kLibraryFailure = 0x8100;
 constexpr U32 kOemInfoOpcode = 0x010E8481;
@@ -60,27 +59,8 @@ std::string policyRows(int status, const json::Object& obj) {
     return out;
 }
 
-// The built-in host as the simulator first saves it, for variations on it.
-Json builtInHost() {
-    SimHost builtIn(Json(nullptr));
-    builtIn.run([] { return std::string(firstController() ? "" : "no controller"); });
-    return builtIn.state();
-}
-
 Json everyBranch() {
     return patchedController("settings_sections_every_branch.json");
-}
-
-Json withFaults(Json scenario, Json faults) {
-    scenario["faults"] = std::move(faults);
-    return scenario;
-}
-
-Json failDcmd(U32 opcode, int status = kRefused, int call = 0) {
-    Json rule = {{"opcode", opcode}, {"status", status}};
-    if (call)
-        rule["call"] = call;
-    return rule;
 }
 
 }  // namespace

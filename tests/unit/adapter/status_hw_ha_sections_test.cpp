@@ -5,15 +5,12 @@
 // depend on single records and the failures of each read.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/ThMesg/Resource.h"
 #include "libmods/DataPro/KxDcmd.h"
-#include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxu.h"
@@ -21,84 +18,24 @@
 #include "tests/support/Golden.h"
 #include "tests/unit/adapter/AdapterHarness.h"
 #include "tests/unit/adapter/ReportDump.h"
+#include "tests/unit/adapter/SectionBuild.h"
 
 using namespace adaptertest;
 
 namespace {
 
-constexpr int kRefused = 4;
 constexpr int kInvalidDcmd = 2;
 constexpr int kInvalidParameter = 3;
 
-using Builder = int (Adapter::*)(json::Object&);
-
-// A merge patch of the base controller, kept under tests/fixtures/adapter/.
-Json scenarioFixture(const std::string& name) {
-    std::ifstream in(std::string(TOVRANE_FIXTURES) + "/adapter/" + name);
-    return oneController(Json::parse(in));
-}
-
-Json withFaults(Json scenario, Json faults) {
-    scenario["faults"] = std::move(faults);
-    return scenario;
-}
-
-Json failDcmd(U32 opcode, int status = kRefused) {
-    return {{"opcode", opcode}, {"status", status}};
-}
-
-// In a child: the OEM state that command dispatch leaves before a command.
-void dispatchOem(bool oemZr) {
-    isOEMzr = oemZr;
-    gResStr = Resource::getInstance();
-    gResStr->setOemString(oemZr ? 3 : 0);
-}
-
-using View = std::function<std::string(int, const json::Object&)>;
-
-std::string statusAndDump(int status, const json::Object& obj) {
-    return std::to_string(status) + "\n" + dump(obj);
-}
-
-View pick(const std::vector<std::string>& keys) {
-    return [keys](int status, const json::Object& obj) { return picked(status, obj, keys); };
-}
-
-std::string build(const SimHost& host, Builder builder, const View& view, bool oemZr = false) {
-    return host.run([=] {
-        dispatchOem(oemZr);
-        auto adapter = firstAdapter();
-        if (!adapter)
-            return std::string("no adapter");
-        json::Object obj;
-        const int status = (adapter.get()->*builder)(obj);
-        return view(status, obj);
-    });
-}
-
 // The three sections as the report asks for them.
-std::string threeSections(const SimHost& host, bool oemZr = false) {
-    return host.run([=] {
-        dispatchOem(oemZr);
-        auto adapter = firstAdapter();
-        if (!adapter)
-            return std::string("no adapter");
-        const struct {
-            const char* name;
-            Builder builder;
-        } sections[] = {
-            {"Status", &Adapter::getShowStatus},
-            {"HwCfg", &Adapter::getShowHwConfig},
-            {"High Availability", &Adapter::getShowClusterInfo},
-        };
-        std::string out;
-        for (const auto& s : sections) {
-            json::Object obj;
-            const int status = (adapter.get()->*s.builder)(obj);
-            out += "[" + std::string(s.name) + "] " + std::to_string(status) + "\n" + dump(obj);
-        }
-        return out;
-    });
+const std::vector<Section> kSections = {
+    {"Status", &Adapter::getShowStatus},
+    {"HwCfg", &Adapter::getShowHwConfig},
+    {"High Availability", &Adapter::getShowClusterInfo},
+};
+
+std::string threeSections(const SimHost& host, int oem = 0) {
+    return host.run([=] { return sectionsText(kSections, oem); });
 }
 
 // A data object whose solid-state cache size and personality a case fixes,
@@ -121,13 +58,9 @@ class FixedAnswers : public AdapterDataOxu {
 
 std::string buildFixed(const SimHost& host, Builder builder, const View& view) {
     return host.run([=] {
-        dispatchOem(false);
+        useOemWording(0);
         auto probed = probedAdapter<FixedAnswers>();
-        if (!probed.adapter)
-            return std::string("no adapter");
-        json::Object obj;
-        const int status = (probed.adapter.get()->*builder)(obj);
-        return view(status, obj);
+        return viewBuilt(probed.adapter.get(), builder, view);
     });
 }
 
@@ -140,9 +73,7 @@ TEST(AdapterStatusSections, BuiltInFirstBoard) {
 
 TEST(AdapterStatusSections, BuiltInSecondBoard) {
     // The built-in host without its first board: the second is then the first.
-    SimHost builtIn(Json(nullptr));
-    builtIn.run([] { return std::string(firstController() ? "" : "no controller"); });
-    Json scenario = builtIn.state();
+    Json scenario = builtInHost();
     ASSERT_TRUE(scenario.is_object());
     scenario["controllers"].erase(0);
     SimHost host(scenario);
@@ -150,17 +81,18 @@ TEST(AdapterStatusSections, BuiltInSecondBoard) {
 }
 
 TEST(AdapterStatusSections, FlaggedBoardOfOemCodeTwo) {
-    SimHost host(scenarioFixture("sections_status_flagged.json"));
+    SimHost host(patchedController("sections_status_flagged.json"));
     EXPECT_FIXTURE_GOLDEN("adapter/status_hw_ha_flagged.txt", threeSections(host));
 }
 
 TEST(AdapterStatusSections, MissingEnergyPackInTheOemVariant) {
-    SimHost host(scenarioFixture("sections_hw_energy_pack_missing.json"));
-    EXPECT_FIXTURE_GOLDEN("adapter/status_hw_ha_pack_missing_oem3.txt", threeSections(host, true));
+    SimHost host(patchedController("sections_hw_energy_pack_missing.json"));
+    EXPECT_FIXTURE_GOLDEN("adapter/status_hw_ha_pack_missing_oem3.txt",
+                          threeSections(host, kOemZr));
 }
 
 TEST(AdapterStatusSections, ClusterMemberWithAnIncompatiblePeer) {
-    SimHost host(scenarioFixture("sections_ha_cluster.json"));
+    SimHost host(patchedController("sections_ha_cluster.json"));
     EXPECT_FIXTURE_GOLDEN("adapter/status_hw_ha_cluster.txt", threeSections(host));
 }
 
@@ -188,7 +120,8 @@ TEST(AdapterStatusSections, StatusPersonalityWords) {
         SimHost host(oneController({{"oem", c.oem},
                                     {"capabilities", personalityChange},
                                     {"personality", {{"current", c.current}}}}));
-        EXPECT_EQ(build(host, &Adapter::getShowStatus, pick({"Current Personality"})), c.expected)
+        EXPECT_EQ(buildSection(host, &Adapter::getShowStatus, pick({"Current Personality"})),
+                  c.expected)
             << c.name;
     }
     // Bits above the four personalities name nothing: the row stays, empty.
@@ -200,7 +133,7 @@ TEST(AdapterStatusSections, StatusPersonalityWords) {
 
 TEST(AdapterStatusSections, StatusWithoutPersonalityChangeAsksNothing) {
     SimHost host(oneController({{"personality", {{"current", {"RAID"}}}}}));
-    EXPECT_EQ(build(host, &Adapter::getShowStatus, pick({"Current Personality"})),
+    EXPECT_EQ(buildSection(host, &Adapter::getShowStatus, pick({"Current Personality"})),
               "0|Current Personality=-");
     EXPECT_TRUE(host.dcmds(KX_DCMD_CTRL_PERSONALITY_GET).empty());
 }
@@ -234,14 +167,14 @@ TEST(AdapterStatusSections, StatusFailures) {
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(oneController(c.patch), c.faults));
-        EXPECT_EQ(build(host, &Adapter::getShowStatus, memberNames), c.expected) << c.name;
+        EXPECT_EQ(buildSection(host, &Adapter::getShowStatus, memberNames), c.expected) << c.name;
     }
     // A failed OEM read leaves the code 0: the JBOD word, not eHBA.
     SimHost host(withFaults(oneController({{"oem", 2},
                                            {"capabilities", {{"adapterOperations3", "0x1"}}},
                                            {"personality", {{"current", {"JBOD"}}}}}),
                             {failDcmd(0x010E8481)}));
-    EXPECT_EQ(build(host, &Adapter::getShowStatus, pick({"Current Personality"})),
+    EXPECT_EQ(buildSection(host, &Adapter::getShowStatus, pick({"Current Personality"})),
               "0|Current Personality=\"JBOD-Mode \"");
 }
 
@@ -261,16 +194,19 @@ TEST(AdapterStatusSections, StatusEnergyPackRow) {
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(oneController(c.patch), c.faults));
-        EXPECT_EQ(build(host, &Adapter::getShowStatus, pick({"BBU Status"}), c.oemZr), c.expected)
+        EXPECT_EQ(
+            buildSection(host, &Adapter::getShowStatus, pick({"BBU Status"}), c.oemZr ? kOemZr : 0),
+            c.expected)
             << c.name;
     }
     SimHost host(oneController(pack));
-    EXPECT_EQ(build(host, &Adapter::getShowStatus,
-                    pick({"Energy Pack Status", "BBU Status", "Support Drive Firmware Download",
-                          "Support PD Firmware Download"}),
-                    true),
-              "0|Energy Pack Status=2|BBU Status=-|Support Drive Firmware Download=\"Yes\"|Support "
-              "PD Firmware Download=-");
+    EXPECT_EQ(
+        buildSection(host, &Adapter::getShowStatus,
+                     pick({"Energy Pack Status", "BBU Status", "Support Drive Firmware Download",
+                           "Support PD Firmware Download"}),
+                     kOemZr),
+        "0|Energy Pack Status=2|BBU Status=-|Support Drive Firmware Download=\"Yes\"|Support "
+        "PD Firmware Download=-");
 }
 
 TEST(AdapterStatusSections, HwCfgRowsFollowTheRecords) {
@@ -368,13 +304,15 @@ TEST(AdapterStatusSections, HwCfgRowsFollowTheRecords) {
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(oneController(c.patch), c.faults));
-        EXPECT_EQ(build(host, &Adapter::getShowHwConfig, pick(c.keys)), c.expected) << c.name;
+        EXPECT_EQ(buildSection(host, &Adapter::getShowHwConfig, pick(c.keys)), c.expected)
+            << c.name;
     }
 }
 
 TEST(AdapterStatusSections, HwCfgAsksForTheFruOnlyOfABoardWithAnEnergyPack) {
     SimHost host(oneController({{"fru", {{"energyPack", "03-25444"}}}}));
-    EXPECT_EQ(build(host, &Adapter::getShowHwConfig, pick({"BatteryFRU"})), "0|BatteryFRU=\"N/A\"");
+    EXPECT_EQ(buildSection(host, &Adapter::getShowHwConfig, pick({"BatteryFRU"})),
+              "0|BatteryFRU=\"N/A\"");
     EXPECT_TRUE(host.dcmds(KX_DCMD_CTRL_MFC_MFG_2_GET).empty());
 }
 
@@ -407,20 +345,21 @@ TEST(AdapterStatusSections, HwCfgEnergyPackOfTheOemVariant) {
     };
     for (const Case& c : cases) {
         SimHost host(oneController(c.patch));
-        EXPECT_EQ(build(host, &Adapter::getShowHwConfig, pick({"Energy Pack", "BBU"}), true),
-                  c.expected)
+        EXPECT_EQ(
+            buildSection(host, &Adapter::getShowHwConfig, pick({"Energy Pack", "BBU"}), kOemZr),
+            c.expected)
             << c.name;
     }
     SimHost host(
         oneController({{"energyPacks", {missing}}, {"capabilities", {{"hwPresent", "0x1"}}}}));
-    EXPECT_EQ(build(host, &Adapter::getShowHwConfig, pick({"Energy Pack", "BBU"})),
+    EXPECT_EQ(buildSection(host, &Adapter::getShowHwConfig, pick({"Energy Pack", "BBU"})),
               "0|Energy Pack=-|BBU=\"Present\"");
 }
 
 TEST(AdapterStatusSections, HwCfgWithoutControllerInformation) {
     SimHost host(withFaults(oneController(), {failDcmd(KX_DCMD_CTRL_GET_INFO)}));
-    EXPECT_EQ(build(host, &Adapter::getShowHwConfig, memberNames), "4|");
-    EXPECT_EQ(build(host, &Adapter::getShowClusterInfo, memberNames), "4|");
+    EXPECT_EQ(buildSection(host, &Adapter::getShowHwConfig, memberNames), "4|");
+    EXPECT_EQ(buildSection(host, &Adapter::getShowClusterInfo, memberNames), "4|");
 }
 
 TEST(AdapterHighAvailability, SectionRows) {
@@ -458,14 +397,15 @@ TEST(AdapterHighAvailability, SectionRows) {
     };
     for (const Case& c : cases) {
         SimHost host(oneController(c.patch));
-        EXPECT_EQ(build(host, &Adapter::getShowClusterInfo, statusAndDump), c.expected) << c.name;
+        EXPECT_EQ(buildSection(host, &Adapter::getShowClusterInfo, statusAndDump), c.expected)
+            << c.name;
     }
     // Two domains that differ only where one holds 0xFF read apart.
     SimHost a(oneController({{"highAvailability", {{"maxNodes", 2}}}, {"clusterId", "0aff3c"}}));
     SimHost b(oneController({{"highAvailability", {{"maxNodes", 2}}}, {"clusterId", "0a3cff"}}));
-    EXPECT_EQ(build(a, &Adapter::getShowClusterInfo, pick({"Domain Id"})),
+    EXPECT_EQ(buildSection(a, &Adapter::getShowClusterInfo, pick({"Domain Id"})),
               "0|Domain Id=\"0aff3c00000000000000000000000000\"");
-    EXPECT_EQ(build(b, &Adapter::getShowClusterInfo, pick({"Domain Id"})),
+    EXPECT_EQ(buildSection(b, &Adapter::getShowClusterInfo, pick({"Domain Id"})),
               "0|Domain Id=\"0a3cff00000000000000000000000000\"");
 }
 
@@ -500,7 +440,7 @@ TEST(AdapterHighAvailability, ClusterFlagGetters) {
             return out;
         });
     };
-    SimHost flagged(scenarioFixture("sections_ha_cluster.json"));
+    SimHost flagged(patchedController("sections_ha_cluster.json"));
     EXPECT_EQ(readAll(flagged),
               "0:2 peerIsPresent=0:1 peerIsIncompatible=0:1 hwIncompatible=0:1 "
               "fwVersionMismatch=0:0 ctrlPropIncompatible=0:0 exclusiveLDNotSupported=0:1 "
@@ -513,8 +453,8 @@ TEST(AdapterHighAvailability, ClusterFlagGetters) {
               "fwVersionMismatch=0:1 ctrlPropIncompatible=0:1 exclusiveLDNotSupported=0:0 "
               "securityKeyMismatch=0:0");
     // Without the controller information nothing is written.
-    SimHost failing(
-        withFaults(scenarioFixture("sections_ha_cluster.json"), {failDcmd(KX_DCMD_CTRL_GET_INFO)}));
+    SimHost failing(withFaults(patchedController("sections_ha_cluster.json"),
+                               {failDcmd(KX_DCMD_CTRL_GET_INFO)}));
     EXPECT_EQ(readAll(failing),
               "4:238 peerIsPresent=4:7 peerIsIncompatible=4:7 hwIncompatible=4:7 "
               "fwVersionMismatch=4:7 ctrlPropIncompatible=4:7 exclusiveLDNotSupported=4:7 "

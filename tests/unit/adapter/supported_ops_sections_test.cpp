@@ -5,7 +5,6 @@
 // builder sends, and the failed reads.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -23,7 +22,6 @@ using namespace adaptertest;
 
 namespace {
 
-constexpr int kRefused = 4;
 constexpr U32 kOemInfoOpcode = 0x010E8481;
 
 const std::vector<Section> kSections = {
@@ -34,18 +32,6 @@ const std::vector<Section> kSections = {
 
 std::string allSections(int oem) {
     return sectionsText(kSections, oem);
-}
-
-Json patchFile(const char* name) {
-    std::ifstream in(std::string(TOVRANE_FIXTURES) + "/adapter/" + name);
-    return Json::parse(in);
-}
-
-// The built-in host as the simulator first saves it, for variations on it.
-Json builtInHost() {
-    SimHost builtIn(Json(nullptr));
-    builtIn.run([] { return std::string(firstController() ? "" : "no controller"); });
-    return builtIn.state();
 }
 
 std::string hexWord(U32 value) {
@@ -116,8 +102,8 @@ std::vector<std::string> requestsOf(const SimHost& host, const std::function<std
     if (failing != 0) {
         // Calls are counted per session: skip those detection makes.
         const size_t detectionCalls = host.dcmds(failing).size() - failingBefore;
-        host.setFaults(Json::array(
-            {{{"opcode", failing}, {"call", detectionCalls + 1}, {"status", kRefused}}}));
+        host.setFaults(
+            Json::array({failDcmd(failing, kRefused, static_cast<int>(detectionCalls + 1))}));
     }
     *out = host.run(body);
     const std::vector<std::string> all = host.dcmds();
@@ -155,16 +141,16 @@ TEST(SupportedOpsSections, OemCodesChangeTheWordingOnly) {
 }
 
 TEST(SupportedOpsSections, EveryBitAndNoBit) {
-    SimHost every(oneController(patchFile("supported_ops_every_bit.json")));
+    SimHost every(patchedController("supported_ops_every_bit.json"));
     EXPECT_FIXTURE_GOLDEN("adapter/supported_ops_every_bit.txt",
                           every.run([] { return allSections(0); }));
-    SimHost none(oneController(patchFile("supported_ops_no_bit.json")));
+    SimHost none(patchedController("supported_ops_no_bit.json"));
     EXPECT_FIXTURE_GOLDEN("adapter/supported_ops_no_bit.txt",
                           none.run([] { return allSections(0); }));
 }
 
 TEST(SupportedOpsSections, EveryBitSetShowsEveryRow) {
-    SimHost host(oneController(patchFile("supported_ops_every_bit.json")));
+    SimHost host(patchedController("supported_ops_every_bit.json"));
     // The rows of a lack read No, the chunk size is the byte, all else Yes.
     EXPECT_EQ(buildSection(host, &Adapter::getShowSupportedAdpOperations, census),
               "0 members 115 texts 115 Yes 109 No 5 | Supported Drive FW Download Chunk "
@@ -180,7 +166,7 @@ TEST(SupportedOpsSections, EveryBitSetShowsEveryRow) {
 }
 
 TEST(SupportedOpsSections, NoBitSetLeavesOutTheDependentRows) {
-    SimHost host(oneController(patchFile("supported_ops_no_bit.json")));
+    SimHost host(patchedController("supported_ops_no_bit.json"));
     EXPECT_EQ(buildSection(host, &Adapter::getShowSupportedAdpOperations, census),
               "0 members 106 texts 106 Yes 1 No 104 | BBU=\"NA\"");
     EXPECT_EQ(buildSection(host, &Adapter::getShowSupportedAdpOperations, keysReading("Yes")),
@@ -434,7 +420,7 @@ TEST(SupportedOpsSections, FailedReadsAddNothing) {
     };
     for (const Case& c : cases) {
         // Every bit set: had the builder gone on, no row would be left out.
-        SimHost host(oneController(patchFile("supported_ops_every_bit.json")));
+        SimHost host(patchedController("supported_ops_every_bit.json"));
         const Builder builder = c.builder;
         std::string out;
         const std::vector<std::string> sent = requestsOf(

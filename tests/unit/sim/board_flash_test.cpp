@@ -22,12 +22,6 @@ constexpr U32 kTime = 0x01080101;        // KX_DCMD_CTRL_TIME_GET
 constexpr U32 kFlashLists = 0x010F0500;  // KX_DCMD_CTRL_FLASH_COMP_INFO_GET
 constexpr U32 kInvalidParameter = 3;
 
-Json controller(const Json& patch) {
-    Json c = {{"index", 0}};
-    c.merge_patch(patch);
-    return {{"controllers", {c}}};
-}
-
 Json component(const char* name, const char* version) {
     return {{"name", name}, {"version", version}};
 }
@@ -94,16 +88,12 @@ TEST_F(BoardFlashTest, MembersThatNoBoardCouldHoldDoNotLoad) {
         {{{"flashLists", {{"backup", Json(std::vector<Json>(65, component("APP ", "1")))}}}},
          "flashLists.backup: more than 64 entries"},
     };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(start(controller(c.patch)), 0x8019u) << c.named;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.named), std::string::npos)
-            << c.named;
-    }
+    for (const Case& c : cases)
+        expectNotLoaded(oneControllerHost(c.patch), c.named);
 }
 
 TEST_F(BoardFlashTest, BoardRecordsComeFromTheMembers) {
-    ASSERT_EQ(start(controller(
+    ASSERT_EQ(start(oneControllerHost(
                   {{"manufacturing",
                     {{"serialNumber", "BRD0123456789ABC"},
                      {"date", "2021-03-07"},
@@ -169,11 +159,11 @@ TEST_F(BoardFlashTest, StoredRecordsWinOverTheMembers) {
         }
         return out;
     };
-    ASSERT_EQ(start(controller({{"manufacturing", {{"serialNumber", "MEMBER"}}},
-                                {"hostInfo", {{"pciSlot", 3}}},
-                                {"records",
-                                 {{"KX_MFC_MFG", hexOf(&mfg, sizeof(mfg))},
-                                  {"KX_HOST_INFO", hexOf(&host, sizeof(host))}}}})),
+    ASSERT_EQ(start(oneControllerHost({{"manufacturing", {{"serialNumber", "MEMBER"}}},
+                                       {"hostInfo", {{"pciSlot", 3}}},
+                                       {"records",
+                                        {{"KX_MFC_MFG", hexOf(&mfg, sizeof(mfg))},
+                                         {"KX_HOST_INFO", hexOf(&host, sizeof(host))}}}})),
               0u);
     EXPECT_EQ(std::string(read<KX_MFC_MFG>(kMfcMfg).sn), "STORED");
     EXPECT_EQ(read<KX_HOST_INFO>(kHostInfo).pciSlotNumber, 9);
@@ -213,7 +203,7 @@ TEST_F(BoardFlashTest, ComponentListsFollowTheImagesTheControllerKeeps) {
          "0"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(start(controller(c.patch)), 0u) << c.name;
+        ASSERT_EQ(start(oneControllerHost(c.patch)), 0u) << c.name;
         EXPECT_EQ(flashList(0), c.active) << c.name;
         EXPECT_EQ(flashList(1), c.pending) << c.name;
         EXPECT_EQ(flashList(2), c.backup) << c.name;

@@ -16,15 +16,8 @@ namespace {
 constexpr U32 kPropGet = 0x01020100;  // KX_DCMD_CTRL_PROPERTIES_GET
 constexpr U32 kPropSet = 0x01020200;  // KX_DCMD_CTRL_PROPERTIES_SET
 constexpr U32 kInvalidParameter = 3;
-
-// One controller; capability words as the scenario gives them:
-// adapterOperations2 0x800 is supportJBOD, adapterOperations6 0x8
-// supportCtrlPropExt.
-Json controller(const Json& patch) {
-    Json c = {{"index", 0}};
-    c.merge_patch(patch);
-    return {{"controllers", {c}}};
-}
+// Capability words the cases set: adapterOperations2 0x800 is supportJBOD,
+// adapterOperations6 0x8 supportCtrlPropExt.
 
 class CtrlPropsTest : public SimTest {
   protected:
@@ -61,16 +54,12 @@ TEST_F(CtrlPropsTest, MembersThatNoControllerCouldHoldDoNotLoad) {
         {R"({"properties2": {"OnOffProperties": {"reserved1": 0}}})",
          "properties2.OnOffProperties.reserved1: unknown member"},
     };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(start(controller(Json::parse(c.patch))), 0x8019u) << c.named;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.named), std::string::npos)
-            << c.named;
-    }
+    for (const Case& c : cases)
+        expectNotLoaded(oneControllerHost(Json::parse(c.patch)), c.named);
 }
 
 TEST_F(CtrlPropsTest, ReadsAreBuiltFromTheNamedMembers) {
-    ASSERT_EQ(start(controller(
+    ASSERT_EQ(start(oneControllerHost(
                   {{"capabilities", {{"adapterOperations6", "0x8"}}},
                    {"properties",
                     {{"rebuildRate", 30},
@@ -146,7 +135,7 @@ TEST_F(CtrlPropsTest, WritesAreJudgedAsTheFirmwareJudgesThem) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(
-            start(controller(
+            start(oneControllerHost(
                 {{"capabilities", {{"adapterOperations2", c.ops2}, {"adapterOperations6", c.ops6}}},
                  {"properties", {{"rebuildRate", 30}}}})),
             0u)
@@ -178,8 +167,9 @@ TEST_F(CtrlPropsTest, WritesAreJudgedAsTheFirmwareJudgesThem) {
 TEST_F(CtrlPropsTest, ATakenWriteIsKeptAsNamedSettingsAndAPresetFeatureMayStayOn) {
     // JBOD is on although the board does not announce it: a write that keeps
     // it on is taken.
-    ASSERT_EQ(start(controller({{"properties", {{"OnOffProperties", {{"enableJBOD", true}}}}}})),
-              0u);
+    ASSERT_EQ(
+        start(oneControllerHost({{"properties", {{"OnOffProperties", {{"enableJBOD", true}}}}}})),
+        0u);
     KX_CTRL_PROP_EXT sent = read(0);
     sent.ctrlProp1.bgiRate = 45;
     sent.ctrlProp1.OnOffProperties2.pcieRefClkOverride = 6;

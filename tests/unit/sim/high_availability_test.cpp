@@ -7,12 +7,6 @@
 namespace simtest {
 namespace {
 
-Json controller(const Json& patch) {
-    Json c = {{"index", 0}};
-    c.merge_patch(patch);
-    return {{"controllers", {c}}};
-}
-
 TEST_F(SimTest, HighAvailabilityMembersThatNoControllerCouldHoldDoNotLoad) {
     struct Case {
         const char* patch;
@@ -41,12 +35,8 @@ TEST_F(SimTest, HighAvailabilityMembersThatNoControllerCouldHoldDoNotLoad) {
         {R"({"memoryErrors": {"correctable": 65536}})",
          "memoryErrors.correctable: 65536 is above 65535"},
     };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(restartFrom(controller(Json::parse(c.patch))), 0x8019u) << c.named;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.named), std::string::npos)
-            << c.named;
-    }
+    for (const Case& c : cases)
+        expectNotLoaded(oneControllerHost(Json::parse(c.patch)), c.named);
 }
 
 }  // namespace

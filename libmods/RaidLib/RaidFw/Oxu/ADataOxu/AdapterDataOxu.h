@@ -277,7 +277,7 @@ class AdapterDataOxu : public AdapterData {
     // Firmware images in flash, the controller summary and the Basics,
     // Version, Bus and Pending Images sections of the controller report.
     int supportFlashCompInfo(bool* support) override;
-    int FwtypeModeSupported(bool* support);
+    int FwtypeModeSupported(bool* support) override;
     int getFwBootTypeMode(U8* value) override;
     int setFwBootTypeMode(U8 value) override;
     int getShowDualImages(json::Object& obj) override;

@@ -16,6 +16,7 @@
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 using adapterreport::boundedText;
+using adapterreport::codeText;
 using adapterreport::number;
 using adapterreport::text;
 using adapterreport::yesNoText;
@@ -24,20 +25,13 @@ namespace {
 
 // Overall controller states as the configuration snapshot reports them.
 const char* controllerStatusText(U8 status) {
-    switch (status) {
-        case 0:
-            return "Optimal";
-        case 1:
-            return "Needs Attention";
-        case 2:
-            return "Safe-Mode";
-        case 3:
-            return "Certificate provision Mode";
-        case 15:
-            return "Failed";
-        default:
-            return "Unknown";
-    }
+    return codeText(status,
+                    {{0, "Optimal"},
+                     {1, "Needs Attention"},
+                     {2, "Safe-Mode"},
+                     {3, "Certificate provision Mode"},
+                     {15, "Failed"}},
+                    "Unknown");
 }
 
 const char* presence(unsigned bit) {
@@ -46,16 +40,7 @@ const char* presence(unsigned bit) {
 
 // Alarm states of getalarmState; 3 is a board without alarm hardware.
 const char* alarmText(U8 state) {
-    switch (state) {
-        case 0:
-            return "Disable";
-        case 2:
-            return "Silent";
-        case 3:
-            return "Absent";
-        default:
-            return "On";
-    }
+    return codeText(state, {{0, "Disable"}, {2, "Silent"}, {3, "Absent"}}, "On");
 }
 
 std::string sizeText(U64 kilobytes) {
