@@ -153,9 +153,12 @@ void fillDriveInfo(const Configuration& cfg, const CfgDrive& d, KX_PD_INFO& out)
     out.disabledForRemoval = flag(doc, "preparedForRemoval");
     out.state.inVD = d.inVd;
     out.state.isForeign = d.foreign;
+    // The firmware tells the two kinds of spare apart by which bit it sets:
+    // isSpare for a dedicated spare, isGlobalSpare for a global one.
     const bool spare = d.spare != kNone;
-    out.state.isSpare = spare;
-    out.state.isGlobalSpare = spare && !cfg.spares[size_t(d.spare)].dedicated;
+    const bool dedicatedSpare = spare && cfg.spares[size_t(d.spare)].dedicated;
+    out.state.isSpare = dedicatedSpare;
+    out.state.isGlobalSpare = spare && !dedicatedSpare;
     out.state.intf = d.intf;
     out.pathInfo.count = d.paths;
     out.pathInfo.connectorIndex[0] = e ? e->connector : 0;

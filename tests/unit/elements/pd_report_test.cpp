@@ -156,8 +156,11 @@ TEST(DriveReport, ScenarioRowsAndDetails) {
     const Json dual = elemtest::fixture("config/dual_path_enclosures.json");
     EXPECT_FIXTURE_GOLDEN("drives/detail_dual_path.txt", report(dual, {0, 4}, detailOf));
     const Json missing = elemtest::fixture("config/missing_member_and_array.json");
-    EXPECT_FIXTURE_GOLDEN("drives/rows_missing_and_rebuild.txt",
-                          report(missing, {0, 1, 2, 6, 7, 8}, rowOf));
+    const std::string missingRows = report(missing, {0, 1, 2, 6, 7, 8}, rowOf);
+    EXPECT_FIXTURE_GOLDEN("drives/rows_missing_and_rebuild.txt", missingRows);
+    // The missing array of the second disk group does not hide the disk
+    // group of the drives after it.
+    EXPECT_NE(missingRows.find("DID=7|State=\"Rbld\"|DG=2|"), std::string::npos);
 }
 
 // What the drive members of a scenario may not say: a tape in a disk group,

@@ -81,7 +81,7 @@ TEST(PhysicalDevice, AnswersFromItsDriveRecord) {
     const char* want =
         "8 252:0 intf 2 media 0 bs 512 size 15625879552 state 24 type 0 inVD status 0\n"
         "10 252:4 intf 3 media 1 bs 512 size 1872756736 state 24 type 0 inVD status 0\n"
-        "15 252:6 intf 2 media 0 bs 512 size 15625879552 state 2 type 0 GHS DHS status 0\n"
+        "15 252:6 intf 2 media 0 bs 512 size 15625879552 state 2 type 0 GHS status 0\n"
         "16 252:7 intf 2 media 1 bs 512 size 3747610624 state 0 type 0 configurable status 0\n"
         "11 65535:0 intf 5 media 1 bs 512 size 7499415552 state 0 type 0 configurable status 0\n";
     EXPECT_EQ(out, want);

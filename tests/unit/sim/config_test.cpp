@@ -220,7 +220,8 @@ TEST_F(SimConfigTest, DriveInformationSaysWhatTheConfigurationMakesOfEachDrive) 
         EXPECT_EQ(info.state.intf, c.intf);
         EXPECT_EQ(info.mediaType, c.media);
         EXPECT_EQ(bool(info.state.inVD), c.inVd);
-        EXPECT_EQ(bool(info.state.isSpare), c.spare);
+        // The built-in spare is a global one: only the global bit is set.
+        EXPECT_FALSE(info.state.isSpare);
         EXPECT_EQ(bool(info.state.isGlobalSpare), c.spare);
         EXPECT_EQ(field(info.inquiryData + 8, 8), c.vendor);
         EXPECT_EQ(info.scsiDevType, 0);

@@ -166,6 +166,11 @@ U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) 
             ArrayList<PhysicalDevice*>* pds = nullptr;
             if (!array)
                 return kNotFound;
+            // A missing array has no drives to match; it must not end the walk
+            // for the drives of the disk groups after it.
+            bool missingArray = false;
+            if (array->isArrMissing(&missingArray) == 0 && missingArray)
+                continue;
             if ((status = array->getPdList(&pds)) != 0)
                 return static_cast<U8>(status & 0xFF);
             for (armIndex = 0; pds && armIndex < pds->getCount(); ++armIndex) {
