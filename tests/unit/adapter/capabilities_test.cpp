@@ -298,7 +298,8 @@ TEST(AdapterCapabilities, UnreadableInformationGivesEachQuerysFailedLoadAnswer) 
     for (auto op : {&AD::getddfSize, &AD::getEccBucketCount})
         EXPECT_EQ(withStatus(op).ask(unreadable), "-1:untouched");
     EXPECT_FALSE(unreadable.isTransportReadySupported());
-    EXPECT_TRUE(unreadable.isSupportKxArrayExt());
+    // The layout of the configuration is never chosen for want of an answer.
+    EXPECT_FALSE(unreadable.isSupportKxArrayExt());
     // Nothing is read for slicing with spanning.
     EXPECT_EQ(withStatus(&AD::isSlicingSupportedWithSpanning).ask(unreadable), "0:1");
 }

@@ -666,7 +666,9 @@ bool AdapterDataOxu::isSupportExtLDAllowedOps() {
 }
 
 bool AdapterDataOxu::isSupportKxArrayExt() {
-    return infoFlag("isSupportKxArrayExt", true, [](const KX_CTRL_INFO& i) {
+    // Without the record the standard layout is the one that can be read: a
+    // failed read must not make the configuration be parsed in the other one.
+    return infoFlag("isSupportKxArrayExt", false, [](const KX_CTRL_INFO& i) {
         return i.adapterOperations4.ctrlInfoExtSupported &
                i.adapterOperationExt.adapterOperations5.kxConfigExt2Supported;
     });
