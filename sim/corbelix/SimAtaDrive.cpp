@@ -150,7 +150,7 @@ Bytes sctStatus(const DriveContext& d) {
     Bytes b(512, 0);
     putLe(b, 0, 2, 3);  // format version
     putLe(b, 2, 2, 1);  // SCT version
-    putLe(b, 4, 2, 1);  // SCT specification
+    putLe(b, 4, 2, 1);  // SCT level the drive implements
     const Json& sct = member(d.doc, "sct");
     putLe(b, 14, 2, num(sct, "extendedStatus", 0));
     putLe(b, 16, 2, num(sct, "action", 0));

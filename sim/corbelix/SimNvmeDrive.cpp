@@ -1,6 +1,6 @@
-// The NVMe admin commands a simulated NVMe drive answers (NVMe base
-// specification): Identify of the controller and of its namespace, and the
-// SMART / health information log page.
+// The NVMe admin commands a simulated NVMe drive answers, with the bytes a
+// real NVMe drive returns: Identify of the controller and of its namespace,
+// and the SMART / health information log page.
 #include <algorithm>
 #include <cstring>
 

@@ -30,8 +30,8 @@ struct OXU_NVME_ENCAPSULATED {
     U8 NVMeEncapErrorReply[48];
 };
 
-// Identify Controller data (CNS 01h) as the NVMe base specification lays it
-// out; text fields are ASCII, blank-padded, fields little-endian.
+// Identify Controller data (CNS 01h) of an NVMe drive; text fields are
+// ASCII, blank-padded, numbers little-endian.
 struct nvme_identify_ctrl {
     U16 vid;
     U16 ssvid;
