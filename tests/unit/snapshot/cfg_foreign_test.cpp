@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -141,19 +142,26 @@ TEST(ForeignConfigurations, ClearAllAndOrphanDrives) {
 }
 
 TEST(ForeignConfigurations, FailedScanRefusesAnIndexButNotAll) {
-    SimHost host(fixture(kForeign));
-    host.setFaults(Json::parse(R"([{"opcode": "0x04060100", "status": 45}])"));
-    EXPECT_EQ(host.run([] {
-        int status = 0;
-        RaidManager* rm = snapshot(&status);
-        U8 scan = 0;
-        const int count = rm->getFrnCfgCount(&scan);
-        return str(count) + " " + str(scan) + " " + str(rm->clearFrnCfg(0)) + " " +
-               str(rm->clearFrnCfg(255));
-    }),
-              "-1 45 -1 0");
-    EXPECT_EQ(host.dcmds(KX_DCMD_CFG_FOREIGN_CLEAR),
-              (std::vector<std::string>{"0x04060500/ff/0/0"}));
+    // A library status whose low byte is 0 still reads as a failed scan.
+    const std::pair<const char*, const char*> cases[] = {{"45", "-1 45 -1 0"},
+                                                         {"\"0x8100\"", "-1 255 -1 0"}};
+    for (const auto& c : cases) {
+        SimHost host(fixture(kForeign));
+        host.setFaults(Json::parse(std::string(R"([{"opcode": "0x04060100", "status": )") +
+                                   c.first + "}]"));
+        EXPECT_EQ(host.run([] {
+            int status = 0;
+            RaidManager* rm = snapshot(&status);
+            U8 scan = 0;
+            const int count = rm->getFrnCfgCount(&scan);
+            return str(count) + " " + str(scan) + " " + str(rm->clearFrnCfg(0)) + " " +
+                   str(rm->clearFrnCfg(255));
+        }),
+                  c.second)
+            << c.first;
+        EXPECT_EQ(host.dcmds(KX_DCMD_CFG_FOREIGN_CLEAR),
+                  (std::vector<std::string>{"0x04060500/ff/0/0"}));
+    }
 }
 
 TEST(OwnConfiguration, ClearForcedOrNot) {

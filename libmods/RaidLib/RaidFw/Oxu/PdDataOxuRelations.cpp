@@ -11,6 +11,7 @@
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
 #include "libmods/RaidLib/RaidElem/DiskGroup.h"
+#include "libmods/RaidLib/RaidFw/Oxu/StatusByte.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
@@ -133,7 +134,7 @@ U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) 
     DgList* dgs = nullptr;
     int status = manager->getDgList(&dgs);
     if (status != 0)
-        return static_cast<U8>(status & 0xFF);
+        return statusByte(status);
     // The drive record names the drive; without it nothing can match.
     const int own = getKxPdInfo();
     const U16 ownId = own == 0 ? kxPdInfoPtr_->ref.deviceId : kNoPartner;
@@ -145,7 +146,7 @@ U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) 
         if (!dg)
             return kNotFound;
         if ((status = dg->getArrayList(&arrays)) != 0)
-            return static_cast<U8>(status & 0xFF);
+            return statusByte(status);
         for (arrayIndex = 0; arrays && arrayIndex < arrays->getCount() && !matched;
              ++arrayIndex) {
             Array* array = arrays->get(arrayIndex);
@@ -172,7 +173,7 @@ U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) 
             if (array->isArrMissing(&missingArray) == 0 && missingArray)
                 continue;
             if ((status = array->getPdList(&pds)) != 0)
-                return static_cast<U8>(status & 0xFF);
+                return statusByte(status);
             for (armIndex = 0; pds && armIndex < pds->getCount(); ++armIndex) {
                 PhysicalDevice* pd = pds->get(armIndex);
                 U16 id = kNoPartner;
@@ -225,9 +226,9 @@ U8 PdDataOxu::getDedicatedDGList(ArrayList<unsigned char>* dgNumListPtr) {
         return 0xFF;
     status = manager->getDgList(&dgs);
     if (status != 0 || !dgs || dgs->getCount() == 0)
-        return static_cast<U8>(status & 0xFF);
+        return statusByte(status);
     if ((status = getKxPdInfo()) != 0)
-        return static_cast<U8>(status & 0xFF);
+        return statusByte(status);
 
     // Disk groups of EPD volumes take no display number.
     std::vector<DiskGroup*> numbered;
@@ -264,7 +265,7 @@ U8 PdDataOxu::getDedicatedDGList(ArrayList<unsigned char>* dgNumListPtr) {
     for (size_t n = 0; n < numbered.size(); ++n) {
         ArrayList<Array*>* arrays = nullptr;
         if ((status = numbered[n]->getArrayList(&arrays)) != 0)
-            return static_cast<U8>(status & 0xFF);
+            return statusByte(status);
         bool all = arrays && arrays->getCount() > 0;
         for (U16 a = 0; all && a < arrays->getCount(); ++a) {
             U16 ref = 0;

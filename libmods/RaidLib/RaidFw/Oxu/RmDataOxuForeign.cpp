@@ -15,6 +15,7 @@
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+#include "libmods/RaidLib/RaidFw/Oxu/StatusByte.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuData.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
@@ -45,7 +46,7 @@ int RmDataOxu::getFrnCfgCount(U8* retCode) {
     const int status = sendDcmd(controllerPtr_, KX_DCMD_SCAN_FOR_FOREIGN_CONFIGS, mailbox(), &guids,
                                 0, sizeof(guids));
     if (retCode)
-        *retCode = static_cast<U8>(status);
+        *retCode = statusByte(status);
     // A status whose low byte is zero must still count as a failed scan.
     const int count = status != 0 ? -1 : static_cast<int>(guids.count);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::getFrnCfgCount status=%d count=%d", status, count);

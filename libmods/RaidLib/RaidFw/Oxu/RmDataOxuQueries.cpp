@@ -18,6 +18,7 @@
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
+#include "libmods/RaidLib/RaidFw/Oxu/StatusByte.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
@@ -48,9 +49,9 @@ constexpr U8 kDevicePowerList = 2;
 constexpr U16 kNoDevice = 0xFFFF;
 constexpr U8 kAllSscdLds = 0xFF;
 
+// A failed read can never be mistaken for the optimal state (0).
 U8 failedRead(int status) {
-    const U8 low = static_cast<U8>(status & 0xFF);
-    return low != 0 ? low : kStatusReadFailed;
+    return status != 0 ? statusByte(status) : kStatusReadFailed;
 }
 
 bool isSscd(const KX_LD_INFO& info) {
