@@ -581,6 +581,31 @@ U32 pdSecurity(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*
     return status::kFwPdTypeWrong;  // KX_DCMD_PD_SC_CLEAR_NVRAM
 }
 
+// The flash health record of a solid-state drive; a hard disk has none (38).
+// The life left comes from the drive's `lifeLeft` member (percent).
+U32 pdGetSmartInfo(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+                   bool reads) {
+    const Configuration cfg = configOf(ctrl);
+    const CfgDrive* drive = cfg.drive(in.mbox.s[0]);
+    if (!drive)
+        return cfg.enclosure(in.mbox.s[0]) ? status::kFwPdTypeWrong : status::kFwDeviceNotFound;
+    if (!drive->ssd)
+        return status::kFwPdTypeWrong;
+    KX_PD_SMART_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.size = sizeof(info);
+    info.mediaType = KX_PD_MEDIA_TYPE_SSD;
+    auto& flash = info.ssmFlashSmart;
+    flash.flashType = 1;
+    flash.temperatureWarningThreshold = 70;
+    flash.temperatureErrorThreshold = 75;
+    flash.lifeLeft = static_cast<U8>(std::min<U64>(num(*drive->doc, "lifeLeft", 100), 100));
+    flash.lifeLeftWarningThreshold = 10;
+    flash.lifeLeftErrorThreshold = 5;
+    flash.status.serviceable = 1;
+    return answer(c, in, data, reads, &info, sizeof(info));
+}
+
 // The spare record names whole disk groups by their arrays; the host keeps a
 // dedicated spare as the disk groups it serves.
 U32 cfgMakeSpare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool) {
@@ -739,6 +764,7 @@ DcmdRegistration registration{
     {KX_DCMD_PD_CLEAR_START, pdClearStart},
     {KX_DCMD_PD_CLEAR_ABORT, pdClearAbort},
     {KX_DCMD_PD_GET_PROGRESS, pdGetProgress},
+    {KX_DCMD_PD_GET_SMART_INFO, pdGetSmartInfo},
     {KX_DCMD_PD_LOCATE_START, pdLocateStart},
     {KX_DCMD_PD_LOCATE_STOP, pdLocateStop},
     {KX_DCMD_PD_MISSING_MARK, pdMissingMark},

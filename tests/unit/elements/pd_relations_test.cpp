@@ -61,3 +61,26 @@ TEST(PdRelations, PositionVirtualDriveAndDedicatedGroups) {
 }
 
 }  // namespace
+
+// The flash health record is read once per drive object: an SSD has one, a
+// hard disk or an enclosure has none, and an unknown drive is refused.
+TEST(PdRelations, ServiceabilityComesFromTheDffRecord) {
+    elemtest::SimHost host(Json{});
+    const std::string out = host.run([] {
+        Controller* ctrl = elemtest::firstController();
+        if (!ctrl)
+            return std::string("no controller");
+        std::ostringstream text;
+        for (U16 id : {8, 10, 200, 252}) {
+            PdDataOxu pd(ctrl, new PdIdOxu(255, 255, id, 0xFFFF));
+            bool serviceable = true;
+            const int first = pd.isPdServiceable(&serviceable);
+            const int again = pd.isPdServiceable(&serviceable);
+            text << id << ": " << first << "/" << again << " " << serviceable << "\n";
+        }
+        return text.str();
+    });
+    EXPECT_EQ(out, "8: 38/38 1\n10: 0/0 1\n200: 12/12 1\n252: 38/38 1\n");
+    // Only the SSD's record is held; the refusals are asked again.
+    EXPECT_EQ(host.dcmds(0x02020100).size(), 7u);
+}
