@@ -224,6 +224,37 @@ static_assert(offsetof(KX_DRV_PCI_INFORMATION, pciHeaderInfo) == 8, "pciHeaderIn
 static_assert(offsetof(KX_DRV_PCI_INFORMATION, capability) == 72, "capability");
 static_assert(offsetof(KX_DRV_PCI_INFORMATION, domainID) == 80, "domainID");
 
+// ---- library versions (QJ_GET_LIB_VER, QJ_GET_LIB_VER_EXT) -------------------------------------
+
+// Texts padded with zero bytes, not necessarily terminated.
+typedef struct _QJ_LIB_VER_T {
+    char major[8];
+    char minor[7];
+} QJ_LIB_VER_T;
+
+static_assert(sizeof(QJ_LIB_VER_T) == 15, "library version");
+static_assert(offsetof(QJ_LIB_VER_T, major) == 0, "major");
+static_assert(offsetof(QJ_LIB_VER_T, minor) == 8, "minor");
+
+typedef struct _QJ_LIB_VER_EXT_T {
+    char major[4];
+    char program[4];
+    char minor[4];
+    char product[4];
+    char oem[4];
+    char patch[4];
+    char debug[4];
+} QJ_LIB_VER_EXT_T;
+
+static_assert(sizeof(QJ_LIB_VER_EXT_T) == 28, "extended library version");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, major) == 0, "major");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, program) == 4, "program");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, minor) == 8, "minor");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, product) == 12, "product");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, oem) == 16, "oem");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, patch) == 20, "patch");
+static_assert(offsetof(QJ_LIB_VER_EXT_T, debug) == 24, "debug");
+
 // ---- pass-through records (command type 6) -----------------------------------------------------
 
 // QJ_DCMD_PASSTHRU: the data stays in the caller's buffer at pData.

@@ -11,6 +11,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlAllowedOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPersonality.h"
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimHost.h"
 #include "sim/corbelix/SimSession.h"
@@ -92,21 +93,9 @@ void checkAllowedOps(const Json& value, const std::string& where) {
 static ControllerMember personalityMember{"personality", checkPersonality};
 static ControllerMember allowedOpsMember{"allowedOps", checkAllowedOps};
 
-// A record preset under "records" stands in for the member. Without either
-// the controller allows adding to and clearing the configuration.
 U32 readAllowedOps(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                    bool reads) {
-    KX_CONFIG_ALLOWED_OPS ops;
-    ops.w = 0;
-    std::vector<U8> stored;
-    if (storedRecord(ctrl, "KX_CONFIG_ALLOWED_OPS", sizeof(ops), stored)) {
-        std::memcpy(&ops, stored.data(), sizeof(ops));
-    } else {
-        const Json& allowed = member(ctrl, "allowedOps");
-        ops.bits.addConfig = flag(allowed, "addConfig", true) ? 1 : 0;
-        ops.bits.clearConfig = flag(allowed, "clearConfig", true) ? 1 : 0;
-        ops.bits.makeEPD = flag(allowed, "makeEPD") ? 1 : 0;
-    }
+    const KX_CONFIG_ALLOWED_OPS ops = configAllowedOps(ctrl);
     return answer(c, in, data, reads, &ops, sizeof(ops));
 }
 
@@ -224,6 +213,23 @@ Json personalityNames(U8 bits) {
             names.push_back(p.name);
     }
     return names;
+}
+
+// A record preset under "records" stands in for the member. Without either
+// the controller allows adding to and clearing the configuration.
+KX_CONFIG_ALLOWED_OPS configAllowedOps(const Json& ctrl) {
+    KX_CONFIG_ALLOWED_OPS ops;
+    ops.w = 0;
+    std::vector<U8> stored;
+    if (storedRecord(ctrl, "KX_CONFIG_ALLOWED_OPS", sizeof(ops), stored)) {
+        std::memcpy(&ops, stored.data(), sizeof(ops));
+    } else {
+        const Json& allowed = member(ctrl, "allowedOps");
+        ops.bits.addConfig = flag(allowed, "addConfig", true) ? 1 : 0;
+        ops.bits.clearConfig = flag(allowed, "clearConfig", true) ? 1 : 0;
+        ops.bits.makeEPD = flag(allowed, "makeEPD") ? 1 : 0;
+    }
+    return ops;
 }
 
 }  // namespace corbelixsim

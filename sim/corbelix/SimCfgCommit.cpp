@@ -70,14 +70,19 @@ const char* levelName(const KX_CTRL_INFO& info, U8 prl, U8 rlq, size_t spans) {
 }
 
 // The scenario's policy names of the cache bits the record carries.
+// Bits no name holds as they stand (the bad-BBU bit without write-back) are
+// taken by their main bits.
 void putPolicies(Json& vd, const KX_LD_PROPERTIES& p) {
     const U8 c = p.defaultCachePolicy;
-    vd["readPolicy"] = c & KX_LD_CACHE_READ_AHEAD ? "ra" : "nora";
-    vd["writePolicy"] = !(c & KX_LD_CACHE_WRITE_BACK)         ? "wt"
-                        : c & KX_LD_CACHE_WRITE_CACHE_BAD_BBU ? "awb"
-                                                              : "wb";
-    vd["ioPolicy"] =
-        c & (KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE) ? "cached" : "direct";
+    if (!putCachePolicy(c, vd)) {
+        vd["readPolicy"] = c & KX_LD_CACHE_READ_AHEAD ? "ra" : "nora";
+        vd["writePolicy"] = !(c & KX_LD_CACHE_WRITE_BACK)         ? "wt"
+                            : c & KX_LD_CACHE_WRITE_CACHE_BAD_BBU ? "awb"
+                                                                  : "wb";
+        vd["ioPolicy"] = c & (KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE)
+                             ? "cached"
+                             : "direct";
+    }
     vd["diskCache"] = p.diskCachePolicy == KX_PD_CACHE_ENABLE    ? "on"
                       : p.diskCachePolicy == KX_PD_CACHE_DISABLE ? "off"
                                                                  : "unchanged";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlAllowedOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
@@ -53,6 +54,9 @@ struct CfgDrive {
     int spare = kNone;  // position in Configuration::spares
     bool inVd = false;
     bool foreign = false;  // carries a foreign configuration ("foreignConfigs")
+    bool foreignLocked = false;  // secured by the key of the foreign one's controller
+    bool selfEncrypting = false;
+    bool joiningRecon = false;  // taken by a running reconstruction ("reconstructionOf")
 };
 
 struct CfgArray {
@@ -68,6 +72,8 @@ struct CfgDiskGroup {
     std::vector<size_t> arrays;  // positions in Configuration::arrays, span order
     U8 drivesPerSpan = 0;        // 0 when the spans differ (RAID 1E)
     U64 usedBlocks = 0;          // per drive, by its virtual drives
+    // The drives split off a mirror, one list per span ("brokenMirror").
+    std::vector<std::vector<U16>> brokenMirror;
 };
 
 struct CfgVirtualDrive {
@@ -85,6 +91,17 @@ struct CfgVirtualDrive {
     U8 diskCache = KX_PD_CACHE_UNCHANGED;
     bool consistent = true;
     std::string name;
+    // The rest of the properties record a user may change, and what the
+    // firmware keeps about the drive's data.
+    U8 currentCache = 0;   // the cache policy in force
+    U8 flags = 0;          // byte 25 of the properties: snapshots, sharing, emulation, unmap
+    U8 powerPolicy = 0;    // KX_LD_PS_POLICY
+    U8 bypassBits = 0;     // byte 28: atomicity, cache-bypass size and mode
+    bool noBgi = false;
+    bool secured = false;
+    U8 piType = 0;
+    U32 badBlocks = 0;
+    bool epd = false;
 };
 
 struct CfgSpare {
@@ -117,6 +134,9 @@ U64 dataDrives(const std::string& raid, U64 drives);
 
 // Marks the drives that the controller's foreign configurations name.
 void markForeignDrives(const Json& ctrl, Configuration& cfg);
+// A foreign configuration's key was given: the locked foreign configurations
+// it opens (those of its keyId, and those that name none) unlock.
+void unlockForeign(Json& ctrl, const std::string& keyId);
 
 // Works the controller's configuration out of its scenario entry; throws
 // ScenarioError naming the first thing that does not fit (`where` is the
@@ -134,5 +154,24 @@ std::vector<U8> enclListExtRecord(const Configuration& cfg);
 std::vector<U8> targetIdListRecord(const std::vector<U8>& targetIds);
 KX_PD_ALLOWED_OPS pdAllowedOps(const CfgDrive& drive);
 KX_LD_ALLOWED_OPS_EXT ldAllowedOps(const Configuration& cfg, const CfgVirtualDrive& vd);
+
+// The cache policy bits of the scenario's policy names ("readPolicy",
+// "writePolicy", "ioPolicy") of `doc`, and back; false when the bits name a
+// policy no scenario key holds.
+U8 cachePolicyOf(const Json& doc, const std::string& where);
+bool putCachePolicy(U8 bits, Json& doc);
+// The power-saving policy names of the scenario and their codes.
+const char* powerPolicyName(U8 code);
+
+// The lowest target id a new virtual drive may take (not configured, not
+// held, below the controller's limit), or -1 when none is left.
+int lowestFreeTargetId(const Configuration& cfg);
+
+struct Session;
+// Whether the controller keeps its arrays in the extended layout.
+bool extendedArrays(Session& s, const Json& ctrl);
+
+// The configuration changes the controller allows at this moment.
+KX_CONFIG_ALLOWED_OPS configAllowedOps(const Json& ctrl);
 
 }  // namespace corbelixsim

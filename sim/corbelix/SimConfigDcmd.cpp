@@ -12,6 +12,13 @@
 
 namespace corbelixsim {
 
+bool extendedArrays(Session& s, const Json& ctrl) {
+    KX_CTRL_INFO info;
+    fillCtrlInfo(s.host.doc(), ctrl, info);
+    return info.adapterOperations4.ctrlInfoExtSupported &&
+           info.adapterOperationExt.adapterOperations5.kxConfigExt2Supported;
+}
+
 namespace {
 
 constexpr U8 kEnclListStandard = 0;
@@ -160,13 +167,6 @@ U32 ldGetAllowedOps(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& 
         return status::kFwDeviceNotFound;
     const KX_LD_ALLOWED_OPS_EXT ops = ldAllowedOps(cfg, *vd);
     return answer(c, in, data, reads, &ops, in.dataTransferLength);
-}
-
-bool extendedArrays(Session& s, const Json& ctrl) {
-    KX_CTRL_INFO info;
-    fillCtrlInfo(s.host.doc(), ctrl, info);
-    return info.adapterOperations4.ctrlInfoExtSupported &&
-           info.adapterOperationExt.adapterOperations5.kxConfigExt2Supported;
 }
 
 U32 cfgRead(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,

@@ -144,6 +144,8 @@ void readDrives(const Json& ctrl, const std::string& where, Configuration& cfg) 
             d.paths = 2;
             d.sasAddr[1] = d.sasAddr[0] + 1;
         }
+        checkBool(j, "selfEncrypting", w);
+        d.selfEncrypting = flag(j, "selfEncrypting");
         d.powerState =
             choice<U8>(j, "powerState", w,
                        {{"active", KX_PD_POWER_STATE_ACTIVE}, {"stopped", KX_PD_POWER_STATE_STOP}},
@@ -231,6 +233,33 @@ const Level& levelOf(const Json& dg, const std::string& w) {
     fail(w + ".raid", "not 0, 1, 5, 6, 10, 50, 60, \"00\" or \"1E\"");
 }
 
+// The drives a mirror split took off each span: unconfigured drives that keep
+// the copy until the mirror is joined again.
+void readBrokenMirror(const Json& j, const std::string& w, const Configuration& cfg,
+                      CfgDiskGroup& dg) {
+    const Json& broken = member(j, "brokenMirror");
+    if (broken.is_null())
+        return;
+    const std::string wb = w + ".brokenMirror";
+    if (dg.raid != "0" && dg.raid != "00")
+        fail(wb, "only a RAID 0 or 00 group that was a mirror keeps its broken half");
+    if (!broken.is_array() || broken.size() != dg.arrays.size())
+        fail(wb, "not one list of device ids per span");
+    for (size_t s = 0; s < broken.size(); ++s) {
+        const Json& span = broken[s];
+        if (!span.is_array() || span.empty() || span.size() > kMaxDrivesPerArray)
+            fail(wb, "not a list of 1 to 32 device ids per span");
+        std::vector<U16> ids;
+        for (const Json& id : span) {
+            U64 n = 0;
+            if (!parseUnsigned(id, n) || n > 0xFFFF || !cfg.drive(static_cast<U16>(n)))
+                fail(wb, "names no drive of this controller");
+            ids.push_back(static_cast<U16>(n));
+        }
+        dg.brokenMirror.push_back(ids);
+    }
+}
+
 void readDiskGroups(const Json& ctrl, const std::string& where, Configuration& cfg) {
     const Json& list = listOf(ctrl, "diskGroups");
     for (size_t g = 0; g < sizeOf(list); ++g) {
@@ -238,7 +267,7 @@ void readDiskGroups(const Json& ctrl, const std::string& where, Configuration& c
         const std::string w = at(where, "diskGroups", g);
         if (!j.is_object())
             fail(w, "not an object");
-        checkKnownKeys(j, {"raid", "spans"}, w);
+        checkKnownKeys(j, {"raid", "spans", "brokenMirror"}, w);
         const Level& level = levelOf(j, w);
         CfgDiskGroup dg;
         dg.raid = level.name;
@@ -327,6 +356,7 @@ void readDiskGroups(const Json& ctrl, const std::string& where, Configuration& c
             if (cfg.arrays[a].missing)
                 cfg.arrays[a].members.assign(counts.front(), kNone);
         }
+        readBrokenMirror(j, w, cfg, dg);
         cfg.diskGroups.push_back(dg);
     }
 }
@@ -403,6 +433,12 @@ void readDriveStates(const std::string& where, Configuration& cfg) {
                                     KX_PD_STATE_UNCONFIGURED_GOOD);
             if (pdInCopyback(*d.doc))
                 d.fwState = KX_PD_STATE_COPYBACK;
+            // A drive a running reconstruction is taking in is written as
+            // a member already.
+            if (!member(*d.doc, "reconstructionOf").is_null()) {
+                d.fwState = KX_PD_STATE_ONLINE;
+                d.joiningRecon = d.inVd = true;
+            }
         }
     }
 }
@@ -443,6 +479,63 @@ U8 spanState(const std::string& raid, const Configuration& cfg, const CfgArray& 
                : lost == 2 ? KX_LD_STATE_DEGRADED
                            : KX_LD_STATE_OFFLINE;
     return lost == 1 ? KX_LD_STATE_DEGRADED : KX_LD_STATE_OFFLINE;  // 5, 50, 1E
+}
+
+struct PowerPolicy {
+    const char* name;
+    U8 code;
+};
+
+// Maximum saving without caching is the maximum with the don't-cache bit.
+const PowerPolicy kPowerPolicies[] = {
+    {"default", KX_LD_PS_POLICY_CTRL_DEFAULT}, {"auto", KX_LD_PS_POLICY_AUTO},
+    {"max", KX_LD_PS_POLICY_MAX}, {"maxNoCache", KX_LD_PS_POLICY_MAX | KX_LD_PS_POLICY_DONTCACHE},
+    {"t10", KX_LD_PS_POLICY_T10}, {"none", KX_LD_PS_POLICY_NONE},
+};
+
+U64 bounded(const Json& j, const char* key, U64 max, const std::string& w) {
+    const Json& v = member(j, key);
+    U64 n = 0;
+    if (v.is_null())
+        return 0;
+    if (!parseUnsigned(v, n) || n > max)
+        fail(w + "." + key, "not a number from 0 to " + std::to_string(max));
+    return n;
+}
+
+bool boolean(const Json& j, const char* key, const std::string& w) {
+    checkBool(j, key, w);
+    return flag(j, key);
+}
+
+// The settings of the properties record beyond name, cache and access, and
+// what the firmware keeps about the drive's data.
+void readVdSettings(const Json& j, const std::string& w, CfgVirtualDrive& vd) {
+    vd.noBgi = boolean(j, "noBgi", w);
+    vd.flags = static_cast<U8>((boolean(j, "autoSnapshot", w) ? 0x01 : 0) |
+                               (boolean(j, "keepOldestSnapshot", w) ? 0x02 : 0) |
+                               (boolean(j, "nonShared", w) ? 0x04 : 0) |
+                               (boolean(j, "emulationDisabled", w) ? 0x08 : 0) |
+                               (boolean(j, "unmap", w) ? 0x10 : 0) |
+                               (boolean(j, "forceEmulation", w) ? 0x20 : 0) |
+                               (boolean(j, "sscWriteBuffer", w) ? 0x40 : 0));
+    std::vector<std::pair<const char*, U8>> policies;
+    for (const PowerPolicy& p : kPowerPolicies)
+        policies.emplace_back(p.name, p.code);
+    vd.powerPolicy = choice<U8>(j, "powerPolicy", w, policies, KX_LD_PS_POLICY_CTRL_DEFAULT);
+    const Json& bypass = member(j, "cacheBypass");
+    if (!bypass.is_null() && !bypass.is_object())
+        fail(w + ".cacheBypass", "not an object of size and mode");
+    if (bypass.is_object())
+        checkKnownKeys(bypass, {"size", "mode"}, w + ".cacheBypass");
+    vd.bypassBits = static_cast<U8>(bounded(j, "atomicity", 3, w) |
+                                    bounded(bypass, "size", 7, w + ".cacheBypass") << 2 |
+                                    bounded(bypass, "mode", 7, w + ".cacheBypass") << 5);
+    vd.secured = boolean(j, "secured", w);
+    vd.piType = static_cast<U8>(bounded(j, "piType", 3, w));
+    vd.badBlocks = static_cast<U32>(bounded(j, "badBlocks", 0xFFFFFFFF, w));
+    bounded(j, "correctedBadBlocks", 0xFFFFFFFF, w);  // read by the bad-block log
+    vd.epd = boolean(j, "epd", w);
 }
 
 void readVirtualDrives(const Json& ctrl, const std::string& where, Configuration& cfg) {
@@ -531,21 +624,11 @@ void readVirtualDrives(const Json& ctrl, const std::string& where, Configuration
                                {"offline", KX_LD_STATE_OFFLINE}},
                               state);
 
-        const U8 read =
-            choice<U8>(j, "readPolicy", w, {{"ra", KX_LD_CACHE_READ_AHEAD}, {"nora", 0}},
-                       KX_LD_CACHE_READ_AHEAD);
-        const U8 write =
-            choice<U8>(j, "writePolicy", w,
-                       {{"wb", KX_LD_CACHE_WRITE_BACK},
-                        {"wt", 0},
-                        {"awb", KX_LD_CACHE_WRITE_BACK | KX_LD_CACHE_WRITE_CACHE_BAD_BBU}},
-                       KX_LD_CACHE_WRITE_BACK);
-        const U8 io =
-            choice<U8>(j, "ioPolicy", w,
-                       {{"direct", 0},
-                        {"cached", KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE}},
-                       0);
-        vd.cache = static_cast<U8>(read | write | io);
+        vd.cache = cachePolicyOf(j, w);
+        vd.currentCache = member(j, "currentCache").is_null()
+                              ? vd.cache
+                              : cachePolicyOf(member(j, "currentCache"), w + ".currentCache");
+        readVdSettings(j, w, vd);
         vd.access = choice<U8>(j, "access", w,
                                {{"rw", KX_LD_ACCESS_RW},
                                 {"ro", KX_LD_ACCESS_READ_ONLY},
@@ -585,6 +668,61 @@ void readHeldTargetIds(const Json& ctrl, const std::string& where, Configuration
 }
 
 }  // namespace
+
+U8 cachePolicyOf(const Json& doc, const std::string& where) {
+    const U8 read = choice<U8>(
+        doc, "readPolicy", where,
+        {{"ra", KX_LD_CACHE_READ_AHEAD},
+         {"nora", 0},
+         {"adaptive", KX_LD_CACHE_READ_AHEAD | KX_LD_CACHE_READ_ADAPTIVE}},
+        KX_LD_CACHE_READ_AHEAD);
+    const U8 write =
+        choice<U8>(doc, "writePolicy", where,
+                   {{"wb", KX_LD_CACHE_WRITE_BACK},
+                    {"wt", 0},
+                    {"awb", KX_LD_CACHE_WRITE_BACK | KX_LD_CACHE_WRITE_CACHE_BAD_BBU}},
+                   KX_LD_CACHE_WRITE_BACK);
+    const U8 io = choice<U8>(
+        doc, "ioPolicy", where,
+        {{"direct", 0}, {"cached", KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE}},
+        0);
+    return static_cast<U8>(read | write | io);
+}
+
+bool putCachePolicy(U8 bits, Json& doc) {
+    const U8 read = bits & (KX_LD_CACHE_READ_AHEAD | KX_LD_CACHE_READ_ADAPTIVE);
+    const U8 write = bits & (KX_LD_CACHE_WRITE_BACK | KX_LD_CACHE_WRITE_CACHE_BAD_BBU);
+    const U8 io = bits & (KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE);
+    if ((bits & ~(read | write | io)) != 0 || read == KX_LD_CACHE_READ_ADAPTIVE ||
+        write == KX_LD_CACHE_WRITE_CACHE_BAD_BBU ||
+        (io != 0 && io != (KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE)))
+        return false;
+    doc["readPolicy"] = read == 0 ? "nora" : read == KX_LD_CACHE_READ_AHEAD ? "ra" : "adaptive";
+    doc["writePolicy"] = write == 0 ? "wt" : write == KX_LD_CACHE_WRITE_BACK ? "wb" : "awb";
+    doc["ioPolicy"] = io ? "cached" : "direct";
+    return true;
+}
+
+int lowestFreeTargetId(const Configuration& cfg) {
+    const U32 limit = cfg.maxLds != 0 ? std::min<U32>(cfg.maxLds, 256) : 256;
+    if (cfg.maxLds != 0 && cfg.virtualDrives.size() >= cfg.maxLds)
+        return -1;
+    for (U32 id = 0; id < limit; ++id) {
+        const bool held = std::find(cfg.heldTargetIds.begin(), cfg.heldTargetIds.end(), id) !=
+                          cfg.heldTargetIds.end();
+        if (!held && !cfg.virtualDrive(static_cast<U16>(id)))
+            return static_cast<int>(id);
+    }
+    return -1;
+}
+
+const char* powerPolicyName(U8 code) {
+    for (const PowerPolicy& p : kPowerPolicies) {
+        if (p.code == code)
+            return p.name;
+    }
+    return nullptr;
+}
 
 bool mirrored(const std::string& raid) {
     return raid == "1" || raid == "10" || raid == "1E";

@@ -153,6 +153,13 @@ void fillDriveInfo(const Configuration& cfg, const CfgDrive& d, KX_PD_INFO& out)
     out.disabledForRemoval = flag(doc, "preparedForRemoval");
     out.state.inVD = d.inVd;
     out.state.isForeign = d.foreign;
+    if (d.foreignLocked) {
+        out.security.fdeCapable = 1;
+        out.security.fdeEnabled = 1;
+        out.security.secured = 1;
+        out.security.locked = 1;
+        out.security.foreign = 1;
+    }
     // The firmware tells the two kinds of spare apart by which bit it sets:
     // isSpare for a dedicated spare, isGlobalSpare for a global one.
     const bool spare = d.spare != kNone;
@@ -191,6 +198,10 @@ void fillDriveInfo(const Configuration& cfg, const CfgDrive& d, KX_PD_INFO& out)
     if (d.intf == kIntfNvme)
         out.maxWidth = out.negotiatedWidth = KX_PD_WIDTH_PCIE_4;
     out.properties.NCQ = d.intf == kIntfSata;
+    // The drive of an EPD volume is itself marked an EPD.
+    for (const CfgVirtualDrive& vd : cfg.virtualDrives)
+        if (vd.epd && d.diskGroup != kNone && vd.diskGroup == size_t(d.diskGroup))
+            out.properties.isEPD = 1;
     // A SATA drive reached through a SAS-to-SATA bridge (an interposer).
     out.satBridgeExists = d.intf == kIntfSata && flag(doc, "satBridge") ? 1 : 0;
 }
@@ -209,6 +220,13 @@ void fillEnclosureInfo(const CfgEnclosure& e, KX_PD_INFO& out) {
     out.enclDeviceId = e.deviceId;
     out.enclIndex = e.index;
     out.enclConnectorIndex = e.connector;
+    // Backplanes that manage their own bays (Smart Carrier, UBM, subtype 14)
+    // report the bay count in the byte that otherwise names the connector.
+    const U64 type = num(*e.doc, "type", 2);
+    const U64 subtype = num(*e.doc, "subtype", 0);
+    if ((type == 4 && (subtype == 1 || subtype == 4)) ||
+        (type == 2 && subtype >= 8 && subtype <= 13) || subtype == 14)
+        out.totalslots = static_cast<U8>(e.slots);
     out.enclPosition = e.position;
     out.copyBackPartnerId = kNoDevice;
     out.enclPartnerDeviceId = e.partner;
@@ -224,9 +242,15 @@ void fillLdConfig(const Configuration& cfg, const CfgVirtualDrive& vd, KX_LD_CON
     p.ldRef.targetIdMsb = static_cast<U8>(vd.targetId >> 8);
     p.ldRef.seqNum = vd.seqNum;
     putText(p.name, sizeof(p.name), vd.name);
-    p.defaultCachePolicy = p.currentCachePolicy = vd.cache;
+    p.defaultCachePolicy = vd.cache;
+    p.currentCachePolicy = vd.currentCache;
     p.accessPolicy = vd.access;
     p.diskCachePolicy = vd.diskCache;
+    p.noBGI = vd.noBgi;
+    std::memcpy(reinterpret_cast<U8*>(&p) + offsetof(KX_LD_PROPERTIES, noBGI) + 1, &vd.flags, 1);
+    p.defaultPSPolicy = p.currentPSPolicy = vd.powerPolicy;
+    std::memcpy(reinterpret_cast<U8*>(&p) + offsetof(KX_LD_PROPERTIES, currentPSPolicy) + 1,
+                &vd.bypassBits, 1);
     KX_LD_PARAMETERS& q = out.params;
     q.PRL = dg.prl;
     q.RLQ = dg.rlq;
@@ -235,7 +259,12 @@ void fillLdConfig(const Configuration& cfg, const CfgVirtualDrive& vd, KX_LD_CON
     q.spanDepth = static_cast<U8>(dg.arrays.size());
     q.state = vd.state;
     q.isConsistent = vd.consistent;
+    q.isMorphing = vd.doc && bgOpState(*vd.doc, BgOp::Reconstruction, firmwareNowSeconds()).active;
+    q.encryptionType = vd.secured ? KX_LD_ENCRYPTION_TYPE_FDE : KX_LD_ENCRYPTION_TYPE_NONE;
+    q.badBlocksExist = vd.badBlocks != 0;
+    q.piType = vd.piType;
     q.currentAccessPolicy = vd.access;
+    q.characteristics.isEPD = vd.epd;
     for (size_t s = 0; s < dg.arrays.size() && s < 8; ++s) {
         out.span[s].startBlock = vd.startBlock;
         out.span[s].numBlocks = vd.spanBlocks;
@@ -389,6 +418,7 @@ bool fillLdInfo(const Configuration& cfg, U16 targetId, KX_LD_INFO& out) {
     putBe(page + 16, 4, kCreationTime);
     putBe(page + 20, 4, vd->targetId);
     out.allowedOpsExt = ldAllowedOps(cfg, *vd);
+    out.reconstructActive = out.ldConfig.params.isMorphing;
     return true;
 }
 
@@ -517,10 +547,27 @@ KX_LD_ALLOWED_OPS_EXT ldAllowedOps(const Configuration& cfg, const CfgVirtualDri
     std::memset(&ops, 0, sizeof(ops));
     ops.deleteLD = ops.forceDeleteLD = 1;
     const std::string& raid = cfg.diskGroups[vd.diskGroup].raid;
+    const CfgDiskGroup& dg = cfg.diskGroups[vd.diskGroup];
+    size_t onGroup = 0;
+    for (const CfgVirtualDrive& v : cfg.virtualDrives)
+        onGroup += v.diskGroup == vd.diskGroup;
+    // Reconstruction and mirror splits reshape the whole disk group, so they
+    // need the drive alone on it.
+    const bool alone = onGroup == 1;
     if (vd.state == KX_LD_STATE_OPTIMAL) {
-        ops.startFGI = ops.startRecon = 1;
+        ops.startFGI = 1;
+        ops.startRecon = alone && dg.arrays.size() == 1 && raid != "1E";
         ops.startCC = raid != "0" && raid != "00";
+        ops.breakMirror = alone && (raid == "1" || raid == "10") && dg.brokenMirror.empty();
     }
+    ops.joinMirror = !dg.brokenMirror.empty();
+    bool selfEncrypting = true;
+    for (size_t a : dg.arrays) {
+        for (int m : cfg.arrays[a].members)
+            selfEncrypting = selfEncrypting && m != kNone && cfg.drives[size_t(m)].selfEncrypting;
+    }
+    ops.secure = !vd.secured && selfEncrypting;
+    ops.disablePI = vd.piType != 0;
     ops.hideLD = vd.access != KX_LD_ACCESS_HIDDEN;
     ops.unhideLD = vd.access == KX_LD_ACCESS_HIDDEN;
     ops.setTransportReady = vd.access != KX_LD_ACCESS_TRANSPORT_READY;

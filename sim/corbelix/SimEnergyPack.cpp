@@ -7,6 +7,7 @@
 // without a pack answers every pack request as hardware not present.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/PelError/OxuStatus.h"
@@ -83,6 +84,31 @@ void checkLearn(const Json& pack, const std::string& where) {
     checkRunMembers(learn, at);
 }
 
+// The design modes the pack offers; a mode number appears once.
+constexpr size_t kMaxModes = 64;
+
+void checkModes(const Json& pack, const std::string& where) {
+    checkArray(pack, "modes", kMaxModes, where);
+    const Json& modes = member(pack, "modes");
+    for (size_t i = 0; modes.is_array() && i < modes.size(); ++i) {
+        const std::string at = where + ".modes[" + std::to_string(i) + "]";
+        const Json& m = modes[i];
+        if (!m.is_object())
+            throw ScenarioError(at + ": not an object");
+        checkKnownKeys(m, {"id", "retentionHours", "serviceLife", "temperature", "transparentLearn"},
+                       at);
+        if (member(m, "id").is_null())
+            throw ScenarioError(at + ".id: missing");
+        for (const char* k : {"id", "retentionHours", "serviceLife", "temperature"})
+            checkUnsigned(m, k, 0xFF, at);
+        checkBool(m, "transparentLearn", at);
+        for (size_t j = 0; j < i; ++j) {
+            if (num(modes[j], "id") == num(m, "id"))
+                throw ScenarioError(at + ".id: given twice");
+        }
+    }
+}
+
 void checkPack(const Json& pack, const std::string& where) {
     if (!pack.is_object())
         throw ScenarioError(where + ": not an object");
@@ -93,7 +119,7 @@ void checkPack(const Json& pack, const std::string& where) {
                     "deviceName",     "chemistry",     "serialNumber",      "manufactured",
                     "moduleVersion",  "mode",          "transparentLearns", "vpd",
                     "ppid",           "capacitance",   "packEnergy",        "reserveSpace",
-                    "learn"},
+                    "learn",          "modes"},
                    where);
     const std::string kind = text(pack, "kind");
     if (kind != "battery" && kind != "cacheProtection")
@@ -130,6 +156,7 @@ void checkPack(const Json& pack, const std::string& where) {
                                 "]: not a condition of the status word");
     }
     checkLearn(pack, where);
+    checkModes(pack, where);
 }
 
 void checkEnergyPacks(const Json& value, const std::string& where) {
@@ -159,6 +186,9 @@ static DefaultControllerPatch defaultPack{0, R"JSON({
     }
   ]
 })JSON"};
+
+// Its module's design record comes with the PPID.
+static DefaultCapabilityBits designInfoExtBit{0, "adapterOperations7", 0x2};
 
 const Json* packOf(const Json& ctrl) {
     const Json& packs = member(ctrl, kEnergyPacks);
@@ -424,6 +454,58 @@ U32 writeProperties(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& 
     return status::kOk;
 }
 
+// The mode list: its count, then as many entries as the transfer holds.
+U32 readModes(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+              bool reads) {
+    const Json* pack = packOf(ctrl);
+    if (!pack)
+        return noPack();
+    const Json& modes = member(*pack, "modes");
+    const U32 count = modes.is_array() ? static_cast<U32>(modes.size()) : 0;
+    std::vector<U8> list(4 + sizeof(KX_BBU_MODE) * count, 0);
+    std::memcpy(list.data(), &count, sizeof(count));
+    for (U32 i = 0; i < count; ++i) {
+        KX_BBU_MODE m;
+        std::memset(&m, 0, sizeof(m));
+        m.bbuModeId = static_cast<U8>(num(modes[i], "id"));
+        m.retentionTime = static_cast<U8>(num(modes[i], "retentionHours"));
+        m.serviceLife = static_cast<U8>(num(modes[i], "serviceLife"));
+        m.temperature = static_cast<U8>(num(modes[i], "temperature"));
+        m.flags.transparentLearn = flag(modes[i], "transparentLearn") ? 1 : 0;
+        std::memcpy(list.data() + 4 + i * sizeof(m), &m, sizeof(m));
+    }
+    return answer(c, in, data, reads, list.data(), list.size());
+}
+
+// The VPD of the module's flash part (type 1) and capacitor pack (type 2),
+// on a pack that announces VPD; the battery kinds the simulator knows keep
+// none.
+U32 readVpd(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+            bool reads) {
+    const Json* pack = packOf(ctrl);
+    if (!pack)
+        return noPack();
+    if (!flag(*pack, "vpd"))
+        return status::kFwInvalidCmd;
+    const U8 type = in.mbox.b[0];
+    if (isBattery(*pack) || (type != KX_BBU_VPD_TYPE_TFM && type != KX_BBU_VPD_TYPE_SCAP))
+        return status::kFwInvalidParameter;
+    KX_BBU_VPD_INFO vpd;
+    std::memset(&vpd, 0, sizeof(vpd));
+    vpd.fixed.batteryType = KX_BBU_TYPE_RKPC;
+    const U16 serial =
+        static_cast<U16>(num(*pack, "serialNumber") + (type == KX_BBU_VPD_TYPE_SCAP ? 1 : 0));
+    vpd.fixed.serialNo = static_cast<U16>((serial >> 8) | (serial << 8));
+    unsigned y = 0, m = 0, d = 0;
+    if (std::sscanf(text(*pack, "manufactured").c_str(), "%4u-%2u-%2u", &y, &m, &d) == 3 &&
+        y >= 1980) {
+        vpd.fixed.dateOfMfg.year = static_cast<U16>(y - 1980);
+        vpd.fixed.dateOfMfg.month = static_cast<U16>(m);
+        vpd.fixed.dateOfMfg.day = static_cast<U16>(d);
+    }
+    return answer(c, in, data, reads, &vpd, sizeof(vpd));
+}
+
 // A learn cycle runs to its end; asking for one while one runs is refused.
 U32 startLearn(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T&, U8*, bool) {
     PackNow cur;
@@ -456,6 +538,8 @@ static DcmdRegistration registration{
     {KX_DCMD_BBU_PROPERTIES_GET, readProperties},
     {KX_DCMD_BBU_PROPERTIES_SET, writeProperties},
     {KX_DCMD_BBU_LEARN, startLearn},
+    {KX_DCMD_BBU_MODES_GET, readModes},
+    {KX_DCMD_BBU_VPD_GET, readVpd},
     {KX_DCMD_CTRL_DIAG_BATTERY_RETENTION_TEST, retentionTest},
 };
 

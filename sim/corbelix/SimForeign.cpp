@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLockKey.h"
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimHost.h"
@@ -41,8 +42,10 @@ void checkForeign(const Json& v, const std::string& where) {
         const Json& f = v[i];
         if (!f.is_object())
             throw ScenarioError(at + ": not an object");
-        checkKnownKeys(f, {"diskGroups", "virtualDrives", "spares", "orphans", "locked"}, at);
+        checkKnownKeys(f, {"diskGroups", "virtualDrives", "spares", "orphans", "locked", "keyId"},
+                       at);
         checkBool(f, "locked", at);
+        checkText(f, "keyId", KX_LOCK_KEY_ID_MAX, at);
         for (const char* list : {"diskGroups", "virtualDrives", "spares", "orphans"}) {
             const Json& l = member(f, list);
             if (!l.is_null() && !l.is_array())
@@ -166,16 +169,17 @@ bool foreignRecord(Session& s, const Json& ctrl, U8 index, bool afterImport, std
     const KX_CTRL_INFO info = identity(s, ctrl);
     const bool extended = info.adapterOperations4.ctrlInfoExtSupported &&
                           info.adapterOperationExt.adapterOperations5.kxConfigExt2Supported;
-    const Configuration foreign =
-        deriveConfiguration(withForeign(ctrl, alone, which, false), "foreign configuration");
+    // The derived configuration points into its document: keep it alive.
+    const Json foreignDoc = withForeign(ctrl, alone, which, false);
+    const Configuration foreign = deriveConfiguration(foreignDoc, "foreign configuration");
     out = configRecord(foreign, extended);
     if (!afterImport)
         return true;
     // The arrays number on after the controller's own; target ids as the
     // import would give them.
     const Configuration own = deriveConfiguration(ctrl, "controller");
-    const Configuration merged =
-        deriveConfiguration(withForeign(ctrl, ctrl, which, true), "imported configuration");
+    const Json mergedDoc = withForeign(ctrl, ctrl, which, true);
+    const Configuration merged = deriveConfiguration(mergedDoc, "imported configuration");
     const U16 shift = static_cast<U16>(own.arrays.size());
     KX_CONFIG_DATA* cfg = reinterpret_cast<KX_CONFIG_DATA*>(out.data());
     for (U32 i = 0; i < cfg->arrayCount; ++i) {
@@ -308,9 +312,21 @@ void markForeignDrives(const Json& ctrl, Configuration& cfg) {
     for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
         for (U16 id : drivesOf(list[i])) {
             const CfgDrive* d = cfg.drive(id);
-            if (d)
-                cfg.drives[size_t(d - cfg.drives.data())].foreign = true;
+            if (!d)
+                continue;
+            CfgDrive& drive = cfg.drives[size_t(d - cfg.drives.data())];
+            drive.foreign = true;
+            drive.foreignLocked = drive.foreignLocked || flag(list[i], "locked");
         }
+    }
+}
+
+void unlockForeign(Json& ctrl, const std::string& keyId) {
+    if (!ctrl.contains(kForeign) || !ctrl[kForeign].is_array())
+        return;
+    for (Json& f : ctrl[kForeign]) {
+        if (flag(f, "locked") && (!f.contains("keyId") || text(f, "keyId") == keyId))
+            f.erase("locked");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBiosData.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLockKey.h"
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimSha256.h"
@@ -377,6 +378,7 @@ U32 keyFromEscrow(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in
         return OXU_STAT_LOCK_KEY_ESCROW_INVALID;
     for (size_t i = 0; i < foreign.size(); ++i) {
         if (matches(foreign[i], keyBytes(data), static_cast<size_t>(len))) {
+            unlockForeign(controllerDoc(s, ctrl), text(foreign[i], "keyId"));
             lockKeyDoc(s, ctrl)["foreignKeys"].erase(i);
             return status::kOk;
         }

@@ -602,7 +602,8 @@ static DcmdRegistration registration{
 };
 
 // The larger board: PHY error counters, a manufacturing page 8 with two
-// devices, and two slot groups of four certificate slots, one holding a chain.
+// devices, two slot groups of four certificate slots, one holding a chain, and
+// the SPDM protocol at version 1.2 with one SHA-384 measurement algorithm.
 static DefaultCapabilityBits platformSecBit{0, "adapterOperations5", 1ULL << 30};
 static DefaultControllerPatch pagesPatch{0, R"JSON({
   "mpiPages": {
@@ -617,9 +618,9 @@ static DefaultControllerPatch pagesPatch{0, R"JSON({
                    "a2000100000000000000000000000000000000ff" ]
     },
     "extManufacturing": {
-      "49": "0100000000000000",
-      "51": "000000000000000000000000000000000000000000000000",
-      "52": "000000000000000000000000"
+      "49": "0400000000000000",
+      "51": "010000000000000001000000040000000000000000000000",
+      "52": "010000000000000000120000"
     }
   },
   "platformSecurity": {

@@ -1,17 +1,21 @@
 // The firmware's virtual-drive operations: initialisation (fast and full),
 // consistency check, background initialisation (paused and resumed with the
 // check), secure erase, hiding, transport readiness, the rebuild error
-// counter and the progress of what runs. Running operations live on the
+// counter and the progress of what runs; the lookup of the drive a request
+// names, shared by the other virtual-drive areas. Running operations live on the
 // background-operation engine (SimBgOps.h) in the drive's own entry; a
 // request that the drive's state does not allow is refused with the status a
 // controller gives and changes nothing.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
 #include "sim/corbelix/SimBgOps.h"
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
+#include "sim/corbelix/SimEventLog.h"
 #include "sim/corbelix/SimPeriodic.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimStatus.h"
@@ -21,83 +25,30 @@ namespace corbelixsim {
 
 namespace {
 
+constexpr U8 kEvtArgsLd = 2;  // the argument is one virtual drive
 constexpr U32 kFastInitSeconds = 2;  // a fast init clears only the first and last blocks
 constexpr U8 kEraseTypes = 3;        // simple, normal, thorough
-
-Configuration configOf(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
 
 bool running(const Json& vd, BgOp op, U32 now) {
     return bgOpState(vd, op, now).active;
 }
 
-bool anyRunning(const Json& vd, U32 now) {
-    for (BgOp op :
-         {BgOp::Init, BgOp::ConsistencyCheck, BgOp::Bgi, BgOp::VdErase, BgOp::Reconstruction}) {
-        if (running(vd, op, now))
-            return true;
-    }
-    return false;
-}
-
-// The drive a request names by its LD reference in mailbox word 0: the live
-// document, its derived view and the controller's view. The sequence number
-// must be the drive's current one.
-struct Target {
-    Configuration cfg;
-    const CfgVirtualDrive* vd = nullptr;
-    Json* doc = nullptr;
-};
-
-U32 findTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, Target& t) {
-    KX_LD_REF ref;
-    std::memcpy(&ref, in.mbox.b, sizeof(ref));
-    t.cfg = configOf(ctrl);
-    t.vd = t.cfg.virtualDrive(static_cast<U16>(ref.targetId | ref.targetIdMsb << 8));
-    if (!t.vd)
-        return status::kFwDeviceNotFound;
-    if (ref.seqNum != t.vd->seqNum)
-        return OXU_STAT_INVALID_SEQUENCE_NUMBER;
-    Json& live = controllerDoc(s, ctrl);
-    for (Json& vd : live["virtualDrives"]) {
-        if (num(vd, "targetId", ~0ULL) == t.vd->targetId)
-            t.doc = &vd;
-    }
-    return t.doc ? status::kOk : status::kFwDeviceNotFound;
-}
+using Target = VdTarget;
 
 KX_LD_ALLOWED_OPS_EXT allowedOn(const Target& t) {
     return ldAllowedOps(t.cfg, *t.vd);
 }
 
-// Why an operation cannot start now: the running one's own status.
-U32 busyStatus(const Json& vd, U32 now) {
-    if (running(vd, BgOp::Init, now))
-        return OXU_STAT_LD_INIT_IN_PROGRESS;
-    if (running(vd, BgOp::ConsistencyCheck, now) || running(vd, BgOp::Bgi, now))
-        return OXU_STAT_LD_CC_IN_PROGRESS;
-    if (running(vd, BgOp::Reconstruction, now))
-        return OXU_STAT_LD_RECON_IN_PROGRESS;
-    return OXU_STAT_BGOP_IN_PROGRESS;
-}
-
-// Only byte 4 and the reference may be set in these requests.
-bool onlyByte4(const QJ_DCMD_INPUT_T& in, U8 maxByte4) {
-    return in.mbox.b[4] <= maxByte4 && in.mbox.b[5] == 0 && in.mbox.b[6] == 0 &&
-           in.mbox.b[7] == 0 && in.mbox.w[2] == 0;
-}
-
 // The drive of a request that starts an operation: named rightly, with only
 // byte 4 set, and idle.
 U32 idleTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8 maxByte4, Target& t) {
-    const U32 status = findTarget(s, ctrl, in, t);
+    const U32 status = findVdTarget(s, ctrl, in, t);
     if (status != status::kOk)
         return status;
-    if (!onlyByte4(in, maxByte4))
+    if (!vdOnlyByte4(in, maxByte4))
         return status::kFwInvalidParameter;
     const U32 now = firmwareNowSeconds();
-    return anyRunning(*t.doc, now) ? busyStatus(*t.doc, now) : U32(status::kOk);
+    return vdBusy(*t.doc, now) ? vdBusyStatus(*t.doc, now) : U32(status::kOk);
 }
 
 U32 initStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
@@ -121,10 +72,10 @@ U32 initStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
 
 U32 stopOp(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, BgOp op) {
     Target t;
-    U32 status = findTarget(s, ctrl, in, t);
+    U32 status = findVdTarget(s, ctrl, in, t);
     if (status != status::kOk)
         return status;
-    if (!onlyByte4(in, 0))
+    if (!vdOnlyByte4(in, 0))
         return status::kFwInvalidParameter;
     if (!running(*t.doc, op, firmwareNowSeconds()))
         return OXU_STAT_WRONG_STATE;
@@ -162,10 +113,10 @@ U32 ccAbort(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*,
 U32 suspendResume(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
                   std::initializer_list<BgOp> ops) {
     Target t;
-    U32 status = findTarget(s, ctrl, in, t);
+    U32 status = findVdTarget(s, ctrl, in, t);
     if (status != status::kOk)
         return status;
-    if (!onlyByte4(in, 1))
+    if (!vdOnlyByte4(in, 1))
         return status::kFwInvalidParameter;
     const U32 now = firmwareNowSeconds();
     const bool resume = in.mbox.b[4] == 1;
@@ -192,14 +143,14 @@ U32 reconSuspendResume(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_
 // drive afterwards is not modelled, so it is refused rather than ignored.
 U32 eraseStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
     Target t;
-    U32 status = findTarget(s, ctrl, in, t);
+    U32 status = findVdTarget(s, ctrl, in, t);
     if (status != status::kOk)
         return status;
     if (in.mbox.b[4] >= kEraseTypes || in.mbox.b[7] != 0 || in.mbox.w[2] != 0)
         return status::kFwInvalidParameter;
     const U32 now = firmwareNowSeconds();
-    if (anyRunning(*t.doc, now))
-        return busyStatus(*t.doc, now);
+    if (vdBusy(*t.doc, now))
+        return vdBusyStatus(*t.doc, now);
     if (!allowedOn(t).startSecureEraseNonSED)
         return OXU_STAT_WRONG_STATE;
     // A thorough erase passes over the drive more often.
@@ -223,7 +174,7 @@ using AccessDenial = U32 (*)(const Target& t);
 U32 setAccess(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, AccessDenial denial,
               const char* access, bool wholeGroupAlways, U8 maxByte4) {
     Target t;
-    U32 status = findTarget(s, ctrl, in, t);
+    U32 status = findVdTarget(s, ctrl, in, t);
     if (status != status::kOk)
         return status;
     if (in.mbox.b[4] > maxByte4 || in.mbox.b[5] != 0 || in.mbox.b[6] != 0 || in.mbox.b[7] != 0 ||
@@ -267,7 +218,7 @@ U32 setTransportReady(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T
     return setAccess(
         s, ctrl, in,
         [](const Target& t) {
-            if (anyRunning(*t.doc, firmwareNowSeconds()))
+            if (vdBusy(*t.doc, firmwareNowSeconds()))
                 return U32(OXU_STAT_BGOP_IN_PROGRESS);
             return deniedUnless(allowedOn(t).setTransportReady);
         },
@@ -278,16 +229,6 @@ U32 clearTransportReady(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT
     return setAccess(
         s, ctrl, in, [](const Target& t) { return deniedUnless(allowedOn(t).clearTransportReady); },
         "rw", true, 0);
-}
-
-// Splitting and joining a mirror change the configuration's layout, which this
-// host does not model: the drives never announce the operation as allowed, so
-// the request is refused the way a controller refuses an operation it does not
-// allow.
-U32 mirrorRefused(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
-    Target t;
-    const U32 status = findTarget(s, ctrl, in, t);
-    return status != status::kOk ? status : U32(OXU_STAT_WRONG_STATE);
 }
 
 // Target id 255 with sequence 0 clears every drive's counter.
@@ -305,7 +246,7 @@ U32 countersClear(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in
         return status::kOk;
     }
     Target t;
-    const U32 status = findTarget(s, ctrl, in, t);
+    const U32 status = findVdTarget(s, ctrl, in, t);
     if (status != status::kOk)
         return status;
     (*t.doc)["rebuildErrors"] = 0;
@@ -318,10 +259,10 @@ void putProgress(KX_PROGRESS& out, const BgOpState& st) {
     out.elapsedSecs = st.elapsed;
 }
 
-U32 ldProgress(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+U32 ldProgress(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                bool reads) {
     const Json* vd = findVirtualDrive(ctrl, in.mbox.b[0]);
-    if (!vd || !configOf(ctrl).virtualDrive(in.mbox.b[0]))
+    if (!vd || !liveConfiguration(ctrl).virtualDrive(in.mbox.b[0]))
         return status::kFwDeviceNotFound;
     const U32 now = firmwareNowSeconds();
     KX_LD_PROGRESS progress;
@@ -346,6 +287,19 @@ U32 ldProgress(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
     putProgress(progress.bgi, bgi);
     putProgress(progress.fgi, fgi);
     putProgress(progress.recon, recon);
+    // A controller with point-in-time progress gives the seconds the last per
+    // cent took in place of the seconds elapsed: at the engine's steady rate,
+    // a hundredth of the run.
+    if (identity(s, ctrl).adapterOperations2.supportPointInTimeProgress) {
+        auto lastPercent = [&](KX_PROGRESS& out, BgOp op) {
+            const U64 seconds = (num(bgOpEntry(*vd, op), "duration") + 50) / 100;
+            out.elapsedSecsForLastPercent = static_cast<U16>(seconds > 0xFFFF ? 0xFFFF : seconds);
+        };
+        lastPercent(progress.cc, erase.active ? BgOp::VdErase : BgOp::ConsistencyCheck);
+        lastPercent(progress.bgi, BgOp::Bgi);
+        lastPercent(progress.fgi, BgOp::Init);
+        lastPercent(progress.recon, BgOp::Reconstruction);
+    }
     if (reads)
         c.deliver(data, in.dataTransferLength, &progress, sizeof(progress));
     return status::kOk;
@@ -374,12 +328,75 @@ DcmdRegistration registration{
     {KX_DCMD_LD_CLEAR_HIDDEN, clearHidden},
     {KX_DCMD_LD_SET_TRANSPORT_READY, setTransportReady},
     {KX_DCMD_LD_CLEAR_TRANSPORT_READY, clearTransportReady},
-    {KX_DCMD_LD_MIRROR_BREAK, mirrorRefused},
-    {KX_DCMD_LD_MIRROR_JOIN, mirrorRefused},
     {KX_DCMD_LD_COUNTERS_CLEAR, countersClear},
 };
 
 }  // namespace
+
+Configuration liveConfiguration(const Json& ctrl) {
+    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
+}
+
+bool vdOnlyByte4(const QJ_DCMD_INPUT_T& in, U8 maxByte4) {
+    return in.mbox.b[4] <= maxByte4 && in.mbox.b[5] == 0 && in.mbox.b[6] == 0 &&
+           in.mbox.b[7] == 0 && in.mbox.w[2] == 0;
+}
+
+bool vdBusy(const Json& vd, U32 now) {
+    for (BgOp op :
+         {BgOp::Init, BgOp::ConsistencyCheck, BgOp::Bgi, BgOp::VdErase, BgOp::Reconstruction}) {
+        if (running(vd, op, now))
+            return true;
+    }
+    return false;
+}
+
+// Why an operation cannot start now: the running one's own status.
+U32 vdBusyStatus(const Json& vd, U32 now) {
+    if (running(vd, BgOp::Init, now))
+        return OXU_STAT_LD_INIT_IN_PROGRESS;
+    if (running(vd, BgOp::ConsistencyCheck, now) || running(vd, BgOp::Bgi, now))
+        return OXU_STAT_LD_CC_IN_PROGRESS;
+    if (running(vd, BgOp::Reconstruction, now))
+        return OXU_STAT_LD_RECON_IN_PROGRESS;
+    return OXU_STAT_BGOP_IN_PROGRESS;
+}
+
+U32 findVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, VdTarget& t) {
+    KX_LD_REF ref;
+    std::memcpy(&ref, in.mbox.b, sizeof(ref));
+    t.cfg = liveConfiguration(ctrl);
+    t.vd = t.cfg.virtualDrive(static_cast<U16>(ref.targetId | ref.targetIdMsb << 8));
+    if (!t.vd)
+        return status::kFwDeviceNotFound;
+    if (ref.seqNum != t.vd->seqNum)
+        return OXU_STAT_INVALID_SEQUENCE_NUMBER;
+    Json& live = controllerDoc(s, ctrl);
+    for (Json& vd : live["virtualDrives"]) {
+        if (num(vd, "targetId", ~0ULL) == t.vd->targetId)
+            t.doc = &vd;
+    }
+    return t.doc ? status::kOk : status::kFwDeviceNotFound;
+}
+
+std::string vdName(const CfgVirtualDrive& vd) {
+    char text[24];
+    std::snprintf(text, sizeof(text), "VD %02x/%u", vd.targetId, vd.targetId);
+    return text;
+}
+
+void logVdEvent(Session& s, const Json& ctrl, U32 code, const CfgVirtualDrive& vd,
+                const std::string& text) {
+    EventRecord e;
+    e.code = code;
+    e.locale = KX_EVT_LOCALE_LD;
+    e.description = text;
+    // The argument names the drive: target id, index, and the EPD mark.
+    e.argType = kEvtArgsLd;
+    e.args = {static_cast<U8>(vd.targetId), static_cast<U8>(vd.targetId >> 8),
+              static_cast<U8>(vd.targetId), static_cast<U8>(vd.epd ? 0x02 : 0x00)};
+    logEvent(s, ctrl, e);
+}
 
 void vdOpsAllowed(const Json& vdDoc, U32 now, KX_LD_ALLOWED_OPS_EXT& ops) {
     const BgOpState init = bgOpState(vdDoc, BgOp::Init, now);
@@ -391,7 +408,7 @@ void vdOpsAllowed(const Json& vdDoc, U32 now, KX_LD_ALLOWED_OPS_EXT& ops) {
     const bool idleAndStartable = !busy && ops.startFGI;
     if (busy) {
         ops.startFGI = ops.startCC = ops.startRecon = 0;
-        ops.setTransportReady = 0;
+        ops.setTransportReady = ops.breakMirror = ops.joinMirror = 0;
     }
     ops.stopFGI = init.active;
     ops.stopCC = cc.active;

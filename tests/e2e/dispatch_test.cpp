@@ -61,10 +61,10 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
         std::vector<int> controllers;
     };
     const Case cases[] = {
-        {{"/call", "show", "J"}, {0, 1}},
-        {{"/c0", "show", "J"}, {0}},
-        {{"/c1", "show", "J"}, {1}},
-        {{"/c0,1", "show", "J"}, {0, 1}},
+        {{"/call", "show", "events", "J"}, {0, 1}},
+        {{"/c0", "show", "events", "J"}, {0}},
+        {{"/c1", "show", "events", "J"}, {1}},
+        {{"/c0,1", "show", "events", "J"}, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -73,7 +73,7 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
         ASSERT_EQ(b.size(), c.controllers.size()) << r.out;
         for (size_t i = 0; i < b.size(); ++i) {
             json s = statusOf(b[i]);
-            // No processor serves the controller report yet.
+            // No processor serves the event report yet.
             EXPECT_EQ(s["Controller"], c.controllers[i]);
             EXPECT_EQ(s["Status"], "Failure");
             EXPECT_EQ(s["Description"], "Un-supported command");
@@ -91,7 +91,8 @@ TEST(Dispatch, MissingControllersGetTheirOwnStatusBlocks) {
     const Case cases[] = {
         {{"/c5", "show", "J"}, {{5, "Controller 5 not found"}}, 1},
         // The run manager reports numbers above 250 before dispatch runs.
-        {{"/c0,251", "show", "J"}, {{251, "Controller 251 not found "}, {0, "Un-supported command"}},
+        {{"/c0,251", "show", "events", "J"},
+         {{251, "Controller 251 not found "}, {0, "Un-supported command"}},
          255},
         {{"/c251,252", "show", "J"},
          {{251, "Controller 251 not found "}, {252, "Controller 252 not found "}},
@@ -162,7 +163,7 @@ TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {
 
 TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
     const json faults = json::array({{{"opcode", "0x01010000"}, {"ctrlId", 0}, {"busy", true}}});
-    auto r = runOn({"/call", "show", "J"}, "", faults);
+    auto r = runOn({"/call", "show", "events", "J"}, "", faults);
     auto b = blocks(r);
     ASSERT_EQ(b.size(), 2u) << r.out;
     // Blocks of the run manager name no controller for /call.
@@ -236,7 +237,7 @@ TEST(Dispatch, ExitCodes) {
     const Case cases[] = {
         {{"v"}, "", 0},                           // version: success
         {{"/c5", "show"}, "", 1},                 // -1: controller not found
-        {{"/c0", "show"}, "", 255},               // a command no processor serves
+        {{"/c0", "show", "events"}, "", 255},     // a command no processor serves
         {{"/c0", "show"}, "app_needs_update.json", 1},
     };
     for (const Case& c : cases) {

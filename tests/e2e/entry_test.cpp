@@ -67,14 +67,14 @@ TEST(Entry, LogfileMovesTheResultsIntoTheFile) {
     EXPECT_EQ(e2e::payload(r.out).find("Description"), std::string::npos) << r.out;
     auto it = r.files.find("result.txt");
     ASSERT_NE(it, r.files.end());
-    EXPECT_NE(it->second.find("Description = Un-supported command"), std::string::npos) << it->second;
+    EXPECT_NE(it->second.find("Status = Success"), std::string::npos) << it->second;
 }
 
 TEST(Entry, NologKeepsTheDebugLogClosed) {
     auto r = e2e::run({"/c0", "show", "nolog"});
     EXPECT_XML_OK(r);
     EXPECT_EQ(r.files.count("tovrane.log"), 0u);
-    EXPECT_NE(e2e::payload(r.out).find("Description = Un-supported command"), std::string::npos);
+    EXPECT_NE(e2e::payload(r.out).find("Status = Success"), std::string::npos);
 }
 
 TEST(Entry, JsonPayloadIsOneDocumentAlsoWithPaging) {

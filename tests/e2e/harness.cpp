@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -158,6 +159,13 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     std::map<std::string, std::string> env = options.env;
     if (!env.count("TOVRANE_SIM_DIR"))
         env["TOVRANE_SIM_DIR"] = makeTempDir();
+    // A wrapper such as faketime preloads its library ahead of the sanitizer
+    // runtime of a sanitizer build, which the runtime would refuse.
+    if (!options.wrapper.empty() && !env.count("ASAN_OPTIONS")) {
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = std::string(inherited && *inherited ? inherited : "") +
+                              (inherited && *inherited ? ":" : "") + "verify_asan_link_order=0";
+    }
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(TOVRANE_BIN);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -187,6 +195,21 @@ std::string payload(const std::string& out) {
     if (a == std::string::npos || b == std::string::npos || b < a + open.size())
         return {};
     return xmlUnescape(out.substr(a + open.size(), b - a - open.size()));
+}
+
+std::string hostIndependentPayload(const std::string& out) {
+    static const std::regex text("Operating system = [^\n]*");
+    static const std::regex js("\"Operating system\" : \"[^\"]*\"");
+    return std::regex_replace(std::regex_replace(payload(out), text, "Operating system = <os>"),
+                              js, "\"Operating system\" : \"<os>\"");
+}
+
+std::vector<nlohmann::json> transcript(const std::string& simDir) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(fs::path(simDir) / "transcript.jsonl");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
 }
 
 std::string goldenMismatch(const std::string& name, const std::string& text) {

@@ -46,6 +46,14 @@ std::string payload(const std::string& out);
 // Decodes the five predefined XML entities.
 std::string xmlUnescape(const std::string& text);
 
+// The payload with the host's operating-system text (which differs between
+// machines) written as "<os>", in the text and in the JSON status block, so
+// that golden files hold across hosts.
+std::string hostIndependentPayload(const std::string& out);
+
+// The simulator's request transcript of a state folder, one object per request.
+std::vector<nlohmann::json> transcript(const std::string& simDir);
+
 // Compares text with the golden file `name`; rewrites it under TOVRANE_UPDATE_GOLDEN=1.
 // Returns an empty string on a match, else a description of the first difference.
 std::string goldenMismatch(const std::string& name, const std::string& text);

@@ -91,8 +91,8 @@ int MWCliRootCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     CommandProcessor* cp = CpSubFactory::getInstance()->create(cpControllerPtr, parsedObjectPtr);
     if (!cp) {
         DEBUG_LOG(2, "MWCliRootCp::process Un-supported command");
-        errorDesc = "Un-supported command";
-        handleOuput(-1, errorDesc);
+        const int status = unsupportedCommand();
+        handleOuput(status, errorDesc);
         return 255;
     }
     errorCode = cp->process(cpControllerPtr, parsedObjectPtr);
@@ -164,6 +164,11 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
         failureBlock("Destination Path given is worng");
     errorHandled = true;
     return retCode;
+}
+
+int MWCliRootCp::unsupportedCommand() {
+    setError(-1, "Un-supported command");
+    return -1;
 }
 
 void MWCliRootCp::setError(int retCode, std::string opstat) {

@@ -87,6 +87,10 @@ class MWCliRootCp : public CommandProcessor {
     int isPdInGivenDgList(PhysicalDevice* pd, KeyValueAdapter& KeyValues);
     int GivenPdsValid(KeyValueAdapter& KeyValues);
 
+    // A command form that no processor serves yet: records the answer of a
+    // command without a processor and returns its status (-1).
+    int unsupportedCommand();
+
   protected:
     json::Array& arrStat;
     json::Array& arrObjObj;

@@ -30,6 +30,12 @@ class Adapter : public RaidElement {
     // as 0. Always 0.
     int isSSCSupported(U8* Supported, U8* isSSCMax);
 
+    // The virtual drive and the drive the controller BIOS boots from, found in
+    // the RAID manager's snapshot. Callers set the pointer to null first; a
+    // null answer with status 0 means no such boot device in the snapshot.
+    int getBootVd(VirtualDisk** vdPtrP);
+    int getBootPd(PhysicalDevice** pdPtrP);
+
   protected:
     Adapter(AdapterData* dataPtr, Controller* controllerPtr);
 

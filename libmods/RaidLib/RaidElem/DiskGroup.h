@@ -68,8 +68,9 @@ class DiskGroup : public RaidElement {
     U64 getTotalFreeSpace();
 
     std::string toString();
-    // The legend printed under the TOPOLOGY table.
-    std::string getlegend();
+    // The legend printed under the TOPOLOGY table; the same for every disk
+    // group, so a report without one can still print it.
+    static std::string getlegend();
     // Appends the disk group's rows (disk group, arrays, drives, dedicated hot
     // spares) to arr. dgindex is shown in the DG column; isambertide limits
     // the report to a disk group of an SSD-cache drive; isforeign marks a

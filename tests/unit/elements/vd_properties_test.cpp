@@ -2,9 +2,12 @@
 // the record, and the one write that carries them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
@@ -86,3 +89,164 @@ TEST(VdProperties, OneWriteCarriesTheLastValue) {
 }
 
 }  // namespace
+
+namespace {
+
+using Setter = std::function<int(VdDataOxu&)>;
+
+// Built-in host, with `change` made to its first controller.
+Json builtIn(const std::function<void(Json&)>& change) {
+    SimHost host(Json{});
+    host.run([] { return std::string(simchild::firstController() ? "" : "no controller"); });
+    Json state = host.state();
+    if (change)
+        change(state["controllers"][0]);
+    return state;
+}
+
+// One property command on the RAID 1 drive: its status and, read back by a
+// fresh process, the drive's properties record.
+std::string write(const SimHost& host, const Setter& set) {
+    return host.run([&set] {
+        Controller* ctrl = simchild::firstController();
+        if (!ctrl)
+            return std::string("no controller");
+        VdDataOxu vd(ctrl, new VdIdOxu(0, 1, 1));
+        int status = vd.beginUpdate();
+        if (status == 0)
+            status = set(vd);
+        if (status == 0)
+            status = vd.endUpdate();
+        return std::to_string(status);
+    });
+}
+
+std::vector<U8> readBack(const SimHost& host) {
+    const std::string hex = host.run([] {
+        Controller* ctrl = simchild::firstController();
+        if (!ctrl)
+            return std::string("no controller");
+        VdDataOxu vd(ctrl, new VdIdOxu(0, 1, 1));
+        if (vd.beginUpdate() != 0)
+            return std::string("no record");
+        std::string t;
+        char b[3];
+        for (size_t i = 0; i < sizeof(KX_LD_PROPERTIES); ++i) {
+            std::snprintf(b, sizeof(b), "%02x", recordOf(vd)[i]);
+            t += b;
+        }
+        return t;
+    });
+    std::vector<U8> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<U8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+}  // namespace
+
+// Every field a user may change is kept and read back by a fresh process as
+// written.
+TEST(VdPropertyWrite, ChangesReadBackByAFreshSnapshot) {
+    struct Case {
+        const char* name;
+        Setter set;
+        size_t offset;  // in the properties record
+        U8 want;
+        const char* key;  // in the drive's scenario entry
+        Json keyValue;
+    };
+    const std::vector<Case> cases = {
+        {"adaptive read-ahead and write-back",
+         [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x0D); }, 20, 0x0D, "readPolicy",
+         "adaptive"},
+        {"the policy in force follows the default",
+         [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x00); }, 23, 0x00, "writePolicy", "wt"},
+        {"the policy in force set on its own",
+         [](VdDataOxu& v) { return v.setCurrentCachePolicy(0x04); }, 23, 0x04, "currentCache",
+         Json{{"readPolicy", "ra"}, {"writePolicy", "wt"}, {"ioPolicy", "direct"}}},
+        {"read only", [](VdDataOxu& v) { return v.setAccessPolicy(2); }, 21, 2, "access", "ro"},
+        {"drive cache off", [](VdDataOxu& v) { return v.setDiskCachePolicy(2); }, 22, 2,
+         "diskCache", "off"},
+        {"no background initialisation", [](VdDataOxu& v) { return v.setNoBgi(1); }, 24, 1,
+         "noBgi", true},
+        {"emulation off", [](VdDataOxu& v) { return v.setEmulationType(1); }, 25, 0x08,
+         "emulationDisabled", true},
+        {"unmap", [](VdDataOxu& v) { return v.setScsiUnmap(1); }, 25, 0x10, "unmap", true},
+        {"power saving", [](VdDataOxu& v) { return v.setPowerPolicy(1); }, 26, 1, "powerPolicy",
+         "auto"},
+        {"cache bypass", [](VdDataOxu& v) { return v.setCbbypass(3, 2); }, 28, 3 << 2 | 2 << 5,
+         "cacheBypass", Json{{"size", 3}, {"mode", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host(Json{});
+        ASSERT_EQ(write(host, c.set), "0");
+        const std::vector<U8> record = readBack(host);
+        ASSERT_EQ(record.size(), sizeof(KX_LD_PROPERTIES));
+        EXPECT_EQ(record[c.offset], c.want);
+        EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"][1][c.key], c.keyValue);
+    }
+    // The name comes back as it was written, and the policy in force with it.
+    SimHost host(Json{});
+    ASSERT_EQ(write(host, [](VdDataOxu& v) { return v.setName("archive"); }), "0");
+    const std::vector<U8> record = readBack(host);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + 4)), "archive");
+}
+
+// What the firmware refuses of a properties record: a value out of its
+// field's range, or a change the controller does not let users make; the
+// drive stays as it was.
+TEST(VdPropertyWrite, RefusalsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> scenario;
+        Setter set;
+    };
+    auto raw = [](size_t offset, U8 value) -> Setter {
+        return [offset, value](VdDataOxu& v) {
+            const_cast<U8*>(recordOf(v))[offset] = value;
+            return v.setNoBgi(0);  // marks the record for the write
+        };
+    };
+    const std::vector<Case> cases = {
+        {"name not printable", nullptr, [](VdDataOxu& v) { return v.setName("ab\x01"); }},
+        {"adaptive write", nullptr, [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x02); }},
+        {"bad-BBU bit without write-back", nullptr,
+         [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x10); }},
+        {"half of the cached I/O", nullptr,
+         [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x20); }},
+        {"unknown access", nullptr, [](VdDataOxu& v) { return v.setAccessPolicy(5); }},
+        {"unknown drive cache", nullptr, [](VdDataOxu& v) { return v.setDiskCachePolicy(3); }},
+        {"background initialisation flag", nullptr, [](VdDataOxu& v) { return v.setNoBgi(2); }},
+        {"unknown power policy", nullptr, [](VdDataOxu& v) { return v.setPowerPolicy(3); }},
+        {"maximum saving with cache", nullptr, [](VdDataOxu& v) { return v.setPowerPolicy(2); }},
+        {"reserved flag", nullptr, raw(25, 0x80)},
+        {"reserved bytes", nullptr, raw(29, 1)},
+        {"non-shared without a peer", nullptr, [](VdDataOxu& v) { return v.setNonShared(1); }},
+        {"forced emulation not announced", nullptr,
+         [](VdDataOxu& v) { return v.setForceEmulation(1); }},
+        {"atomicity not announced", nullptr, raw(28, 0x01)},
+        {"snapshots not announced", nullptr, raw(25, 0x01)},
+        {"read policy not changeable",
+         [](Json& c) { c["capabilities"]["ldOperations"] = "0x0214533E"; },
+         [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x01); }},
+        {"properties not changeable",
+         [](Json& c) { c["capabilities"]["ldOperations"] = "0x0314533F"; },
+         [](VdDataOxu& v) { return v.setName("other"); }},
+        {"write-back without cache memory",
+         [](Json& c) {
+             c["capabilities"]["hwPresent"] = "0x00000C2D";
+             c["virtualDrives"][1]["writePolicy"] = "wt";
+         },
+         [](VdDataOxu& v) { return v.setdefaultCachePolicy(0x05); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host(builtIn(c.scenario));
+        host.run([] { return std::string(simchild::firstController() ? "" : "no controller"); });
+        const Json before = host.state()["controllers"][0]["virtualDrives"];
+        EXPECT_EQ(write(host, c.set), "3");
+        EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"], before);
+    }
+}

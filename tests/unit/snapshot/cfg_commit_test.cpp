@@ -106,6 +106,26 @@ int sendRecord(Controller* ctrl, std::vector<U8>& rec, U8 reuse) {
     return ctrl->execute(&request);
 }
 
+// The RAID 1 record of drives 2 and 3, spoilt, sent `extraBytes` long: the
+// firmware answers `status` and the host stays as it was.
+void expectRecordRefused(const Json& scenario, const std::function<void(std::vector<U8>&)>& spoil,
+                         size_t extraBytes, U8 reuse, int status) {
+    SimHost host(scenario);
+    host.run([] { return firstController() ? "" : "no controller"; });
+    const Json before = host.state();
+    EXPECT_EQ(host.run([&] {
+        int built = 0;
+        std::vector<U8> rec = buildRecord({RAID_1, {{2, 3}}, 2000000, nullptr}, &built);
+        if (built != 0 || rec.empty())
+            return "build " + str(built);
+        spoil(rec);
+        rec.resize(rec.size() + extraBytes, 0);
+        return str(sendRecord(firstController(), rec, reuse));
+    }),
+              str(status));
+    EXPECT_EQ(host.state(), before) << "a refused record changes nothing";
+}
+
 Json withCaps(const char* path, const char* key, const char* value) {
     Json sc = fixture(path);
     sc["controllers"][0]["capabilities"][key] = value;
@@ -573,21 +593,81 @@ TEST(NewVdCommit, FirmwareRefusesBadRecordsAndKeepsItsConfiguration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimHost host(fixture(kFreeDrives));
-        host.run([] { return firstController() ? "" : "no controller"; });
-        const Json before = host.state();
-        const Case k = c;
-        EXPECT_EQ(host.run([k] {
-            int status = 0;
-            std::vector<U8> rec = buildRecord({RAID_1, {{2, 3}}, 2000000, nullptr}, &status);
-            if (status != 0)
-                return "build " + str(status);
-            k.spoil(rec);
-            return str(sendRecord(firstController(), rec, k.reuse));
-        }),
-                  str(c.status));
-        EXPECT_EQ(host.state(), before) << "a refused record changes nothing";
+        expectRecordRefused(fixture(kFreeDrives), c.spoil, 0, c.reuse, c.status);
     }
+}
+
+// The refusals that depend on the controller or on the record's sections.
+TEST(NewVdCommit, FirmwareRefusesWhatTheControllerCannotHold) {
+    struct Case {
+        const char* name;
+        Json scenario;
+        std::function<void(std::vector<U8>&)> spoil;
+        size_t extraBytes;  // sent beyond the record's size
+        int status;
+    };
+    auto head = [](std::vector<U8>& r) { return reinterpret_cast<KX_CONFIG_DATA*>(r.data()); };
+    auto array = [head](std::vector<U8>& r) { return kxConfigArray(head(r), 0); };
+    auto ld = [head](std::vector<U8>& r) { return kxConfigLd(head(r), 0); };
+    auto none = [](std::vector<U8>&) {};
+    Json mixed = fixture(kFreeDrives);
+    mixed["controllers"][0]["drives"][3]["blockSize"] = 4096;
+    Json fewArrays = fixture(kFreeDrives);
+    fewArrays["controllers"][0]["limits"]["maxArrays"] = 1;
+    const std::vector<Case> cases = {
+        {"transfer longer than the record", fixture(kFreeDrives), none, 8,
+         OXU_STAT_INVALID_PARAMETER},
+        {"arrays but no virtual drive", fixture(kFreeDrives),
+         [head](std::vector<U8>& r) {
+             head(r)->logDrvCount = 0;
+             head(r)->size -= 256;
+             r.resize(head(r)->size);
+         },
+         0, OXU_STAT_INVALID_PARAMETER},
+        {"more than 32 drives", fixture(kFreeDrives),
+         [array](std::vector<U8>& r) { array(r)->numDrives = 33; }, 0, OXU_STAT_INVALID_PARAMETER},
+        {"target id above the limit", fixture(kFreeDrives),
+         [ld](std::vector<U8>& r) { ld(r)->properties.ldRef.targetId = 240; }, 0,
+         OXU_STAT_INVALID_PARAMETER},
+        {"secondary level without its support", fixture(kFreeDrives),
+         [ld](std::vector<U8>& r) { ld(r)->params.SRL = 3; }, 0, OXU_STAT_LD_WRONG_RAID_LEVEL},
+        {"level not announced", withCaps(kFreeDrives, "raidLevels", "0x000000FD"), none, 0,
+         OXU_STAT_LD_WRONG_RAID_LEVEL},
+        {"members of two block sizes", mixed, none, 0, OXU_STAT_PD_TYPE_WRONG},
+        {"more arrays than the controller holds", fewArrays, none, 0,
+         OXU_STAT_ARRAY_INDEX_INVALID},
+        {"span not where its array starts", fixture(kFreeDrives),
+         [ld](std::vector<U8>& r) { ld(r)->span[0].startBlock = 128; }, 0,
+         OXU_STAT_CONFIG_RESOURCE_CONFLICT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRecordRefused(c.scenario, c.spoil, c.extraBytes, 0, c.status);
+    }
+}
+
+// An automatic configuration's record is sent as it is, at its own size, and
+// its buffer is taken over; one without even a header is not sent.
+TEST(NewVdCommit, AutomaticConfigurationRecord) {
+    SimHost host(fixture(kFreeDrives));
+    EXPECT_EQ(host.run([] {
+        int status = 0;
+        const std::vector<U8> rec = buildRecord({RAID_1, {{2, 3}}, 2000000, nullptr}, &status);
+        if (rec.empty())
+            return "build " + str(status);
+        RaidManager* rm = snapshot(&status);
+        U8* handed = new U8[rec.size()];
+        std::memcpy(handed, rec.data(), rec.size());
+        const int sent = rm->commitAutoConfig(handed);
+        U8* empty = new U8[sizeof(KX_CONFIG_DATA)]();
+        return str(sent) + " " + str(rm->commitAutoConfig(empty)) + " " +
+               str(rm->commitAutoConfig(nullptr));
+    }),
+              "0 -1 -1");
+    const std::vector<std::string> adds = host.dcmds(KX_DCMD_CFG_ADD);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0], "0x04020000/01/576/0");
+    EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"].back()["targetId"], 3);
 }
 
 TEST(NewVdCommit, HeldTargetIdTakenWhenReuseIsAsked) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxSnapshot.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "tests/unit/snapshot/SnapshotHarness.h"
@@ -118,4 +121,53 @@ TEST(ControllerQueries, OperatingSystemCheckFailsClosed) {
             EXPECT_NE(got, "0");
         }
     }
+}
+
+// The template of a drive not made yet answers from its own records; the
+// snapshot requests go out as the caller built them, and a controller
+// without snapshots does not know them.
+TEST(ControllerQueries, TemplateDriveAndSnapshotRequests) {
+    SimHost host(Json{});
+    EXPECT_EQ(host.run([] {
+        int status = 0;
+        RaidManager* rm = snapshot(&status);
+        VirtualDisk* vd = nullptr;
+        std::string t = std::to_string(rm->getEmptyVd(&vd, 5, 7, 0x05, 0x01, 1));
+        U8 prl = 0, current = 0, dflt = 0;
+        if (vd) {
+            vd->getPrl(&prl);
+            vd->getCurrentCachePolicy(&current);
+            vd->getDefaultCachePolicy(&dflt);
+            t += " " + std::to_string(static_cast<VdId*>(vd->getId())->getTargetId()) + " " + std::to_string(prl) +
+                 " " + std::to_string(current) + " " + std::to_string(dflt);
+        }
+        delete vd;
+        t += " " + std::to_string(rm->getEmptyVd(nullptr, 5, 7, 0, 0, 0));
+        KX_LD_SNAPSHOT_PIT_VIEW_PARAMS params{};
+        t += " " + std::to_string(rm->takeSnapshot(0x00010001, &params, 0));
+        t += " " + std::to_string(rm->takeSnapshot(0x00010001, nullptr, 0));
+        KX_LD_VIEW_INFO view{};
+        t += " " + std::to_string(rm->getViewInfo(4, &view));
+        KX_LD_SNAPSHOT_ALL_INFO* info = nullptr;
+        t += " " + std::to_string(rm->getSnapshotInfo(1, &info));
+        return t;
+    }),
+              "0 255 5 5 1 -1 2 -1 2 -1");
+    EXPECT_EQ(simchild::join(host.dcmds(KX_DCMD_LD_SNAPSHOT_PIT_CREATE)), "0x030F0300/01/72/2");
+    EXPECT_EQ(simchild::join(host.dcmds(KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO)), "0x030F0900/04/144/2");
+
+    // A controller with snapshots: no drive has them enabled, no view exists.
+    Json state = host.state();
+    state["controllers"][0]["capabilities"]["adapterOperations"] = "0x55745FBF";
+    SimHost snapshots(state);
+    EXPECT_EQ(snapshots.run([] {
+        int status = 0;
+        RaidManager* rm = snapshot(&status);
+        KX_LD_SNAPSHOT_PIT_VIEW_PARAMS params{};
+        KX_LD_VIEW_INFO view{};
+        return std::to_string(rm->takeSnapshot(0x00010001, &params, 0)) + " " +
+               std::to_string(rm->takeSnapshot(0x00090001, &params, 0)) + " " +
+               std::to_string(rm->getViewInfo(4, &view));
+    }),
+              "50 4 12");
 }

@@ -204,6 +204,52 @@ struct KX_BBU_PROPERTIES {
     U8 reserved[16];
 };
 
+// The pack's design modes and the VPD of its parts, read by the energy-pack
+// show command.
+struct KX_BBU_MODE {
+    U8 bbuModeId;
+    U8 retentionTime;  // hours
+    U8 serviceLife;
+    U8 temperature;
+    struct {
+        U16 transparentLearn : 1;
+        U16 reserved : 15;
+    } flags;
+    U16 pad;
+};
+
+// Declared with one entry; the firmware answers count entries.
+struct KX_BBU_MODE_LIST {
+    U32 count;
+    KX_BBU_MODE bbuModeList[1];
+};
+
+enum KX_BBU_VPD_TYPE : U8 {
+    KX_BBU_VPD_TYPE_iQRU08 = 0,
+    KX_BBU_VPD_TYPE_TFM = 1,
+    KX_BBU_VPD_TYPE_SCAP = 2,
+};
+
+struct KX_BBU_VPD_INFO_FIXED {
+    U16 batteryType;
+    U16 PCBversionNo;  // two characters, low byte first
+    U16 BATversionNo;  // two characters, low byte first
+    U16 serialNo;      // high byte first
+    struct {
+        U16 day : 5;
+        U16 month : 4;
+        U16 year : 7;  // from 1980
+    } dateOfMfg;
+    char pcbAssmNo[11];
+    char batPackAssmNo[10];
+    U8 reserved[33];
+};
+
+union KX_BBU_VPD_INFO {
+    KX_BBU_VPD_INFO_FIXED fixed;
+    U8 reserved[64];
+};
+
 #pragma pack(pop)
 
 // What the controller data object's decoders make of the status word.
@@ -311,3 +357,22 @@ static_assert(offsetof(KX_BBU_PROPERTIES, bbuMode) == 10);
 static_assert(offsetof(KX_BBU_PROPERTIES, reserved1) == 11);
 static_assert(offsetof(KX_BBU_PROPERTIES, lastSuccessfulLearnTime) == 12);
 static_assert(offsetof(KX_BBU_PROPERTIES, reserved) == 16);
+
+static_assert(sizeof(KX_BBU_MODE) == 8);
+static_assert(offsetof(KX_BBU_MODE, bbuModeId) == 0);
+static_assert(offsetof(KX_BBU_MODE, retentionTime) == 1);
+static_assert(offsetof(KX_BBU_MODE, serviceLife) == 2);
+static_assert(offsetof(KX_BBU_MODE, temperature) == 3);
+static_assert(offsetof(KX_BBU_MODE, flags) == 4);
+static_assert(offsetof(KX_BBU_MODE, pad) == 6);
+static_assert(sizeof(KX_BBU_MODE_LIST) == 12);
+static_assert(offsetof(KX_BBU_MODE_LIST, bbuModeList) == 4);
+static_assert(sizeof(KX_BBU_VPD_INFO_FIXED) == 64);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, PCBversionNo) == 2);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, BATversionNo) == 4);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, serialNo) == 6);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, dateOfMfg) == 8);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, pcbAssmNo) == 10);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, batPackAssmNo) == 21);
+static_assert(offsetof(KX_BBU_VPD_INFO_FIXED, reserved) == 31);
+static_assert(sizeof(KX_BBU_VPD_INFO) == 64);

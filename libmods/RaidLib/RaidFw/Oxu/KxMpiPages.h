@@ -126,7 +126,28 @@ struct IOC_CONFIG_PAGE_MFG_PAGE_8 {
     IOC_CONFIG_PAGE_MFG_8_ISTWI_DEVICE IstwiDevInfo[1];
 };
 
+// Manufacturing page 5 (type 9, number 5) of an HBA as far as its readers
+// hand it over: the PHY count and the first PHY's identities.
+struct MPI2_MANUFACTURING5_ENTRY {
+    U64 WWID;
+    U64 DeviceName;
+};
+
+struct MPI2_CONFIG_PAGE_MAN_5 {
+    MPI2_CONFIG_PAGE_HEADER Header;
+    U8 NumPhys;
+    U8 Reserved1;
+    U16 Reserved2;
+    U32 Reserved3;
+    U32 Reserved4;
+    MPI2_MANUFACTURING5_ENTRY Phy[1];
+};
+
 #pragma pack(pop)
+
+static_assert(sizeof(MPI2_CONFIG_PAGE_MAN_5) == 32);
+static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_5, NumPhys) == 4);
+static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy) == 16);
 
 // Bytes of manufacturing page 8 with n devices; room for one is always there.
 constexpr U32 kxMfgPage8Size(U32 devices) {

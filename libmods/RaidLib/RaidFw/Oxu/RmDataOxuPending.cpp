@@ -1,7 +1,10 @@
-// Operations whose firmware requests are not built yet (automatic
-// configuration, snapshots and views, virtual-function maps, the second
-// virtual-drive request path, the empty virtual drive): each answers as a
-// failed request and sends nothing.
+// Operations whose firmware requests no record of this system lays out: the
+// automatic configuration's builder (which drives, levels and sizes it picks
+// is not fixed), the snapshot information and view list (the counts their
+// second read is sized by have no known place in the first answer), the
+// virtual-function maps (neither their mailboxes nor the affiliation record
+// are known) and the second virtual-drive request path (its request record
+// is not known). Each answers as a failed request and sends nothing.
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 
 namespace {
@@ -18,19 +21,7 @@ int RmDataOxu::createAutoConfig(U8*, bool, U8, U8) {
     return kNotBuilt;
 }
 
-int RmDataOxu::commitAutoConfig(U8*) {
-    return kNotBuilt;
-}
-
-int RmDataOxu::takeSnapshot(int, KX_LD_SNAPSHOT_PIT_VIEW_PARAMS*, U32) {
-    return kNotBuilt;
-}
-
 int RmDataOxu::getSnapshotInfo(U8, KX_LD_SNAPSHOT_ALL_INFO**) {
-    return kNotBuilt;
-}
-
-int RmDataOxu::getViewInfo(U8, KX_LD_VIEW_INFO*) {
     return kNotBuilt;
 }
 
@@ -55,9 +46,5 @@ int RmDataOxu::setLdVfMap(KX_LD_VF_MAP**, U8, U16) {
 }
 
 int RmDataOxu::CreateSvd(VirtualDisk*, PdListList*, VD_ADD&) {
-    return kNotBuilt;
-}
-
-int RmDataOxu::getEmptyVd(VirtualDisk**, U8, U8, U8, U8, U8) {
     return kNotBuilt;
 }

@@ -1,0 +1,55 @@
+// What the drive processors share about the drives a command names: the path
+// a drive is shown under and the order the drives are handled in.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+
+namespace drivepaths {
+
+// The enclosure device id of a drive attached without an enclosure.
+constexpr U16 kNoEnclosure = 0xFFFF;
+
+// "/cC/sS" for a drive without an enclosure, else "/cC/eE/sS".
+inline std::string pathOf(U8 ctrl, U16 encl, U8 slot) {
+    char text[40];
+    if (encl == kNoEnclosure)
+        std::snprintf(text, sizeof(text), "/c%u/s%u", ctrl, slot);
+    else
+        std::snprintf(text, sizeof(text), "/c%u/e%u/s%u", ctrl, encl, slot);
+    return text;
+}
+
+// The drive's enclosure and slot; an id that cannot be read stays at its
+// default (no enclosure, slot 0).
+struct Location {
+    U16 encl = kNoEnclosure;
+    U8 slot = 0;
+};
+
+inline Location locationOf(PhysicalDevice* pd) {
+    Location at;
+    pd->getEnclDeviceId(&at.encl);
+    pd->getSlotNumber(&at.slot);
+    return at;
+}
+
+// Drives are handled in ascending enclosure and slot, also when the slots of a
+// path without an enclosure were typed in another order.
+inline void sortForHandling(ArrayList<PhysicalDevice*>& drives) {
+    drives.sort(&sortDrives);
+}
+
+// The status a run keeps for a failure: -1 reads 255 as the rows show it;
+// any other status is kept whole, so a library status is never mistaken for
+// success by its low byte.
+inline int keptStatus(int status) {
+    return status == -1 ? 255 : status;
+}
+
+}  // namespace drivepaths

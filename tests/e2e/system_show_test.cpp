@@ -1,0 +1,361 @@
+// The controller-less show commands against the simulated host: "show",
+// "show all", "show ctrlcount" and "show file=", on the built-in host and on
+// the system fixtures, in text and with J; failed controller reads, a host
+// without controllers and a busy controller.
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string fixture(const std::string& name) {
+    return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
+}
+
+e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& scenario = "",
+                     const json& faults = json()) {
+    e2e::RunOptions options;
+    const std::string dir = e2e::makeTempDir();
+    options.env["TOVRANE_SIM_DIR"] = dir;
+    if (!scenario.empty())
+        options.env["TOVRANE_SIM_SCENARIO"] = fixture(scenario);
+    if (!faults.is_null())
+        std::ofstream(dir + "/faults.json") << faults.dump();
+    return e2e::run(args, options);
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The payload with the machine's own host name and operating system replaced,
+// so that the golden files hold on every machine.
+std::string hostNeutral(const e2e::RunResult& r) {
+    std::string text = e2e::payload(r.out);
+    utsname id{};
+    uname(&id);
+    replaceAll(text, std::string(id.sysname) + " " + id.release, "<os>");
+    replaceAll(text, std::string("Host Name = ") + id.nodename + "\n", "Host Name = <host>\n");
+    replaceAll(text, std::string("\"Host Name\" : \"") + id.nodename + "\"",
+               "\"Host Name\" : \"<host>\"");
+    return text;
+}
+
+// The one result block of a J run.
+json blockOf(const e2e::RunResult& r) {
+    json doc;
+    EXPECT_ONE_JSON(r, doc);
+    if (!doc.is_object() || !doc.contains("Controllers") || doc["Controllers"].size() != 1) {
+        ADD_FAILURE() << "not one result block:\n" << r.out;
+        return json::object();
+    }
+    return doc["Controllers"][0];
+}
+
+std::vector<long> controllersIn(const json& response, const char* member) {
+    std::vector<long> ctl;
+    if (response.contains(member))
+        for (const json& row : response[member])
+            ctl.push_back(row.value("Ctl", -1L));
+    return ctl;
+}
+
+std::string goldenName(std::string scenario, const std::vector<std::string>& args) {
+    if (scenario.empty())
+        scenario = "default";
+    if (scenario.rfind("system/", 0) == 0)
+        scenario = scenario.substr(7);
+    if (scenario.size() > 5 && scenario.compare(scenario.size() - 5, 5, ".json") == 0)
+        scenario.resize(scenario.size() - 5);
+    std::string name = "system/" + scenario;
+    for (const std::string& a : args)
+        name += "_" + a;
+    return name + ".txt";
+}
+
+TEST(SystemShow, ReportsMatchTheirGoldenFilesAndEndZero) {
+    const std::vector<std::string> scenarios = {"", "system/attention.json",
+                                                "system/three_controllers.json",
+                                                "system/oem_code_3.json", "no_controllers.json"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"show"}, {"show", "all"}, {"show", "ctrlcount"}};
+    for (const std::string& scenario : scenarios) {
+        for (const auto& command : commands) {
+            for (bool asJson : {false, true}) {
+                std::vector<std::string> args = command;
+                if (asJson)
+                    args.push_back("J");
+                const std::string golden = goldenName(scenario, args);
+                SCOPED_TRACE(golden);
+                auto r = runOn(args, scenario);
+                EXPECT_XML_OK(r);
+                EXPECT_EQ(r.exitCode, 0) << r.out;
+                if (asJson) {
+                    json doc;
+                    EXPECT_ONE_JSON(r, doc);
+                }
+                EXPECT_GOLDEN(golden, hostNeutral(r));
+            }
+        }
+    }
+}
+
+TEST(SystemShow, SummaryHasOneRowPerControllerAndTheLegend) {
+    auto r = runOn({"show", "J"});
+    json block = blockOf(r);
+    json status = block["Command Status"];
+    EXPECT_EQ(status["Status"], "Success");
+    EXPECT_EQ(status["Status Code"], 0);
+    EXPECT_FALSE(status.contains("Controller"));
+    json response = block["Response Data"];
+    EXPECT_EQ(response["Number of Controllers"], 2);
+    EXPECT_TRUE(response.contains("Host Name"));
+    EXPECT_TRUE(response.contains("Operating System "));
+    // Without the HBA libraries neither library answers its version.
+    EXPECT_FALSE(response.contains("Corbelix IT Version"));
+    EXPECT_FALSE(response.contains("Corbelix IR3 Version"));
+    EXPECT_EQ(controllersIn(response, "System Overview"), (std::vector<long>{0, 1}));
+    EXPECT_FALSE(response.contains("IT System Overview"));
+    EXPECT_EQ(response["System Overview"][0]["Model"], "KXRAID9660-16iTri-Mode");
+    EXPECT_FALSE(response.contains("Legacy Message"));
+
+    auto text = runOn({"show"});
+    const std::string out = e2e::payload(text.out);
+    EXPECT_NE(out.find("Ctl=Controller Index|DGs=Drive groups|VDs=Virtual drives|Fld=Failed\n"
+                       "PDs=Physical drives"),
+              std::string::npos)
+        << out;
+}
+
+TEST(SystemShow, RowsCountEpdGroupsApartAndMapEnergyPackAndPowerSaving) {
+    auto r = runOn({"show", "J"}, "system/three_controllers.json");
+    json rows = blockOf(r)["Response Data"]["System Overview"];
+    ASSERT_EQ(rows.size(), 3u) << r.out;
+    struct Want {
+        long dgs, dnopt, vds, vnopt;
+        const char *bbu, *gf, *ehs;
+    };
+    const Want want[] = {
+        {1, 0, 1, 0, "N/A", "-", "N"},  // the EPD group and volume are not counted
+        {1, 1, 1, 1, "Dgd", "2&3", "Y"},
+        {0, 0, 0, 0, "Opt", "3", "Y"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]["Ctl"], static_cast<long>(i));
+        EXPECT_EQ(rows[i]["DGs"], want[i].dgs);
+        EXPECT_EQ(rows[i]["DNOpt"], want[i].dnopt);
+        EXPECT_EQ(rows[i]["VDs"], want[i].vds);
+        EXPECT_EQ(rows[i]["VNOpt"], want[i].vnopt);
+        EXPECT_EQ(rows[i]["BBU"], want[i].bbu);
+        EXPECT_EQ(rows[i]["GF"], want[i].gf);
+        EXPECT_EQ(rows[i]["EHS"], want[i].ehs);
+    }
+}
+
+TEST(SystemShow, DrivesNeedingAttentionComeInEnclosureAndSlotOrder) {
+    auto r = runOn({"show", "all", "J"}, "system/attention.json");
+    json response = blockOf(r)["Response Data"];
+    ASSERT_TRUE(response.contains("Need Attention")) << r.out;
+    json drives = response["Need Attention"]["Controller 0"];
+    std::vector<std::string> places;
+    for (const json& d : drives)
+        places.push_back(d.value("EID:Slt", ""));
+    // Unconfigured bad, copyback, rebuild, foreign, failed, offline; the
+    // online members and the hot spare are left out.
+    EXPECT_EQ(places, (std::vector<std::string>{"8:0", "8:2", "8:5", "8:9", "252:3", "252:11"}));
+    json row = response["System Overview"][0];
+    EXPECT_EQ(row["BBU"], "Fld");
+    EXPECT_EQ(row["sPR"], "Off");
+    EXPECT_EQ(row["GF"], "1&2");
+    EXPECT_EQ(row["DNOpt"], 3);
+
+    // Only the controllers with such drives are listed.
+    auto three = runOn({"show", "all", "J"}, "system/three_controllers.json");
+    json need = blockOf(three)["Response Data"]["Need Attention"];
+    ASSERT_EQ(need.size(), 1u) << three.out;
+    EXPECT_TRUE(need.contains("Controller 1"));
+
+    // The built-in host has none.
+    auto host = runOn({"show", "all", "J"});
+    EXPECT_FALSE(blockOf(host)["Response Data"].contains("Need Attention"));
+}
+
+TEST(SystemShow, OemControllerUsesItsWordingAndEnergyPackStatus) {
+    auto r = runOn({"show", "all"}, "system/oem_code_3.json");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string out = e2e::payload(r.out);
+    EXPECT_NE(out.find("Ctl=Adapter Index|DGs=Arrays"), std::string::npos) << out;
+    EXPECT_NE(out.find("MsngCbl"), std::string::npos) << out;
+    auto j = runOn({"show", "J"}, "system/oem_code_3.json");
+    EXPECT_EQ(blockOf(j)["Response Data"]["System Overview"][0]["BBU"], "MsngCbl");
+}
+
+TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
+    const json configRead = {{"opcode", "0x04010000"}, {"ctrlId", 3}, {"status", "0x8100"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string scenario;
+        json faults;
+        std::vector<long> rows;  // the controllers whose row is shown
+        const char* status;
+        long code;
+        const char* description;
+        int exitCode;
+    };
+    const Case cases[] = {
+        // The last controller's failure is the block's; a library status is
+        // judged whole.
+        {"last row, library status",
+         {"show", "J"},
+         "",
+         json::array({{{"opcode", "0x03010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
+         {0},
+         "Failure",
+         0x8100,
+         "None",
+         255},
+        // An earlier failure leaves the block to the last controller, but
+        // the run does not end 0.
+        {"first row",
+         {"show", "J"},
+         "",
+         json::array({{{"opcode", "0x03010000"}, {"ctrlId", 0}, {"status", 4}}}),
+         {1},
+         "Success",
+         0,
+         "None",
+         4},
+        {"show all, last row",
+         {"show", "all", "J"},
+         "",
+         json::array({configRead}),
+         {0},
+         "Success",
+         0,
+         "Failed to get Controller Information",
+         255},
+        {"show all, drives unreadable",
+         {"show", "all", "J"},
+         "",
+         json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", 12}}}),
+         {0},
+         "Failure",
+         12,
+         "device does not exist",
+         12},
+        {"show all, drives unreadable, no firmware text",
+         {"show", "all", "J"},
+         "",
+         json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
+         {0},
+         "Failure",
+         0x8100,
+         "Failed to get PD Info",
+         255},
+        {"show all, OEM wording",
+         {"show", "all", "J"},
+         "system/oem_code_3.json",
+         json::array({{{"opcode", "0x04010000"}, {"ctrlId", 0}, {"status", "0x8100"}},
+                      {{"opcode", "0x02010000"}, {"ctrlId", 0}, {"status", "0x8100"}}}),
+         {},
+         "Failure",
+         0x8100,
+         "Failed to get Drive Info",
+         255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = runOn(c.args, c.scenario, c.faults);
+        json block = blockOf(r);
+        json status = block["Command Status"];
+        json response = block["Response Data"];
+        EXPECT_EQ(controllersIn(response, "System Overview"), c.rows) << r.out;
+        EXPECT_EQ(status["Status"], c.status) << r.out;
+        EXPECT_EQ(status["Status Code"], c.code);
+        EXPECT_EQ(status["Description"], c.description);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_FALSE(response.contains("Need Attention"));
+    }
+
+    // The text form prints the same block, and the controller count reads
+    // nothing that could fail.
+    auto text =
+        runOn({"show"}, "",
+              json::array({{{"opcode", "0x03010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}));
+    EXPECT_XML_OK(text);
+    EXPECT_NE(e2e::payload(text.out).find("Status = Failure"), std::string::npos);
+    EXPECT_EQ(text.exitCode, 255);
+    auto count = runOn({"show", "ctrlcount"}, "", json::array({configRead}));
+    EXPECT_XML_OK(count);
+    EXPECT_EQ(count.exitCode, 0);
+}
+
+TEST(SystemShow, HostWithoutControllersPrintsTheHostAlone) {
+    for (const char* verb : {"", "all"}) {
+        std::vector<std::string> args = {"show"};
+        if (*verb)
+            args.push_back(verb);
+        args.push_back("J");
+        SCOPED_TRACE(args[1]);
+        auto r = runOn(args, "no_controllers.json");
+        json block = blockOf(r);
+        EXPECT_EQ(block["Command Status"]["Status"], "Success");
+        json response = block["Response Data"];
+        EXPECT_EQ(response["Number of Controllers"], 0);
+        EXPECT_FALSE(response.contains("System Overview"));
+        EXPECT_FALSE(response.contains("Legacy Message"));
+        EXPECT_EQ(r.exitCode, 0);
+    }
+    auto count = runOn({"show", "ctrlcount", "J"}, "no_controllers.json");
+    EXPECT_EQ(blockOf(count)["Response Data"]["Controller Count"], 0);
+}
+
+TEST(SystemShow, BusyControllerEndsWithTheBusyStatus) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show"},
+                                                 {"show", "all"},
+                                                 {"show", "ctrlcount"},
+                                                 {"show", "J"}}) {
+        SCOPED_TRACE(args.size() > 1 ? args[1] : args[0]);
+        auto r = runOn(args, "readiness_read_busy.json");
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 250);
+        const std::string out = e2e::payload(r.out);
+        EXPECT_NE(out.find("At least one controller is busy"), std::string::npos) << out;
+        EXPECT_EQ(out.find("System Overview"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Controller Count"), std::string::npos) << out;
+        if (args.back() == "J") {
+            json doc;
+            EXPECT_ONE_JSON(r, doc);
+        }
+    }
+}
+
+TEST(SystemShow, ImageFileReportIsNotServedYet) {
+    for (bool asJson : {false, true}) {
+        std::vector<std::string> args = {"show", "file=/nonexistent/fw.rom"};
+        if (asJson)
+            args.push_back("J");
+        auto r = runOn(args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_NE(e2e::payload(r.out).find("Un-supported command"), std::string::npos) << r.out;
+        if (asJson) {
+            json block = blockOf(r);
+            EXPECT_EQ(block["Command Status"]["Status"], "Failure");
+        }
+    }
+}
+
+}  // namespace
