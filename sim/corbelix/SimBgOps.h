@@ -73,8 +73,9 @@ struct BgOpCompletion {
 void settleBackgroundOps(Session& s, const Json& ctrl);
 
 // What a drive's operations add to the answers built from its state: a
-// paused rebuild or copyback may be resumed, not paused again; the target
-// of a running copyback is in the copyback state.
+// paused rebuild or copyback may be resumed, not paused again; a running
+// erase may be stopped, not started again; the target of a running copyback
+// is in the copyback state.
 void pdOpsWhilePaused(const Json& drive, KX_PD_ALLOWED_OPS& ops);
 bool pdInCopyback(const Json& drive);
 

@@ -330,6 +330,18 @@ static DefaultControllerPatch triModeBoard{0, R"JSON({
   }
 })JSON"};
 
+// The eight-port board's defaults: write back behind its energy pack, read
+// ahead, and the one strip size it offers (64 KiB).
+static DefaultControllerPatch eightPortBoard{3, R"JSON({
+  "mfcDefaults": {
+    "backgroundRate": 30, "stripeSize": 7, "flushTime": 4, "writeBack": 1, "readAhead": 1,
+    "cacheWhenBBUBad": 0, "cachedIo": 0, "smartMode": 1, "coercion": 1, "allowMixInEnclosure": 1,
+    "maxChainedEnclosures": 16, "biosEnumerateLds": 1, "exposeEnclosureDevices": 1,
+    "maintainPdFailHistory": 1, "enableLDBBM": 1, "allowUnCertifiedHDDs": 1,
+    "maxLdsPerArray": 16, "spinDownTime": 30, "length": 80
+  }
+})JSON"};
+
 static DcmdRegistration registration{
     {KX_DCMD_CTRL_BIOS_DATA_GET, readBios},
     {KX_DCMD_CTRL_BIOS_DATA_SET, writeBios},

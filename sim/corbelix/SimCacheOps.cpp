@@ -10,8 +10,10 @@
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCacheOps.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPrProperties.h"
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimSession.h"
 
@@ -200,8 +202,13 @@ std::vector<U8> targetIdList(const std::vector<U8>& ids) {
     return out;
 }
 
+bool isCacheDrive(const Json* vd) {
+    return vd && vd->contains("ssdCache") && (*vd)["ssdCache"] != "none";
+}
+
 // Mailbox byte 0 = 255 asks for every virtual drive the SSD cache serves,
-// a target id for that one alone (an empty list when it is not served).
+// the target id of a cache drive for its pool, another target id for that
+// one alone (an empty list when it is not served).
 U32 sscdGetLds(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                bool reads) {
     if (!mailboxZeroFrom(in, 1, 4))
@@ -209,16 +216,20 @@ U32 sscdGetLds(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
     std::vector<U8> ids = idsOf(member(member(ctrl, "sscd"), "targetIds"));
     const U8 target = in.mbox.b[0];
     if (target != 0xFF) {
-        if (!findVirtualDrive(ctrl, target))
+        const Json* vd = findVirtualDrive(ctrl, target);
+        if (!vd)
             return status::kFwDeviceNotFound;
-        const bool served = std::find(ids.begin(), ids.end(), target) != ids.end();
-        ids.assign(served ? 1 : 0, target);
+        if (!isCacheDrive(vd)) {
+            const bool served = std::find(ids.begin(), ids.end(), target) != ids.end();
+            ids.assign(served ? 1 : 0, target);
+        }
     }
     const std::vector<U8> bytes = targetIdList(ids);
     return answer(c, in, data, reads, bytes.data(), bytes.size());
 }
 
-// The list replaces the associated virtual drives; each must be configured.
+// The list replaces the associated virtual drives; each must be configured
+// and none may be a cache drive itself.
 U32 sscdSetLds(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool) {
     if (in.mbox.w[0] != 0xFF || in.mbox.w[1] != 0 || in.mbox.w[2] != 0 ||
         in.dataTransferLength < sizeof(KX_LD_TARGETID_LIST))
@@ -234,8 +245,11 @@ U32 sscdSetLds(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
         const U8 id = data[first + i];
         if (!seen.insert(id).second)
             return status::kFwInvalidParameter;
-        if (!findVirtualDrive(ctrl, id))
+        const Json* vd = findVirtualDrive(ctrl, id);
+        if (!vd)
             return status::kFwDeviceNotFound;
+        if (isCacheDrive(vd))
+            return status::kFwInvalidParameter;
         list.push_back(id);
     }
     controllerMember(s, ctrl, "sscd")["targetIds"] = list;
@@ -403,6 +417,29 @@ U32 memScrubSet(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
     s.dirty = true;
     return status::kOk;
 }
+
+// The controller information tells how large (in GB) the SSD cache is that
+// its cache drives make up.
+void fillCurrentSscSize(const Json& ctrl, KX_CTRL_INFO& info) {
+    const Json& vds = member(ctrl, "virtualDrives");
+    bool any = false;
+    for (size_t i = 0; vds.is_array() && i < vds.size() && !any; ++i)
+        any = isCacheDrive(&vds[i]);
+    if (!any)
+        return;
+    U64 blocks = 0;
+    try {
+        const Configuration cfg =
+            deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
+        for (const CfgVirtualDrive& vd : cfg.virtualDrives)
+            blocks += vd.sscdType != 0 ? vd.blocks : 0;
+    } catch (const ScenarioError&) {
+        return;
+    }
+    info.currentSSCsize = static_cast<U16>(std::min<U64>(blocks >> 21, kU16));
+}
+
+static CtrlInfoFiller currentSscSizeFiller{fillCurrentSscSize};
 
 static DcmdRegistration registration{
     {KX_DCMD_CTRL_SSC_FLUSH_STATUS, sscFlushStatus},

@@ -26,6 +26,7 @@ namespace {
 constexpr size_t kMaxDrivesPerArray = 32;
 constexpr size_t kMaxSpans = 8;
 constexpr U8 kPrl1E = 0x11;
+constexpr int kGbShift = 21;  // GB in 512-byte blocks
 
 Configuration configOf(const Json& ctrl) {
     return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
@@ -275,7 +276,9 @@ class Judge {
             Planned plan;
             plan.ld = ld;
             plan.raid = raid;
-            const U32 st = readSpans(plan);
+            U32 st = readSpans(plan);
+            if (st == status::kOk && p.SSCDType != 0)
+                st = judgeCacheDrive(plan);
             if (st != status::kOk)
                 return st;
             plans_.push_back(plan);
@@ -295,6 +298,37 @@ class Judge {
         int sharedWith = kNone;      // an earlier logical drive of the record on its arrays
         size_t group = 0;            // the disk group it joined
     };
+
+    // An SSD-cache drive: a controller with an SSD cache, a simple cache (the
+    // elastic kind is not modelled), a level the cache takes, new drives of
+    // its own that are all SSDs, and room among the cache drives it allows.
+    U32 judgeCacheDrive(const Planned& plan) const {
+        const KX_LD_PARAMETERS& p = plan.ld.params;
+        if (info_.maxConfigurableSSCSize == 0 || p.SSCDType != KX_LD_SSCD_TYPE_SIMPLE ||
+            plan.diskGroup != kNone || plan.sharedWith != kNone)
+            return status::kFwInvalidParameter;
+        const auto& l = info_.raidLevels;
+        const bool level = (plan.raid == "0" && !l.SSCraidLevel_0_unsupported) ||
+                           (plan.raid == "1" && l.SSCraidLevel_1) ||
+                           (plan.raid == "5" && l.SSCraidLevel_5);
+        if (!level)
+            return OXU_STAT_LD_WRONG_RAID_LEVEL;
+        for (int a : plan.newArrays) {
+            for (const KX_PD_REF& r : arrays_[size_t(a)].drives) {
+                const CfgDrive* d = cfg_.drive(r.deviceId);
+                if (!d || !d->ssd)
+                    return OXU_STAT_PD_TYPE_WRONG;
+            }
+        }
+        size_t caches = 0;
+        for (const CfgVirtualDrive& v : cfg_.virtualDrives)
+            caches += v.sscdType != 0;
+        for (const Planned& earlier : plans_)
+            caches += earlier.ld.params.SSCDType != 0;
+        if (info_.maxSSCDs != 0 && caches >= info_.maxSSCDs)
+            return OXU_STAT_LD_MAX_CONFIGURED;
+        return status::kOk;
+    }
 
     U32 readSpans(Planned& plan) {
         const KX_LD_PARAMETERS& p = plan.ld.params;
@@ -484,9 +518,13 @@ class Judge {
             if (!name.empty())
                 vd["name"] = name;
             putPolicies(vd, ld.properties);
+            const bool cacheDrive = ld.params.SSCDType != 0;
+            if (cacheDrive)
+                vd["ssdCache"] = "simple";
             // A redundant drive checks its parity or mirrors in the background
-            // unless the request said not to.
-            if (!ld.properties.noBGI && plan.raid != "0" && plan.raid != "00")
+            // unless the request said not to; a cache drive holds no data of
+            // its own to check.
+            if (!cacheDrive && !ld.properties.noBGI && plan.raid != "0" && plan.raid != "00")
                 bgOpStart(vd, BgOp::Bgi, bgOpSeconds(c, BgOp::Bgi), now);
             c["virtualDrives"].push_back(vd);
         }
@@ -510,6 +548,14 @@ class Judge {
                 const CfgVirtualDrive* v = after.virtualDrive(plan.ld.properties.ldRef.targetId);
                 if (!v || v->spanBlocks != plan.ld.span[0].numBlocks)
                     throw ScenarioError("the spans do not hold what the record asks");
+            }
+            // The SSD cache may not grow past what the controller can use.
+            U64 cacheBlocks = 0;
+            for (const CfgVirtualDrive& v : after.virtualDrives)
+                cacheBlocks += v.sscdType != 0 ? v.blocks : 0;
+            if (cacheBlocks > (U64(info_.maxConfigurableSSCSize) << kGbShift)) {
+                c = before;
+                return OXU_STAT_DRIVE_TOO_SMALL;
             }
         } catch (const ScenarioError&) {
             c = before;
@@ -609,6 +655,26 @@ void dropEmptyGroup(Json& c, const Configuration& cfg, size_t group) {
     c["spares"] = kept;
 }
 
+// Why a drive cannot be deleted while its operations run: an operation the
+// host started (initialisation, check, erase) holds it unless the delete is
+// forced, and stops with it; a reconstruction is reshaping the disk group
+// under it, so it holds the drive even then. The firmware's own background
+// initialisation is simply abandoned.
+U32 ldDeleteRefusal(const Json& vd, bool force) {
+    const U32 now = firmwareNowSeconds();
+    if (bgOpState(vd, BgOp::Reconstruction, now).active)
+        return OXU_STAT_LD_RECON_IN_PROGRESS;
+    if (force)
+        return status::kOk;
+    if (bgOpState(vd, BgOp::Init, now).active)
+        return OXU_STAT_LD_INIT_IN_PROGRESS;
+    if (bgOpState(vd, BgOp::ConsistencyCheck, now).active)
+        return OXU_STAT_LD_CC_IN_PROGRESS;
+    if (bgOpState(vd, BgOp::VdErase, now).active)
+        return OXU_STAT_BGOP_IN_PROGRESS;
+    return status::kOk;
+}
+
 U32 ldDelete(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
     KX_LD_REF ref;
     std::memcpy(&ref, in.mbox.b, sizeof(ref));
@@ -620,6 +686,11 @@ U32 ldDelete(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*
         return status::kFwDeviceNotFound;
     if (vd->seqNum != ref.seqNum)
         return OXU_STAT_INVALID_SEQUENCE_NUMBER;
+    if (vd->doc) {
+        const U32 refused = ldDeleteRefusal(*vd->doc, in.mbox.b[4] == 1);
+        if (refused != status::kOk)
+            return refused;
+    }
     Json& c = controllerDoc(s, ctrl);
     Json& list = c["virtualDrives"];
     for (size_t i = 0; i < list.size(); ++i) {

@@ -102,6 +102,8 @@ struct CfgVirtualDrive {
     U8 piType = 0;
     U32 badBlocks = 0;
     bool epd = false;
+    // An SSD-cache volume: KX_LD_SSCD_TYPE ("ssdCache"), 0 for an ordinary one.
+    U8 sscdType = 0;
 };
 
 struct CfgSpare {

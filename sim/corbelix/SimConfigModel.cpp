@@ -536,6 +536,11 @@ void readVdSettings(const Json& j, const std::string& w, CfgVirtualDrive& vd) {
     vd.badBlocks = static_cast<U32>(bounded(j, "badBlocks", 0xFFFFFFFF, w));
     bounded(j, "correctedBadBlocks", 0xFFFFFFFF, w);  // read by the bad-block log
     vd.epd = boolean(j, "epd", w);
+    vd.sscdType = choice<U8>(j, "ssdCache", w,
+                             {{"none", 0},
+                              {"simple", KX_LD_SSCD_TYPE_SIMPLE},
+                              {"elastic", KX_LD_SSCD_TYPE_ELASTIC_CACHE}},
+                             0);
 }
 
 void readVirtualDrives(const Json& ctrl, const std::string& where, Configuration& cfg) {
@@ -590,6 +595,15 @@ void readVirtualDrives(const Json& ctrl, const std::string& where, Configuration
             }
         }
         const U64 strip = std::max<U64>(1, (512ULL << code) / blockSize);
+        // A drive may start past the end of the one before it: the hole a
+        // deleted drive leaves stays free until something is made in it.
+        if (!member(j, "startBlock").is_null()) {
+            const U64 start = num(j, "startBlock");
+            if (start < dg.usedBlocks || start >= perDrive)
+                fail(w + ".startBlock",
+                     "before the end of the drive before it, or past its disk group's end");
+            dg.usedBlocks = start;
+        }
         const U64 free = perDrive - dg.usedBlocks;
         U64 span = free;
         if (!member(j, "blocks").is_null()) {

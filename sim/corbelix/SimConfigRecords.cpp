@@ -265,6 +265,7 @@ void fillLdConfig(const Configuration& cfg, const CfgVirtualDrive& vd, KX_LD_CON
     q.piType = vd.piType;
     q.currentAccessPolicy = vd.access;
     q.characteristics.isEPD = vd.epd;
+    q.SSCDType = vd.sscdType;
     for (size_t s = 0; s < dg.arrays.size() && s < 8; ++s) {
         out.span[s].startBlock = vd.startBlock;
         out.span[s].numBlocks = vd.spanBlocks;
@@ -349,6 +350,9 @@ std::vector<U8> configRecord(const Configuration& cfg, bool extendedArrays) {
     head.sparesCount = static_cast<U16>(cfg.spares.size());
     head.sparesSize = sizeof(KX_SPARE);
     head.size = static_cast<U32>(kxConfigDataSize(head));
+    // The blocks the SSD cache drives hold.
+    for (const CfgVirtualDrive& vd : cfg.virtualDrives)
+        head.currentSSCSize += vd.sscdType != 0 ? vd.blocks : 0;
 
     std::vector<U8> out(head.size, 0);
     std::memcpy(out.data(), &head, KX_CONFIG_HEADER_SIZE);
@@ -572,6 +576,12 @@ KX_LD_ALLOWED_OPS_EXT ldAllowedOps(const Configuration& cfg, const CfgVirtualDri
     ops.unhideLD = vd.access == KX_LD_ACCESS_HIDDEN;
     ops.setTransportReady = vd.access != KX_LD_ACCESS_TRANSPORT_READY;
     ops.clearTransportReady = vd.access == KX_LD_ACCESS_TRANSPORT_READY;
+    // Once there is an SSD cache, any ordinary volume may join its pool; a
+    // cache drive never.
+    const bool cacheThere =
+        std::any_of(cfg.virtualDrives.begin(), cfg.virtualDrives.end(),
+                    [](const CfgVirtualDrive& v) { return v.sscdType != 0; });
+    ops.SSCCacheable = cacheThere && vd.sscdType == 0 && !vd.epd;
     if (vd.doc)
         vdOpsAllowed(*vd.doc, firmwareNowSeconds(), ops);
     return ops;

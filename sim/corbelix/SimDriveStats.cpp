@@ -27,6 +27,16 @@ Json* liveDriveDoc(Session& s, const Json& ctrl, U16 deviceId) {
     return nullptr;
 }
 
+constexpr U16 kDirect = 0xFFFF;
+
+// Whether the drive sits in a slot of the enclosure (kDirect: attached
+// without one).
+bool inSlotsOf(const Configuration& cfg, const CfgDrive& d, U16 enclosureId) {
+    if (d.enclosure == kNone)
+        return enclosureId == kDirect;
+    return cfg.enclosures[size_t(d.enclosure)].deviceId == enclosureId;
+}
+
 bool zeroFrom(const QJ_DCMD_INPUT_T& in, size_t first) {
     for (size_t i = first; i < sizeof(in.mbox.b); ++i)
         if (in.mbox.b[i] != 0)
@@ -53,12 +63,15 @@ U32 errorStats(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
         if (!named)
             return status::kFwDeviceNotFound;
     } else {
-        const CfgEnclosure* e = cfg.enclosure(enclosureId);
-        if (!e || which >= e->slots)
+        // Enclosure 0xFFFF names the controller's own slots, those of the
+        // drives attached without an enclosure.
+        const CfgEnclosure* e = enclosureId == kDirect ? nullptr : cfg.enclosure(enclosureId);
+        if (enclosureId != kDirect && (!e || which >= e->slots))
+            return status::kFwDeviceNotFound;
+        if (which >= KX_PD_ERROR_COUNTERS)
             return status::kFwDeviceNotFound;
         for (const CfgDrive& d : cfg.drives)
-            if (d.enclosure != kNone &&
-                cfg.enclosures[size_t(d.enclosure)].deviceId == enclosureId && d.slot == which)
+            if (inSlotsOf(cfg, d, enclosureId) && d.slot == which)
                 named = &d;
     }
     const char* key = by == kByDrive ? "linkErrors" : "slotErrors";
@@ -81,7 +94,7 @@ U32 errorStats(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
                 stats.errorCounter[d.deviceId] = static_cast<U16>(num(*d.doc, key));
     } else {
         for (const CfgDrive& d : cfg.drives)
-            if (d.enclosure != kNone && cfg.enclosures[size_t(d.enclosure)].deviceId == enclosureId)
+            if (inSlotsOf(cfg, d, enclosureId))
                 stats.errorCounter[d.slot] = static_cast<U16>(num(*d.doc, key));
     }
     return answer(c, in, data, reads, &stats, sizeof(stats));

@@ -171,7 +171,7 @@ void checkEnergyPacks(const Json& value, const std::string& where) {
 static ControllerMember energyPacksMember{kEnergyPacks, checkEnergyPacks};
 
 // The built-in host's first board carries a cache-protection module on a
-// four-weekly learn schedule; the second board has no cache to protect.
+// four-weekly learn schedule; the second board a smaller module of its own.
 static DefaultControllerPatch defaultPack{0, R"JSON({
   "energyPacks": [
     {
@@ -186,6 +186,28 @@ static DefaultControllerPatch defaultPack{0, R"JSON({
     }
   ]
 })JSON"};
+
+// The second board's cache (4 GiB, announced by hwPresent.memory) is what
+// its module protects.
+static DefaultCapabilityBits secondBoardMemoryBit{3, "hwPresent", 0x10};
+static DefaultControllerPatch secondBoardPack{3, R"JSON({
+  "memorySizeMB": 4096,
+  "cacheMemorySizeMB": 3584,
+  "energyPacks": [
+    {
+      "kind": "cacheProtection", "subType": 0, "voltage": 9388, "current": 0,
+      "temperature": 29, "charge": 100, "fullChargeCapacity": 160, "designCapacity": 178,
+      "designVoltage": 9500, "manufacturer": "KX", "deviceName": "CPM02", "chemistry": "EDLC",
+      "serialNumber": 20417, "manufactured": "2023-06-02", "moduleVersion": "6631-01B",
+      "mode": 0, "transparentLearns": true, "capacitance": 92, "packEnergy": 140,
+      "reserveSpace": 90,
+      "learn": { "mode": "auto", "period": 2419200, "delayHours": 0,
+                 "nextStart": "2024-04-13 02:10:40", "duration": 1800 }
+    }
+  ]
+})JSON"};
+// The controller announces the pack, so write back may be chosen.
+static DefaultCapabilityBits secondBoardBbuBit{3, "adapterOperations", 0x80};
 
 // Its module's design record comes with the PPID.
 static DefaultCapabilityBits designInfoExtBit{0, "adapterOperations7", 0x2};

@@ -407,12 +407,40 @@ bool keyIdMailbox(const QJ_DCMD_INPUT_T& in, bool allowSuggest) {
            mailboxZeroFrom(in, 3);
 }
 
+U32 answerKeyId(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const std::string& id) {
+    U8 buffer[KX_LOCK_KEY_ID_BUFFER] = {};
+    std::memcpy(buffer, id.data(), std::min(id.size(), KX_LOCK_KEY_ID_MAX));
+    return answer(c, in, data, reads, buffer, sizeof(buffer));
+}
+
+// Half 0 a drive's device id, the other bytes zero: the id of the key that
+// secures the drive. A drive the held key does not secure has none (50).
+U32 driveKeyId(Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool reads) {
+    if (!mailboxZeroFrom(in, 2))
+        return status::kFwInvalidParameter;
+    const U16 deviceId = in.mbox.s[0];
+    if (!findDrive(ctrl, deviceId))
+        return status::kFwDeviceNotFound;
+    const Json* key = heldKey(ctrl);
+    bool secured = false;
+    for (const Json& id : member(lockKeyOf(ctrl), "securedDrives")) {
+        U64 value = 0;
+        secured = secured || (parseUnsigned(id, value) && value == deviceId);
+    }
+    if (!key || !secured)
+        return OXU_STAT_WRONG_STATE;
+    const std::string id = text(*key, "keyId");
+    return answerKeyId(c, in, data, reads, id);
+}
+
 // Mailbox half 0 = 0xFFFF (the controller's key); byte 2 = 1 asks for a key
 // id the controller suggests, made from its serial number and its clock.
 U32 getKeyId(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
              bool reads) {
     if (const U32 refusal = securityRefusal(s, ctrl))
         return refusal;
+    if (in.mbox.s[0] != KX_LOCK_KEY_ID_CONTROLLER)
+        return driveKeyId(c, ctrl, in, data, reads);
     if (!keyIdMailbox(in, true))
         return status::kFwInvalidParameter;
     std::string id;
@@ -426,9 +454,7 @@ U32 getKeyId(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
             return OXU_STAT_WRONG_STATE;
         id = text(*key, "keyId");
     }
-    U8 buffer[KX_LOCK_KEY_ID_BUFFER] = {};
-    std::memcpy(buffer, id.data(), std::min(id.size(), KX_LOCK_KEY_ID_MAX));
-    return answer(c, in, data, reads, buffer, sizeof(buffer));
+    return answerKeyId(c, in, data, reads, id);
 }
 
 U32 setKeyId(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool) {

@@ -686,7 +686,7 @@ void putProgress(KX_PROGRESS& out, const BgOpState& st) {
     out.elapsedSecs = st.elapsed;
 }
 
-U32 pdGetProgress(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+U32 pdGetProgress(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                   bool reads) {
     const Configuration cfg = configOf(ctrl);
     const CfgDrive* d = cfg.drive(in.mbox.s[0]);
@@ -719,6 +719,20 @@ U32 pdGetProgress(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in
     putProgress(progress.rbld, rebuild.active ? rebuild : copyback);
     putProgress(progress.patrol, patrol);
     putProgress(progress.clear, clear.active ? clear : erase.active ? erase : sanitize);
+    // A controller with point-in-time progress gives the seconds the last per
+    // cent took in place of the seconds elapsed: at the engine's steady rate,
+    // a hundredth of the run.
+    if (identity(s, ctrl).adapterOperations2.supportPointInTimeProgress) {
+        auto lastPercent = [&](KX_PROGRESS& out, BgOp op) {
+            const U64 seconds = (num(bgOpEntry(doc, op), "duration") + 50) / 100;
+            out.elapsedSecsForLastPercent = static_cast<U16>(seconds > 0xFFFF ? 0xFFFF : seconds);
+        };
+        lastPercent(progress.rbld, rebuild.active ? BgOp::Rebuild : BgOp::Copyback);
+        lastPercent(progress.patrol, BgOp::PatrolRead);
+        lastPercent(progress.clear, clear.active   ? BgOp::Clear
+                                    : erase.active ? BgOp::Erase
+                                                   : BgOp::Sanitize);
+    }
     if (reads)
         c.deliver(data, in.dataTransferLength, &progress, sizeof(progress));
     return status::kOk;
@@ -801,6 +815,11 @@ void pdOpsWhilePaused(const Json& drive, KX_PD_ALLOWED_OPS& ops) {
     if (copyback.paused) {
         ops.suspendCopyback = 0;
         ops.resumeCopyback = 1;
+    }
+    // A running erase may be stopped, not started again.
+    if (bgOpState(drive, BgOp::Erase, now).active) {
+        ops.startSecureEraseNonSED = 0;
+        ops.stopSecureEraseNonSED = 1;
     }
 }
 

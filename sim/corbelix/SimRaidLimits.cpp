@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/corbelix/SimHost.h"
+
 namespace corbelixsim {
 
 namespace {
@@ -46,5 +48,21 @@ void putPdsForRaidLevels(const Json& limits, KX_CTRL_INFO& info) {
     }
     std::memcpy(&info.pdsForRaidLevels, words, sizeof(words));
 }
+
+// The drives per span the built-in host's boards report for the levels they
+// announce: a RAID 1 span is a pair, RAID 5 and 6 take three drives or more,
+// and the spanned levels count the drives of their two smallest spans.
+static DefaultControllerPatch triModeBoardLevels{0, R"JSON({
+  "limits": { "pdsForRaidLevels": {
+    "0": { "min": 1, "max": 32 }, "1": { "min": 2, "max": 2 }, "5": { "min": 3, "max": 32 },
+    "6": { "min": 3, "max": 32 }, "10": { "min": 4, "max": 64 }, "50": { "min": 6, "max": 256 },
+    "60": { "min": 6, "max": 256 }
+  } }
+})JSON"};
+static DefaultControllerPatch eightPortBoardLevels{3, R"JSON({
+  "limits": { "pdsForRaidLevels": {
+    "0": { "min": 1, "max": 32 }, "1": { "min": 2, "max": 2 }, "10": { "min": 4, "max": 64 }
+  } }
+})JSON"};
 
 }  // namespace corbelixsim

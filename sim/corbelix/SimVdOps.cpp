@@ -104,7 +104,14 @@ U32 ccStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*,
     return status::kOk;
 }
 
+// The check's abort also ends a background initialisation: the firmware has
+// no abort of its own for it.
 U32 ccAbort(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    Target t;
+    if (findVdTarget(s, ctrl, in, t) == status::kOk && !running(*t.doc, BgOp::ConsistencyCheck,
+                                                                firmwareNowSeconds()) &&
+        running(*t.doc, BgOp::Bgi, firmwareNowSeconds()))
+        return stopOp(s, ctrl, in, BgOp::Bgi);
     return stopOp(s, ctrl, in, BgOp::ConsistencyCheck);
 }
 

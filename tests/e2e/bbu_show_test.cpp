@@ -3,14 +3,12 @@
 // firmware reports.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
 
 namespace {
 
@@ -23,53 +21,27 @@ std::string fixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/bbu/" + name;
 }
 
-json loadFixture(const std::string& name) {
-    std::ifstream in(fixture(name));
-    return json::parse(in);
-}
-
 struct Host {
     std::string scenario;     // a fixture name, a path, or "" for the default host
     json faults = json();     // written to the state folder
     std::string tz = "UTC";
 };
 
+e2e::FreshHost onHost(const Host& host) {
+    const std::string path = host.scenario.empty() || host.scenario[0] == '/'
+                                 ? host.scenario
+                                 : fixture(host.scenario);
+    return {path, host.faults, host.tz, e2e::clockStartingAt(kNow)};
+}
+
 e2e::RunResult runOn(const std::vector<std::string>& args, const Host& host = {},
                      std::string* simDir = nullptr) {
-    e2e::RunOptions options;
-    const std::string dir = e2e::makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    options.env["TZ"] = host.tz;
-    if (!host.scenario.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] =
-            host.scenario[0] == '/' ? host.scenario : fixture(host.scenario);
-    if (!host.faults.is_null())
-        std::ofstream(dir + "/faults.json") << host.faults.dump();
-    options.wrapper = {"faketime", kNow};
-    // faketime is preloaded before a sanitizer runtime could be.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] =
-        std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-    if (simDir)
-        *simDir = dir;
-    return e2e::run(args, options);
+    return e2e::runOnHost(args, onHost(host), simDir);
 }
 
 // A scenario file made from a fixture with one change.
 std::string variant(const std::string& name, const std::function<void(json&)>& change) {
-    json doc = loadFixture(name);
-    change(doc);
-    const std::string path = e2e::makeTempDir() + "/" + name;
-    std::ofstream(path) << doc.dump(2);
-    return path;
-}
-
-// The host's own system name is not part of what the command reports.
-std::string normalized(const std::string& payload) {
-    static const std::regex text("Operating system = [^\n]*");
-    static const std::regex js("\"Operating system\" : \"[^\"]*\"");
-    return std::regex_replace(std::regex_replace(payload, text, "Operating system = <os>"), js,
-                              "\"Operating system\" : \"<os>\"");
+    return e2e::scenarioVariant(fixture(name), change);
 }
 
 json blockOf(const e2e::RunResult& r, size_t index = 0) {
@@ -82,9 +54,7 @@ json blockOf(const e2e::RunResult& r, size_t index = 0) {
 
 std::vector<json> dcmds(const std::string& simDir) {
     std::vector<json> out;
-    std::ifstream in(simDir + "/transcript.jsonl");
-    for (std::string line; std::getline(in, line);) {
-        json j = json::parse(line);
+    for (const json& j : e2e::transcript(simDir)) {
         if (j.value("kind", "") == "dcmd")
             out.push_back(j);
     }
@@ -128,23 +98,9 @@ TEST(BbuShow, ReportsMatchTheirGoldenFiles) {
         {"no_design_ext_show_learn", "no_design_ext.json", {"/c0/bbu", "show", "learn"}, 0},
         {"no_pack_show", "no_pack.json", {"/c0/bbu", "show"}, 34},
     };
-    for (const Case& c : cases) {
-        for (bool j : {false, true}) {
-            SCOPED_TRACE(std::string(c.golden) + (j ? " J" : ""));
-            std::vector<std::string> args = c.args;
-            if (j)
-                args.push_back("J");
-            auto r = runOn(args, {c.scenario});
-            EXPECT_XML_OK(r);
-            if (j) {
-                json doc;
-                EXPECT_ONE_JSON(r, doc);
-            }
-            EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
-            EXPECT_GOLDEN(std::string("bbu/") + c.golden + (j ? "_J.txt" : ".txt"),
-                          normalized(e2e::payload(r.out)));
-        }
-    }
+    for (const Case& c : cases)
+        e2e::expectGoldenRuns(std::string("bbu/") + c.golden, c.args, onHost({c.scenario}),
+                              c.exitCode);
 }
 
 // Each object keyword needs its own kind of pack, and each form its object.

@@ -5,13 +5,11 @@
 // word without a report.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
 
 namespace {
 
@@ -25,36 +23,18 @@ struct Host {
     json faults = json();  // written to the state folder
 };
 
+e2e::FreshHost onHost(const Host& host) {
+    return {host.scenario, host.faults, "UTC", e2e::clockStoppedAt(kNow)};
+}
+
 e2e::RunResult runOn(const std::vector<std::string>& args, const Host& host = {},
                      std::string* simDir = nullptr) {
-    e2e::RunOptions options;
-    const std::string dir = e2e::makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    options.env["TZ"] = "UTC";
-    if (!host.scenario.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] = host.scenario;
-    if (!host.faults.is_null())
-        std::ofstream(dir + "/faults.json") << host.faults.dump();
-    options.wrapper = {"faketime", "-f", kNow};
-    // faketime preloads itself ahead of a sanitizer build's runtime.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] =
-        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
-    if (simDir)
-        *simDir = dir;
-    return e2e::run(args, options);
+    return e2e::runOnHost(args, onHost(host), simDir);
 }
 
 // The built-in host as a scenario, changed by `change`.
 std::string builtInHostWith(const std::string& name, const std::function<void(json&)>& change) {
-    std::string dir;
-    runOn({"/c0", "show", "rebuildrate"}, {}, &dir);
-    std::ifstream in(dir + "/state.json");
-    json doc = json::parse(in);
-    change(doc);
-    const std::string path = e2e::makeTempDir() + "/" + name + ".json";
-    std::ofstream(path) << doc.dump(2);
-    return path;
+    return e2e::builtInHostWith(name, change, {"/c0", "show", "rebuildrate"}, onHost({}));
 }
 
 void addBits(json& caps, const char* word, unsigned long bits) {
@@ -118,19 +98,18 @@ const std::string& wornPackHost() {
     return path;
 }
 
+// The second board without its energy pack.
+const std::string& packlessHost() {
+    static const std::string path = builtInHostWith(
+        "packless", [](json& doc) { doc["controllers"][1].erase("energyPacks"); });
+    return path;
+}
+
 // The first board with the OEM code 3 wording.
 const std::string& oemHost() {
     static const std::string path =
         builtInHostWith("oem3", [](json& doc) { doc["controllers"][0]["oem"] = 3; });
     return path;
-}
-
-// The host's own system name is not part of what the command reports.
-std::string normalized(const std::string& payload) {
-    static const std::regex text("Operating system = [^\n]*");
-    static const std::regex js("\"Operating system\" : \"[^\"]*\"");
-    return std::regex_replace(std::regex_replace(payload, text, "Operating system = <os>"), js,
-                              "\"Operating system\" : \"<os>\"");
 }
 
 std::vector<std::string> split(const std::string& words) {
@@ -154,7 +133,7 @@ struct GoldenCase {
     const char* ctrl;    // "/c0" or "/c1"
     const char* words;   // the words after show
     int host;            // 0 built-in, 1 every feature, 2 OEM wording, 3 no feature,
-                         // 4 a worn energy pack
+                         // 4 a worn energy pack, 5 the second board without its pack
     int exitCode;        // of both runs
 };
 
@@ -216,7 +195,8 @@ const GoldenCase kGolden[] = {
     // Write back, boot drive, BIOS and schedules.
     {"wbsupport", "/c0", "wbsupport", 0, 0},
     {"wbsupport_worn_pack", "/c0", "wbsupport", 4, 255},
-    {"wbsupport_c1", "/c1", "wbsupport", 0, 34},
+    {"wbsupport_c1", "/c1", "wbsupport", 0, 0},
+    {"wbsupport_c1_no_pack", "/c1", "wbsupport", 5, 34},
     {"bootdrive", "/c0", "bootdrive", 0, 0},
     {"bootdrive_c1", "/c1", "bootdrive", 0, 0},
     {"bios", "/c0", "bios", 0, 0},
@@ -303,6 +283,8 @@ std::string hostPath(int host) {
             return bareHost();
         case 4:
             return wornPackHost();
+        case 5:
+            return packlessHost();
     }
     return "";
 }
@@ -323,8 +305,8 @@ TEST(CtrlProps, EveryWordAnswersAsItsGoldenFileInTextAndJson) {
         EXPECT_ONE_JSON(js, doc);
         EXPECT_EQ(js.exitCode, c.exitCode);
         EXPECT_GOLDEN(std::string("ctrl_props/") + c.golden + ".txt",
-                      normalized(e2e::payload(text.out)) + "\n==== J ====\n" +
-                          normalized(e2e::payload(js.out)));
+                      e2e::hostIndependentPayload(text.out) + "\n==== J ====\n" +
+                          e2e::hostIndependentPayload(js.out));
     }
 }
 
@@ -437,10 +419,8 @@ TEST(CtrlProps, TheSbrRecordKeepsEarlierRowsAndFailures) {
 TEST(CtrlProps, SimplePropertiesReadTheControllerPropertiesOnce) {
     std::string dir;
     runOn({"/c0", "show", "rebuildrate", "bgirate", "ccrate", "ncq", "J"}, {}, &dir);
-    std::ifstream in(dir + "/transcript.jsonl");
     int reads = 0;
-    for (std::string line; std::getline(in, line);) {
-        const json j = json::parse(line);
+    for (const json& j : e2e::transcript(dir)) {
         if (j.value("opcode", "") == "0x01020100" && j.value("mbox", "").substr(0, 2) == "00")
             ++reads;
     }

@@ -7,7 +7,6 @@
 // security, strip sizes, failures of one section or of one controller).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -27,32 +26,28 @@ std::string fixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
 }
 
+// The clock stands still, so a report that takes a second longer reads the same.
+e2e::FreshHost onHost(const std::string& scenario, const json& faults = json()) {
+    return {scenario, faults, "UTC", e2e::clockStoppedAt(kNow)};
+}
+
 e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& scenario = "",
                      const json& faults = json(), std::string* simDir = nullptr) {
-    e2e::RunOptions options;
-    const std::string dir = e2e::makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    options.env["TZ"] = "UTC";
-    if (!scenario.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
-    if (!faults.is_null())
-        std::ofstream(dir + "/faults.json") << faults.dump();
-    // The clock stands still, so a report that takes a second longer reads the same.
-    options.wrapper = {"faketime", "-f", kNow};
-    if (simDir)
-        *simDir = dir;
-    return e2e::run(args, options);
+    return e2e::runOnHost(args, onHost(scenario, faults), simDir);
 }
 
 // The built-in host as a scenario, changed by `change`.
 std::string builtInHostWith(const std::string& name, const std::function<void(json&)>& change) {
-    std::string dir;
-    runOn({"/c0", "show", "gf"}, "", json(), &dir);
-    std::ifstream in(dir + "/state.json");
-    json doc = json::parse(in);
-    change(doc);
-    const std::string path = e2e::makeTempDir() + "/" + name + ".json";
-    std::ofstream(path) << doc.dump(2);
+    return e2e::builtInHostWith(name, change, {"/c0", "show", "gf"}, onHost(""));
+}
+
+// The built-in host with its second board's energy pack taken out.
+const std::string& noPackHost() {
+    static const std::string path = builtInHostWith("nopack", [](json& doc) {
+        for (json& c : doc["controllers"])
+            if (c.value("index", 0) == 3)
+                c.erase("energyPacks");
+    });
     return path;
 }
 
@@ -111,10 +106,12 @@ TEST(CtrlShowAll, ReportsMatchTheirGoldenFilesInTextAndJson) {
     const Case cases[] = {
         {"c0_show_all", {"/c0", "show", "all"}, "", 0},
         {"c1_show_all", {"/c1", "show", "all"}, "", 0},
+        {"no_pack_show_all", {"/c1", "show", "all"}, noPackHost(), 0},
         {"call_show_all", {"/call", "show", "all"}, "", 0},
         {"foreign_show_all", {"/c0", "show", "all"}, foreign, 0},
         {"foreign_show_all_noforeign", {"/c0", "show", "all", "noforeign"}, foreign, 0},
         {"oem3_show_all", {"/c0", "show", "all"}, oemHost(), 0},
+        {"oem3_bare_show_all", {"/c0", "show", "all"}, fixture("oem_code_3.json"), 0},
         {"c0_show_linkconfig", {"/c0", "show", "linkconfig"}, "", 0},
         {"linkconfig_support_codes", {"/call", "show", "linkconfig"}, links, 255},
         {"c0_show_gf", {"/c0", "show", "gf"}, "", 0},

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
 
 namespace {
 
@@ -28,18 +28,10 @@ std::string fixture(const std::string& name) {
 
 e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& scenario = "",
                      const json& faults = json(), std::string* simDir = nullptr) {
-    e2e::RunOptions options;
-    const std::string dir = e2e::makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    options.env["TZ"] = "UTC";
-    if (!scenario.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] = fixture(scenario);
-    if (!faults.is_null())
-        std::ofstream(dir + "/faults.json") << faults.dump();
-    options.wrapper = {"faketime", "-f", kNow};
-    if (simDir)
-        *simDir = dir;
-    return e2e::run(args, options);
+    return e2e::runOnHost(args,
+                          {scenario.empty() ? "" : fixture(scenario), nlohmann::json(faults), "UTC",
+                           e2e::clockStoppedAt(kNow)},
+                          simDir);
 }
 
 // The one result block of a J run of one controller.

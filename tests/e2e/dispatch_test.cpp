@@ -3,10 +3,10 @@
 // the exit codes.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
 
 namespace {
 
@@ -20,24 +20,7 @@ std::string fixture(const std::string& name) {
 // with `faults` written to the state folder first.
 e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& scenario = "",
                      const json& faults = json(), std::string* simDir = nullptr) {
-    e2e::RunOptions options;
-    const std::string dir = e2e::makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    if (!scenario.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] = fixture(scenario);
-    if (!faults.is_null())
-        std::ofstream(dir + "/faults.json") << faults.dump();
-    if (simDir)
-        *simDir = dir;
-    return e2e::run(args, options);
-}
-
-std::vector<json> transcript(const std::string& simDir) {
-    std::vector<json> lines;
-    std::ifstream in(simDir + "/transcript.jsonl");
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(json::parse(line));
-    return lines;
+    return e2e::runOnHost(args, scenario.empty() ? "" : fixture(scenario), faults, simDir);
 }
 
 // The result blocks of a J run.
@@ -137,7 +120,7 @@ TEST(Dispatch, AControllerThatFailsItsReadinessReadIsInvisible) {
     EXPECT_EQ(statusOf(b[0])["Controller"], 0);
     // The controller numbered 0 is the one at library index 3.
     bool infoReadOnIndex3 = false;
-    for (const json& line : transcript(simDir))
+    for (const json& line : e2e::transcript(simDir))
         if (line.value("opcode", "") == "0x01010000")
             infoReadOnIndex3 = infoReadOnIndex3 || line.value("ctrlId", -1) == 3;
     EXPECT_TRUE(infoReadOnIndex3);
@@ -157,7 +140,7 @@ TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {
     EXPECT_EQ(statusOf(b[0])["Description"],
               "At least one controller is busy, try after sometime");
     EXPECT_EQ(r.exitCode, 1);
-    for (const json& line : transcript(simDir))
+    for (const json& line : e2e::transcript(simDir))
         EXPECT_NE(line.value("opcode", ""), "0x01010000") << "no command may run";
 }
 
@@ -188,7 +171,7 @@ TEST(Dispatch, TheLibraryIsExitedAtShutDown) {
     std::string simDir;
     auto r = runOn({"/c0", "show"}, "", json(), &simDir);
     EXPECT_XML_OK(r);
-    auto lines = transcript(simDir);
+    auto lines = e2e::transcript(simDir);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().value("kind", ""), "exit");
 }

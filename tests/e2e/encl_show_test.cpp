@@ -3,8 +3,6 @@
 // enclosures that cannot be reported.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "tests/e2e/sim_runs.h"
 
 namespace {
@@ -28,24 +26,6 @@ json blockOf(const e2e::RunResult& r) {
     json block;
     FIRST_JSON_BLOCK(r, block);
     return block;
-}
-
-// The position (from 1) among the run's drive-record reads of the last read
-// of device `deviceId`: the table row's own read of an enclosure.
-int lastRecordReadOf(const std::string& simDir, int deviceId) {
-    std::ifstream in(simDir + "/transcript.jsonl");
-    int calls = 0;
-    int last = 0;
-    for (std::string line; std::getline(in, line);) {
-        const json j = json::parse(line);
-        if (j.value("opcode", "") != "0x02020000")
-            continue;
-        ++calls;
-        const std::string mbox = j.value("mbox", "");
-        if (std::stoi(mbox.substr(2, 2) + mbox.substr(0, 2), nullptr, 16) == deviceId)
-            last = calls;
-    }
-    return last;
 }
 
 }  // namespace
@@ -122,14 +102,10 @@ TEST(EnclShow, EnclosureIdsAreSixteenBits) {
 }
 
 TEST(EnclShow, NoEnclosuresIsNotAFailure) {
-    const std::string path = e2e::makeTempDir() + "/none.json";
-    {
-        std::ifstream in(fixture("oem_code_3.json"));
-        json doc = json::parse(in);
+    const std::string path = e2e::scenarioVariant(fixture("oem_code_3.json"), [](json& doc) {
         doc["controllers"][0].erase("enclosures");
         doc["controllers"][0]["drives"] = json::array();
-        std::ofstream(path) << doc.dump();
-    }
+    });
     auto r = runOn({"/c0/eall", "show", "J"}, path);
     const json b = blockOf(r);
     EXPECT_EQ(r.exitCode, 0);
@@ -145,7 +121,7 @@ TEST(EnclShow, AnEnclosureWhoseReadFailsFailsTheCommand) {
         SCOPED_TRACE(object[0]);
         std::string dry;
         runOn({object[0], "show", "J"}, "several_enclosures.json", json(), &dry);
-        const int call = lastRecordReadOf(dry, 241);
+        const int call = e2e::lastRecordReadOf(dry, 241);
         ASSERT_GT(call, 0);
         const json faults = json::array({{{"opcode", "0x02020000"}, {"call", call}, {"status", 12}}});
         auto r = runOn({object[0], "show", "J"}, "several_enclosures.json", faults);

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "tests/e2e/sim_runs.h"
 
@@ -31,12 +30,7 @@ e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& sc
 
 // A scenario file made from a fixture with one change.
 std::string variant(const std::string& name, const std::function<void(json&)>& change) {
-    std::ifstream in(fixture(name));
-    json doc = json::parse(in);
-    change(doc);
-    const std::string path = e2e::makeTempDir() + "/" + name;
-    std::ofstream(path) << doc.dump(2);
-    return path;
+    return e2e::scenarioVariant(fixture(name), change);
 }
 
 json blockOf(const e2e::RunResult& r) {
@@ -45,12 +39,6 @@ json blockOf(const e2e::RunResult& r) {
     return block;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace
 
@@ -134,7 +122,7 @@ TEST(ForeignShow, TheKeyUnlocksTheLockedConfigurationAndIsNeverKept) {
     EXPECT_EQ(data["FOREIGN CONFIGURATION"][0]["State"], "Frgn");
     EXPECT_EQ(data["Total Locked Foreign PDs"], 0);
     for (const char* file : {"/transcript.jsonl", "/state.json"})
-        EXPECT_EQ(readFile(simDir + file).find(kForeignKey), std::string::npos) << file;
+        EXPECT_EQ(e2e::fileText(simDir + file).find(kForeignKey), std::string::npos) << file;
     EXPECT_EQ(r.out.find(kForeignKey), std::string::npos);
 }
 
@@ -195,22 +183,6 @@ TEST(ForeignShow, FailedReadsFailTheCommand) {
         EXPECT_EQ(b["Command Status"]["Description"], c.description);
         EXPECT_FALSE(b["Response Data"].contains("FOREIGN CONFIGURATION"));
         EXPECT_TRUE(b["Response Data"].contains("Total Foreign PDs"));
-    }
-}
-
-TEST(ForeignShow, VerbsNotServedYetAnswerUnsupported) {
-    for (std::vector<std::string> verb :
-         {std::vector<std::string>{"del"}, {"delete"}, {"import"}, {"import", "preview"}}) {
-        std::vector<std::string> args = {"/c0/fall"};
-        args.insert(args.end(), verb.begin(), verb.end());
-        args.push_back("J");
-        SCOPED_TRACE(verb[0]);
-        std::string simDir;
-        auto r = runOn(args, "whole_group_and_spare.json", json(), &simDir);
-        const json b = blockOf(r);
-        EXPECT_EQ(r.exitCode, 255);
-        EXPECT_EQ(b["Command Status"]["Description"], "Un-supported command");
-        EXPECT_EQ(readFile(simDir + "/transcript.jsonl").find("0x04060"), std::string::npos);
     }
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -14,44 +16,89 @@
 
 namespace e2e {
 
+// --- A fresh host set up in one go: scenario, faults, time zone and clock.
+
+// The wrappers that run the tool at a host clock under libfaketime: stopped
+// at `when` ("YYYY-MM-DD hh:mm:ss"), or starting at it and running on.
+inline std::vector<std::string> clockStoppedAt(const std::string& when) {
+    return {"faketime", "-f", when};
+}
+inline std::vector<std::string> clockStartingAt(const std::string& when) {
+    return {"faketime", when};
+}
+
+struct FreshHost {
+    std::string scenario;            // a scenario file, or "" for the built-in host
+    nlohmann::json faults;           // fault rules written to the state folder first
+    std::string tz;                  // the run's TZ; inherited when empty
+    std::vector<std::string> clock;  // clockStoppedAt/clockStartingAt; the real clock when empty
+};
+
+// Runs the command on a fresh state folder set up as `host` says; the folder
+// is handed back in *simDir when asked. (run() adds what a sanitizer build
+// needs under a clock wrapper.)
+inline RunResult runOnHost(const std::vector<std::string>& args, const FreshHost& host,
+                           std::string* simDir = nullptr) {
+    RunOptions options;
+    const std::string dir = makeTempDir();
+    options.env["TOVRANE_SIM_DIR"] = dir;
+    if (!host.scenario.empty())
+        options.env["TOVRANE_SIM_SCENARIO"] = host.scenario;
+    if (!host.tz.empty())
+        options.env["TZ"] = host.tz;
+    if (!host.faults.is_null())
+        std::ofstream(dir + "/faults.json") << host.faults.dump();
+    options.wrapper = host.clock;
+    if (simDir)
+        *simDir = dir;
+    return run(args, options);
+}
+
+// The built-in host as a scenario file <name>.json in a fresh folder, changed
+// by `change`: the state that `firstRun` on a fresh built-in host set up as
+// `setup` (its zone and clock) leaves behind.
+inline std::string builtInHostWith(const std::string& name,
+                                   const std::function<void(nlohmann::json&)>& change,
+                                   const std::vector<std::string>& firstRun,
+                                   const FreshHost& setup = {}) {
+    std::string dir;
+    runOnHost(firstRun, setup, &dir);
+    std::ifstream in(dir + "/state.json");
+    nlohmann::json doc = nlohmann::json::parse(in);
+    change(doc);
+    const std::string path = makeTempDir() + "/" + name + ".json";
+    std::ofstream(path) << doc.dump(2);
+    return path;
+}
+
+// --- end of the fresh-host block
+
 // Runs the command on a fresh state folder that starts from `scenarioPath`
 // (the built-in host when empty), with `faults` written to the folder first;
 // the folder is handed back in *simDir when asked.
 inline RunResult runOnHost(const std::vector<std::string>& args, const std::string& scenarioPath,
                            const nlohmann::json& faults = nlohmann::json(),
                            std::string* simDir = nullptr) {
-    RunOptions options;
-    const std::string dir = makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    if (!scenarioPath.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] = scenarioPath;
-    if (!faults.is_null())
-        std::ofstream(dir + "/faults.json") << faults.dump();
-    if (simDir)
-        *simDir = dir;
-    return run(args, options);
+    return runOnHost(args, FreshHost{scenarioPath, faults, "", {}}, simDir);
 }
 
 // The payload with the host's own system name left out: it is not part of
 // what the command reports.
 inline std::string hostNeutralPayload(const RunResult& r) {
-    static const std::regex text("Operating system = [^\n]*");
-    static const std::regex js("\"Operating system\" : \"[^\"]*\"");
-    return std::regex_replace(std::regex_replace(payload(r.out), text, "Operating system = <os>"),
-                              js, "\"Operating system\" : \"<os>\"");
+    return hostIndependentPayload(r.out);
 }
 
-// Runs the command in text and with J on fresh hosts made from
-// scenarioPath and compares each payload with the golden file <golden>.txt
-// or <golden>_J.txt; both runs must end with exitCode.
+// Runs the command in text and with J on fresh hosts set up as `host` and
+// compares each payload with the golden file <golden>.txt or <golden>_J.txt;
+// both runs must end with exitCode.
 inline void expectGoldenRuns(const std::string& golden, const std::vector<std::string>& args,
-                             const std::string& scenarioPath, int exitCode = 0) {
+                             const FreshHost& host, int exitCode = 0) {
     for (bool j : {false, true}) {
         SCOPED_TRACE(golden + (j ? " J" : ""));
         std::vector<std::string> command = args;
         if (j)
             command.push_back("J");
-        const RunResult r = runOnHost(command, scenarioPath);
+        const RunResult r = runOnHost(command, host);
         EXPECT_XML_OK(r);
         if (j) {
             nlohmann::json doc;
@@ -62,13 +109,15 @@ inline void expectGoldenRuns(const std::string& golden, const std::vector<std::s
     }
 }
 
+// The same on fresh hosts made from scenarioPath (the built-in host when empty).
+inline void expectGoldenRuns(const std::string& golden, const std::vector<std::string>& args,
+                             const std::string& scenarioPath, int exitCode = 0) {
+    expectGoldenRuns(golden, args, FreshHost{scenarioPath, nlohmann::json(), "", {}}, exitCode);
+}
+
 // The simulator's transcript of a state folder: one JSON object per request.
 inline std::vector<nlohmann::json> transcriptOf(const std::string& simDir) {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(simDir + "/transcript.jsonl");
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line));
-    return lines;
+    return transcript(simDir);
 }
 
 // The position (from 1) among a run's drive-record reads (KX_DCMD_PD_GET_INFO)
@@ -85,6 +134,23 @@ inline int lastRecordReadOf(const std::string& simDir, int deviceId) {
             last = calls;
     }
     return last;
+}
+
+// A file's whole text (empty when it cannot be read).
+inline std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scenario file in a fresh folder, made from the one at `path` with one
+// change; its path.
+inline std::string scenarioVariant(const std::string& path,
+                                   const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json doc = nlohmann::json::parse(fileText(path));
+    change(doc);
+    const std::string out = makeTempDir() + "/" + path.substr(path.find_last_of('/') + 1);
+    std::ofstream(out) << doc.dump(2);
+    return out;
 }
 
 }  // namespace e2e

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
 
 namespace {
 
@@ -21,14 +21,7 @@ std::string fixture(const std::string& name) {
 
 e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& scenario = "",
                      const json& faults = json()) {
-    e2e::RunOptions options;
-    const std::string dir = e2e::makeTempDir();
-    options.env["TOVRANE_SIM_DIR"] = dir;
-    if (!scenario.empty())
-        options.env["TOVRANE_SIM_SCENARIO"] = fixture(scenario);
-    if (!faults.is_null())
-        std::ofstream(dir + "/faults.json") << faults.dump();
-    return e2e::run(args, options);
+    return e2e::runOnHost(args, scenario.empty() ? "" : fixture(scenario), faults);
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_host.h"
 
 namespace {
 
@@ -20,50 +21,12 @@ std::string fixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/vdshow/" + name + ".json";
 }
 
-// One simulated host kept across runs: a state folder started from a fixture
-// (or the built-in host), with fault rules for every later run.
-class Host {
+// One simulated host kept across runs, started from a fixture of this area
+// (or the built-in host).
+class Host : public e2e::SimHost {
   public:
-    explicit Host(const std::string& scenario = "") : dir_(e2e::makeTempDir()) {
-        if (!scenario.empty())
-            scenario_ = fixture(scenario);
-    }
-    void faults(const json& rules) const { std::ofstream(dir_ + "/faults.json") << rules.dump(); }
-    // A run at the host's clock `when` ("YYYY-MM-DD hh:mm:ss", stopped, UTC)
-    // or at the real clock when empty.
-    e2e::RunResult run(const std::vector<std::string>& args, const std::string& when = "") const {
-        e2e::RunOptions options;
-        options.env["TOVRANE_SIM_DIR"] = dir_;
-        if (!scenario_.empty())
-            options.env["TOVRANE_SIM_SCENARIO"] = scenario_;
-        if (!when.empty()) {
-            options.env["TZ"] = "UTC";
-            options.env["FAKETIME_NO_CACHE"] = "1";
-            // libfaketime is preloaded ahead of a sanitizer build's runtime.
-            std::string asan = "verify_asan_link_order=0";
-            if (const char* old = std::getenv("ASAN_OPTIONS"))
-                asan = std::string(old) + ":" + asan;
-            options.env["ASAN_OPTIONS"] = asan;
-            options.wrapper = {"faketime", "-f", when};
-        }
-        return e2e::run(args, options);
-    }
-
-    // The mailboxes of the DCMD requests of `opcode` the host served.
-    std::vector<std::string> mailboxes(const std::string& opcode) const {
-        std::vector<std::string> out;
-        std::ifstream in(dir_ + "/transcript.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            const json request = json::parse(line);
-            if (request.value("opcode", "") == opcode)
-                out.push_back(request.value("mbox", ""));
-        }
-        return out;
-    }
-
-  private:
-    std::string dir_;
-    std::string scenario_;
+    explicit Host(const std::string& scenario = "")
+        : e2e::SimHost(scenario.empty() ? "" : fixture(scenario)) {}
 };
 
 std::vector<std::string> withJ(std::vector<std::string> args) {

@@ -52,4 +52,36 @@ inline int keptStatus(int status) {
     return status == -1 ? 255 : status;
 }
 
+// The overall status of a drive command: the last failure of any drive.
+class Overall {
+  public:
+    void reset() { value_ = 0; }
+    void fail(int status) {
+        if (status != 0)
+            value_ = keptStatus(status);
+    }
+    int value() const { return value_; }
+
+  private:
+    int value_ = 0;
+};
+
+// One drive's row of the detailed status.
+inline void statusRow(MWCliRootCp& cp, const std::string& name, const std::string& message,
+                      int status) {
+    cp.buildDrvCmdStatus(const_cast<char*>(name.c_str()), const_cast<char*>(message.c_str()),
+                         status);
+}
+
+// A new processor of type T for a RAID controller (kind 7), else null.
+template <class T>
+T* createForRaid(U16 ctlType) {
+    static const U16 kAccepted[] = {7};
+    for (U16 kind : kAccepted) {
+        if (kind == ctlType)
+            return new T();
+    }
+    return nullptr;
+}
+
 }  // namespace drivepaths

@@ -124,6 +124,18 @@ void fillSummaryDrive(json::Object& row, const json::Object& pdObj, PhysicalDevi
     row["Size"] = cell(pdObj, "Size");
 }
 
+// A foreign global hot spare becomes a global hot spare of the controller.
+void fillPreviewDrive(json::Object& row, const json::Object& pdObj, PhysicalDevice* pd, bool) {
+    row["EID:Slot"] = cell(pdObj, "EID:Slt");
+    row["Type"] = json::String("DRIVE");
+    row["Row"] = json::String("-");
+    row["DID"] = cell(pdObj, "DID");
+    row["FSpace"] = json::String("-");
+    row["State"] = json::String("GHS");
+    row["Size"] = cell(pdObj, "Size");
+    row["TR"] = json::String(pd->isPDdisabledForRemoval() ? "Y" : "N");
+}
+
 void fillTopologyDrive(json::Object& row, const json::Object& pdObj, PhysicalDevice* pd,
                        bool locked) {
     row["EID:Slot"] = cell(pdObj, "EID:Slt");
@@ -271,7 +283,8 @@ int ForeignCp::process(CpController* /*cpControllerPtr*/, ParsedObject* parsedOb
     auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
     KeyValuePairList none;
     KeyValueAdapter attrs(cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none);
-    if (attrs(TOKEN_SHOW) == 0)
+    const bool show = attrs(TOKEN_SHOW) > 0;
+    if (!show && attrs(TOKEN_DEL) == 0 && attrs(TOKEN_IMPORT) == 0)
         return unsupportedCommand();
 
     int status = verifySettings(attrs);
@@ -284,13 +297,22 @@ int ForeignCp::process(CpController* /*cpControllerPtr*/, ParsedObject* parsedOb
         return returnStatus(0, "Couldn't find any foreign Configuration");
     }
 
-    status = process_show(attrs, true);
+    // Preview is tested before import, so the preview form never imports.
+    if (show)
+        status = process_show(attrs, true);
+    else if (attrs(TOKEN_DEL) > 0)
+        status = process_del(attrs);
+    else if (attrs(TOKEN_PREVIEW) > 0)
+        status = process_preview(attrs);
+    else
+        status = process_import(attrs);
 
     if (rmPtr_)
         rmPtr_->initialize();
     updatedForeignCount();
     objObj["Total Foreign PDs"] = json::Number(frgnPdCount);
-    objObj["Total Locked Foreign PDs"] = json::Number(lockPDCnt);
+    if (show)
+        objObj["Total Locked Foreign PDs"] = json::Number(lockPDCnt);
 
     DEBUG_LOG(3, "Exiting ForeignCp::process retCode=%d", status);
     if (status == 0)
@@ -402,6 +424,18 @@ int ForeignCp::process_show(KeyValueAdapter& KeyValues, bool show) {
     return returnStatus(0, "");
 }
 
+int ForeignCp::readForeignGroups(std::unique_ptr<RmCfg>& cfg, DgList** dgs) {
+    RmCfg* cfgPtr = nullptr;
+    const int status = rmPtr_->getFrnRmCfg(&cfgPtr, 255, 1);
+    cfg.reset(cfgPtr);
+    if (status != 0)
+        return returnStatus(status, kReadFailed);
+    *dgs = cfg ? cfg->getDgList() : nullptr;
+    if (!*dgs)
+        return returnStatus(-1, kReadFailed);
+    return 0;
+}
+
 int ForeignCp::process_show_all(KeyValueAdapter& /*KeyValues*/) {
     DEBUG_LOG(3, "Entering ForeignCp::process_show_all");
     if (!rmPtr_)
@@ -412,14 +446,11 @@ int ForeignCp::process_show_all(KeyValueAdapter& /*KeyValues*/) {
     long dgcount = 0;
     std::string legend;
 
-    RmCfg* cfgPtr = nullptr;
-    int status = rmPtr_->getFrnRmCfg(&cfgPtr, 255, 1);
-    std::unique_ptr<RmCfg> cfg(cfgPtr);
+    std::unique_ptr<RmCfg> cfg;
+    DgList* dgs = nullptr;
+    int status = readForeignGroups(cfg, &dgs);
     if (status != 0)
-        return returnStatus(status, kReadFailed);
-    DgList* dgs = cfg ? cfg->getDgList() : nullptr;
-    if (!dgs)
-        return returnStatus(-1, kReadFailed);
+        return status;
 
     for (U16 g = 0; g < dgs->getCount(); ++g) {
         DiskGroup* dg = dgs->get(g);
@@ -497,5 +528,76 @@ int ForeignCp::process_show_all(KeyValueAdapter& /*KeyValues*/) {
     addLegendAndTotal(!topology.Empty(), legend, dgcount);
 
     DEBUG_LOG(3, "Exiting ForeignCp::process_show_all");
+    return returnStatus(0, "");
+}
+
+int ForeignCp::process_del(KeyValueAdapter& /*KeyValues*/) {
+    DEBUG_LOG(3, "Entering ForeignCp::process_del");
+    if (!rmPtr_)
+        return returnStatus(-1, "Could not delete entire foreign configuration");
+    const int status = rmPtr_->clearFrnCfg(255);
+    DEBUG_LOG(3, "Exiting ForeignCp::process_del retCode=%d", status);
+    if (status != 0)
+        return returnStatus(status, "Could not delete entire foreign configuration");
+    return returnStatus(0, "Successfully deleted foreign configuration");
+}
+
+int ForeignCp::process_import(KeyValueAdapter& /*KeyValues*/) {
+    DEBUG_LOG(3, "Entering ForeignCp::process_import");
+    if (!rmPtr_)
+        return returnStatus(-1, "Couldn't read foreign configuration");
+    RmCfg* cfgPtr = nullptr;
+    int status = rmPtr_->getFrnRmCfg(&cfgPtr, 255, 1);
+    delete cfgPtr;
+    if (status != 0)
+        return returnStatus(status, "Couldn't read foreign configuration");
+    status = rmPtr_->importFrnCfg(255);
+    DEBUG_LOG(3, "Exiting ForeignCp::process_import retCode=%d", status);
+    if (status == 0)
+        return returnStatus(0, "Successfully imported foreign configuration");
+    if (suportSecurity && lockKeyFailed)
+        return returnStatus(status, "Failed to get lock key");
+    if (suportSecurity && !lockKeyPresent)
+        return returnStatus(status, "FW does not have Security key");
+    return returnStatus(status, "Foreign import failed");
+}
+
+int ForeignCp::process_preview(KeyValueAdapter& /*KeyValues*/) {
+    DEBUG_LOG(3, "Entering ForeignCp::process_preview");
+    if (!rmPtr_)
+        return returnStatus(-1, kReadFailed);
+    json::Array rows;
+    long dgcount = 0;
+    std::string legend;
+
+    std::unique_ptr<RmCfg> cfg;
+    DgList* dgs = nullptr;
+    const int status = readForeignGroups(cfg, &dgs);
+    if (status != 0)
+        return status;
+
+    // The groups as they will be the controller's own: not marked foreign.
+    for (U16 g = 0; g < dgs->getCount(); ++g) {
+        DiskGroup* dg = dgs->get(g);
+        if (!isForeignGroup(dg))
+            continue;
+        dg->getDgTopology(rows, static_cast<U8>(dgcount), false, 0, false);
+        ++dgcount;
+    }
+
+    json::Object row;
+    resetTopologyRow(row);
+    appendSpareRows(*cfg, rows, row, fillPreviewDrive);
+    legend = DiskGroup::getlegend();
+    cfg.reset();
+
+    if (!rows.Empty()) {
+        objObj["FOREIGN PREVIEW"] = rows;
+        objObj["Legacy Message"] = json::String(legend);
+    }
+    std::snprintf(msgStr, sizeof(msgStr), "Total foreign %s", Resource::getInstance()->STR_DGS_OBJ);
+    objObj[msgStr] = json::Number(dgcount);
+
+    DEBUG_LOG(3, "Exiting ForeignCp::process_preview");
     return returnStatus(0, "");
 }

@@ -171,6 +171,19 @@ int MWCliRootCp::unsupportedCommand() {
     return -1;
 }
 
+std::string MWCliRootCp::settledDescription(int code, const std::string& text,
+                                            const std::string& okText,
+                                            const std::string& failText) {
+    if (code == 0)
+        return text.empty() ? okText : text;
+    const std::string fwText = getfwerrordescription(code);
+    if (!text.empty())
+        return fwText.empty() ? text : fwText;
+    if (errorCode != 0 && !errorDesc.empty())
+        return errorDesc;
+    return fwText.empty() ? failText : fwText;
+}
+
 void MWCliRootCp::setError(int retCode, std::string opstat) {
     errorCode = retCode;
     errorDesc = opstat;

@@ -91,6 +91,13 @@ class MWCliRootCp : public CommandProcessor {
     // command without a processor and returns its status (-1).
     int unsupportedCommand();
 
+    // Report processors' status rule: the description a status ends with.
+    // Success keeps the given text (okText when none); a failure takes the
+    // firmware text of its status when there is one, else the given text,
+    // else a description this run already recorded, else failText.
+    std::string settledDescription(int code, const std::string& text, const std::string& okText,
+                                   const std::string& failText);
+
   protected:
     json::Array& arrStat;
     json::Array& arrObjObj;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
 constexpr U32 kAllSlots = 499;
 constexpr U16 kJbodState = 64;  // KX_PD_STATE_SYSTEM
 constexpr size_t kFwTextSize = 256;
@@ -41,12 +40,7 @@ ShowDriveCp::ShowDriveCp() {
 }
 
 ShowDriveCp* ShowDriveCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new ShowDriveCp();
-    }
-    return nullptr;
+    return drivepaths::createForRaid<ShowDriveCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ShowDriveCp::getSupportedTokenId() {
@@ -56,18 +50,16 @@ ArrayList<unsigned short>* ShowDriveCp::getSupportedTokenId() {
 }
 
 void ShowDriveCp::statusRow(const std::string& name, const std::string& message, int status) {
-    buildDrvCmdStatus(const_cast<char*>(name.c_str()), const_cast<char*>(message.c_str()),
-                      status);
+    drivepaths::statusRow(*this, name, message, status);
 }
 
 void ShowDriveCp::fail(int status) {
-    if (status != 0)
-        overall_ = drivepaths::keptStatus(status);
+    overall_.fail(status);
 }
 
 int ShowDriveCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering ShowDriveCp::process");
-    overall_ = 0;
+    overall_.reset();
     legend_.clear();
     detailedJbod_ = false;
     auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
@@ -127,7 +119,7 @@ int ShowDriveCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     KeyValue* first = attrs.get(TOKEN_OBJ_SLOT, 0);
     allSlots_ = first && first->getIntValue() == kAllSlots;
     if (arrStat.Size() > 0)
-        overall_ = 255;
+        overall_.fail(-1);
     const bool ignoreSelfTest = attrs.count(TOKEN_IGNORESELFTEST) > 0;
     KeyValue* jbod = attrs.get(TOKEN_JBOD, 0);
     const bool detailed = jbod && jbod->getValue() == "1";
@@ -157,8 +149,8 @@ int ShowDriveCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     }
 
     if (form == Form::Jbod && arrObjObj.Empty() && !detailedJbod_)
-        return handleOuput(overall_, "No JBODs have been configured");
-    return handleOuput(overall_, "");
+        return handleOuput(overall_.value(), "No JBODs have been configured");
+    return handleOuput(overall_.value(), "");
 }
 
 void ShowDriveCp::showAll(PhysicalDevice* pd, const std::string& name) {
@@ -231,8 +223,7 @@ void ShowDriveCp::showKeyId(PhysicalDevice* pd, const std::string& name) {
     statusRow(name, "-", 0);
 }
 
-void ShowDriveCp::showJbod(PhysicalDevice* pd, const std::string& name, bool detailed,
-                           bool last) {
+void ShowDriveCp::showJbod(PhysicalDevice* pd, const std::string& name, bool detailed, bool last) {
     OprStr = "Show JBOD Information";
     VirtualDisk* vd = nullptr;
     pd->getPdVdConfig(&vd);
@@ -266,7 +257,7 @@ void ShowDriveCp::showJbod(PhysicalDevice* pd, const std::string& name, bool det
         fail(status);
     } else if (!allSlots_) {
         statusRow(name, "Drive is not a JBOD", -1);
-        overall_ = 255;
+        overall_.fail(-1);
     }
     if (last && !arrObjObj.Empty()) {
         objObj["JBOD List"] = arrObjObj;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/DrivePaths.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -42,7 +43,7 @@ class ShowDriveCp : public MWCliRootCp {
     void statusRow(const std::string& name, const std::string& message, int status);
     void fail(int status);
 
-    int overall_ = 0;
+    drivepaths::Overall overall_;
     bool allSlots_ = false;
     bool detailedJbod_ = false;
     std::string legend_;

@@ -356,7 +356,6 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
 
     if (!isOEMzr) {
         status = getBBUInfoTable(cpControllerPtr);
-        logged("getBBUInfoTable", status);
         if (status != 0)
             sectionFailed(status, "Failed to get BBU Information");
     }

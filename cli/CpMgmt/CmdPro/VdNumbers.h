@@ -35,7 +35,8 @@ inline U8 displayNumberOf(VirtualDisk* vd) {
 inline bool namesConfiguredDrive(const KeyValueAdapter& attrs, int key, int i, RaidManager* rm,
                                  U8* number) {
     KeyValue* given = attrs.get(key, i);
-    const U32 value = given ? given->getIntValue() : kAll;
+    // All 64 bits: a text that wraps to a small 32-bit value is no target id.
+    const unsigned long long value = given ? static_cast<unsigned long long>(*given) : kAll;
     *number = static_cast<U8>(value);
     return value <= 0xFF && rm->isTargetIdValid(*number, false);
 }

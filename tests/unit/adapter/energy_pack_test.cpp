@@ -166,9 +166,10 @@ TEST(AdapterEnergyPack, FieldsOfTheBuiltInModuleAndTheBoardWithout) {
     });
     EXPECT_EQ(out, "0000000000 1 6 27 CPM05 1 341 100 0 2419200 1 1");
 
-    // The second board has no pack: every pack read is hardware not present.
+    // A board without a pack: every pack read is hardware not present.
     Json second = host.state();
     second["controllers"].erase(0);
+    second["controllers"][0].erase("energyPacks");
     SimHost other(second);
     const std::string none = other.run([] {
         auto adapter = firstAdapter();

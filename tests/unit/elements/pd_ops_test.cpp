@@ -262,7 +262,8 @@ std::string progressText(Controller* ctrl, U16 id) {
 
 // A rebuild of an hour: started, paused for a while, resumed, and completed
 // once its hour of work is done; the member comes back online and the
-// virtual drive optimal.
+// virtual drive optimal. The built-in board has point-in-time progress, so
+// the seconds are those of the last per cent.
 TEST(PdBackgroundOps, RebuildOverTime) {
     UNDER_FAKETIME("2025-06-01 10:00:00", "UTC");
     elemtest::SimHost host(Json{});
@@ -278,14 +279,14 @@ TEST(PdBackgroundOps, RebuildOverTime) {
                          << progressText(ctrl, 9);
                        return t.str();
                    }),
-              "0 0 status 0 rbld 1/0 0/65535 0s clear 0 0/65535 copyback 0 locate 0 state 20");
+              "0 0 status 0 rbld 1/0 0/65535 36s clear 0 0/65535 copyback 0 locate 0 state 20");
     EXPECT_EQ(step("2025-06-01 10:15:00",
                    [](Controller* ctrl) {
                        std::ostringstream t;
                        t << drive(ctrl, 9)->suspendRebuild() << " " << progressText(ctrl, 9);
                        return t.str();
                    }),
-              "0 status 0 rbld 1/1 16383/65535 900s clear 0 0/65535 copyback 0 locate 0 "
+              "0 status 0 rbld 1/1 16383/65535 36s clear 0 0/65535 copyback 0 locate 0 "
               "state 20");
     EXPECT_EQ(step("2025-06-01 12:00:00",
                    [](Controller* ctrl) {
@@ -296,11 +297,11 @@ TEST(PdBackgroundOps, RebuildOverTime) {
                          << progressText(ctrl, 9);
                        return t.str();
                    }),
-              "1 0 status 0 rbld 1/0 16383/65535 900s clear 0 0/65535 copyback 0 locate 0 "
+              "1 0 status 0 rbld 1/0 16383/65535 36s clear 0 0/65535 copyback 0 locate 0 "
               "state 20");
     EXPECT_EQ(step("2025-06-01 12:30:00",
                    [](Controller* ctrl) { return progressText(ctrl, 9); }),
-              "status 0 rbld 1/0 49151/65535 2700s clear 0 0/65535 copyback 0 locate 0 state 20");
+              "status 0 rbld 1/0 49151/65535 36s clear 0 0/65535 copyback 0 locate 0 state 20");
     EXPECT_EQ(step("2025-06-01 12:45:00",
                    [](Controller* ctrl) {
                        std::ostringstream t;
@@ -346,7 +347,7 @@ TEST(PdBackgroundOps, ClearStopAndCopybackCompletion) {
                        return t.str();
                    }),
               "status 0 rbld 0/0 0/65535 0s clear 1 32767/65535 copyback 0 locate 0 state 0 | "
-              "status 0 rbld 0/0 5461/65535 50s clear 0 0/65535 copyback 1 locate 0 state 32 | "
+              "status 0 rbld 0/0 5461/65535 6s clear 0 0/65535 copyback 1 locate 0 state 32 | "
               "stop 0 status 0 rbld 0/0 0/65535 0s clear 0 0/65535 copyback 0 locate 0 state 0");
     EXPECT_EQ(step("2025-06-01 10:10:00",
                    [](Controller* ctrl) {

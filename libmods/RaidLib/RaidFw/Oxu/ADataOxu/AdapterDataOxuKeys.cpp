@@ -10,6 +10,7 @@
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/SecretText.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxuPropAccess.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxuReport.h"
@@ -17,21 +18,12 @@
 
 namespace {
 
-// Volatile stores may not be dropped as dead even though the record is about
-// to die, and the barrier keeps them from being moved past its end.
-void wipe(void* bytes, size_t size) {
-    volatile U8* p = static_cast<volatile U8*>(bytes);
-    for (size_t i = 0; i < size; ++i)
-        p[i] = 0;
-    __asm__ __volatile__("" : : "r"(bytes) : "memory");
-}
-
 // A request record that starts as zeros and is wiped however the call ends.
 template <typename Record>
 struct WipedRecord {
     Record record;
     WipedRecord() { std::memset(&record, 0, sizeof(record)); }
-    ~WipedRecord() { wipe(&record, sizeof(record)); }
+    ~WipedRecord() { secureWipe(&record, sizeof(record)); }
     WipedRecord(const WipedRecord&) = delete;
     WipedRecord& operator=(const WipedRecord&) = delete;
 };

@@ -1,0 +1,59 @@
+// Online capacity expansion of virtual drives: /cx/vN show expansion reports
+// how far each drive can grow in place and with its array grown;
+// /cx/vN expand size=... [expandarray] grows each drive by a share of the
+// free space of its array.
+#pragma once
+
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/PelUtil/json/elements.h"
+
+class Adapter;
+class ArraySpaceInfo;
+class CpController;
+class KeyValueAdapter;
+class ParsedObject;
+class VirtualDisk;
+
+class ExpandVdCp : public MWCliRootCp {
+  public:
+    ExpandVdCp() = default;
+    ~ExpandVdCp() override = default;
+
+    // A new processor for controller kind 7, else null.
+    static ExpandVdCp* create(U16 ctlType);
+    // TOKEN_CPID_VD_EXPANSION only; the caller deletes the list.
+    static ArrayList<unsigned short>* getSupportedTokenId();
+
+    int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
+
+    int process_show(KeyValueAdapter& attrs);
+    int process_expand(KeyValueAdapter& attrs);
+    // Stores the run's status and description (the status block is printed
+    // by dispatch); returns retCode.
+    int returnStatus(int retCode, std::string opStat);
+    // Frees every segment and the list; a null list is ignored.
+    static int deleteArrSpInfoList(ArrayList<ArraySpaceInfo*>* list);
+
+  private:
+    // The checks both commands start with; false when the run already ended
+    // (*result is then its status).
+    bool startChecks(int* result);
+    // One drive of the expansion; false when the whole command ends
+    // (*result is then its status).
+    bool expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bool expandArray,
+                   json::Object& row, int* result);
+    // Rows of the typed numbers that name no drive.
+    void reportMissing(KeyValueAdapter& attrs);
+    void failRow(const std::string& status);
+
+    bool allVds_ = false;
+    U8 vdCount_ = 0;
+    bool partialErr_ = false;
+    json::Array table_;
+    json::Object dtlRow_;
+    Adapter* adapter_ = nullptr;
+};

@@ -1,0 +1,87 @@
+// What the processors that start, stop, pause and resume the background
+// operations of virtual drives share: the checks before the walk, the walk
+// over the drives a command names (or all of them), in ascending display
+// number, the one status row per drive and the closing status. One drive's
+// failure becomes its row and never stops the others.
+#pragma once
+
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+
+class Adapter;
+class CpController;
+class KeyValueAdapter;
+class VirtualDisk;
+
+class VdBgOpCp : public MWCliRootCp {
+  protected:
+    // The texts of the checks before the walk; each failure there prints its
+    // block at once.
+    struct SetupTexts {
+        const char* noManager;
+        const char* adapterDefault;  // the adapter is unreadable
+        const char* countDefault;    // the drive count is unreadable
+        // Start and stop show the firmware's status in the block of those
+        // two failures; pause and resume show -1.
+        bool blockCarriesStatus;
+        const char* operation;  // the word of the selection's own failures
+        std::string listFailureVd, listFailureJbod;
+        std::string invalidVd, invalidJbod;  // a number that names no drive
+    };
+    // What walk() answers when it went through every drive.
+    static constexpr int kWalked = 0;
+
+    // A new processor Cp for controller kind 7 (a RAID controller), else null.
+    template <typename Cp>
+    static Cp* createFor(U16 ctlType) {
+        static const U16 kAccepted[] = {7};
+        for (U16 kind : kAccepted) {
+            if (kind == ctlType)
+                return new Cp(ctlType);
+        }
+        return nullptr;
+    }
+    // A new list of the one processor id; the caller deletes it.
+    static ArrayList<unsigned short>* idList(unsigned short id) {
+        auto* ids = new ArrayList<unsigned short>(4);
+        ids->add(id);
+        return ids;
+    }
+
+    VdBgOpCp() = default;
+    ~VdBgOpCp() override = default;
+
+    // The checks, then runOne for each drive of the kind the command names.
+    // Returns kWalked, -1 after a printed setup failure, or the status a
+    // drive ended the command with (runOne answered false).
+    int walk(CpController* cpControllerPtr, KeyValueAdapter& attrs, const SetupTexts& texts);
+
+    // A check of the adapter between reading it and counting the drives: 0 to
+    // go on, else the block is printed and the status is walk()'s answer.
+    virtual int checkAdapter(Adapter* adapter);
+    // One drive; false ends the command with endStatus_.
+    virtual bool runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) = 0;
+
+    // Appends the drive's row; a failed one marks the run partly failed.
+    void addRow(U8 number, const std::string& operation, int status, const std::string& text);
+    // The firmware's text of status, else fallback.
+    std::string fwTextOr(int status, const std::string& fallback);
+    // The closing block: successText when no drive failed (the rows then
+    // stay unprinted), else "Failure" with the rows. Returns the status.
+    int finish(const std::string& successText);
+    // With the OEM wording a failed text run carries the OEM legend.
+    void oemLegend();
+
+    RaidManager* rm_ = nullptr;
+    Adapter* adapter_ = nullptr;
+    VdList* vds_ = nullptr;
+    bool isVD_ = false;
+    bool all_ = false;
+    bool jbod_ = false;  // the command names JBOD volumes
+    bool partialErr_ = false;
+    int endStatus_ = 0;
+};

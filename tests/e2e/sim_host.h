@@ -1,0 +1,66 @@
+// One simulated host kept across the runs of an end-to-end test: a state
+// folder started from a scenario (or the built-in host), fault rules for the
+// later runs, runs at a stopped host clock under libfaketime, and views of
+// what the simulator kept and was asked.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
+
+namespace e2e {
+
+class SimHost {
+  public:
+    // scenarioPath: a scenario file, or empty for the built-in host.
+    explicit SimHost(const std::string& scenarioPath = "")
+        : dir_(makeTempDir()), scenario_(scenarioPath) {}
+
+    const std::string& dir() const { return dir_; }
+
+    void faults(const nlohmann::json& rules) const {
+        std::ofstream(dir_ + "/faults.json") << rules.dump();
+    }
+
+    // A run at the host's clock `when` ("YYYY-MM-DD hh:mm:ss", stopped, UTC),
+    // or at the real clock when empty.
+    RunResult run(const std::vector<std::string>& args, const std::string& when = "") const {
+        RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = dir_;
+        if (!scenario_.empty())
+            options.env["TOVRANE_SIM_SCENARIO"] = scenario_;
+        if (!when.empty()) {
+            options.env["TZ"] = "UTC";
+            options.env["FAKETIME_NO_CACHE"] = "1";
+            options.wrapper = clockStoppedAt(when);
+        }
+        return e2e::run(args, options);
+    }
+
+    // The host as the simulator keeps it (empty before the first run).
+    std::string stateText() const { return fileText(dir_ + "/state.json"); }
+    nlohmann::json state() const { return nlohmann::json::parse(stateText()); }
+
+    // The mailboxes of the DCMD requests of `opcode` the host served.
+    std::vector<std::string> mailboxes(const std::string& opcode) const {
+        std::vector<std::string> out;
+        for (const nlohmann::json& request : transcript(dir_)) {
+            if (request.value("opcode", "") == opcode)
+                out.push_back(request.value("mbox", ""));
+        }
+        return out;
+    }
+
+  private:
+    std::string dir_;
+    std::string scenario_;
+};
+
+}  // namespace e2e
