@@ -646,8 +646,10 @@ U32 cfgMakeSpare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
             entry["revertible"] = true;
         if (spare.spareType.isEnclAffinity)
             entry["enclosureAffinity"] = true;
-        c["spares"].push_back(entry);
+        // The drive is changed before the list: adding a member to the
+        // controller may move the element the reference points at.
         setState(drive, nullptr);
+        c["spares"].push_back(entry);
         return status::kOk;
     });
     if (status == status::kOk && groups.empty())
@@ -679,6 +681,22 @@ U32 cfgRemoveSpare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& i
         logPdEvent(s, ctrl, kEvtGlobalSpareDisabled, kLocalePdConfig,
                    "Global Hot Spare " + pdName(t.cfg, *t.drive) + " (global) disabled");
     return status;
+}
+
+// Drive task management (0x0200E100): half 0 the device id, byte 2 zero,
+// byte 3 the task (1 abort task set, 2 target reset, 3 logical-unit reset),
+// the rest zero (else 3). The drive's outstanding commands end; nothing of
+// the host changes.
+constexpr U32 kPdTaskMgmt = 0x0200E100;
+
+U32 pdTaskMgmt(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    const Configuration cfg = configOf(ctrl);
+    if (!cfg.drive(in.mbox.s[0]))
+        return cfg.enclosure(in.mbox.s[0]) ? status::kFwPdTypeWrong : status::kFwDeviceNotFound;
+    const U8 task = in.mbox.b[3];
+    if (in.mbox.b[2] != 0 || task < 1 || task > 3 || in.mbox.w[1] != 0 || in.mbox.w[2] != 0)
+        return status::kFwInvalidParameter;
+    return status::kOk;
 }
 
 void putProgress(KX_PROGRESS& out, const BgOpState& st) {
@@ -798,6 +816,7 @@ DcmdRegistration registration{
     {KX_DCMD_PD_SECURE_ERASE_START_EXT, pdSecureEraseStartExt},
     {KX_DCMD_CFG_MAKE_SPARE, cfgMakeSpare},
     {KX_DCMD_CFG_REMOVE_SPARE, cfgRemoveSpare},
+    {kPdTaskMgmt, pdTaskMgmt},
 };
 
 }  // namespace

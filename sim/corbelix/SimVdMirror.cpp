@@ -31,13 +31,7 @@ U32 mirrorTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8 max
                  VdTarget& t) {
     if (!identity(s, ctrl).ldOperations.supportBreakMirror)
         return status::kFwInvalidDcmd;
-    const U32 status = findVdTarget(s, ctrl, in, t);
-    if (status != status::kOk)
-        return status;
-    if (!vdOnlyByte4(in, maxByte4))
-        return status::kFwInvalidParameter;
-    const U32 now = firmwareNowSeconds();
-    return vdBusy(*t.doc, now) ? vdBusyStatus(*t.doc, now) : U32(status::kOk);
+    return findIdleVdTarget(s, ctrl, in, maxByte4, t);
 }
 
 Json* driveDoc(Json& c, U16 deviceId) {

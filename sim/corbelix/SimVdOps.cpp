@@ -39,21 +39,9 @@ KX_LD_ALLOWED_OPS_EXT allowedOn(const Target& t) {
     return ldAllowedOps(t.cfg, *t.vd);
 }
 
-// The drive of a request that starts an operation: named rightly, with only
-// byte 4 set, and idle.
-U32 idleTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8 maxByte4, Target& t) {
-    const U32 status = findVdTarget(s, ctrl, in, t);
-    if (status != status::kOk)
-        return status;
-    if (!vdOnlyByte4(in, maxByte4))
-        return status::kFwInvalidParameter;
-    const U32 now = firmwareNowSeconds();
-    return vdBusy(*t.doc, now) ? vdBusyStatus(*t.doc, now) : U32(status::kOk);
-}
-
 U32 initStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
     Target t;
-    const U32 status = idleTarget(s, ctrl, in, 1, t);
+    const U32 status = findIdleVdTarget(s, ctrl, in, 1, t);
     if (status != status::kOk)
         return status;
     const U32 now = firmwareNowSeconds();
@@ -90,7 +78,7 @@ U32 initAbort(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
 
 U32 ccStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
     Target t;
-    const U32 status = idleTarget(s, ctrl, in, 0, t);
+    const U32 status = findIdleVdTarget(s, ctrl, in, 0, t);
     if (status != status::kOk)
         return status;
     const U32 now = firmwareNowSeconds();
@@ -384,6 +372,17 @@ U32 findVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, VdTarg
             t.doc = &vd;
     }
     return t.doc ? status::kOk : status::kFwDeviceNotFound;
+}
+
+U32 findIdleVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8 maxByte4,
+                     VdTarget& t) {
+    const U32 status = findVdTarget(s, ctrl, in, t);
+    if (status != status::kOk)
+        return status;
+    if (!vdOnlyByte4(in, maxByte4))
+        return status::kFwInvalidParameter;
+    const U32 now = firmwareNowSeconds();
+    return vdBusy(*t.doc, now) ? vdBusyStatus(*t.doc, now) : U32(status::kOk);
 }
 
 std::string vdName(const CfgVirtualDrive& vd) {

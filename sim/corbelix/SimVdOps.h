@@ -21,6 +21,10 @@ struct VdTarget {
     Json* doc = nullptr;
 };
 U32 findVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, VdTarget& t);
+// The drive of a request that starts an operation: named rightly, with only
+// the reference and a byte 4 of at most `maxByte4` set, and idle.
+U32 findIdleVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8 maxByte4,
+                     VdTarget& t);
 // The controller's configuration as its scenario entry gives it.
 Configuration liveConfiguration(const Json& ctrl);
 // Only the reference and a byte 4 of at most `maxByte4` are set.

@@ -198,8 +198,23 @@ U32 ldSetProperties(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& 
     return status::kOk;
 }
 
+// The record alone, as the drive's information carries it: mailbox byte 0
+// the target id (the read names no sequence number).
+U32 ldGetProperties(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+                    bool reads) {
+    for (size_t i = 1; i < sizeof(in.mbox.b); ++i) {
+        if (in.mbox.b[i] != 0)
+            return status::kFwInvalidParameter;
+    }
+    KX_LD_INFO info;
+    if (!fillLdInfo(liveConfiguration(ctrl), in.mbox.b[0], info))
+        return status::kFwDeviceNotFound;
+    return answer(c, in, data, reads, &info.ldConfig.properties, sizeof(KX_LD_PROPERTIES));
+}
+
 DcmdRegistration registration{
     {KX_DCMD_LD_SET_PROPERTIES, ldSetProperties},
+    {KX_DCMD_LD_GET_PROPERTIES, ldGetProperties},
 };
 
 }  // namespace

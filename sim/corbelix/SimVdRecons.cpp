@@ -102,6 +102,22 @@ U32 dropDrives(const Configuration& cfg, const KX_RECON& r, Plan& plan) {
     return status::kOk;
 }
 
+// A record that changes no drive may name the members as they stand (an
+// expansion does): every one, in array order, of its sequence number.
+U32 sameDrives(const Configuration& cfg, const KX_RECON& r, const Plan& plan) {
+    if (r.newPdCount == 0)
+        return status::kOk;
+    if (r.newPdCount != plan.members.size())
+        return status::kFwInvalidParameter;
+    for (U8 i = 0; i < r.newPdCount; ++i) {
+        if (r.newPd[i].deviceId != plan.members[i])
+            return status::kFwInvalidParameter;
+        if (cfg.drive(plan.members[i])->seqNum != r.newPd[i].seqNum)
+            return OXU_STAT_INVALID_SEQUENCE_NUMBER;
+    }
+    return status::kOk;
+}
+
 // The layout the record asks for, or why the firmware refuses it.
 U32 planOf(const KX_CTRL_INFO& info, const VdTarget& t, const KX_RECON& r, Plan& plan) {
     const CfgDiskGroup& dg = t.cfg.diskGroups[t.vd->diskGroup];
@@ -111,7 +127,7 @@ U32 planOf(const KX_CTRL_INFO& info, const VdTarget& t, const KX_RECON& r, Plan&
         return t.vd->state == KX_LD_STATE_OPTIMAL ? U32(OXU_STAT_WRONG_STATE)
                                                   : U32(OXU_STAT_LD_NOT_OPTIMAL);
     if (r.operation > KX_RECON_OP_DELETE || r.newPdCount > kMaxDrives ||
-        (r.operation == KX_RECON_OP_NONE) != (r.newPdCount == 0) ||
+        (r.operation != KX_RECON_OP_NONE && r.newPdCount == 0) ||
         (r.operation != KX_RECON_OP_NONE && r.percentExpansion != 0) ||
         r.percentExpansion > kMaxPercent)
         return status::kFwInvalidParameter;
@@ -124,7 +140,7 @@ U32 planOf(const KX_CTRL_INFO& info, const VdTarget& t, const KX_RECON& r, Plan&
         plan.members.push_back(t.cfg.drives[size_t(m)].deviceId);
     U32 status = r.operation == KX_RECON_OP_INSERT   ? takeDrives(t.cfg, array, r, plan)
                  : r.operation == KX_RECON_OP_DELETE ? dropDrives(t.cfg, r, plan)
-                                                     : U32(status::kOk);
+                                                     : sameDrives(t.cfg, r, plan);
     if (status != status::kOk)
         return status;
     if (plan.members.size() > kMaxDrives || !countFits(plan.raid, plan.members.size()))

@@ -295,18 +295,8 @@ TEST(CtrlProps, EveryWordAnswersAsItsGoldenFileInTextAndJson) {
         std::vector<std::string> args = {c.ctrl, "show"};
         for (const std::string& w : split(c.words))
             args.push_back(w);
-        const Host host{hostPath(c.host)};
-        const e2e::RunResult text = runOn(args, host);
-        EXPECT_XML_OK(text);
-        EXPECT_EQ(text.exitCode, c.exitCode);
-        args.push_back("J");
-        const e2e::RunResult js = runOn(args, host);
-        json doc;
-        EXPECT_ONE_JSON(js, doc);
-        EXPECT_EQ(js.exitCode, c.exitCode);
-        EXPECT_GOLDEN(std::string("ctrl_props/") + c.golden + ".txt",
-                      e2e::hostIndependentPayload(text.out) + "\n==== J ====\n" +
-                          e2e::hostIndependentPayload(js.out));
+        e2e::expectGoldenPair(std::string("ctrl_props/") + c.golden + ".txt", args,
+                              onHost({hostPath(c.host)}), c.exitCode);
     }
 }
 

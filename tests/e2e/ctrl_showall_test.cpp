@@ -119,18 +119,8 @@ TEST(CtrlShowAll, ReportsMatchTheirGoldenFilesInTextAndJson) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
-        const e2e::RunResult text = runOn(c.args, c.host);
-        EXPECT_XML_OK(text);
-        EXPECT_EQ(text.exitCode, c.exitCode);
-        std::vector<std::string> args = c.args;
-        args.push_back("J");
-        const e2e::RunResult js = runOn(args, c.host);
-        json doc;
-        EXPECT_ONE_JSON(js, doc);
-        EXPECT_EQ(js.exitCode, c.exitCode);
-        EXPECT_GOLDEN(std::string("showall/") + c.golden + ".txt",
-                      e2e::hostIndependentPayload(text.out) + "\n==== J ====\n" +
-                          e2e::hostIndependentPayload(js.out));
+        e2e::expectGoldenPair(std::string("showall/") + c.golden + ".txt", c.args, onHost(c.host),
+                              c.exitCode);
     }
 }
 

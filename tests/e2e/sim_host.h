@@ -10,12 +10,23 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_runs.h"
 
 namespace e2e {
+
+// The first controller's block of a J run (empty when there is none); the
+// payload must be one JSON document.
+inline nlohmann::json controllerBlock(const RunResult& r) {
+    nlohmann::json doc;
+    EXPECT_ONE_JSON(r, doc);
+    if (doc.is_object() && doc.contains("Controllers") && !doc["Controllers"].empty())
+        return doc["Controllers"][0];
+    return nlohmann::json::object();
+}
 
 class SimHost {
   public:
@@ -41,6 +52,15 @@ class SimHost {
             options.env["FAKETIME_NO_CACHE"] = "1";
             options.wrapper = clockStoppedAt(when);
         }
+        return e2e::run(args, options);
+    }
+
+    // A run at the real clock with options of its own (files in the working
+    // directory, more environment); the host's folder and scenario are added.
+    RunResult runWith(const std::vector<std::string>& args, RunOptions options) const {
+        options.env["TOVRANE_SIM_DIR"] = dir_;
+        if (!scenario_.empty())
+            options.env["TOVRANE_SIM_SCENARIO"] = scenario_;
         return e2e::run(args, options);
     }
 

@@ -115,6 +115,23 @@ inline void expectGoldenRuns(const std::string& golden, const std::vector<std::s
     expectGoldenRuns(golden, args, FreshHost{scenarioPath, nlohmann::json(), "", {}}, exitCode);
 }
 
+// Runs the command in text and with J on fresh hosts set up as `host`; both
+// runs must end with exitCode, and the one golden file `golden` holds both
+// payloads, the text first, then a "==== J ====" line and the J payload.
+inline void expectGoldenPair(const std::string& golden, std::vector<std::string> args,
+                             const FreshHost& host, int exitCode) {
+    const RunResult text = runOnHost(args, host);
+    EXPECT_XML_OK(text);
+    EXPECT_EQ(text.exitCode, exitCode);
+    args.push_back("J");
+    const RunResult js = runOnHost(args, host);
+    nlohmann::json doc;
+    EXPECT_ONE_JSON(js, doc);
+    EXPECT_EQ(js.exitCode, exitCode);
+    EXPECT_GOLDEN(golden, hostIndependentPayload(text.out) + "\n==== J ====\n" +
+                              hostIndependentPayload(js.out));
+}
+
 // The simulator's transcript of a state folder: one JSON object per request.
 inline std::vector<nlohmann::json> transcriptOf(const std::string& simDir) {
     return transcript(simDir);

@@ -31,7 +31,6 @@ using vdnumbers::cliMessage;
 using vdnumbers::displayNumberOf;
 using vdnumbers::kNoDisplayNumber;
 
-constexpr U16 kRaidController = 7;
 constexpr size_t kNameSize = 16;
 
 VdIdOxu* idOf(VirtualDisk* vd) {
@@ -75,12 +74,7 @@ void bbmRow(json::Object& row, U8 ldNumber, VirtualDisk* vd, const KX_LD_BBM_LOG
 }  // namespace
 
 BbmtCp* BbmtCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new BbmtCp();
-    }
-    return nullptr;
+    return createForRaidController<BbmtCp>(ctlType);
 }
 
 ArrayList<unsigned short>* BbmtCp::getSupportedTokenId() {

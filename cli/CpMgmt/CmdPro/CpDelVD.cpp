@@ -54,16 +54,7 @@ bool firstValueIsAll(const KeyValueAdapter& attrs, int key) {
 }  // namespace
 
 CpDelVD* CpDelVD::create(U16 ctlType) {
-    static ArrayList<unsigned short>* kinds = nullptr;
-    if (!kinds) {
-        kinds = new ArrayList<unsigned short>(4);
-        kinds->add(7);
-    }
-    for (U16 i = 0; i < kinds->getCount(); ++i) {
-        if (kinds->get(i) == ctlType)
-            return new CpDelVD();
-    }
-    return nullptr;
+    return createForRaidController<CpDelVD>(ctlType);
 }
 
 ArrayList<unsigned short>* CpDelVD::getSupportedTokenId() {

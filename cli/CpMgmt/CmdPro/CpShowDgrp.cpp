@@ -31,7 +31,6 @@ namespace {
 
 using dgnumbers::kAllGroups;
 
-constexpr U16 kRaidController = 7;
 constexpr U8 kDiskDevice = 0;  // SCSI peripheral type of a disk
 
 const char* const kTopologyKeys[] = {"DG",   "Arr",   "Row", "EID:Slot", "DID",
@@ -76,16 +75,7 @@ std::unique_ptr<ArrayList<DiskGroup*>> numberedGroups(RaidManager* rm) {
 }  // namespace
 
 CpShowDgrp* CpShowDgrp::create(U16 ctlType) {
-    static ArrayList<unsigned short>* kinds = nullptr;
-    if (!kinds) {
-        kinds = new ArrayList<unsigned short>(4);
-        kinds->add(kRaidController);
-    }
-    for (U16 i = 0; i < kinds->getCount(); ++i) {
-        if (kinds->get(i) == ctlType)
-            return new CpShowDgrp();
-    }
-    return nullptr;
+    return createForRaidController<CpShowDgrp>(ctlType);
 }
 
 ArrayList<unsigned short>* CpShowDgrp::getSupportedTokenId() {

@@ -28,7 +28,6 @@ using dgnumbers::firstVdOf;
 using dgnumbers::forEachNumberedGroup;
 using dgnumbers::kAllGroups;
 
-constexpr U16 kRaidController = 7;
 constexpr size_t kSizeText = 32;
 
 U16 targetIdOf(VirtualDisk* vd) {
@@ -56,16 +55,7 @@ void appendRenumbered(const json::Array& from, json::Array& to, int* id) {
 }  // namespace
 
 CpShowFreeSpc* CpShowFreeSpc::create(U16 ctlType) {
-    static ArrayList<unsigned short>* kinds = nullptr;
-    if (!kinds) {
-        kinds = new ArrayList<unsigned short>(4);
-        kinds->add(kRaidController);
-    }
-    for (U16 i = 0; i < kinds->getCount(); ++i) {
-        if (kinds->get(i) == ctlType)
-            return new CpShowFreeSpc();
-    }
-    return nullptr;
+    return createForRaidController<CpShowFreeSpc>(ctlType);
 }
 
 ArrayList<unsigned short>* CpShowFreeSpc::getSupportedTokenId() {

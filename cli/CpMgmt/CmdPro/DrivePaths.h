@@ -73,15 +73,10 @@ inline void statusRow(MWCliRootCp& cp, const std::string& name, const std::strin
                          status);
 }
 
-// A new processor of type T for a RAID controller (kind 7), else null.
+// A new processor of type T for a RAID controller, else null.
 template <class T>
 T* createForRaid(U16 ctlType) {
-    static const U16 kAccepted[] = {7};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new T();
-    }
-    return nullptr;
+    return createForRaidController<T>(ctlType);
 }
 
 }  // namespace drivepaths

@@ -7,6 +7,27 @@
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
+ArrayList<unsigned short>* DrvOpBase::supportedIds(U16 id) {
+    auto* ids = new ArrayList<unsigned short>(4);
+    ids->add(id);
+    return ids;
+}
+
+CmdObject* DrvOpBase::begin(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                            int* result) {
+    overall_.reset();
+    CmdObject* cmd = commandOf(parsedObjectPtr);
+    if (!cmd) {
+        *result = handleOuput(-1, "");
+        return nullptr;
+    }
+    if (!takeManager(cpControllerPtr)) {
+        *result = handleOuput(-1, "Memory Allocation Failed");
+        return nullptr;
+    }
+    return cmd;
+}
+
 CmdObject* DrvOpBase::commandOf(ParsedObject* parsedObjectPtr) {
     auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
     return cmd && cmd->getAttributeList() ? cmd : nullptr;

@@ -5,10 +5,12 @@
 // row and never stops the others.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/DrivePaths.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 
@@ -28,8 +30,23 @@ class DrvOpBase : public MWCliRootCp {
     // The row of an exposed drive whose virtual drive cannot be found.
     static constexpr const char* kEpdUnread = "Failed to read the JBOD of the drive.";
 
+    // A new list holding the one processor id; the caller deletes it.
+    static ArrayList<unsigned short>* supportedIds(U16 id);
+    // The first entry of the table whose token the command carries, or null.
+    template <class Entry, size_t N>
+    static const Entry* firstPresent(const KeyValueAdapter& attrs, const Entry (&table)[N]) {
+        for (const Entry& entry : table)
+            if (attrs.count(entry.token) > 0)
+                return &entry;
+        return nullptr;
+    }
+
     // The parsed command, or null when there is none.
     static CmdObject* commandOf(ParsedObject* parsedObjectPtr);
+    // The start every drive processor shares: the overall status cleared, the
+    // command and the controller's RaidManager taken. Null when the command
+    // ended (its block printed, *result to return).
+    CmdObject* begin(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr, int* result);
     // Takes the controller's RaidManager into rmPtr_; false when there is none.
     bool takeManager(CpController* cpControllerPtr);
 

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
 constexpr int kDriveTooSmall = 13;  // OXU_STAT_DRIVE_TOO_SMALL: no free segment
 // What one reconstruction record names, and the spans a drive group has.
 constexpr U16 kReconDrives = 32;
@@ -103,6 +102,26 @@ bool dataCapacity(U8 prl, U64 drives, U64 perDrive, U64* capacity) {
     }
 }
 
+// The capacity at the drive's level of its array grown to the smallest
+// member; *grows is false when the array already uses that member whole.
+// False for a level the expansion does not know.
+bool grownCapacity(VirtualDisk* vd, Array* array, bool* grows, U64* capacity) {
+    U64 used = 0, smallest = 0;
+    array->getSize(&used);
+    if (array->getMinPdSzInArr(&smallest) != 0)
+        smallest = 0;
+    *grows = used < smallest;
+    if (!*grows)
+        return true;
+    U8 prl = 0, perSpan = 0;
+    vd->getPrl(&prl);
+    vd->getNumDrivesPerSpan(&perSpan);
+    if (dataCapacity(prl, perSpan, smallest, capacity))
+        return true;
+    DEBUG_LOG(4, "ExpandVdCp unknown level %d", prl);
+    return false;
+}
+
 // a - b - c, never below 0.
 U64 remainder(U64 a, U64 b, U64 c) {
     return a > b + c ? a - b - c : 0;
@@ -147,12 +166,7 @@ void resetExpandRow(json::Object& row) {
 }  // namespace
 
 ExpandVdCp* ExpandVdCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new ExpandVdCp();
-    }
-    return nullptr;
+    return createForRaidController<ExpandVdCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ExpandVdCp::getSupportedTokenId() {
@@ -229,6 +243,20 @@ bool ExpandVdCp::startChecks(int* result) {
     return true;
 }
 
+bool ExpandVdCp::namesAll(KeyValueAdapter& attrs) {
+    KeyValue* first = attrs.get(TOKEN_OBJ_VD, 0);
+    return first && first->getIntValue() == static_cast<int>(vdnumbers::kAll);
+}
+
+VdList* ExpandVdCp::sortedVds() {
+    VdList* vds = nullptr;
+    if (rmPtr_->getVdList(&vds) != 0)
+        vds = nullptr;
+    if (vds)
+        rmPtr_->sortVdList(vds);
+    return vds;
+}
+
 void ExpandVdCp::reportMissing(KeyValueAdapter& attrs) {
     if (allVds_)
         return;
@@ -247,16 +275,11 @@ int ExpandVdCp::process_show(KeyValueAdapter& attrs) {
     int result = 0;
     if (!startChecks(&result))
         return result;
-    KeyValue* first = attrs.get(TOKEN_OBJ_VD, 0);
-    allVds_ = first && first->getIntValue() == static_cast<int>(vdnumbers::kAll);
+    allVds_ = namesAll(attrs);
     if (vdCount_ == 0 && allVds_)
         return returnStatus(0, "No VDs have been configured");
 
-    VdList* vds = nullptr;
-    if (rmPtr_->getVdList(&vds) != 0)
-        vds = nullptr;
-    if (vds)
-        rmPtr_->sortVdList(vds);
+    VdList* vds = sortedVds();
     json::Object row;
     for (U16 v = 0; vds && v < vds->getCount(); ++v) {
         VirtualDisk* vd = vds->get(v);
@@ -332,20 +355,13 @@ int ExpandVdCp::process_show(KeyValueAdapter& attrs) {
             }
             if (!computed)
                 continue;
-            U64 used = 0, smallest = 0;
-            array->getSize(&used);
-            if (array->getMinPdSzInArr(&smallest) != 0)
-                smallest = 0;
-            if (used < smallest) {
-                U8 prl = 0, perSpan = 0;
-                vd->getPrl(&prl);
-                vd->getNumDrivesPerSpan(&perSpan);
-                U64 grown = 0;
-                if (!dataCapacity(prl, perSpan, smallest, &grown)) {
-                    DEBUG_LOG(4, "ExpandVdCp::process_show unknown level %d", prl);
-                    setError(-1, "");
-                    return -1;
-                }
+            bool grows = false;
+            U64 grown = 0;
+            if (!grownCapacity(vd, array, &grows, &grown)) {
+                setError(-1, "");
+                return -1;
+            }
+            if (grows) {
                 row["WithArrExp"] =
                     json::String(sizeCell(remainder(grown, vdSize, before), blockSize, true));
                 row["OCE"] = json::String("Y");
@@ -376,16 +392,11 @@ int ExpandVdCp::process_expand(KeyValueAdapter& attrs) {
     if (size == 0)
         return returnStatus(-1, "Online Capacity Expansion with size zero is not needed");
     const bool expandArray = attrs.count(TOKEN_EXPANDARRAY) != 0;
-    KeyValue* first = attrs.get(TOKEN_OBJ_VD, 0);
-    allVds_ = first && first->getIntValue() == static_cast<int>(vdnumbers::kAll);
+    allVds_ = namesAll(attrs);
     DEBUG_LOG(4, "ExpandVdCp::process_expand size=%llu expandarray=%d all=%d",
               static_cast<unsigned long long>(size), expandArray ? 1 : 0, allVds_ ? 1 : 0);
 
-    VdList* vds = nullptr;
-    if (rmPtr_->getVdList(&vds) != 0)
-        vds = nullptr;
-    if (vds)
-        rmPtr_->sortVdList(vds);
+    VdList* vds = sortedVds();
     json::Object row;
     for (U16 v = 0; vds && v < vds->getCount(); ++v) {
         VirtualDisk* vd = vds->get(v);
@@ -486,23 +497,14 @@ bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bo
             row["NoArrExp"] = json::String(sizeCell(after, blockSize, true));
             status = 0;
         }
-        U64 growth = 0, used = 0, smallest = 0;
-        array->getSize(&used);
-        if (array->getMinPdSzInArr(&smallest) != 0)
-            smallest = 0;
-        if (used < smallest) {
-            U8 prl = 0, perSpan = 0;
-            vd->getPrl(&prl);
-            vd->getNumDrivesPerSpan(&perSpan);
-            U64 grown = 0;
-            if (!dataCapacity(prl, perSpan, smallest, &grown)) {
-                DEBUG_LOG(4, "ExpandVdCp::process_expand unknown level %d", prl);
-                setError(-1, "");
-                *result = -1;
-                return false;
-            }
-            growth = remainder(grown, vdSize + before, after);
+        bool grows = false;
+        U64 grown = 0;
+        if (!grownCapacity(vd, array, &grows, &grown)) {
+            setError(-1, "");
+            *result = -1;
+            return false;
         }
+        const U64 growth = grows ? remainder(grown, vdSize + before, after) : 0;
         const U64 requested = blockSize == 0 ? size : size / (blockSize / kSmallestBlock);
         if (after < requested) {
             if (!expandArray && after + growth >= requested) {

@@ -46,6 +46,9 @@ class ExpandVdCp : public MWCliRootCp {
     // (*result is then its status).
     bool expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bool expandArray,
                    json::Object& row, int* result);
+    static bool namesAll(KeyValueAdapter& attrs);
+    // The controller's drives in ascending number; null when there are none.
+    ArrayList<VirtualDisk*>* sortedVds();
     // Rows of the typed numbers that name no drive.
     void reportMissing(KeyValueAdapter& attrs);
     void failRow(const std::string& status);

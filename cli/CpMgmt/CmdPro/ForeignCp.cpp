@@ -166,16 +166,7 @@ ForeignCp::ForeignCp() = default;
 ForeignCp::~ForeignCp() = default;
 
 ForeignCp* ForeignCp::create(U16 ctlType) {
-    static ArrayList<unsigned short>* kinds = nullptr;
-    if (!kinds) {
-        kinds = new ArrayList<unsigned short>(4);
-        kinds->add(7);
-    }
-    for (U16 i = 0; i < kinds->getCount(); ++i) {
-        if (kinds->get(i) == ctlType)
-            return new ForeignCp();
-    }
-    return nullptr;
+    return createForRaidController<ForeignCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ForeignCp::getSupportedTokenId() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "cli/CpMgmt/CmdPro/CommandProcessor.h"
 #include "libmods/PelUtil/ArList.h"
@@ -37,6 +38,22 @@ int sortDrives(PhysicalDevice** p1, PhysicalDevice** p2);
 // other character; 0 for none.
 unsigned long atoh(const char* str);
 
+
+// Every processor of the RAID path serves one controller kind: the wrapper of
+// a RAID-library controller.
+constexpr U16 kRaidControllerKind = 7;
+
+// A new processor of type T for a RAID controller, else null; the
+// factories try the next creator of the id on null.
+template <class T>
+T* createForRaidController(U16 controllerType) {
+    if (controllerType != kRaidControllerKind)
+        return nullptr;
+    if constexpr (std::is_constructible_v<T, U16>)
+        return new T(controllerType);
+    else
+        return new T();
+}
 
 class MWCliRootCp : public CommandProcessor {
   public:

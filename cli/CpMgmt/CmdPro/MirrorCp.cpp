@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
 constexpr U8 kSourceFromDrives = 1;  // the drive's own data is replaced
 constexpr U8 kHighestSource = 2;
 
@@ -32,12 +31,7 @@ Resource* words() {
 }  // namespace
 
 MirrorCp* MirrorCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new MirrorCp();
-    }
-    return nullptr;
+    return createForRaidController<MirrorCp>(ctlType);
 }
 
 ArrayList<unsigned short>* MirrorCp::getSupportedTokenId() {

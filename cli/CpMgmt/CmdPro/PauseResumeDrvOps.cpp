@@ -42,35 +42,29 @@ constexpr int kRefused = 255;
 PauseDrvOps::PauseDrvOps() : PauseResumeDrvOps(kPause) {}
 
 PauseDrvOps* PauseDrvOps::create(U16 ctlType) {
-    return drivepaths::createForRaid<PauseDrvOps>(ctlType);
+    return createForRaidController<PauseDrvOps>(ctlType);
 }
 
 ArrayList<unsigned short>* PauseDrvOps::getSupportedTokenId() {
-    auto* ids = new ArrayList<unsigned short>(4);
-    ids->add(TOKEN_CPID_PAUSE_DRV_OPERATION);
-    return ids;
+    return supportedIds(TOKEN_CPID_PAUSE_DRV_OPERATION);
 }
 
 ResumeDrvOps::ResumeDrvOps() : PauseResumeDrvOps(kResume) {}
 
 ResumeDrvOps* ResumeDrvOps::create(U16 ctlType) {
-    return drivepaths::createForRaid<ResumeDrvOps>(ctlType);
+    return createForRaidController<ResumeDrvOps>(ctlType);
 }
 
 ArrayList<unsigned short>* ResumeDrvOps::getSupportedTokenId() {
-    auto* ids = new ArrayList<unsigned short>(4);
-    ids->add(TOKEN_CPID_RESUME_DRV_OPERATION);
-    return ids;
+    return supportedIds(TOKEN_CPID_RESUME_DRV_OPERATION);
 }
 
 int PauseResumeDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering %s::process", twin_.cpName);
-    overall_.reset();
-    CmdObject* cmd = commandOf(parsedObjectPtr);
+    int result = 0;
+    CmdObject* cmd = begin(cpControllerPtr, parsedObjectPtr, &result);
     if (!cmd)
-        return handleOuput(-1, "");
-    if (!takeManager(cpControllerPtr))
-        return handleOuput(-1, "Memory Allocation Failed");
+        return result;
 
     Adapter* adapter = nullptr;
     bool supported = false;
@@ -93,18 +87,11 @@ int PauseResumeDrvOps::process(CpController* cpControllerPtr, ParsedObject* pars
     }
 
     ArrayList<PhysicalDevice*> drives(8);
-    int result = 0;
     if (!selectDrives(cpControllerPtr, cmd, drives, false, &result))
         return result;
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
-    const Twin::Kind* kind = nullptr;
-    for (const Twin::Kind& k : twin_.kinds) {
-        if (attrs.count(k.token) > 0) {
-            kind = &k;
-            break;
-        }
-    }
+    const Twin::Kind* kind = firstPresent(attrs, twin_.kinds);
     for (U16 i = 0; kind && i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
         const std::string name = nameOf(pd);

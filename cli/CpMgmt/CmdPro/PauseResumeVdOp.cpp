@@ -65,7 +65,7 @@ const PauseResumeVdOp::Twin kResume = {
 SuspendVdOpCp::SuspendVdOpCp(U16 /*ctlType*/) : PauseResumeVdOp(kPause) {}
 
 SuspendVdOpCp* SuspendVdOpCp::create(U16 ctlType) {
-    return createFor<SuspendVdOpCp>(ctlType);
+    return createForRaidController<SuspendVdOpCp>(ctlType);
 }
 
 ArrayList<unsigned short>* SuspendVdOpCp::getSupportedTokenId() {
@@ -75,7 +75,7 @@ ArrayList<unsigned short>* SuspendVdOpCp::getSupportedTokenId() {
 ResumeVdOpCp::ResumeVdOpCp(U16 /*ctlType*/) : PauseResumeVdOp(kResume) {}
 
 ResumeVdOpCp* ResumeVdOpCp::create(U16 ctlType) {
-    return createFor<ResumeVdOpCp>(ctlType);
+    return createForRaidController<ResumeVdOpCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ResumeVdOpCp::getSupportedTokenId() {

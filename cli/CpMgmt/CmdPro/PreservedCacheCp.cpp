@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
 constexpr int kTargetIds = 256;
 constexpr int kShortMapIds = 64;
 constexpr U8 kAccessBlocked = 3;     // KX_LD_ACCESS_BLOCKED
@@ -87,12 +86,7 @@ PreservedCacheCp::PreservedCacheCp() : ldbitmap(0), isExtendedBitmap(0) {
 }
 
 PreservedCacheCp* PreservedCacheCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new PreservedCacheCp();
-    }
-    return nullptr;
+    return createForRaidController<PreservedCacheCp>(ctlType);
 }
 
 ArrayList<unsigned short>* PreservedCacheCp::getSupportedTokenId() {

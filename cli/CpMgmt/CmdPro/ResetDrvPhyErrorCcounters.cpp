@@ -24,13 +24,11 @@ constexpr U8 kSlotCounters = 2;
 }  // namespace
 
 ResetDrvPhyErrorCcounters* ResetDrvPhyErrorCcounters::create(U16 ctlType) {
-    return drivepaths::createForRaid<ResetDrvPhyErrorCcounters>(ctlType);
+    return createForRaidController<ResetDrvPhyErrorCcounters>(ctlType);
 }
 
 ArrayList<unsigned short>* ResetDrvPhyErrorCcounters::getSupportedTokenId() {
-    auto* ids = new ArrayList<unsigned short>(4);
-    ids->add(TOKEN_CPID_CTRL_RESET_PHY_ERROR);
-    return ids;
+    return supportedIds(TOKEN_CPID_CTRL_RESET_PHY_ERROR);
 }
 
 void ResetDrvPhyErrorCcounters::emptySlotPass(CpController* cpControllerPtr,
@@ -64,12 +62,10 @@ void ResetDrvPhyErrorCcounters::emptySlotPass(CpController* cpControllerPtr,
 int ResetDrvPhyErrorCcounters::process(CpController* cpControllerPtr,
                                        ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering ResetDrvPhyErrorCcounters::process");
-    overall_.reset();
-    CmdObject* cmd = commandOf(parsedObjectPtr);
+    int result = 0;
+    CmdObject* cmd = begin(cpControllerPtr, parsedObjectPtr, &result);
     if (!cmd)
-        return handleOuput(-1, "");
-    if (!takeManager(cpControllerPtr))
-        return handleOuput(-1, "Memory Allocation Failed");
+        return result;
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
     const bool counters = attrs.count(TOKEN_ERRORCOUNTERS) > 0;

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
 constexpr int kOemFwb = 2;  // the OEM whose controllers take the pass phrase as the key
 constexpr U8 kCreate = 0;
 constexpr U8 kCreateForRekey = KX_LOCK_KEY_CREATE_FOR_REKEY;
@@ -31,8 +30,10 @@ constexpr size_t kMinKeyText = 8;
 const char kSetSecurity[] = "Set Security";
 const char kSuccess[] = "Success";
 
-// Statuses of the adapter's reads: a read that fails answers false.
-bool flag(int status, bool value) {
+// Statuses of the adapter's reads: a read that fails answers false. The
+// answer is taken by reference, so it is read only after the call that
+// fills it, whichever argument is evaluated first.
+bool flag(int status, const bool& value) {
     return status == 0 && value;
 }
 
@@ -60,12 +61,7 @@ Adapter* adapterOf(RaidManager* rm, bool initialize, int* status) {
 ScrtyCp::ScrtyCp() = default;
 
 ScrtyCp* ScrtyCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new ScrtyCp();
-    }
-    return nullptr;
+    return createForRaidController<ScrtyCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ScrtyCp::getSupportedTokenId() {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
 // Which dedicated hot spares go along with a transport-ready group.
 constexpr U32 kWithAllSpares = 0;
 constexpr U32 kWithNoSpares = 1;
@@ -66,12 +65,7 @@ bool hasExclusiveSpare(ReArrayList* arrays, U8 dg) {
 }  // namespace
 
 SetDgCp* SetDgCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new SetDgCp();
-    }
-    return nullptr;
+    return createForRaidController<SetDgCp>(ctlType);
 }
 
 ArrayList<unsigned short>* SetDgCp::getSupportedTokenId() {

@@ -40,7 +40,7 @@ ShowDriveCp::ShowDriveCp() {
 }
 
 ShowDriveCp* ShowDriveCp::create(U16 ctlType) {
-    return drivepaths::createForRaid<ShowDriveCp>(ctlType);
+    return createForRaidController<ShowDriveCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ShowDriveCp::getSupportedTokenId() {

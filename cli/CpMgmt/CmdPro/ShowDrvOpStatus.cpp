@@ -88,7 +88,7 @@ void idleRow(json::Object& row, const char* status) {
 }  // namespace
 
 ShowDrvOpStatus* ShowDrvOpStatus::create(U16 ctlType) {
-    return drivepaths::createForRaid<ShowDrvOpStatus>(ctlType);
+    return createForRaidController<ShowDrvOpStatus>(ctlType);
 }
 
 ArrayList<unsigned short>* ShowDrvOpStatus::getSupportedTokenId() {

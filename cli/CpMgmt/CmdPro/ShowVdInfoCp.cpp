@@ -24,8 +24,6 @@ namespace {
 using vdnumbers::cliMessage;
 using vdnumbers::displayNumberOf;
 
-constexpr U16 kRaidController = 7;
-
 bool anyOption(KeyValueAdapter& attrs) {
     for (int token : {TOKEN_INIT, TOKEN_CC, TOKEN_BGI, TOKEN_AUTOBGI, TOKEN_MIGRATE, TOKEN_ERASE,
                       TOKEN_UNMAP}) {
@@ -50,12 +48,7 @@ bool textOutput() {
 }  // namespace
 
 ShowVdInfoCp* ShowVdInfoCp::create(U16 ctlType) {
-    static const U16 kAccepted[] = {kRaidController};
-    for (U16 kind : kAccepted) {
-        if (kind == ctlType)
-            return new ShowVdInfoCp();
-    }
-    return nullptr;
+    return createForRaidController<ShowVdInfoCp>(ctlType);
 }
 
 ArrayList<unsigned short>* ShowVdInfoCp::getSupportedTokenId() {

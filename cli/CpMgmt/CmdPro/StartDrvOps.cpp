@@ -43,34 +43,29 @@ const OpEntry kOps[] = {
 }  // namespace
 
 StartDrvOps* StartDrvOps::create(U16 ctlType) {
-    return drivepaths::createForRaid<StartDrvOps>(ctlType);
+    return createForRaidController<StartDrvOps>(ctlType);
 }
 
 ArrayList<unsigned short>* StartDrvOps::getSupportedTokenId() {
-    auto* ids = new ArrayList<unsigned short>(4);
-    ids->add(TOKEN_CPID_START_DRV_OPERATION);
-    return ids;
+    return supportedIds(TOKEN_CPID_START_DRV_OPERATION);
 }
 
 int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering StartDrvOps::process");
-    overall_.reset();
     overwriteCount_ = 1;
     for (U8& p : patterns_)
         p = 0;
     extended_ = false;
 
-    CmdObject* cmd = commandOf(parsedObjectPtr);
+    int result = 0;
+    CmdObject* cmd = begin(cpControllerPtr, parsedObjectPtr, &result);
     if (!cmd)
-        return handleOuput(-1, "");
-    if (!takeManager(cpControllerPtr))
-        return handleOuput(-1, "Memory Allocation Failed");
+        return result;
     Adapter* adapter = nullptr;
     if (rmPtr_->getAdapter(&adapter) != 0)
         adapter = nullptr;
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
-    int result = 0;
     if (attrs.count(TOKEN_SANITIZE) > 0 && !sanitizeChecks(adapter, attrs, &result))
         return result;
 
@@ -78,13 +73,7 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     if (!selectDrives(cpControllerPtr, cmd, drives, true, &result))
         return result;
 
-    const OpEntry* chosen = nullptr;
-    for (const OpEntry& entry : kOps) {
-        if (attrs.count(entry.token) > 0) {
-            chosen = &entry;
-            break;
-        }
-    }
+    const OpEntry* chosen = firstPresent(attrs, kOps);
     if (!chosen)
         return handleOuput(-1, "Un-supported command");
     const bool force = attrs.count(TOKEN_FORCE) > 0;

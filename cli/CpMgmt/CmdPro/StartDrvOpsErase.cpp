@@ -175,17 +175,13 @@ bool StartDrvOps::erase(PhysicalDevice* pd, VirtualDisk* vd, const std::string& 
         refuse(name, "Start Drive erase is not allowed.");
         return false;
     }
-    U8 type = kNoType;
-    for (const EraseType& t : kEraseTypes) {
-        if (attrs.count(t.token) > 0) {
-            type = t.token == TOKEN_CRYPTO && media == KX_PD_MEDIA_TYPE_SSD ? kCryptoSsd : t.code;
-            break;
-        }
-    }
-    if (type == kNoType) {
+    const EraseType* chosen = firstPresent(attrs, kEraseTypes);
+    if (!chosen) {
         refuse(name, "Invalid erase option.");
         return false;
     }
+    const U8 type =
+        chosen->token == TOKEN_CRYPTO && media == KX_PD_MEDIA_TYPE_SSD ? kCryptoSsd : chosen->code;
     U8 pattern[2] = {0, 0};
     const struct {
         int token;

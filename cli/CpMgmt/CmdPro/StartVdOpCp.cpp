@@ -37,7 +37,7 @@ constexpr EraseMode kEraseModes[] = {
 StartVdOpCp::StartVdOpCp(U16 /*ctlType*/) {}
 
 StartVdOpCp* StartVdOpCp::create(U16 ctlType) {
-    return createFor<StartVdOpCp>(ctlType);
+    return createForRaidController<StartVdOpCp>(ctlType);
 }
 
 ArrayList<unsigned short>* StartVdOpCp::getSupportedTokenId() {

@@ -35,37 +35,26 @@ const OpEntry kOps[] = {
 }  // namespace
 
 StopDrvOps* StopDrvOps::create(U16 ctlType) {
-    return drivepaths::createForRaid<StopDrvOps>(ctlType);
+    return createForRaidController<StopDrvOps>(ctlType);
 }
 
 ArrayList<unsigned short>* StopDrvOps::getSupportedTokenId() {
-    auto* ids = new ArrayList<unsigned short>(4);
-    ids->add(TOKEN_CPID_STOP_DRV_OPERATION);
-    return ids;
+    return supportedIds(TOKEN_CPID_STOP_DRV_OPERATION);
 }
 
 int StopDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering StopDrvOps::process");
-    overall_.reset();
-    CmdObject* cmd = commandOf(parsedObjectPtr);
+    int result = 0;
+    CmdObject* cmd = begin(cpControllerPtr, parsedObjectPtr, &result);
     if (!cmd)
-        return handleOuput(-1, "");
-    if (!takeManager(cpControllerPtr))
-        return handleOuput(-1, "Memory Allocation Failed");
+        return result;
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
     ArrayList<PhysicalDevice*> drives(8);
-    int result = 0;
     if (!selectDrives(cpControllerPtr, cmd, drives, true, &result))
         return result;
 
-    const OpEntry* chosen = nullptr;
-    for (const OpEntry& entry : kOps) {
-        if (attrs.count(entry.token) > 0) {
-            chosen = &entry;
-            break;
-        }
-    }
+    const OpEntry* chosen = firstPresent(attrs, kOps);
     if (!chosen)
         return handleOuput(-1, "Un-supported command");
 

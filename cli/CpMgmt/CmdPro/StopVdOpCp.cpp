@@ -54,7 +54,7 @@ const StopVdOpCp::StopForm kStopForms[] = {
 StopVdOpCp::StopVdOpCp(U16 /*ctlType*/) {}
 
 StopVdOpCp* StopVdOpCp::create(U16 ctlType) {
-    return createFor<StopVdOpCp>(ctlType);
+    return createForRaidController<StopVdOpCp>(ctlType);
 }
 
 ArrayList<unsigned short>* StopVdOpCp::getSupportedTokenId() {

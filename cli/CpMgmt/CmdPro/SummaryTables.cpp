@@ -83,6 +83,25 @@ int driveRows(const PdList& pdList, json::Array& rows, RowOf rowOf) {
     return count;
 }
 
+// The table of the drives `rowOf` takes (see driveRows) in table order, under
+// the JBOD legend; `counted` hears how many it took. The status of the read of
+// the drive list.
+template <typename RowOf, typename Counted>
+int jbodLegendTable(json::Object& objObj, RaidManager* rm, const std::string& countKey,
+                    const std::string& listKey, RowOf rowOf, Counted counted) {
+    PdList* pdList = nullptr;
+    const int status = sortedPdList(rm, &pdList);
+    if (status != 0 || !pdList)
+        return status;
+
+    json::Array rows;
+    const int count = driveRows(*pdList, rows, rowOf);
+    counted(count);
+    if (!rows.Empty())
+        addTable(objObj, countKey, count, listKey, rows, pdList->get(0)->getJBODLegends());
+    return status;
+}
+
 }  // namespace
 
 const char* ownerName(Owner owner) {
@@ -201,45 +220,34 @@ int vdInfoTable(json::Object& objObj, RaidManager* rm, Owner owner) {
 
 int epdInfoTable(json::Object& objObj, RaidManager* rm, bool isEPD, Owner owner) {
     DEBUG_LOG(3, "Entering %s::getEPDInfoTable ", ownerName(owner));
-    PdList* pdList = nullptr;
-    const int status = sortedPdList(rm, &pdList);
-    if (status != 0 || !pdList)
-        return status;
-
-    json::Array rows;
-    const int count = driveRows(*pdList, rows, [](PhysicalDevice* pd, json::Object& row) {
-        U32 epd = 0;
-        pd->isPdEpd(&epd);
-        VirtualDisk* vd = nullptr;
-        if (epd == 0 || pd->getPdVdConfig(&vd) != 0 || !vd)
-            return false;
-        vd->getVdEPDInfo(row);
-        return true;
-    });
-    DEBUG_LOG(4, "%s::getEPDInfoTable processed total EPDs=%d", ownerName(owner), count);
-    if (!rows.Empty())
-        addTable(objObj, isEPD ? "Emulated Physical Drives" : "JBOD Drives", count,
-                 isEPD ? "EPD LIST" : "JBOD LIST", rows, pdList->get(0)->getJBODLegends());
-    return status;
+    return jbodLegendTable(
+        objObj, rm, isEPD ? "Emulated Physical Drives" : "JBOD Drives",
+        isEPD ? "EPD LIST" : "JBOD LIST",
+        [](PhysicalDevice* pd, json::Object& row) {
+            U32 epd = 0;
+            pd->isPdEpd(&epd);
+            VirtualDisk* vd = nullptr;
+            if (epd == 0 || pd->getPdVdConfig(&vd) != 0 || !vd)
+                return false;
+            vd->getVdEPDInfo(row);
+            return true;
+        },
+        [owner](int count) {
+            DEBUG_LOG(4, "%s::getEPDInfoTable processed total EPDs=%d", ownerName(owner), count);
+        });
 }
 
 int jbodPdInfoTable(json::Object& objObj, RaidManager* rm) {
-    PdList* pdList = nullptr;
-    const int status = sortedPdList(rm, &pdList);
-    if (status != 0 || !pdList)
-        return status;
-
-    json::Array rows;
-    const int count = driveRows(*pdList, rows, [](PhysicalDevice* pd, json::Object& row) {
-        U16 state = 0;
-        if (pd->getFwState(&state) != 0 || state != KX_PD_STATE_SYSTEM)
-            return false;
-        pd->PdInfo(row);
-        return true;
-    });
-    if (!rows.Empty())
-        addTable(objObj, "JBOD Drives", count, "JBOD LIST", rows, pdList->get(0)->getJBODLegends());
-    return status;
+    return jbodLegendTable(
+        objObj, rm, "JBOD Drives", "JBOD LIST",
+        [](PhysicalDevice* pd, json::Object& row) {
+            U16 state = 0;
+            if (pd->getFwState(&state) != 0 || state != KX_PD_STATE_SYSTEM)
+                return false;
+            pd->PdInfo(row);
+            return true;
+        },
+        [](int) {});
 }
 
 int pdInfoTable(json::Object& objObj, RaidManager* rm, Owner owner) {

@@ -27,8 +27,6 @@ const char* const SwBbuCp::monthsArr[12] = {
 
 namespace {
 
-constexpr U16 kRaidController = 7;
-
 bool absent(int status) {
     return status == OXU_STAT_INVALID_CMD || status == OXU_STAT_NO_HW_PRESENT;
 }
@@ -52,7 +50,7 @@ SwBbuCp::SwBbuCp(U16 /*cpId*/) {
 SwBbuCp::~SwBbuCp() = default;
 
 SwBbuCp* SwBbuCp::create(U16 controllerType) {
-    return controllerType == kRaidController ? new SwBbuCp() : nullptr;
+    return createForRaidController<SwBbuCp>(controllerType);
 }
 
 ArrayList<unsigned short>* SwBbuCp::getSupportedTokenId() {

@@ -35,7 +35,6 @@ using summarytables::Owner;
 
 // The firmware's answer to a schedule read it does not know: no failure.
 constexpr int kScheduleNotSupported = 2;
-constexpr U16 kRaidController = 7;
 constexpr U8 kAutoCfgEpd = 5;
 
 // A strip-size option: 0 is half a kilobyte, v the 2^(v-1) kilobytes.
@@ -58,14 +57,7 @@ SwCtAlCp::~SwCtAlCp() {
 }
 
 SwCtAlCp* SwCtAlCp::create(U16 controllerType) {
-    static ArrayList<unsigned short> supported(2);
-    if (supported.getCount() == 0)
-        supported.add(kRaidController);
-    for (U16 i = 0; i < supported.getCount(); ++i) {
-        if (supported.get(i) == controllerType)
-            return new SwCtAlCp();
-    }
-    return nullptr;
+    return createForRaidController<SwCtAlCp>(controllerType);
 }
 
 ArrayList<unsigned short>* SwCtAlCp::getSupportedTokenId() {

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr U16 kRaidController = 7;
-
 // The property reports by token id. Function-local, so that registrations
 // from other files' static initialisers find it built.
 std::map<U16, SwCtPrCpPropertyReport>& propertyReports() {
@@ -68,17 +66,7 @@ SwCtPrCpPropertyReport findSwCtPrCpPropertyReport(U16 tokenId) {
 }
 
 SwCtPrCp* SwCtPrCp::create(U16 controllerType) {
-    DEBUG_LOG(3, "Entering SwCtPrCp::create controllerType=%d", controllerType);
-    static ArrayList<U16>* supported = nullptr;
-    if (!supported) {
-        supported = new ArrayList<U16>(4);
-        supported->add(kRaidController);
-    }
-    for (U16 i = 0; i < supported->getCount(); ++i) {
-        if (supported->get(i) == controllerType)
-            return new SwCtPrCp();
-    }
-    return nullptr;
+    return createForRaidController<SwCtPrCp>(controllerType);
 }
 
 ArrayList<unsigned short>* SwCtPrCp::getSupportedTokenId() {

@@ -35,16 +35,6 @@ class VdBgOpCp : public MWCliRootCp {
     // What walk() answers when it went through every drive.
     static constexpr int kWalked = 0;
 
-    // A new processor Cp for controller kind 7 (a RAID controller), else null.
-    template <typename Cp>
-    static Cp* createFor(U16 ctlType) {
-        static const U16 kAccepted[] = {7};
-        for (U16 kind : kAccepted) {
-            if (kind == ctlType)
-                return new Cp(ctlType);
-        }
-        return nullptr;
-    }
     // A new list of the one processor id; the caller deletes it.
     static ArrayList<unsigned short>* idList(unsigned short id) {
         auto* ids = new ArrayList<unsigned short>(4);

@@ -106,16 +106,7 @@ void AddVDCp::freeUserPdLists() {
 }
 
 AddVDCp* AddVDCp::create(U16 ctlType) {
-    static ArrayList<unsigned short>* kinds = nullptr;
-    if (!kinds) {
-        kinds = new ArrayList<unsigned short>(4);
-        kinds->add(7);
-    }
-    for (U16 i = 0; i < kinds->getCount(); ++i) {
-        if (kinds->get(i) == ctlType)
-            return new AddVDCp();
-    }
-    return nullptr;
+    return createForRaidController<AddVDCp>(ctlType);
 }
 
 ArrayList<unsigned short>* AddVDCp::getSupportedTokenId() {
