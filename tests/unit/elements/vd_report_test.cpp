@@ -20,20 +20,13 @@
 #include "tests/support/CaptureFd.h"
 #include "tests/support/Golden.h"
 #include "tests/unit/elements/ElementsHarness.h"
+#include "tests/unit/elements/ReportText.h"
 
 namespace {
 
 using elemtest::Json;
 
-std::string legacyText(const json::Object& obj) {
-    gConstructor();
-    json::WriterFactory::setWriterType(json::WriterFactory::LegacyWriter);
-    testsupport::FdCapture out(1);
-    json::WriterFactory::getWriter()->Write_i(obj);
-    json::Writer::flush_string_buff();
-    std::fflush(stdout);
-    return out.finish();
-}
+using elemtest::legacyText;
 
 // The member values of a row joined by "|", texts as they are.
 std::string cells(const json::Object& row) {
