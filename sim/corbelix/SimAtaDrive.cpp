@@ -13,6 +13,7 @@ namespace {
 constexpr U8 kIdentifyDevice = 0xEC;
 constexpr U8 kSmart = 0xB0;
 constexpr U8 kReadLogExt = 0x2F;
+constexpr U8 kDownloadMicrocode = 0x92;
 constexpr U8 kSmartReadData = 0xD0;
 constexpr U8 kSmartReadThresholds = 0xD1;
 constexpr U8 kSmartExecuteOffline = 0xD4;
@@ -327,6 +328,9 @@ AtaAnswer ataDriveAnswer(DriveContext& d, const AtaCommand& cmd, const U8* dataO
             return a;
         case kSmart:
             return smartCommand(d, cmd, dataOut, outLen);
+        case kDownloadMicrocode:
+            a.aborted = !ataDownloadMicrocode(d, cmd, dataOut, outLen);
+            return a;
         case kReadLogExt: {
             const U8 log = static_cast<U8>(cmd.lba);
             const U16 page = static_cast<U16>(cmd.lba >> 8);

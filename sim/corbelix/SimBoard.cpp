@@ -1,6 +1,7 @@
 // What the controller reports of the board and where it sits: the
 // manufacturing record, what the host told it about itself, its clock, and
 // the versions of its CPLD and PSoC.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -139,14 +140,57 @@ U32 readHostInfo(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     return answer(c, in, data, reads, &host, sizeof(host));
 }
 
-// The controller's clock: the host's, unless the scenario stops it at a
-// given local time.
+void checkClockOffset(const Json& value, const std::string& where) {
+    if (!value.is_number_integer())
+        throw ScenarioError(where + ": not a whole number of seconds");
+}
+
+// The controller's clock: the host's, moved by the offset the last time
+// set left, unless the scenario stops it at a given local time.
 std::time_t controllerClock(const Json& ctrl) {
     std::tm fixed;
     const Json& v = member(ctrl, "controllerTime");
     if (v.is_string() && parseClock(v.get<std::string>(), fixed))
         return std::mktime(&fixed);
-    return std::time(nullptr);
+    const Json& offset = member(ctrl, "clockOffset");
+    const std::time_t now = std::time(nullptr);
+    return offset.is_number_integer() ? now + offset.get<std::int64_t>() : now;
+}
+
+// A time stamp the controller's clock can stand at: a real date from 2000 to
+// 2135 and a real time of day.
+bool realTimeStamp(const KX_TIME_STAMP& ts) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (ts.year < 2000 || ts.year > 2135 || ts.month < 1 || ts.month > 12 || ts.day < 1 ||
+        ts.hour > 23 || ts.min > 59 || ts.sec > 59 || ts.reserved != 0)
+        return false;
+    const bool leap = (ts.year % 4 == 0 && ts.year % 100 != 0) || ts.year % 400 == 0;
+    const int days = kDays[ts.month - 1] + (ts.month == 2 && leap ? 1 : 0);
+    return ts.day <= days;
+}
+
+// The clock is set to a local time; a stopped clock stays stopped there.
+U32 setTime(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool) {
+    KX_TIME_STAMP ts;
+    if (!carries(in, sizeof(ts)))
+        return status::kFwInvalidParameter;
+    std::memcpy(&ts, data, sizeof(ts));
+    if (!realTimeStamp(ts))
+        return status::kFwInvalidParameter;
+    Json& doc = controllerDoc(s, ctrl);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", unsigned(ts.year),
+                  unsigned(ts.month), unsigned(ts.day), unsigned(ts.hour), unsigned(ts.min),
+                  unsigned(ts.sec));
+    if (doc.contains("controllerTime")) {
+        doc["controllerTime"] = text;
+    } else {
+        std::tm when;
+        parseClock(text, when);
+        doc["clockOffset"] = static_cast<std::int64_t>(std::mktime(&when) - std::time(nullptr));
+    }
+    s.dirty = true;
+    return status::kOk;
 }
 
 U32 readTime(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool reads) {
@@ -165,8 +209,15 @@ U32 readTime(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*
     return answer(c, in, data, reads, &ts, sizeof(ts));
 }
 
+// The clock as firmware seconds from 2000, as the learn schedule counts them.
+U32 readTimeSecs(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+                 bool reads) {
+    const U32 seconds = firmwareTime(controllerClock(ctrl));
+    return answer(c, in, data, reads, &seconds, sizeof(seconds));
+}
+
 void fillBoard(const Json& ctrl, KX_CTRL_INFO& info) {
-    if (!member(ctrl, "controllerTime").is_null())
+    if (!member(ctrl, "controllerTime").is_null() || !member(ctrl, "clockOffset").is_null())
         info.currentFwTime = firmwareTime(controllerClock(ctrl));
     const Json& cpld = member(ctrl, "cpld");
     putText(info.cpld.userCodeDefinition, sizeof(info.cpld.userCodeDefinition),
@@ -180,6 +231,7 @@ void fillBoard(const Json& ctrl, KX_CTRL_INFO& info) {
 static ControllerMember manufacturingMember{"manufacturing", checkManufacturing};
 static ControllerMember hostInfoMember{"hostInfo", checkHostInfo};
 static ControllerMember controllerTimeMember{"controllerTime", checkControllerTime};
+static ControllerMember clockOffsetMember{"clockOffset", checkClockOffset};
 static ControllerMember cpldMember{"cpld", checkCpld};
 static ControllerMember psocMember{"psoc", checkPsoc};
 static CtrlInfoFiller boardFiller{fillBoard};
@@ -188,6 +240,8 @@ static DcmdRegistration registration{
     {KX_DCMD_CTRL_MFC_MFG_GET, readMfcMfg},
     {KX_DCMD_CTRL_HOST_INFO_GET, readHostInfo},
     {KX_DCMD_CTRL_TIME_GET, readTime},
+    {KX_DCMD_CTRL_TIME_SECS_GET, readTimeSecs},
+    {KX_DCMD_CTRL_TIME_SET, setTime},
 };
 
 // The first board sits in slot 3 of a host that told it its serial number

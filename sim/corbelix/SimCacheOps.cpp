@@ -60,10 +60,39 @@ void checkSscd(const Json& v, const std::string& where) {
         checkUnsigned(v, k, kU32, where);
 }
 
+// The behaviour parameters a mode supports and starts from, as the flag
+// word (only its parameter bits count) and the EPD parameter word.
+void checkAutoCfgParams(const Json& v, const std::string& where) {
+    if (!v.is_object())
+        throw ScenarioError(where + ": not an object");
+    checkKnownKeys(v, {"flags", "epdParams"}, where);
+    checkUnsigned(v, "flags", kU16, where);
+    checkUnsigned(v, "epdParams", kU32, where);
+}
+
+void checkAutoCfgModes(const Json& v, const std::string& where) {
+    if (!v.is_object())
+        throw ScenarioError(where + ": not an object");
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string at = where + "." + it.key();
+        if (it.key().size() != 1 || it.key()[0] < '0' || it.key()[0] >= '0' + kAutoCfgOptions)
+            throw ScenarioError(at + ": not a mode 0-6");
+        if (!it.value().is_object())
+            throw ScenarioError(at + ": not an object");
+        checkKnownKeys(it.value(), {"supported", "defaults"}, at);
+        for (const char* k : {"supported", "defaults"}) {
+            if (!member(it.value(), k).is_null())
+                checkAutoCfgParams(member(it.value(), k), at + "." + k);
+        }
+    }
+}
+
 void checkAutoConfig(const Json& v, const std::string& where) {
     if (!v.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(v, {"option", "allowedOptions", "seqNum", "flags", "epdParams"}, where);
+    checkKnownKeys(v, {"option", "allowedOptions", "seqNum", "flags", "epdParams", "modes"}, where);
+    if (!member(v, "modes").is_null())
+        checkAutoCfgModes(member(v, "modes"), where + ".modes");
     checkUnsigned(v, "option", kAutoCfgOptions - 1, where);
     checkUnsigned(v, "allowedOptions", (1u << kAutoCfgOptions) - 1, where);
     checkUnsigned(v, "seqNum", kU16, where);
@@ -273,9 +302,37 @@ KX_AUTO_CFG_PARAMETER autoCfgRecord(const Json& a) {
     return p;
 }
 
-// Word 0: 0 read, 3 read the parameters an option would take (byte 4 the
-// option, byte 5 its defaults), 1 write, 2 write and apply now. A write must
-// carry the sequence number in force and an option the controller allows.
+// The flag-word bits that are behaviour parameters (autoSecureSED,
+// disableSESManagement); the others say what the controller can do.
+constexpr U16 kParamFlagBits = 0x0006;
+
+// A mode's parameter set under "modes", or null when the scenario names none.
+const Json* modeParams(const Json& a, U16 option, const char* which) {
+    const Json& m = member(member(a, "modes"), std::to_string(option).c_str());
+    const Json& p = member(m, which);
+    return p.is_object() ? &p : nullptr;
+}
+
+void putParams(KX_AUTO_CFG_PARAMETER& p, const Json* params, const Json* mask) {
+    U32 epd = params ? static_cast<U32>(num(*params, "epdParams")) : 0;
+    U16 flags = params ? static_cast<U16>(num(*params, "flags")) : 0;
+    if (mask) {
+        epd &= static_cast<U32>(num(*mask, "epdParams"));
+        flags &= static_cast<U16>(num(*mask, "flags"));
+    }
+    p.reserved = epd;
+    U16 word = 0;
+    std::memcpy(&word, &p.flags, sizeof(word));
+    word = static_cast<U16>((word & ~kParamFlagBits) | (flags & kParamFlagBits));
+    std::memcpy(&p.flags, &word, sizeof(word));
+}
+
+// Word 0: 0 read, 3 read the parameters an option supports (byte 4 the
+// option), 1 write, 2 write and apply to the drives present at once. A plain read of byte 4 = 0
+// (or the mode in force) answers the parameters in force; of another mode,
+// or with byte 5 (defaults) set, the parameters that mode starts from. A
+// write must carry the sequence number in force and an option the
+// controller allows; parameters the mode does not support are not kept.
 U32 autoConfig(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                bool reads) {
     const U32 request = in.mbox.w[0];
@@ -284,6 +341,22 @@ U32 autoConfig(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     if (request == KX_AUTO_CFG_GET || request == KX_AUTO_CFG_GET_SUPPORT) {
         if (in.mbox.b[6] != 0 || in.mbox.b[7] != 0 || in.mbox.w[2] != 0 || in.mbox.b[5] > 1)
             return status::kFwInvalidParameter;
+        const U8 option = in.mbox.b[4];
+        const U16 mode = option == 0 && !(request == KX_AUTO_CFG_GET && in.mbox.b[5])
+                             ? now.autoCfgOption
+                             : option;
+        if (!member(a, "modes").is_null()) {
+            if (mode >= kAutoCfgOptions || !(now.allowedCfgOptions >> mode & 1))
+                return status::kFwInvalidParameter;
+            if (request == KX_AUTO_CFG_GET_SUPPORT) {
+                now.autoCfgOption = mode;
+                putParams(now, modeParams(a, mode, "supported"), nullptr);
+            } else if (in.mbox.b[5] || mode != now.autoCfgOption) {
+                now.autoCfgOption = mode;
+                putParams(now, modeParams(a, mode, "defaults"), modeParams(a, mode, "supported"));
+            }
+            return answer(c, in, data, reads, &now, sizeof(now));
+        }
         if (request == KX_AUTO_CFG_GET_SUPPORT) {
             const U8 option = in.mbox.b[4];
             if (option >= kAutoCfgOptions || !(now.allowedCfgOptions >> option & 1))
@@ -307,9 +380,26 @@ U32 autoConfig(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     if (next.autoCfgOption >= kAutoCfgOptions || !(now.allowedCfgOptions >> next.autoCfgOption & 1) ||
         next.maxCfgOptions != now.maxCfgOptions || next.allowedCfgOptions != now.allowedCfgOptions)
         return status::kFwInvalidParameter;
+    if (request == KX_AUTO_CFG_SET_IMMEDIATE && now.flags.cannotExecuteOnce)
+        return status::kFwInvalidParameter;
+    // Only the parameters the target mode supports are kept.
+    KX_AUTO_CFG_PARAMETER kept = now;
+    U16 nextFlags = 0;
+    std::memcpy(&nextFlags, &next.flags, sizeof(nextFlags));
+    const U32 nextEpd = next.reserved;
+    const Json given{{"epdParams", nextEpd}, {"flags", nextFlags}};
+    // Without a description of the modes, every parameter is kept.
+    static const Json kSupportsNothing = Json::object();
+    const Json* mask = modeParams(a, next.autoCfgOption, "supported");
+    if (!mask && !member(a, "modes").is_null())
+        mask = &kSupportsNothing;
+    putParams(kept, &given, mask);
     Json& m = controllerMember(s, ctrl, "autoConfig");
     m["option"] = next.autoCfgOption;
-    m["epdParams"] = hex32(next.reserved);
+    m["epdParams"] = hex32(kept.reserved);
+    U16 keptFlags = 0;
+    std::memcpy(&keptFlags, &kept.flags, sizeof(keptFlags));
+    m["flags"] = keptFlags;
     m["seqNum"] = static_cast<U16>(now.seqNum + 1);
     s.dirty = true;
     return status::kOk;

@@ -57,6 +57,9 @@ struct CfgDrive {
     bool foreignLocked = false;  // secured by the key of the foreign one's controller
     bool selfEncrypting = false;
     bool joiningRecon = false;  // taken by a running reconstruction ("reconstructionOf")
+    // Its slot's power is off ("slotPowerOff"): the drive is in no list and
+    // answers no read until it is powered on again.
+    bool poweredOff = false;
 };
 
 struct CfgArray {

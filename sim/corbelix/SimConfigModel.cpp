@@ -796,11 +796,34 @@ void readDrivePorts(const Json& ctrl, Configuration& cfg) {
     }
 }
 
+// Drives in a slot whose power is off ("slotPowerOff", enclosure 0xFFFF for
+// drives attached directly) leave their enclosures' lists.
+void readSlotPower(const Json& ctrl, Configuration& cfg) {
+    const Json& off = member(ctrl, "slotPowerOff");
+    if (!off.is_array() || off.empty())
+        return;
+    for (size_t i = 0; i < cfg.drives.size(); ++i) {
+        CfgDrive& d = cfg.drives[i];
+        const U16 encl = d.enclosure == kNone
+                             ? kNoDevice
+                             : cfg.enclosures[static_cast<size_t>(d.enclosure)].deviceId;
+        for (const Json& e : off) {
+            if (num(e, "enclosure") == encl && num(e, "slot") == d.slot)
+                d.poweredOff = true;
+        }
+        if (!d.poweredOff)
+            continue;
+        for (CfgEnclosure& e : cfg.enclosures)
+            e.drives.erase(std::remove(e.drives.begin(), e.drives.end(), i), e.drives.end());
+    }
+}
+
 Configuration deriveConfiguration(const Json& ctrl, const std::string& where) {
     Configuration cfg;
     readEnclosures(ctrl, where, cfg);
     readDrives(ctrl, where, cfg);
     readDrivePorts(ctrl, cfg);
+    readSlotPower(ctrl, cfg);
     readDiskGroups(ctrl, where, cfg);
     readSpares(ctrl, where, cfg);
     readDriveStates(where, cfg);

@@ -309,8 +309,10 @@ std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly) {
         for (const CfgEnclosure& e : cfg.enclosures)
             entries.push_back(addressOf(e));
     }
-    for (const CfgDrive& d : cfg.drives)
-        entries.push_back(addressOf(cfg, d));
+    for (const CfgDrive& d : cfg.drives) {
+        if (!d.poweredOff)
+            entries.push_back(addressOf(cfg, d));
+    }
     std::stable_sort(
         entries.begin(), entries.end(),
         [](const KX_PD_ADDRESS& a, const KX_PD_ADDRESS& b) { return a.deviceId < b.deviceId; });
@@ -325,6 +327,8 @@ std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly) {
 bool fillPdInfo(const Configuration& cfg, U16 deviceId, KX_PD_INFO& out) {
     std::memset(&out, 0, sizeof(out));
     if (const CfgDrive* d = cfg.drive(deviceId)) {
+        if (d->poweredOff)
+            return false;
         fillDriveInfo(cfg, *d, out);
         return true;
     }

@@ -16,6 +16,7 @@
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimEventLog.h"
+#include "sim/corbelix/SimFlashUpdate.h"
 #include "sim/corbelix/SimHost.h"
 #include "sim/corbelix/SimSession.h"
 
@@ -24,6 +25,10 @@ namespace corbelixsim {
 namespace {
 
 constexpr size_t kMaxProfiles = 16;
+// Bytes per profile entry a firmware may lay its list out with.
+constexpr U64 kMaxProfileEntrySize = 512;
+// The list head's requested profile when no change waits for the restart.
+constexpr U16 kNoRequestedProfile = 0xFFFF;
 constexpr U16 kDirectAttached = 0xFFFF;
 
 // Event codes these operations log.
@@ -52,10 +57,14 @@ constexpr const char* kSettingRecords[] = {
 void checkProfiles(const Json& value, const std::string& where) {
     if (!value.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(value, {"current", "requested", "list"}, where);
+    checkKnownKeys(value, {"current", "requested", "list", "reportedCount", "entrySize"}, where);
     checkUnsigned(value, "current", 0xFFFF, where);
     checkUnsigned(value, "requested", 0xFFFF, where);
+    checkUnsigned(value, "reportedCount", 0xFFFF, where);
     checkArray(value, "list", kMaxProfiles, where);
+    const U64 entrySize = num(value, "entrySize", sizeof(KX_CTRL_PROFILE_ENTRY));
+    if (entrySize < sizeof(KX_CTRL_PROFILE_ENTRY) || entrySize > kMaxProfileEntrySize)
+        throw ScenarioError(where + ".entrySize: not 64-" + std::to_string(kMaxProfileEntrySize));
     const Json& list = member(value, "list");
     for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
         const std::string at = where + ".list[" + std::to_string(i) + "]";
@@ -228,6 +237,8 @@ void applyPending(Session& s, Call& c, const Json& ctrl) {
                       p.requestedPersonality);
         logEvent(s, ctrl, ctrlEvent(kEvtPersonalityChanged, text));
     }
+    applyPendingLinkConfig(s, ctrl);
+    activatePendingFirmware(s, ctrl);
     const U64 requested = num(member(ctrl, "profiles"), "requested");
     if (requested != 0) {
         Json& profiles = controllerDoc(s, ctrl)["profiles"];
@@ -310,11 +321,23 @@ U32 factoryDefaults(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& 
     return status::kOk;
 }
 
-U32 factoryRepurpose(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+U32 factoryRepurpose(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
     if (!identity(s, ctrl).adapterOperationExt.adapterOperations6.supportFactoryRepurpose)
         return status::kFwInvalidDcmd;
     if (!mailboxFrom(in, 0))
         return status::kFwInvalidParameter;
+    // A repurposed controller keeps no configuration: its virtual drives go
+    // and its drives return unconfigured, as a clear of the configuration
+    // leaves them.
+    const DcmdHandler clear = dcmdHandler(KX_DCMD_CFG_CLEAR);
+    if (clear) {
+        QJ_DCMD_INPUT_T none;
+        std::memset(&none, 0, sizeof(none));
+        none.opCode = KX_DCMD_CFG_CLEAR;
+        const U32 cleared = clear(s, c, ctrl, none, nullptr, false);
+        if (cleared != status::kOk)
+            return cleared;
+    }
     restoreFactorySettings(s, ctrl);
     logEvent(s, ctrl,
              ctrlEvent(kEvtRepurposed, "Controller repurposed and factory defaults restored"));
@@ -411,7 +434,10 @@ U32 setPersonality(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T&
         doc["personality"]["requested"] = personalityNames(static_cast<U8>(wanted));
     else if (doc.contains("personality") && doc["personality"].is_object())
         doc["personality"].erase("requested");
-    if (profile != 0)
+    // Asking for the profile in force takes a pending change back.
+    if (profile != 0 && profile == num(member(ctrl, "profiles"), "current"))
+        doc["profiles"].erase("requested");
+    else if (profile != 0)
         doc["profiles"]["requested"] = profile;
     s.dirty = true;
     return status::kOk;
@@ -427,13 +453,17 @@ U32 profileList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in
     const Json& profiles = member(ctrl, "profiles");
     const Json& list = member(profiles, "list");
     const U32 count = list.is_array() ? static_cast<U32>(list.size()) : 0;
-    std::vector<U8> bytes(kxCtrlProfileListSize(count), 0);
+    const size_t entrySize = num(profiles, "entrySize", sizeof(KX_CTRL_PROFILE_ENTRY));
+    std::vector<U8> bytes(offsetof(KX_CTRL_PROFILE_LIST, profileList) + count * entrySize, 0);
     KX_CTRL_PROFILE_LIST head;
     std::memset(&head, 0, sizeof(head));
     head.curProfileId = static_cast<U16>(num(profiles, "current"));
-    head.requestedProfileId = static_cast<U16>(num(profiles, "requested"));
-    head.profileEntrySize = sizeof(KX_CTRL_PROFILE_ENTRY);
-    head.profileEntryCount = static_cast<U16>(count);
+    const U64 requested = num(profiles, "requested");
+    head.requestedProfileId = requested ? static_cast<U16>(requested) : kNoRequestedProfile;
+    head.profileEntrySize = static_cast<U16>(entrySize);
+    // A firmware may claim more entries than it holds; it still sends only
+    // those it has.
+    head.profileEntryCount = static_cast<U16>(num(profiles, "reportedCount", count));
     head.profileListOffset = offsetof(KX_CTRL_PROFILE_LIST, profileList);
     std::memcpy(bytes.data(), &head, offsetof(KX_CTRL_PROFILE_LIST, profileList));
     for (U32 i = 0; i < count; ++i) {
@@ -451,7 +481,8 @@ U32 profileList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in
         e.flags.isOptimizedProfile = flag(p, "optimized") ? 1 : 0;
         e.flags.isNVMeOnlyProfile = flag(p, "nvmeOnly") ? 1 : 0;
         e.flags.isWBSupported = flag(p, "writeBack") ? 1 : 0;
-        std::memcpy(bytes.data() + kxCtrlProfileListSize(i), &e, sizeof(e));
+        std::memcpy(bytes.data() + offsetof(KX_CTRL_PROFILE_LIST, profileList) + i * entrySize, &e,
+                    sizeof(e));
     }
     return answer(c, in, data, reads, bytes.data(), bytes.size());
 }
@@ -514,15 +545,21 @@ U32 slotPower(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
         return status::kFwInvalidParameter;
     const Configuration cfg =
         deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-    bool held = false;
+    const CfgDrive* held = nullptr;
     for (const CfgDrive& d : cfg.drives) {
         const U16 at = d.enclosure == kNone
                            ? kDirectAttached
                            : cfg.enclosures[static_cast<size_t>(d.enclosure)].deviceId;
-        held = held || (at == encl && d.slot == slot);
+        if (at == encl && d.slot == slot)
+            held = &d;
     }
     if (!held)
         return status::kFwDeviceNotFound;
+    // A drive the configuration uses stays powered: switching it off would
+    // fail its disk group or take a spare away.
+    if (op == KX_ENCL_SLOT_DFC_DEV_POWER_OP_OFF &&
+        (held->diskGroup != kNone || held->spare != kNone || held->foreign))
+        return OXU_STAT_WRONG_STATE;
 
     Json& doc = controllerDoc(s, ctrl);
     Json off = doc.contains("slotPowerOff") ? doc["slotPowerOff"] : Json::array();
@@ -571,6 +608,24 @@ static DefaultControllerPatch defaults{0, R"JSON({
   "nvCache": { "totalBlocks": 7864320, "badBlocks": 12, "blockSize": 8 },
   "dirtyCacheKB": 2048,
   "iov": { "supportResetNowEx": true }
+})JSON"};
+
+// The built-in first board offers four profiles and runs the default one;
+// profiles can be shown and selected (supportProfileChange 1).
+static DefaultCapabilityBits profileChangeBits{0, "adapterOperations5", 1u << 1};
+static DefaultControllerPatch profileDefaults{0, R"JSON({
+  "profiles": {
+    "current": 1,
+    "list": [
+      { "profileId": 1, "personalityMode": 1, "maxPdCount": 240, "maxLdCount": 240,
+        "maxNVMeCount": 32, "default": true, "compatible": true, "writeBack": true },
+      { "profileId": 2, "personalityMode": 1, "maxPdCount": 64, "maxLdCount": 64,
+        "maxNVMeCount": 64, "compatible": true, "optimized": true, "writeBack": true },
+      { "profileId": 3, "personalityMode": 8, "maxPdCount": 240, "maxAHCICount": 16,
+        "maxNVMeCount": 32, "compatible": true },
+      { "profileId": 4, "personalityMode": 2, "maxPdCount": 1024, "nvmeOnly": true }
+    ]
+  }
 })JSON"};
 
 }  // namespace

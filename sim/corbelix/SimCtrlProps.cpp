@@ -68,7 +68,8 @@ const Field<KX_CTRL_PROP> kBasicFields[] = {
     P_NUM(spinupDriveCount, 0xFF),
     P_NUM(spinupDelay, 0xFF),
     P_NUM(clusterEnable, 0xFF),
-    P_NUM(coercionMode, 0xFF),
+    // None, 128 MiB or 1 GiB.
+    P_NUM(coercionMode, 2),
     P_NUM(alarmEnable, 0xFF),
     P_NUM(disableAutoRebuild, 0xFF),
     P_NUM(disableBatteryWarning, 0xFF),
@@ -147,7 +148,8 @@ const Field<KX_CTRL_PROP> kBasicFields[] = {
     P_TUNER(3, numOrderIOs),
     P_NUM(HDDThermalPollInterval, 0xFFFF),
     P_NUM(SSDThermalPollInterval, 0xFFFF),
-    P_NUM(diskCacheSettingForSysPDs, 0xFF),
+    // The drive's default, write cache on, off.
+    P_NUM(diskCacheSettingForSysPDs, 2),
     P_IN(pdDegradedMediaOptions, detectionType, 3),
     P_SWITCH(pdDegradedMediaOptions, correctiveAction),
     P_IN(pdDegradedMediaOptions, errorThreshold, 3),
@@ -206,6 +208,52 @@ const Gate<KX_CTRL_PROP> kBasicGates[] = {
      [](const KX_CTRL_INFO& i) {
          return i.adapterOperationExt.adapterOperations5.supportSnapDump != 0;
      }},
+    // Emergency spares on a SMART error.
+    {"useEmergencySparesforSMARTer",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties.useEmergencySparesforSMARTer != 0; },
+     [](const KX_CTRL_INFO& i) { return i.adapterOperations2.supportEmergencySpares != 0; }},
+    // Enclosure, boot, PCIe and shutdown switches.
+    {"enableWriteVerifyDuringCacheFlush",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties.enableWriteVerifyDuringCacheFlush != 0; },
+     [](const KX_CTRL_INFO& i) { return i.adapterOperations3.supportCacheFlushWriteVerify != 0; }},
+    {"ignore64ldRestriction",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties.ignore64ldRestriction != 0; },
+     [](const KX_CTRL_INFO& i) { return i.adapterOperations3.supportMaxExtLDs != 0; }},
+    {"SESVPDAssociationTypeInMultiPathCfg",
+     [](const KX_CTRL_PROP& p) {
+         return p.OnOffProperties2.SESVPDAssociationTypeInMultiPathCfg != 0;
+     },
+     [](const KX_CTRL_INFO& i) { return i.adapterOperations4.supportSESCtrlInMultipathCfg != 0; }},
+    {"enableFwDevOrder",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties2.enableFwDevOrder != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations5.supportFwDevOrder != 0;
+     }},
+    {"parityReadCacheBypass",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties2.parityReadCacheBypass != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportParityReadCacheBypass != 0;
+     }},
+    {"overrideSlowArrayThresholds",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties2.overrideSlowArrayThresholds != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportOverrideSlowArrayThresholds != 0;
+     }},
+    {"pcieRefClkOverride",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties2.pcieRefClkOverride != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportPCIeRefClkOverride != 0;
+     }},
+    {"pciePERSTOverride",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties2.pciePERSTOverride != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportPCIePERSTOverride != 0;
+     }},
+    {"captureSODPLLogs",
+     [](const KX_CTRL_PROP& p) { return p.OnOffProperties2.captureSODPLLogs != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportSODPLCapture != 0;
+     }},
 };
 
 const Gate<KX_CTRL_PROP_2> kSecondGates[] = {
@@ -224,7 +272,65 @@ const Gate<KX_CTRL_PROP_2> kSecondGates[] = {
      [](const KX_CTRL_INFO& i) {
          return i.adapterOperationExt.adapterOperations7.supportBlockSIDAuth != 0;
      }},
+    {"enableInactivityPrint",
+     [](const KX_CTRL_PROP_2& p) { return p.OnOffProperties.enableInactivityPrint != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportInactivityPrint != 0;
+     }},
+    {"disableAutoSelectBootDrive",
+     [](const KX_CTRL_PROP_2& p) { return p.OnOffProperties.disableAutoSelectBootDrive != 0; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperationExt.adapterOperations6.supportDisableAutoSelectBootDrive != 0;
+     }},
 };
+
+// Settings that a controller lets change, either way, only when it
+// announces them; the value a scenario presets may stay.
+struct SettingGate {
+    const char* name;
+    U64 (*value)(const KX_CTRL_PROP&);
+    bool (*announced)(const KX_CTRL_INFO&);
+};
+
+const SettingGate kBasicSettingGates[] = {
+    {"disableImmediateIO",
+     [](const KX_CTRL_PROP& p) -> U64 { return p.OnOffProperties.disableImmediateIO; },
+     [](const KX_CTRL_INFO& i) { return i.adapterOperations3.supportDisableImmediateIO != 0; }},
+    {"driveActivityLED",
+     [](const KX_CTRL_PROP& p) -> U64 { return p.OnOffProperties.driveActivityLED; },
+     [](const KX_CTRL_INFO& i) { return i.adapterOperations3.supportDrvActivityLEDSetting != 0; }},
+    {"diskCacheSettingForSysPDs",
+     [](const KX_CTRL_PROP& p) -> U64 { return p.diskCacheSettingForSysPDs; },
+     [](const KX_CTRL_INFO& i) {
+         return i.adapterOperations3.supportDiskCacheSettingForSysPDs != 0;
+     }},
+    {"pdDegradedMediaOptions",
+     [](const KX_CTRL_PROP& p) -> U64 {
+         return static_cast<U64>(p.pdDegradedMediaOptions.detectionType) |
+                static_cast<U64>(p.pdDegradedMediaOptions.correctiveAction) << 2 |
+                static_cast<U64>(p.pdDegradedMediaOptions.errorThreshold) << 4;
+     },
+     [](const KX_CTRL_INFO& i) { return i.pdOperations.supportDegradedMedia != 0; }},
+    // SCSI unmap, either way.
+    {"disableScsiUnmap",
+     [](const KX_CTRL_PROP& p) -> U64 { return p.OnOffProperties2.disableScsiUnmap; },
+     [](const KX_CTRL_INFO& i) { return i.ldOperations.supportScsiUnmap != 0; }},
+};
+
+// No more drives spun up at a time than the controller takes, where it
+// tells its limit (a count it already holds may be written back).
+bool withinDriveLimit(const KX_CTRL_PROP& next, const KX_CTRL_PROP& now, const KX_CTRL_INFO& info) {
+    return next.spinupDriveCount == now.spinupDriveCount || info.maxPds == 0 ||
+           next.spinupDriveCount <= info.maxPds;
+}
+
+bool settingsAllowed(const KX_CTRL_PROP& next, const KX_CTRL_PROP& now, const KX_CTRL_INFO& info) {
+    for (const SettingGate& g : kBasicSettingGates) {
+        if (g.value(next) != g.value(now) && !g.announced(info))
+            return false;
+    }
+    return true;
+}
 
 // The object a field sits in, or null when the member leaves it out.
 template <typename Record>
@@ -401,11 +507,18 @@ U32 properties(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
         std::memcpy(&next, data + sizeof(ext.ctrlProp1), sizeof(next));
         if (!acceptable(next, ext.ctrlProp2, info, kSecondFields, kSecondGates))
             return status::kFwInvalidParameter;
+        // The poll interval is a value, not a switch: any change of it needs
+        // the feature.
+        if (next.nvmeThermalPollInterval != ext.ctrlProp2.nvmeThermalPollInterval &&
+            !info.adapterOperationExt.adapterOperations6.supportNvmeThermalPoll)
+            return status::kFwInvalidParameter;
         controllerDoc(s, ctrl)[kSecond] = encode(next, kSecondFields);
     } else {
         KX_CTRL_PROP next;
         std::memcpy(&next, data, sizeof(next));
-        if (!acceptable(next, ext.ctrlProp1, info, kBasicFields, kBasicGates))
+        if (!acceptable(next, ext.ctrlProp1, info, kBasicFields, kBasicGates) ||
+            !settingsAllowed(next, ext.ctrlProp1, info) ||
+            !withinDriveLimit(next, ext.ctrlProp1, info))
             return status::kFwInvalidParameter;
         controllerDoc(s, ctrl)[kBasic] = encode(next, kBasicFields);
     }

@@ -50,4 +50,8 @@ bool carries(const QJ_DCMD_INPUT_T& in, size_t size);
 // "RAID", "HBA", "SDS", "JBOD".
 Json personalityNames(U8 bits);
 
+// PCIe link configuration (SimPcieLink.cpp): at a start, each lane group
+// takes the configuration pending for it.
+void applyPendingLinkConfig(Session& s, const Json& ctrl);
+
 }  // namespace corbelixsim

@@ -79,4 +79,17 @@ void checkPhyErrors(const Json& parent, const std::string& at);
 // Checks the pass-through members of a drive's scenario entry.
 void checkDrivePassThruMembers(const Json& d, const std::string& at);
 
+// ---- Firmware download (SimDriveFirmware.cpp) ----
+// A SCSI command to device `deviceId` that the download engine serves: every
+// command to an enclosure, and the firmware transfers (WRITE BUFFER in a
+// microcode mode, ATA DOWNLOAD MICROCODE in ATA PASS-THROUGH) to a drive.
+// False when it is neither; *a is then untouched.
+bool firmwareRoad(Session& s, const Json& ctrl, U16 deviceId, const U8* cdb, size_t cdbLen,
+                  const U8* data, size_t len, ScsiAnswer& a);
+// DOWNLOAD MICROCODE reaching a SATA drive through STP; false when the drive
+// aborts it.
+bool ataDownloadMicrocode(DriveContext& d, const AtaCommand& cmd, const U8* data, size_t len);
+// Checks the download members of a drive's or an enclosure's scenario entry.
+void checkFirmwareMembers(const Json& device, const std::string& at);
+
 }  // namespace corbelixsim

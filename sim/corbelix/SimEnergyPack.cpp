@@ -119,7 +119,8 @@ void checkPack(const Json& pack, const std::string& where) {
                     "deviceName",     "chemistry",     "serialNumber",      "manufactured",
                     "moduleVersion",  "mode",          "transparentLearns", "vpd",
                     "ppid",           "capacitance",   "packEnergy",        "reserveSpace",
-                    "learn",          "modes"},
+                    "learn",          "modes",         "gasGaugeEeprom",    "asleep",
+                    "sealed"},
                    where);
     const std::string kind = text(pack, "kind");
     if (kind != "battery" && kind != "cacheProtection")
@@ -141,8 +142,17 @@ void checkPack(const Json& pack, const std::string& where) {
     checkText(pack, "chemistry", 5, where);
     checkText(pack, "moduleVersion", 8, where);
     checkText(pack, "ppid", 32, where);
+    // The gas gauge's EEPROM, read a word at a time through the raw-data request.
+    const Json& eeprom = member(pack, "gasGaugeEeprom");
+    if (!eeprom.is_null() &&
+        (!eeprom.is_string() || eeprom.get<std::string>().size() > 512 ||
+         eeprom.get<std::string>().size() % 2 != 0 ||
+         eeprom.get<std::string>().find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
+        throw ScenarioError(where + ".gasGaugeEeprom: not at most 256 bytes of hex");
     checkBool(pack, "transparentLearns", where);
     checkBool(pack, "vpd", where);
+    checkBool(pack, "asleep", where);
+    checkBool(pack, "sealed", where);
     checkManufactured(pack, where);
     checkArray(pack, "conditions", sizeof(kConditions) / sizeof(kConditions[0]), where);
     const Json& conditions = member(pack, "conditions");
@@ -539,6 +549,25 @@ U32 startLearn(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T&, U8*,
     return status::kOk;
 }
 
+// The manufacturing commands: a battery put to sleep for shipping, or its
+// gauge sealed against writes. A cache-protection module has neither.
+U32 manufacturingState(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    const Json* pack = packOf(ctrl);
+    if (!pack)
+        return noPack();
+    if (text(*pack, "kind") != "battery")
+        return status::kFwInvalidCmd;
+    if (in.mbox.w[0] != 0 || in.mbox.w[1] != 0 || in.mbox.w[2] != 0)
+        return status::kFwInvalidParameter;
+    Json& doc = controllerDoc(s, ctrl)[kEnergyPacks][0];
+    if (in.opCode == KX_DCMD_BBU_MFG_SLEEP)
+        doc["asleep"] = true;
+    else
+        doc["sealed"] = true;
+    s.dirty = true;
+    return status::kOk;
+}
+
 // The retention test needs a pack to test; it changes nothing the host keeps.
 U32 retentionTest(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T&, U8*, bool) {
     return packOf(ctrl) ? status::kOk : noPack();
@@ -560,6 +589,8 @@ static DcmdRegistration registration{
     {KX_DCMD_BBU_PROPERTIES_GET, readProperties},
     {KX_DCMD_BBU_PROPERTIES_SET, writeProperties},
     {KX_DCMD_BBU_LEARN, startLearn},
+    {KX_DCMD_BBU_MFG_SLEEP, manufacturingState},
+    {KX_DCMD_BBU_MFG_SEAL, manufacturingState},
     {KX_DCMD_BBU_MODES_GET, readModes},
     {KX_DCMD_BBU_VPD_GET, readVpd},
     {KX_DCMD_CTRL_DIAG_BATTERY_RETENTION_TEST, retentionTest},

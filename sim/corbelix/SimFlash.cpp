@@ -84,6 +84,8 @@ static DcmdRegistration registration{
 static DefaultCapabilityBits dualImage{0, "adapterOperations4", 0x0200};  // supportDualFWUpdate
 static DefaultControllerPatch flashImages{0, R"JSON({
   "firmware": {
+    "checkWord": "0x6B3E9D12",
+    "minDownloadVersion": 5260,
     "pendingComponents": [
       { "name": "APP", "version": "5.300.01-4102", "date": "May 13 2024", "time": "08:51:47" },
       { "name": "BIOS", "version": "7.30.00.0_0x071E0000", "date": "Apr 29 2024", "time": "13:02:19" }
@@ -116,6 +118,14 @@ static DefaultControllerPatch flashImages{0, R"JSON({
       { "name": "BIOS", "version": "7.30.00.0_0x071E0000", "date": "Apr 29 2024", "time": "13:02:19" }
     ]
   }
+})JSON"};
+
+// The two boards belong to two controller families, each with its own image
+// check word and minimum download version; the first announces its downgrade
+// gate (adapterOperations7 bit 5).
+static DefaultCapabilityBits downgradeGate{0, "adapterOperations7", 0x20};
+static DefaultControllerPatch secondFamily{3, R"JSON({
+  "firmware": { "checkWord": "0x6B3E8A27", "minDownloadVersion": 5200 }
 })JSON"};
 
 }  // namespace

@@ -125,6 +125,7 @@ void checkExpander(const Json& e, const std::string& at) {
                           "phyCount"})
         checkUnsigned(e, k, kU8, at);
     checkUnsigned(e, "slots", kU8, at);
+    checkFirmwareMembers(e, at);
     if (num(e, "slots", 1) == 0)
         throw ScenarioError(at + ".slots: 0");
     checkUnsigned(e, "partnerDeviceId", kU16 - 1, at);

@@ -126,8 +126,9 @@ void checkMpiPages(const Json& p, const std::string& where) {
 void checkPlatformSecurity(const Json& p, const std::string& where) {
     if (!p.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(p, {"slotGroups", "slots", "algorithms", "certificates"}, where);
+    checkKnownKeys(p, {"slotGroups", "slots", "algorithms", "certificates", "csrLength"}, where);
     checkUnsigned(p, "slotGroups", kMaxSlotGroups, where);
+    checkUnsigned(p, "csrLength", 0xFFFF, where);
     checkUnsigned(p, "slots", kU8, where);
     checkArray(p, "algorithms", kMaxSlotGroups, where);
     const Json& algos = member(p, "algorithms");
@@ -147,7 +148,8 @@ void checkPlatformSecurity(const Json& p, const std::string& where) {
         const Json& c = certs[i];
         if (!c.is_object())
             throw ScenarioError(at + ": not an object");
-        checkKnownKeys(c, {"slotGroup", "slot", "chain", "sealed"}, at);
+        checkKnownKeys(c, {"slotGroup", "slot", "chain", "sealed", "chainLength"}, at);
+        checkUnsigned(c, "chainLength", 0xFFFF, at);
         checkUnsigned(c, "slotGroup", num(p, "slotGroups", 1) - 1, at);
         checkUnsigned(c, "slot", num(p, "slots", 1) - 1, at);
         checkHex(c, "chain", kCertChainBytes, 1, at);
@@ -264,7 +266,8 @@ std::vector<U8> securityPage(const Json& psec, U8 group, U8 slot, const Json& ce
     const std::vector<U8> chain = hexOf(member(cert, "chain"));
     bytes[kSecSlotGroup] = group;
     bytes[kSecSlot] = slot;
-    put(bytes, kSecChainLength, static_cast<U16>(chain.size()));
+    // A firmware may claim another length than the chain it holds.
+    put(bytes, kSecChainLength, static_cast<U16>(num(cert, "chainLength", chain.size())));
     bytes[kSecFlags] = kSecFlagHoldsChain | (flag(cert, "sealed") ? kSecFlagSealed : 0);
     const Json& algos = member(psec, "algorithms");
     if (algos.is_array() && group < algos.size()) {
@@ -531,8 +534,14 @@ U32 exportCsr(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
                             std::to_string(req.slotGroup) + "." + std::to_string(req.slot) +
                             "\n-----END CERTIFICATE REQUEST-----\n";
     std::memset(&req.csrRes, 0, sizeof(req.csrRes));
-    req.csrRes.csrDataLen = static_cast<U16>(csr.size());
-    std::memcpy(req.csrRes.csrData, csr.data(), csr.size());
+    // csrLength makes the request that long (padded or cut); past what the
+    // answer holds it is the length a faulty firmware claims.
+    const U64 length = num(psec, "csrLength", csr.size());
+    const size_t held = std::min<size_t>(length, sizeof(req.csrRes.csrData));
+    std::string made = csr.substr(0, held);
+    made.resize(held, '=');
+    req.csrRes.csrDataLen = static_cast<U16>(length);
+    std::memcpy(req.csrRes.csrData, made.data(), made.size());
     return answer(c, in, data, reads, &req, sizeof(req));
 }
 
@@ -562,6 +571,7 @@ U32 importChain(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
     Json* cert = certificateDoc(s, ctrl, group, slot, true);
     (*cert)["chain"] = hex(chain, used);
     (*cert)["sealed"] = (flags & kSecFlagSealed) != 0;
+    cert->erase("chainLength");
     s.dirty = true;
     return status::kOk;
 }

@@ -123,14 +123,18 @@ U32 handleScsi(Session& s, Call& c) {
     } else {
         // A self-test whose time is over ends before the drive answers.
         settleBackgroundOps(s, *ctrl);
-        KX_PD_INFO info;
-        Json* doc = liveDrive(s, *ctrl, head.targetId, info);
-        if (!doc)
-            return status::kFwDeviceNotFound;
-        DriveContext d{s, *doc, info};
         const bool writes = head.dir == QJ_DIR_WRITE || head.dir == QJ_DIR_BOTH;
-        a = scsiDriveAnswer(d, head.cdb, cdbLen, writes ? data : nullptr,
-                            writes ? head.dataSize : 0);
+        // Enclosures and firmware transfers go to the download engine.
+        if (!firmwareRoad(s, *ctrl, head.targetId, head.cdb, cdbLen, writes ? data : nullptr,
+                          writes ? head.dataSize : 0, a)) {
+            KX_PD_INFO info;
+            Json* doc = liveDrive(s, *ctrl, head.targetId, info);
+            if (!doc)
+                return status::kFwDeviceNotFound;
+            DriveContext d{s, *doc, info};
+            a = scsiDriveAnswer(d, head.cdb, cdbLen, writes ? data : nullptr,
+                                writes ? head.dataSize : 0);
+        }
     }
     putInRecord(p, offsetof(QJ_SCSI_PASSTHRU_T, scsiStatus), &a.status, 1);
     putInRecord(p, offsetof(QJ_SCSI_PASSTHRU_T, pRequestSenseData), a.sense, sizeof(a.sense));

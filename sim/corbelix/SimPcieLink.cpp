@@ -132,10 +132,64 @@ U32 readLinkConfig(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T&
     return answer(c, in, data, reads, bytes.data(), bytes.size());
 }
 
+// Byte 0 the lane group (255: every group), byte 1 the configuration id.
+// The configuration must be one offered and allowed on each group named; a
+// group asked for the configuration it runs drops what was pending. The
+// change waits for the next start: 116 while anything is pending, 0 when
+// the request changed nothing.
+U32 setLinkConfig(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    if (!identity(s, ctrl).adapterOperationExt.adapterOperations5.supportPCIe)
+        return status::kFwInvalidDcmd;
+    const Json& lc = member(ctrl, kLinkConfig);
+    const U64 support = num(lc, "support");
+    if (support != KX_PCIE_LINK_CONFIG_HOMOGENEOUS && support != KX_PCIE_LINK_CONFIG_HETEROGENEOUS)
+        return status::kFwInvalidCmd;
+    for (size_t i = 2; i < sizeof(in.mbox.b); ++i) {
+        if (in.mbox.b[i] != 0)
+            return status::kFwInvalidParameter;
+    }
+    const U8 group = in.mbox.b[0];
+    const U8 id = in.mbox.b[1];
+    const U64 groups = num(lc, "cswCount");
+    // Groups configured alike take a configuration all together.
+    if (group != KX_PCIE_NO_LINK_CONFIG &&
+        (group >= groups || support == KX_PCIE_LINK_CONFIG_HOMOGENEOUS))
+        return status::kFwInvalidParameter;
+    const Json& configs = member(lc, "configs");
+    const Json* offered = nullptr;
+    for (size_t i = 0; configs.is_array() && i < configs.size() && !offered; ++i) {
+        if (num(configs[i], "id") == id)
+            offered = &configs[i];
+    }
+    if (!offered)
+        return status::kFwInvalidParameter;
+    const U64 disabledOn = num(*offered, "disabledOnCsw");
+    const U64 first = group == KX_PCIE_NO_LINK_CONFIG ? 0 : group;
+    const U64 last = group == KX_PCIE_NO_LINK_CONFIG ? groups : group + 1u;
+    for (U64 g = first; g < last; ++g) {
+        if (disabledOn >> g & 1)
+            return status::kFwInvalidParameter;
+    }
+    Json& doc = controllerDoc(s, ctrl)[kLinkConfig];
+    Json current = member(lc, "current").is_array() ? member(lc, "current") : Json::array();
+    Json pending = member(lc, "pending").is_array() ? member(lc, "pending") : Json::array();
+    while (pending.size() < groups)
+        pending.push_back(nullptr);
+    for (U64 g = first; g < last; ++g)
+        pending[g] = groupId(current, g) == id ? Json() : Json(id);
+    bool waiting = false;
+    for (U64 g = 0; g < groups; ++g)
+        waiting = waiting || groupId(pending, g) != KX_PCIE_NO_LINK_CONFIG;
+    doc["pending"] = pending;
+    s.dirty = true;
+    return waiting ? static_cast<U32>(OXU_STAT_OK_REBOOT_REQUIRED) : status::kOk;
+}
+
 static ControllerMember linkConfigMember{kLinkConfig, checkLinkConfig};
 
 static DcmdRegistration registration{
     {KX_DCMD_PCIE_LINK_CONFIG_GET, readLinkConfig},
+    {KX_DCMD_PCIE_LINK_CONFIG_SET, setLinkConfig},
 };
 
 // The tri-mode board splits its sixteen lanes into two groups: the first runs
@@ -160,5 +214,24 @@ static DefaultControllerPatch triModeLinks{0, R"JSON({
 })JSON"};
 
 }  // namespace
+
+void applyPendingLinkConfig(Session& s, const Json& ctrl) {
+    const Json& lc = member(ctrl, kLinkConfig);
+    const Json& pending = member(lc, "pending");
+    if (!pending.is_array() || pending.empty())
+        return;
+    Json current = member(lc, "current").is_array() ? member(lc, "current") : Json::array();
+    for (size_t g = 0; g < pending.size(); ++g) {
+        if (groupId(pending, g) == KX_PCIE_NO_LINK_CONFIG)
+            continue;
+        while (current.size() <= g)
+            current.push_back(nullptr);
+        current[g] = groupId(pending, g);
+    }
+    Json& doc = controllerDoc(s, ctrl)[kLinkConfig];
+    doc["current"] = current;
+    doc.erase("pending");
+    s.dirty = true;
+}
 
 }  // namespace corbelixsim

@@ -55,8 +55,35 @@ U32 powerUsage(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
 
 // Mailbox byte 0 names the data set (only the SBR is kept), word 2 the bytes
 // wanted, which the transfer must hold after the 7-byte head.
+// Set 1: `wanted` bytes of the battery's gas-gauge EEPROM from the offset in
+// mailbox bytes 4-5. A cache-protection module has no gas gauge.
+U32 gasGaugeData(Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool reads) {
+    const Json& packs = member(ctrl, "energyPacks");
+    if (!packs.is_array() || packs.empty())
+        return OXU_STAT_NO_HW_PRESENT;
+    const Json& pack = packs[0];
+    if (text(pack, "kind") != "battery")
+        return status::kFwInvalidCmd;
+    std::vector<U8> eeprom;
+    const Json& stored = member(pack, "gasGaugeEeprom");
+    if (stored.is_string())
+        unhex(stored.get<std::string>(), eeprom);
+    eeprom.resize(256, 0);
+    const U32 offset = in.mbox.s[2];
+    const U32 wanted = in.mbox.w[2];
+    if (wanted == 0 || offset + wanted > eeprom.size() ||
+        in.dataTransferLength < KX_RAW_DATA_HEAD_SIZE + wanted)
+        return status::kFwInvalidParameter;
+    std::vector<U8> bytes(KX_RAW_DATA_HEAD_SIZE + wanted, 0);
+    std::memcpy(bytes.data(), &wanted, sizeof wanted);
+    std::memcpy(bytes.data() + KX_RAW_DATA_HEAD_SIZE, eeprom.data() + offset, wanted);
+    return answer(c, in, data, reads, bytes.data(), bytes.size());
+}
+
 U32 rawData(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
             bool reads) {
+    if (in.mbox.b[0] == 1)
+        return gasGaugeData(c, ctrl, in, data, reads);
     const U32 wanted = in.mbox.w[2];
     if (in.mbox.b[0] != KX_RAW_DATA_SET_SBR || wanted == 0 || wanted > kSbrSize ||
         in.dataTransferLength < KX_RAW_DATA_HEAD_SIZE + wanted)

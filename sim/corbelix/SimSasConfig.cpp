@@ -5,6 +5,7 @@
 // from those, and the writes the firmware takes change them in place. A record
 // preset under "records" stands in for its members, and a write to it is kept
 // there.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@ constexpr size_t kPhySlots = 24;
 constexpr size_t kLaneSlots = 24;
 constexpr size_t kMuxSlots = 4;
 constexpr U8 kNoConnector = 0xFF;
+constexpr U8 kEveryPhy = 0xFF;
 
 constexpr const char* kConnectorsRecord = "KX_SAS_CONNECTORS";
 constexpr const char* kPhysRecord = "KX_SAS_PHY_CONNECTIONS";
@@ -83,12 +85,17 @@ const Named* byName(const Names& names, const Json& value) {
     return nullptr;
 }
 
-const char* nameOf(const Names& names, U8 code) {
+const Named* byCode(const Names& names, U8 code) {
     for (const Named& n : names) {
         if (n.code == code)
-            return n.name;
+            return &n;
     }
     return nullptr;
+}
+
+const char* nameOf(const Names& names, U8 code) {
+    const Named* n = byCode(names, code);
+    return n ? n->name : nullptr;
 }
 
 void checkName(const Json& value, const Names& names, const std::string& at) {
@@ -207,6 +214,10 @@ static ControllerMember connectorsMember{"connectors", checkConnectors};
 static ControllerMember physMember{"phys", checkPhys};
 static ControllerMember lanesMember{"lanes", checkLanes};
 static ControllerMember muxesMember{"muxes", checkMuxes};
+// Connector multiplexers of the built-in host: two on the first board, one
+// on the second.
+static DefaultControllerPatch firstBoardMuxes{0, R"JSON({ "muxes": ["auto", "internal"] })JSON"};
+static DefaultControllerPatch secondBoardMuxes{3, R"JSON({ "muxes": ["internal"] })JSON"};
 
 const Json& listOf(const Json& ctrl, const char* key) {
     static const Json kEmpty = Json::array();
@@ -420,6 +431,17 @@ U32 writeMuxList(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     return status::kOk;
 }
 
+// The rates above 6 Gb/s are the board's: a limit it cannot run at is no
+// setting.
+bool boardRunsAt(Session& s, const Json& ctrl, U8 speed) {
+    const KX_CTRL_INFO info = identity(s, ctrl);
+    if (speed == KX_SAS_PHY_LINK_SPEED_12G)
+        return info.deviceInterface.SAS_12G;
+    if (speed == KX_SAS_PHY_LINK_SPEED_22_5G)
+        return info.deviceInterface.SAS_22_5G;
+    return true;
+}
+
 // Mailbox byte 0 names the PHY, byte 1 the setting. A lower limit than the
 // PHY runs at makes the link come up again at the limit.
 U32 setLinkSpeed(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
@@ -431,7 +453,7 @@ U32 setLinkSpeed(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     if (phy >= phys.count || phy >= kPhySlots || !nameOf(kLinkSpeeds, speed))
         return status::kFwInvalidParameter;
     KX_SAS_PHY_CONNECTION& e = phys.phy[phy];
-    if (e.options.disableSASLinkSpeedControl)
+    if (e.options.disableSASLinkSpeedControl || !boardRunsAt(s, ctrl, speed))
         return status::kFwInvalidParameter;
     e.attached.linkSpeedControl = speed;
     const U8 now = static_cast<U8>(e.attached.currentSpeed);
@@ -452,6 +474,71 @@ U32 setLinkSpeed(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     return status::kOk;
 }
 
+// Requests that name a PHY or lane and a value in bytes 0 and 1 keep the
+// rest of the mailbox zero.
+bool onlyTwoMailboxBytes(const QJ_DCMD_INPUT_T& in) {
+    for (size_t i = 2; i < sizeof(in.mbox.b); ++i) {
+        if (in.mbox.b[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// Mailbox byte 0 names the PHY (255: every PHY of the table), byte 1 the
+// state: 1 enables, 0 disables. The rest of the mailbox is 0.
+U32 setPhyState(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    if (!identity(s, ctrl).adapterOperationExt.adapterOperations6.supportPhyStateControl)
+        return status::kFwInvalidDcmd;
+    const U8 phy = in.mbox.b[0];
+    const U8 enable = in.mbox.b[1];
+    KX_SAS_PHY_CONNECTIONS phys = current(ctrl, kPhysRecord, physOf);
+    const size_t count = std::min<size_t>(phys.count, kPhySlots);
+    if ((phy != kEveryPhy && phy >= count) || enable > 1 || !onlyTwoMailboxBytes(in))
+        return status::kFwInvalidParameter;
+    const size_t first = phy == kEveryPhy ? 0 : phy;
+    const size_t end = phy == kEveryPhy ? count : size_t(phy) + 1;
+    for (size_t n = first; n < end; ++n)
+        phys.phy[n].attached.disabled = enable ? 0 : 1;
+    if (hasRecord(ctrl, kPhysRecord)) {
+        storeRecord(s, ctrl, kPhysRecord, reinterpret_cast<const U8*>(&phys), sizeof(phys));
+        return status::kOk;
+    }
+    Json& list = controllerDoc(s, ctrl)["phys"];
+    for (size_t n = first; n < end; ++n) {
+        if (enable)
+            list[n].erase("disabled");
+        else
+            list[n]["disabled"] = true;
+    }
+    s.dirty = true;
+    return status::kOk;
+}
+
+// Mailbox byte 0 names the lane, byte 1 one speed bit the lane supports;
+// kept as the lane's setting.
+U32 setLaneSpeed(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    if (!identity(s, ctrl).adapterOperationExt.adapterOperations5.supportPCIe)
+        return status::kFwInvalidDcmd;
+    const U8 lane = in.mbox.b[0];
+    const U8 speed = in.mbox.b[1];
+    KX_PCIE_LANE_CONNECTIONS lanes = current(ctrl, kLanesRecord, lanesOf);
+    const Named* named = byCode(kLaneSpeeds, speed);
+    if (lane >= std::min<size_t>(lanes.count, kLaneSlots) || !named ||
+        speed == KX_PCIE_LANE_SPEED_UNKNOWN || !onlyTwoMailboxBytes(in))
+        return status::kFwInvalidParameter;
+    KX_PCIE_LANE_CONNECTION& e = lanes.lane[lane];
+    if (!(e.supportedLaneSpeed & speed))
+        return status::kFwInvalidParameter;
+    e.laneSpeedControl = speed;
+    if (hasRecord(ctrl, kLanesRecord)) {
+        storeRecord(s, ctrl, kLanesRecord, reinterpret_cast<const U8*>(&lanes), sizeof(lanes));
+        return status::kOk;
+    }
+    controllerDoc(s, ctrl)["lanes"][lane]["speed"] = named->name;
+    s.dirty = true;
+    return status::kOk;
+}
+
 // A SAS address is a NAA 5 name; the firmware takes no other.
 bool isSasAddress(U64 address) {
     return address >> 60 == 0x5;
@@ -468,6 +555,18 @@ void keepSasAddress(Session& s, const Json& ctrl, U64 address) {
     char text[24];
     std::snprintf(text, sizeof(text), "0x%016llX", static_cast<unsigned long long>(address));
     controllerDoc(s, ctrl)["sasAddress"] = text;
+    s.dirty = true;
+}
+
+// Kept where the defaults are answered from: the stored record, else the
+// structured member.
+void keepDirectPdMapping(Session& s, const Json& ctrl, U8 mapping) {
+    if (hasRecord(ctrl, kMfcRecord)) {
+        KX_MFC_DEFAULTS mfc = recordOrZeros<KX_MFC_DEFAULTS>(ctrl, kMfcRecord);
+        mfc.directPdMapping = mapping;
+        storeRecord(s, ctrl, kMfcRecord, reinterpret_cast<const U8*>(&mfc), sizeof(mfc));
+    }
+    controllerDoc(s, ctrl)["mfcDefaults"]["directPdMapping"] = mapping;
     s.dirty = true;
 }
 
@@ -502,12 +601,18 @@ U32 writeMfcDefaults(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_
         return readStatus;
     KX_MFC_DEFAULTS next;
     std::memcpy(&next, data, sizeof(next));
+    // Direct drive mapping is the one default a user may change (taken at
+    // the next start): off or on.
+    const U8 mapping = next.directPdMapping;
+    next.directPdMapping = held.directPdMapping;
     const size_t rest = offsetof(KX_MFC_DEFAULTS, sasAddr) + sizeof(next.sasAddr);
-    if (!isSasAddress(next.sasAddr) ||
+    if (!isSasAddress(next.sasAddr) || mapping > 1 ||
         std::memcmp(reinterpret_cast<const U8*>(&next) + rest,
                     reinterpret_cast<const U8*>(&held) + rest, sizeof(next) - rest) != 0)
         return status::kFwInvalidParameter;
     keepSasAddress(s, ctrl, next.sasAddr);
+    if (mapping != held.directPdMapping)
+        keepDirectPdMapping(s, ctrl, mapping);
     return status::kOk;
 }
 
@@ -582,6 +687,8 @@ static DcmdRegistration registration{
     {KX_DCMD_SAS_CONFIG_MUX_MODE_GET_LIST, readMuxList},
     {KX_DCMD_SAS_CONFIG_MUX_MODE_SET_LIST, writeMuxList},
     {KX_DCMD_SAS_CONFIG_SET_LINK_SPEED, setLinkSpeed},
+    {KX_DCMD_SAS_CONFIG_SET_PHY_STATE, setPhyState},
+    {KX_DCMD_PCIE_CONFIG_SET_LANE_SPEED, setLaneSpeed},
     {KX_DCMD_CTRL_MFC_DEFAULTS_SASADDR_SET, setSasAddress},
     {KX_DCMD_CTRL_MFC_DEFAULTS_SET, writeMfcDefaults},
 };

@@ -352,6 +352,43 @@ U32 takeForm(const QJ_DCMD_INPUT_T& in, const U8* data, bool ext, Json& ids, Tak
                                                                   : status::kFwInvalidParameter;
 }
 
+// --- What the firmware refuses in a written schedule. Only what the write
+// changes is judged, so a record read and sent back unchanged is taken.
+
+constexpr U32 kHour = 3600;
+// Patrol read waits at most this many hours between runs.
+constexpr U32 kMaxPrIntervalHours = 65535;
+
+// The interval: continuous, or a whole number of hours up to `maxHours`.
+bool intervalTaken(U32 interval, U32 held, U32 maxHours) {
+    return interval == held || interval == 0xFFFFFFFF ||
+           (interval % kHour == 0 && interval / kHour <= maxHours);
+}
+
+// A new next start of a schedule that starts runs by itself cannot lie
+// before the hour the controller's clock is in.
+bool startTaken(U32 next, U32 held, bool automatic) {
+    const U32 now = firmwareNowSeconds();
+    return next == held || !automatic || next >= now - now % kHour;
+}
+
+// Every newly excluded target id must be one of the controller's virtual
+// drives.
+bool exclusionsTaken(const Json& ctrl, const Json& ids, const std::vector<U8>& held) {
+    std::set<U64> present;
+    const Json& vds = member(ctrl, "virtualDrives");
+    if (vds.is_array()) {
+        for (const Json& v : vds)
+            present.insert(num(v, "targetId"));
+    }
+    for (const Json& id : ids) {
+        const U64 t = id.get<U64>();
+        if (!excluded(held, t) && present.count(t) == 0)
+            return false;
+    }
+    return true;
+}
+
 U32 prProperties(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                  bool reads) {
     U32 refusal = 0;
@@ -391,6 +428,20 @@ U32 prSetProperties(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& 
     });
     if (refusal != status::kOk || opMode > PR_OPMODE_DISABLED || maxPD == 0 ||
         (options & ~(KX_PR_OPTIONS_INCLUDE_SSD | KX_PR_OPTIONS_INCLUDE_EPD)) != 0)
+        return status::kFwInvalidParameter;
+    const Json& held = member(ctrl, kPatrolRead);
+    Schedule now = patrolRead(ctrl);
+    now.op.advance(firmwareNowSeconds());
+    const KX_CTRL_INFO info = identity(s, ctrl);
+    // More drives at a time than the controller configures, or SSDs before
+    // the controller properties allow patrol read on them.
+    const U32 mostDrives = info.maxConfigurablePds != 0 ? info.maxConfigurablePds : 0xFF;
+    const bool ssdAdded = (options & KX_PR_OPTIONS_INCLUDE_SSD) != 0 && !flag(held, "includeSsd");
+    if ((maxPD != now.perRound && maxPD > mostDrives) ||
+        (ssdAdded && !info.properties.OnOffProperties.SSDPatrolReadEnabled) ||
+        !intervalTaken(execFreq, now.op.interval, kMaxPrIntervalHours) ||
+        !startTaken(nextExec, now.op.next, opMode == PR_OPMODE_AUTO) ||
+        !exclusionsTaken(ctrl, ids, exclusions(held)))
         return status::kFwInvalidParameter;
     Json& pr = rescheduled(s, ctrl, kPatrolRead, patrolRead(ctrl), nextExec, execFreq);
     pr["mode"] = kPrModes[opMode];
@@ -492,6 +543,17 @@ U32 ccSetProperties(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& 
         });
     if (refusal != status::kOk || opMode > KX_CC_SCHEDULE_MODE_CONCURRENT ||
         (opMode == KX_CC_SCHEDULE_MODE_CONCURRENT && maxLds == 0))
+        return status::kFwInvalidParameter;
+    const Json& held = member(ctrl, kConsistencyCheck);
+    Schedule now = consistencyCheck(ctrl);
+    now.op.advance(firmwareNowSeconds());
+    // More virtual drives at a time than the controller holds.
+    const U8 mostVds = identity(s, ctrl).maxLDs;
+    if ((opMode == KX_CC_SCHEDULE_MODE_CONCURRENT && mostVds != 0 && maxLds > mostVds &&
+         maxLds != num(held, "maxConcurrentVirtualDrives", 1)) ||
+        !intervalTaken(execFreq, now.op.interval, 0xFFFFFFFF / kHour) ||
+        !startTaken(nextExec, now.op.next, opMode != KX_CC_SCHEDULE_MODE_DISABLE) ||
+        !exclusionsTaken(ctrl, ids, exclusions(held)))
         return status::kFwInvalidParameter;
     Json& cc = rescheduled(s, ctrl, kConsistencyCheck, consistencyCheck(ctrl), nextExec, execFreq);
     cc["mode"] = kCcModes[opMode];

@@ -751,6 +751,7 @@ void checkDrivePassThruMembers(const Json& d, const std::string& at) {
     checkUnsigned(d, "linkErrors", 0xFFFF, at);
     checkUnsigned(d, "slotErrors", 0xFFFF, at);
     checkPhyErrors(d, at);
+    checkFirmwareMembers(d, at);
     checkArray(d, "selfTestLog", kSelfTestLogEntries, at);
     const Json& log = member(d, "selfTestLog");
     for (size_t i = 0; log.is_array() && i < log.size(); ++i) {

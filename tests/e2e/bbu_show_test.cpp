@@ -147,25 +147,68 @@ TEST(BbuShow, RefusedFormsFailWithTheirMessage) {
     }
 }
 
-// The forms whose reports come with the status, design and properties
-// reports are not served yet.
-TEST(BbuShow, FormsWithoutTheirReportsAreNotServed) {
-    const std::vector<std::vector<std::string>> forms = {
-        {"/c0/hm", "show", "all", "J"},
-        {"/c0/hm", "show", "status", "J"},
-        {"/c0/bbu", "show", "properties", "J"},
-        {"/c0/bbu", "show", "gasgauge", "Offset=0x10", "Numbytes=4", "J"},
+// The status, capacity, design and properties reports, alone and in show all.
+TEST(BbuShow, DetailedReportsMatchTheirGoldenFiles) {
+    struct Case {
+        const char* golden;
+        std::string scenario;
+        std::vector<std::string> args;
     };
-    for (const auto& args : forms) {
-        SCOPED_TRACE(args[2]);
-        std::string dir;
-        auto r = runOn(args, {"battery.json"}, &dir);
-        json status = blockOf(r)["Command Status"];
-        EXPECT_EQ(status["Status"], "Failure");
-        EXPECT_EQ(status["Description"], "Un-supported command");
-        EXPECT_EQ(r.exitCode, 255);
-        EXPECT_TRUE(packRequests(dir).empty());
-    }
+    const std::string flagsShown = e2e::scenarioVariant(fixture("battery.json"), [](json& doc) {
+        // Subtype 0: the gauge flags are shown one by one, and a learn runs.
+        json& pack = doc["controllers"][0]["energyPacks"][0];
+        pack["subType"] = 0;
+        pack["current"] = -250;
+        pack["conditions"] = {"voltageLow", "replacePack", "predictiveFailure"};
+    });
+    const Case cases[] = {
+        {"battery_show_all", "battery.json", {"/c0/bbu", "show", "all"}},
+        {"battery_show_status", flagsShown, {"/c0/bbu", "show", "status"}},
+        {"battery_show_properties", "battery.json", {"/c0/bbu", "show", "properties"}},
+        {"default_hm_show_all", "", {"/c0/hm", "show", "all"}},
+        {"default_hm_show_status", "", {"/c1/hm", "show", "status"}},
+        {"cache_protection_show_all", "cache_protection.json", {"/c0/hm", "show", "all"}},
+        {"oem_codes_show_all", "oem_codes_2_and_6.json", {"/call/bbu", "show", "all"}},
+        {"needs_attention_show_all", "needs_attention.json", {"/c0,1/bbu", "show", "all"}},
+    };
+    for (const Case& c : cases)
+        e2e::expectGoldenRuns(std::string("bbu/") + c.golden, c.args, onHost({c.scenario}), 0);
+}
+
+// One word of the battery's gas-gauge EEPROM, and what stops the read.
+TEST(BbuShow, GasGaugeReadsOneWord) {
+    const std::string eeprom = e2e::scenarioVariant(fixture("battery.json"), [](json& doc) {
+        std::string hex(512, '0');
+        hex.replace(2 * 0x10, 4, "3412");
+        doc["controllers"][0]["energyPacks"][0]["gasGaugeEeprom"] = hex;
+    });
+    const std::vector<std::string> args = {"/c0/bbu", "show", "gasgauge", "Offset=0x10",
+                                           "Numbytes=2"};
+    e2e::expectGoldenRuns("bbu/battery_show_gasgauge", args, onHost({eeprom}), 0);
+
+    // The controller refuses a read past the EEPROM's end.
+    auto r = runOn({"/c0/bbu", "show", "gasgauge", "Offset=0xFFFF", "Numbytes=2", "J"}, {eeprom});
+    json status = blockOf(r)["Command Status"];
+    EXPECT_EQ(status["Status"], "Failure");
+    EXPECT_EQ(status["Description"], "BBU GasGuage not supported.");
+    EXPECT_FALSE(blockOf(r).contains("Response Data")) << r.out;
+    EXPECT_EQ(r.exitCode, 3);
+}
+
+// A failed state read leaves the state row out; the rest of the report stands.
+TEST(BbuShow, StatusReportWithoutTheState) {
+    Host host{"battery.json"};
+    // The state comes from the controller data object's own status read, the
+    // second status read of the run.
+    host.faults = json::array({{{"opcode", "0x05010000"}, {"call", 2}, {"status", 12}}});
+    auto r = runOn({"/c0/bbu", "show", "status", "J"}, host);
+    json block = blockOf(r);
+    EXPECT_EQ(block["Command Status"]["Status"], "Success") << r.out;
+    const json& info = block["Response Data"]["BBU_Info"];
+    for (const json& row : info)
+        EXPECT_NE(row["Property"], "Battery State");
+    EXPECT_TRUE(block["Response Data"].contains("GasGaugeStatus"));
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 // What plain show reads: the records of the show command (with the module's

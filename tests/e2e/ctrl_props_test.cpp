@@ -37,27 +37,18 @@ std::string builtInHostWith(const std::string& name, const std::function<void(js
     return e2e::builtInHostWith(name, change, {"/c0", "show", "rebuildrate"}, onHost({}));
 }
 
-void addBits(json& caps, const char* word, unsigned long bits) {
-    unsigned long value = 0;
-    if (caps.contains(word))
-        value = std::stoul(caps[word].get<std::string>(), nullptr, 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%08lX", value | bits);
-    caps[word] = text;
-}
-
 // The first board with every optional property feature announced and
 // settings that reach the less common value words.
 const std::string& capableHost() {
     static const std::string path = builtInHostWith("capable", [](json& doc) {
         json& c = doc["controllers"][0];
         json& caps = c["capabilities"];
-        addBits(caps, "adapterOperations2", 0x20002100);
-        addBits(caps, "adapterOperations3", 0x10002028);
-        addBits(caps, "adapterOperations4", 0x00000020);
-        addBits(caps, "adapterOperations5", 0x10200000);
-        addBits(caps, "adapterOperations6", 0x20B3C080);
-        addBits(caps, "pdOperations", 0x00010000);
+        e2e::addCapabilityBits(caps, "adapterOperations2", 0x20002100);
+        e2e::addCapabilityBits(caps, "adapterOperations3", 0x10002028);
+        e2e::addCapabilityBits(caps, "adapterOperations4", 0x00000020);
+        e2e::addCapabilityBits(caps, "adapterOperations5", 0x10200000);
+        e2e::addCapabilityBits(caps, "adapterOperations6", 0x20B3C080);
+        e2e::addCapabilityBits(caps, "pdOperations", 0x00010000);
         json& p = c["properties"];
         p["perfTuners"] = {{"mode", 1}};
         p["perfTunerValues"] = json::array({{{"maxFlushLines", 8}, {"numOrderIOs", 3}},

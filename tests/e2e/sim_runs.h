@@ -3,6 +3,7 @@
 // the output the tests compare.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -72,6 +73,17 @@ inline std::string builtInHostWith(const std::string& name,
 }
 
 // --- end of the fresh-host block
+
+// A scenario's capability word `word` of `caps` (a "0x%08X" text, 0 when
+// absent) with `bits` set as well.
+inline void addCapabilityBits(nlohmann::json& caps, const char* word, unsigned long bits) {
+    unsigned long value = 0;
+    if (caps.contains(word))
+        value = std::stoul(caps[word].get<std::string>(), nullptr, 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%08lX", value | bits);
+    caps[word] = text;
+}
 
 // Runs the command on a fresh state folder that starts from `scenarioPath`
 // (the built-in host when empty), with `faults` written to the folder first;

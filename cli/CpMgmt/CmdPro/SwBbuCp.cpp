@@ -31,16 +31,6 @@ bool absent(int status) {
     return status == OXU_STAT_INVALID_CMD || status == OXU_STAT_NO_HW_PRESENT;
 }
 
-// The reports of show all, show status, and of properties and gasgauge on a
-// battery, come with the status, design and properties reports; until then
-// those forms are not served.
-bool awaitsLaterReport(KeyValueAdapter& attrs) {
-    if (attrs.count(TOKEN_ALL) > 0 || attrs.count(TOKEN_STATUS) > 0)
-        return true;
-    const bool hm = attrs.count(TOKEN_OBJ_HM) > 0;
-    return !hm && (attrs.count(TOKEN_BBU_PROP) > 0 || attrs.count(TOKEN_BBU_GASGAUGEGEEPDATA) > 0);
-}
-
 }  // namespace
 
 SwBbuCp::SwBbuCp(U16 /*cpId*/) {
@@ -100,15 +90,11 @@ int SwBbuCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     ControllerId* id = controller ? controller->getControllerId() : nullptr;
     ctrlID = id ? id->getDisplayId() : 0;
 
-    if (awaitsLaterReport(attrs)) {
-        DEBUG_LOG(2, "SwBbuCp::process form not served yet");
-        return handleOuput(-1, "Un-supported command");
-    }
     if (!readPackRecords(cpControllerPtr, attrs, status)) {
         DEBUG_LOG(3, "Exiting SwBbuCp::process retCode=%d", status);
         return status;
     }
-    status = runReports(cpControllerPtr, attrs, status);
+    status = runReports(cpControllerPtr, parsedObjectPtr, attrs, status);
     handleOuput(status, opStat);
     DEBUG_LOG(3, "Exiting SwBbuCp::process retCode=%d", status);
     return status;
@@ -186,19 +172,32 @@ bool SwBbuCp::readPackRecords(CpController* cpControllerPtr, KeyValueAdapter& at
 
 // The handlers of the options given, in their fixed order; each result
 // replaces the one before.
-int SwBbuCp::runReports(CpController* cpControllerPtr, KeyValueAdapter& attrs, int status) {
+int SwBbuCp::runReports(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                        KeyValueAdapter& attrs, int status) {
+    if (attrs.count(TOKEN_ALL) > 0) {
+        status = handleGetBbuStatus(cpControllerPtr);
+        status = handleGetBbuCapacityInfo(cpControllerPtr);
+        status = handleGetBbuDesignInfo(cpControllerPtr);
+        status = handleGetBbuProperties(cpControllerPtr);
+    }
+    if (attrs.count(TOKEN_STATUS) > 0)
+        status = handleGetBbuStatus(cpControllerPtr);
     if (attrs.count(TOKEN_BBU_SHOW) > 0) {
         json::Object row;
         status = handleBbuShowInfo(cpControllerPtr, row);
         objObj = row;
     }
-    for (int refused : {TOKEN_BBU_PROP, TOKEN_MODES, TOKEN_BBU_GASGAUGEGEEPDATA}) {
-        if (attrs.count(refused) == 0)
+    for (int option : {TOKEN_BBU_PROP, TOKEN_MODES, TOKEN_BBU_GASGAUGEGEEPDATA}) {
+        if (attrs.count(option) == 0)
             continue;
         if (isHm)
             return failWith(-1, "Invalid command");
-        if (refused == TOKEN_MODES)
+        if (option == TOKEN_BBU_PROP)
+            status = handleGetBbuProperties(cpControllerPtr);
+        else if (option == TOKEN_MODES)
             status = handleShowAvailableBbuModes(cpControllerPtr);
+        else
+            status = handleGetGasGaugeEEPData(cpControllerPtr, parsedObjectPtr);
     }
     if (attrs.count(TOKEN_LEARNJOB) > 0)
         status = handleShowBbuLearn(cpControllerPtr);
@@ -208,16 +207,13 @@ int SwBbuCp::runReports(CpController* cpControllerPtr, KeyValueAdapter& attrs, i
 int SwBbuCp::handleGetBbuCapacityInfo(CpController* /*cpControllerPtr*/) {
     DEBUG_LOG(3, "Entering SwBbuCp::handleGetBbuCapacityInfo");
     const U8 type = _kx_bbu_status.batteryType;
+    if (type != KX_BBU_TYPE_RKPC && stat_kx_bbu_capacity_info)
+        printBbuCapInfo();
     if (type != KX_BBU_TYPE_iQRU08 && type != KX_BBU_TYPE_RKPC) {
         const KX_BBU_CAPACITY_INFO& c = _kx_bbu_capacity_info;
-        formOpStat(0, "Max Error", std::to_string(c.maxError) + "%", "");
-        arrSuccess.Insert(objResp);
-        formOpStat(0, "Remaining Capacity Alarm", std::to_string(c.remainingCapacityAlarm) + " mAh",
-                   "");
-        arrSuccess.Insert(objResp);
-        formOpStat(0, "Remaining Time Alarm", std::to_string(c.reminingTimeAlarm) + " minutes(s)",
-                   "");
-        arrSuccess.Insert(objResp);
+        addRow("Max Error", std::to_string(c.maxError) + "%");
+        addRow("Remaining Capacity Alarm", std::to_string(c.remainingCapacityAlarm) + " mAh");
+        addRow("Remaining Time Alarm", std::to_string(c.reminingTimeAlarm) + " minutes(s)");
     }
     if (!arrSuccess.Empty())
         objObj[isHm ? "Capacity_Info" : "BBU_Capacity_Info"] = arrSuccess;

@@ -51,6 +51,20 @@ class SwBbuCp : public MWCliRootCp {
     void printBbuModes(const U8* list, std::size_t bytes);
     int handleShowBbuLearn(CpController* cpControllerPtr);
     int handleGetBbuCapacityInfo(CpController* cpControllerPtr);
+    // The status, design, properties and gas-gauge reports; each returns 0
+    // but the gas-gauge read, which returns its request's status.
+    int handleGetBbuStatus(CpController* cpControllerPtr);
+    int handleGetBbuDesignInfo(CpController* cpControllerPtr);
+    int handleGetBbuProperties(CpController* cpControllerPtr);
+    int handleGetGasGaugeEEPData(CpController* cpControllerPtr, ParsedObject* cmd);
+    // The sections of those reports, stored in the response object.
+    void printBbuStatus(CpController* cp);
+    void printBbuCapInfo();
+    void printBbuDesignInfo();
+    void printBbuProperties();
+    int printGaugeEEPData(CpController* cp, ParsedObject* cmd);
+    // The OEM code into oem when it can be read; always 0.
+    int getBbuGetOem(int& oem);
     static long CalcdstInSec();
 
     // A result row in objResp (code 0) or an error object in objErr.
@@ -71,7 +85,12 @@ class SwBbuCp : public MWCliRootCp {
     // Reads the records every report works from; false when the command has
     // already been answered.
     bool readPackRecords(CpController* cpControllerPtr, KeyValueAdapter& attrs, int& status);
-    int runReports(CpController* cpControllerPtr, KeyValueAdapter& attrs, int status);
+    int runReports(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                   KeyValueAdapter& attrs, int status);
+    // A row of the working list, and the list stored as a section.
+    void addRow(const std::string& property, const std::string& value);
+    void addNumRow(const std::string& property, int value);
+    void storeSection(const char* name);
 
     Adapter* adpPtr = nullptr;
     KX_BBU_STATUS _kx_bbu_status{};

@@ -71,6 +71,9 @@ inline Json capabilityWords(const std::function<void(KX_CTRL_INFO&)>& announce) 
     return {{"adapterOperations", word(&info->adapterOperations)},
             {"adapterOperations2", word(&info->adapterOperations2)},
             {"adapterOperations3", word(&info->adapterOperations3)},
+            {"adapterOperations4", word(&info->adapterOperations4)},
+            {"ldOperations", word(&info->ldOperations)},
+            {"pdOperations", word(&info->pdOperations)},
             {"adapterOperations5", word(&info->adapterOperationExt.adapterOperations5)},
             {"adapterOperations6", word(&info->adapterOperationExt.adapterOperations6)},
             {"adapterOperations7", word(&info->adapterOperationExt.adapterOperations7)}};
@@ -90,6 +93,28 @@ inline Json everythingAnnounced() {
         i.adapterOperationExt.adapterOperations6.supportPdSpindownAtShutdown = 1;
         i.adapterOperationExt.adapterOperations7.supportEnableShieldState = 1;
         i.adapterOperationExt.adapterOperations7.supportBlockSIDAuth = 1;
+        // Enclosure, boot, PCIe and shutdown switches.
+        i.adapterOperations3.supportMaxExtLDs = 1;
+        i.adapterOperations3.supportCacheFlushWriteVerify = 1;
+        i.adapterOperations4.supportSESCtrlInMultipathCfg = 1;
+        i.adapterOperationExt.adapterOperations5.supportFwDevOrder = 1;
+        i.adapterOperationExt.adapterOperations6.supportParityReadCacheBypass = 1;
+        i.adapterOperationExt.adapterOperations6.supportOverrideSlowArrayThresholds = 1;
+        i.adapterOperationExt.adapterOperations6.supportPCIeRefClkOverride = 1;
+        i.adapterOperationExt.adapterOperations6.supportPCIePERSTOverride = 1;
+        i.adapterOperationExt.adapterOperations6.supportSODPLCapture = 1;
+        i.adapterOperationExt.adapterOperations6.supportInactivityPrint = 1;
+        i.adapterOperationExt.adapterOperations6.supportDisableAutoSelectBootDrive = 1;
+        i.adapterOperationExt.adapterOperations6.supportNvmeThermalPoll = 1;
+        // Emergency spares on SMART errors and SCSI unmap.
+        i.adapterOperations2.supportEmergencySpares = 1;
+        i.ldOperations.supportScsiUnmap = 1;
+        // Immediate I/O, the activity LED, the JBOD write cache and the
+        // degraded-media options.
+        i.adapterOperations3.supportDisableImmediateIO = 1;
+        i.adapterOperations3.supportDrvActivityLEDSetting = 1;
+        i.adapterOperations3.supportDiskCacheSettingForSysPDs = 1;
+        i.pdOperations.supportDegradedMedia = 1;
     });
 }
 

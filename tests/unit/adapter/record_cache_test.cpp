@@ -324,7 +324,8 @@ TEST(AdapterRecordCache, EndCallsWithoutAChangeSendNothing) {
 }
 
 TEST(AdapterRecordCache, ExtendedChangesGoOutOnlyWithTheirOwnEndCall) {
-    SimHost host(oneController({{"capabilities", {{"adapterOperations6", kCtrlPropExt}}}}));
+    // The extended record and the NVMe thermal poll (bit 27) the change needs.
+    SimHost host(oneController({{"capabilities", {{"adapterOperations6", "0x08000008"}}}}));
     const std::string out = host.run([] {
         Probed p = probed();
         if (!p.data)

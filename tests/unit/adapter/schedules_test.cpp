@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,8 +288,13 @@ TEST(AdapterSchedules, ExclusionListsInBothFormsAndWhatARecordCannotHold) {
         {"extended id too big", kMaxExtLDs, {3, 256}, {}, "-1 ", "[]", 0},
     };
     for (const Case& c : cases) {
+        // The firmware excludes only virtual drives it has.
+        Json vds = Json::array();
+        for (int id : {0, 1, 2, 3, 4, 5, 7, 8, 200})
+            vds.push_back({{"targetId", id}});
         SimHost host(
             oneController({{"capabilities", {{"adapterOperations3", c.ops3}}},
+                           {"virtualDrives", vds},
                            {"patrolRead", {{"excludedVirtualDrives", Json::array()}}},
                            {"consistencyCheck", {{"excludedVirtualDrives", Json::array()}}}}));
         const std::string out = host.run([&] {
@@ -371,6 +377,104 @@ TEST(AdapterSchedules, SsdInclusionNeedsSsdPatrolReadEnabledInTheProperties) {
         EXPECT_EQ(host.dcmds(KX_DCMD_CTRL_PR_SET_PROPERTIES).size(), enabled ? 1u : 0u);
         const Json pr = member(host.state(), "patrolRead");
         EXPECT_EQ(pr.is_object() && pr.value("includeSsd", false), enabled);
+    }
+}
+
+// The SSD check reads the controller properties afresh; a change made to
+// the pending record before it still reaches the controller with the commit.
+TEST(AdapterSchedules, TheSsdCheckKeepsAPendingPropertiesChange) {
+    SimHost host(oneController({{"properties",
+                                 {{"OnOffProperties",
+                                   {{"SSDPatrolReadEnabled", false},
+                                    {"prCorrectUnconfiguredAreas", true}}}}}}));
+    const std::string out = host.run([] {
+        auto adapter = firstAdapter();
+        if (!adapter)
+            return std::string("no adapter");
+        U32 off = 0;
+        std::string t = s(adapter->beginCtlrPropUpdate()) +
+                        s(adapter->setPrCorrectUncfgdAreas(&off)) +
+                        s(adapter->setSSDPrStatus(0)) + s(adapter->setSSDPatrolReadState(0));
+        return t + " " + s(adapter->endCtlrPropUpdate());
+    });
+    EXPECT_EQ(out, "00-10 0");
+    const Json onOff = member(host.state(), "properties")["OnOffProperties"];
+    EXPECT_EQ(onOff["prCorrectUnconfiguredAreas"], false);
+    EXPECT_EQ(host.dcmds(KX_DCMD_CTRL_PR_SET_PROPERTIES).size(), 0u);
+}
+
+// What the firmware refuses in a schedule write, with nothing kept: a drive
+// count above what it configures, an interval of no whole hours, a patrol
+// read longer than 65535 hours apart, a past start of a schedule that runs
+// by itself, SSDs before the properties allow them, an excluded target id
+// that is no virtual drive. A record sent back unchanged is taken.
+TEST(AdapterSchedules, TheFirmwareJudgesWhatAScheduleWriteChanges) {
+    struct Case {
+        const char* name;
+        const char* prMode;
+        std::function<int(Adapter&)> write;
+        int status;
+    };
+    const tm past = wallClock(2020, 1, 1, 0, 0, 0);
+    const tm future = wallClock(2120, 1, 1, 0, 0, 0);
+    const Case cases[] = {
+        {"unchanged", "auto", [](Adapter& a) { return a.setPrMode(PR_OPMODE_AUTO); }, 0},
+        {"32 drives", "auto", [](Adapter& a) { return a.setMaxConcurrentPD(32); }, 0},
+        {"33 drives", "auto", [](Adapter& a) { return a.setMaxConcurrentPD(33); }, 3},
+        {"90 minutes", "auto", [](Adapter& a) { return a.setPrExecDelay(5400); }, 3},
+        {"65535 hours", "auto", [](Adapter& a) { return a.setPrExecDelay(65535u * 3600); }, 0},
+        {"65536 hours", "auto", [](Adapter& a) { return a.setPrExecDelay(65536u * 3600); }, 3},
+        {"cc 65536 hours", "auto", [](Adapter& a) { return a.setCcScExecDelay(65536u * 3600); },
+         0},
+        {"past start, auto", "auto", [&](Adapter& a) { return a.setPrStartTime(&past); }, 3},
+        {"past start, manual", "manual", [&](Adapter& a) { return a.setPrStartTime(&past); }, 0},
+        {"future start, auto", "auto", [&](Adapter& a) { return a.setPrStartTime(&future); }, 0},
+        {"past cc start", "auto", [&](Adapter& a) { return a.setCcScStartTime(&past); }, 3},
+        {"ssd", "auto", [](Adapter& a) { return a.setEPDPrStatus(KX_PR_OPTIONS_INCLUDE_SSD); }, 3},
+        {"excluded 0", "auto",
+         [](Adapter& a) {
+             ArrayList<U16> ids(1);
+             ids.add(0);
+             return a.setPRSchedExcludedLdList(&ids);
+         },
+         0},
+        {"excluded 9", "auto",
+         [](Adapter& a) {
+             ArrayList<U16> ids(1);
+             ids.add(9);
+             return a.setPRSchedExcludedLdList(&ids);
+         },
+         3},
+        {"cc excluded 9", "auto",
+         [](Adapter& a) {
+             ArrayList<U16> ids(1);
+             ids.add(9);
+             return a.setCcSchedMode(KX_CC_SCHEDULE_MODE_SEQUENTIAL, &ids, nullptr, 0xFFFFFFFF);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        const Json scenario = oneController(
+            {{"limits", {{"maxConfigurablePds", 32}}},
+             {"patrolRead", {{"mode", c.prMode}, {"nextStart", "2130-01-01 00:00:00"}}},
+             {"consistencyCheck", {{"mode", "sequential"}, {"nextStart", "2130-01-01 00:00:00"}}}});
+        SimHost host(scenario);
+        const std::string out = host.run([&] {
+            useZone(kUtc);
+            auto adapter = firstAdapter();
+            return adapter ? s(c.write(*adapter)) : std::string("no adapter");
+        });
+        EXPECT_EQ(out, s(c.status)) << c.name;
+        if (c.status != 0) {
+            EXPECT_EQ(member(host.state(), "patrolRead")["nextStart"], "2130-01-01 00:00:00")
+                << c.name;
+            EXPECT_EQ(member(host.state(), "patrolRead").value("maxConcurrentDrives", 4), 4)
+                << c.name;
+            EXPECT_EQ(member(host.state(), "consistencyCheck").value("interval", 604800), 604800)
+                << c.name;
+            EXPECT_FALSE(member(host.state(), "patrolRead").contains("excludedVirtualDrives"))
+                << c.name;
+        }
     }
 }
 

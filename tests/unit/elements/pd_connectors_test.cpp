@@ -120,8 +120,10 @@ TEST(DriveConnectors, EnclosureConnectorAndPosition) {
 }
 
 
-std::string enclosureCheck(const Json& scenario) {
+std::string enclosureCheck(const Json& scenario, const Json& faults = Json()) {
     elemtest::SimHost host(scenario);
+    if (!faults.is_null())
+        host.setFaults(faults);
     return host.run([] {
         Controller* ctrl = elemtest::firstController();
         if (!ctrl)
@@ -140,10 +142,11 @@ std::string enclosureCheck(const Json& scenario) {
     });
 }
 
-// The simulated enclosures take no SCSI commands: the first inquiry's status
-// comes back and nothing is written.
+// An enclosure whose first inquiry fails: its status comes back and nothing
+// is written.
 TEST(EnclosureIdentity, FailedInquiryIsReturned) {
-    EXPECT_EQ(enclosureCheck(Json{}), "-1 12 0 '' 1");
+    const Json failedScsi = Json::array({{{"cmdType", 6}, {"cmd", 0}, {"status", 12}}});
+    EXPECT_EQ(enclosureCheck(Json{}, failedScsi), "-1 12 0 '' 1");
 }
 
 TEST(EnclosureIdentity, NullArgumentsAndBridgeStatus) {

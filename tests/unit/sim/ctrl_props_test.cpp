@@ -122,7 +122,7 @@ TEST_F(CtrlPropsTest, WritesAreJudgedAsTheFirmwareJudgesThem) {
         {"extended", "0x0", "0x8", 1, 128,
          [](KX_CTRL_PROP_EXT& e) {
              e.ctrlProp1.rebuildRate = 99;
-             e.ctrlProp2.nvmeThermalPollInterval = 90;
+             e.ctrlProp2.predFailDAInterval = 90;
          },
          0},
         {"spin-down of a drive kind that does not exist", "0x0", "0x8", 1, 128,
@@ -167,9 +167,10 @@ TEST_F(CtrlPropsTest, WritesAreJudgedAsTheFirmwareJudgesThem) {
 TEST_F(CtrlPropsTest, ATakenWriteIsKeptAsNamedSettingsAndAPresetFeatureMayStayOn) {
     // JBOD is on although the board does not announce it: a write that keeps
     // it on is taken.
-    ASSERT_EQ(
-        start(oneControllerHost({{"properties", {{"OnOffProperties", {{"enableJBOD", true}}}}}})),
-        0u);
+    ASSERT_EQ(start(oneControllerHost(
+                  {{"capabilities", {{"adapterOperations6", "0x8000"}}},  // PCIe clock override
+                   {"properties", {{"OnOffProperties", {{"enableJBOD", true}}}}}})),
+              0u);
     KX_CTRL_PROP_EXT sent = read(0);
     sent.ctrlProp1.bgiRate = 45;
     sent.ctrlProp1.OnOffProperties2.pcieRefClkOverride = 6;
@@ -184,6 +185,74 @@ TEST_F(CtrlPropsTest, ATakenWriteIsKeptAsNamedSettingsAndAPresetFeatureMayStayOn
     EXPECT_EQ(props["OnOffProperties2"]["pcieRefClkOverride"], 6);
     EXPECT_EQ(props["perfTunerValues"][3]["numOrderIOs"], 7);
     EXPECT_EQ(props["sriovOptions"], Json({{"sriovEnabled", false}, {"VFQDMode", 0}}));
+}
+
+// The enclosure, boot, PCIe and shutdown switches, each taken only from a
+// controller that announces it.
+TEST_F(CtrlPropsTest, SwitchesOfUnannouncedFeaturesAreRefused) {
+    struct Case {
+        const char* name;
+        const char* ops3;  // adapterOperations3
+        const char* ops6;  // adapterOperations6, with supportCtrlPropExt
+        U8 extended;
+        std::function<void(KX_CTRL_PROP_EXT&)> change;
+        U32 status;
+    };
+    const Case cases[] = {
+        {"write verify", "0x0", "0x8", 0,
+         [](KX_CTRL_PROP_EXT& e) {
+             e.ctrlProp1.OnOffProperties.enableWriteVerifyDuringCacheFlush = 1;
+         },
+         kInvalidParameter},
+        {"write verify announced", "0x08000000", "0x8", 0,
+         [](KX_CTRL_PROP_EXT& e) {
+             e.ctrlProp1.OnOffProperties.enableWriteVerifyDuringCacheFlush = 1;
+         },
+         0},
+        {"the 64-VD limit lifted", "0x0", "0x8", 0,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp1.OnOffProperties.ignore64ldRestriction = 1; },
+         kInvalidParameter},
+        {"PERST override", "0x0", "0x8", 0,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp1.OnOffProperties2.pciePERSTOverride = 2; },
+         kInvalidParameter},
+        {"PERST override announced", "0x0", "0x20008", 0,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp1.OnOffProperties2.pciePERSTOverride = 2; }, 0},
+        {"start-of-day logs", "0x0", "0x8", 0,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp1.OnOffProperties2.captureSODPLLogs = 1; },
+         kInvalidParameter},
+        {"inactivity print", "0x0", "0x8", 1,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp2.OnOffProperties.enableInactivityPrint = 1; },
+         kInvalidParameter},
+        {"boot drive selection off", "0x0", "0x8", 1,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp2.OnOffProperties.disableAutoSelectBootDrive = 1; },
+         kInvalidParameter},
+        {"boot drive selection off announced", "0x0", "0x40000008", 1,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp2.OnOffProperties.disableAutoSelectBootDrive = 1; },
+         0},
+        // A value, not a switch: any change needs the feature.
+        {"NVMe poll interval", "0x0", "0x8", 1,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp2.nvmeThermalPollInterval = 30; },
+         kInvalidParameter},
+        {"NVMe poll interval announced", "0x0", "0x08000008", 1,
+         [](KX_CTRL_PROP_EXT& e) { e.ctrlProp2.nvmeThermalPollInterval = 30; }, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(start(oneControllerHost(
+                      {{"capabilities", {{"adapterOperations3", c.ops3},
+                                         {"adapterOperations6", c.ops6}}},
+                       {"properties2", {{"nvmeThermalPollInterval", 60}}}})),
+                  0u)
+            << c.name;
+        KX_CTRL_PROP_EXT before = read(1);
+        KX_CTRL_PROP_EXT sent = before;
+        c.change(sent);
+        const U32 length = c.extended ? sizeof(sent) : sizeof(KX_CTRL_PROP);
+        EXPECT_EQ(dcmd(0, kPropSet, QJ_DIR_WRITE, &sent, length, {c.extended}), c.status)
+            << c.name;
+        const KX_CTRL_PROP_EXT now = read(1);
+        const KX_CTRL_PROP_EXT& expected = c.status == 0 ? sent : before;
+        EXPECT_EQ(std::memcmp(&now, &expected, sizeof(now)), 0) << c.name;
+    }
 }
 
 }  // namespace

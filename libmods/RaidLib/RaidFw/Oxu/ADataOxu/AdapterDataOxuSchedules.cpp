@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -285,19 +286,22 @@ int AdapterDataOxu::getSSDPrStatus(U8* prSSDStat) {
 
 // The property set command enables SSD patrol read in the controller
 // properties and ends that update first; the fresh read sees its result.
+// The fresh copy becomes the held one only while no change is pending, so
+// a change not yet committed is never dropped by this check.
 int AdapterDataOxu::setSSDPrStatus(U8 prSSDStat) {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::setSSDPrStatus");
-    kxCtrlPropPtr_ = std::make_unique<KX_CTRL_PROP>();
-    int status = sendDcmd(KX_DCMD_CTRL_PROPERTIES_GET, mailbox(), kxCtrlPropPtr_.get(), 0,
-                          sizeof(KX_CTRL_PROP));
-    if (status != 0) {
-        kxCtrlPropPtr_.reset();
+    auto fresh = std::make_unique<KX_CTRL_PROP>();
+    int status =
+        sendDcmd(KX_DCMD_CTRL_PROPERTIES_GET, mailbox(), fresh.get(), 0, sizeof(KX_CTRL_PROP));
+    if (status != 0)
         return status;
-    }
+    const bool enabled = fresh->OnOffProperties.SSDPatrolReadEnabled != 0;
+    if (!kxCtrlPropPtr_ || !kxAdpPropertiesChanged_)
+        kxCtrlPropPtr_ = std::move(fresh);
     status = getPrProperties();
     if (status != 0)
         return status;
-    if (!kxCtrlPropPtr_->OnOffProperties.SSDPatrolReadEnabled) {
+    if (!enabled) {
         DEBUG_LOG(WARNING, "AdapterDataOxu::setSSDPrStatus - SSD patrol read is not enabled");
         return -1;
     }

@@ -1,0 +1,53 @@
+// Whole files through the file service: a file read with a bound on its size
+// that holds however the file changes while it is read, and a file written
+// so that its name only ever shows a complete file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class FileHandle;
+
+enum class WholeFileRead {
+    kRead,        // the file's bytes are in the vector
+    kCannotOpen,  // nothing was read
+    kTooLarge,    // the file holds more than the bound; nothing is handed over
+};
+
+// The whole file `path` into *out when it holds at most maxBytes bytes. The
+// bound is kept by the read itself, not by a size looked up beforehand, so a
+// file that grows meanwhile, or one without a size (a pipe), is still held to it.
+WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
+                            std::vector<unsigned char>* out);
+
+// A file that replaces `path` in one step: it is made as a new file beside
+// it (created exclusively, never through an existing link) and renamed over
+// `path` by commit. Until then `path` is as it was; a file never committed is
+// removed.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // The new file could be made.
+    bool opened() const { return file_ != nullptr; }
+    // Writes the bytes and renames the file over `path`; false when any
+    // step failed, and then `path` is as it was.
+    bool commit(const void* data, size_t size);
+
+    // For a file made piece by piece: write appends to the new file (false
+    // once any piece failed), commit renames what was written over `path`
+    // when every piece was written; false when a step failed, and then
+    // `path` is as it was.
+    bool write(const void* data, size_t size);
+    bool commit();
+
+  private:
+    std::string path_;
+    std::string temp_;
+    FileHandle* file_ = nullptr;
+    bool writeFailed_ = false;
+};

@@ -1,0 +1,218 @@
+// The one-shot maintenance commands and the patrol-read controls against a
+// simulated host: what each prints and exits with, what the controller was
+// asked, and the refusals of a controller that does not announce the
+// operation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/sim_host.h"
+
+namespace {
+
+using e2e::SimHost;
+using nlohmann::json;
+
+constexpr const char* kT0 = "2026-12-27 08:00:00";
+constexpr const char* kPrStart = "0x01070400";
+constexpr const char* kPrStop = "0x01070500";
+constexpr const char* kPrStatus = "0x01070100";
+
+std::string bareController() {
+    return std::string(TOVRANE_FIXTURES) + "/sim/maint/bare_controller.json";
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+// Runs the command in text and J on one host each; both payloads, each
+// headed by its command, and both exit codes must be `exitCode`.
+std::string bothForms(const std::vector<std::string>& args, int exitCode,
+                      const std::string& scenario = "", const json& faults = json()) {
+    std::string text;
+    for (bool j : {false, true}) {
+        SimHost host(scenario);
+        if (!faults.is_null())
+            host.faults(faults);
+        std::vector<std::string> command = args;
+        if (j)
+            command.push_back("J");
+        SCOPED_TRACE(joined(command));
+        const e2e::RunResult r = host.run(command, kT0);
+        EXPECT_XML_OK(r);
+        if (j) {
+            json doc;
+            EXPECT_ONE_JSON(r, doc);
+        }
+        EXPECT_EQ(r.exitCode, exitCode) << r.out;
+        text += "== " + joined(command) + "\n" + e2e::hostIndependentPayload(r.out);
+    }
+    return text;
+}
+
+struct OneShot {
+    const char* name;
+    std::vector<std::string> args;
+    const char* opcode;
+    const char* mbox;  // the first mailbox bytes the controller is sent
+};
+
+const std::vector<OneShot>& oneShots() {
+    static const std::vector<OneShot> table = {
+        {"flushcache", {"/c0", "flushcache"}, "0x01101000", "03"},
+        {"flasherase", {"/c0", "flasherase"}, "0x010F0600", "00"},
+        {"transform", {"/c0", "transform", "iKX"}, "0x01190000", "00"},
+        {"restart", {"/c0", "restart"}, "0x01050000", "0001"},
+        {"shutdown", {"/c0", "shutdown"}, "0x01050000", "01"},
+        {"factorydefaults", {"/c0", "set", "factory", "defaults"}, "0x010D0000", "00"},
+    };
+    return table;
+}
+
+TEST(CtrlOneShot, EachSucceedsWithItsTextsAndSendsItsRequest) {
+    std::string text;
+    for (const OneShot& op : oneShots()) {
+        SCOPED_TRACE(op.name);
+        text += bothForms(op.args, 0);
+        SimHost host;
+        ASSERT_EQ(host.run(op.args, kT0).exitCode, 0);
+        const std::vector<std::string> sent = host.mailboxes(op.opcode);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].substr(0, std::string(op.mbox).size()), op.mbox);
+    }
+    EXPECT_GOLDEN("maint/oneshot_success.txt", text);
+}
+
+TEST(CtrlOneShot, AFirmwareRefusalIsItsFailureRowAndExitCode) {
+    std::string text;
+    for (const OneShot& op : oneShots()) {
+        SCOPED_TRACE(op.name);
+        const json faults = json::array({{{"opcode", op.opcode}, {"call", 1}, {"status", 12}}});
+        text += bothForms(op.args, 12, "", faults);
+    }
+    EXPECT_GOLDEN("maint/oneshot_refused.txt", text);
+}
+
+TEST(CtrlOneShot, RestartRefusedWithoutStatusTextSaysSo) {
+    const json faults = json::array({{{"opcode", "0x01050000"}, {"call", 1}, {"status", "0x8100"}}});
+    SimHost host;
+    host.faults(faults);
+    const e2e::RunResult r = host.run({"/c0", "restart"}, kT0);
+    EXPECT_XML_OK(r);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Status = Failure"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Description = Failed to perform adapter restart."), std::string::npos)
+        << r.out;
+}
+
+TEST(CtrlOneShot, FactoryDefaultsNeedingARebootIsASuccess) {
+    const json faults = json::array({{{"opcode", "0x010D0000"}, {"call", 1}, {"status", 116}}});
+    EXPECT_GOLDEN("maint/factorydefaults_reboot.txt",
+                  bothForms({"/c0", "set", "factory", "defaults"}, 0, "", faults));
+}
+
+TEST(CtrlOneShot, FlashEraseWithoutSupportSendsNothingAndFails) {
+    EXPECT_GOLDEN("maint/flasherase_unsupported.txt",
+                  bothForms({"/c0", "flasherase"}, 255, bareController()));
+    SimHost host(bareController());
+    host.run({"/c0", "flasherase"}, kT0);
+    EXPECT_TRUE(host.mailboxes("0x010F0600").empty());
+}
+
+TEST(CtrlOneShot, FactoryDefaultsGiveBackTheFactorySchedule) {
+    SimHost host;
+    ASSERT_EQ(host.run({"/c0", "show", "patrolread"}, kT0).exitCode, 0);
+    json state = host.state();
+    // A schedule changed by hand is what the factory reset must undo.
+    state["controllers"][0]["patrolRead"]["mode"] = "manual";
+    std::ofstream(host.dir() + "/state.json") << state.dump();
+    ASSERT_EQ(host.run({"/c0", "set", "factory", "defaults"}, kT0).exitCode, 0);
+    const json after = host.state()["controllers"][0];
+    EXPECT_NE(after.value("patrolRead", json::object()).value("mode", ""), "manual");
+}
+
+// --- patrol read ---------------------------------------------------------
+
+std::string follow(const SimHost& host, const std::vector<std::pair<std::vector<std::string>, int>>& steps) {
+    std::string text;
+    for (const auto& [args, exitCode] : steps) {
+        SCOPED_TRACE(joined(args));
+        const e2e::RunResult r = host.run(args, kT0);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, exitCode) << r.out;
+        text += "== " + joined(args) + "\n" + e2e::hostIndependentPayload(r.out);
+    }
+    return text;
+}
+
+TEST(CtrlPatrolRead, StartedPausedResumedAndStoppedAsTheControllerAllows) {
+    SimHost host;
+    EXPECT_GOLDEN("maint/patrolread_sequence.txt",
+                  follow(host, {{{"/c0", "start", "pr"}, 0},
+                                {{"/c0", "pause", "patrolread"}, 0},
+                                {{"/c0", "show", "patrolread"}, 0},
+                                {{"/c0", "resume", "pr"}, 0},
+                                {{"/c0", "stop", "pr", "J"}, 0},
+                                {{"/c0", "show", "patrolread"}, 0},
+                                // Nothing runs now: the controller refuses a pause.
+                                {{"/c0", "pause", "pr"}, 50}}));
+}
+
+TEST(CtrlPatrolRead, StopWhileStoppedSendsNothingAndFails) {
+    const std::string manual = e2e::builtInHostWith(
+        "manual_pr", [](json& doc) { doc["controllers"][0]["patrolRead"]["mode"] = "manual"; },
+        {"/c0", "show"});
+    EXPECT_GOLDEN("maint/patrolread_not_running.txt", bothForms({"/c0", "stop", "pr"}, 255, manual));
+    SimHost host(manual);
+    host.run({"/c0", "stop", "pr"}, kT0);
+    EXPECT_TRUE(host.mailboxes(kPrStop).empty());
+}
+
+TEST(CtrlPatrolRead, StopIsSentWhenTheStateCannotBeRead) {
+    SimHost host;
+    ASSERT_EQ(host.run({"/c0", "start", "pr"}, kT0).exitCode, 0);
+    host.faults(json::array({{{"opcode", kPrStatus}, {"call", 1}, {"status", 12}}}));
+    const e2e::RunResult r = host.run({"/c0", "stop", "pr"}, kT0);
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(host.mailboxes(kPrStop).size(), 1u);
+}
+
+TEST(CtrlPatrolRead, PauseAndResumeWithoutSupport) {
+    EXPECT_GOLDEN("maint/patrolread_unsupported.txt",
+                  bothForms({"/c0", "pause", "pr"}, 255, bareController()) +
+                      bothForms({"/c0", "resume", "pr"}, 255, bareController()));
+}
+
+TEST(CtrlPatrolRead, RefusalsWithoutStatusTextUseTheirOwnWords) {
+    // A library status has no firmware text: start says "startPr failed",
+    // pause and resume "-".
+    std::string text;
+    for (const char* verb : {"start", "pause", "resume"}) {
+        const char* opcode = std::string(verb) == "start" ? kPrStart : "0x01070600";
+        const json faults = json::array({{{"opcode", opcode}, {"call", 1}, {"status", "0x8100"}}});
+        text += bothForms({"/c0", verb, "pr"}, 255, "", faults);
+    }
+    EXPECT_GOLDEN("maint/patrolread_library_status.txt", text);
+}
+
+TEST(CtrlPatrolRead, AllControllersEachGetTheirBlock) {
+    SimHost host;
+    const e2e::RunResult r = host.run({"/call", "start", "pr", "J"}, kT0);
+    EXPECT_XML_OK(r);
+    json doc;
+    EXPECT_ONE_JSON(r, doc);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(doc["Controllers"].size(), 2u);
+    EXPECT_EQ(host.mailboxes(kPrStart).size(), 2u);
+}
+
+}  // namespace
