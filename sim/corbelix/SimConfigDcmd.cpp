@@ -7,6 +7,7 @@
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "sim/corbelix/SimConfig.h"
+#include "sim/corbelix/SimExpanders.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimStatus.h"
 
@@ -174,7 +175,7 @@ U32 cfgRead(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
     return answer(c, in, data, reads, configRecord(configOf(ctrl), extendedArrays(s, ctrl)));
 }
 
-U32 enclGetList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+U32 enclGetList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                 bool reads) {
     switch (in.mbox.b[0]) {
         case kEnclListStandard: {
@@ -185,7 +186,7 @@ U32 enclGetList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
         case kEnclListExtended:
             return answer(c, in, data, reads, enclListExtRecord(configOf(ctrl)));
         case kEnclListDevicePower:
-            return status::kFwInvalidCmd;  // not simulated yet
+            return drivePowerList(s, c, ctrl, in, data, reads);  // SimExpanders.cpp
     }
     return status::kFwInvalidParameter;
 }

@@ -217,6 +217,8 @@ void fillEnclosureInfo(const CfgEnclosure& e, KX_PD_INFO& out) {
     out.pathInfo.connectorIndex[0] = e.connector;
     out.pathInfo.connectorIndex[1] = kNoConnector;
     out.pathInfo.sasAddr[0] = e.sasAddress;
+    // The logical identifier its SES configuration page gives, byte 0 first.
+    putBe(reinterpret_cast<U8*>(&out.pathInfo.enclLogicalID), 8, e.sasAddress);
     out.enclDeviceId = e.deviceId;
     out.enclIndex = e.index;
     out.enclConnectorIndex = e.connector;

@@ -8,6 +8,7 @@
 #include "sim/corbelix/SimDrive.h"
 #include "sim/corbelix/SimFaults.h"
 #include "sim/corbelix/SimRaidLimits.h"
+#include "sim/corbelix/SimSes.h"
 
 namespace corbelixsim {
 
@@ -126,6 +127,7 @@ void checkExpander(const Json& e, const std::string& at) {
         checkUnsigned(e, k, kU8, at);
     checkUnsigned(e, "slots", kU8, at);
     checkFirmwareMembers(e, at);
+    checkSesMembers(e, at);
     if (num(e, "slots", 1) == 0)
         throw ScenarioError(at + ".slots: 0");
     checkUnsigned(e, "partnerDeviceId", kU16 - 1, at);

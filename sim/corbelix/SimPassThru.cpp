@@ -11,7 +11,9 @@
 
 #include "sim/corbelix/SimBgOps.h"
 #include "sim/corbelix/SimDrive.h"
+#include "sim/corbelix/SimExpanders.h"
 #include "sim/corbelix/SimSession.h"
+#include "sim/corbelix/SimSes.h"
 #include "sim/corbelix/SimStatus.h"
 #include "sim/corbelix/SimVdOps.h"
 
@@ -124,8 +126,10 @@ U32 handleScsi(Session& s, Call& c) {
         // A self-test whose time is over ends before the drive answers.
         settleBackgroundOps(s, *ctrl);
         const bool writes = head.dir == QJ_DIR_WRITE || head.dir == QJ_DIR_BOTH;
-        // Enclosures and firmware transfers go to the download engine.
-        if (!firmwareRoad(s, *ctrl, head.targetId, head.cdb, cdbLen, writes ? data : nullptr,
+        // SES pages go to the enclosure's SES processor; other enclosure
+        // commands and firmware transfers to the download engine.
+        if (sesRoad(*ctrl, head.targetId, head.cdb, cdbLen, a)) {
+        } else if (!firmwareRoad(s, *ctrl, head.targetId, head.cdb, cdbLen, writes ? data : nullptr,
                           writes ? head.dataSize : 0, a)) {
             KX_PD_INFO info;
             Json* doc = liveDrive(s, *ctrl, head.targetId, info);
@@ -267,12 +271,22 @@ U32 handleSmp(Session& s, Call& c) {
         return answer;
     if (head.dir > QJ_DIR_BOTH || head.requestLen < 4 || request[0] != 0x40)
         return status::kFwInvalidParameter;
+    Bytes response;
+    // The expanders of the controller's SAS domain (SimExpanders.cpp).
+    U32 refusal = status::kOk;
+    if (answerExpanderSmp(*ctrl, head.sasAddr, head.sasPortNumber, request, head.requestLen,
+                          response, &refusal)) {
+        if (refusal != status::kOk)
+            return refusal;
+        c.deliver(area(p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE), head.responseLen, response.data(),
+                  response.size());
+        return status::kOk;
+    }
     const Json* expander = findExpander(*ctrl, head.sasAddr);
     if (!expander)
         return status::kFwDeviceNotFound;
 
     const U8 function = request[1];
-    Bytes response;
     if (function == 0x01) {  // REPORT MANUFACTURER INFORMATION
         response.assign(64, 0);
         response[3] = 14;  // response length in dwords, without the CRC

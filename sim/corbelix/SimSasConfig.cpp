@@ -156,8 +156,10 @@ void checkPhys(const Json& list, const std::string& where) {
         checkEntry(p, at);
         checkKnownKeys(p,
                        {"connector", "drive", "sasAddress", "device", "sata", "protocols",
-                        "disabled", "port", "linkSpeed", "currentSpeed", "speedControlDisabled"},
+                        "disabled", "port", "linkSpeed", "currentSpeed", "speedControlDisabled",
+                        "attachedPhy"},
                        at);
+        checkUnsigned(p, "attachedPhy", 254, at);
         checkUnsigned(p, "connector", kConnectorSlots - 1, at);
         checkUnsigned(p, "drive", 0xFFFE, at);
         checkUnsigned(p, "sasAddress", ~0ULL, at);
@@ -274,7 +276,8 @@ KX_SAS_PHY_CONNECTIONS physOf(const Json& ctrl) {
         const Json& p = list[n];
         const std::string at = entryAt(controllerAt(ctrl, "phys"), n);
         KX_SAS_PHY_CONNECTION& e = out.phy[n];
-        e.phyIdentifier = static_cast<U8>(n);
+        // The PHY of the far end: an expander says which of its PHYs it is.
+        e.phyIdentifier = static_cast<U8>(num(p, "attachedPhy", n));
         e.connectorIndex = connectorOf(p, connectors, at);
         // An attached drive gives the address and kind of the far end.
         U8 device = 0;

@@ -22,28 +22,8 @@ std::string fixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/bbu/" + name;
 }
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args)
-        text += (text.empty() ? "" : " ") + a;
-    return text;
-}
-
-std::string follow(const SimHost& host,
-                   const std::vector<std::pair<std::vector<std::string>, int>>& steps) {
-    std::string text;
-    for (const auto& [args, exitCode] : steps) {
-        SCOPED_TRACE(joined(args));
-        const e2e::RunResult r = host.run(args, kWednesday);
-        EXPECT_XML_OK(r);
-        if (args.back() == "J") {
-            json doc;
-            EXPECT_ONE_JSON(r, doc);
-        }
-        EXPECT_EQ(r.exitCode, exitCode) << r.out;
-        text += "== " + joined(args) + "\n" + e2e::hostIndependentPayload(r.out);
-    }
-    return text;
+std::string follow(const SimHost& host, const std::vector<e2e::Step>& steps) {
+    return e2e::followSteps(host, steps, kWednesday);
 }
 
 const json& pack(const json& state, int ctrl = 0) {
@@ -120,7 +100,7 @@ TEST(BbuSet, RefusalsChangeNothing) {
         {fixture("no_pack.json"), {"/c0/hm", "start", "learn"}, "Hollowmere not present"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(joined(c.args));
+        SCOPED_TRACE(e2e::joinedArgs(c.args));
         SimHost host(c.scenario);
         ASSERT_EQ(host.run({"/c0", "show"}, kWednesday).exitCode, 0);
         const std::string before = host.stateText();

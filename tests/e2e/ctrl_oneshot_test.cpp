@@ -26,13 +26,6 @@ std::string bareController() {
     return std::string(TOVRANE_FIXTURES) + "/sim/maint/bare_controller.json";
 }
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args)
-        text += (text.empty() ? "" : " ") + a;
-    return text;
-}
-
 // Runs the command in text and J on one host each; both payloads, each
 // headed by its command, and both exit codes must be `exitCode`.
 std::string bothForms(const std::vector<std::string>& args, int exitCode,
@@ -45,7 +38,7 @@ std::string bothForms(const std::vector<std::string>& args, int exitCode,
         std::vector<std::string> command = args;
         if (j)
             command.push_back("J");
-        SCOPED_TRACE(joined(command));
+        SCOPED_TRACE(e2e::joinedArgs(command));
         const e2e::RunResult r = host.run(command, kT0);
         EXPECT_XML_OK(r);
         if (j) {
@@ -53,7 +46,7 @@ std::string bothForms(const std::vector<std::string>& args, int exitCode,
             EXPECT_ONE_JSON(r, doc);
         }
         EXPECT_EQ(r.exitCode, exitCode) << r.out;
-        text += "== " + joined(command) + "\n" + e2e::hostIndependentPayload(r.out);
+        text += "== " + e2e::joinedArgs(command) + "\n" + e2e::hostIndependentPayload(r.out);
     }
     return text;
 }
@@ -141,16 +134,8 @@ TEST(CtrlOneShot, FactoryDefaultsGiveBackTheFactorySchedule) {
 
 // --- patrol read ---------------------------------------------------------
 
-std::string follow(const SimHost& host, const std::vector<std::pair<std::vector<std::string>, int>>& steps) {
-    std::string text;
-    for (const auto& [args, exitCode] : steps) {
-        SCOPED_TRACE(joined(args));
-        const e2e::RunResult r = host.run(args, kT0);
-        EXPECT_XML_OK(r);
-        EXPECT_EQ(r.exitCode, exitCode) << r.out;
-        text += "== " + joined(args) + "\n" + e2e::hostIndependentPayload(r.out);
-    }
-    return text;
+std::string follow(const SimHost& host, const std::vector<e2e::Step>& steps) {
+    return e2e::followSteps(host, steps, kT0);
 }
 
 TEST(CtrlPatrolRead, StartedPausedResumedAndStoppedAsTheControllerAllows) {

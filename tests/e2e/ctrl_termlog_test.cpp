@@ -21,28 +21,8 @@ constexpr const char* kTtyRead = "0x01090200";
 constexpr const char* kTtyClear = "0x01090100";
 constexpr const char* kBbuSetOn = "0x010A0300";
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args)
-        text += (text.empty() ? "" : " ") + a;
-    return text;
-}
-
-std::string follow(const SimHost& host,
-                   const std::vector<std::pair<std::vector<std::string>, int>>& steps) {
-    std::string text;
-    for (const auto& [args, exitCode] : steps) {
-        SCOPED_TRACE(joined(args));
-        const e2e::RunResult r = host.run(args, kT0);
-        EXPECT_XML_OK(r);
-        if (args.back() == "J") {
-            json doc;
-            EXPECT_ONE_JSON(r, doc);
-        }
-        EXPECT_EQ(r.exitCode, exitCode) << r.out;
-        text += "== " + joined(args) + "\n" + e2e::hostIndependentPayload(r.out);
-    }
-    return text;
+std::string follow(const SimHost& host, const std::vector<e2e::Step>& steps) {
+    return e2e::followSteps(host, steps, kT0);
 }
 
 // The built-in host with controller 0 changed.

@@ -78,9 +78,9 @@ TEST(EnclShow, OemWordingAndPortNames) {
     const json& rows = b["Response Data"]["Properties"];
     ASSERT_EQ(rows.size(), 2u) << b;
     // The expander's port comes from a drive it holds; the UBM backplane's
-    // port-name lookup is not made, and shows its failure text.
+    // from the names of its SAS connectors, of which it has none.
     EXPECT_EQ(rows[0]["Port#"], "C2 ");
-    EXPECT_EQ(rows[1]["Port#"], "-");
+    EXPECT_EQ(rows[1]["Port#"], "");
 }
 
 TEST(EnclShow, AnEnclosureThatIsNotThereIsAStatusRow) {
@@ -138,11 +138,3 @@ TEST(EnclShow, AnEnclosureWhoseReadFailsFailsTheCommand) {
     }
 }
 
-TEST(EnclShow, DeeperReportsAnswerUnsupported) {
-    for (const char* word : {"all", "status", "phyerrorcounters"}) {
-        SCOPED_TRACE(word);
-        auto r = runOn({"/c0/e252", "show", word, "J"});
-        EXPECT_EQ(r.exitCode, 255);
-        EXPECT_EQ(blockOf(r)["Command Status"]["Description"], "Un-supported command");
-    }
-}

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,5 +83,36 @@ class SimHost {
     std::string dir_;
     std::string scenario_;
 };
+
+// A command as it was typed, for headings and traces.
+inline std::string joinedArgs(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+// One command of a sequence on one host and the exit code it must end with.
+using Step = std::pair<std::vector<std::string>, int>;
+
+// Runs the steps on the host at the stopped clock `when`; their payloads,
+// each headed by "== " and its command. A step ending in J must print one
+// JSON document.
+inline std::string followSteps(const SimHost& host, const std::vector<Step>& steps,
+                               const std::string& when) {
+    std::string text;
+    for (const auto& [args, exitCode] : steps) {
+        SCOPED_TRACE(joinedArgs(args));
+        const RunResult r = host.run(args, when);
+        EXPECT_XML_OK(r);
+        if (!args.empty() && args.back() == "J") {
+            nlohmann::json doc;
+            EXPECT_ONE_JSON(r, doc);
+        }
+        EXPECT_EQ(r.exitCode, exitCode) << r.out;
+        text += "== " + joinedArgs(args) + "\n" + hostIndependentPayload(r.out);
+    }
+    return text;
+}
 
 }  // namespace e2e

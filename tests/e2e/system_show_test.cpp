@@ -335,7 +335,7 @@ TEST(SystemShow, BusyControllerEndsWithTheBusyStatus) {
     }
 }
 
-TEST(SystemShow, ImageFileReportIsNotServedYet) {
+TEST(SystemShow, ImageFileThatCannotBeReadIsRefused) {
     for (bool asJson : {false, true}) {
         std::vector<std::string> args = {"show", "file=/nonexistent/fw.rom"};
         if (asJson)
@@ -343,7 +343,7 @@ TEST(SystemShow, ImageFileReportIsNotServedYet) {
         auto r = runOn(args);
         EXPECT_XML_OK(r);
         EXPECT_EQ(r.exitCode, 255);
-        EXPECT_NE(e2e::payload(r.out).find("Un-supported command"), std::string::npos) << r.out;
+        EXPECT_NE(e2e::payload(r.out).find("Reading File failed"), std::string::npos) << r.out;
         if (asJson) {
             json block = blockOf(r);
             EXPECT_EQ(block["Command Status"]["Status"], "Failure");

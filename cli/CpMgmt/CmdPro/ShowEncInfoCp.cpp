@@ -99,11 +99,21 @@ int ShowEncInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
     auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
     KeyValuePairList none;
     KeyValueAdapter attrs(cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none);
-    // Only the enclosure table is served yet; the deeper reports end as a
-    // command without a processor does.
-    if (attrs(TOKEN_ALL) > 0 || attrs(TOKEN_STATUS) > 0 || attrs(TOKEN_PHY_ERROR_COUNTERS) > 0)
-        return unsupportedCommand();
-    EnclShow = true;
+    // The mode, by the first rule that matches: show all, status [extended],
+    // PHY counters, else the table.
+    const bool showAll = attrs(TOKEN_ALL) > 0;
+    const bool statusMode = !showAll && attrs(TOKEN_STATUS) > 0;
+    const bool extended = statusMode && attrs(TOKEN_EXTENDED) > 0;
+    const bool phyMode = !showAll && !statusMode && attrs(TOKEN_PHY_ERROR_COUNTERS) > 0;
+    // Drive power: the list is read once, before the enclosures (encl2).
+    if (showAll)
+        fetchDrivePowerList(rm, adapter);
+    if (statusMode) {
+        int oem = 0;
+        if (adapter->getOem(&oem) == 0 && oem == 2)
+            return handleOuput(-1, "Unsupported command");
+    }
+    EnclShow = !showAll && !statusMode && !phyMode;
 
     const int enclCount = attrs(TOKEN_OBJ_ENCLOSURE);
     const bool allEncl =
@@ -111,7 +121,8 @@ int ShowEncInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
 
     ExtEnclList* encls = ExtEnclList::getInstance(controller);
     encls->EnclosureCompleteList(controller);
-    encls->extractEnclosureList(controller, false);
+    // The PHY counters keep both enclosure devices of a dual-path enclosure.
+    encls->extractEnclosureList(controller, phyMode);
 
     std::unique_ptr<ArrayList<unsigned short>> ids(new (std::nothrow)
                                                        ArrayList<unsigned short>(4));
@@ -129,6 +140,19 @@ int ShowEncInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
         for (int i = 0; i < enclCount; ++i)
             ids->add(static_cast<U16>(attrs(TOKEN_OBJ_ENCLOSURE, i)->getIntValue()));
     }
+
+    // PHY counters: the expanders of every enclosure come from one walk (encl2).
+    if (phyMode) {
+        const int walked = getTopology(cpControllerPtr);
+        if (walked != 0) {
+            std::string text = "Failed to retrieve Phy Error Counters ";
+            if (!topologyError().empty())
+                text += "(" + topologyError() + ")";
+            return handleOuput(walked, text);
+        }
+    }
+    json::Array phyRows;
+    bool phyLegend = false;
 
     bool partial = false;
     bool tableLegend = false;
@@ -150,7 +174,26 @@ int ShowEncInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
         }
 
         int result = 0;
-        if (allEncl) {
+        if (showAll) {
+            // A fresh object per enclosure: nothing of one shows under another.
+            char name[48];
+            std::snprintf(name, sizeof(name), "Enclosure /c%d/e%d ", getctrlId(), id);
+            json::Object object;
+            result = getEnclObjData(encl, object, rm, cpControllerPtr);
+            json::Array rows;
+            if (result == 0)
+                result = getEnclArrData(encl, rows, rm, cpControllerPtr);
+            if (result == 0) {
+                object["Properties"] = rows;
+                addDrivePowerState(id, object);  // encl2
+                objObj[name] = object;
+                tableLegend = true;
+            }
+        } else if (statusMode) {
+            result = enclStatusReport(encl, extended, cpControllerPtr);
+        } else if (phyMode) {  // encl2
+            enclPhyErrorCounters(*encl, cpControllerPtr, rm, adapter, phyRows, partial, phyLegend);
+        } else if (allEncl) {
             json::Array rows;
             result = getListOfEncls(cpControllerPtr, rows);
             if (result == 0 || result == -2) {
@@ -172,12 +215,16 @@ int ShowEncInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
         else if (result != 0)
             return result;
         // One call of the list reports every enclosure.
-        if (allEncl)
+        if (allEncl && EnclShow)
             break;
     }
 
     if (tableLegend)
         objObj["Legacy Message"] = json::String(getLegends());
+    else if (phyLegend)  // encl2
+        objObj["Legacy Message"] = json::String(getLegends_phy());
+    else if (statusMode && !partial)
+        objObj["Legacy Message"] = json::String(getLegendStatus());
     const int status = partial ? 1 : 0;
     DEBUG_LOG(3, "Exiting ShowEncInfoCp::process retCode=%d", status);
     return handleOuput(status, "");
@@ -213,7 +260,6 @@ int ShowEncInfoCp::getListOfEncls(CpController* cpControllerPtr, json::Array& ro
 int ShowEncInfoCp::getEnclArrData(CLI_ENCL_INFO* encl, json::Array& rows, RaidManager* raidManager,
                                   CpController* cpControllerPtr) {
     DEBUG_LOG(3, "Entering ShowEncInfoCp::getEnclArrData");
-    (void)cpControllerPtr;
     Adapter* adapter = nullptr;
     if (!encl || !raidManager || raidManager->getAdapter(&adapter) != 0 || !adapter)
         return handleOuput(-1, "Failed to Communicate with the Controller.");
@@ -242,9 +288,10 @@ int ShowEncInfoCp::getEnclArrData(CLI_ENCL_INFO* encl, json::Array& rows, RaidMa
             getEnclosureConnecotorName(deviceId, encl->subtype, partner, port, sizeof(port),
                                        raidManager);
         } else if (isPortNamedSubtype(encl->subtype)) {
-            // The port names come from a walk of the SAS topology, which
-            // this processor does not make yet: the lookup's failure text.
-            std::snprintf(port, sizeof(port), "-");
+            // The names of the backplane's SAS connectors (encl2).
+            if (getEnclosurePortName(getctrlId(), deviceId, port, sizeof(port),
+                                     cpControllerPtr) != 0)
+                std::snprintf(port, sizeof(port), "-");
         } else {
             PdList* pds = nullptr;
             const int status = raidManager->getPdList(&pds);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/FlashImageFormat.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -51,6 +52,24 @@ class ShowSystemCp : public MWCliRootCp {
     std::string getCtrlLegends();
     int ShowFirmwareImage(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr);
 
+    // --- "show file=": the firmware image file held in memory and its report.
+    // The whole file, or null when it cannot be opened, is empty or cannot
+    // be read whole; the buffer belongs to the processor.
+    U8* readFile2Buffer(const char* file_name, U32& filesize);
+    // The word-step scan over the buffer into FlashHeader; the count found.
+    U32 getFlashHeadersInMem(U8* file_buffer, U32 file_size);
+    // The file is to be read as an MPI image of an IT adapter.
+    bool isITFirmware(U8* imageBuf, U64 imageSize, U32 flashHeaders);
+    const char* EnvGet(const char* PtrName, _FW_ENV_DATA* PtrEnvData);
+    // Fills pnpId from the SBR component that starts at `file_buffer`.
+    void extractSBRPnPId(U8* file_buffer);
+    void rtrim(char* text);
+    bool isSignedFirmware(U8* imageBuf);
+    int CheckSignatureFields(U8* imageBuf);
+    // Prints the IT report or its refusal; 0 or -1.
+    int readITImageContents(U8* fwImageFile, U64 imageSize);
+    bool isCompleteFlashImage(U8* imageBuf, U64 imageSize, bool& flashLayout, bool determine);
+
   private:
     // What a walk over the controllers did.
     struct RowWalk {
@@ -85,4 +104,21 @@ class ShowSystemCp : public MWCliRootCp {
     // Drive lists made for this command alone (no snapshot), with their
     // drives; freed with the processor.
     std::vector<ArrayList<PhysicalDevice*>*> freshPdLists_;
+
+    // --- "show file=" state.
+    // Prints the refusal block of an image file; -1.
+    int refuseImage(const std::string& text);
+    // The component listing of a RAID controller image; 0, or -1 after a
+    // refusal of a component that points outside the file.
+    int listImageComponents();
+    // The version text of a found component, or false with imageDamage_ set.
+    bool componentVersion(const FlashHdrInfo& info, std::string& text);
+    std::vector<U8> fileBytes_;
+    U8* file_buffer = nullptr;
+    U32 file_size = 0;
+    FlashHdrInfo FlashHeader[kMaxFlashHeaders];
+    U32 TotalFlashHeaders = 0;
+    char pnpId[128] = {};
+    // Why the file was found damaged; empty while it was not.
+    std::string imageDamage_;
 };

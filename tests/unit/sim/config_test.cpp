@@ -444,8 +444,8 @@ TEST_F(SimConfigTest, MoreThan32EnclosuresFillTheStandardListAndAllOfTheExtended
         at += e.sizeOfThisEnclInfo;
     }
     EXPECT_EQ(at, full.data.size()) << "the entries fill the list";
-    EXPECT_EQ(read(0, kEnclGetList, 24, {2}).status, 1u)
-        << "the device-power list is not simulated";
+    EXPECT_EQ(read(0, kEnclGetList, 24, {2}).status, 2u)
+        << "a controller that cannot switch drive power off has no device-power list";
     EXPECT_EQ(read(0, kEnclGetList, 40, {7}).status, 3u);
 }
 

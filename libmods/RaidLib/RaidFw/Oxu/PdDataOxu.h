@@ -235,7 +235,7 @@ class PdDataOxu : public PdData {
                                U8* esmSerialNo, U8* zoningMode) override;
     int checkifZELMORdrive(bool* isZELMARdrive, U8* fruInfo) override;
     int getSasSataBridgeVersion(U8* bridgeVersion, U16 devId);
-    int getExpanderPsocVersion(U8 enclId, U8* pExpPsocVersionInfo) override;
+    int getExpanderPsocVersion(U16 enclId, U8* pExpPsocVersionInfo) override;
     static char* trim(char* text);
     static char* ltrim(char* text);
     static char* rtrim(char* text);

@@ -564,7 +564,7 @@ int PdDataOxu::getSasSataBridgeVersion(U8* bridgeVersion, U16 devId) {
     return status;
 }
 
-int PdDataOxu::getExpanderPsocVersion(U8 enclId, U8* pExpPsocVersionInfo) {
+int PdDataOxu::getExpanderPsocVersion(U16 enclId, U8* pExpPsocVersionInfo) {
     DEBUG_LOG(INFO, "Entering PdDataOxu::getExpanderPsocVersion");
     int status = getKxPdInfo();
     if (status != 0)
