@@ -13,6 +13,7 @@
 #include "cli/TknZer/GrammarActions.h"
 #include "cli/TknZer/Lexer.h"
 #include "cli/TknZer/Tokenizer.h"
+#include "fuzz/FreshParse.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The grammar's messages are not the point here.
@@ -40,23 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!word.empty())
         args.push_back(word);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    _gmwcliHelp = false;
-    _gbIsMWCli = false;
-    g_yacc_DGCount = 0;
-    g_yacc_enclosure = 65535;
-    resetLexerState();
-
-    std::string text;
-    bool nolog = false;
-    prepareCommandText(static_cast<int>(args.size()), argv.data(), text, nolog);
-    CmdObject command;
-    Tokenizer tokenizer;
-    if (!tokenizer.tokenize(text, &command))
-        std::abort();  // the help on help always parses
+    const std::string text = freshCommandText(args);
+    {
+        CmdObject command;
+        Tokenizer tokenizer;
+        if (!tokenizer.tokenize(text, &command))
+            std::abort();  // the help on help always parses
+    }
+    // The process-wide stores would otherwise grow with every input.
+    releaseAttributes();
+    releaseTokenTexts();
     return 0;
 }

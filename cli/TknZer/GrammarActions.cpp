@@ -33,6 +33,11 @@ long readLong(const char*& p) {
 
 }  // namespace
 
+void releaseAttributes() {
+    std::vector<std::unique_ptr<KeyValue>>().swap(attributeStore());
+    g_yacc_attributeListPtr = nullptr;
+}
+
 void addAttribute(int key, const std::string& value) {
     attributeStore().push_back(std::make_unique<KeyValue>(static_cast<U16>(key), value));
     g_yacc_attributeListPtr->add(attributeStore().back().get());

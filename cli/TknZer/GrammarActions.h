@@ -19,6 +19,10 @@ extern int g_yacc_enclosure;
 // Appends one attribute. Attributes live until the process ends, shared by
 // every per-controller copy of the command.
 void addAttribute(int key, const std::string& value);
+// Frees every attribute made so far; the command objects that point to them
+// must be gone. For programs that parse many commands in one process (the
+// fuzz targets); the tool keeps its attributes to the end.
+void releaseAttributes();
 void setVerb(int verb);
 void setProcessor(int processorId);
 

@@ -32,10 +32,14 @@ const char kTooManyWords[] = "Too many words in the command: at most 65535 are a
 
 // The grammars keep token texts for good and never free them, so the texts
 // live here until the process ends (a deque never moves its elements).
-char* newText(const std::string& text) {
+std::deque<std::string>& tokenTexts() {
     static std::deque<std::string> texts;
-    texts.push_back(text);
-    return texts.back().data();
+    return texts;
+}
+
+char* newText(const std::string& text) {
+    tokenTexts().push_back(text);
+    return tokenTexts().back().data();
 }
 
 std::string trimmed(const char* text) {
@@ -157,6 +161,10 @@ void resetLexerState() {
     names_after_equal = 0;
     after_equal_string = 0;
     mirror_src_flag = 0;
+}
+
+void releaseTokenTexts() {
+    std::deque<std::string>().swap(tokenTexts());
 }
 
 void initializeLex(char* text) {

@@ -38,6 +38,9 @@ extern int mirror_src_flag;
 // tests and fuzzing, which scan many texts in one process; the tool itself
 // never calls it.
 void resetLexerState();
+// Frees the texts of every token scanned so far, which the grammars' values
+// point to; for the same programs, once a parse and its command are done.
+void releaseTokenTexts();
 
 // The text being scanned and the next unread character.
 extern char* parser_input_buffer;

@@ -1,7 +1,7 @@
 // The controller's caches and automatic behaviour: pinned (preserved) cache
 // of virtual drives, the SSD cache with its associated virtual drives, flush
-// and counters, the automatic-configuration parameters, drive performance
-// monitoring and the memory-scrub patterns.
+// and counters, the automatic-configuration parameters and the memory-scrub
+// patterns. Drive performance monitoring is in SimDpm.cpp.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -26,16 +26,7 @@ constexpr U64 kU16 = 0xFFFF;
 constexpr U64 kU32 = 0xFFFFFFFF;
 constexpr size_t kMaxTargetIds = 256;
 constexpr size_t kMaxPatterns = 32;
-constexpr size_t kHistBins = sizeof(KX_DPM_CFG_EXT::histInfo) / sizeof(KX_DPM_HIST_TABLE_INFO);
-
-// What a clear of the monitoring data names (type bits).
-constexpr U32 kDpmClearLongCmds = 2, kDpmClearHistogram = 4, kDpmClearAverage = 8,
-              kDpmClearExtended = 16;
-constexpr U32 kDpmClearAll = kDpmClearLongCmds | kDpmClearHistogram | kDpmClearAverage |
-                             kDpmClearExtended;
 constexpr U16 kAutoCfgOptions = 7;  // KX_CFG_USER_CONFIGURABLE .. KX_CFG_EPD_PASSTHROUGH
-
-const char* const kUnits[] = {"ns", "us", "ms", "s"};
 
 void checkIds(const Json& ids, const std::string& where) {
     if (!ids.is_array())
@@ -103,30 +94,6 @@ void checkAutoConfig(const Json& v, const std::string& where) {
         throw ScenarioError(where + ".option: not among allowedOptions");
 }
 
-void checkDpm(const Json& v, const std::string& where) {
-    if (!v.is_object())
-        throw ScenarioError(where + ": not an object");
-    checkKnownKeys(v, {"started", "cmdCount", "longCmds", "raFactor", "tUnits", "bootTime", "histogram"},
-                   where);
-    checkBool(v, "started", where);
-    for (const char* k : {"cmdCount", "longCmds", "raFactor"})
-        checkUnsigned(v, k, kU16, where);
-    checkUnsigned(v, "tUnits", kU32, where);
-    checkUnsigned(v, "bootTime", kU32, where);
-    checkArray(v, "histogram", kHistBins, where);
-    const Json& bins = member(v, "histogram");
-    for (size_t i = 0; bins.is_array() && i < bins.size(); ++i) {
-        const std::string at = where + ".histogram[" + std::to_string(i) + "]";
-        if (!bins[i].is_object())
-            throw ScenarioError(at + ": not an object");
-        checkKnownKeys(bins[i], {"value", "unit"}, at);
-        checkUnsigned(bins[i], "value", kU32, at);
-        const std::string unit = text(bins[i], "unit", "us");
-        if (std::find(std::begin(kUnits), std::end(kUnits), unit) == std::end(kUnits))
-            throw ScenarioError(at + ".unit: not ns, us, ms or s");
-    }
-}
-
 void checkMemScrub(const Json& v, const std::string& where) {
     if (!v.is_object())
         throw ScenarioError(where + ": not an object");
@@ -148,7 +115,6 @@ void checkMemScrub(const Json& v, const std::string& where) {
 static ControllerMember pinnedMember{"pinnedCache", checkIds};
 static ControllerMember sscdMember{"sscd", checkSscd};
 static ControllerMember autoConfigMember{"autoConfig", checkAutoConfig};
-static ControllerMember dpmMember{"dpm", checkDpm};
 static ControllerMember memScrubMember{"memScrub", checkMemScrub};
 
 std::vector<U8> idsOf(const Json& list) {
@@ -405,68 +371,6 @@ U32 autoConfig(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     return status::kOk;
 }
 
-// ---- Drive performance monitoring ----
-
-U32 dpmGetCfg(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
-              bool reads) {
-    if (in.mbox.b[8] != 1 || !mailboxZeroFrom(in, 0, 8))
-        return status::kFwInvalidParameter;
-    const Json& d = member(ctrl, "dpm");
-    KX_DPM_CFG_EXT cfg;
-    std::memset(&cfg, 0, sizeof(cfg));
-    cfg.started = flag(d, "started") ? 1 : 0;
-    cfg.cmdCount = static_cast<U16>(num(d, "cmdCount"));
-    cfg.longCmds = static_cast<U16>(num(d, "longCmds"));
-    cfg.raFactor = static_cast<U16>(num(d, "raFactor"));
-    cfg.tUnits = static_cast<U32>(num(d, "tUnits"));
-    cfg.bootTime = static_cast<U32>(num(d, "bootTime"));
-    const Json& bins = member(d, "histogram");
-    cfg.numHistBin = static_cast<U16>(bins.is_array() ? bins.size() : 0);
-    for (size_t i = 0; i < cfg.numHistBin; ++i) {
-        cfg.histInfo[i].value = static_cast<U32>(num(bins[i], "value"));
-        const std::string unit = text(bins[i], "unit", "us");
-        cfg.histInfo[i].unit =
-            static_cast<U32>(std::find(std::begin(kUnits), std::end(kUnits), unit) - std::begin(kUnits));
-    }
-    return answer(c, in, data, reads, &cfg, sizeof(cfg));
-}
-
-// Word 0: 0 stop, 1 start, 2 clear what word 1 names, 3 set the running
-// average factor to word 1; byte 8 = 1 (the extended data).
-U32 dpmCtrl(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
-    const U32 op = in.mbox.w[0];
-    const U32 arg = in.mbox.w[1];
-    if (in.mbox.b[8] != 1 || !mailboxZeroFrom(in, 9) || op > KX_DPM_DATA_CTRL_RAFACTOR)
-        return status::kFwInvalidParameter;
-    if ((op == KX_DPM_DATA_CTRL_CLEAR && (arg == 0 || (arg & ~kDpmClearAll) != 0)) ||
-        (op == KX_DPM_DATA_CTRL_RAFACTOR && arg > kU16) ||
-        (op < KX_DPM_DATA_CTRL_CLEAR && arg != 0))
-        return status::kFwInvalidParameter;
-    Json& d = controllerMember(s, ctrl, "dpm");
-    switch (op) {
-        case KX_DPM_DATA_CTRL_STOP:
-        case KX_DPM_DATA_CTRL_START:
-            d["started"] = op == KX_DPM_DATA_CTRL_START;
-            break;
-        case KX_DPM_DATA_CTRL_CLEAR:
-            if (arg & kDpmClearLongCmds)
-                d["longCmds"] = 0;
-            if ((arg & kDpmClearHistogram) && d.contains("histogram")) {
-                for (Json& bin : d["histogram"])
-                    bin["value"] = 0;
-            }
-            if (arg & kDpmClearAverage)
-                d["cmdCount"] = 0;
-            if (arg & kDpmClearExtended)
-                d["tUnits"] = 0;
-            break;
-        default:
-            d["raFactor"] = arg;
-    }
-    s.dirty = true;
-    return status::kOk;
-}
-
 // ---- Memory scrub ----
 
 U32 memScrubPatterns(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
@@ -538,15 +442,12 @@ static DcmdRegistration registration{
     {KX_DCMD_LD_SSCD_GET_LDS, sscdGetLds},
     {KX_DCMD_LD_SSCD_SET_LDS, sscdSetLds},
     {KX_DCMD_CFG_AUTOCFG, autoConfig},
-    {KX_DCMD_DPM_GET_CFG, dpmGetCfg},
-    {KX_DCMD_DPM_CTRL, dpmCtrl},
     {KX_DCMD_CTRL_DIAG_MEM_SCRUB_PATTERNS_GET, memScrubPatterns},
     {KX_DCMD_CTRL_DIAG_MEM_SCRUB_PATTERN_SET, memScrubSet},
 };
 
 static DefaultControllerPatch cachePatch{0, R"JSON({
   "autoConfig": { "option": 0, "allowedOptions": "0x0061", "seqNum": 7 },
-  "dpm": { "started": false, "raFactor": 8, "tUnits": 1000 },
   "memScrub": {
     "patterns": [
       { "name": "Walking ones", "description": "A one bit walked through each word" },

@@ -1,6 +1,10 @@
 // The event log of a simulated controller and its event capture. The log is
 // the controller's "eventLog" member: its capacity, the clear, shutdown and
-// boot marks, and the events in sequence order (oldest first). Reads select
+// boot marks, and the events in sequence order (oldest first). A long history
+// is described by its "synthetic" member (how many events, from which
+// sequence number, cycling through a pattern) rather than listed; it comes
+// before the listed events, and the log holds only the newest of it that its
+// capacity leaves room for, as a log that has wrapped. Reads select
 // events from a sequence number on by class and locale; a clear keeps the
 // events (the oldest stay readable) and opens a new run at its own event.
 // Capture ("eventCapture") counts the events logged while it runs and hands
@@ -31,6 +35,10 @@ constexpr size_t kArgsSize = sizeof(KX_EVT_DETAIL::args);
 constexpr size_t kDescriptionChars = sizeof(KX_EVT_DETAIL::description) - 1;
 constexpr U64 kMaxArgType = 58;
 constexpr U32 kEventsPerSegment = KX_AEC_SEGMENT_SIZE / sizeof(KX_EVT_DETAIL);
+constexpr U64 kMaxSyntheticEvents = 10000000;
+constexpr U64 kMaxPattern = 64;
+constexpr U64 kDefaultFirstTime = 764064000;  // 2024-03-18 in firmware seconds
+constexpr U64 kDefaultInterval = 60;
 
 constexpr U32 kEvtLogCleared = 30;
 
@@ -123,44 +131,152 @@ bool hexBytes(const Json& v, size_t maxBytes, std::vector<U8>& out) {
     return true;
 }
 
-// One event of the log as the reads see it.
+// One event of the log as the reads see it: doc holds its code, argument
+// type, arguments and text (a listed event, or the pattern entry of a
+// synthetic one).
 struct Held {
     U32 seq;
+    U32 time;
     S8 eventClass;
     U16 locale;
     const Json* doc;
 };
 
-// Events without a sequence number follow the one before (the first is 1).
+void classAndLocale(const Json& e, S8& cls, U16& locale) {
+    cls = KX_EVT_CLASS_INFO;
+    locale = KX_EVT_LOCALE_CTRL;
+    if (!member(e, "class").is_null())
+        eventClassOf(member(e, "class"), cls);
+    if (!member(e, "locale").is_null())
+        localeOf(member(e, "locale"), locale);
+}
+
+// The pattern a synthetic history cycles through when it names none: every
+// class, the drive, virtual-drive, enclosure, time and sense-data arguments.
+const Json& defaultPattern() {
+    static const Json pattern = Json::parse(R"JSON([
+      { "code": 96, "class": "progress", "locale": ["pd"], "argType": 14,
+        "args": "0a00fc03fc192c012c01000001",
+        "description": "Rebuild progress on PD 0a(e0xfc/s3) is 10.15%(300s)" },
+      { "code": 114, "class": "info", "locale": ["pd"], "argType": 15,
+        "args": "0a00fc03000000001800000001",
+        "description": "State change on PD 0a(e0xfc/s3) from UNCONFIGURED_GOOD(0) to ONLINE(18)" },
+      { "code": 61, "class": "warning", "locale": ["ld"], "argType": 8,
+        "args": "010001000300000001000000",
+        "description": "State change on VD 01/1 from OPTIMAL(3) to PARTIALLY DEGRADED(1)" },
+      { "code": 113, "class": "critical", "locale": ["pd"], "argType": 1,
+        "args": "0b00fc040a12010028000000100000000800000000000000700003000000000a0000000011000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000d5c3b2a100c50050",
+        "description": "Unexpected sense: PD 0b(e0xfc/s4) Path 5000c500a1b2c3d5, CDB: 28 00 00 00 10 00 00 00 08 00, Sense: 3/11/00" },
+      { "code": 81, "class": "fatal", "locale": ["ld"], "argType": 2, "args": "02000200",
+        "description": "State change on VD 02/2 from OPTIMAL(3) to OFFLINE(0)" },
+      { "code": 279, "class": "debug", "locale": ["ctrl"], "argType": 18,
+        "args": "4865617274626561742031", "description": "Debug trace: Heartbeat 1" },
+      { "code": 248, "class": "dead", "locale": ["pd"], "argType": 10, "args": "0c00fc05",
+        "description": "Drive PD 0c(e0xfc/s5) removed while in use" },
+      { "code": 44, "class": "info", "locale": ["ctrl"], "argType": 19,
+        "args": "b0fd8a2d12000000",
+        "description": "Time established as 03/18/24 13:27:12; (18 seconds since power on)" },
+      { "code": 91, "class": "info", "locale": ["encl", "pd"], "argType": 29,
+        "args": "0d00fc0000060001d6c3b2a100c500500000000000000000",
+        "description": "Inserted: PD 0d(e0xfc/s6)" },
+      { "code": 63, "class": "warning", "locale": ["ld"], "argType": 9,
+        "args": "800200000000000001000100",
+        "description": "Consistency Check found inconsistent parity on VD 01/1 at strip 280" }
+    ])JSON");
+    return pattern;
+}
+
+const Json& patternOf(const Json& synthetic) {
+    const Json& given = member(synthetic, "pattern");
+    return given.is_array() && !given.empty() ? given : defaultPattern();
+}
+
+// The synthetic history's last sequence number, 0 when there is none.
+U64 syntheticLast(const Json& log) {
+    const Json& syn = member(log, "synthetic");
+    const U64 count = num(syn, "count");
+    return count == 0 ? 0 : num(syn, "firstSeqNum", 1) + count - 1;
+}
+
+// Events without a sequence number follow the one before (the first is 1,
+// or the one after the synthetic history).
 std::vector<Held> heldEvents(const Json& log) {
     std::vector<Held> out;
     const Json& events = member(log, "events");
+    const U64 listed = events.is_array() ? events.size() : 0;
+    const Json& syn = member(log, "synthetic");
+    const U64 count = num(syn, "count");
+    if (count > 0) {
+        const Json& pattern = patternOf(syn);
+        struct Entry {
+            S8 cls;
+            U16 locale;
+            const Json* doc;
+        };
+        std::vector<Entry> entries;
+        for (const Json& e : pattern) {
+            Entry entry{KX_EVT_CLASS_INFO, KX_EVT_LOCALE_CTRL, &e};
+            classAndLocale(e, entry.cls, entry.locale);
+            entries.push_back(entry);
+        }
+        const U64 capacity = num(log, "capacity", kDefaultCapacity);
+        const U64 room = capacity > listed ? capacity - listed : 0;
+        const U64 first = num(syn, "firstSeqNum", 1);
+        const U64 firstTime = num(syn, "firstTime", kDefaultFirstTime);
+        const U64 interval = num(syn, "interval", kDefaultInterval);
+        out.reserve(static_cast<size_t>((count < room ? count : room) + listed));
+        for (U64 i = count > room ? count - room : 0; i < count; ++i) {
+            const Entry& entry = entries[static_cast<size_t>(i % entries.size())];
+            out.push_back({static_cast<U32>(first + i), static_cast<U32>(firstTime + i * interval),
+                           entry.cls, entry.locale, entry.doc});
+        }
+    }
     if (!events.is_array())
         return out;
-    U64 prev = 0;
+    U64 prev = syntheticLast(log);
     for (const Json& e : events) {
         U64 seq = prev + 1;
         parseUnsigned(member(e, "seqNum"), seq);
         S8 cls = KX_EVT_CLASS_INFO;
         U16 locale = KX_EVT_LOCALE_CTRL;
-        if (!member(e, "class").is_null())
-            eventClassOf(member(e, "class"), cls);
-        if (!member(e, "locale").is_null())
-            localeOf(member(e, "locale"), locale);
-        out.push_back({static_cast<U32>(seq), cls, locale, &e});
+        classAndLocale(e, cls, locale);
+        out.push_back({static_cast<U32>(seq), static_cast<U32>(num(e, "time")), cls, locale, &e});
         prev = seq;
     }
     return out;
 }
 
-void checkEvent(const Json& e, U64& prevSeq, const std::string& at) {
-    if (!e.is_object())
-        throw ScenarioError(at + ": not an object");
-    checkKnownKeys(e, {"seqNum", "time", "code", "class", "locale", "argType", "args",
-                       "description"},
-                   at);
-    checkUnsigned(e, "seqNum", 0xFFFFFFFF, at);
-    checkUnsigned(e, "time", 0xFFFFFFFF, at);
+// The argument views other areas registered (EventArgsMember).
+struct ArgsView {
+    const char* name;
+    EventArgsCheck check;
+    EventArgsLayout layout;
+};
+std::vector<ArgsView>& argsViews() {
+    static std::vector<ArgsView> views;
+    return views;
+}
+
+// Checks the registered argument views an event carries, and its other
+// members against `known`.
+void checkEventKeys(const Json& e, std::initializer_list<const char*> known,
+                    const std::string& at) {
+    Json rest;
+    bool carries = false;
+    for (const ArgsView& v : argsViews()) {
+        if (!e.contains(v.name))
+            continue;
+        v.check(e[v.name], at + "." + v.name);
+        if (!carries)
+            rest = e;
+        rest.erase(v.name);
+        carries = true;
+    }
+    checkKnownKeys(carries ? rest : e, known, at);
+}
+
+// What a listed event and a pattern entry share.
+void checkEventBody(const Json& e, const std::string& at) {
     checkUnsigned(e, "code", KX_EVT_COUNT - 1, at);
     checkUnsigned(e, "argType", kMaxArgType, at);
     checkText(e, "description", kDescriptionChars, at);
@@ -175,6 +291,17 @@ void checkEvent(const Json& e, U64& prevSeq, const std::string& at) {
     std::vector<U8> args;
     if (!member(e, "args").is_null() && !hexBytes(member(e, "args"), kArgsSize, args))
         throw ScenarioError(at + ".args: not a hex text of at most 96 bytes");
+}
+
+void checkEvent(const Json& e, U64& prevSeq, const std::string& at) {
+    if (!e.is_object())
+        throw ScenarioError(at + ": not an object");
+    checkEventKeys(e, {"seqNum", "time", "code", "class", "locale", "argType", "args",
+                       "description"},
+                   at);
+    checkUnsigned(e, "seqNum", 0xFFFFFFFF, at);
+    checkUnsigned(e, "time", 0xFFFFFFFF, at);
+    checkEventBody(e, at);
     U64 seq = prevSeq + 1;
     parseUnsigned(member(e, "seqNum"), seq);
     if (seq <= prevSeq)
@@ -182,11 +309,46 @@ void checkEvent(const Json& e, U64& prevSeq, const std::string& at) {
     prevSeq = seq;
 }
 
+void checkSynthetic(const Json& syn, const std::string& where) {
+    if (!syn.is_object())
+        throw ScenarioError(where + ": not an object");
+    checkKnownKeys(syn, {"count", "firstSeqNum", "firstTime", "interval", "pattern"}, where);
+    checkUnsigned(syn, "count", kMaxSyntheticEvents, where);
+    checkUnsigned(syn, "firstSeqNum", 0xFFFFFFFF, where);
+    checkUnsigned(syn, "firstTime", 0xFFFFFFFF, where);
+    checkUnsigned(syn, "interval", 0xFFFFFFFF, where);
+    const U64 count = num(syn, "count");
+    const U64 first = num(syn, "firstSeqNum", 1);
+    if (first == 0)
+        throw ScenarioError(where + ".firstSeqNum: 0 is no sequence number");
+    if (count > 0 && first + count - 1 > 0xFFFFFFFF)
+        throw ScenarioError(where + ".count: the sequence numbers would pass 0xFFFFFFFF");
+    if (count > 0 && num(syn, "firstTime", kDefaultFirstTime) +
+                             (count - 1) * num(syn, "interval", kDefaultInterval) >
+                         0xFFFFFFFF)
+        throw ScenarioError(where + ".interval: the times would pass 0xFFFFFFFF");
+    checkArray(syn, "pattern", kMaxPattern, where);
+    const Json& pattern = member(syn, "pattern");
+    for (size_t i = 0; pattern.is_array() && i < pattern.size(); ++i) {
+        const std::string at = where + ".pattern[" + std::to_string(i) + "]";
+        if (!pattern[i].is_object())
+            throw ScenarioError(at + ": not an object");
+        checkEventKeys(pattern[i], {"code", "class", "locale", "argType", "args", "description"},
+                       at);
+        checkEventBody(pattern[i], at);
+    }
+}
+
 void checkEventLog(const Json& value, const std::string& where) {
     if (!value.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(value, {"capacity", "clearSeqNum", "shutdownSeqNum", "bootSeqNum", "events"},
+    checkKnownKeys(value,
+                   {"capacity", "clearSeqNum", "shutdownSeqNum", "bootSeqNum", "events",
+                    "synthetic", "reportedCount"},
                    where);
+    if (!member(value, "synthetic").is_null())
+        checkSynthetic(member(value, "synthetic"), where + ".synthetic");
+    checkUnsigned(value, "reportedCount", 0xFFFFFFFF, where);
     checkUnsigned(value, "capacity", kMaxCapacity, where);
     const U64 capacity = num(value, "capacity", kDefaultCapacity);
     if (capacity == 0)
@@ -195,7 +357,7 @@ void checkEventLog(const Json& value, const std::string& where) {
         checkUnsigned(value, k, 0xFFFFFFFF, where);
     checkArray(value, "events", capacity, where);
     const Json& events = member(value, "events");
-    U64 prev = 0;
+    U64 prev = syntheticLast(value);
     for (size_t i = 0; events.is_array() && i < events.size(); ++i)
         checkEvent(events[i], prev, where + ".events[" + std::to_string(i) + "]");
 }
@@ -238,7 +400,7 @@ void fillDetail(const Held& h, KX_EVT_DETAIL& out) {
     std::memset(&out, 0, sizeof(out));
     const Json& e = *h.doc;
     out.seqNum = h.seq;
-    out.timeStamp = static_cast<U32>(num(e, "time"));
+    out.timeStamp = h.time;
     out.code = static_cast<U32>(num(e, "code"));
     out.cl.kxEventClassLocale.locale = h.locale;
     out.cl.kxEventClassLocale.eventClass = h.eventClass;
@@ -246,6 +408,12 @@ void fillDetail(const Held& h, KX_EVT_DETAIL& out) {
     std::vector<U8> args;
     if (hexBytes(member(e, "args"), kArgsSize, args) && !args.empty())
         std::memcpy(out.args.b, args.data(), args.size());
+    for (const ArgsView& v : argsViews()) {
+        if (!e.contains(v.name))
+            continue;
+        const std::vector<U8> laid = v.layout(e[v.name]);
+        std::memcpy(out.args.b, laid.data(), laid.size() < kArgsSize ? laid.size() : kArgsSize);
+    }
     putText(out.description, kDescriptionChars, text(e, "description"));
 }
 
@@ -303,7 +471,11 @@ U32 readEvents(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
         list.insert(list.end(), bytes, bytes + sizeof(d));
         ++count;
     }
-    std::memcpy(list.data() + offsetof(KX_EVT_LIST, count), &count, sizeof(count));
+    // A faulty firmware may claim another count than the records it sends.
+    const Json& log = member(ctrl, kLog);
+    const U32 claimed = log.contains("reportedCount") ? static_cast<U32>(num(log, "reportedCount"))
+                                                      : count;
+    std::memcpy(list.data() + offsetof(KX_EVT_LIST, count), &claimed, sizeof(claimed));
     answer(c, in, data, reads, list.data(), list.size());
     return count == 0 ? U32{OXU_STAT_NOT_FOUND} : status::kOk;
 }
@@ -467,6 +639,10 @@ static DefaultControllerPatch defaultLog{0, R"JSON({
 
 }  // namespace
 
+EventArgsMember::EventArgsMember(const char* name, EventArgsCheck check, EventArgsLayout layout) {
+    argsViews().push_back({name, check, layout});
+}
+
 U32 logEvent(Session& s, const Json& ctrl, const EventRecord& e, EventMark mark) {
     Json& doc = controllerDoc(s, ctrl);
     if (!doc[kLog].is_object())
@@ -475,10 +651,12 @@ U32 logEvent(Session& s, const Json& ctrl, const EventRecord& e, EventMark mark)
     if (!log["events"].is_array())
         log["events"] = Json::array();
     Json& events = log["events"];
-    // Sequence numbers are written out, so that dropping the oldest keeps them.
+    // Sequence numbers are written out, so that dropping the oldest keeps
+    // them; the listed events are the last ones held.
     const std::vector<Held> held = heldEvents(log);
-    for (size_t i = 0; i < held.size(); ++i)
-        events[i]["seqNum"] = held[i].seq;
+    const size_t listedFrom = held.size() - events.size();
+    for (size_t i = 0; i < events.size(); ++i)
+        events[i]["seqNum"] = held[listedFrom + i].seq;
     const U32 seq = held.empty() ? 1 : held.back().seq + 1;
 
     Json entry = Json::object();

@@ -30,4 +30,15 @@ enum class EventMark { None, Clear, Shutdown, Boot };
 // Returns the event's sequence number.
 U32 logEvent(Session& s, const Json& ctrl, const EventRecord& e, EventMark mark = EventMark::None);
 
+// Event arguments described by a member of their own rather than by "args":
+// an area registers the member's name, its check (which throws ScenarioError
+// naming the first fault) and how it lays the arguments out (at most 96
+// bytes, placed over "args"); listed events and pattern entries may then
+// carry it.
+using EventArgsCheck = void (*)(const Json& value, const std::string& where);
+using EventArgsLayout = std::vector<U8> (*)(const Json& value);
+struct EventArgsMember {
+    EventArgsMember(const char* name, EventArgsCheck check, EventArgsLayout layout);
+};
+
 }  // namespace corbelixsim

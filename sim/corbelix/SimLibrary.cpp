@@ -301,6 +301,9 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
         if (answer == status::kOk && c.fault && c.fault->kind == FaultAction::kShortData &&
             c.fault->status)
             answer = *c.fault->status;
+        // Tests tell the requests that changed the host from those that only read it.
+        if (s.dirty && !s.dir.empty())
+            c.line["changed"] = true;
         saveIfChanged(s);
     } catch (const std::bad_alloc&) {
         answer = status::kLibNoMemory;

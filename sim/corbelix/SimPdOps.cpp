@@ -32,6 +32,8 @@ constexpr U32 kEvtStateChange = 114;
 constexpr U32 kEvtGlobalSpareCreated = 135;
 constexpr U32 kEvtGlobalSpareDisabled = 136;
 constexpr size_t kMaxSpareArrays = 16;
+constexpr U8 kEvtArgsPd = 10;
+constexpr U8 kEvtArgsPdState = 15;
 
 constexpr U8 kSanitizeCrypto = 0x41;
 constexpr U8 kSanitizeOverwrite = 0x42;
@@ -79,11 +81,27 @@ std::string pdName(const Configuration& cfg, const CfgDrive& d) {
     return text;
 }
 
-void logPdEvent(Session& s, const Json& ctrl, U32 code, U16 locale, const std::string& text) {
+// The event names its drive as the firmware's argument does: device id,
+// enclosure device id (low byte), slot; a state change adds the firmware
+// states before and after.
+void logPdEvent(Session& s, const Json& ctrl, U32 code, U16 locale, const std::string& text,
+                const Configuration& cfg, const CfgDrive& d, const CfgDrive* before = nullptr) {
     EventRecord e;
     e.code = code;
     e.locale = locale;
     e.description = text;
+    const U16 encl =
+        d.enclosure == kNone ? 0xFF : cfg.enclosures[size_t(d.enclosure)].deviceId;
+    e.args = {static_cast<U8>(d.deviceId), static_cast<U8>(d.deviceId >> 8),
+              static_cast<U8>(encl), d.slot};
+    e.argType = kEvtArgsPd;
+    if (before) {
+        e.argType = kEvtArgsPdState;
+        for (U32 state : {U32(before->fwState), U32(d.fwState)})
+            for (int shift = 0; shift < 32; shift += 8)
+                e.args.push_back(static_cast<U8>(state >> shift));
+        e.args.push_back(0x01);  // the extension is valid, box 0
+    }
     logEvent(s, ctrl, e);
 }
 
@@ -113,7 +131,8 @@ void logStateChanges(Session& s, const Json& ctrl, const Configuration& before,
             continue;
         logPdEvent(s, ctrl, kEvtStateChange, kLocalePd,
                    "State change on " + pdName(after, d) + " from " + stateWords(old->fwState) +
-                       " to " + stateWords(d.fwState));
+                       " to " + stateWords(d.fwState),
+                   after, d, old);
     }
 }
 
@@ -231,7 +250,8 @@ U32 pdRebuildStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& i
         return status::kOk;
     });
     if (status == status::kOk)
-        logPdEvent(s, ctrl, kEvtRebuildStart, kLocalePd, "Rebuild started on " + pdName(t.cfg, *t.drive));
+        logPdEvent(s, ctrl, kEvtRebuildStart, kLocalePd, "Rebuild started on " + pdName(t.cfg, *t.drive),
+                   t.cfg, *t.drive);
     return status;
 }
 
@@ -654,7 +674,8 @@ U32 cfgMakeSpare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     });
     if (status == status::kOk && groups.empty())
         logPdEvent(s, ctrl, kEvtGlobalSpareCreated, kLocalePdConfig,
-                   "Global Hot Spare created on " + pdName(t.cfg, *t.drive) + " (global)");
+                   "Global Hot Spare created on " + pdName(t.cfg, *t.drive) + " (global)", t.cfg,
+                   *t.drive);
     return status;
 }
 
@@ -679,7 +700,8 @@ U32 cfgRemoveSpare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& i
     });
     if (status == status::kOk && global)
         logPdEvent(s, ctrl, kEvtGlobalSpareDisabled, kLocalePdConfig,
-                   "Global Hot Spare " + pdName(t.cfg, *t.drive) + " (global) disabled");
+                   "Global Hot Spare " + pdName(t.cfg, *t.drive) + " (global) disabled", t.cfg,
+                   *t.drive);
     return status;
 }
 
@@ -761,7 +783,8 @@ void rebuildDone(Session& s, Json& ctrl, Json& drive, BgOp, const Json&) {
     const CfgDrive* d = before.drive(static_cast<U16>(num(drive, "deviceId")));
     setState(drive, "online");
     if (d)
-        logPdEvent(s, ctrl, kEvtRebuildDone, kLocalePd, "Rebuild complete on " + pdName(before, *d));
+        logPdEvent(s, ctrl, kEvtRebuildDone, kLocalePd, "Rebuild complete on " + pdName(before, *d),
+                   before, *d);
     logStateChanges(s, ctrl, before, configOf(ctrl));
 }
 

@@ -19,6 +19,9 @@ constexpr U8 kIntfSas = 2, kIntfSata = 3;
 constexpr U8 kCheckCondition = 0x02;
 constexpr U8 kIllegalRequest = 0x05, kNotReady = 0x02, kAbortedCommand = 0x0B;
 constexpr size_t kSelfTestLogEntries = 20;
+// Each list at most this long, so both together fit the 16-bit list length.
+constexpr U64 kMaxDefects = 4095;
+constexpr U8 kDefectFormatPhysicalSector = 5;
 // A short self-test of a real drive takes one to two minutes.
 constexpr U64 kDefaultSelfTestSeconds = 120;
 constexpr U64 kDefaultExtendedSelfTestSeconds = 3600;
@@ -717,6 +720,34 @@ ScsiAnswer scsiDriveAnswer(DriveContext& d, const U8* cdb, size_t cdbLen, const 
         case 0xA1:
         case 0x85:
             return ataPassThrough(d, cdb, cdbLen, dataOut, outLen);
+        case 0x37: {  // READ DEFECT DATA(10): SAS drives keep their lists
+            if (d.info.state.intf != kIntfSas)
+                break;
+            const bool plist = (cdb[2] & 0x10) != 0;
+            const bool glist = (cdb[2] & 0x08) != 0;
+            const U8 listFormat = cdb[2] & 0x07;
+            if (listFormat != kDefectFormatPhysicalSector) {
+                checkCondition(a, kIllegalRequest, 0x24, 0x00);
+                return a;
+            }
+            const size_t primary = plist ? num(d.doc, "primaryDefects", 0) : 0;
+            const size_t grown = glist ? num(d.doc, "grownDefects", 0) : 0;
+            a.data.assign(4, 0);
+            a.data[1] = static_cast<U8>((plist ? 0x10 : 0) | (glist ? 0x08 : 0) | listFormat);
+            putBe(a.data, 2, 2, (primary + grown) * 8);
+            // Physical-sector descriptors: cylinder (3 bytes), head, sector.
+            for (size_t i = 0; i < primary + grown; ++i) {
+                Bytes descriptor(8, 0);
+                putBe(descriptor, 0, 3, i / 4);
+                descriptor[3] = static_cast<U8>(i % 4);
+                putBe(descriptor, 4, 4, 17 * i);
+                a.data.insert(a.data.end(), descriptor.begin(), descriptor.end());
+            }
+            const size_t allocation = be(cdb + 7, 2);
+            if (a.data.size() > allocation)
+                a.data.resize(allocation);
+            return a;
+        }
     }
     checkCondition(a, kIllegalRequest, 0x20, 0x00);  // invalid command operation code
     return a;
@@ -750,6 +781,8 @@ void checkDrivePassThruMembers(const Json& d, const std::string& at) {
     checkText(d, "vpdC0", 28, at);
     checkUnsigned(d, "linkErrors", 0xFFFF, at);
     checkUnsigned(d, "slotErrors", 0xFFFF, at);
+    checkUnsigned(d, "primaryDefects", kMaxDefects, at);
+    checkUnsigned(d, "grownDefects", kMaxDefects, at);
     checkPhyErrors(d, at);
     checkFirmwareMembers(d, at);
     checkArray(d, "selfTestLog", kSelfTestLogEntries, at);

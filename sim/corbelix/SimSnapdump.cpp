@@ -11,6 +11,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSnapdump.h"
 #include "sim/corbelix/SimCtrlRecords.h"
+#include "sim/corbelix/SimPeriodic.h"
 #include "sim/corbelix/SimSession.h"
 
 namespace corbelixsim {
@@ -24,6 +25,10 @@ constexpr size_t kMaxDumpBytes = 16 << 20;
 constexpr U16 kMaxOobSize = 4096;
 
 constexpr U32 kSnapdumpNotAvailable = 149;
+constexpr U32 kSnapdumpNotEnabled = 150;
+constexpr U32 kSnapdumpClearRequired = 156;
+constexpr U64 kOnDemandSize = 40000;
+constexpr U64 kRepairSeconds = 600;
 constexpr U32 kRepairInProgress = 162;
 constexpr U32 kRepairNotInProgress = 163;
 
@@ -61,8 +66,12 @@ void checkSnapdump(const Json& sd, const std::string& where) {
         throw ScenarioError(where + ": not an object");
     checkKnownKeys(sd,
                    {"saveCount", "maxSaveCount", "currentCount", "delayOcr", "readOnly",
-                    "saveCountFixed", "prebootTraceOff", "dumps"},
+                    "saveCountFixed", "prebootTraceOff", "dumps", "onDemandSize", "delayOcrMin",
+                    "delayOcrMax"},
                    where);
+    checkUnsigned(sd, "delayOcrMin", kU8, where);
+    checkUnsigned(sd, "delayOcrMax", kU8, where);
+    checkUnsigned(sd, "onDemandSize", kMaxDumpBytes, where);
     for (const char* k : {"saveCount", "maxSaveCount", "currentCount", "delayOcr"})
         checkUnsigned(sd, k, kU8, where);
     for (const char* k : {"readOnly", "saveCountFixed", "prebootTraceOff"})
@@ -152,8 +161,12 @@ void checkNvmeErrors(const Json& list, const std::string& where) {
         const Json& e = list[i];
         if (!e.is_object())
             throw ScenarioError(at + ": not an object");
-        checkKnownKeys(e, {"enclosure", "slot", "error", "repairPossible", "repairInProgress", "connector"},
+        checkKnownKeys(e,
+                       {"enclosure", "slot", "error", "repairPossible", "repairInProgress", "connector",
+                        "repairSeconds", "repairStartedAt"},
                        at);
+        checkUnsigned(e, "repairSeconds", 0xFFFFFFFF, at);
+        checkFirmwareTime(e, "repairStartedAt", at);
         checkUnsigned(e, "enclosure", kU16, at);
         checkUnsigned(e, "slot", kU16, at);
         checkUnsigned(e, "error", kU8, at);
@@ -164,9 +177,25 @@ void checkNvmeErrors(const Json& list, const std::string& where) {
 }
 
 static ControllerMember snapdumpMember{"snapdump", checkSnapdump};
+
+// The OCR delay range the firmware reports (with adapterOperations6 bit 24).
+void fillDelayOcrRange(const Json& ctrl, KX_CTRL_INFO& info) {
+    const Json& sd = member(ctrl, "snapdump");
+    info.minReqTimeForSD = static_cast<U8>(num(sd, "delayOcrMin"));
+    info.maxReqTimeForSD = static_cast<U8>(num(sd, "delayOcrMax"));
+}
+static CtrlInfoFiller delayOcrRangeFiller{fillDelayOcrRange};
 static ControllerMember firmwareDebugMember{"firmwareDebug", checkFirmwareDebug};
 static ControllerMember oobMember{"outOfBand", checkOob};
 static ControllerMember nvmeErrorsMember{"nvmeInitErrors", checkNvmeErrors};
+
+// A faulty firmware's list head: a count past the devices the list carries.
+void checkNvmeErrorCount(const Json& count, const std::string& where) {
+    U64 v = 0;
+    if (!parseUnsigned(count, v) || v > kU16)
+        throw ScenarioError(where + ": not a number 0-65535");
+}
+static ControllerMember nvmeErrorCountMember{"nvmeInitErrorCount", checkNvmeErrorCount};
 
 bool mailboxFrom(const QJ_DCMD_INPUT_T& in, size_t first) {
     for (size_t i = first; i < sizeof(in.mbox.b); ++i) {
@@ -316,6 +345,64 @@ U32 snapdumpGet(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in
     return answer(c, in, data, reads, chunk.data(), chunk.size());
 }
 
+bool snapdumpEnabled(const Json& ctrl) {
+    return flag(member(member(ctrl, "properties"), "OnOffProperties2"), "enableSnapDump");
+}
+
+// A capture taken now: the next free id after the highest stored, the
+// controller's clock, and bytes that follow from its id like every dump
+// given by its size. The store holds `currentCount` dumps; a full store
+// must be cleared first.
+U32 snapdumpOnDemand(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    const KX_CTRL_INFO info = identity(s, ctrl);
+    if (!info.adapterOperationExt.adapterOperations5.supportSnapDump ||
+        !info.adapterOperationExt.adapterOperations5.supportOnDemandSnapDump)
+        return status::kFwInvalidDcmd;
+    if (!mailboxFrom(in, 0))
+        return status::kFwInvalidParameter;
+    if (!snapdumpEnabled(ctrl))
+        return kSnapdumpNotEnabled;
+    Json& sd = controllerDoc(s, ctrl)["snapdump"];
+    if (!sd.is_object())
+        sd = Json::object();
+    if (!sd["dumps"].is_array())
+        sd["dumps"] = Json::array();
+    Json& dumps = sd["dumps"];
+    const U64 room = std::min<U64>(kMaxDumps, num(sd, "currentCount", num(sd, "maxSaveCount", 4)));
+    if (dumps.size() >= room)
+        return kSnapdumpClearRequired;
+    U64 highest = 0;
+    for (const Json& d : dumps)
+        highest = std::max(highest, num(d, "id"));
+    U64 id = (highest + 1) & kU8;
+    auto used = [&dumps](U64 v) {
+        return std::any_of(dumps.begin(), dumps.end(), [v](const Json& d) { return num(d, "id") == v; });
+    };
+    while (used(id))
+        id = (id + 1) & kU8;
+    dumps.push_back({{"id", id},
+                     {"time", firmwareTimeText(firmwareNowSeconds())},
+                     {"trigger", "onDemand"},
+                     {"size", num(sd, "onDemandSize", kOnDemandSize)}});
+    s.dirty = true;
+    return status::kOk;
+}
+
+U32 snapdumpClear(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
+    const KX_CTRL_INFO info = identity(s, ctrl);
+    if (!info.adapterOperationExt.adapterOperations5.supportSnapDump ||
+        !info.adapterOperationExt.adapterOperations5.supportClearSnapDump)
+        return status::kFwInvalidDcmd;
+    if (!mailboxFrom(in, 0))
+        return status::kFwInvalidParameter;
+    Json& sd = controllerDoc(s, ctrl)["snapdump"];
+    if (!sd.is_object())
+        sd = Json::object();
+    sd["dumps"] = Json::array();
+    s.dirty = true;
+    return status::kOk;
+}
+
 // ---- Firmware debug attributes ----
 
 U32 setDebugAttributes(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
@@ -393,14 +480,43 @@ U32 oobSet(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* d
 
 // ---- NVMe devices that failed initialisation ----
 
-U32 nvmeErrorList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
+// A repair that has run its "repairSeconds" (from "repairStartedAt") has
+// brought its device up: the device leaves the list. A repair without a
+// start time runs until it is stopped.
+void settleRepairs(Session& s, const Json& ctrl) {
+    const Json& listed = member(ctrl, "nvmeInitErrors");
+    if (!listed.is_array())
+        return;
+    const U32 now = firmwareNowSeconds();
+    auto repaired = [now](const Json& e) {
+        U32 started = 0;
+        if (!flag(e, "repairInProgress") || !e.contains("repairStartedAt") ||
+            !parseFirmwareTime(text(e, "repairStartedAt"), started) || now < started)
+            return false;
+        return now - started >= num(e, "repairSeconds", kRepairSeconds);
+    };
+    if (std::none_of(listed.begin(), listed.end(), repaired))
+        return;
+    Json& list = controllerDoc(s, ctrl)["nvmeInitErrors"];
+    Json kept = Json::array();
+    for (const Json& e : list) {
+        if (!repaired(e))
+            kept.push_back(e);
+    }
+    list = kept;
+    s.dirty = true;
+}
+
+U32 nvmeErrorList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                   bool reads) {
     if (!mailboxFrom(in, 0))
         return status::kFwInvalidParameter;
+    settleRepairs(s, ctrl);
     const Json& list = member(ctrl, "nvmeInitErrors");
     const size_t count = list.is_array() ? list.size() : 0;
     std::vector<U8> bytes(kxNvmeInitErrorListSize(count), 0);
-    const U16 head[2] = {static_cast<U16>(bytes.size()), static_cast<U16>(count)};
+    const U64 claimed = num(ctrl, "nvmeInitErrorCount", count);
+    const U16 head[2] = {static_cast<U16>(bytes.size()), static_cast<U16>(claimed)};
     std::memcpy(bytes.data(), head, sizeof(head));
     for (size_t i = 0; i < count; ++i) {
         const Json& e = list[i];
@@ -418,7 +534,7 @@ U32 nvmeErrorList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in
 }
 
 // Mailbox byte 0: 1 start, 2 show, 3 stop the repair of the device the record
-// names; the repair runs until it is stopped.
+// names; a started repair runs for the device's "repairSeconds".
 U32 nvmeRepair(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data, bool) {
     if (!identity(s, ctrl).adapterOperationExt.adapterOperations5.supportNVMeRepair)
         return status::kFwInvalidDcmd;
@@ -430,6 +546,7 @@ U32 nvmeRepair(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
     std::memcpy(&req, data, sizeof(req));
     if (std::any_of(std::begin(req.reserved), std::end(req.reserved), [](U8 b) { return b != 0; }))
         return status::kFwInvalidParameter;
+    settleRepairs(s, ctrl);
     Json* entry = nullptr;
     Json& list = controllerDoc(s, ctrl)["nvmeInitErrors"];
     for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
@@ -446,6 +563,7 @@ U32 nvmeRepair(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
             if (!flag(*entry, "repairPossible"))
                 return OXU_STAT_WRONG_STATE;
             (*entry)["repairInProgress"] = true;
+            (*entry)["repairStartedAt"] = firmwareTimeText(firmwareNowSeconds());
             s.dirty = true;
             return status::kOk;
         case KX_PCIE_NVME_REPAIR_SHOW:
@@ -454,6 +572,7 @@ U32 nvmeRepair(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
             if (!running)
                 return kRepairNotInProgress;
             (*entry)["repairInProgress"] = false;
+            entry->erase("repairStartedAt");
             s.dirty = true;
             return status::kOk;
     }
@@ -463,6 +582,8 @@ static DcmdRegistration registration{
     {KX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, snapdumpGetProperties},
     {KX_DCMD_CTRL_SNAPDUMP_SET_PROPERTIES, snapdumpSetProperties},
     {KX_DCMD_CTRL_SNAPDUMP_GET, snapdumpGet},
+    {KX_DCMD_CTRL_SNAPDUMP_CLEAR, snapdumpClear},
+    {KX_DCMD_CTRL_SNAPDUMP_ONDEMAND, snapdumpOnDemand},
     {KX_DCMD_CTRL_SET_DEBUG_ATTRIBUTES, setDebugAttributes},
     {KX_DCMD_OOB_METHOD_GET, oobGet},
     {KX_DCMD_OOB_METHOD_SET, oobSet},

@@ -59,7 +59,7 @@ enum class Outcome {
     Failure,      // the report fails, with the text of the processor that read it
     Busy,         // the controller check's read: the controller is reported busy
     Incomplete,   // the snapshot's configuration could not be read
-    Silent,       // the snapshot's drive list could not be read: no result block
+    Unread,       // the snapshot's drive list could not be read: the run's one failure block
 };
 
 struct Expect {
@@ -84,7 +84,7 @@ const Row kRows[] = {
     {"1,0", "controller record of the library", kOk, kOk},
     {"0x010E8481", "OEM and readiness record", kOk, kOk},
     {"0x01010000", "controller information", {Outcome::Busy}, {Outcome::Busy}},
-    {"0x02010000", "drive list", {Outcome::Silent}, {Outcome::Silent}},
+    {"0x02010000", "drive list", {Outcome::Unread}, {Outcome::Unread}},
     {"0x04010000", "configuration", {Outcome::Incomplete}, {Outcome::Incomplete}},
     {"0x02020000", "drive information", kOk, kOk},
     {"0x02010100", "drive list query", kOk, kOk},
@@ -141,11 +141,6 @@ void checkOutcome(const e2e::RunResult& r, const Expect& e, bool showAll) {
     EXPECT_XML_OK(r);
     ASSERT_GE(r.exitCode, 0) << "the run did not end by itself";
     const std::string text = e2e::payload(r.out);
-    if (e.outcome == Outcome::Silent) {
-        EXPECT_EQ(text.find("Command Status"), std::string::npos) << text;
-        EXPECT_NE(r.exitCode, 0);
-        return;
-    }
     json doc;
     EXPECT_ONE_JSON(r, doc);
     ASSERT_TRUE(doc.contains("Controllers") && !doc["Controllers"].empty()) << text;
@@ -183,6 +178,13 @@ void checkOutcome(const e2e::RunResult& r, const Expect& e, bool showAll) {
         case Outcome::Incomplete:
             EXPECT_EQ(status["Description"], "Incomplete configuration data received");
             EXPECT_NE(r.exitCode, 0);
+            break;
+        case Outcome::Unread:
+            // Without its drive objects the snapshot fails as an invalid parameter.
+            EXPECT_EQ(status["Status"], "Failure");
+            EXPECT_EQ(status["Description"], "invalid arguments ");
+            EXPECT_FALSE(block.contains("Response Data")) << block;
+            EXPECT_EQ(r.exitCode, 3);
             break;
         default:
             ADD_FAILURE() << "no outcome to check";

@@ -44,10 +44,10 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
         std::vector<int> controllers;
     };
     const Case cases[] = {
-        {{"/call", "show", "events", "J"}, {0, 1}},
-        {{"/c0", "show", "events", "J"}, {0}},
-        {{"/c1", "show", "events", "J"}, {1}},
-        {{"/c0,1", "show", "events", "J"}, {0, 1}},
+        {{"/call", "show", "eventcounters", "J"}, {0, 1}},
+        {{"/c0", "show", "eventcounters", "J"}, {0}},
+        {{"/c1", "show", "eventcounters", "J"}, {1}},
+        {{"/c0,1", "show", "eventcounters", "J"}, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -56,10 +56,10 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
         ASSERT_EQ(b.size(), c.controllers.size()) << r.out;
         for (size_t i = 0; i < b.size(); ++i) {
             json s = statusOf(b[i]);
-            // No processor serves the event report yet.
+            // The event counters are refused by their processor on every controller.
             EXPECT_EQ(s["Controller"], c.controllers[i]);
             EXPECT_EQ(s["Status"], "Failure");
-            EXPECT_EQ(s["Description"], "Un-supported command");
+            EXPECT_EQ(s["Description"], "Un-supported Command");
         }
         EXPECT_EQ(r.exitCode, 255);
     }
@@ -74,8 +74,8 @@ TEST(Dispatch, MissingControllersGetTheirOwnStatusBlocks) {
     const Case cases[] = {
         {{"/c5", "show", "J"}, {{5, "Controller 5 not found"}}, 1},
         // The run manager reports numbers above 250 before dispatch runs.
-        {{"/c0,251", "show", "events", "J"},
-         {{251, "Controller 251 not found "}, {0, "Un-supported command"}},
+        {{"/c0,251", "show", "eventcounters", "J"},
+         {{251, "Controller 251 not found "}, {0, "Un-supported Command"}},
          255},
         {{"/c251,252", "show", "J"},
          {{251, "Controller 251 not found "}, {252, "Controller 252 not found "}},
@@ -139,14 +139,14 @@ TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {
     EXPECT_FALSE(statusOf(b[0]).contains("Controller"));
     EXPECT_EQ(statusOf(b[0])["Description"],
               "At least one controller is busy, try after sometime");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 250);
     for (const json& line : e2e::transcript(simDir))
         EXPECT_NE(line.value("opcode", ""), "0x01010000") << "no command may run";
 }
 
 TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
     const json faults = json::array({{{"opcode", "0x01010000"}, {"ctrlId", 0}, {"busy", true}}});
-    auto r = runOn({"/call", "show", "events", "J"}, "", faults);
+    auto r = runOn({"/call", "show", "eventcounters", "J"}, "", faults);
     auto b = blocks(r);
     ASSERT_EQ(b.size(), 2u) << r.out;
     // Blocks of the run manager name no controller for /call.
@@ -155,7 +155,7 @@ TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
               "At least one controller is busy, try after sometime");
     // The other controller still runs; the last failure is the run's status.
     EXPECT_EQ(statusOf(b[1])["Controller"], 1);
-    EXPECT_EQ(statusOf(b[1])["Description"], "Un-supported command");
+    EXPECT_EQ(statusOf(b[1])["Description"], "Un-supported Command");
     EXPECT_EQ(r.exitCode, 255);
 
     auto one = runOn({"/c0", "show", "J"}, "", faults);
@@ -220,7 +220,7 @@ TEST(Dispatch, ExitCodes) {
     const Case cases[] = {
         {{"v"}, "", 0},                           // version: success
         {{"/c5", "show"}, "", 1},                 // -1: controller not found
-        {{"/c0", "show", "events"}, "", 255},     // a command no processor serves
+        {{"/c0", "show", "eventcounters"}, "", 255},  // a command its processor refuses
         {{"/c0", "show"}, "app_needs_update.json", 1},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "tests/e2e/harness.h"
 
 #include "tests/support/Golden.h"
+#include "tests/support/SpawnProcess.h"
 #include "tests/support/XmlText.h"
 
 #include <fcntl.h>
@@ -54,90 +55,21 @@ void writeFile(const fs::path& p, const std::string& text) {
     out << text;
 }
 
-// Runs argv with stdin fed from `input`; collects stdout and stderr.
+// Runs argv with stdin fed from `input`; collects stdout and stderr. The
+// exit code, -1 when a signal ended it, 127 when it could not be started.
 int runProcess(const std::vector<std::string>& argv, const std::string& dir,
                const std::map<std::string, std::string>& env, const std::string& input,
                std::string& out, std::string& err) {
-    int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe))
-        throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        for (auto& [k, v] : env)
-            setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    signal(SIGPIPE, SIG_IGN);
-    size_t written = 0;
-    int inFd = inPipe[1];
-    if (input.empty()) {
-        close(inFd);
-        inFd = -1;
-    }
-    bool outOpen = true, errOpen = true;
-    char buf[65536];
-    while (outOpen || errOpen) {
-        std::vector<pollfd> fds;
-        if (outOpen)
-            fds.push_back({outPipe[0], POLLIN, 0});
-        if (errOpen)
-            fds.push_back({errPipe[0], POLLIN, 0});
-        if (inFd >= 0)
-            fds.push_back({inFd, POLLOUT, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (auto& p : fds) {
-            if (!p.revents)
-                continue;
-            if (p.fd == inFd) {
-                ssize_t n = write(inFd, input.data() + written, input.size() - written);
-                if (n > 0)
-                    written += static_cast<size_t>(n);
-                if (n < 0 || written == input.size()) {
-                    close(inFd);
-                    inFd = -1;
-                }
-                continue;
-            }
-            ssize_t n = read(p.fd, buf, sizeof buf);
-            if (n <= 0) {
-                if (p.fd == outPipe[0])
-                    outOpen = false;
-                if (p.fd == errPipe[0])
-                    errOpen = false;
-                continue;
-            }
-            (p.fd == outPipe[0] ? out : err).append(buf, static_cast<size_t>(n));
-        }
-    }
-    if (inFd >= 0)
-        close(inFd);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> set;
+    for (auto& [k, v] : env)
+        set.push_back(k + "=" + v);
+    const testsupport::Spawned s = testsupport::spawnAndWait(
+        argv, testsupport::childEnvironment(set, {}), dir, input, 0);
+    out = s.out;
+    err = s.err;
+    if (!s.started)
+        return 127;
+    return s.signal ? -1 : s.exitCode;
 }
 
 }  // namespace

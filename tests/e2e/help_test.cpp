@@ -76,10 +76,7 @@ struct HelpCase {
     int exitCode;
 };
 
-// Some of these entries belong to processors that are not registered yet, and
-// help hides the entries of unserved commands: enable the test once the
-// virtual-drive set and add processors are in the family lists.
-TEST(Help, DISABLED_RequestsPrintTheirEntriesInOrder) {
+TEST(Help, RequestsPrintTheirEntriesInOrder) {
     const std::vector<HelpCase> cases = {
         {"virtual drive set",
          {"/c0/v0", "set", "help"},

@@ -29,6 +29,19 @@ inline nlohmann::json controllerBlock(const RunResult& r) {
     return nlohmann::json::object();
 }
 
+// The command with J appended; the status block and the response data of
+// a J run (empty objects when there are none).
+inline std::vector<std::string> withJ(std::vector<std::string> args) {
+    args.push_back("J");
+    return args;
+}
+inline nlohmann::json cmdStatusOf(const RunResult& r) {
+    return controllerBlock(r).value("Command Status", nlohmann::json::object());
+}
+inline nlohmann::json responseDataOf(const RunResult& r) {
+    return controllerBlock(r).value("Response Data", nlohmann::json::object());
+}
+
 class SimHost {
   public:
     // scenarioPath: a scenario file, or empty for the built-in host.

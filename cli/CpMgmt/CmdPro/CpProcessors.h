@@ -61,3 +61,12 @@
 #include "cli/CpMgmt/CmdPro/LdErrorcounters.h"
 #include "cli/CpMgmt/CmdPro/ShowEpdInfoCp.h"
 #include "cli/CpMgmt/CmdPro/ShwMcCp.h"
+// Snapdumps and failed NVMe devices.
+#include "cli/CpMgmt/CmdPro/NvmeErrorHandlerCp.h"
+#include "cli/CpMgmt/CmdPro/SnapdumpCp.h"
+// The controller event log.
+#include "cli/CpMgmt/CmdPro/SwEvtCp.h"
+// The full controller report.
+#include "cli/CpMgmt/CmdPro/SwZebLogCp.h"
+// Drive performance monitoring.
+#include "cli/CpMgmt/CmdPro/DpmStatCp.h"

@@ -76,7 +76,9 @@ void TrmLgCP::formOpStat(U8 ctrl, int retCode, std::string method, std::string m
     row["ErrCd"] = json::Number(static_cast<long>(retCode));
 }
 
-int TrmLgCP::sendTTYLogCmd(U16 length, U32 offset, char* buffer, CpController* cpControllerPtr) {
+namespace {
+
+int readTermLogChunk(U16 length, U32 offset, char* buffer, CpController* cpControllerPtr) {
     Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
     if (!controller)
         return -1;
@@ -85,15 +87,27 @@ int TrmLgCP::sendTTYLogCmd(U16 length, U32 offset, char* buffer, CpController* c
     return controller->execute(&request);
 }
 
+}  // namespace
+
+int TrmLgCP::sendTTYLogCmd(U16 length, U32 offset, char* buffer, CpController* cpControllerPtr) {
+    return readTermLogChunk(length, offset, buffer, cpControllerPtr);
+}
+
 int TrmLgCP::printContents(CpController* cpControllerPtr, U8 ctrl) {
     PRINT_MESSAGE(MSGID_CP_MISC_TTY_HDR, ctrl);
+    const int status = printLogText(cpControllerPtr);
+    PRINT_MESSAGE(MSGID_COMMON_NEWLINE);
+    return status;
+}
+
+int TrmLgCP::printLogText(CpController* cpControllerPtr) {
     std::vector<char> buffer(kChunkBuffer);
     U64 offset = 0;
     int status = 0;
     for (;;) {
         std::fill(buffer.begin(), buffer.end(), 0);
-        status = sendTTYLogCmd(KX_TTY_CHUNK_SIZE, static_cast<U32>(offset), buffer.data(),
-                               cpControllerPtr);
+        status = readTermLogChunk(KX_TTY_CHUNK_SIZE, static_cast<U32>(offset), buffer.data(),
+                                  cpControllerPtr);
         if (status != 0) {
             PRINT_MESSAGE(MSGID_CP_MISC_TTY_READERR);
             break;
@@ -107,14 +121,13 @@ int TrmLgCP::printContents(CpController* cpControllerPtr, U8 ctrl) {
         // follows; the offset moves by what the chunk can hold at most.
         offset += KX_TTY_CHUNK_DATA;
         if (offset >= kMaxTermLogBytes) {
-            DEBUG_LOG(4, "TrmLgCP::printContents log not ended after %llu bytes",
+            DEBUG_LOG(4, "TrmLgCP::printLogText log not ended after %llu bytes",
                       static_cast<unsigned long long>(offset));
             PRINT_MESSAGE(MSGID_CP_MISC_TTY_READERR);
             status = -1;
             break;
         }
     }
-    PRINT_MESSAGE(MSGID_COMMON_NEWLINE);
     return status;
 }
 

@@ -27,6 +27,10 @@ class TrmLgCP : public MWCliRootCp {
                     json::Object& row);
     // One KX_DCMD_CTRL_TTY_READ of `length` bytes at byte `offset` of the log.
     int sendTTYLogCmd(U16 length, U32 offset, char* buffer, CpController* cpControllerPtr);
+    // Prints the log's text chunk by chunk from its start, and the read
+    // error message when a read fails; the last read's status. Also the
+    // terminal-log section of the full controller report.
+    static int printLogText(CpController* cpControllerPtr);
 
   private:
     // Prints the log chunk by chunk; the last read's status.

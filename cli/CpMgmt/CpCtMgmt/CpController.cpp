@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 
+#include <string>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/CommandProcessor.h"
@@ -7,10 +8,12 @@
 #include "cli/Parser/PrsdObj/ParsedObject.h"
 #include "cli/ThMesg/Resource.h"
 #include "cli/ThMesg/ThMessage.h"
+#include "cli/Thm/TaskhandManager.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/PelError/OxuStatus.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
@@ -97,6 +100,16 @@ int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck
     return 0;
 }
 
+// A check that failed with a status of its own (neither busy nor -1, which
+// dispatch reports itself) would otherwise end the run with no result block
+// at all: the run states the failure with the firmware's text for it.
+void reportFailedCheck(int status, U8 displayId) {
+    const char* text = getOxuStatusText(status, isOEMzr);
+    const std::string description =
+        text ? text : Resource::getInstance()->getCliMessage(CLI_CTRL_COMMUNICATION_FAILED);
+    TaskhandManager::getInstance()->handleOuput(status, description, displayId);
+}
+
 }  // namespace
 
 int CpController::process() {
@@ -105,6 +118,8 @@ int CpController::process() {
         const U8 displayId = parsedObjectPtr_ ? parsedObjectPtr_->getDisplayControllerId() : 255;
         int firmwareCheck = -1;
         const int checks = checkRaidController(controllerPtr_, displayId, &firmwareCheck);
+        if (checks != 0 && checks != 250 && checks != -1)
+            reportFailedCheck(checks, displayId);
         if (checks != 0)
             return checks;
         status = firmwareCheck;

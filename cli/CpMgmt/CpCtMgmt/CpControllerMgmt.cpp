@@ -262,7 +262,8 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
             for (U16 rest = static_cast<U16>(n + 1); rest < commands; ++rest)
                 delete parsedObjectListPtr->get(rest);
             delete parsedObjectListPtr;
-            return -1;
+            // The busy block the run printed keeps the busy status as its exit code.
+            return 250;
         }
 
         for (U16 i = 0; i < wrappers->getCount(); ++i) {

@@ -1,5 +1,7 @@
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 
+#include "cli/Parser/PrsdObj/CmdObject.h"
+
 namespace {
 
 bool keyMatches(const KeyValue* kv, int token) {
@@ -41,4 +43,10 @@ KeyValue* KeyValueAdapter::get(int index) const {
 // The const index of the list never grows it and reads null past the end.
 KeyValue* KeyValueAdapter::operator[](unsigned index) const {
     return (*m_list)[index];
+}
+
+const KeyValuePairList& attributesOf(ParsedObject* parsedObjectPtr) {
+    static const KeyValuePairList none;
+    auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
+    return cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none;
 }

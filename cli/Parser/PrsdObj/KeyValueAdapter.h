@@ -30,3 +30,9 @@ class KeyValueAdapter {
   private:
     const KeyValuePairList* m_list;
 };
+
+class ParsedObject;
+
+// The attribute list of a parsed command; an empty list for a parsed object
+// that is no command or has none, so a processor can always look.
+const KeyValuePairList& attributesOf(ParsedObject* parsedObjectPtr);

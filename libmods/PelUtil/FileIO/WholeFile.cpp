@@ -1,5 +1,6 @@
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
@@ -37,6 +38,24 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
     return WholeFileRead::kRead;
 }
 
+namespace {
+
+// Ends a file made beside `path`: flushed, closed and renamed over `path`
+// when it was written whole (`ok`) and every step succeeds, else removed.
+bool closeAndRename(FileHandle** file, bool ok, const std::string& temp, const std::string& path) {
+    FileIO* io = FileIO::getInstance();
+    ok = io->fflush(*file) == 0 && ok;
+    ok = io->fclose(*file) == 0 && ok;
+    *file = nullptr;
+    if (!ok || io->rename(temp.c_str(), path.c_str()) != 0) {
+        io->remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(const std::string& path)
     : path_(path), temp_(path + "." + std::to_string(static_cast<long>(getpid())) + ".part") {
     // "x": made anew or not at all, so a name planted beforehand is never written through.
@@ -65,16 +84,55 @@ bool ReplacingFile::write(const void* data, size_t size) {
 }
 
 bool ReplacingFile::commit() {
-    if (!file_)
-        return false;
+    return file_ && closeAndRename(&file_, !writeFailed_, temp_, path_);
+}
+
+AppendingFile::AppendingFile(const std::string& path)
+    : path_(path), temp_(path + "." + std::to_string(static_cast<long>(getpid())) + ".part") {
     FileIO* io = FileIO::getInstance();
-    bool ok = !writeFailed_;
-    ok = io->fflush(file_) == 0 && ok;
-    ok = io->fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (!ok || io->rename(temp_.c_str(), path_.c_str()) != 0) {
-        io->remove(temp_.c_str());
-        return false;
+    FileHandle* old = io->fopen(path_.c_str(), "rb");
+    struct stat oldStat {};
+    const bool hadFile = old && ::stat(path_.c_str(), &oldStat) == 0;
+    if (!old && access(path_.c_str(), F_OK) == 0)
+        return;  // there, but not readable: its contents cannot be carried over
+    file_ = io->fopen(temp_.c_str(), "wbx");
+    if (!file_) {
+        if (old)
+            io->fclose(old);
+        return;
     }
-    return true;
+    if (hadFile)
+        ::chmod(temp_.c_str(), oldStat.st_mode & 07777);
+    bool ok = true;
+    if (old) {
+        unsigned char chunk[8192];
+        for (;;) {
+            const size_t got = io->fread(chunk, 1, sizeof(chunk), old);
+            if (got > 0 && io->fwrite(chunk, 1, static_cast<unsigned>(got), file_) != got) {
+                ok = false;
+                break;
+            }
+            if (got < sizeof(chunk))
+                break;
+        }
+        ok = io->ferror(old) == 0 && ok;
+        io->fclose(old);
+    }
+    if (!ok) {
+        io->fclose(file_);
+        io->remove(temp_.c_str());
+        file_ = nullptr;
+    }
+}
+
+AppendingFile::~AppendingFile() {
+    if (!file_)
+        return;
+    FileIO* io = FileIO::getInstance();
+    io->fclose(file_);
+    io->remove(temp_.c_str());
+}
+
+bool AppendingFile::commit() {
+    return file_ && closeAndRename(&file_, FileIO::getInstance()->ferror(file_) == 0, temp_, path_);
 }

@@ -51,3 +51,30 @@ class ReplacingFile {
     FileHandle* file_ = nullptr;
     bool writeFailed_ = false;
 };
+
+// Appending to a file so that its name only ever shows the file before or
+// after the whole append: the new file is made beside `path` (created
+// exclusively), starts as a copy of what `path` holds (nothing when there is
+// no such file) and takes what is written through handle(); commit renames
+// it over `path`. Until then `path` is as it was; a file never committed is
+// removed.
+class AppendingFile {
+  public:
+    explicit AppendingFile(const std::string& path);
+    ~AppendingFile();
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+
+    // The new file was made and holds the old contents.
+    bool opened() const { return file_ != nullptr; }
+    // Where the appended text goes; null when not opened.
+    FileHandle* handle() const { return file_; }
+    // Flushes and closes the new file and renames it over `path`; false when
+    // any write or step failed, and then `path` is as it was.
+    bool commit();
+
+  private:
+    std::string path_;
+    std::string temp_;
+    FileHandle* file_ = nullptr;
+};

@@ -22,6 +22,7 @@ Json cacheController() {
          {"pinnedCache", {3, 70}},
          {"sscd", {{"targetIds", {0, 1, 3}}, {"windowSize", 1024}, {"forceFlushCount", 5}, {"dirtyWindows", 12}}},
          {"autoConfig", {{"option", 0}, {"allowedOptions", "0x0025"}, {"seqNum", 7}}},
+         {"capabilities", {{"adapterOperations5", "0x10000000"}}},  // supportDPMExt
          {"dpm",
           {{"started", false},
            {"longCmds", 3},
@@ -220,8 +221,9 @@ TEST(AdapterCacheOps, DrivePerformanceMonitoringStateAndClear) {
         text += std::to_string(d.setDPMState(2, 1));
         return text;
     });
-    // The refused read still reports a state: 0, nothing came back.
-    EXPECT_EQ(out, "0 0:1 0 0:0/0/2/9 4:0 3");
+    // A clear empties the statistics, not the configuration; the refused read
+    // still reports a state: 0, nothing came back.
+    EXPECT_EQ(out, "0 0:1 0 0:3/5/2/9 4:0 3");
     EXPECT_EQ(sent(host, KX_DCMD_DPM_CTRL),
               (std::vector<std::string>{"010000000000000001000000 none 0 0",
                                         "020000000600000001000000 none 0 0",

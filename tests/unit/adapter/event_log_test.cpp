@@ -335,3 +335,47 @@ TEST(AdapterEventLog, RequestsWithoutDataLeaveABufferGivenWithThemAlone) {
         EXPECT_EQ(out, "0 untouched") << c.name;
     }
 }
+
+// A long history described by count and pattern: the log holds its newest
+// events beside the listed ones, up to the capacity, and each event logged
+// later pushes out the oldest; a faulty firmware's list head may claim more
+// than it carries.
+TEST(AdapterEventLog, SyntheticHistoryWrapsAtTheCapacity) {
+    const Json log = {{"capacity", 100},
+                      {"synthetic", {{"count", 250}, {"firstSeqNum", 1000}, {"firstTime", 5000},
+                                     {"interval", 10}}},
+                      {"events", {{{"code", 5}, {"time", 9}, {"description", "listed"}}}}};
+    SimHost host(oneController({{"eventLog", log}}));
+    const std::string out = inChild(host, [](Adapter& a) {
+        std::string text = info(a);
+        text += " " + s(a.clearEventLog());
+        std::vector<char> three(kxEvtListSize(3));
+        const int status = a.getEventList(0, three.data(), static_cast<U32>(three.size()),
+                                          filter(KX_EVT_LOCALE_ALL, KX_EVT_CLASS_DEBUG));
+        text += " " + listed(status, three);
+        KX_EVT_DETAIL first;
+        std::memcpy(&first, three.data() + kxEvtListSize(0), sizeof(first));
+        text += " t" + s(first.timeStamp) + " a" + s(first.argType);
+        std::vector<char> tail(kxEvtListSize(5));
+        text += " " + listed(a.getEventList(1249, tail.data(), static_cast<U32>(tail.size()),
+                                            filter(KX_EVT_LOCALE_ALL, KX_EVT_CLASS_DEBUG)),
+                             tail);
+        return text;
+    });
+    // 99 of the history (1151-1249) and the listed event; the clear (1251)
+    // pushes out 1151.
+    EXPECT_EQ(out, "1250/1151/0/0/0 0 0 3: 1152 1153 1154 t6520 a8 0 3: 1249 1250 1251");
+
+    Json lying = log;
+    lying["reportedCount"] = 200;
+    SimHost faulty(oneController({{"eventLog", lying}}));
+    const std::string claimed = inChild(faulty, [](Adapter& a) {
+        std::vector<char> two(kxEvtListSize(2));
+        const int status = a.getEventList(1200, two.data(), static_cast<U32>(two.size()),
+                                          filter(KX_EVT_LOCALE_ALL, KX_EVT_CLASS_DEBUG));
+        KX_EVT_LIST head;
+        std::memcpy(&head, two.data(), offsetof(KX_EVT_LIST, event));
+        return s(status) + " " + s(head.count);
+    });
+    EXPECT_EQ(claimed, "0 200");
+}

@@ -331,6 +331,12 @@ TEST(AdapterNvmeRepair, ListOfNoBytesIsAnEmptyListWithoutASecondRequest) {
     EXPECT_EQ(sent(host, KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST).size(), 1u);
 }
 
+TEST(AdapterNvmeRepair, CountIsHeldToTheEntriesTheListCarries) {
+    // The head claims 4000 devices; the 48 bytes read carry two.
+    SimHost host(nvmeController({{"nvmeInitErrorCount", 4000}}));
+    EXPECT_EQ(errorList(host), "0 size 48 count 2 65535:4/1/1 252:7/9/0");
+}
+
 TEST(AdapterNvmeRepair, SecondPassFailureHandsOutNothing) {
     SimHost host(withFaults(nvmeController(), {failOn(KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, 2)}));
     EXPECT_EQ(errorList(host), "4");

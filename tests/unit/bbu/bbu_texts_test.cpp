@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/SwBbuCpTexts.h"
+#include "tests/support/ZoneGuard.h"
 
 using namespace bbutext;
 
@@ -22,28 +23,7 @@ KX_BBU_MODE mode(U8 id, U8 retention, U8 life, bool transparent) {
     return m;
 }
 
-class ZoneGuard {
-  public:
-    explicit ZoneGuard(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    bool had_ = false;
-    std::string old_;
-};
+using testsupport::ZoneGuard;
 
 }  // namespace
 

@@ -121,7 +121,12 @@ TEST(PdCounters, ExpanderPhyErrorLogTemperaturePageAndRecordTemperature) {
 }
 
 TEST(PdCounters, PerformanceRecords) {
-    SimHost host(passthru::scenario());
+    // Monitoring since 2000, keeping three long-time commands a drive.
+    passthru::Json scenario = passthru::scenario();
+    scenario["controllers"][0]["capabilities"]["adapterOperations5"] = "0x10000000";
+    scenario["controllers"][0]["dpm"] = {{"started", true}, {"runningSince", 0}, {"longCmds", 3},
+                                         {"tUnits", 1000}};
+    SimHost host(scenario);
     host.setFaults(passthru::Json::array({{{"opcode", "0x0A020000"}, {"call", 2}, {"status", 3}}}));
     const std::string out = passthru::onController(host, [](Controller* ctrl) {
         std::ostringstream text;
@@ -141,7 +146,7 @@ TEST(PdCounters, PerformanceRecords) {
         text << " " << pd->getDpmHistDataSum(bins) << " " << (bins[18] > bins[40]);
         return text.str();
     });
-    // Drive 4 has three media errors, and so three slow commands.
+    // Three slow commands kept, READs (0x28) all.
     EXPECT_EQ(out, "0 200 3 untouched -1 0 40 40 0 0 1");
     const auto dpm = host.dcmds(KX_DCMD_DPM_GET_DATA);
     ASSERT_EQ(dpm.size(), 4u) << "a count of 0 sends nothing";

@@ -1,8 +1,10 @@
 // Whole-file reads held to a bound and files that replace their name in one step.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "tests/support/ScratchDir.h"
 
@@ -90,6 +93,39 @@ TEST(ReplacingFile, NameShowsTheOldFileUntilCommitted) {
     EXPECT_FALSE(ReplacingFile("no/such/dir/f").opened());
 }
 
+TEST(ReplacingFile, PiecesTakeTheNameOnlyWhenEveryOneWasWritten) {
+    testsupport::ScratchDir dir;
+    {
+        ReplacingFile file("out.bin");
+        EXPECT_TRUE(file.write("first ", 6));
+        EXPECT_TRUE(file.write("", 0));
+        EXPECT_TRUE(file.write("second", 6));
+        EXPECT_EQ(readFile("out.bin"), "");
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(readFile("out.bin"), "first second");
+
+    // Past the file-size limit the writes fail: the old file stands and
+    // nothing is left beside it.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ReplacingFile file("out.bin");
+        const std::string piece(6000, 'z');
+        file.write(piece.data(), piece.size());
+        file.write(piece.data(), piece.size());
+        const bool committed = file.commit();
+        _exit(committed ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile("out.bin"), "first second");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.bin"});
+}
+
 TEST(ReplacingFile, NeverWritesThroughAPlantedName) {
     testsupport::ScratchDir dir;
     writeFile("victim", "keep");
@@ -100,6 +136,60 @@ TEST(ReplacingFile, NeverWritesThroughAPlantedName) {
     EXPECT_FALSE(file.commit("x", 1));
     EXPECT_EQ(readFile("victim"), "keep");
     EXPECT_FALSE(testsupport::fileExists("out.bin"));
+}
+
+TEST(AppendingFile, NameShowsTheOldFileOrTheWholeAppend) {
+    testsupport::ScratchDir dir;
+    writeFile("log.txt", "old\n");
+    ASSERT_EQ(chmod("log.txt", 0640), 0);
+    {
+        AppendingFile file("log.txt");
+        ASSERT_TRUE(file.opened());
+        EXPECT_GE(std::fputs("lost\n", static_cast<FileHandleLibStdC*>(file.handle())->getFp()), 0);
+        // Dropped without a commit: the old file stays and nothing is left beside it.
+    }
+    EXPECT_EQ(readFile("log.txt"), "old\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"log.txt"});
+    {
+        AppendingFile file("log.txt");
+        ASSERT_TRUE(file.opened());
+        EXPECT_EQ(FileIO::getInstance()->fprintf(file.handle(), "%s", "new\n"), 4);
+        EXPECT_EQ(readFile("log.txt"), "old\n");
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(readFile("log.txt"), "old\nnew\n");
+    struct stat st {};
+    ASSERT_EQ(stat("log.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its mode
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"log.txt"});
+
+    // No file yet: the append is the whole file.
+    {
+        AppendingFile file("fresh.txt");
+        ASSERT_TRUE(file.opened());
+        FileIO::getInstance()->fprintf(file.handle(), "%s", "first\n");
+        EXPECT_FALSE(testsupport::fileExists("fresh.txt"));
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(readFile("fresh.txt"), "first\n");
+    // A folder cannot be appended to, nor a file in a folder that is not there.
+    std::filesystem::create_directory("sub");
+    EXPECT_FALSE(AppendingFile("sub").opened());
+    EXPECT_FALSE(AppendingFile("no/such/dir/f").opened());
+}
+
+TEST(AppendingFile, NeverWritesThroughAPlantedName) {
+    testsupport::ScratchDir dir;
+    writeFile("victim", "keep");
+    writeFile("log.txt", "old");
+    const std::string temp = "log.txt." + std::to_string(static_cast<long>(getpid())) + ".part";
+    ASSERT_EQ(symlink("victim", temp.c_str()), 0);
+    AppendingFile file("log.txt");
+    EXPECT_FALSE(file.opened());
+    EXPECT_EQ(file.handle(), nullptr);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(readFile("victim"), "keep");
+    EXPECT_EQ(readFile("log.txt"), "old");
 }
 
 }  // namespace

@@ -313,6 +313,11 @@ inline size_t kxConfigSpareOffset(const KX_CONFIG_DATA& cfg, U32 index) {
            size_t(cfg.logDrvCount) * cfg.logDrvSize + size_t(index) * sizeof(KX_SPARE);
 }
 
+// The most a configuration read may take: far above what any controller
+// holds, so a header that claims more is not believed (and no read of
+// gigabytes is tried on its word).
+constexpr U64 KX_CONFIG_MAX_READ = U64(16) << 20;
+
 // Bytes the header says the record holds; 64 bits, as three products of 16-bit
 // counts and sizes may not fit 32.
 inline U64 kxConfigDataSize(const KX_CONFIG_DATA& cfg) {

@@ -115,6 +115,10 @@ int OxuData::readPdList(U32 opcode, U8 mboxByte0, std::unique_ptr<U8[]>& slot, K
     if (status != 0)
         return status;
 
+    // Device ids are 16 bits: a longer list is not believed (and no read of
+    // gigabytes is tried on its word).
+    if (probe.count > 0xFFFF)
+        return kNoMemory;
     const U64 full = kxPdListSize(probe.count);
     std::unique_ptr<U8[]> buffer = zeroedBuffer(full, sizeof(KX_PD_LIST));
     if (!buffer)
@@ -177,6 +181,8 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
         return status;
 
     const U64 whole = kxConfigDataSize(probe);
+    if (whole > KX_CONFIG_MAX_READ)
+        return kNoMemory;
     U64 full = whole;
     if (probe.logDrvCount == 0) {
         if (probe.sparesCount <= 1 && whole <= sizeof(KX_CONFIG_DATA)) {
@@ -194,7 +200,7 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
         if (probe.sparesCount > 1) {
             const U64 roomy = KX_CONFIG_HEADER_SIZE + U64(probe.arraySize) + probe.logDrvSize +
                               U64(probe.sparesCount) * probe.sparesSize;
-            full = std::max(roomy, whole);
+            full = std::min(std::max(roomy, whole), KX_CONFIG_MAX_READ);
         }
     }
 

@@ -44,6 +44,11 @@ int RmDataOxu::getKxExtEnclList(KX_ENCL_LIST_EXT** listPtrP) {
     // 32 bits, so a list the head sizes beyond that is refused rather than cut.
     if (head.totalSize > std::numeric_limits<U32>::max() - sizeof(KX_ENCL_LIST_EXT))
         return -1;
+    // Nor is a list of more than any controller's enclosures believed: no
+    // read of gigabytes is tried on the head's word.
+    constexpr U32 kMostListBytes = U32(16) << 20;
+    if (head.totalSize > kMostListBytes)
+        return -1;
     const U32 length = head.totalSize + 8;
     // Never smaller than the declared record, so its head can always be read.
     const U32 capacity = length < sizeof(KX_ENCL_LIST_EXT) ? U32(sizeof(KX_ENCL_LIST_EXT)) : length;

@@ -67,7 +67,7 @@ int RmDataOxu::getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) {
     if (status != 0)
         return status;
     const U64 full = kxConfigDataSize(probe);
-    if (full > 0xFFFFFFFFULL)
+    if (full > KX_CONFIG_MAX_READ)
         return -1;
     // Never smaller than the declared record, whose members readers may use.
     const size_t capacity = std::max<size_t>(size_t(full), sizeof(KX_CONFIG_DATA));

@@ -147,6 +147,10 @@ int RmDataOxu::readTargetIdList(U32 opcode, U8 mboxByte0, std::vector<U8>& out) 
         out.assign(bytes, bytes + sizeof(probe));
         return 0;
     }
+    // Target ids are 8 bits: a longer list is not believed (and no read of
+    // gigabytes is tried on its word).
+    if (probe.count > 256)
+        return -1;
     std::vector<U8> buffer(size_t(probe.count) * 16, 0);
     status = sendDcmd(controllerPtr_, opcode, mbox, buffer.data(), static_cast<U32>(buffer.size()),
                       static_cast<U32>(buffer.size()));

@@ -3,6 +3,7 @@
 // the platform-security certificate slots and the NVMe devices that failed
 // initialisation. Nothing is kept: every record is the caller's or lives on
 // the stack for the call.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -138,13 +139,28 @@ int AdapterDataOxu::getNVMEErrorList(KX_PCIE_NVME_INIT_ERROR_LIST** NVMEErrorLis
         DEBUG_LOG(INFO, "Exiting AdapterDataOxu::getNVMEErrorList retCode = %d", status);
         return 0;
     }
-    std::unique_ptr<U8[]> list(new (std::nothrow) U8[head.size]());
+    // The buffer always holds the record's head, and the count handed on is
+    // held to the entries the bytes read can carry: a count the firmware
+    // claims past its own size must not lead the caller past the buffer.
+    const size_t room = std::max<size_t>(head.size, sizeof(KX_PCIE_NVME_INIT_ERROR_LIST));
+    std::unique_ptr<U8[]> list(new (std::nothrow) U8[room]());
     if (!list)
         return -1;
     status = sendDcmd(KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, mailbox(), list.get(), head.size,
                       head.size);
-    if (status == 0)
+    if (status == 0) {
+        auto* held = reinterpret_cast<KX_PCIE_NVME_INIT_ERROR_LIST*>(list.get());
+        const size_t fit = head.size > kxNvmeInitErrorListSize(0)
+                               ? (head.size - kxNvmeInitErrorListSize(0)) /
+                                     sizeof(KX_PCIE_NVME_INIT_ERROR_DEVICE)
+                               : 0;
+        if (held->count > fit) {
+            DEBUG_LOG(INFO, "AdapterDataOxu::getNVMEErrorList count %d held to %zu", held->count,
+                      fit);
+            held->count = static_cast<U16>(fit);
+        }
         *NVMEErrorList = reinterpret_cast<KX_PCIE_NVME_INIT_ERROR_LIST*>(list.release());
+    }
     DEBUG_LOG(INFO, "Exiting AdapterDataOxu::getNVMEErrorList retCode = %d", status);
     return status;
 }

@@ -1,0 +1,193 @@
+#include "tests/sweep/SweepJudge.h"
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "tests/e2e/harness.h"
+
+using nlohmann::json;
+
+namespace sweep {
+namespace {
+
+const char kBusyText[] = "At least one controller is busy, try after sometime";
+
+bool withJ(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "J" || a == "j"; });
+}
+
+// The "Status" of every "Command Status" block of a document, and whether a
+// block reports a busy controller.
+void statusesOf(const json& doc, std::vector<std::string>& statuses, bool& busy) {
+    if (doc.is_array()) {
+        for (const json& item : doc)
+            statusesOf(item, statuses, busy);
+        return;
+    }
+    if (!doc.is_object())
+        return;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() == "Command Status" && it.value().is_object()) {
+            const json& block = it.value();
+            statuses.push_back(block.value("Status", std::string("?")));
+            if (block.value("Description", std::string()) == kBusyText)
+                busy = true;
+        }
+        statusesOf(it.value(), statuses, busy);
+    }
+}
+
+void statusesOfText(const std::string& text, std::vector<std::string>& statuses, bool& busy) {
+    static const std::regex status("^Status = (Success|Failure)\\s*$");
+    static const std::regex description(std::string("^Description = ") + kBusyText);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        std::smatch m;
+        if (std::regex_match(line, m, status))
+            statuses.push_back(m[1]);
+        if (std::regex_search(line, description))
+            busy = true;
+        start = end + 1;
+    }
+}
+
+bool isRefusal(const Fault* fault) {
+    return fault && (fault->what.contains("status") || fault->what.contains("busy")) &&
+           !fault->what.contains("shortData");
+}
+
+}  // namespace
+
+std::string requestOf(const json& line) {
+    const std::string kind = line.value("kind", "");
+    if (kind == "dcmd")
+        return line.value("opcode", "");
+    if (kind.empty() || kind == "unknown" || kind == "exit")
+        return "";
+    return kind + "(" + std::to_string(line.value("cmdType", 0)) + "," +
+           std::to_string(line.value("cmd", 0)) + ")";
+}
+
+std::vector<Target> targetsOf(const std::vector<json>& transcript) {
+    std::vector<Target> out;
+    std::map<std::string, int> calls;
+    for (const json& line : transcript) {
+        const std::string request = requestOf(line);
+        if (request.empty())
+            continue;
+        Target t;
+        t.request = request;
+        t.call = ++calls[request];
+        if (line.value("kind", "") == "dcmd") {
+            t.rule["opcode"] = request;
+            t.reads = line.value("dir", "") == "read";
+            t.length = line.value("length", 0u);
+        } else {
+            t.rule["cmdType"] = line.value("cmdType", 0);
+            t.rule["cmd"] = line.value("cmd", 0);
+            t.isList = line.value("cmdType", 0) == 0;
+            t.reads = true;
+            t.length = line.value("dataSize", 0u);
+        }
+        t.rule["call"] = t.call;
+        t.changed = line.value("changed", false);
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<Fault> faultsFor(const Target& target) {
+    std::vector<Fault> out = {
+        {"status 1", {{"status", 1}}},
+        {"status 3", {{"status", 3}}},
+        {"status 12", {{"status", 12}}},
+        {"busy", {{"busy", true}}},
+        {"status 0x8017", {{"status", "0x8017"}}},
+    };
+    if (target.reads && target.length > 1)
+        out.push_back({"short " + std::to_string(target.length / 2),
+                       {{"shortData", target.length / 2}}});
+    if (target.isList)
+        out.push_back({"count 70", {{"listCount", 70}}});
+    return out;
+}
+
+std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
+                           const Target* target, const Fault* fault,
+                           const std::vector<json>& cleanTranscript) {
+    std::vector<Finding> found;
+    // 1. It ended by itself, in time, without a sanitizer's report.
+    if (run.timedOut)
+        found.push_back({"crash", "no end within the time allowed"});
+    else if (run.signal)
+        found.push_back({"crash", "ended by signal " + std::to_string(run.signal)});
+    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+        if (run.err.find(mark) != std::string::npos) {
+            const size_t at = run.err.find(mark);
+            found.push_back({"crash", run.err.substr(at, run.err.find('\n', at) - at)});
+            break;
+        }
+    }
+    if (run.timedOut || run.signal)
+        return found;
+
+    // 2. One XML document, and with J one JSON document.
+    const std::string xml = xmlComplaint(run.out);
+    if (!xml.empty())
+        found.push_back({"xml", xml.substr(0, xml.find('\n'))});
+    const std::string text = e2e::payload(run.out);
+    std::vector<std::string> statuses;
+    bool busy = false;
+    if (withJ(args)) {
+        try {
+            statusesOf(json::parse(text), statuses, busy);
+        } catch (const std::exception& ex) {
+            found.push_back({"json", text.empty() ? "empty payload" : ex.what()});
+        }
+    } else {
+        statusesOfText(text, statuses, busy);
+    }
+
+    // 3. The exit code agrees with the status blocks.
+    const bool allSuccess =
+        !statuses.empty() && std::all_of(statuses.begin(), statuses.end(),
+                                         [](const std::string& s) { return s == "Success"; });
+    if (statuses.empty())
+        found.push_back({"status", "no result block, exit " + std::to_string(run.exitCode)});
+    else if (allSuccess != (run.exitCode == 0))
+        found.push_back({"status", std::string(allSuccess ? "Success" : "Failure") + " with exit " +
+                                       std::to_string(run.exitCode)});
+    else if (busy && run.exitCode != 250)
+        found.push_back({"status", "busy with exit " + std::to_string(run.exitCode)});
+
+    // 4. No success for a refused change, and no change the clean run does not make.
+    std::set<std::string> cleanChanges;
+    for (const json& line : cleanTranscript) {
+        if (line.value("changed", false))
+            cleanChanges.insert(requestOf(line));
+    }
+    bool retried = false;
+    bool pastFault = false;
+    for (const json& line : run.transcript) {
+        const std::string request = requestOf(line);
+        if (line.contains("fault"))
+            pastFault = true;
+        else if (pastFault && target && request == target->request && line.value("changed", false))
+            retried = true;
+        if (line.value("changed", false) && !cleanChanges.count(request))
+            found.push_back({"change", "changed by " + request + ", which the clean run only reads"});
+    }
+    if (target && target->changed && isRefusal(fault) && allSuccess && run.exitCode == 0 &&
+        !retried)
+        found.push_back({"change", "success reported for the refused change"});
+    return found;
+}
+
+}  // namespace sweep

@@ -1,0 +1,72 @@
+#include "tests/sweep/SweepRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "tests/support/SpawnProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace sweep {
+namespace {
+
+using testsupport::childEnvironment;
+using testsupport::spawnAndWait;
+using testsupport::Spawned;
+
+std::string freshDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tovrane-sweep-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+std::vector<nlohmann::json> transcriptOf(const std::string& dir) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(fs::path(dir) / "transcript.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        try {
+            lines.push_back(nlohmann::json::parse(line));
+        } catch (const std::exception&) {
+            // A torn line says nothing about the tool.
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
+                int seconds) {
+    const std::string dir = freshDir();
+    if (!host.faults.is_null())
+        std::ofstream(fs::path(dir) / "faults.json") << host.faults.dump();
+    std::vector<std::string> set = {"TOVRANE_SIM_DIR=" + dir};
+    std::vector<std::string> drop;
+    if (host.scenario.empty())
+        drop.push_back("TOVRANE_SIM_SCENARIO");
+    else
+        set.push_back("TOVRANE_SIM_SCENARIO=" + host.scenario);
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Spawned s = spawnAndWait(argv, childEnvironment(set, drop), dir, "", seconds);
+    Outcome o;
+    o.out = s.out;
+    o.err = s.err;
+    o.exitCode = s.exitCode;
+    o.signal = s.signal;
+    o.timedOut = s.timedOut;
+    o.transcript = transcriptOf(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return o;
+}
+
+std::string xmlComplaint(const std::string& text) {
+    const Spawned s =
+        spawnAndWait({"xmllint", "--noout", "-"}, childEnvironment({}, {}), "", text, 60);
+    return s.exitCode == 0 ? std::string() : "xmllint: " + s.err;
+}
+
+}  // namespace sweep

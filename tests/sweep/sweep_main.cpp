@@ -1,0 +1,301 @@
+// The fault sweep: each command of commands.tsv runs once cleanly, then once
+// for each request of its clean run failed by the simulated firmware, and
+// every run must stay whole and honest (see README.md). Prints a table of
+// what failed and a summary; exits 1 when a finding is not in the
+// expectations file.
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "tests/sweep/SweepJudge.h"
+#include "tests/sweep/SweepRun.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct Command {
+    std::string scenario;  // a path, or "" for the built-in host
+    std::vector<std::string> args;
+    std::string text;      // the words joined, as the table names it
+};
+
+struct Known {
+    std::string command, target, fault, check, reason;
+    int seen = 0;
+};
+
+struct Options {
+    bool full = false;
+    unsigned jobs = 0;
+    std::string only;
+    std::string tool = TOVRANE_BIN;
+    std::string commands = SWEEP_DIR "/commands.tsv";
+    std::string expectations = SWEEP_DIR "/expectations.tsv";
+    int timeout = 120;
+};
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, '\t'))
+        out.push_back(field);
+    return out;
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+bool readLines(const std::string& path, std::vector<std::vector<std::string>>& rows) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        rows.push_back(splitTabs(line));
+    }
+    return true;
+}
+
+std::vector<Command> loadCommands(const Options& o) {
+    std::vector<std::vector<std::string>> rows;
+    if (!readLines(o.commands, rows)) {
+        std::cerr << "cannot read " << o.commands << "\n";
+        std::exit(2);
+    }
+    std::vector<Command> out;
+    for (const auto& row : rows) {
+        if (row.size() < 2)
+            continue;
+        Command c;
+        if (row[0] != "-")
+            c.scenario = std::string(TOVRANE_FIXTURES) + "/sim/" + row[0];
+        c.args = splitWords(row[1]);
+        c.text = row[1];
+        if (!o.only.empty() && c.text.find(o.only) == std::string::npos)
+            continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<Known> loadKnown(const Options& o) {
+    std::vector<std::vector<std::string>> rows;
+    readLines(o.expectations, rows);
+    std::vector<Known> out;
+    for (const auto& row : rows) {
+        if (row.size() >= 5)
+            out.push_back({row[0], row[1], row[2], row[3], row[4]});
+    }
+    return out;
+}
+
+bool matches(const std::string& pattern, const std::string& text) {
+    return fnmatch(pattern.c_str(), text.c_str(), 0) == 0;
+}
+
+struct Job {
+    size_t command;
+    sweep::Target target;
+    sweep::Fault fault;
+};
+
+struct Row {
+    std::string command, target, fault, check, detail;
+    const Known* known = nullptr;
+};
+
+// The short form: the first call of each request, each with one fault of
+// the table in turn, so that every fault meets every command.
+std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full) {
+    std::vector<Job> out;
+    std::vector<std::string> seen;
+    size_t turn = index;
+    for (const sweep::Target& t : targets) {
+        const std::vector<sweep::Fault> faults = sweep::faultsFor(t);
+        if (full) {
+            for (const sweep::Fault& f : faults)
+                out.push_back({index, t, f});
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), t.request) != seen.end())
+            continue;
+        seen.push_back(t.request);
+        out.push_back({index, t, faults[turn++ % faults.size()]});
+        // A change is always tried refused as well.
+        if (t.changed && out.back().fault.what.contains("shortData"))
+            out.push_back({index, t, faults[1]});
+    }
+    return out;
+}
+
+void usage() {
+    std::cerr << "usage: tovrane-sweep [--full] [--jobs N] [--only TEXT] [--tool PATH]\n"
+                 "                     [--commands FILE] [--expectations FILE] [--timeout S]\n";
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                usage();
+            return argv[++i];
+        };
+        if (a == "--full")
+            o.full = true;
+        else if (a == "--jobs")
+            o.jobs = static_cast<unsigned>(std::stoul(value()));
+        else if (a == "--only")
+            o.only = value();
+        else if (a == "--tool")
+            o.tool = value();
+        else if (a == "--commands")
+            o.commands = value();
+        else if (a == "--expectations")
+            o.expectations = value();
+        else if (a == "--timeout")
+            o.timeout = std::stoi(value());
+        else
+            usage();
+    }
+    if (o.jobs == 0)
+        o.jobs = std::max(2u, std::thread::hardware_concurrency() / (o.full ? 1 : 3));
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<Command> commands = loadCommands(o);
+    std::vector<Known> known = loadKnown(o);
+
+    std::mutex lock;
+    std::vector<Row> rows;
+    std::vector<std::vector<json>> clean(commands.size());
+    std::vector<Job> jobs;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> runs{0};
+
+    auto record = [&](const std::string& command, const std::string& target,
+                      const std::string& fault, const std::vector<sweep::Finding>& found) {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const sweep::Finding& f : found) {
+            Row r{command, target, fault, f.check, f.detail};
+            for (Known& k : known) {
+                if (matches(k.command, command) && matches(k.target, target) &&
+                    matches(k.fault, fault) && matches(k.check, f.check)) {
+                    r.known = &k;
+                    ++k.seen;
+                    break;
+                }
+            }
+            rows.push_back(r);
+        }
+    };
+    auto pool = [&](const std::function<void(size_t)>& work, size_t count) {
+        next = 0;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < o.jobs; ++t) {
+            threads.emplace_back([&]() {
+                for (size_t i = next++; i < count; i = next++)
+                    work(i);
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+    };
+
+    // The clean runs, whose transcripts name the requests to fail.
+    pool(
+        [&](size_t i) {
+            const Command& c = commands[i];
+            const sweep::Outcome run = sweep::runTool(o.tool, c.args, {c.scenario, json()}, o.timeout);
+            ++runs;
+            std::vector<sweep::Finding> found = sweep::judge(c.args, run, nullptr, nullptr, run.transcript);
+            if (run.exitCode != 0)
+                found.push_back({"clean", "the clean run exits " + std::to_string(run.exitCode)});
+            record(c.text, "-", "-", found);
+            clean[i] = run.transcript;
+        },
+        commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full);
+        jobs.insert(jobs.end(), mine.begin(), mine.end());
+    }
+
+    size_t unfired = 0;
+    pool(
+        [&](size_t i) {
+            const Job& job = jobs[i];
+            const Command& c = commands[job.command];
+            json rule = job.target.rule;
+            rule.update(job.fault.what);
+            const sweep::Outcome run =
+                sweep::runTool(o.tool, c.args, {c.scenario, json::array({rule})}, o.timeout);
+            ++runs;
+            const bool fired = std::any_of(run.transcript.begin(), run.transcript.end(),
+                                           [](const json& l) { return l.contains("fault"); });
+            if (!fired) {
+                std::lock_guard<std::mutex> guard(lock);
+                ++unfired;
+            }
+            record(c.text, job.target.name(), job.fault.name,
+                   sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command]));
+        },
+        jobs.size());
+
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.command, a.target, a.fault, a.check) <
+               std::tie(b.command, b.target, b.fault, b.check);
+    });
+    size_t fresh = 0;
+    if (!rows.empty()) {
+        std::printf("%-40s %-26s %-14s %-7s %s\n", "command", "request", "fault", "check",
+                    "what failed");
+        for (const Row& r : rows) {
+            std::printf("%-40s %-26s %-14s %-7s %s%s\n", r.command.c_str(), r.target.c_str(),
+                        r.fault.c_str(), r.check.c_str(), r.known ? "(known) " : "",
+                        r.detail.c_str());
+            if (!r.known)
+                ++fresh;
+        }
+    }
+    for (const Known& k : known) {
+        if (k.seen == 0 && o.full && o.only.empty())
+            std::printf("not seen any more: %s %s %s %s\n", k.command.c_str(), k.target.c_str(),
+                        k.fault.c_str(), k.check.c_str());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("fault sweep (%s): %zu commands, %zu runs (%zu faults did not fire), %zu findings, "
+                "%zu of them known; %.0f s\n",
+                o.full ? "full" : "short", commands.size(), runs.load(), unfired, rows.size(),
+                rows.size() - fresh, seconds);
+    return fresh == 0 ? 0 : 1;
+}
