@@ -12,6 +12,8 @@ echo "== build"
 cmake --build "$top/build" -j "$jobs"
 echo "== tests"
 ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
+echo "== benchmark smoke"
+"$top/bench/run.sh" --size tiny --pairs 2 --scale-pairs 1 --build "$top/build"
 
 echo "== sanitizer build"
 "$top/tools/configure.sh" "$top/build-asan" -DTOVRANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

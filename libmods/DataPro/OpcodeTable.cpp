@@ -184,13 +184,48 @@ static_assert(repeatsAgree(kPublicRows), "an opcode listed twice with different 
 static_assert(repeatsAgree(kPrivateRows), "a private opcode listed twice");
 static_assert(repeatsAgree(kDriverRows), "a driver opcode listed twice");
 
-const DcmdOpcodeTable kPublicTable = {kPublicRows.data(), kPublicRows.size()};
-const DcmdOpcodeTable kPrivateTable = {kPrivateRows.data(), kPrivateRows.size()};
-const DcmdOpcodeTable kDriverTable = {kDriverRows.data(), kDriverRows.size()};
+// The positions of the rows ordered by opcode; a stable sort, so that the
+// first of equal opcodes is the first row the table lists.
+template <size_t N>
+constexpr std::array<U16, N> orderByOpcode(const std::array<DcmdOpcodeAttr, N>& rows) {
+    static_assert(N <= 0xFFFF, "positions are 16 bits");
+    std::array<U16, N> order{};
+    for (size_t i = 0; i < N; ++i)
+        order[i] = static_cast<U16>(i);
+    for (size_t i = 1; i < N; ++i) {
+        const U16 moving = order[i];
+        size_t j = i;
+        for (; j > 0 && rows[order[j - 1]].opcode > rows[moving].opcode; --j)
+            order[j] = order[j - 1];
+        order[j] = moving;
+    }
+    return order;
+}
+
+constexpr auto kPublicOrder = orderByOpcode(kPublicRows);
+constexpr auto kPrivateOrder = orderByOpcode(kPrivateRows);
+constexpr auto kDriverOrder = orderByOpcode(kDriverRows);
+
+const DcmdOpcodeTable kPublicTable = {kPublicRows.data(), kPublicRows.size(), kPublicOrder.data()};
+const DcmdOpcodeTable kPrivateTable = {kPrivateRows.data(), kPrivateRows.size(),
+                                       kPrivateOrder.data()};
+const DcmdOpcodeTable kDriverTable = {kDriverRows.data(), kDriverRows.size(), kDriverOrder.data()};
 
 }  // namespace
 
 const DcmdOpcodeAttr* DcmdOpcodeTable::find(U32 opcode) const {
+    if (byOpcode) {
+        // The first position whose opcode is not below the one asked for.
+        size_t low = 0, high = count;
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (rows[byOpcode[mid]].opcode < opcode)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low < count && rows[byOpcode[low]].opcode == opcode ? &rows[byOpcode[low]] : nullptr;
+    }
     for (size_t i = 0; i < count; ++i) {
         if (rows[i].opcode == opcode)
             return &rows[i];

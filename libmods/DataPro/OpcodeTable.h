@@ -35,6 +35,10 @@ struct DcmdOpcodeAttr {
 struct DcmdOpcodeTable {
     const DcmdOpcodeAttr* rows;
     size_t count;
+    // Positions of the rows by opcode, equal opcodes in table order; null:
+    // lookups walk the rows. Every request is judged by a lookup, so the
+    // tables of this file come with one.
+    const U16* byOpcode = nullptr;
 
     // The first row for the opcode, or null.
     const DcmdOpcodeAttr* find(U32 opcode) const;

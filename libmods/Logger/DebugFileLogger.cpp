@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "cli/ThUtil/ThFormat.h"
+#include "libmods/Logger/LogFormat.h"
 
 int _logLevel = EVERYTHING;
 char _logFileName[50] = "tovrane.log";
@@ -52,23 +52,48 @@ std::string trimmed(const char* text, std::size_t length) {
     return std::string(text + start, length - start);
 }
 
-// "Tue Dec 15 09:26:37.123 2026 ": the ctime text with the milliseconds
-// after the seconds.
-std::string timeHeader() {
+// Writes "Tue Dec 15 09:26:37.123 2026 : " (the ctime text with the
+// milliseconds after the seconds, then the separator of the message) to out,
+// which holds at least kHeaderRoom bytes; returns its length. The ctime text
+// is made once a second: the log is written from tight loops, and most of its
+// lines share their second.
+constexpr std::size_t kHeaderRoom = 96;
+
+std::size_t timeHeader(char* out) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    time_t seconds = now.tv_sec;
-    char text[64] = "";
-    if (!ctime_r(&seconds, text))
-        text[0] = '\0';
-    std::size_t length = std::strlen(text);
-    if (length && text[length - 1] == '\n')
-        text[--length] = '\0';
-    const char* year = length > 20 ? text + 20 : "";
-    char header[96];
-    std::snprintf(header, sizeof header, "%.19s.%03hu %s ", text,
-                  static_cast<unsigned short>(now.tv_nsec / 1000000), year);
-    return header;
+    static time_t cachedSecond = -1;
+    static char day[20] = "";   // the first 19 characters of the ctime text
+    static char year[48] = "";  // the rest from its 21st character
+    if (now.tv_sec != cachedSecond) {
+        time_t seconds = now.tv_sec;
+        char text[64] = "";
+        if (!ctime_r(&seconds, text))
+            text[0] = '\0';
+        std::size_t length = std::strlen(text);
+        if (length && text[length - 1] == '\n')
+            text[--length] = '\0';
+        std::snprintf(day, sizeof day, "%.19s", text);
+        std::snprintf(year, sizeof year, "%s", length > 20 ? text + 20 : "");
+        cachedSecond = now.tv_sec;
+    }
+    const unsigned ms = static_cast<unsigned>(now.tv_nsec / 1000000) % 1000;
+    std::size_t at = 0;
+    const auto put = [&](const char* text) {
+        const std::size_t n = std::strlen(text);
+        std::memcpy(out + at, text, n);
+        at += n;
+    };
+    put(day);
+    out[at++] = '.';
+    out[at++] = static_cast<char>('0' + ms / 100);
+    out[at++] = static_cast<char>('0' + ms / 10 % 10);
+    out[at++] = static_cast<char>('0' + ms % 10);
+    out[at++] = ' ';
+    put(year);
+    put(" : ");
+    out[at] = '\0';
+    return at;
 }
 
 }  // namespace
@@ -156,8 +181,10 @@ void DebugFileLogger::writeToFile(const char* text) {
         io->fflush(openLogFileHandle);
         return;
     }
-    // Each block ends with an empty line.
-    io->fprintf(openLogFileHandle, "%s\n", ptrBuffer.get());
+    // Each block ends with an empty line. The buffer holds no NUL before
+    // headPos, so this is its "%s\n" without a pass of the formatter.
+    io->fwrite(ptrBuffer.get(), 1, headPos, openLogFileHandle);
+    io->fwrite("\n", 1, 1, openLogFileHandle);
     io->fflush(openLogFileHandle);
     reset();
 }
@@ -268,14 +295,21 @@ void DebugFileLogger::trim(char* text) {
 int DEBUG_LOG(int level, const char* format, ...) {
     if (level > _logLevel)
         return 0;
-    va_list args;
-    va_start(args, format);
-    std::string message = vformatBounded(kMaxMessage, format, args);
-    va_end(args);
-    DebugFileLogger* log = DebugFileLogger::getInstance();
-    std::string line = timeHeader() + ": " + message;
-    if (line.size() > kMaxLine)
-        line.resize(kMaxLine);
-    log->insert(line.c_str());
+    // Header and message are composed in place: the message keeps what fits
+    // the longest line.
+    static_assert(kHeaderRoom < kMaxLine, "the header leaves room for the message");
+    static_assert(kMaxLine - 2 < kMaxMessage, "a message is never cut below its own limit");
+    char line[kMaxLine + 1];
+    const std::size_t head = timeHeader(line);
+    int n = 0;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        n = formatLogMessage(line + head, sizeof line - head, format, args);
+        va_end(args);
+    }
+    if (n <= 0)
+        line[head] = '\0';
+    DebugFileLogger::getInstance()->insert(line);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cli/CpMgmt/CmdPro/CpFactory.h"
 #include "cli/CpMgmt/CmdPro/ITCmnDef.h"
@@ -115,6 +116,7 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
         status["Controller"] = json::Number(getctrlId());
 
     json::Object result;
+    const void* lentResponse = nullptr;
     if (DriveFull) {
         DriveFull = false;
         json::Writer::is_log_file_option_selected = false;
@@ -137,13 +139,22 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
         status["Description"] = json::String(description);
         if (arrStat.Size() > 0 && (retCode != 0 || SplFlag))
             status["Detailed Status"] = arrStat;
-        result["Command Status"] = status;
-        if (!objObj.Empty())
-            result["Response Data"] = objObj;
-        else if (!arrObjObj.Empty())
-            result["Response Data"] = arrObjObj;
+        result["Command Status"] = std::move(status);
+        // The response is lent to the block for its writing and taken back
+        // after it: a report of thousands of rows is not copied to be printed.
+        if (!objObj.Empty()) {
+            result["Response Data"] = std::move(objObj);
+            lentResponse = &objObj;
+        } else if (!arrObjObj.Empty()) {
+            result["Response Data"] = std::move(arrObjObj);
+            lentResponse = &arrObjObj;
+        }
     }
     write(result);
+    if (lentResponse == &objObj)
+        objObj = std::move(static_cast<json::Object&>(result["Response Data"]));
+    else if (lentResponse == &arrObjObj)
+        arrObjObj = std::move(static_cast<json::Array&>(result["Response Data"]));
 
     // A failure of the output file itself is reported right after the block
     // it cost, and stays raised so the next block reports it too.

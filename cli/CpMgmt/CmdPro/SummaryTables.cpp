@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
@@ -39,9 +40,9 @@ struct PD_INCFG {
 
 // Adds a table: its count, its rows and its legend, in this order.
 void addTable(json::Object& objObj, const std::string& countKey, long count,
-              const std::string& listKey, const json::Array& rows, const std::string& legend) {
+              const std::string& listKey, json::Array&& rows, const std::string& legend) {
     objObj[countKey] = json::Number(count);
-    objObj[listKey] = rows;
+    objObj[listKey] = std::move(rows);
     objObj["Legacy Message"] = json::String(legend);
 }
 
@@ -62,7 +63,7 @@ int appendRow(json::Array& rows, Fill fill) {
     json::Object row;
     const int status = fill(row);
     if (!row.Empty())
-        rows.Insert(row);
+        rows.Insert(std::move(row));
     return status;
 }
 
@@ -98,7 +99,8 @@ int jbodLegendTable(json::Object& objObj, RaidManager* rm, const std::string& co
     const int count = driveRows(*pdList, rows, rowOf);
     counted(count);
     if (!rows.Empty())
-        addTable(objObj, countKey, count, listKey, rows, pdList->get(0)->getJBODLegends());
+        addTable(objObj, countKey, count, listKey, std::move(rows),
+                 pdList->get(0)->getJBODLegends());
     return status;
 }
 
@@ -137,8 +139,8 @@ int dgInfo(json::Object& objObj, RaidManager* rm, Owner owner) {
     }
     const bool add = owner == Owner::ShowAll ? nonEpdCount != 0 : !rows.Empty();
     if (add)
-        addTable(objObj, Resource::getInstance()->STR_DGS_OBJ, nonEpdCount, "TOPOLOGY", rows,
-                 DiskGroup::getlegend());
+        addTable(objObj, Resource::getInstance()->STR_DGS_OBJ, nonEpdCount, "TOPOLOGY",
+                 std::move(rows), DiskGroup::getlegend());
     return status;
 }
 
@@ -175,7 +177,7 @@ int missingDrvTable(json::Object& objObj, RaidManager* rm) {
         row["Array"] = json::Number(pd.arrayNo);
         row["Row"] = json::Number(pd.rowNo);
         row["Size"] = json::String(sizeText);
-        rows.Insert(row);
+        rows.Insert(std::move(row));
     }
     DEBUG_LOG(4, "SwCtPrCp::getMissingDrvTable total missing PDs=%ld",
               static_cast<long>(rows.Size()));
@@ -214,7 +216,8 @@ int vdInfoTable(json::Object& objObj, RaidManager* rm, Owner owner) {
     }
     DEBUG_LOG(4, "%s::getVDInfoTable processed total VDs=%d", ownerName(owner), count);
     if (!rows.Empty())
-        addTable(objObj, "Virtual Drives", count, "VD LIST", rows, vdList->get(0)->getLegends(oem));
+        addTable(objObj, "Virtual Drives", count, "VD LIST", std::move(rows),
+                 vdList->get(0)->getLegends(oem));
     return status;
 }
 
@@ -268,8 +271,8 @@ int pdInfoTable(json::Object& objObj, RaidManager* rm, Owner owner) {
     rm->getPdCount(&pdCount);
     if (!rows.Empty()) {
         const bool driveWording = owner == Owner::Summary && isOEMzr;
-        addTable(objObj, "Physical Drives", pdCount, driveWording ? "Drive LIST" : "PD LIST", rows,
-                 pdList->get(0)->getLegends());
+        addTable(objObj, "Physical Drives", pdCount, driveWording ? "Drive LIST" : "PD LIST",
+                 std::move(rows), pdList->get(0)->getLegends());
     }
     return status;
 }
@@ -290,7 +293,8 @@ int encInfoTable(json::Object& objObj, CpController* cpControllerPtr) {
     json::Array rows;
     const int status = enclCp->getListOfEncls(cpControllerPtr, rows);
     if (!rows.Empty())
-        addTable(objObj, "Enclosures", count, "Enclosure LIST", rows, ShowEncInfoCp::getLegends());
+        addTable(objObj, "Enclosures", count, "Enclosure LIST", std::move(rows),
+                 ShowEncInfoCp::getLegends());
     // An enclosure whose row failed has its status row in the detailed
     // status; the summary must not end as if every enclosure were shown.
     return status;

@@ -312,22 +312,33 @@ int SwEvtCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     return code;
 }
 
+int SwEvtCp::readLogInfo(Adapter* adapter, EVT_LOG_INFO& out) {
+    EVT_LOG_INFO* record = nullptr;
+    const int status = adapter->getEventLogInfo(&record);
+    if (status != 0)
+        return status;
+    if (!record)
+        return -1;
+    out = *record;
+    return 0;
+}
+
 int SwEvtCp::handleGetEventLogSuboption(CpController* cpControllerPtr, ParsedObject*) {
     DEBUG_LOG(3, "Entering SwEvtCp::handleGetEventLogSuboption");
     Adapter* adapter = adapterOf(cpControllerPtr, false);
     if (!adapter)
         return -1;
-    EVT_LOG_INFO* info = nullptr;
-    const int status = adapter->getEventLogInfo(&info);
+    EVT_LOG_INFO info;
+    const int status = readLogInfo(adapter, info);
     DEBUG_LOG(4, "SwEvtCp::handleGetEventLogSuboption getEventLogInfo returned with retCode=%d",
               status);
-    if (status != 0 || !info)
+    if (status != 0)
         return -1;
-    objObj["Newest Sequence Number"] = json::String(seqText(info->newestSeqNum));
-    objObj["Oldest Sequence Number"] = json::String(seqText(info->oldestSeqNum));
-    objObj["Clear Sequence Number"] = json::String(seqText(info->clearSeqNum));
-    objObj["Shutdown Sequence Number"] = json::String(seqText(info->shutdownSeqNum));
-    objObj["Reboot Sequence Number"] = json::String(seqText(info->bootSeqNum));
+    objObj["Newest Sequence Number"] = json::String(seqText(info.newestSeqNum));
+    objObj["Oldest Sequence Number"] = json::String(seqText(info.oldestSeqNum));
+    objObj["Clear Sequence Number"] = json::String(seqText(info.clearSeqNum));
+    objObj["Shutdown Sequence Number"] = json::String(seqText(info.shutdownSeqNum));
+    objObj["Reboot Sequence Number"] = json::String(seqText(info.bootSeqNum));
     return 0;
 }
 
@@ -353,13 +364,10 @@ int SwEvtCp::handleSuboption(unsigned char suboption, CpController* cpController
     Adapter* adapter = adapterOf(cpControllerPtr, false);
     if (!adapter)
         return -1;
-    EVT_LOG_INFO* infoPtr = nullptr;
-    int status = adapter->getEventLogInfo(&infoPtr);
+    EVT_LOG_INFO info;
+    int status = readLogInfo(adapter, info);
     if (status != 0)
         return status;
-    if (!infoPtr)
-        return -1;
-    const EVT_LOG_INFO info = *infoPtr;
 
     U32 first = info.clearSeqNum;
     if (suboption == kSinceReboot)
@@ -435,13 +443,10 @@ int SwEvtCp::handleGetLatestSuboption(CpController* cpControllerPtr,
     Adapter* adapter = adapterOf(cpControllerPtr, true);
     if (!adapter)
         return -1;
-    EVT_LOG_INFO* infoPtr = nullptr;
-    int status = adapter->getEventLogInfo(&infoPtr);
+    EVT_LOG_INFO info;
+    int status = readLogInfo(adapter, info);
     if (status != 0)
         return status;
-    if (!infoPtr)
-        return -1;
-    const EVT_LOG_INFO info = *infoPtr;
     const U32 word = classLocale(KX_EVT_LOCALE_ALL, KX_EVT_CLASS_DEBUG);
 
     std::unique_ptr<AppendingFile> file;
@@ -512,13 +517,11 @@ int SwEvtCp::handleGetCCInconSuboption(CpController* cpControllerPtr,
     Adapter* adapter = adapterOf(cpControllerPtr, true);
     if (!rm || !adapter)
         return -1;
-    EVT_LOG_INFO* infoPtr = nullptr;
-    int status = adapter->getEventLogInfo(&infoPtr);
+    EVT_LOG_INFO info;
+    int status = readLogInfo(adapter, info);
     if (status != 0)
         return status;
-    if (!infoPtr)
-        return -1;
-    const U32 first = infoPtr->bootSeqNum;
+    const U32 first = info.bootSeqNum;
     U8 vdCount = 0;
     if (rm->getVdCount(&vdCount) != 0) {
         PRINT_MESSAGE(MSGID_CP_COMMON_OPERATION_FAIL, static_cast<int>(displayId_), "VD count");

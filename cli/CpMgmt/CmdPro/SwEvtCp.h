@@ -10,6 +10,7 @@
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxEvtLogInfo.h"
 
 class Adapter;
 class CpController;
@@ -56,6 +57,10 @@ class SwEvtCp : public MWCliRootCp {
 
     // The local zone's daylight-saving shift in seconds.
     static long CalcdstInSec();
+
+    // A copy of the controller's event-log sequence numbers: the read's
+    // status, or -1 when it succeeded without handing out a record.
+    static int readLogInfo(Adapter* adapter, EVT_LOG_INFO& out);
 
     // --- The failed-drive event file (show pdfailevents file=...).
     // Checks the file as it stands (null: there is none yet) and finds the

@@ -355,13 +355,10 @@ int SwEvtCp::handleGetPDFailEventLogSuboption(CpController* cpControllerPtr,
             return checked;
     }
 
-    EVT_LOG_INFO* infoPtr = nullptr;
-    int status = adapter->getEventLogInfo(&infoPtr);
+    EVT_LOG_INFO info;
+    int status = readLogInfo(adapter, info);
     if (status != 0)
         return status;
-    if (!infoPtr)
-        return -1;
-    const EVT_LOG_INFO info = *infoPtr;
     U32 first = info.oldestSeqNum;
     if (_lastSeqNum != kNoSeqNum) {
         if (_lastSeqNum > info.newestSeqNum)

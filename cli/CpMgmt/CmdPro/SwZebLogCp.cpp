@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/SwEvtCp.h"
 #include "cli/CpMgmt/CmdPro/SwZebLogCpText.h"
 #include "cli/CpMgmt/CmdPro/TermLogCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -20,6 +21,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxuReport.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtLogInfo.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
@@ -53,38 +55,8 @@ std::string hostInterfaceText(const KX_CTRL_INFO& info) {
 }
 
 std::string deviceInterfaceText(const KX_CTRL_INFO& info) {
-    const auto& d = info.deviceInterface;
-    if (d.maxPciLinkSpeed != 0) {
-        switch (d.maxPciLinkSpeed) {
-            case 1:
-                return "PCIe-2.5GT/s";
-            case 2:
-                return "PCIe-5GT/s";
-            case 3:
-                return "PCIe-8GT/s";
-            case 4:
-                return "PCIe-16GT/s";
-            default:
-                return "UNKNOWN";
-        }
-    }
-    if (d.SAS_22_5G)
-        return "SAS-22.5G";
-    if (d.SAS_12G)
-        return "SAS-12G";
-    if (d.SAS_6G)
-        return "SAS-6G";
-    if (d.SAS_3G)
-        return "SAS-3G";
-    if (d.SATA_6G)
-        return "SATA-6G";
-    if (d.SATA_3G)
-        return "SATA-3G";
-    if (d.SATA_1_5G)
-        return "SATA-1-5G";
-    if (d.SPI)
-        return "SPI";
-    return "UNKNOWN";
+    const char* named = adapterreport::deviceInterfaceText(info);
+    return named ? named : "UNKNOWN";
 }
 
 std::string raidLevelText(const KX_CTRL_INFO& info) {
@@ -543,13 +515,12 @@ int SwZebLogCp::PrintEventDetails(CpController* cpControllerPtr) {
         return -1;
     }
     (void)cpControllerPtr;
-    EVT_LOG_INFO* logInfo = nullptr;
-    int status = adapter->getEventLogInfo(&logInfo);
-    if (status != 0 || !logInfo) {
+    KX_EVT_LOG_INFO seq;
+    int status = SwEvtCp::readLogInfo(adapter, seq);
+    if (status != 0) {
         DEBUG_LOG(3, "Exiting SwZebLogCp::PrintEventDetails log information status=%d", status);
-        return status != 0 ? status : -1;
+        return status;
     }
-    const KX_EVT_LOG_INFO seq = *logInfo;
     put("                            NVRAM Event History");
     put("\n                           ===================");
     lineBreak();

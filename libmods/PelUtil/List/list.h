@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace UTILS {
 
@@ -29,6 +30,7 @@ template <class Object>
 class ListNode {
     ListNode(const Object& e = Object{}, ListNode* n = nullptr, ListNode* p = nullptr)
         : next(n), prev(p), element(e) {}
+    ListNode(Object&& e, ListNode* n, ListNode* p) : next(n), prev(p), element(std::move(e)) {}
 
     ListNode* next;
     ListNode* prev;
@@ -97,6 +99,18 @@ class List {
     }
 
     List(const List& other) : List() { *this = other; }
+    // Takes the elements over; the source is left empty.
+    List(List&& other) : List() { swap(other); }
+    List& operator=(List&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    void swap(List& other) noexcept {
+        std::swap(objfound, other.objfound);
+        std::swap(count, other.count);
+        std::swap(head, other.head);
+        std::swap(tail, other.tail);
+    }
 
     ~List() {
         makeEmpty();
@@ -127,6 +141,7 @@ class List {
     iterator end() const { return iterator(tail); }
 
     void push_back(const Object& x) { linkAfter(tail->prev, x); }
+    void push_back(Object&& x) { linkAfter(tail->prev, std::move(x)); }
     void add(const Object& x) { push_back(x); }
     void push_front(const Object& x) { linkAfter(head, x); }
 
@@ -219,6 +234,12 @@ class List {
 
     void linkAfter(ListNode<Object>* at, const Object& x) {
         ListNode<Object>* n = new ListNode<Object>(x, at->next, at);
+        at->next->prev = n;
+        at->next = n;
+        ++count;
+    }
+    void linkAfter(ListNode<Object>* at, Object&& x) {
+        ListNode<Object>* n = new ListNode<Object>(std::move(x), at->next, at);
         at->next->prev = n;
         at->next = n;
         ++count;

@@ -37,15 +37,35 @@ size_t encodeByte(unsigned char c, char* out) {
     return n;
 }
 
+// Whether a byte stands for itself in the output.
+constexpr bool keptAsIs(unsigned char c) {
+    return (c >= 0x20 && c < 0x80 && c != '"' && c != '&' && c != '\'' && c != '<' && c != '>') ||
+           c == '\t' || c == '\n' || c == '\r';
+}
+
 }  // namespace
+
+void xmlEncodeAppend(std::string& out, const char* text, size_t length) {
+    // Runs of bytes that stand for themselves are copied whole; most text is
+    // nothing but such a run.
+    size_t i = 0;
+    while (i < length) {
+        size_t run = i;
+        while (run < length && keptAsIs(static_cast<unsigned char>(text[run])))
+            ++run;
+        out.append(text + i, run - i);
+        if (run == length)
+            break;
+        char piece[8];
+        out.append(piece, encodeByte(static_cast<unsigned char>(text[run]), piece));
+        i = run + 1;
+    }
+}
 
 std::string xmlEncode(const char* text, size_t length) {
     std::string out;
     out.reserve(length + length / 8);
-    char piece[8];
-    for (size_t i = 0; i < length; ++i) {
-        out.append(piece, encodeByte(static_cast<unsigned char>(text[i]), piece));
-    }
+    xmlEncodeAppend(out, text, length);
     return out;
 }
 

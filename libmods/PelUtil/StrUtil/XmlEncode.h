@@ -10,6 +10,8 @@
 // document whatever a controller or a user handed us.
 std::string xmlEncode(const char* text, size_t length);
 std::string xmlEncode(const std::string& text);
+// The same, appended to `out`.
+void xmlEncodeAppend(std::string& out, const char* text, size_t length);
 
 // The same into a caller's area, which must hold six bytes per input byte plus
 // the terminating NUL.

@@ -76,6 +76,7 @@ template <typename ElementTypeT>
 class UnknownElement::Imp_T : public UnknownElement::Imp {
   public:
     explicit Imp_T(const ElementTypeT& element) : m_Element(element) {}
+    explicit Imp_T(ElementTypeT&& element) : m_Element(std::move(element)) {}
 
     Imp* Clone() const override { return new Imp_T<ElementTypeT>(*this); }
 
@@ -96,8 +97,13 @@ class UnknownElement::Imp_T : public UnknownElement::Imp {
 
 UnknownElement::UnknownElement() : m_pImp(new Imp_T<Null>(Null())) {}
 UnknownElement::UnknownElement(const UnknownElement& other) : m_pImp(other.m_pImp->Clone()) {}
+UnknownElement::UnknownElement(UnknownElement&& other) : m_pImp(other.m_pImp) {
+    other.m_pImp = new Imp_T<Null>(Null());
+}
 UnknownElement::UnknownElement(const Object& object) : m_pImp(new Imp_T<Object>(object)) {}
+UnknownElement::UnknownElement(Object&& object) : m_pImp(new Imp_T<Object>(std::move(object))) {}
 UnknownElement::UnknownElement(const Array& array) : m_pImp(new Imp_T<Array>(array)) {}
+UnknownElement::UnknownElement(Array&& array) : m_pImp(new Imp_T<Array>(std::move(array))) {}
 UnknownElement::UnknownElement(const Number& number) : m_pImp(new Imp_T<Number>(number)) {}
 UnknownElement::UnknownElement(const RealNumber& number) : m_pImp(new Imp_T<RealNumber>(number)) {}
 UnknownElement::UnknownElement(const Boolean& boolean) : m_pImp(new Imp_T<Boolean>(boolean)) {}
@@ -113,6 +119,12 @@ UnknownElement& UnknownElement::operator=(const UnknownElement& other) {
     Imp* copy = other.m_pImp->Clone();
     delete m_pImp;
     m_pImp = copy;
+    return *this;
+}
+
+UnknownElement& UnknownElement::operator=(UnknownElement&& other) {
+    // A swap: a source that lives inside this value is not freed under it.
+    std::swap(m_pImp, other.m_pImp);
     return *this;
 }
 
@@ -282,6 +294,11 @@ Object& Object::operator=(const Object& other) {
     return *this;
 }
 
+Object& Object::operator=(Object&& other) {
+    m_Members = std::move(other.m_Members);
+    return *this;
+}
+
 Object::iterator Object::Find(const std::string& name) {
     Finder matches(name);
     iterator it = Begin();
@@ -370,8 +387,20 @@ Array& Array::operator=(const Array& other) {
     return *this;
 }
 
+Array& Array::operator=(Array&& other) {
+    m_Elements = std::move(other.m_Elements);
+    return *this;
+}
+
 Array::iterator Array::Insert(const UnknownElement& element) {
     return Insert(element, End());
+}
+
+Array::iterator Array::Insert(UnknownElement&& element) {
+    m_Elements.push_back(std::move(element));
+    iterator last = End();
+    --last;
+    return last;
 }
 
 Array::iterator Array::Insert(const UnknownElement& element, iterator where) {

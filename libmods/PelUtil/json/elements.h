@@ -2,11 +2,14 @@
 // holds exactly one typed value, ordered objects, arrays, flagged scalars and
 // null, with the visitors through which the writers walk a tree.
 //
-// Nothing is shared: constructing, assigning and inserting all deep-copy.
+// Nothing is shared: constructing, assigning and inserting all deep-copy,
+// except from a value that is about to go away (a temporary or one the caller
+// hands over with std::move), which is taken over instead.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "libmods/PelUtil/List/list.h"
 
@@ -59,8 +62,12 @@ class UnknownElement {
   public:
     UnknownElement();
     UnknownElement(const UnknownElement& other);
+    // The source is left holding null.
+    UnknownElement(UnknownElement&& other);
     UnknownElement(const Object& object);
+    UnknownElement(Object&& object);
     UnknownElement(const Array& array);
+    UnknownElement(Array&& array);
     UnknownElement(const Number& number);
     UnknownElement(const RealNumber& number);
     UnknownElement(const Boolean& boolean);
@@ -69,6 +76,8 @@ class UnknownElement {
     ~UnknownElement();
 
     UnknownElement& operator=(const UnknownElement& other);
+    // The source is left holding what this value held.
+    UnknownElement& operator=(UnknownElement&& other);
 
     // Mutable views replace a value of another type by a default of theirs.
     operator Object&();
@@ -224,7 +233,9 @@ class Object {
                const UnknownElement& memberElement = UnknownElement())
             : name(memberName), element(memberElement) {}
         Member(const Member& other) : name(other.name), element(other.element) {}
+        Member(Member&& other) : name(std::move(other.name)), element(std::move(other.element)) {}
         Member& operator=(const Member& other) = default;
+        Member& operator=(Member&& other) = default;
 
         bool operator==(const Member& other) const {
             return name == other.name && element == other.element;
@@ -250,7 +261,9 @@ class Object {
 
     Object() {}
     Object(const Object& other) : m_Members(other.m_Members) {}
+    Object(Object&& other) : m_Members(std::move(other.m_Members)) {}
     Object& operator=(const Object& other);
+    Object& operator=(Object&& other);
 
     iterator Begin() { return m_Members.begin(); }
     iterator End() { return m_Members.end(); }
@@ -287,7 +300,9 @@ class Array {
 
     Array() {}
     Array(const Array& other) : m_Elements(other.m_Elements) {}
+    Array(Array&& other) : m_Elements(std::move(other.m_Elements)) {}
     Array& operator=(const Array& other);
+    Array& operator=(Array&& other);
 
     iterator Begin() { return m_Elements.begin(); }
     iterator End() { return m_Elements.end(); }
@@ -299,6 +314,7 @@ class Array {
     void Clear() { m_Elements.makeEmpty(); }
 
     iterator Insert(const UnknownElement& element);
+    iterator Insert(UnknownElement&& element);
     iterator Insert(const UnknownElement& element, iterator where);
 
     UnknownElement& operator[](size_t index);

@@ -170,7 +170,7 @@ void Writer::cache_string(const char* text) {
     // JSON is collected whole per result and never paged: a prompt inside
     // the document would break it.
     if (jsonSelected()) {
-        outstr += xmlEncode(text);
+        xmlEncodeAppend(outstr, text, std::strlen(text));
         return;
     }
     size_t length = std::strlen(text);

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -142,5 +143,52 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortCase{0xF0040500, 0, 2, 0xFFFF}, ShortCase{0xF0040500, 512, 2, 512},
                     // Unlisted: no direction, a default of 0xFFFF.
                     ShortCase{0xF0990000, 0, 0, 0xFFFF}, ShortCase{0xF0990000, 8, 0, 8}));
+
+}  // namespace
+
+namespace {
+
+// The tables are searched through an index by opcode: every opcode must still
+// come back as the first row the table lists for it, and no other value may.
+TEST(DcmdOpcodeTable, LookupsGiveTheFirstListedRowOfEachOpcode) {
+    for (const DcmdOpcodeTable* table :
+         {&dcmdPublicTable(), &dcmdPrivateTable(), &dcmdDriverTable()}) {
+        std::set<U32> values;
+        for (size_t i = 0; i < table->count; ++i) {
+            const U32 opcode = table->rows[i].opcode;
+            size_t first = 0;
+            while (table->rows[first].opcode != opcode)
+                ++first;
+            EXPECT_EQ(table->find(opcode), &table->rows[first]) << std::hex << opcode;
+            values.insert(opcode);
+        }
+        for (const U32 absent : {0u, 0xFFFFFFFFu, *values.begin() - 1, *values.rbegin() + 1}) {
+            if (!values.count(absent)) {
+                EXPECT_EQ(table->find(absent), nullptr) << std::hex << absent;
+            }
+        }
+        // Between two listed values.
+        for (auto it = values.begin(); std::next(it) != values.end(); ++it) {
+            if (*std::next(it) - *it > 1) {
+                EXPECT_EQ(table->find(*it + 1), nullptr) << std::hex << (*it + 1);
+            }
+        }
+    }
+    // KX_DCMD_CFG_FOREIGN and KX_DCMD_CFG_RESIZE_ARRAY share one value; the
+    // first of them answers.
+    const DcmdOpcodeAttr* shared = dcmdPublicTable().find(0x04060000);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_STREQ(shared->name, "KX_DCMD_CFG_FOREIGN");
+}
+
+TEST(DcmdOpcodeTable, ATableWithoutIndexIsWalked) {
+    const DcmdOpcodeAttr rows[] = {{7, "b", 1, DCMD_LENGTH_FIXED, 4, -1},
+                                   {3, "a", 2, DCMD_LENGTH_FIXED, 8, -1},
+                                   {7, "c", 2, DCMD_LENGTH_FIXED, 16, -1}};
+    const DcmdOpcodeTable table = {rows, 3};
+    EXPECT_EQ(table.find(7), &rows[0]);
+    EXPECT_EQ(table.find(3), &rows[1]);
+    EXPECT_EQ(table.find(5), nullptr);
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libmods/PelUtil/json/elements.h"
@@ -244,6 +245,41 @@ TEST(JsonElement, ContainersHoldCopies) {
     const json::Array& held = static_cast<const json::UnknownElement&>(result["rows"]);
     ASSERT_EQ(held.Size(), 1u);
     EXPECT_TRUE(held[0]["A"] == json::UnknownElement(json::Number(1)));
+}
+
+}  // namespace
+
+namespace {
+
+// A value handed over is taken, not copied: the tree lands whole in its new
+// place and the source stays a valid (null or empty) value.
+TEST(JsonMoves, AHandedOverTreeMovesWholeAndLeavesAValidSource) {
+    json::Object row;
+    row["DID"] = json::Number(7);
+    row["State"] = json::String("Onln");
+    json::Array rows;
+    rows.Insert(std::move(row));
+    EXPECT_TRUE(row.Empty());
+    row["DID"] = json::Number(8);  // the moved-from object is usable again
+    rows.Insert(row);
+    ASSERT_EQ(rows.Size(), 2u);
+    EXPECT_EQ(textOf(rows[0], "State"), "Onln");
+
+    json::Object report;
+    report["PD LIST"] = std::move(rows);
+    EXPECT_TRUE(rows.Empty());
+    const json::Array& kept = report["PD LIST"];
+    EXPECT_EQ(kept.Size(), 2u);
+
+    json::UnknownElement taken(std::move(report["PD LIST"]));
+    EXPECT_TRUE(report["PD LIST"] == json::UnknownElement(json::Null()));
+    const json::Array& moved = taken;
+    EXPECT_EQ(moved.Size(), 2u);
+
+    json::UnknownElement swapped(json::String("old"));
+    swapped = std::move(taken);
+    const json::String& left = taken;
+    EXPECT_EQ(left.Value(), "old");
 }
 
 }  // namespace

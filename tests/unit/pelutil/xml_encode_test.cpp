@@ -27,6 +27,21 @@ TEST(XmlEncode, Cases) {
         std::vector<char> area(c.in.size() * 6 + 1);
         xml_encode(c.in.c_str(), area.data());
         EXPECT_EQ(std::string(area.data()), c.out) << c.in;
+        std::string appended = "<kept>";
+        xmlEncodeAppend(appended, c.in.data(), c.in.size());
+        EXPECT_EQ(appended, "<kept>" + c.out) << c.in;
+    }
+}
+
+// The text forms copy runs of plain bytes whole; the area form goes byte by
+// byte. Every byte, alone and between plain ones, must come out the same.
+TEST(XmlEncode, RunsAndSingleBytesAgreeOnEveryByte) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string text = std::string("ab") + static_cast<char>(b) + "cd" +
+                                 static_cast<char>(b) + static_cast<char>(b);
+        std::vector<char> area(text.size() * 6 + 1);
+        xml_encode(text.c_str(), area.data());
+        EXPECT_EQ(xmlEncode(text), std::string(area.data())) << b;
     }
 }
 

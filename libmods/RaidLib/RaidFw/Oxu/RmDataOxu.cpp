@@ -1,5 +1,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 
+#include <algorithm>
+
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -60,6 +62,12 @@ U16 nonOptimalLdCount(const KX_LD_LIST& ldList) {
     return n;
 }
 
+// Room for every entry of the firmware list from the start: a list grown a
+// few places at a time would copy itself over and over on a long one.
+U16 pdListRoom(const KX_PD_LIST& kxList) {
+    return static_cast<U16>(std::min<U32>(std::max<U32>(kxList.count, 32), 0xFFFF));
+}
+
 // The snapshot drives of the firmware list's entries that takeEntry accepts
 // and whose firmware state can be read and is accepted by takeState; the
 // list is new and the caller's. kInvalidParameter when an entry's drive object
@@ -67,7 +75,7 @@ U16 nonOptimalLdCount(const KX_LD_LIST& ldList) {
 template <typename EntryFilter, typename StateFilter>
 int collectPds(RmDataOxu& rm, const KX_PD_LIST& kxList, EntryFilter takeEntry,
                StateFilter takeState, PdList** pdListPtrP) {
-    PdList* list = new PdList(32);
+    PdList* list = new PdList(pdListRoom(kxList));
     for (U32 i = 0; i < kxList.count; ++i) {
         const KX_PD_ADDRESS* entry = kxPdListEntry(&kxList, i);
         if (!takeEntry(*entry))
@@ -155,6 +163,8 @@ int RmDataOxu::initialize() {
     if (oxuDataPtr_)
         oxuDataPtr_->initialize();
     freePdList(pdListPtr_);
+    pdIndex_.reset();
+    ldDrives_.reset();
     const int status = getPdList(&pdListPtr_);
     if (status != 0)
         pdListPtr_ = nullptr;
@@ -198,7 +208,7 @@ int RmDataOxu::getPdList(PdList** pdListPtrP) {
     if (!pdListPtrP)
         return -1;
     return withPdList(oxuDataPtr_, [&](const KX_PD_LIST& kxList) {
-        PdList* list = new PdList(32);
+        PdList* list = new PdList(pdListRoom(kxList));
         // 32-bit positions: a list of more than 255 devices is walked to its end.
         for (U32 i = 0; i < kxList.count; ++i) {
             const KX_PD_ADDRESS* entry = kxPdListEntry(&kxList, i);
@@ -245,7 +255,7 @@ PhysicalDevice* RmDataOxu::getPd(EnclSlotId* esIdPtr) {
 }
 
 PhysicalDevice* RmDataOxu::searchPd(U16 deviceId) {
-    return raidelem::findPdById(pdListPtr_, deviceId);
+    return pdIndex_.firstBeforeGap(pdListPtr_, deviceId);
 }
 
 PhysicalDevice* RmDataOxu::getPd(U16 deviceId) {

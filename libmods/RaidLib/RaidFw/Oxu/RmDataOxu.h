@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "libmods/RaidLib/RaidElem/PdIdIndex.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuIds.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
@@ -135,6 +137,22 @@ class RmDataOxu : public RmData {
 
     OxuData* oxuDataPtr_;
     PdList* pdListPtr_;
+    // Finds the drive objects of pdListPtr_ by device id; reset whenever the
+    // list is freed.
+    raidelem::PdIdIndex pdIndex_;
+    // The drives of each virtual drive as getPdListInLd found them in one
+    // configuration record; the reports ask for them once per drive row. Only
+    // walks that met no drive without an id are kept, so an answer from here
+    // is what the walk would give again, without its requests.
+    struct LdDrives {
+        const KX_CONFIG_DATA* record = nullptr;
+        std::unordered_map<U8, std::vector<PhysicalDevice*>> byTargetId;
+        void reset() {
+            record = nullptr;
+            byTargetId.clear();
+        }
+    };
+    LdDrives ldDrives_;
 
     // New virtual drives, the saved configuration, the queries and the
     // foreign configurations.

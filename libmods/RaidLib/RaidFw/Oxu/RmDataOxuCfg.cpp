@@ -230,6 +230,17 @@ int RmDataOxu::createRmCfg(KX_CONFIG_DATA* record, RmCfg** rmCfgPtrP, bool isFor
 int RmDataOxu::getPdListInLd(PdList* pdListPtr, U8 targetId) {
     if (!pdListPtr || !oxuDataPtr_)
         return -1;
+    if (pdListPtr_ && ldDrives_.record && !pdIndex_.hasGaps()) {
+        KX_CONFIG_DATA* record = nullptr;
+        if (oxuDataPtr_->getKxCfgData(&record, false) == 0 && record == ldDrives_.record) {
+            const auto kept = ldDrives_.byTargetId.find(targetId);
+            if (kept != ldDrives_.byTargetId.end()) {
+                for (PhysicalDevice* pd : kept->second)
+                    pdListPtr->add(pd);
+                return 0;
+            }
+        }
+    }
     const bool extended = isExtendedArrays();
     if (!pdListPtr_) {
         if (getPdList(&pdListPtr_) != 0) {
@@ -243,6 +254,7 @@ int RmDataOxu::getPdListInLd(PdList* pdListPtr, U8 targetId) {
     const int status = oxuDataPtr_->getKxCfgData(&record, false);
     if (status != 0)
         return status;
+    std::vector<PhysicalDevice*> found;
     const CfgView view(record, extended);
     for (U32 i = 0; i < view.ldCount(); ++i) {
         KX_LD_CONFIG* ld = view.ld(i);
@@ -255,18 +267,20 @@ int RmDataOxu::getPdListInLd(PdList* pdListPtr, U8 targetId) {
                 if (!view.hasArray(a) || view.arrayRef(a) != ld->span[k].arrayRef)
                     continue;
                 for (U32 d = 0; d < view.numDrives(a); ++d) {
-                    const U16 deviceId = view.driveDeviceId(a, d);
-                    for (U16 p = 0; p < pdListPtr_->getCount(); ++p) {
-                        PhysicalDevice* pd = pdListPtr_->get(p);
-                        U16 id = 0;
-                        if (pd && pd->getDeviceId(&id) == 0 && id == deviceId) {
-                            pdListPtr->add(pd);
-                            break;
-                        }
-                    }
+                    if (PhysicalDevice* pd = pdIndex_.first(pdListPtr_, view.driveDeviceId(a, d)))
+                        found.push_back(pd);
                 }
             }
         }
+    }
+    for (PhysicalDevice* pd : found)
+        pdListPtr->add(pd);
+    if (!pdIndex_.hasGaps()) {
+        if (ldDrives_.record != record) {
+            ldDrives_.reset();
+            ldDrives_.record = record;
+        }
+        ldDrives_.byTargetId[targetId] = std::move(found);
     }
     return 0;
 }

@@ -78,6 +78,9 @@ int RmDataOxu::allocateTargetId(U8* targetId, bool* atLimit) {
 
 int RmDataOxu::isTargetIdAlreadyUsed(U8 targetId, bool update) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::isTargetIdAlreadyUsed");
+    // A fresh record may take the place of the one the drive lists came from.
+    if (update)
+        ldDrives_.reset();
     KX_CONFIG_DATA* cfg = nullptr;
     // An unreadable configuration answers "in use": handing out an id that a
     // drive may hold would make two drives answer to it.
@@ -98,6 +101,8 @@ int RmDataOxu::isTargetIdAlreadyUsed(U8 targetId, bool update) {
 
 bool RmDataOxu::isTargetIdValid(U8 targetId, bool update) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::isTargetIdValid");
+    if (update)
+        ldDrives_.reset();
     KX_CONFIG_DATA* cfg = nullptr;
     // Unlike the allocation, naming a drive needs the drive to be there.
     if (!oxuDataPtr_ || oxuDataPtr_->getKxCfgData(&cfg, update) != 0 || !cfg)

@@ -16,6 +16,10 @@
 
 namespace adapterreport {
 
+// The drive-side interface the controller names (its PCIe link rate or its
+// fastest SAS/SATA/SPI rate); null when it names none.
+const char* deviceInterfaceText(const KX_CTRL_INFO& info);
+
 // The text of a field up to its first NUL and never past `size` bytes.
 inline std::string boundedText(const void* field, size_t size) {
     const char* text = static_cast<const char*>(field);

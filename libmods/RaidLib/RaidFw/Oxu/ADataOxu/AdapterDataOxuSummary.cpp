@@ -17,6 +17,7 @@
 
 using adapterreport::boundedText;
 using adapterreport::clockText;
+using adapterreport::deviceInterfaceText;
 using adapterreport::number;
 using adapterreport::text;
 
@@ -51,7 +52,20 @@ const char* linkRateText(U8 speed) {
     }
 }
 
-// Null when the controller names no drive-side interface.
+json::Number hexNumber(U16 value) {
+    return json::Number(static_cast<long>(value), json::Number::HexDump);
+}
+
+// The controller's PCI location into a zeroed record; the query's status.
+int queryPciInfo(Controller* controller, KX_DRV_PCI_INFORMATION& pci) {
+    std::memset(&pci, 0, sizeof(pci));
+    return controller ? controller->getPciInfo(&pci) : -1;
+}
+
+}  // namespace
+
+namespace adapterreport {
+
 const char* deviceInterfaceText(const KX_CTRL_INFO& info) {
     const auto& di = info.deviceInterface;
     switch (di.maxPciLinkSpeed) {
@@ -87,17 +101,7 @@ const char* deviceInterfaceText(const KX_CTRL_INFO& info) {
     return nullptr;
 }
 
-json::Number hexNumber(U16 value) {
-    return json::Number(static_cast<long>(value), json::Number::HexDump);
-}
-
-// The controller's PCI location into a zeroed record; the query's status.
-int queryPciInfo(Controller* controller, KX_DRV_PCI_INFORMATION& pci) {
-    std::memset(&pci, 0, sizeof(pci));
-    return controller ? controller->getPciInfo(&pci) : -1;
-}
-
-}  // namespace
+}  // namespace adapterreport
 
 int AdapterDataOxu::readReportRecords(KX_MFC_MFG& mfg) {
     const int status = getCtlrInfo();

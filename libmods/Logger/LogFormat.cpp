@@ -1,0 +1,214 @@
+#include "libmods/Logger/LogFormat.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum class Length { None, Hh, H, L, Ll, Z };
+
+// One conversion of the format, as far as this file takes it.
+struct Spec {
+    bool zeroPad = false;
+    unsigned width = 0;
+    Length length = Length::None;
+    char conversion = 0;
+};
+
+// Reads the conversion after a '%' at `at`; false for anything this file
+// leaves to the C library. `at` then stands on the conversion character.
+bool readSpec(const char*& at, Spec& spec) {
+    if (*at == '0') {
+        spec.zeroPad = true;
+        ++at;
+    }
+    while (*at >= '0' && *at <= '9') {
+        spec.width = spec.width * 10 + static_cast<unsigned>(*at - '0');
+        if (spec.width > 64)
+            return false;
+        ++at;
+    }
+    if (at[0] == 'h' && at[1] == 'h') {
+        spec.length = Length::Hh;
+        at += 2;
+    } else if (at[0] == 'h') {
+        spec.length = Length::H;
+        ++at;
+    } else if (at[0] == 'l' && at[1] == 'l') {
+        spec.length = Length::Ll;
+        at += 2;
+    } else if (at[0] == 'l') {
+        spec.length = Length::L;
+        ++at;
+    } else if (at[0] == 'z') {
+        spec.length = Length::Z;
+        ++at;
+    }
+    spec.conversion = *at;
+    switch (spec.conversion) {
+        case 'd':
+        case 'i':
+            // Signed values take no padding here: its sign rules stay the
+            // C library's.
+            return spec.width == 0 && !spec.zeroPad;
+        case 'u':
+        case 'x':
+        case 'X':
+            return spec.zeroPad || spec.width == 0;
+        case 'c':
+        case 's':
+        case '%':
+            return spec.width == 0 && !spec.zeroPad && spec.length == Length::None;
+        default:
+            return false;
+    }
+}
+
+bool supported(const char* format) {
+    for (const char* at = format; *at; ++at) {
+        if (*at != '%')
+            continue;
+        ++at;
+        Spec spec;
+        if (!readSpec(at, spec))
+            return false;
+    }
+    return true;
+}
+
+// Appends to the caller's area while counting every character, as vsnprintf
+// counts the ones it could not store.
+class Output {
+  public:
+    Output(char* out, std::size_t size) : out_(out), room_(size - 1) {}
+    void put(char c) {
+        if (used_ < room_)
+            out_[used_++] = c;
+        ++total_;
+    }
+    void put(const char* text, std::size_t n) {
+        const std::size_t kept = used_ + n <= room_ ? n : room_ - used_;
+        std::memcpy(out_ + used_, text, kept);
+        used_ += kept;
+        total_ += n;
+    }
+    int finish() {
+        out_[used_] = '\0';
+        return static_cast<int>(total_);
+    }
+
+  private:
+    char* out_;
+    std::size_t room_;
+    std::size_t used_ = 0;
+    std::size_t total_ = 0;
+};
+
+void putUnsigned(Output& out, unsigned long long value, unsigned base, bool upper, unsigned width) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char text[24];
+    std::size_t n = 0;
+    do {
+        text[n++] = digits[value % base];
+        value /= base;
+    } while (value != 0);
+    for (std::size_t pad = n; pad < width; ++pad)
+        out.put('0');
+    while (n > 0)
+        out.put(text[--n]);
+}
+
+unsigned long long unsignedArg(Length length, va_list& args) {
+    switch (length) {
+        case Length::Hh:
+            return static_cast<unsigned char>(va_arg(args, unsigned));
+        case Length::H:
+            return static_cast<unsigned short>(va_arg(args, unsigned));
+        case Length::L:
+            return va_arg(args, unsigned long);
+        case Length::Ll:
+            return va_arg(args, unsigned long long);
+        case Length::Z:
+            return va_arg(args, std::size_t);
+        case Length::None:
+            break;
+    }
+    return va_arg(args, unsigned);
+}
+
+long long signedArg(Length length, va_list& args) {
+    switch (length) {
+        case Length::Hh:
+            return static_cast<signed char>(va_arg(args, int));
+        case Length::H:
+            return static_cast<short>(va_arg(args, int));
+        case Length::L:
+            return va_arg(args, long);
+        case Length::Ll:
+            return va_arg(args, long long);
+        case Length::Z:
+            // %zd: the signed type of size_t's width.
+            return static_cast<long long>(va_arg(args, std::size_t));
+        case Length::None:
+            break;
+    }
+    return va_arg(args, int);
+}
+
+}  // namespace
+
+int formatLogMessage(char* out, std::size_t size, const char* format, va_list args) {
+    if (!supported(format))
+        return std::vsnprintf(out, size, format, args);
+    va_list rest;
+    va_copy(rest, args);
+    Output text(out, size);
+    for (const char* at = format; *at; ++at) {
+        if (*at != '%') {
+            const char* plain = at;
+            while (at[1] && at[1] != '%')
+                ++at;
+            text.put(plain, static_cast<std::size_t>(at - plain + 1));
+            continue;
+        }
+        ++at;
+        Spec spec;
+        readSpec(at, spec);
+        switch (spec.conversion) {
+            case 'd':
+            case 'i': {
+                const long long value = signedArg(spec.length, rest);
+                if (value < 0) {
+                    text.put('-');
+                    putUnsigned(text, 0ULL - static_cast<unsigned long long>(value), 10, false, 0);
+                } else {
+                    putUnsigned(text, static_cast<unsigned long long>(value), 10, false, 0);
+                }
+                break;
+            }
+            case 'u':
+                putUnsigned(text, unsignedArg(spec.length, rest), 10, false, spec.width);
+                break;
+            case 'x':
+            case 'X':
+                putUnsigned(text, unsignedArg(spec.length, rest), 16, spec.conversion == 'X',
+                            spec.width);
+                break;
+            case 'c':
+                text.put(static_cast<char>(va_arg(rest, int)));
+                break;
+            case 's': {
+                const char* value = va_arg(rest, const char*);
+                if (!value)
+                    value = "(null)";
+                text.put(value, std::strlen(value));
+                break;
+            }
+            default:  // '%'
+                text.put('%');
+                break;
+        }
+    }
+    va_end(rest);
+    return text.finish();
+}
