@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/CpRegistration.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
+#include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThUtil/ThPrint.h"
 #include "cli/Thm/TaskhandManager.h"
@@ -41,13 +43,15 @@ ArrayList<ControllerId*>* gIds = nullptr;
 const uint8_t* gScript = nullptr;
 size_t gLeft = 0;
 std::string* gRecord = nullptr;
+bool gRecordTooLong = false;
+size_t gRequests = 0;
 
 // The statuses a script byte picks: firmware failures, the library's busy
 // and failure statuses, and one the tool has no text for.
 const U32 kStatuses[] = {1, 3, 12, 0x2D, 0xFF, 0x8046, 0x8017, 0x8100, 0x800A, 0x801A};
 
-// The part of a request's area the firmware writes: the data of a DCMD,
-// a controller record, or what follows a pass-through head.
+// The part of a request's record the firmware may write: the data of a DCMD,
+// and the whole record of any other request.
 struct Area {
     U8* data = nullptr;
     size_t size = 0;
@@ -57,47 +61,18 @@ Area answerArea(QJ_LIB_CMD_PARAM_T* p) {
     Area a;
     if (!p->pData)
         return a;
-    U8* base = static_cast<U8*>(p->pData);
-    const size_t size = p->dataSize;
-    auto after = [&](size_t head) {
-        if (size > head) {
-            a.data = base + head;
-            a.size = size - head;
+    if (p->cmdType == QJ_PASSTHRU_CMD_TYPE && p->cmd == QJ_DCMD_PASSTHRU) {
+        if (p->dataSize < sizeof(QJ_DCMD_INPUT_T))
+            return a;
+        auto* in = static_cast<QJ_DCMD_INPUT_T*>(p->pData);
+        if ((in->flags & QJ_DIR_READ) && in->pData) {
+            a.data = static_cast<U8*>(in->pData);
+            a.size = in->dataTransferLength;
         }
-    };
-    if (p->cmdType == QJ_CTRL_CMD_TYPE) {
-        a.data = base;
-        a.size = size;
-    } else if (p->cmdType == QJ_PASSTHRU_CMD_TYPE) {
-        switch (p->cmd) {
-            case QJ_DCMD_PASSTHRU: {
-                if (size < sizeof(QJ_DCMD_INPUT_T))
-                    break;
-                auto* in = static_cast<QJ_DCMD_INPUT_T*>(p->pData);
-                if ((in->flags & QJ_DIR_READ) && in->pData) {
-                    a.data = static_cast<U8*>(in->pData);
-                    a.size = in->dataTransferLength;
-                }
-                break;
-            }
-            case QJ_SCSI_PASSTHRU:
-                after(QJ_SCSI_PASSTHRU_HEAD_SIZE);
-                break;
-            case QJ_STP_PASSTHRU:
-                after(QJ_STP_PASSTHRU_HEAD_SIZE);
-                break;
-            case QJ_NVME_ENCAP_PASSTHRU:
-                after(QJ_NVME_ENCAPSULATION_HEAD_SIZE);
-                break;
-            case QJ_SMP_PASSTHRU_EXT:
-                if (size >= QJ_SMP_PASSTHRU_EXT_HEAD_SIZE) {
-                    auto* smp = static_cast<QJ_SMP_PASSTHRU_EXT_T*>(p->pData);
-                    after(QJ_SMP_PASSTHRU_EXT_HEAD_SIZE);
-                    a.size = std::min<size_t>(a.size, smp->responseLen);
-                }
-                break;
-        }
+        return a;
     }
+    a.data = static_cast<U8*>(p->pData);
+    a.size = p->dataSize;
     return a;
 }
 
@@ -131,12 +106,17 @@ U32 scriptedAnswer(QJ_LIB_CMD_PARAM_T* p) {
 }
 
 U32 recordedAnswer(QJ_LIB_CMD_PARAM_T* p) {
-    const U32 status = gSimulated(p);
     const Area area = answerArea(p);
-    // The tool hands zeroed areas, so trailing zeros need no bytes.
-    size_t length = std::min<size_t>(area.size, 0xFFFF);
-    while (length > 0 && area.data[length - 1] == 0)
+    const std::vector<U8> before(area.data, area.data + area.size);
+    const U32 status = gSimulated(p);
+    // A replay writes the recorded bytes over what the tool handed, so the
+    // bytes after the last one the library changed need no place in the seed.
+    size_t length = area.size;
+    while (length > 0 && area.data[length - 1] == before[length - 1])
         --length;
+    if (length > 0xFFFF)
+        gRecordTooLong = true;
+    length = std::min<size_t>(length, 0xFFFF);
     if (status == 0) {
         gRecord->push_back('\0');
     } else {
@@ -157,6 +137,7 @@ void runCommand(const std::vector<std::string>& words) {
     args.insert(args.end(), words.begin(), words.end());
     token_C_All = false;
     isOEMzr = false;
+    ctrlBusy = false;
     const std::string text = freshCommandText(args);
     {
         CmdObject command;
@@ -165,9 +146,14 @@ void runCommand(const std::vector<std::string>& words) {
             json::WriterFactory::setWriterType(command.getPrinterType());
             g_lCtMgmtCtrlCnt = 1;
             g_lCtMgmtCtrlCntIndex = 1;
+            // Selection drops a controller whose readiness read fails, and
+            // runs no command while one is busy.
+            const bool ready =
+                CpControllerMgmt::getInstance()->passesReadiness(gController) && !ctrlBusy;
             auto* copy = new CmdObject(&command, 0);
             copy->setDisplayControllerId(0);
-            CpController* wrapper = CpControllerFactory::getInstance()->create(gController, copy);
+            CpController* wrapper =
+                ready ? CpControllerFactory::getInstance()->create(gController, copy) : nullptr;
             if (wrapper) {
                 reg_cli_cp();
                 initCmdSubPro();
@@ -184,10 +170,18 @@ void runCommand(const std::vector<std::string>& words) {
     releaseTokenTexts();
 }
 
-void runAll() {
-    runCommand({"/c0", "show", "all"});
-    runCommand({"/c0/vall", "show", "all", "J"});
-    runCommand({"/c0/eall/sall", "show", "all"});
+const std::vector<std::string> kCommands[] = {
+    {"/c0", "show", "all"},
+    {"/c0/vall", "show", "all", "J"},
+    {"/c0/eall/sall", "show", "all"},
+};
+constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+std::string gStateDir;
+
+void removeStateDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(gStateDir, ignored);
 }
 
 }  // namespace
@@ -195,6 +189,8 @@ void runAll() {
 extern "C" U32 tovraneHostileAnswer(QJ_LIB_CMD_PARAM_T* param) {
     if (!param)
         return 1;
+    if (gMode != Mode::Simulated)
+        ++gRequests;
     switch (gMode) {
         case Mode::Scripted:
             return scriptedAnswer(param);
@@ -219,6 +215,8 @@ bool setUp() {
     std::string dir = (std::filesystem::temp_directory_path() / "tovrane-hostile-XXXXXX").string();
     if (!mkdtemp(dir.data()))
         return false;
+    gStateDir = dir;
+    std::atexit(removeStateDir);
     setenv("TOVRANE_SIM_DIR", dir.c_str(), 1);
     unsetenv("TOVRANE_SIM_SCENARIO");
     void* sim = dlopen(SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -229,9 +227,9 @@ bool setUp() {
         return false;
 
     isKXOnly = true;
-    initOemCpCtMgmt();
+    // Dispatch's set-up: the controller families and their back ends.
+    CpControllerMgmt::getInstance();
     ControllerMgmt* mgmt = ControllerMgmt::getInstance(255);
-    initCtrlMgmt();
     gIds = mgmt->explore();
     if (!gIds || gIds->getCount() == 0)
         return false;
@@ -242,22 +240,36 @@ bool setUp() {
     return true;
 }
 
-void runReports(const uint8_t* script, size_t size) {
+Use runInput(const uint8_t* input, size_t size) {
+    if (size == 0)
+        return {};
     gMode = Mode::Scripted;
-    gScript = script;
-    gLeft = size;
-    runAll();
+    gScript = input + 1;
+    gLeft = size - 1;
+    gRequests = 0;
+    runCommand(kCommands[input[0] % kCommandCount]);
     gMode = Mode::Simulated;
+    return {gRequests, gLeft};
 }
 
-std::string recordReports() {
-    std::string record;
-    gRecord = &record;
-    gMode = Mode::Recording;
-    runAll();
-    gMode = Mode::Simulated;
-    gRecord = nullptr;
-    return record;
+std::vector<std::string> recordSeeds(std::vector<size_t>* requests) {
+    std::vector<std::string> seeds;
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        std::string record(1, static_cast<char>(i));
+        gRecord = &record;
+        gRecordTooLong = false;
+        gRequests = 0;
+        gMode = Mode::Recording;
+        runCommand(kCommands[i]);
+        gMode = Mode::Simulated;
+        gRecord = nullptr;
+        if (gRecordTooLong)
+            record.clear();
+        seeds.push_back(record);
+        if (requests)
+            requests->push_back(gRequests);
+    }
+    return seeds;
 }
 
 }  // namespace hostile

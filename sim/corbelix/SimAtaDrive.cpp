@@ -259,7 +259,7 @@ AtaAnswer smartCommand(DriveContext& d, const AtaCommand& cmd, const U8* dataOut
                 sct["extendedStatus"] = 0x0004;  // invalid action code
                 a.aborted = true;
             }
-            d.doc["sct"] = sct;
+            d.session.host.writable(d.doc)["sct"] = sct;
             d.session.dirty = true;
             return a;
         }
@@ -341,7 +341,7 @@ AtaAnswer ataDriveAnswer(DriveContext& d, const AtaCommand& cmd, const U8* dataO
             a.data = phyEventCounters(d);
             // Feature bit 0 asks the drive to clear the counters once read.
             if ((cmd.features & 0x01) != 0 && !member(d.doc, "phyErrors").is_null()) {
-                d.doc.erase("phyErrors");
+                d.session.host.writable(d.doc).erase("phyErrors");
                 d.session.dirty = true;
             }
             return a;

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimHost.h"
 #include "sim/corbelix/SimPeriodic.h"
@@ -89,6 +90,24 @@ bool command(Json& device, BgOp op, Command run) {
     return true;
 }
 
+// A running operation whose run has ended by `now`.
+bool endedBy(const Json& entry, U32 now) {
+    PeriodicOp p = loadOp(entry);
+    if (p.state != RunState::Running)
+        return false;
+    p.advance(now);
+    return p.state == RunState::Idle;
+}
+
+bool anyEndedBy(const Json& device, U32 now) {
+    for (const Kind& k : kKinds) {
+        const Json& entry = bgOpEntry(device, static_cast<BgOp>(&k - kKinds));
+        if (!entry.is_null() && endedBy(entry, now))
+            return true;
+    }
+    return false;
+}
+
 void settleList(Session& s, Json& ctrl, const char* list, U32 now) {
     if (!ctrl.contains(list) || !ctrl[list].is_array())
         return;
@@ -98,13 +117,7 @@ void settleList(Session& s, Json& ctrl, const char* list, U32 now) {
         for (const Kind& k : kKinds) {
             const BgOp op = static_cast<BgOp>(&k - kKinds);
             Json* entry = entryOf(device, op);
-            if (!entry)
-                continue;
-            PeriodicOp p = loadOp(*entry);
-            if (p.state != RunState::Running)
-                continue;
-            p.advance(now);
-            if (p.state != RunState::Idle)
+            if (!entry || !endedBy(*entry, now))
                 continue;
             const Json finished = *entry;
             removeEntry(device, op);
@@ -183,8 +196,20 @@ BgOpCompletion::BgOpCompletion(BgOp op, BgOpDone done) {
 }
 
 void settleBackgroundOps(Session& s, const Json& ctrl) {
-    Json& live = controllerDoc(s, ctrl);
     const U32 now = firmwareNowSeconds();
+    // Most requests find nothing to complete; they leave the host unopened,
+    // so what was derived from it stays.
+    bool due = false;
+    try {
+        const ConfigRef cfg = liveConfig(ctrl);
+        for (size_t i = 0; i < cfg->withOperations.size() && !due; ++i)
+            due = anyEndedBy(*cfg->withOperations[i], now);
+    } catch (const ScenarioError&) {
+        due = true;  // no configuration to go by: every device is looked at
+    }
+    if (!due)
+        return;
+    Json& live = controllerDoc(s, ctrl);
     settleList(s, live, "drives", now);
     settleList(s, live, "virtualDrives", now);
 }

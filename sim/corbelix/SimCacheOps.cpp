@@ -423,9 +423,8 @@ void fillCurrentSscSize(const Json& ctrl, KX_CTRL_INFO& info) {
         return;
     U64 blocks = 0;
     try {
-        const Configuration cfg =
-            deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-        for (const CfgVirtualDrive& vd : cfg.virtualDrives)
+        const ConfigRef cfg = liveConfig(ctrl);
+        for (const CfgVirtualDrive& vd : cfg->virtualDrives)
             blocks += vd.sscdType != 0 ? vd.blocks : 0;
     } catch (const ScenarioError&) {
         return;

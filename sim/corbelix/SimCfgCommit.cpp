@@ -28,10 +28,6 @@ constexpr size_t kMaxSpans = 8;
 constexpr U8 kPrl1E = 0x11;
 constexpr int kGbShift = 21;  // GB in 512-byte blocks
 
-Configuration configOf(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
-
 bool extendedLayout(const KX_CTRL_INFO& info) {
     return info.adapterOperations4.ctrlInfoExtSupported &&
            info.adapterOperationExt.adapterOperations5.kxConfigExt2Supported;
@@ -95,7 +91,7 @@ class Judge {
         : s_(s),
           ctrl_(ctrl),
           info_(identity(s, ctrl)),
-          cfg_(configOf(ctrl)),
+          cfg_(*liveConfig(ctrl)),
           reuse_(reuseTargetId) {
         rec_.assign(data, data + length);
     }
@@ -543,7 +539,7 @@ class Judge {
         // The host must still be one a controller can hold: anything the
         // checks above let through that does not fit is refused whole.
         try {
-            const Configuration after = configOf(c);
+            const Configuration after = *liveConfig(c);
             for (const Planned& plan : plans_) {
                 const CfgVirtualDrive* v = after.virtualDrive(plan.ld.properties.ldRef.targetId);
                 if (!v || v->spanBlocks != plan.ld.span[0].numBlocks)
@@ -598,7 +594,8 @@ U32 cfgClear(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*
     if (in.mbox.b[0] > 1)
         return status::kFwInvalidParameter;
     Json& c = controllerDoc(s, ctrl);
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     for (const CfgDrive& d : cfg.drives) {
         if (d.diskGroup != kNone || d.spare != kNone)
             releaseDrive(c, d.deviceId);
@@ -680,7 +677,8 @@ U32 ldDelete(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*
     std::memcpy(&ref, in.mbox.b, sizeof(ref));
     if (in.mbox.b[4] > 1 || in.mbox.b[6] > 1 || ref.targetIdMsb != 0)
         return status::kFwInvalidParameter;
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgVirtualDrive* vd = cfg.virtualDrive(ref.targetId);
     if (!vd)
         return status::kFwDeviceNotFound;

@@ -5,6 +5,7 @@
 // members; the firmware numbers, states and sizes are worked out here.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ struct Configuration {
     std::vector<CfgSpare> spares;
     std::vector<U8> heldTargetIds;
     U32 maxLds = 0;  // 0: no limit given
+    // Entries of "drives" and "virtualDrives" that hold background operations:
+    // what is settled before a request, without a walk over every device.
+    std::vector<const Json*> withOperations;
 
     const CfgDrive* drive(U16 deviceId) const;
     const CfgEnclosure* enclosure(U16 deviceId) const;
@@ -147,6 +151,14 @@ void unlockForeign(Json& ctrl, const std::string& keyId);
 // ScenarioError naming the first thing that does not fit (`where` is the
 // controller's place in the document).
 Configuration deriveConfiguration(const Json& ctrl, const std::string& where);
+
+// The configuration of a controller entry as the session's firmware holds it
+// (Host::configuration of the live host): worked out once and kept from one
+// request to the next until the host changes; a changed copy of an entry is
+// worked out afresh. The handle keeps it whole while it lives, also across a
+// change of the host.
+using ConfigRef = std::shared_ptr<const Configuration>;
+ConfigRef liveConfig(const Json& ctrl);
 
 // Firmware records of the configuration.
 std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly);

@@ -14,8 +14,7 @@
 namespace corbelixsim {
 
 bool extendedArrays(Session& s, const Json& ctrl) {
-    KX_CTRL_INFO info;
-    fillCtrlInfo(s.host.doc(), ctrl, info);
+    const KX_CTRL_INFO info = s.host.controllerInfo(ctrl);
     return info.adapterOperations4.ctrlInfoExtSupported &&
            info.adapterOperationExt.adapterOperations5.kxConfigExt2Supported;
 }
@@ -25,11 +24,6 @@ namespace {
 constexpr U8 kEnclListStandard = 0;
 constexpr U8 kEnclListExtended = 1;
 constexpr U8 kEnclListDevicePower = 2;
-
-// The host was checked when it was loaded, and every change keeps it valid.
-Configuration configOf(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
 
 U32 answer(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const void* src, size_t n) {
     if (reads)
@@ -47,27 +41,28 @@ U16 deviceIdOf(const QJ_DCMD_INPUT_T& in) {
 
 U32 pdGetList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
               bool reads) {
-    return answer(c, in, data, reads, pdListRecord(configOf(ctrl), false));
+    return answer(c, in, data, reads, pdListRecord(*liveConfig(ctrl), false));
 }
 
 U32 pdListQuery(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                 bool reads) {
     if (in.mbox.b[0] != KX_PD_QUERY_TYPE_ALL)
         return status::kFwInvalidParameter;
-    return answer(c, in, data, reads, pdListRecord(configOf(ctrl), true));
+    return answer(c, in, data, reads, pdListRecord(*liveConfig(ctrl), true));
 }
 
 U32 pdGetInfo(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
               bool reads) {
     KX_PD_INFO info;
-    if (!fillPdInfo(configOf(ctrl), deviceIdOf(in), info))
+    if (!fillPdInfo(*liveConfig(ctrl), deviceIdOf(in), info))
         return status::kFwDeviceNotFound;
     return answer(c, in, data, reads, &info, sizeof(info));
 }
 
 U32 pdGetAllowedOps(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                     bool reads) {
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const U16 id = deviceIdOf(in);
     KX_PD_ALLOWED_OPS ops;
     std::memset(&ops, 0, sizeof(ops));
@@ -126,7 +121,7 @@ U32 pdPowerStateSet(Session& s, Call& c, const Json&, const QJ_DCMD_INPUT_T& in,
 U32 ldGetList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
               bool reads) {
     KX_LD_LIST list;
-    fillLdList(configOf(ctrl), list);
+    fillLdList(*liveConfig(ctrl), list);
     return answer(c, in, data, reads, &list, sizeof(list));
 }
 
@@ -135,7 +130,8 @@ U32 ldListQuery(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
     const U8 type = in.mbox.b[0];
     if (type != KX_LD_QUERY_TYPE_ALL && type != KX_LD_QUERY_TYPE_USED_TGT_IDS)
         return status::kFwInvalidParameter;
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     std::vector<U8> ids;
     for (const CfgVirtualDrive& vd : cfg.virtualDrives)
         ids.push_back(static_cast<U8>(vd.targetId));
@@ -151,7 +147,7 @@ U32 ldListQuery(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
 U32 ldGetInfo(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
               bool reads) {
     KX_LD_INFO info;
-    if (!fillLdInfo(configOf(ctrl), in.mbox.b[0], info))
+    if (!fillLdInfo(*liveConfig(ctrl), in.mbox.b[0], info))
         return status::kFwDeviceNotFound;
     return answer(c, in, data, reads, &info, sizeof(info));
 }
@@ -162,7 +158,8 @@ U32 ldGetAllowedOps(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& 
     if (in.dataTransferLength != sizeof(KX_LD_ALLOWED_OPS) &&
         in.dataTransferLength != sizeof(KX_LD_ALLOWED_OPS_EXT))
         return status::kFwInvalidParameter;
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgVirtualDrive* vd = cfg.virtualDrive(in.mbox.b[0]);
     if (!vd)
         return status::kFwDeviceNotFound;
@@ -172,7 +169,7 @@ U32 ldGetAllowedOps(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& 
 
 U32 cfgRead(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
             bool reads) {
-    return answer(c, in, data, reads, configRecord(configOf(ctrl), extendedArrays(s, ctrl)));
+    return answer(c, in, data, reads, configRecord(*liveConfig(ctrl), extendedArrays(s, ctrl)));
 }
 
 U32 enclGetList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
@@ -180,11 +177,11 @@ U32 enclGetList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in
     switch (in.mbox.b[0]) {
         case kEnclListStandard: {
             KX_ENCL_LIST list;
-            fillEnclList(configOf(ctrl), list);
+            fillEnclList(*liveConfig(ctrl), list);
             return answer(c, in, data, reads, &list, sizeof(list));
         }
         case kEnclListExtended:
-            return answer(c, in, data, reads, enclListExtRecord(configOf(ctrl)));
+            return answer(c, in, data, reads, enclListExtRecord(*liveConfig(ctrl)));
         case kEnclListDevicePower:
             return drivePowerList(s, c, ctrl, in, data, reads);  // SimExpanders.cpp
     }

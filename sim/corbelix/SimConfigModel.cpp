@@ -818,6 +818,19 @@ void readSlotPower(const Json& ctrl, Configuration& cfg) {
     }
 }
 
+namespace {
+
+void readOperations(const Json& ctrl, Configuration& cfg) {
+    for (const char* list : {"drives", "virtualDrives"}) {
+        const Json& entries = member(ctrl, list);
+        for (size_t i = 0; entries.is_array() && i < entries.size(); ++i)
+            if (!member(entries[i], "operations").is_null())
+                cfg.withOperations.push_back(&entries[i]);
+    }
+}
+
+}  // namespace
+
 Configuration deriveConfiguration(const Json& ctrl, const std::string& where) {
     Configuration cfg;
     readEnclosures(ctrl, where, cfg);
@@ -830,6 +843,7 @@ Configuration deriveConfiguration(const Json& ctrl, const std::string& where) {
     readVirtualDrives(ctrl, where, cfg);
     readHeldTargetIds(ctrl, where, cfg);
     markForeignDrives(ctrl, cfg);
+    readOperations(ctrl, cfg);
     return cfg;
 }
 

@@ -543,8 +543,8 @@ U32 slotPower(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
     const U8 op = in.mbox.b[4];
     if (op > KX_ENCL_SLOT_DFC_DEV_POWER_OP_POWERCYCLE || !mailboxFrom(in, 5))
         return status::kFwInvalidParameter;
-    const Configuration cfg =
-        deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgDrive* held = nullptr;
     for (const CfgDrive& d : cfg.drives) {
         const U16 at = d.enclosure == kNone

@@ -79,9 +79,7 @@ void storeRecord(Session& s, const Json& ctrl, const std::string& name, const U8
 }
 
 KX_CTRL_INFO identity(const Session& s, const Json& ctrl) {
-    KX_CTRL_INFO info;
-    fillCtrlInfo(s.host.doc(), ctrl, info);
-    return info;
+    return s.host.controllerInfo(ctrl);
 }
 
 U32 answer(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const void* bytes, size_t n) {

@@ -40,7 +40,8 @@ struct Call;
 Json& controllerDoc(Session& s, const Json& ctrl);
 // Keeps `bytes` as the controller's record `name` and marks the host changed.
 void storeRecord(Session& s, const Json& ctrl, const std::string& name, const U8* bytes, size_t n);
-// The controller information record as the controller answers it.
+// The controller information record as the controller answers it, kept
+// between requests until the host changes (Host::controllerInfo).
 KX_CTRL_INFO identity(const Session& s, const Json& ctrl);
 // Delivers `n` bytes of answer when the request reads; kOk.
 U32 answer(Call& c, const QJ_DCMD_INPUT_T& in, U8* data, bool reads, const void* bytes, size_t n);

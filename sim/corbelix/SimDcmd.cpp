@@ -3,6 +3,7 @@
 // answered by opcode.
 
 #include <map>
+#include <utility>
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/OpcodeTable.h"
@@ -98,7 +99,7 @@ U32 handleDcmd(Session& s, Call& c) {
     switch (in.opCode) {
         case KX_DCMD_CTRL_GET_INFO: {
             KX_CTRL_INFO info;
-            fillCtrlInfo(s.host.doc(), *ctrl, info);
+            fillCtrlInfo(std::as_const(s.host).doc(), *ctrl, info);
             if (reads)
                 c.deliver(data, in.dataTransferLength, &info, sizeof(info));
             return status::kOk;

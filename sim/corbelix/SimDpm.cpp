@@ -306,7 +306,7 @@ U32 dpmData(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
     if (in.mbox.b[8] != 1 || !mailboxZeroFrom(in, 9))
         return status::kFwInvalidParameter;
     KX_PD_INFO info;
-    if (!liveDrive(s, ctrl, deviceId, info))
+    if (!liveDrive(ctrl, deviceId, info))
         return status::kFwDeviceNotFound;
     if (info.ref.seqNum != seqNum)
         return OXU_STAT_INVALID_SEQUENCE_NUMBER;

@@ -16,17 +16,18 @@ namespace corbelixsim {
 
 using Bytes = std::vector<U8>;
 
-// One drive being talked to: its live scenario entry (changes are kept) and
-// the firmware record of it.
+// One drive being talked to: its live scenario entry and the firmware record
+// of it. A command that changes the drive writes through
+// session.host.writable(doc), so one that only reads leaves the host as it was.
 struct DriveContext {
     Session& session;
-    Json& doc;
+    const Json& doc;
     KX_PD_INFO info;
 };
 
 // The live scenario entry of a drive behind `ctrl` and the firmware's record
 // of it; null when there is no such drive.
-Json* liveDrive(Session& s, const Json& ctrl, U16 deviceId, KX_PD_INFO& info);
+const Json* liveDrive(const Json& ctrl, U16 deviceId, KX_PD_INFO& info);
 
 struct ScsiAnswer {
     U8 status = 0;  // SCSI status byte

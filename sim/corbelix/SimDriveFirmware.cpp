@@ -23,6 +23,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
 #include "sim/corbelix/SimCtrlRecords.h"
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimDrive.h"
 #include "sim/corbelix/SimSession.h"
 
@@ -62,7 +63,7 @@ Outcome refused(U8 asc, U8 ascq = 0, bool image = false) {
 }
 
 struct Device {
-    Json* doc = nullptr;
+    const Json* doc = nullptr;  // written through Host::writable
     U16 id = 0;
     bool enclosure = false;
     bool sata = false;
@@ -90,22 +91,18 @@ U32 be(const U8* p, size_t n) {
     return v;
 }
 
-bool findDevice(Session& s, const Json& ctrl, U16 id, Device& dev) {
-    Json& c = controllerDoc(s, ctrl);
-    for (const char* list : {"drives", "enclosures"}) {
-        if (!c.contains(list))
-            continue;
-        for (Json& d : c[list]) {
-            if (num(d, "deviceId", ~0ULL) == id) {
-                dev.doc = &d;
-                dev.id = id;
-                dev.enclosure = std::string(list) == "enclosures";
-                dev.sata = !dev.enclosure && text(d, "interface", "SAS") == "SATA";
-                return true;
-            }
-        }
-    }
-    return false;
+bool findDevice(const Json& ctrl, U16 id, Device& dev) {
+    const ConfigRef cfg = liveConfig(ctrl);
+    const CfgDrive* drive = cfg->drive(id);
+    const CfgEnclosure* encl = drive ? nullptr : cfg->enclosure(id);
+    const Json* doc = drive ? drive->doc : encl ? encl->doc : nullptr;
+    if (!doc)
+        return false;
+    dev.doc = doc;
+    dev.id = id;
+    dev.enclosure = encl != nullptr;
+    dev.sata = drive && drive->intf == 3;
+    return true;
 }
 
 // The image length the image's own header declares; 0 when it cannot tell.
@@ -137,8 +134,9 @@ Outcome activate(Session& s, Device& dev, const Bytes& image) {
     const size_t field = dev.sata ? 8 : 4;
     if (revision.empty() || revision.size() > field)
         return refused(0x26, 0x00, true);
-    (*dev.doc)["revision"] = revision;
-    dev.doc->erase("firmwareDeferred");
+    Json& doc = s.host.writable(*dev.doc);
+    doc["revision"] = revision;
+    doc.erase("firmwareDeferred");
     s.dirty = true;
     return Outcome{};
 }
@@ -198,7 +196,7 @@ Outcome deliver(Session& s, const Json& ctrl, Device& dev, Piece piece, U8 mode,
             if (offset != held.size())
                 return refused(0x24);
             held.insert(held.end(), bytes, bytes + len);
-            (*dev.doc)["firmwareDeferred"] = hex(held.data(), held.size());
+            s.host.writable(*dev.doc)["firmwareDeferred"] = hex(held.data(), held.size());
             s.dirty = true;
             return Outcome{};
         }
@@ -209,7 +207,7 @@ Outcome deliver(Session& s, const Json& ctrl, Device& dev, Piece piece, U8 mode,
             if (image.empty())
                 return refused(0x2C);  // command sequence error: nothing deferred
             // Activation uses up the deferred image, sound or not.
-            dev.doc->erase("firmwareDeferred");
+            s.host.writable(*dev.doc).erase("firmwareDeferred");
             s.dirty = true;
             return activate(s, dev, image);
         }
@@ -365,7 +363,7 @@ void transferToDevices(Session& s, const Json& ctrl, Device& addressed, const Tr
     }
     for (U16 id : targets) {
         Device dev;
-        if (!findDevice(s, ctrl, id, dev))
+        if (!findDevice(ctrl, id, dev))
             continue;
         const Outcome o = deliver(s, ctrl, dev, t.piece, t.mode, t.offset, data, t.length, end);
         const bool done = !o.ok || t.piece != Piece::Offsets ||
@@ -383,7 +381,7 @@ void transferToDevices(Session& s, const Json& ctrl, Device& addressed, const Tr
 // ---- Enclosure services ----
 
 void sesStatus(Session& s, Device& dev, U8 status) {
-    (*dev.doc)["sesDownloadStatus"] = status;
+    s.host.writable(*dev.doc)["sesDownloadStatus"] = status;
     s.dirty = true;
 }
 
@@ -528,7 +526,7 @@ U32 prepare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* 
                 return status::kFwInvalidParameter;
         }
         Device dev;
-        if (!findDevice(s, ctrl, in.mbox.s[0], dev))
+        if (!findDevice(ctrl, in.mbox.s[0], dev))
             return status::kFwDeviceNotFound;
         prep["devices"].push_back(in.mbox.s[0]);
     }
@@ -613,7 +611,7 @@ ControllerMember downloadStateMember{kState, checkDownloadState};
 bool firmwareRoad(Session& s, const Json& ctrl, U16 deviceId, const U8* cdb, size_t cdbLen,
                   const U8* data, size_t len, ScsiAnswer& a) {
     Device dev;
-    if (!findDevice(s, ctrl, deviceId, dev))
+    if (!findDevice(ctrl, deviceId, dev))
         return false;
     if (dev.enclosure) {
         a = enclosureAnswer(s, ctrl, dev, cdb, cdbLen, data, len);

@@ -15,10 +15,6 @@ namespace {
 
 constexpr U8 kByDrive = 1, kBySlot = 2;
 
-Configuration configOf(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
-
 Json* liveDriveDoc(Session& s, const Json& ctrl, U16 deviceId) {
     for (Json& d : controllerDoc(s, ctrl)["drives"]) {
         if (num(d, "deviceId", ~0ULL) == deviceId)
@@ -55,7 +51,8 @@ U32 errorStats(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
         return status::kFwInvalidParameter;
     if (!reset && in.dataTransferLength < sizeof(KX_PD_ERROR_STATS))
         return status::kFwInvalidParameter;
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     // The drive (or the drive in the slot) the request names.
     const CfgDrive* named = nullptr;
     if (by == kByDrive) {

@@ -14,10 +14,6 @@ namespace corbelixsim {
 
 namespace {
 
-Configuration configOf(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
-
 // The firmware takes the array to the size the record gives. The host keeps
 // every array at its smallest member's coerced size, so that is the one size
 // it takes; above it or below what the virtual drives use is refused.
@@ -26,7 +22,8 @@ U32 cfgResizeArray(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
         return status::kFwInvalidParameter;
     KX_ARRAY wanted;
     std::memcpy(&wanted, data, sizeof(wanted));
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     for (const CfgDiskGroup& dg : cfg.diskGroups) {
         for (size_t a : dg.arrays) {
             const CfgArray& array = cfg.arrays[a];

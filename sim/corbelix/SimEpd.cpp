@@ -26,7 +26,8 @@ U32 cfgMakeEpd(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
         return OXU_STAT_WRONG_STATE;
     KX_PD_REF ref;
     std::memcpy(&ref, in.mbox.b, sizeof(ref));
-    const Configuration cfg = liveConfiguration(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgDrive* d = cfg.drive(ref.deviceId);
     if (!d)
         return cfg.enclosure(ref.deviceId) ? U32(status::kFwPdTypeWrong)
@@ -53,7 +54,7 @@ U32 cfgMakeEpd(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
     const CfgVirtualDrive* made = nullptr;
     Configuration view;
     try {
-        view = liveConfiguration(after);
+        view = *liveConfig(after);
         made = view.virtualDrive(static_cast<U16>(targetId));
     } catch (const ScenarioError&) {
         return status::kFwInvalidParameter;

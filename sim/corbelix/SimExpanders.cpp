@@ -235,9 +235,8 @@ void discover(const Json& ctrl, const Json& e, U8 phy, std::vector<U8>& r) {
             attachedPhy = static_cast<U8>(num(p, "phy"));
         }
     } else if (!member(p, "drive").is_null()) {
-        const Configuration cfg =
-            deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-        const CfgDrive* d = cfg.drive(static_cast<U16>(num(p, "drive")));
+        const ConfigRef cfg = liveConfig(ctrl);
+        const CfgDrive* d = cfg->drive(static_cast<U16>(num(p, "drive")));
         const size_t path = static_cast<size_t>(num(p, "path"));
         if (d && !d->poweredOff && d->sasAddr[path] != 0) {
             type = 1;
@@ -313,8 +312,8 @@ U32 drivePowerList(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T&
                    bool reads) {
     if (!identity(s, ctrl).pdOperations.supportDfcDevOff)
         return status::kFwInvalidDcmd;
-    const Configuration cfg =
-        deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     // Slots in enclosure order, then slot order; drives attached directly last.
     std::vector<std::tuple<size_t, U16, U16, bool>> slots;
     for (const CfgDrive& d : cfg.drives) {

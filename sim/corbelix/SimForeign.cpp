@@ -177,7 +177,8 @@ bool foreignRecord(Session& s, const Json& ctrl, U8 index, bool afterImport, std
         return true;
     // The arrays number on after the controller's own; target ids as the
     // import would give them.
-    const Configuration own = deriveConfiguration(ctrl, "controller");
+    const ConfigRef ownRef = liveConfig(ctrl);
+    const Configuration& own = *ownRef;
     const Json mergedDoc = withForeign(ctrl, ctrl, which, true);
     const Configuration merged = deriveConfiguration(mergedDoc, "imported configuration");
     const U16 shift = static_cast<U16>(own.arrays.size());

@@ -388,6 +388,45 @@ const Json* Host::controller(U32 index) const {
     return nullptr;
 }
 
+Host::Views::Entry* Host::keptFor(const Json& ctrl) const {
+    if (views_.writing)
+        return nullptr;
+    for (Views::Entry& e : views_.entries) {
+        if (e.ctrl == &ctrl)
+            return &e;
+    }
+    const Json& ctrls = member(doc_, "controllers");
+    for (size_t i = 0; ctrls.is_array() && i < ctrls.size(); ++i) {
+        if (&ctrls[i] == &ctrl) {
+            views_.entries.push_back(Views::Entry{&ctrl, nullptr, nullptr});
+            return &views_.entries.back();
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Configuration> Host::configuration(const Json& ctrl) const {
+    if (Views::Entry* e = keptFor(ctrl); e && e->config)
+        return e->config;
+    auto config = std::make_shared<const Configuration>(
+        deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index"))));
+    if (Views::Entry* e = keptFor(ctrl))
+        e->config = config;
+    return config;
+}
+
+KX_CTRL_INFO Host::controllerInfo(const Json& ctrl) const {
+    if (Views::Entry* e = keptFor(ctrl); e && e->info)
+        return *e->info;
+    // Filling may itself look up what is kept (the configuration), so the
+    // entry is found again once the record is whole.
+    auto info = std::make_shared<KX_CTRL_INFO>();
+    fillCtrlInfo(doc_, ctrl, *info);
+    if (Views::Entry* e = keptFor(ctrl))
+        e->info = info;
+    return *info;
+}
+
 const Json* findDrive(const Json& ctrl, U32 deviceId) {
     return findIn(ctrl, "drives", "deviceId", deviceId);
 }

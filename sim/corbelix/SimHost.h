@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "sim/corbelix/SimJson.h"
 
 namespace corbelixsim {
@@ -14,6 +16,8 @@ namespace corbelixsim {
 // The library's controller table has 64 entries; ids are 24 bits wide.
 constexpr size_t kMaxControllers = 64;
 constexpr U32 kMaxControllerIndex = 0xFFFFFF;
+
+struct Configuration;
 
 class Host {
   public:
@@ -23,7 +27,35 @@ class Host {
 
     const Json& doc() const { return doc_; }
     // For commands that change the host; the caller marks the session dirty.
-    Json& doc() { return doc_; }
+    // Opening the document for writing drops what was derived from it, and
+    // nothing derived is kept again until the request ends: a reference
+    // handed out here may be written through at any time until then.
+    Json& doc() {
+        views_.drop();
+        views_.writing = true;
+        return doc_;
+    }
+    // The same member of the document, for a change: `node` must be part of
+    // this host's document, reached through the read-only view; opens the
+    // document for writing as doc() does. Read paths thus stay read-only and
+    // keep what was derived.
+    Json& writable(const Json& node) {
+        doc();
+        return const_cast<Json&>(node);
+    }
+
+    // The configuration derived from `ctrl`: for a controller entry of this
+    // host, worked out once and kept until the host is next opened for
+    // writing; for any other document (a changed copy being judged), worked
+    // out afresh. Throws ScenarioError as deriveConfiguration does.
+    std::shared_ptr<const Configuration> configuration(const Json& ctrl) const;
+    // The controller information record of `ctrl` as the simulated firmware
+    // works out its capabilities, kept as the configuration is. Its clock
+    // (currentFwTime) is that of the first read: KX_DCMD_CTRL_GET_INFO and
+    // QJ_GET_CTRL_INFO answer a fresh record.
+    KX_CTRL_INFO controllerInfo(const Json& ctrl) const;
+    // The end of a request: what is derived from now on may be kept again.
+    void endRequest() { views_.writing = false; }
 
     // Library indexes in the order the scenario lists the controllers.
     std::vector<U32> controllerIndexes() const;
@@ -32,7 +64,32 @@ class Host {
     const Json& faults() const { return member(doc_, "faults"); }
 
   private:
+    // What was derived from the document; never copied or moved with it, so a
+    // host starts without any and none outlives the document it came from.
+    struct Views {
+        struct Entry {
+            const Json* ctrl = nullptr;
+            std::shared_ptr<const Configuration> config;
+            std::shared_ptr<const KX_CTRL_INFO> info;
+        };
+        std::vector<Entry> entries;
+        bool writing = false;
+
+        Views() = default;
+        Views(const Views&) {}
+        Views& operator=(const Views&) {
+            drop();
+            return *this;
+        }
+        void drop() { entries.clear(); }
+    };
+
+    // The entry kept for `ctrl`, made when missing; null while the document
+    // is open for writing or when `ctrl` is no controller entry of it.
+    Views::Entry* keptFor(const Json& ctrl) const;
+
     Json doc_;
+    mutable Views views_;
 };
 
 void validateHost(const Json& doc);

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
+#include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimStatus.h"
 
@@ -92,7 +94,7 @@ void loadHost(Session& s) {
     } catch (const ScenarioError& e) {
         throw ScenarioError(source + ": " + e.what());
     }
-    s.dirty = !fromState;
+    s.unsaved = !fromState;
 
     s.faults.clear();
     s.faults.add(s.host.faults());
@@ -115,14 +117,16 @@ void endSession(Session& s) {
     s.host = Host();
     s.faults.clear();
     s.dirty = false;
+    s.unsaved = false;
+    s.transcript.release();
     s.lock.release();
 }
 
 void saveIfChanged(Session& s) {
-    if (!s.dirty || s.dir.empty())
+    if (!s.unsaved || s.dir.empty())
         return;
-    writeJsonFileAtomically(s.dir + "/" + kStateFile, s.host.doc());
-    s.dirty = false;
+    writeJsonFileAtomically(s.dir + "/" + kStateFile, std::as_const(s.host).doc());
+    s.unsaved = false;
 }
 
 U32 fillList(Session& s, Call& c) {
@@ -156,6 +160,8 @@ U32 initLib(Session& s, Call& c) {
             s.transcript.rotateIfLarge();
             loadHost(s);
             saveIfChanged(s);
+            s.transcript.hold();
+            s.owner = static_cast<long>(::getpid());
         } catch (const StoreError& e) {
             complain(e.what());
             endSession(s);
@@ -222,7 +228,7 @@ U32 ctrlRecord(Session& s, Call& c) {
         return answer;
     if (p.cmd == QJ_GET_CTRL_INFO) {
         KX_CTRL_INFO info;
-        fillCtrlInfo(s.host.doc(), *ctrl, info);
+        fillCtrlInfo(std::as_const(s.host).doc(), *ctrl, info);
         c.deliver(p.pData, p.dataSize, &info, sizeof(info));
     } else if (p.cmd == QJ_GET_PCI_INFO) {
         KX_DRV_PCI_INFORMATION pci;
@@ -230,7 +236,7 @@ U32 ctrlRecord(Session& s, Call& c) {
         c.deliver(p.pData, p.dataSize, &pci, sizeof(pci));
     } else {
         KX_DRV_DRIVER_VERSION ver;
-        fillDriverVersion(s.host.doc(), ver);
+        fillDriverVersion(std::as_const(s.host).doc(), ver);
         c.deliver(p.pData, p.dataSize, &ver, sizeof(ver));
     }
     return status::kOk;
@@ -304,7 +310,6 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
         // Tests tell the requests that changed the host from those that only read it.
         if (s.dirty && !s.dir.empty())
             c.line["changed"] = true;
-        saveIfChanged(s);
     } catch (const std::bad_alloc&) {
         answer = status::kLibNoMemory;
     } catch (const StoreError& e) {
@@ -314,6 +319,10 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
         complain(e.what());
         answer = status::kLibOsFailure;
     }
+    // A change made before a failure is kept as well, as the controller keeps it.
+    s.unsaved = s.unsaved || s.dirty;
+    s.dirty = false;
+    s.host.endRequest();
     if (c.fault)
         c.line["fault"] = c.fault->describe();
     c.line["status"] = answer;
@@ -327,6 +336,22 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
 }
 
 }  // namespace
+
+Session::~Session() {
+    // Only the process that opened the session writes it: a forked child
+    // that leaves through exit() holds a copy, not the session.
+    if (!initialised || owner != static_cast<long>(::getpid()))
+        return;
+    try {
+        saveIfChanged(*this);
+    } catch (const std::exception& e) {
+        complain(e.what());
+    }
+}
+
+ConfigRef liveConfig(const Json& ctrl) {
+    return session().host.configuration(ctrl);
+}
 
 size_t Call::deliver(void* dst, size_t capacity, const void* src, size_t n) const {
     if (!dst)

@@ -132,7 +132,7 @@ U32 handleScsi(Session& s, Call& c) {
         } else if (!firmwareRoad(s, *ctrl, head.targetId, head.cdb, cdbLen, writes ? data : nullptr,
                           writes ? head.dataSize : 0, a)) {
             KX_PD_INFO info;
-            Json* doc = liveDrive(s, *ctrl, head.targetId, info);
+            const Json* doc = liveDrive(*ctrl, head.targetId, info);
             if (!doc)
                 return status::kFwDeviceNotFound;
             DriveContext d{s, *doc, info};
@@ -181,7 +181,7 @@ U32 handleStp(Session& s, Call& c) {
         return status::kFwInvalidParameter;
     settleBackgroundOps(s, *ctrl);
     KX_PD_INFO info;
-    Json* doc = liveDrive(s, *ctrl, head.targetId, info);
+    const Json* doc = liveDrive(*ctrl, head.targetId, info);
     if (!doc)
         return status::kFwDeviceNotFound;
     if (text(*doc, "interface", "SAS") != "SATA")
@@ -232,7 +232,7 @@ U32 handleNvme(Session& s, Call& c) {
         head.encapsulatedCmdLength > sizeof(head.encapsulatedNVMeCmd))
         return status::kFwInvalidParameter;
     KX_PD_INFO info;
-    Json* doc = liveDrive(s, *ctrl, head.targetId, info);
+    const Json* doc = liveDrive(*ctrl, head.targetId, info);
     if (!doc)
         return status::kFwDeviceNotFound;
     if (text(*doc, "interface", "SAS") != "NVMe")

@@ -42,10 +42,6 @@ constexpr U8 kEraseSimple = 0, kEraseNormal = 1, kEraseThorough = 2;
 constexpr U8 kEraseStandard = 128, kEraseThreePass = 129;
 constexpr U8 kEraseCrypto = 3, kEraseCryptoSsd = 130;
 
-Configuration configOf(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
-
 const char* stateWords(U16 state) {
     switch (state) {
         case KX_PD_STATE_UNCONFIGURED_GOOD:
@@ -146,7 +142,7 @@ struct Target {
 U32 findDrive(const Json& ctrl, U32 refWord, Target& t) {
     KX_PD_REF ref;
     ref.ref = refWord;
-    t.cfg = configOf(ctrl);
+    t.cfg = *liveConfig(ctrl);
     t.drive = t.cfg.drive(ref.deviceId);
     if (!t.drive)
         return t.cfg.enclosure(ref.deviceId) ? status::kFwPdTypeWrong : status::kFwDeviceNotFound;
@@ -174,7 +170,7 @@ U32 changeDrive(Session& s, const Json& ctrl, const Target& t, Apply apply) {
         return status;
     Configuration after;
     try {
-        after = configOf(changed);
+        after = *liveConfig(changed);
     } catch (const ScenarioError&) {
         return status::kFwInvalidParameter;
     }
@@ -335,7 +331,7 @@ U32 pdClearAbort(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
 // duration, which the host does not time.
 U32 pdLocate(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, bool on) {
     Target t;
-    t.cfg = configOf(ctrl);
+    t.cfg = *liveConfig(ctrl);
     t.drive = t.cfg.drive(in.mbox.s[0]);
     if (!t.drive)
         return t.cfg.enclosure(in.mbox.s[0]) ? status::kFwPdTypeWrong : status::kFwDeviceNotFound;
@@ -605,7 +601,8 @@ U32 pdSecurity(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*
 // The life left comes from the drive's `lifeLeft` member (percent).
 U32 pdGetSmartInfo(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                    bool reads) {
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgDrive* drive = cfg.drive(in.mbox.s[0]);
     if (!drive)
         return cfg.enclosure(in.mbox.s[0]) ? status::kFwPdTypeWrong : status::kFwDeviceNotFound;
@@ -712,7 +709,8 @@ U32 cfgRemoveSpare(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& i
 constexpr U32 kPdTaskMgmt = 0x0200E100;
 
 U32 pdTaskMgmt(Session&, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8*, bool) {
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     if (!cfg.drive(in.mbox.s[0]))
         return cfg.enclosure(in.mbox.s[0]) ? status::kFwPdTypeWrong : status::kFwDeviceNotFound;
     const U8 task = in.mbox.b[3];
@@ -728,7 +726,8 @@ void putProgress(KX_PROGRESS& out, const BgOpState& st) {
 
 U32 pdGetProgress(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                   bool reads) {
-    const Configuration cfg = configOf(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgDrive* d = cfg.drive(in.mbox.s[0]);
     if (!d)
         return status::kFwDeviceNotFound;
@@ -779,17 +778,17 @@ U32 pdGetProgress(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& 
 }
 
 void rebuildDone(Session& s, Json& ctrl, Json& drive, BgOp, const Json&) {
-    const Configuration before = configOf(ctrl);
+    const Configuration before = *liveConfig(ctrl);
     const CfgDrive* d = before.drive(static_cast<U16>(num(drive, "deviceId")));
     setState(drive, "online");
     if (d)
         logPdEvent(s, ctrl, kEvtRebuildDone, kLocalePd, "Rebuild complete on " + pdName(before, *d),
                    before, *d);
-    logStateChanges(s, ctrl, before, configOf(ctrl));
+    logStateChanges(s, ctrl, before, *liveConfig(ctrl));
 }
 
 void copybackDone(Session& s, Json& ctrl, Json& drive, BgOp, const Json& entry) {
-    const Configuration before = configOf(ctrl);
+    const Configuration before = *liveConfig(ctrl);
     const U16 target = static_cast<U16>(num(drive, "deviceId"));
     const U16 source = static_cast<U16>(num(entry, "source", kNoDevice));
     Json* slot = memberSlot(ctrl, source);
@@ -799,13 +798,13 @@ void copybackDone(Session& s, Json& ctrl, Json& drive, BgOp, const Json& entry) 
     *slot = target;
     setState(drive, "online");
     sourceDoc->erase("state");
-    logStateChanges(s, ctrl, before, configOf(ctrl));
+    logStateChanges(s, ctrl, before, *liveConfig(ctrl));
 }
 
 void sanitizeDone(Session& s, Json& ctrl, Json& drive, BgOp, const Json&) {
-    const Configuration before = configOf(ctrl);
+    const Configuration before = *liveConfig(ctrl);
     setState(drive, "unconfiguredGood");
-    logStateChanges(s, ctrl, before, configOf(ctrl));
+    logStateChanges(s, ctrl, before, *liveConfig(ctrl));
 }
 
 BgOpCompletion rebuildCompletion{BgOp::Rebuild, rebuildDone};

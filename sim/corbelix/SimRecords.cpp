@@ -1,6 +1,8 @@
 // The firmware's identity records, built from the host document.
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "libmods/RaidLib/RaidFw/Oxu/FwTime.h"
@@ -183,7 +185,20 @@ void fillCtrlInfo(const Json& host, const Json& c, KX_CTRL_INFO& info) {
 }
 
 U32 firmwareTime(std::time_t t) {
-    const std::time_t base = y2kTime();
+    // Working the epoch out reads the zone (a look at the zone file on every
+    // call when TZ is unset); it moves only when the zone does, so it is
+    // worked out again only when TZ changes.
+    static bool known = false;
+    static std::string zone;
+    static std::time_t epoch = 0;
+    const char* tz = std::getenv("TZ");
+    const std::string now = tz ? std::string("=") + tz : std::string();
+    if (!known || now != zone) {
+        epoch = y2kTime();
+        zone = now;
+        known = true;
+    }
+    const std::time_t base = epoch;
     if (base == static_cast<std::time_t>(-1) || t < base)
         return 0;
     return static_cast<U32>(t - base);

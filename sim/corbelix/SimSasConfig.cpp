@@ -270,8 +270,7 @@ KX_SAS_PHY_CONNECTIONS physOf(const Json& ctrl) {
     const Json& list = listOf(ctrl, "phys");
     const size_t connectors = listOf(ctrl, "connectors").size();
     out.count = static_cast<U32>(list.size());
-    Configuration cfg;
-    bool cfgRead = false;
+    ConfigRef cfg;
     for (size_t n = 0; n < list.size(); ++n) {
         const Json& p = list[n];
         const std::string at = entryAt(controllerAt(ctrl, "phys"), n);
@@ -284,11 +283,9 @@ KX_SAS_PHY_CONNECTIONS physOf(const Json& ctrl) {
         bool sata = false;
         U32 protocols = 0;
         if (!member(p, "drive").is_null()) {
-            if (!cfgRead) {
-                cfg = deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-                cfgRead = true;
-            }
-            const CfgDrive* d = cfg.drive(static_cast<U16>(num(p, "drive")));
+            if (!cfg)
+                cfg = liveConfig(ctrl);
+            const CfgDrive* d = cfg->drive(static_cast<U16>(num(p, "drive")));
             if (!d)
                 throw ScenarioError(at + ".drive: no such drive");
             if (d->intf == 5)

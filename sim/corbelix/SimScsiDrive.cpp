@@ -519,19 +519,12 @@ void checkCondition(ScsiAnswer& a, U8 key, U8 asc, U8 ascq) {
     a.sense[13] = ascq;
 }
 
-Json* liveDrive(Session& s, const Json& ctrl, U16 deviceId, KX_PD_INFO& info) {
-    if (!findDrive(ctrl, deviceId))
+const Json* liveDrive(const Json& ctrl, U16 deviceId, KX_PD_INFO& info) {
+    const ConfigRef cfg = liveConfig(ctrl);
+    const CfgDrive* d = cfg->drive(deviceId);
+    if (!d || !d->doc || !fillPdInfo(*cfg, deviceId, info))
         return nullptr;
-    const Configuration cfg =
-        deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-    if (!fillPdInfo(cfg, deviceId, info))
-        return nullptr;
-    Json& c = controllerDoc(s, ctrl);
-    for (Json& d : c["drives"]) {
-        if (num(d, "deviceId", ~0ULL) == deviceId)
-            return &d;
-    }
-    return nullptr;
+    return d->doc;
 }
 
 U32 drivePowerOnHours(const DriveContext& d) {
@@ -556,11 +549,12 @@ bool startSelfTest(DriveContext& d, U8 code) {
                             ? num(d.doc, "extendedSelfTestSeconds", kDefaultExtendedSelfTestSeconds)
                             : num(d.doc, "selfTestSeconds", kDefaultSelfTestSeconds);
     if (seconds == 0) {
-        logSelfTest(d.session, d.doc, code, static_cast<U8>(num(d.doc, "selfTestResult", 0)));
+        logSelfTest(d.session, d.session.host.writable(d.doc), code,
+                    static_cast<U8>(num(d.doc, "selfTestResult", 0)));
         return true;
     }
-    if (!bgOpStart(d.doc, BgOp::SelfTest, static_cast<U32>(seconds), firmwareNowSeconds(),
-                   Json{{"code", code}}))
+    if (!bgOpStart(d.session.host.writable(d.doc), BgOp::SelfTest, static_cast<U32>(seconds),
+                   firmwareNowSeconds(), Json{{"code", code}}))
         return false;
     d.session.dirty = true;
     return true;
@@ -570,8 +564,9 @@ void abortSelfTest(DriveContext& d) {
     if (!selfTestRunning(d))
         return;
     const U8 code = static_cast<U8>(num(bgOpEntry(d.doc, BgOp::SelfTest), "code", 1));
-    bgOpStop(d.doc, BgOp::SelfTest);
-    logSelfTest(d.session, d.doc, code, 0x01);  // aborted by the application client
+    Json& doc = d.session.host.writable(d.doc);
+    bgOpStop(doc, BgOp::SelfTest);
+    logSelfTest(d.session, doc, code, 0x01);  // aborted by the application client
 }
 
 ScsiAnswer scsiDriveAnswer(DriveContext& d, const U8* cdb, size_t cdbLen, const U8* dataOut,
@@ -644,7 +639,7 @@ ScsiAnswer scsiDriveAnswer(DriveContext& d, const U8* cdb, size_t cdbLen, const 
                     checkCondition(a, kNotReady, 0x04, 0x09);
                     return a;
                 }
-                logSelfTest(d.session, d.doc, static_cast<U8>(code),
+                logSelfTest(d.session, d.session.host.writable(d.doc), static_cast<U8>(code),
                             static_cast<U8>(num(d.doc, "selfTestResult", 0)));
                 return a;
             }
@@ -710,7 +705,7 @@ ScsiAnswer scsiDriveAnswer(DriveContext& d, const U8* cdb, size_t cdbLen, const 
             }
             // Resetting the cumulative values clears the PHY counters.
             if (!member(d.doc, "phyErrors").is_null()) {
-                d.doc.erase("phyErrors");
+                d.session.host.writable(d.doc).erase("phyErrors");
                 d.session.dirty = true;
             }
             (void)dataOut;

@@ -54,7 +54,7 @@ struct Enclosure {
     const Json* doc = nullptr;
     const Json* ses = nullptr;
     const CfgEnclosure* cfg = nullptr;
-    Configuration config;
+    ConfigRef config;
     std::vector<TypeGroup> groups;
 };
 
@@ -83,8 +83,8 @@ bool on(const Json* entry, const char* key) {
 }
 
 bool loadEnclosure(const Json& ctrl, U16 deviceId, Enclosure& e) {
-    e.config = deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-    e.cfg = e.config.enclosure(deviceId);
+    e.config = liveConfig(ctrl);
+    e.cfg = e.config->enclosure(deviceId);
     if (!e.cfg)
         return false;
     e.doc = e.cfg->doc;
@@ -167,7 +167,7 @@ Bytes configurationPage(const Enclosure& e) {
 // The drive in slot element k, null for an empty slot.
 const CfgDrive* driveInSlot(const Enclosure& e, size_t k) {
     for (size_t i : e.cfg->drives) {
-        const CfgDrive& d = e.config.drives[i];
+        const CfgDrive& d = e.config->drives[i];
         if (d.slot == e.cfg->slotOffset + k)
             return &d;
     }

@@ -28,7 +28,19 @@ struct Session {
     Host host;
     Faults faults;
     Transcript transcript;
-    bool dirty = false;  // the host changed since it was last written
+    bool dirty = false;  // the request being answered changed the host
+    // The host changed since state.json was last written. The state is
+    // written once, as the session ends (QJ_EXIT_LIB, or the end of the
+    // process that holds it), not after every change.
+    bool unsaved = false;
+    long owner = 0;  // the process that opened the session
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // A process that ends without QJ_EXIT_LIB still leaves its changes in
+    // the state, before the lock is given up.
+    ~Session();
 };
 
 struct Call {
@@ -86,7 +98,9 @@ U32 handleSmp(Session& s, Call& c);
 // Answers to DCMD opcodes beyond the identity reads. A handler gets the
 // addressed controller and the request once it has been judged valid, writes
 // its answer with c.deliver (when the direction reads) and returns the
-// status; changes to the host go through s.host.doc() and set s.dirty.
+// status; changes to the host go through s.host.doc() (or s.host.writable()
+// on what was read) and set s.dirty. Reads go through the const view only,
+// so that what the session derived from the host stays (SimHost.h).
 using DcmdHandler = U32 (*)(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
                             U8* data, bool reads);
 // Registers `handler` for `opcode`; a later registration of the same opcode

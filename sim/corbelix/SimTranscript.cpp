@@ -14,20 +14,36 @@ namespace {
 
 constexpr off_t kRotateAt = 8 * 1024 * 1024;
 
+int openForAppend(const std::string& dir) {
+    const std::string path = dir + "/" + kTranscriptFile;
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
 }  // namespace
+
+void Transcript::hold() {
+    release();
+    if (!dir_.empty())
+        fd_ = openForAppend(dir_);
+}
+
+void Transcript::release() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
 
 void Transcript::append(const Json& line) const {
     if (dir_.empty())
         return;
-    const std::string path = dir_ + "/" + kTranscriptFile;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = fd_ >= 0 ? fd_ : openForAppend(dir_);
     if (fd < 0)
         return;
     const std::string data = line.dump() + "\n";
     const ssize_t written = ::write(fd, data.data(), data.size());
     (void)written;
-    ::close(fd);
+    if (fd != fd_)
+        ::close(fd);
 }
 
 void Transcript::rotateIfLarge() const {

@@ -57,7 +57,8 @@ U32 ldBbmLogListGet(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T
         return status::kFwInvalidCmd;
     if ((in.mbox.w[0] & 0xFFFFFF00u) != 0 || in.mbox.w[1] != 0 || in.mbox.w[2] != 0)
         return status::kFwInvalidParameter;
-    const Configuration cfg = liveConfiguration(ctrl);
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     std::vector<U8> out(sizeof(KX_LD_BBM_LOG_LIST), 0);
     U32 count = 0;
     for (const CfgVirtualDrive& vd : cfg.virtualDrives) {

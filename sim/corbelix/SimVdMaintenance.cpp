@@ -81,7 +81,7 @@ U32 ldClearBlocked(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& i
         if (one.vd->access != KX_LD_ACCESS_BLOCKED)
             return OXU_STAT_WRONG_STATE;
     }
-    const Configuration cfg = all ? liveConfiguration(ctrl) : one.cfg;
+    const Configuration cfg = all ? *liveConfig(ctrl) : one.cfg;
     Json& live = controllerDoc(s, ctrl);
     for (const CfgVirtualDrive& v : cfg.virtualDrives) {
         if (v.access != KX_LD_ACCESS_BLOCKED || (!all && v.targetId != one.vd->targetId))

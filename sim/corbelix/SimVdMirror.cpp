@@ -52,7 +52,7 @@ U32 reshape(Session& s, const Json& ctrl, Change change) {
     if (status != status::kOk)
         return status;
     try {
-        liveConfiguration(after);
+        liveConfig(after);
     } catch (const ScenarioError&) {
         return status::kFwInvalidParameter;
     }
@@ -198,7 +198,7 @@ U32 mirrorView(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in,
     after["diskGroups"][t.vd->diskGroup].erase("brokenMirror");
     Configuration view;
     try {
-        view = liveConfiguration(after);
+        view = *liveConfig(after);
     } catch (const ScenarioError&) {
         return status::kFwInvalidParameter;
     }

@@ -257,7 +257,7 @@ void putProgress(KX_PROGRESS& out, const BgOpState& st) {
 U32 ldProgress(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                bool reads) {
     const Json* vd = findVirtualDrive(ctrl, in.mbox.b[0]);
-    if (!vd || !liveConfiguration(ctrl).virtualDrive(in.mbox.b[0]))
+    if (!vd || !liveConfig(ctrl)->virtualDrive(in.mbox.b[0]))
         return status::kFwDeviceNotFound;
     const U32 now = firmwareNowSeconds();
     KX_LD_PROGRESS progress;
@@ -328,10 +328,6 @@ DcmdRegistration registration{
 
 }  // namespace
 
-Configuration liveConfiguration(const Json& ctrl) {
-    return deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
-}
-
 bool vdOnlyByte4(const QJ_DCMD_INPUT_T& in, U8 maxByte4) {
     return in.mbox.b[4] <= maxByte4 && in.mbox.b[5] == 0 && in.mbox.b[6] == 0 &&
            in.mbox.b[7] == 0 && in.mbox.w[2] == 0;
@@ -360,7 +356,7 @@ U32 vdBusyStatus(const Json& vd, U32 now) {
 U32 findVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, VdTarget& t) {
     KX_LD_REF ref;
     std::memcpy(&ref, in.mbox.b, sizeof(ref));
-    t.cfg = liveConfiguration(ctrl);
+    t.cfg = *liveConfig(ctrl);
     t.vd = t.cfg.virtualDrive(static_cast<U16>(ref.targetId | ref.targetIdMsb << 8));
     if (!t.vd)
         return status::kFwDeviceNotFound;

@@ -25,8 +25,6 @@ U32 findVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, VdTarg
 // the reference and a byte 4 of at most `maxByte4` set, and idle.
 U32 findIdleVdTarget(Session& s, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8 maxByte4,
                      VdTarget& t);
-// The controller's configuration as its scenario entry gives it.
-Configuration liveConfiguration(const Json& ctrl);
 // Only the reference and a byte 4 of at most `maxByte4` are set.
 bool vdOnlyByte4(const QJ_DCMD_INPUT_T& in, U8 maxByte4);
 // Whether any operation runs on the drive at `now`, and the status a start

@@ -198,8 +198,8 @@ void gptEntriesBlock(const Json& disk, U64 lba, U32 blockSize, Bytes& block) {
 
 ScsiAnswer virtualDriveRead(const Json& ctrl, const Json& vd, const U8* cdb, U32 allocation) {
     ScsiAnswer a;
-    const Configuration cfg =
-        deriveConfiguration(ctrl, "controller " + std::to_string(num(ctrl, "index")));
+    const ConfigRef derived = liveConfig(ctrl);
+    const Configuration& cfg = *derived;
     const CfgVirtualDrive* v = cfg.virtualDrive(static_cast<U16>(num(vd, "targetId")));
     if (!v) {
         checkCondition(a, 0x02, 0x04, 0x00);  // not ready

@@ -207,7 +207,7 @@ U32 ldGetProperties(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& 
             return status::kFwInvalidParameter;
     }
     KX_LD_INFO info;
-    if (!fillLdInfo(liveConfiguration(ctrl), in.mbox.b[0], info))
+    if (!fillLdInfo(*liveConfig(ctrl), in.mbox.b[0], info))
         return status::kFwDeviceNotFound;
     return answer(c, in, data, reads, &info.ldConfig.properties, sizeof(KX_LD_PROPERTIES));
 }

@@ -213,7 +213,7 @@ U32 reconsStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, 
     Json after = live;
     applyLayout(after, t.vd->diskGroup, t.vd->targetId, layout);
     try {
-        liveConfiguration(after);
+        liveConfig(after);
     } catch (const ScenarioError&) {
         return status::kFwInvalidParameter;
     }
@@ -238,7 +238,8 @@ void reconsDone(Session& s, Json& ctrl, Json& device, BgOp, const Json& entry) {
     const Json before = ctrl;
     applyLayout(ctrl, group, targetId, layout);
     try {
-        const Configuration cfg = liveConfiguration(ctrl);
+        const ConfigRef derived = liveConfig(ctrl);
+        const Configuration& cfg = *derived;
         if (const CfgVirtualDrive* vd = cfg.virtualDrive(targetId))
             logVdEvent(s, ctrl, kEvtReconDone, *vd, "Reconstruction complete on " + vdName(*vd));
     } catch (const ScenarioError&) {

@@ -370,4 +370,26 @@ TEST(DriveFirmware, ParallelRefusals) {
     EXPECT_NE(idle.out.find("Parallel Drive FW Update is not in progress"), std::string::npos);
 }
 
+// The command's own snapshot (the configuration's third and fourth reads,
+// the drive list's third) failing once: the status stops with the failure
+// rather than walk drives that a retaken snapshot frees.
+TEST(DriveFirmware, FailedSnapshotStopsTheParallelStatus) {
+    for (const json& fault : {json{{"opcode", "0x04010000"}, {"call", 3}, {"status", 3}},
+                              json{{"opcode", "0x04010000"}, {"call", 4}, {"status", 12}},
+                              json{{"opcode", "0x02010000"}, {"call", 3}, {"busy", true}}}) {
+        SCOPED_TRACE(fault.dump());
+        e2e::SimHost host;
+        const std::string image = testfw::image("P300");
+        ASSERT_EQ(download(host, {"/c0/e252/s0,1,3", "download", "src=fw.bin", "parallel"}, &image)
+                      .exitCode,
+                  0);
+        host.faults(json::array({fault}));
+        const e2e::RunResult r = host.run({"/c0/e252/s0-3", "download", "status", "J"});
+        const json status = e2e::cmdStatusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

@@ -212,6 +212,18 @@ TEST(ForeignOps, RefusalsLeaveTheHostAsItWas) {
         {fixture("whole_group_and_spare.json"), {"/c0/fall", "import", "preview"},
          {{"opcode", "0x04060300"}, {"status", "0x8100"}}, 255,
          "Failed to read foreign configuration"},
+        // The snapshot taken again after the foreign scan cannot read the
+        // configuration (its third read): the command stops there, before
+        // a report would walk groups whose drives a later retake frees.
+        {fixture("whole_group_and_spare.json"), {"/c0/fall", "import", "preview"},
+         {{"opcode", "0x04010000"}, {"call", 3}, {"status", 3}}, 255,
+         "Operation on foreign configuration failed"},
+        {fixture("whole_group_and_spare.json"), {"/c0/fall", "import"},
+         {{"opcode", "0x04010000"}, {"call", 3}, {"status", 3}}, 255,
+         "Operation on foreign configuration failed"},
+        {fixture("whole_group_and_spare.json"), {"/c0/fall", "show", "all"},
+         {{"opcode", "0x04010000"}, {"call", 4}, {"status", 12}}, 255,
+         "Operation on foreign configuration failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.fault.dump());

@@ -1,5 +1,6 @@
 #include "tests/support/SimChild.h"
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +11,31 @@
 
 #include "libmods/CtrlMgmt/ControllerMgmt.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/PelUtil/RunFlags.h"
 
 namespace simchild {
+
+namespace {
+
+// The simulated library writes the host's state as its session ends. A child
+// that leaves by _exit ends the session first, as the tool does on its way
+// out, when the body left one open.
+void endLibrarySession() {
+    const std::string lib =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libcorbelix.so").string();
+    void* handle = ::dlopen(lib.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        return;
+    auto entry = reinterpret_cast<PROCESSLIBCOMMANDPTR>(::dlsym(handle, "ProcessLibCommand"));
+    if (entry) {
+        QJ_LIB_CMD_PARAM_T exit = qjLibRequest(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB, 0, nullptr, 0);
+        entry(&exit);
+    }
+    ::dlclose(handle);
+}
+
+}  // namespace
 
 Json fixture(const std::string& relativePath) {
     std::ifstream in(std::string(TOVRANE_FIXTURES) + "/sim/" + relativePath);
@@ -57,6 +80,7 @@ std::string SimHost::run(const std::function<std::string()>& body) const {
         if (::chdir(dir_.c_str()) != 0)
             ::_exit(3);
         const std::string out = body();
+        endLibrarySession();
         size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);

@@ -167,22 +167,31 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     else if (busy && run.exitCode != 250)
         found.push_back({"status", "busy with exit " + std::to_string(run.exitCode)});
 
-    // 4. No success for a refused change, and no change the clean run does not make.
+    // 4. No success for a refused change, and no change by a call the clean
+    // run made of a request it only read with. Calls beyond those of the
+    // clean run are the failure's own (the close of a flash session a
+    // failed download left open undoes what the run began).
     std::set<std::string> cleanChanges;
+    std::map<std::string, int> cleanCalls;
     for (const json& line : cleanTranscript) {
+        ++cleanCalls[requestOf(line)];
         if (line.value("changed", false))
             cleanChanges.insert(requestOf(line));
     }
+    std::map<std::string, int> calls;
     bool retried = false;
     bool pastFault = false;
     for (const json& line : run.transcript) {
         const std::string request = requestOf(line);
+        const int call = ++calls[request];
         if (line.contains("fault"))
             pastFault = true;
         else if (pastFault && target && request == target->request && line.value("changed", false))
             retried = true;
-        if (line.value("changed", false) && !cleanChanges.count(request))
-            found.push_back({"change", "changed by " + request + ", which the clean run only reads"});
+        if (line.value("changed", false) && call <= cleanCalls[request] &&
+            !cleanChanges.count(request))
+            found.push_back({"change", "changed by " + request + "#" + std::to_string(call) +
+                                           ", a call the clean run only reads with"});
     }
     if (target && target->changed && isRefusal(fault) && allSuccess && run.exitCode == 0 &&
         !retried)

@@ -15,13 +15,6 @@ using testsupport::childEnvironment;
 using testsupport::spawnAndWait;
 using testsupport::Spawned;
 
-std::string freshDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tovrane-sweep-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
-
 std::vector<nlohmann::json> transcriptOf(const std::string& dir) {
     std::vector<nlohmann::json> lines;
     std::ifstream in(fs::path(dir) / "transcript.jsonl");
@@ -37,9 +30,18 @@ std::vector<nlohmann::json> transcriptOf(const std::string& dir) {
 
 }  // namespace
 
+std::string freshDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tovrane-sweep-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
 Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
-                int seconds) {
+                int seconds, std::string* keep) {
     const std::string dir = freshDir();
+    if (!host.seed.empty())
+        fs::copy(host.seed, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     if (!host.faults.is_null())
         std::ofstream(fs::path(dir) / "faults.json") << host.faults.dump();
     std::vector<std::string> set = {"TOVRANE_SIM_DIR=" + dir};
@@ -58,6 +60,10 @@ Outcome runTool(const std::string& tool, const std::vector<std::string>& args, c
     o.signal = s.signal;
     o.timedOut = s.timedOut;
     o.transcript = transcriptOf(dir);
+    if (keep) {
+        *keep = dir;
+        return o;
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
     return o;

@@ -21,12 +21,17 @@ struct Outcome {
 struct Host {
     std::string scenario;   // a scenario file, or "" for the built-in host
     nlohmann::json faults;  // fault rules, or null
+    std::string seed;       // a folder whose files the fresh folder starts with, or ""
 };
 
-// Runs `tool args` on a fresh state folder set up as `host` says, then
-// removes the folder; the process is killed after `seconds`.
+// Runs `tool args` on a fresh state folder set up as `host` says (the folder
+// is also the working directory), then removes the folder unless `keep`
+// names where it is left; the process is killed after `seconds`.
 Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
-                int seconds);
+                int seconds, std::string* keep = nullptr);
+
+// A fresh, empty folder of the sweep's own under the temporary folder.
+std::string freshDir();
 
 // Empty when the text is one well-formed XML document, else the checker's complaint.
 std::string xmlComplaint(const std::string& text);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/sweep/SweepHosts.h"
 #include "tests/sweep/SweepJudge.h"
 #include "tests/sweep/SweepRun.h"
 
@@ -32,7 +34,20 @@ struct Command {
     std::string scenario;  // a path, or "" for the built-in host
     std::vector<std::string> args;
     std::string text;      // the words joined, as the table names it
+    std::vector<sweep::MadeFile> files;             // made in the working folder first
+    std::vector<std::vector<std::string>> before;   // run cleanly first, in order
+    std::string problem;   // why the command cannot run as the table says
 };
+
+// The folder a command's runs start from, made when first wanted and made
+// again once it is older than the operations it may have started last.
+struct Seed {
+    std::mutex lock;
+    std::string dir;
+    std::chrono::steady_clock::time_point made;
+    std::vector<std::string> old;  // earlier folders, which runs may still copy
+};
+constexpr std::chrono::minutes kSeedAge{10};
 
 struct Known {
     std::string command, target, fault, check, reason;
@@ -78,7 +93,59 @@ bool readLines(const std::string& path, std::vector<std::vector<std::string>>& r
     return true;
 }
 
-std::vector<Command> loadCommands(const Options& o) {
+// A scenario that is a JSON Patch (an array) is applied to the built-in
+// host; the result is written to `work`, once per file.
+std::string scenarioOf(const Options& o, const std::string& name, const std::string& work,
+                       std::string& problem) {
+    const std::string path = std::string(TOVRANE_FIXTURES) + "/sim/" + name;
+    std::ifstream in(path);
+    json doc;
+    try {
+        doc = json::parse(in);
+    } catch (const std::exception& ex) {
+        problem = "the scenario " + name + " does not read: " + ex.what();
+        return path;
+    }
+    if (!doc.is_array())
+        return path;
+    std::string flat = name;
+    std::replace(flat.begin(), flat.end(), '/', '_');
+    const std::string out = work + "/" + flat;
+    if (std::ifstream(out))
+        return out;
+    const json host = sweep::patchedBuiltInHost(o.tool, doc, o.timeout, problem);
+    if (!host.is_null())
+        std::ofstream(out) << host.dump(2);
+    return out;
+}
+
+// The columns after the words: the files to make ("name=maker ...", or -)
+// and the commands to run first ("words; words", or -).
+void setupOf(const std::vector<std::string>& row, Command& c) {
+    if (row.size() > 2 && row[2] != "-") {
+        for (const std::string& entry : splitWords(row[2])) {
+            const size_t eq = entry.find('=');
+            sweep::MadeFile f;
+            if (eq == std::string::npos || eq == 0 ||
+                !sweep::makeFile(entry.substr(eq + 1), f.bytes)) {
+                c.problem = "no file can be made for " + entry;
+                continue;
+            }
+            f.name = entry.substr(0, eq);
+            c.files.push_back(f);
+        }
+    }
+    if (row.size() > 3 && row[3] != "-") {
+        std::istringstream in(row[3]);
+        for (std::string one; std::getline(in, one, ';');) {
+            std::vector<std::string> words = splitWords(one);
+            if (!words.empty())
+                c.before.push_back(words);
+        }
+    }
+}
+
+std::vector<Command> loadCommands(const Options& o, const std::string& work) {
     std::vector<std::vector<std::string>> rows;
     if (!readLines(o.commands, rows)) {
         std::cerr << "cannot read " << o.commands << "\n";
@@ -89,12 +156,13 @@ std::vector<Command> loadCommands(const Options& o) {
         if (row.size() < 2)
             continue;
         Command c;
-        if (row[0] != "-")
-            c.scenario = std::string(TOVRANE_FIXTURES) + "/sim/" + row[0];
         c.args = splitWords(row[1]);
         c.text = row[1];
         if (!o.only.empty() && c.text.find(o.only) == std::string::npos)
             continue;
+        if (row[0] != "-")
+            c.scenario = scenarioOf(o, row[0], work, c.problem);
+        setupOf(row, c);
         out.push_back(c);
     }
     return out;
@@ -172,7 +240,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--only")
             o.only = value();
         else if (a == "--tool")
-            o.tool = value();
+            o.tool = std::filesystem::absolute(value()).string();  // runs start elsewhere
         else if (a == "--commands")
             o.commands = value();
         else if (a == "--expectations")
@@ -192,8 +260,10 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<Command> commands = loadCommands(o);
+    const std::string work = sweep::freshDir();
+    const std::vector<Command> commands = loadCommands(o, work);
     std::vector<Known> known = loadKnown(o);
+    std::vector<Seed> seeds(commands.size());
 
     std::mutex lock;
     std::vector<Row> rows;
@@ -218,6 +288,25 @@ int main(int argc, char** argv) {
             rows.push_back(r);
         }
     };
+    // The seed folder of command i ("" when it needs none), and why it has
+    // none when it should.
+    auto seedOf = [&](size_t i, std::string& problem) -> std::string {
+        const Command& c = commands[i];
+        if (c.files.empty() && c.before.empty())
+            return "";
+        Seed& s = seeds[i];
+        std::lock_guard<std::mutex> guard(s.lock);
+        const auto now = std::chrono::steady_clock::now();
+        if (s.dir.empty() || (!c.before.empty() && now - s.made > kSeedAge)) {
+            if (!s.dir.empty())
+                s.old.push_back(s.dir);
+            s.dir = sweep::makeSeed(o.tool, c.scenario, c.files, c.before, o.timeout, problem);
+            s.made = now;
+        }
+        if (s.dir.empty() && problem.empty())
+            problem = "its host could not be made";
+        return s.dir;
+    };
     auto pool = [&](const std::function<void(size_t)>& work, size_t count) {
         next = 0;
         std::vector<std::thread> threads;
@@ -235,7 +324,14 @@ int main(int argc, char** argv) {
     pool(
         [&](size_t i) {
             const Command& c = commands[i];
-            const sweep::Outcome run = sweep::runTool(o.tool, c.args, {c.scenario, json()}, o.timeout);
+            std::string problem = c.problem;
+            const std::string seed = problem.empty() ? seedOf(i, problem) : "";
+            if (!problem.empty()) {
+                record(c.text, "-", "-", {{"clean", problem}});
+                return;
+            }
+            const sweep::Outcome run =
+                sweep::runTool(o.tool, c.args, {c.scenario, json(), seed}, o.timeout);
             ++runs;
             std::vector<sweep::Finding> found = sweep::judge(c.args, run, nullptr, nullptr, run.transcript);
             if (run.exitCode != 0)
@@ -256,8 +352,14 @@ int main(int argc, char** argv) {
             const Command& c = commands[job.command];
             json rule = job.target.rule;
             rule.update(job.fault.what);
+            std::string problem;
+            const std::string seed = seedOf(job.command, problem);
+            if (!problem.empty()) {
+                record(c.text, job.target.name(), job.fault.name, {{"clean", problem}});
+                return;
+            }
             const sweep::Outcome run =
-                sweep::runTool(o.tool, c.args, {c.scenario, json::array({rule})}, o.timeout);
+                sweep::runTool(o.tool, c.args, {c.scenario, json::array({rule}), seed}, o.timeout);
             ++runs;
             const bool fired = std::any_of(run.transcript.begin(), run.transcript.end(),
                                            [](const json& l) { return l.contains("fault"); });
@@ -269,6 +371,16 @@ int main(int argc, char** argv) {
                    sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command]));
         },
         jobs.size());
+
+    std::error_code ec;
+    for (Seed& s : seeds) {
+        s.old.push_back(s.dir);
+        for (const std::string& dir : s.old) {
+            if (!dir.empty())
+                std::filesystem::remove_all(dir, ec);
+        }
+    }
+    std::filesystem::remove_all(work, ec);
 
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return std::tie(a.command, a.target, a.fault, a.check) <

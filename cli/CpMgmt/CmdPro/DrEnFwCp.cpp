@@ -123,7 +123,13 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     rmPtr_ = controller ? RaidManager::getInstance(controller) : nullptr;
     if (!rmPtr_)
         return refuse("Memory Allocation Failed");
-    rmPtr_->initialize();
+    // A refresh that failed would be taken again in the middle of a report,
+    // freeing the drives it walks: stop here with its status.
+    const int refreshed = rmPtr_->initialize();
+    if (refreshed != 0) {
+        handleOuput(refreshed, "Failed to communicate with the Controller.");
+        return refreshed;
+    }
     Adapter* adapter = nullptr;
     if (rmPtr_->getAdapter(&adapter) != 0 || !adapter)
         return refuse("Failed to communicate with the Controller.");

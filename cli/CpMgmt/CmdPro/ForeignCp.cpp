@@ -263,7 +263,11 @@ int ForeignCp::verifySettings(KeyValueAdapter& KeyValues) {
         return returnStatus(-1, "Individual foreign configuration display not supported. Use /fall");
 
     adapter->isPISupported(&supportedCtrlPI);
-    rmPtr_->initialize();
+    // Without a fresh snapshot the reports below would take one mid-walk,
+    // freeing the drives the foreign groups point to.
+    const int refreshed = rmPtr_->initialize();
+    if (refreshed != 0)
+        return refreshed;
     updatedForeignCount();
     return 0;
 }

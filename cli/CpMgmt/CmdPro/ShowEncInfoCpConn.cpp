@@ -111,6 +111,10 @@ std::string ShowEncInfoCp::getConnameAndPhyInfo(U8 connectedPortNumbers, U8 encl
             DEBUG_LOG(3, "ShowEncInfoCp::getConnameAndPhyInfo lane table status %d", status);
         }
     } else {
+        // A count past the PHY table names PHYs that are not there.
+        constexpr U32 kPhySlots =
+            sizeof(KX_SAS_PHY_CONNECTIONS::phy) / sizeof(KX_SAS_PHY_CONNECTIONS::phy[0]);
+        phyCount = std::min(phyCount, kPhySlots);
         for (U32 phy = 0; phy < phyCount; ++phy) {
             U32 port = 0;
             U8 connector = kNoConnector;

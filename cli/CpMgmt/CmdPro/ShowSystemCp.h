@@ -95,15 +95,15 @@ class ShowSystemCp : public MWCliRootCp {
     int runStatus() const;
     // Fills the status block (on the headline) and remembers its code.
     void buildStatus(int code, const std::string& text, json::Object& status);
+    // A block about to be printed as a success while a step before it
+    // failed shows that failure instead, so block and exit code agree.
+    void settleStatus(const std::string& text, json::Object& status);
 
     CpControllerMgmt* CpCtrlMgmtPtr = nullptr;
     ArrayList<CpController*>* cpControllerListPtr = nullptr;
     PhysicalDevice* pdPtrTmp = nullptr;
     int firstFailure_ = 0;
     int blockStatus_ = 0;
-    // Drive lists made for this command alone (no snapshot), with their
-    // drives; freed with the processor.
-    std::vector<ArrayList<PhysicalDevice*>*> freshPdLists_;
 
     // --- "show file=" state.
     // Prints the refusal block of an image file; -1.

@@ -15,6 +15,7 @@
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
+#include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -308,11 +309,6 @@ int fillRaidRow(CpController* cpControllerPtr, json::Object& row) {
 ShowSystemCp::ShowSystemCp() = default;
 
 ShowSystemCp::~ShowSystemCp() {
-    for (ArrayList<PhysicalDevice*>* list : freshPdLists_) {
-        for (U16 i = 0; i < list->getCount(); ++i)
-            delete list->get(i);
-        delete list;
-    }
     if (cpControllerListPtr) {
         for (U16 i = 0; i < cpControllerListPtr->getCount(); ++i)
             delete cpControllerListPtr->get(i);
@@ -355,6 +351,11 @@ void ShowSystemCp::buildStatus(int code, const std::string& text, json::Object& 
     blockStatus_ = code;
 }
 
+void ShowSystemCp::settleStatus(const std::string& text, json::Object& status) {
+    if (blockStatus_ == 0 && firstFailure_ != 0)
+        buildStatus(firstFailure_, text, status);
+}
+
 int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(INFO, "Entering ShowSystemCp::process");
     // This processor prints its own result object.
@@ -374,10 +375,14 @@ int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObj
         return 250;
     }
     const U8 count = static_cast<U8>(cpControllerListPtr ? cpControllerListPtr->getCount() : 0);
+    // A RAID library that did not start leaves its controllers out of every
+    // count and row below.
+    noteFailure(static_cast<int>(CorbelixOxuDp::getInstance()->getLibInitStatus()));
 
     int status = 0;
     if (attrs.count(TOKEN_CTRL_CNT) > 0) {
         PrintCtrlCount(count);
+        status = runStatus();
     } else if (attrs.count(TOKEN_ALL) > 0) {
         ShwSystemOverview(cpControllerPtr, count);
         status = runStatus();
@@ -520,6 +525,7 @@ void ShowSystemCp::PrintCtrlCount(U8 count) {
     json::Object status;
     getHeadline(status);
     buildStatus(0, "", status);
+    settleStatus("", status);
     json::Object response;
     response["Controller Count"] = json::Number(count);
     buildnPrintObj(status, response);
@@ -536,6 +542,7 @@ void ShowSystemCp::ShowSystemSummary(U8 count) {
         text = failureText(basicStatus, "Failed to get Information from Host");
     if (basicStatus == 0 && count == 0) {
         buildStatus(0, "", status);
+        settleStatus("", status);
         buildnPrintObj(status, basic);
         DEBUG_LOG(INFO, "Exiting ShowSystemCp::ShowSystemSummary");
         return;
@@ -549,6 +556,7 @@ void ShowSystemCp::ShowSystemSummary(U8 count) {
         objObj["Legacy Message"] = json::String(getCtrlLegends());
     if (!walk.handled)
         buildStatus(basicStatus, text, status);
+    settleStatus(text, status);
     buildnPrintObj(status, objObj);
     DEBUG_LOG(INFO, "Exiting ShowSystemCp::ShowSystemSummary");
 }

@@ -41,6 +41,7 @@ void ShowSystemCp::ShwSystemOverview(CpController*, U8 count) {
         buildStatus(basicStatus, failureText(basicStatus, "Failed to get Host Info"), status);
     } else if (count == 0) {
         buildStatus(0, "", status);
+        settleStatus("", status);
         buildnPrintObj(status, basic);
         DEBUG_LOG(INFO, "Exiting ShowSystemCp::ShwSystemOverview");
         return;
@@ -83,6 +84,7 @@ void ShowSystemCp::ShwSystemOverview(CpController*, U8 count) {
         objObj["IT System Overview"] = hbaRows;
         objObj["Legacy Message"] = json::String(getCtrlLegends());
     }
+    settleStatus(text, status);
     buildnPrintObj(status, objObj);
     DEBUG_LOG(INFO, "Exiting ShowSystemCp::ShwSystemOverview");
 }
@@ -118,11 +120,9 @@ int ShowSystemCp::GetPDInfo(CpController* cpControllerPtr, json::Array& rows) {
     RaidManager* rm = controller ? RaidManager::getInstance(controller) : nullptr;
     if (!rm)
         return -1;
-    // Without a configuration snapshot the manager hands out a list made for
-    // this call, which is then ours; it is kept until the report is printed,
-    // since the drive legend comes from one of its drives.
-    VdList* snapshotVds = nullptr;
-    const bool fresh = rm->getVdList(&snapshotVds) != 0;
+    // The manager keeps every list it hands out, a fresh one made while no
+    // snapshot is taken too, until the run ends: the drive legend printed
+    // with the report comes from one of its drives.
     PdList* drives = nullptr;
     const int status = rm->getPdList(&drives);
     if (status != 0) {
@@ -131,8 +131,6 @@ int ShowSystemCp::GetPDInfo(CpController* cpControllerPtr, json::Array& rows) {
     }
     if (!drives)
         return 0;
-    if (fresh)
-        freshPdLists_.push_back(drives);
     drives->sort(&sortPDs);
     for (U16 i = 0; i < drives->getCount(); ++i) {
         PhysicalDevice* pd = drives->get(i);

@@ -37,14 +37,16 @@ class CpControllerMgmt {
 
     virtual ~CpControllerMgmt();
 
+    // The readiness read of a RAID-library controller: false when the
+    // controller must be dropped. Public for the hostile-firmware target,
+    // which runs it before each command as selection does.
+    bool passesReadiness(Controller* controller);
+
   private:
     CpControllerMgmt();
     CpControllerMgmt(const CpControllerMgmt&) = delete;
     CpControllerMgmt& operator=(const CpControllerMgmt&) = delete;
 
-    // The readiness read of a RAID-library controller: false when the
-    // controller must be dropped.
-    bool passesReadiness(Controller* controller);
     void appendController(Controller* controller);
     int exitLibraries();
     void freeControllers();

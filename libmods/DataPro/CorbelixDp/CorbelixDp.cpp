@@ -112,7 +112,7 @@ CorbelixDp::CorbelixDp(const std::string& libraryName, const std::string& entryN
     QJ_LIB_CMD_PARAM_T param = qjInitLibRequest(ctrlList);
     // The provider stays bound whatever the library answers; exploring finds
     // out whether it works.
-    processLibCommand(&param);
+    libInitStatus_ = processLibCommand(&param);
 }
 
 CorbelixDp::~CorbelixDp() {}

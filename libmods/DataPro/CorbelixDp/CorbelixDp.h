@@ -43,6 +43,11 @@ class CorbelixDp : public OxuDataProvider {
     // again.
     static bool isRetryNeeded(const U8* sense);
 
+    // What the library answered its start (QJ_INIT_LIB); 0 when it started
+    // or no library was loaded. A report that would otherwise count no
+    // controllers tells a library that did not start from a host without any.
+    U32 getLibInitStatus() const { return libInitStatus_; }
+
   protected:
     // Loads lib<libraryName>.so, binds entryName and initialises the library;
     // a provider without library or entry stays unbound.
@@ -54,6 +59,7 @@ class CorbelixDp : public OxuDataProvider {
     void* corbelixHandle_ = nullptr;
     PROCESSLIBCOMMANDPTR pLibCmdPtr_ = nullptr;
     bool retryNeeded = false;
+    U32 libInitStatus_ = 0;
 
   private:
     int sendScsi(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U8* buf, U8 dir,

@@ -60,6 +60,13 @@ SnapShotRaidManager::SnapShotRaidManager(RmData* rmDataPtr, Controller* controll
     : RaidManager(rmDataPtr, controllerPtr) {}
 
 SnapShotRaidManager::~SnapShotRaidManager() {
+    for (const AnsweredList& answered : answeredLists_) {
+        if (answered.ownsDrives) {
+            for (U16 i = 0; i < answered.list->getCount(); ++i)
+                delete answered.list->get(i);
+        }
+        delete answered.list;
+    }
     delete pdListPtr_;
     delete pdUncfgListPtr_;
     delete rmCfgPtr_;
@@ -96,18 +103,6 @@ int keptOrMade(RmData* data, int (RmData::*make)(T**), T*& slot, T** out) {
         }
     }
     *out = slot;
-    return 0;
-}
-
-// A drive list of the snapshot once it is taken; before, the data object's
-// own answer.
-int snapshotPdList(bool taken, PdList* kept, RmData* data, int (RmData::*fetch)(PdList**),
-                   PdList** pdListPtrP) {
-    if (!taken)
-        return (data->*fetch)(pdListPtrP);
-    if (!pdListPtrP)
-        return -1;
-    *pdListPtrP = kept;
     return 0;
 }
 
@@ -235,19 +230,38 @@ int SnapShotRaidManager::getGhsList(SpareList** ghsListPtrP) {
     return 0;
 }
 
+// A drive list of the snapshot once it is taken; before, the data object's
+// own answer. Every caller borrows the lists the manager hands out, so the
+// manager keeps those answers and frees them with itself: the full drive
+// list with its drives, which are new objects of its own, the others without
+// (their drives are the data object's).
+int SnapShotRaidManager::answerPdList(PdList* kept, int (RmData::*fetch)(PdList**),
+                                      PdList** pdListPtrP, bool ownsDrives) {
+    if (!pdListPtrP)
+        return -1;
+    if (rmCfgPtr_) {
+        *pdListPtrP = kept;
+        return 0;
+    }
+    PdList* fetched = nullptr;
+    const int status = (rmDataPtr_->*fetch)(&fetched);
+    if (fetched) {
+        answeredLists_.push_back({fetched, ownsDrives});
+        *pdListPtrP = fetched;
+    }
+    return status;
+}
+
 int SnapShotRaidManager::getPdList(PdList** pdListPtrP) {
-    return snapshotPdList(rmCfgPtr_ != nullptr, pdListPtr_, rmDataPtr_, &RmData::getPdList,
-                          pdListPtrP);
+    return answerPdList(pdListPtr_, &RmData::getPdList, pdListPtrP, true);
 }
 
 int SnapShotRaidManager::getUncfgPdList(PdList** pdListPtrP) {
-    return snapshotPdList(rmCfgPtr_ != nullptr, pdUncfgListPtr_, rmDataPtr_,
-                          &RmData::getUncfgPdList, pdListPtrP);
+    return answerPdList(pdUncfgListPtr_, &RmData::getUncfgPdList, pdListPtrP, false);
 }
 
 int SnapShotRaidManager::getSystemPdList(PdList** pdListPtrP) {
-    return snapshotPdList(rmCfgPtr_ != nullptr, pdSystemListPtr_, rmDataPtr_,
-                          &RmData::getSystemPdList, pdListPtrP);
+    return answerPdList(pdSystemListPtr_, &RmData::getSystemPdList, pdListPtrP, false);
 }
 
 int SnapShotRaidManager::getUnsortedPdList(PdList** pdListPtrP) {

@@ -5,6 +5,8 @@
 // goes to the controller's configuration data object (RmData).
 #pragma once
 
+#include <vector>
+
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/callback.h"
@@ -427,6 +429,8 @@ class SnapShotRaidManager : public RaidManager {
 
     // Drops the snapshot's lists, RmCfg and Adapter (not the drive objects).
     void dropSnapshot();
+    int answerPdList(PdList* kept, int (RmData::*fetch)(PdList**), PdList** pdListPtrP,
+                     bool ownsDrives);
 
     Adapter* adpPtr_ = nullptr;
     PdList* pdListPtr_ = nullptr;  // unconfigured, then system, then array members
@@ -434,6 +438,13 @@ class SnapShotRaidManager : public RaidManager {
     PdList* pdUncfgListPtr_ = nullptr;
     PdList* pdSystemListPtr_ = nullptr;
     int foreignCfgCount_ = -1;  // -1: not read yet
+    // The drive lists the data object answered before the snapshot was taken
+    // (see answerPdList).
+    struct AnsweredList {
+        PdList* list;
+        bool ownsDrives;
+    };
+    std::vector<AnsweredList> answeredLists_;
 };
 
 // The sort order of getSortedConfigurablePdList: by coerced size, smallest

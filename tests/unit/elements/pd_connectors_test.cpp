@@ -2,9 +2,11 @@
 // the trimming of inquiry texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxu.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
@@ -205,6 +207,56 @@ TEST(DriveConnectors, ConnectorTextsFromTheControllerTables) {
     phys.erase(phys.begin() + 8, phys.end());
     EXPECT_EQ(connectorTexts(scenario),
               "0 0 'untouched'\n1 0 'untouched'\n2 0 'untouched'\n3 0 'untouched'\n");
+}
+
+// The controller's PHY table as it answers it, in hex: the count, the
+// reserved word and the 24 entries.
+std::string phyTableHex(const Json& scenario, const char* count) {
+    elemtest::SimHost host(scenario);
+    const std::string entries = host.run([] {
+        Controller* ctrl = elemtest::firstController();
+        RaidManager* rm = ctrl ? RaidManager::getInstance(ctrl) : nullptr;
+        Adapter* adapter = nullptr;
+        if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+            return std::string("no adapter");
+        std::string hex;
+        for (U8 phy = 0; phy < 24; ++phy) {
+            U8 entry[16] = {};
+            adapter->getPhyConnection(entry, phy);
+            for (U8 b : entry) {
+                char two[3];
+                std::snprintf(two, sizeof(two), "%02X", b);
+                hex += two;
+            }
+        }
+        return hex;
+    });
+    return std::string(count) + "00000000" + entries;
+}
+
+TEST(DriveConnectors, APhyCountPastTheTableIsHeldToItsEntries) {
+    // A controller whose PHY table claims 4294967295 PHYs: the connector
+    // texts come from the 24 entries it holds, and the walk ends there.
+    Json scenario = elemtest::fixture("drives/connectors_24_phys.json");
+    const std::string table = phyTableHex(scenario, "FFFFFFFF");
+    ASSERT_EQ(table.size(), 2u * 392);
+    scenario["controllers"][0]["records"]["KX_SAS_PHY_CONNECTIONS"] = table;
+    elemtest::SimHost host(scenario);
+    EXPECT_EQ(host.run([] {
+        Controller* ctrl = elemtest::firstController();
+        RaidManager* rm = ctrl ? RaidManager::getInstance(ctrl) : nullptr;
+        Adapter* adapter = nullptr;
+        U32 count = 0;
+        if (!rm || rm->getAdapter(&adapter) != 0 || !adapter || adapter->getPhyCount(&count) != 0)
+            return std::string("no count");
+        return std::to_string(count);
+    }),
+              "4294967295");
+    EXPECT_EQ(connectorTexts(scenario),
+              "0 0 'C2 x4 & C10 x4'\n"
+              "1 0 'C10  & C2 '\n"
+              "2 0 'C1 & C3 x2'\n"
+              "3 0 'C1 x4'\n");
 }
 
 }  // namespace

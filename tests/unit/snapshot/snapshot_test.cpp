@@ -209,13 +209,9 @@ TEST(Snapshot, WithoutSnapshotTheDriveListsComeFreshFromTheDataObject) {
         rm->getPdList(&b);
         const std::string text =
             deviceIds(a) + " / " + deviceIds(b) + (a != b ? " fresh" : " same");
-        // Lists that the data object builds on request, and their drives, are
-        // the caller's.
-        for (PdList* list : {a, b}) {
-            for (U16 i = 0; i < list->getCount(); ++i)
-                delete list->get(i);
-            delete list;
-        }
+        // Callers borrow every list the manager hands out: the lists the data
+        // object builds on request, and their drives, go with the manager
+        // (a sanitizer build reports them freed twice otherwise).
         DgList* dgs = nullptr;
         const int dgStatus = rm->getDgList(&dgs);
         VdList* vds = nullptr;
@@ -223,6 +219,29 @@ TEST(Snapshot, WithoutSnapshotTheDriveListsComeFreshFromTheDataObject) {
                std::to_string(rm->getVdList(&vds));
     });
     EXPECT_EQ(out, "0 1 2 3 / 0 1 2 3 fresh | dg 0 then vd 0");
+}
+
+TEST(Snapshot, ListsAnsweredWithoutSnapshotStayReadableUntilTheManagerGoes) {
+    // A report that goes on after a failed snapshot reads the data object's
+    // fresh lists, which must stay whole while later lists are read.
+    Json scenario = fixture("config/no_virtual_drives_one_spare.json");
+    scenario["faults"] = Json::array({{{"opcode", KX_DCMD_CFG_READ}, {"status", 3}}});
+    SimHost host(scenario);
+    const std::string out = host.run([] {
+        int status = -100;
+        RaidManager* rm = snapshot(&status);
+        PdList* first = nullptr;
+        PdList* second = nullptr;
+        const int firstStatus = rm->getPdList(&first);
+        const int secondStatus = rm->getPdList(&second);
+        std::string text = std::to_string(status) + " | " + std::to_string(firstStatus) + " " +
+                           deviceIds(first) + " | " + std::to_string(secondStatus) + " " +
+                           deviceIds(second);
+        text += " | first again " + deviceIds(first);
+        RaidManager::freeRmList();
+        return text;
+    });
+    EXPECT_EQ(out, "-1 | 0 0 1 2 3 | 0 0 1 2 3 | first again 0 1 2 3");
 }
 
 TEST(Snapshot, UnsortedListIsAlwaysANewOne) {

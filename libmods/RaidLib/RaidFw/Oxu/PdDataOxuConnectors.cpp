@@ -35,6 +35,8 @@ constexpr U8 kEnclSubtypeI2c = 6;
 constexpr U8 kEnclSubtypeNhpc = 14;
 constexpr size_t kLaneTable = 392;
 constexpr size_t kLaneCount = 24;
+// Entries of the controller's PHY table, whatever its count says.
+constexpr U32 kPhySlots = 24;
 
 // The two product identifications of the vendor's managed enclosures.
 const char* const kZelmorVendor = "Orvex";
@@ -204,6 +206,9 @@ int PdDataOxu::getConnectorName(U8 connectedPortNumbers, char* connname, bool is
         status = adapter->getPhyCount(&phyCount);
         if (status != 0)
             return status;
+        // A count past the table names PHYs that are not there; walking
+        // them would only spin through refusals.
+        phyCount = std::min(phyCount, kPhySlots);
         for (U32 phy = 0; phy < phyCount; ++phy) {
             U32 port = 0, portValid = 0;
             U8 connector = kNoConnector;

@@ -876,6 +876,10 @@ int VdDataOxu::getSscdTargetIdsList(KX_LD_TARGETID_LIST** list) {
     int status = send(KX_DCMD_LD_SSCD_GET_LDS, mbox, &head, sizeof(head));
     if (status != 0)
         return status;
+    // Target ids are 8 bits: a longer list is not believed (and no read of
+    // gigabytes is tried on its word).
+    if (head.count > 256)
+        return -1;
     const size_t bytes = head.count == 0 ? sizeof(head) : size_t(head.count) * 16;
     U8* buffer = new (std::nothrow) U8[bytes]();
     if (!buffer)
@@ -887,7 +891,11 @@ int VdDataOxu::getSscdTargetIdsList(KX_LD_TARGETID_LIST** list) {
         delete[] buffer;
         return status;
     }
-    *list = reinterpret_cast<KX_LD_TARGETID_LIST*>(buffer);
+    // The callers read up to the list's own size: no further than it was
+    // given room for.
+    KX_LD_TARGETID_LIST* answer = reinterpret_cast<KX_LD_TARGETID_LIST*>(buffer);
+    answer->size = std::min<U32>(answer->size, static_cast<U32>(bytes));
+    *list = answer;
     DEBUG_LOG(INFO, "Exiting VdDataOxu::getSscdTargetIdsList retCode = 0");
     return 0;
 }

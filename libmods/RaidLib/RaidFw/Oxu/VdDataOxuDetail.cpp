@@ -112,8 +112,9 @@ std::string hexBytes(const U8* bytes, size_t n) {
     return out;
 }
 
+// The list getSscdTargetIdsList hands out: bytes of new[].
 struct FreeList {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(KX_LD_TARGETID_LIST* p) const { delete[] reinterpret_cast<U8*>(p); }
 };
 
 // Whether the target id is among the list's first `count` ids, held to the
