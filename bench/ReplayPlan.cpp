@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <type_traits>
 
 namespace bench {
 
@@ -191,23 +191,29 @@ json summaryJson(const PlanSummary& summary) {
             {"repeated", repeated}};
 }
 
+namespace {
+
+// The plan is read inside the timed replay, so it is the requests' own bytes
+// behind a mark: reading it costs next to nothing beside the requests. A
+// plan is read only by the build that wrote it.
+constexpr char kPlanMark[8] = {'T', 'V', 'P', 'L', 'A', 'N', '1', '\n'};
+static_assert(std::is_trivially_copyable<PlannedRequest>::value, "a plan is written as bytes");
+
+}  // namespace
+
 bool writePlan(const std::string& file, const std::vector<PlannedRequest>& plan,
                std::string& error) {
-    FILE* f = std::fopen(file.c_str(), "w");
+    FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) {
         error = "cannot write " + file + ": " + std::strerror(errno);
         return false;
     }
-    for (const PlannedRequest& r : plan) {
-        char head[sizeof(r.head) * 2 + 1];
-        for (size_t i = 0; i < sizeof(r.head); ++i)
-            std::snprintf(head + 2 * i, 3, "%02x", r.head[i]);
-        std::fprintf(f, "%u %u %u %u %u %u %u %u %u %u %u %u %u %u %" PRIu64 " %u %s\n",
-                     static_cast<unsigned>(r.kind), r.cmdType, r.cmd, r.extConfig, r.ctrlId,
-                     r.dataSize, r.dir, r.opcode, r.target, r.device, r.lun, r.length,
-                     r.responseLength, r.flags, r.sasAddress, r.headLength, head);
-    }
-    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    const U64 count = plan.size();
+    bool ok = std::fwrite(kPlanMark, sizeof(kPlanMark), 1, f) == 1 &&
+              std::fwrite(&count, sizeof(count), 1, f) == 1 &&
+              (plan.empty() || std::fwrite(plan.data(), sizeof(PlannedRequest), plan.size(), f) ==
+                                   plan.size());
+    ok = std::fflush(f) == 0 && ok && !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) {
         error = "cannot write " + file + ": " + std::strerror(errno);
         return false;
@@ -217,43 +223,30 @@ bool writePlan(const std::string& file, const std::vector<PlannedRequest>& plan,
 
 bool readPlan(const std::string& file, std::vector<PlannedRequest>& plan, std::string& error) {
     plan.clear();
-    FILE* f = std::fopen(file.c_str(), "r");
+    FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) {
         error = "cannot read " + file + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = true;
-    for (;;) {
-        unsigned kind, cmdType, cmd, ext, dir, device, lun, headLength;
-        PlannedRequest r;
-        char head[sizeof(r.head) * 2 + 1];
-        const int n = std::fscanf(f, "%u %u %u %u %u %u %u %u %u %u %u %u %u %u %" SCNu64 " %u %40s",
-                                  &kind, &cmdType, &cmd, &ext, &r.ctrlId, &r.dataSize, &dir,
-                                  &r.opcode, &r.target, &device, &lun, &r.length, &r.responseLength,
-                                  &r.flags, &r.sasAddress, &headLength, head);
-        if (n == EOF)
-            break;
-        ok = n == 17 && kind <= static_cast<unsigned>(Kind::Smp) && std::strlen(head) == 40;
-        for (size_t i = 0; ok && i < sizeof(r.head); ++i) {
-            unsigned b = 0;
-            ok = std::sscanf(head + 2 * i, "%2x", &b) == 1;
-            r.head[i] = static_cast<U8>(b);
-        }
-        if (!ok)
-            break;
-        r.kind = static_cast<Kind>(kind);
-        r.cmdType = static_cast<U8>(cmdType);
-        r.cmd = static_cast<U8>(cmd);
-        r.extConfig = static_cast<U8>(ext);
-        r.dir = static_cast<U8>(dir);
-        r.device = static_cast<U8>(device);
-        r.lun = static_cast<U8>(lun);
-        r.headLength = static_cast<U8>(headLength);
-        plan.push_back(r);
+    char mark[sizeof(kPlanMark)] = {};
+    U64 count = 0;
+    bool ok = std::fread(mark, sizeof(mark), 1, f) == 1 &&
+              std::memcmp(mark, kPlanMark, sizeof(mark)) == 0 &&
+              std::fread(&count, sizeof(count), 1, f) == 1 && count <= (U64(1) << 32);
+    if (ok) {
+        plan.resize(static_cast<size_t>(count));
+        ok = count == 0 || std::fread(plan.data(), sizeof(PlannedRequest), plan.size(), f) ==
+                               plan.size();
+        // Nothing may follow the requests the count announces.
+        ok = ok && std::fgetc(f) == EOF;
     }
     std::fclose(f);
-    if (!ok)
+    for (size_t i = 0; ok && i < plan.size(); ++i)
+        ok = static_cast<U8>(plan[i].kind) <= static_cast<U8>(Kind::Smp);
+    if (!ok) {
+        plan.clear();
         error = file + ": not a request plan";
+    }
     return ok;
 }
 

@@ -31,6 +31,7 @@
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "tests/support/FreshCommand.h"
 
 namespace {
 
@@ -61,20 +62,7 @@ class Quiet {
 // ---- parsing -----------------------------------------------------------------------------------
 
 void parseOnce(const std::vector<std::string>& args) {
-    _gmwcliHelp = false;
-    _gbIsMWCli = false;
-    g_yacc_DGCount = 0;
-    g_yacc_enclosure = 65535;
-    resetLexerState();
-    ThPrint::getInstance()->setDisplayValue(DISPLAY_VALUE_SCREEN);
-    std::vector<std::string> storage = args;
-    std::vector<char*> argv;
-    for (std::string& a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string text;
-    bool nolog = false;
-    prepareCommandText(static_cast<int>(storage.size()), argv.data(), text, nolog);
+    const std::string text = testsupport::freshCommandText(args);
     CmdObject command;
     Tokenizer tokenizer;
     benchmark::DoNotOptimize(tokenizer.tokenize(text, &command));

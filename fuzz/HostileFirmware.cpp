@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/CpRegistration.h"
+#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -19,7 +20,6 @@
 #include "cli/TknZer/GrammarActions.h"
 #include "cli/TknZer/Lexer.h"
 #include "cli/TknZer/Tokenizer.h"
-#include "fuzz/FreshParse.h"
 #include "libmods/CtrlMgmt/ControllerMgmt.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
@@ -27,6 +27,7 @@
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "tests/support/FreshCommand.h"
 
 namespace {
 
@@ -131,6 +132,22 @@ U32 recordedAnswer(QJ_LIB_CMD_PARAM_T* p) {
     return status;
 }
 
+// The report of a run and the drive records it read stay in process-wide
+// stores until the next processor clears them, which a process that runs one
+// command never needs. An input that left them filled would carry its report
+// into the next input and count as more allocations than releases, so that
+// libFuzzer runs it again for a leak check.
+void releaseRunResults() {
+    g__objObj->Clear();
+    g__arrStat->Clear();
+    g__arrObjObj->Clear();
+    std::string().swap(*g__errorDesc);
+    std::string().swap(*g__OprStr);
+    clearPdInfoList();
+    delete pdInfoList;
+    pdInfoList = nullptr;
+}
+
 // One command as dispatch runs it on the first controller.
 void runCommand(const std::vector<std::string>& words) {
     std::vector<std::string> args = {"tovrane"};
@@ -138,7 +155,7 @@ void runCommand(const std::vector<std::string>& words) {
     token_C_All = false;
     isOEMzr = false;
     ctrlBusy = false;
-    const std::string text = freshCommandText(args);
+    const std::string text = testsupport::freshCommandText(args);
     {
         CmdObject command;
         Tokenizer tokenizer;
@@ -168,6 +185,7 @@ void runCommand(const std::vector<std::string>& words) {
     RaidManager::freeRmList();
     releaseAttributes();
     releaseTokenTexts();
+    releaseRunResults();
 }
 
 const std::vector<std::string> kCommands[] = {

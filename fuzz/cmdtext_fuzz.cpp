@@ -13,7 +13,7 @@
 #include "cli/TknZer/GrammarActions.h"
 #include "cli/TknZer/Lexer.h"
 #include "cli/TknZer/Tokenizer.h"
-#include "fuzz/FreshParse.h"
+#include "tests/support/FreshCommand.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The grammar's messages are not the point here.
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!word.empty())
         args.push_back(word);
-    const std::string text = freshCommandText(args);
+    const std::string text = testsupport::freshCommandText(args);
     {
         CmdObject command;
         Tokenizer tokenizer;

@@ -3,6 +3,10 @@
 // answers the fuzzer makes up (HostileFirmware.h), request by request. No
 // count, length or offset the firmware gives may make the tool crash, read
 // or write outside a buffer, leak, or hang.
+//
+// For long runs pass -entropic=0: an input reaches tens of thousands of
+// coverage features, and the entropic schedule's upkeep of its rare ones
+// costs more per input than the run itself.
 #include <cstdint>
 #include <cstdlib>
 

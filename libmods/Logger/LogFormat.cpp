@@ -64,18 +64,6 @@ bool readSpec(const char*& at, Spec& spec) {
     }
 }
 
-bool supported(const char* format) {
-    for (const char* at = format; *at; ++at) {
-        if (*at != '%')
-            continue;
-        ++at;
-        Spec spec;
-        if (!readSpec(at, spec))
-            return false;
-    }
-    return true;
-}
-
 // Appends to the caller's area while counting every character, as vsnprintf
 // counts the ones it could not store.
 class Output {
@@ -158,22 +146,26 @@ long long signedArg(Length length, va_list& args) {
 }  // namespace
 
 int formatLogMessage(char* out, std::size_t size, const char* format, va_list args) {
-    if (!supported(format))
-        return std::vsnprintf(out, size, format, args);
+    // One pass: the arguments are taken from a copy, so a conversion left to
+    // the C library starts it over on the untouched list.
     va_list rest;
     va_copy(rest, args);
     Output text(out, size);
     for (const char* at = format; *at; ++at) {
         if (*at != '%') {
-            const char* plain = at;
-            while (at[1] && at[1] != '%')
-                ++at;
-            text.put(plain, static_cast<std::size_t>(at - plain + 1));
+            const char* next = std::strchr(at, '%');
+            if (!next)
+                next = at + std::strlen(at);
+            text.put(at, static_cast<std::size_t>(next - at));
+            at = next - 1;
             continue;
         }
         ++at;
         Spec spec;
-        readSpec(at, spec);
+        if (!readSpec(at, spec)) {
+            va_end(rest);
+            return std::vsnprintf(out, size, format, args);
+        }
         switch (spec.conversion) {
             case 'd':
             case 'i': {

@@ -109,12 +109,17 @@ bool anyEndedBy(const Json& device, U32 now) {
 }
 
 void settleList(Session& s, Json& ctrl, const char* list, U32 now) {
-    if (!ctrl.contains(list) || !ctrl[list].is_array())
-        return;
-    for (Json& device : ctrl[list]) {
-        if (!device.is_object() || !device.contains(kOperations))
+    // A completion may add a member to the controller (its event log), and
+    // an object that grows copies its members to new room: the list and the
+    // device are looked up again after each one, never held across it.
+    for (size_t i = 0; ctrl.contains(list) && ctrl[list].is_array() && i < ctrl[list].size();
+         ++i) {
+        if (!ctrl[list][i].is_object() || !ctrl[list][i].contains(kOperations))
             continue;
         for (const Kind& k : kKinds) {
+            if (!ctrl[list].is_array() || i >= ctrl[list].size())
+                break;
+            Json& device = ctrl[list][i];
             const BgOp op = static_cast<BgOp>(&k - kKinds);
             Json* entry = entryOf(device, op);
             if (!entry || !endedBy(*entry, now))

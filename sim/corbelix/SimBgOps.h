@@ -62,7 +62,8 @@ bool bgOpResume(Json& device, BgOp op, U32 now);
 // What completing an operation does to the controller (a rebuilt drive goes
 // online, ...): registered per operation from the area's file by a static
 // BgOpCompletion. `entry` is the finished operation's entry, already taken
-// off the device.
+// off the device. Adding a member to the controller (an event) may move the
+// device: a completion changes the device before it logs.
 using BgOpDone = void (*)(Session& s, Json& ctrl, Json& device, BgOp op, const Json& entry);
 struct BgOpCompletion {
     BgOpCompletion(BgOp op, BgOpDone done);

@@ -4,9 +4,11 @@
 // of its "properties" and "properties2" members, so a scenario reads like the
 // settings it holds; a write is judged as the firmware judges it and, once
 // taken, replaces those members.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -415,11 +417,13 @@ void checkFields(const Json& value, const std::string& where, const Field<Record
         }
     };
     known(value, nullptr, where);
+    // The groups whose member names were looked at: each once, not once per field.
+    std::vector<const Json*> checked;
     for (const Field<Record>& f : fields) {
-        std::string at = where;
+        std::string at;
         const Json* obj = &value;
         if (f.group) {
-            at += std::string(".") + f.group;
+            at = where + "." + f.group;
             const Json& group = member(value, f.group);
             if (group.is_null())
                 continue;
@@ -434,12 +438,16 @@ void checkFields(const Json& value, const std::string& where, const Field<Record
             } else {
                 obj = &group;
             }
-            known(*obj, f.group, at);
+            if (std::find(checked.begin(), checked.end(), obj) == checked.end()) {
+                known(*obj, f.group, at);
+                checked.push_back(obj);
+            }
         }
+        const std::string& place = f.group ? at : where;
         if (f.flag)
-            checkBool(*obj, f.name, at);
+            checkBool(*obj, f.name, place);
         else
-            checkUnsigned(*obj, f.name, f.max, at);
+            checkUnsigned(*obj, f.name, f.max, place);
     }
 }
 

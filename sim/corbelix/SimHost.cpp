@@ -174,7 +174,7 @@ void checkEntries(const Json& ctrl, const char* key, const char* idKey, const st
     }
 }
 
-void checkController(const Json& c, const std::string& where) {
+void checkController(const Json& c, const std::string& where, Configuration* derived) {
     if (!c.is_object())
         throw ScenarioError(where + ": not an object");
     checkControllerKeys(c, where);
@@ -286,7 +286,9 @@ void checkController(const Json& c, const std::string& where) {
     checkArray(c, "heldTargetIds", 256, where);
     // Disk groups, spares and virtual drives must make a configuration a
     // controller could hold.
-    deriveConfiguration(c, where);
+    Configuration cfg = deriveConfiguration(c, where);
+    if (derived)
+        *derived = std::move(cfg);
 }
 
 const Json* findIn(const Json& ctrl, const char* list, const char* key, U64 value) {
@@ -334,7 +336,7 @@ DefaultCapabilityBits::DefaultCapabilityBits(U32 index, const char* word, U64 bi
     defaultBits().push_back({index, word, bits});
 }
 
-void validateHost(const Json& doc) {
+void validateHost(const Json& doc, std::vector<Configuration>* derived) {
     if (!doc.is_object())
         throw ScenarioError("the host is not a JSON object");
     checkKnownKeys(doc, {"description", "controllers", "driver", "faults"}, "");
@@ -345,7 +347,10 @@ void validateHost(const Json& doc) {
     if (ctrls.is_array()) {
         for (size_t i = 0; i < ctrls.size(); ++i) {
             const std::string where = "controllers[" + std::to_string(i) + "]";
-            checkController(ctrls[i], where);
+            Configuration* cfg = nullptr;
+            if (derived)
+                cfg = &derived->emplace_back();
+            checkController(ctrls[i], where, cfg);
             if (!indexes.insert(num(ctrls[i], "index")).second)
                 throw ScenarioError(where + ".index: used twice");
         }
@@ -367,6 +372,25 @@ Host::Host(Json doc) : doc_(std::move(doc)) {
     validateHost(doc_);
 }
 
+void Host::load(Json doc) {
+    views_.drop();
+    views_.writing = false;
+    doc_ = std::move(doc);
+    std::vector<Configuration> derived;
+    try {
+        validateHost(doc_, &derived);
+    } catch (...) {
+        doc_ = Json();
+        throw;
+    }
+    // Checking the host worked out each controller's configuration; that is
+    // the one the session starts from, rather than working it out again.
+    const Json& ctrls = member(doc_, "controllers");
+    for (size_t i = 0; ctrls.is_array() && i < ctrls.size() && i < derived.size(); ++i)
+        views_.entries.push_back(Views::Entry{
+            &ctrls[i], std::make_shared<const Configuration>(std::move(derived[i])), nullptr});
+}
+
 std::vector<U32> Host::controllerIndexes() const {
     std::vector<U32> out;
     const Json& ctrls = member(doc_, "controllers");
@@ -381,6 +405,17 @@ const Json* Host::controller(U32 index) const {
     const Json& ctrls = member(doc_, "controllers");
     if (!ctrls.is_array())
         return nullptr;
+    if (!views_.writing) {
+        if (views_.controllers.empty()) {
+            for (const Json& c : ctrls)
+                views_.controllers.emplace_back(num(c, "index", ~0ULL), &c);
+        }
+        for (const auto& c : views_.controllers) {
+            if (c.first == index)
+                return c.second;
+        }
+        return nullptr;
+    }
     for (const Json& c : ctrls) {
         if (num(c, "index", ~0ULL) == index)
             return &c;

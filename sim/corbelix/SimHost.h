@@ -24,6 +24,10 @@ class Host {
     Host() = default;
     // Checks the document; throws ScenarioError naming the first fault found.
     explicit Host(Json doc);
+    // The same for the session's host, in place: the configurations worked
+    // out while checking are kept as the session's (nothing is kept when
+    // the document does not load, and the host is then empty).
+    void load(Json doc);
 
     const Json& doc() const { return doc_; }
     // For commands that change the host; the caller marks the session dirty.
@@ -73,6 +77,9 @@ class Host {
             std::shared_ptr<const KX_CTRL_INFO> info;
         };
         std::vector<Entry> entries;
+        // The controller entries by library index, in the document's order;
+        // worked out on the first request that names a controller.
+        std::vector<std::pair<U64, const Json*>> controllers;
         bool writing = false;
 
         Views() = default;
@@ -81,7 +88,10 @@ class Host {
             drop();
             return *this;
         }
-        void drop() { entries.clear(); }
+        void drop() {
+            entries.clear();
+            controllers.clear();
+        }
     };
 
     // The entry kept for `ctrl`, made when missing; null while the document
@@ -92,7 +102,9 @@ class Host {
     mutable Views views_;
 };
 
-void validateHost(const Json& doc);
+// Checks the host as Host(doc) does; `derived`, when given, receives the
+// configuration worked out for each controller, in the document's order.
+void validateHost(const Json& doc, std::vector<Configuration>* derived = nullptr);
 
 // The host used when no scenario is named: two RAID controllers at the
 // non-contiguous library indexes 0 and 3.

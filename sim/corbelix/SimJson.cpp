@@ -1,7 +1,6 @@
 #include "sim/corbelix/SimJson.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,8 +126,16 @@ bool flag(const Json& obj, const char* key, bool dflt) {
 const Json& member(const Json& obj, const char* key) {
     if (!obj.is_object())
         return nullJson();
-    auto it = obj.find(key);
-    return it == obj.end() ? nullJson() : *it;
+    // Every record of a request reads members this way, so the key's length
+    // is taken once and each name is compared by length first, rather than
+    // through a text comparison per member.
+    const size_t n = std::strlen(key);
+    for (const auto& m : *obj.get_ptr<const Json::object_t*>()) {
+        if (m.first.size() == n && m.first[0] == key[0] &&
+            std::memcmp(m.first.data(), key, n) == 0)
+            return m.second;
+    }
+    return nullJson();
 }
 
 void putText(char* field, size_t fieldSize, const std::string& value) {
@@ -142,11 +149,10 @@ void putText(U8* field, size_t fieldSize, const std::string& value) {
 
 std::string hex(const U8* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
+    std::string out(n * 2, '\0');
     for (size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0F];
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 0x0F];
     }
     return out;
 }
@@ -171,9 +177,12 @@ bool unhex(const std::string& text, std::vector<U8>& out) {
 }
 
 std::string hex32(U32 value) {
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "0x%08X", value);
-    return buf;
+    // "0x%08X", without a format to read on every request's opcode.
+    static const char digits[] = "0123456789ABCDEF";
+    char buf[10] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i)
+        buf[2 + i] = digits[(value >> (28 - 4 * i)) & 0x0F];
+    return std::string(buf, sizeof(buf));
 }
 
 }  // namespace corbelixsim

@@ -90,7 +90,7 @@ void loadHost(Session& s) {
         }
     }
     try {
-        s.host = Host(std::move(doc));
+        s.host.load(std::move(doc));
     } catch (const ScenarioError& e) {
         throw ScenarioError(source + ": " + e.what());
     }
@@ -161,7 +161,7 @@ U32 initLib(Session& s, Call& c) {
             loadHost(s);
             saveIfChanged(s);
             s.transcript.hold();
-            s.owner = static_cast<long>(::getpid());
+            s.owner = processId();
         } catch (const StoreError& e) {
             complain(e.what());
             endSession(s);
@@ -283,9 +283,11 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
     Session& s = session();
     if (!param) {
         // Without a record there is nothing to name in the transcript but the refusal.
-        s.transcript.append(Json{{"kind", "unknown"},
-                                 {"status", status::kLibBadPointer},
-                                 {"pid", static_cast<long>(::getpid())}});
+        TranscriptLine line;
+        line["kind"] = "unknown";
+        line["status"] = status::kLibBadPointer;
+        line["pid"] = processId();
+        s.transcript.append(line);
         return status::kLibBadPointer;
     }
     if (!s.initialised && !(param->cmdType == QJ_SYSTEM_CMD_TYPE && param->cmd == QJ_INIT_LIB))
@@ -293,7 +295,6 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
 
     Call c;
     c.param = param;
-    c.line = Json::object();
     c.line["kind"] = kindOf(param->cmdType, param->cmd);
     c.line["cmdType"] = param->cmdType;
     c.line["cmd"] = param->cmd;
@@ -326,10 +327,14 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
     if (c.fault)
         c.line["fault"] = c.fault->describe();
     c.line["status"] = answer;
-    c.line["pid"] = static_cast<long>(::getpid());
+    c.line["pid"] = processId();
     // The line goes out before the lock is given up, so that the transcript
     // shows sessions of different processes one after the other.
     s.transcript.append(c.line);
+    // A session's start is in the file while it runs, for those waiting on
+    // the lock; its other lines go out in large writes.
+    if (param->cmdType == QJ_SYSTEM_CMD_TYPE && param->cmd == QJ_INIT_LIB)
+        s.transcript.flush();
     if (c.endSession)
         endSession(s);
     return answer;
@@ -340,7 +345,7 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
 Session::~Session() {
     // Only the process that opened the session writes it: a forked child
     // that leaves through exit() holds a copy, not the session.
-    if (!initialised || owner != static_cast<long>(::getpid()))
+    if (!initialised || owner != processId())
         return;
     try {
         saveIfChanged(*this);
@@ -401,6 +406,14 @@ const Json* servingController(Session& s, Call& c, const RequestKey& key, U32* a
 }
 
 }  // namespace corbelixsim
+
+// For a test that reads the transcript in the middle of a session of its own
+// process: writes the lines the session holds back. Not part of the access
+// library's interface; the tool never calls it.
+extern "C" __attribute__((visibility("default"))) void CorbelixSimFlushTranscript() {
+    std::lock_guard<std::mutex> guard(corbelixsim::entryMutex());
+    corbelixsim::session().transcript.flush();
+}
 
 extern "C" __attribute__((visibility("default"))) U32 ProcessLibCommand(QJ_LIB_CMD_PARAM_T* param) {
     std::lock_guard<std::mutex> guard(corbelixsim::entryMutex());

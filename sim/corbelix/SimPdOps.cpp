@@ -240,14 +240,19 @@ U32 pdRebuildStart(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& i
     if (!pdAllowedOps(*t.drive).startRebuild)
         return OXU_STAT_WRONG_STATE;
     const U32 now = firmwareNowSeconds();
+    // The event is worked out before the change, which replaces the
+    // controller's document that the configuration's entries point into:
+    // nothing after it reaches the old document through the drive.
+    CfgDrive named = *t.drive;
+    named.doc = nullptr;
+    const std::string text = "Rebuild started on " + pdName(t.cfg, named);
     status = changeDrive(s, ctrl, t, [&](Json& c, Json& drive) -> U32 {
         setState(drive, "rebuild");
         bgOpStart(drive, BgOp::Rebuild, bgOpSeconds(c, BgOp::Rebuild), now);
         return status::kOk;
     });
     if (status == status::kOk)
-        logPdEvent(s, ctrl, kEvtRebuildStart, kLocalePd, "Rebuild started on " + pdName(t.cfg, *t.drive),
-                   t.cfg, *t.drive);
+        logPdEvent(s, ctrl, kEvtRebuildStart, kLocalePd, text, t.cfg, named);
     return status;
 }
 

@@ -189,13 +189,14 @@ U32 firmwareTime(std::time_t t) {
     // call when TZ is unset); it moves only when the zone does, so it is
     // worked out again only when TZ changes.
     static bool known = false;
+    static bool hadZone = false;
     static std::string zone;
     static std::time_t epoch = 0;
     const char* tz = std::getenv("TZ");
-    const std::string now = tz ? std::string("=") + tz : std::string();
-    if (!known || now != zone) {
+    if (!known || hadZone != (tz != nullptr) || (tz && zone != tz)) {
         epoch = y2kTime();
-        zone = now;
+        hadZone = tz != nullptr;
+        zone = tz ? tz : "";
         known = true;
     }
     const std::time_t base = epoch;

@@ -45,7 +45,7 @@ struct Session {
 
 struct Call {
     QJ_LIB_CMD_PARAM_T* param = nullptr;
-    Json line;  // the transcript line being built
+    TranscriptLine line;  // the transcript line being built
     std::optional<FaultAction> fault;
     bool endSession = false;  // release the session once the line is written
 

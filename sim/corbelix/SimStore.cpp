@@ -1,14 +1,18 @@
 #include "sim/corbelix/SimStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace corbelixsim {
@@ -48,7 +52,104 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
     }
 }
 
+std::atomic<long> knownPid{0};
+
+void forgetPid() {
+    knownPid.store(0, std::memory_order_relaxed);
+}
+
+// Builds the document a parse gives, member for member and in the same
+// order, without the cost of growing each object in place: an object's
+// members are gathered first and placed once it ends (growing it member by
+// member copies every member it holds, whole sub-trees included, each time
+// it grows). A member named twice keeps its first place and its last value,
+// as a parse keeps them.
+class DocumentBuilder {
+  public:
+    explicit DocumentBuilder(Json& out) : out_(out) {}
+
+    bool null() { return put(Json()); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+    bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) {
+        frames_.emplace_back();
+        frames_.back().object = true;
+        return true;
+    }
+    bool key(Json::string_t& k) {
+        frames_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        Frame f = std::move(frames_.back());
+        frames_.pop_back();
+        Json obj = Json::object();
+        Json::object_t& members = *obj.get_ptr<Json::object_t*>();
+        members.reserve(f.members.size());
+        for (auto& m : f.members) {
+            auto same = std::find_if(members.begin(), members.end(),
+                                     [&](const auto& e) { return e.first == m.first; });
+            if (same != members.end())
+                same->second = std::move(m.second);
+            else
+                members.emplace_back(std::move(m.first), std::move(m.second));
+        }
+        return put(std::move(obj));
+    }
+    bool start_array(std::size_t) {
+        frames_.emplace_back();
+        return true;
+    }
+    bool end_array() {
+        Json arr = Json::array();
+        *arr.get_ptr<Json::array_t*>() = std::move(frames_.back().items);
+        frames_.pop_back();
+        return put(std::move(arr));
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        throw e;
+    }
+
+  private:
+    struct Frame {
+        bool object = false;
+        std::string key;
+        std::vector<std::pair<std::string, Json>> members;
+        std::vector<Json> items;
+    };
+
+    bool put(Json v) {
+        if (frames_.empty())
+            out_ = std::move(v);
+        else if (frames_.back().object)
+            frames_.back().members.emplace_back(std::move(frames_.back().key), std::move(v));
+        else
+            frames_.back().items.push_back(std::move(v));
+        return true;
+    }
+
+    Json& out_;
+    std::vector<Frame> frames_;
+};
+
 }  // namespace
+
+long processId() {
+    long pid = knownPid.load(std::memory_order_relaxed);
+    if (pid != 0)
+        return pid;
+    pid = static_cast<long>(::getpid());
+    // Kept only once a fork is sure to forget it in the child.
+    static const bool forgotten = ::pthread_atfork(nullptr, nullptr, forgetPid) == 0;
+    if (forgotten)
+        knownPid.store(pid, std::memory_order_relaxed);
+    return pid;
+}
 
 std::string stateDirFromEnvironment() {
     const char* dir = std::getenv("TOVRANE_SIM_DIR");
@@ -135,7 +236,10 @@ bool readJsonFile(const std::string& path, Json& out) {
     }
     ::close(fd);
     try {
-        out = Json::parse(data);
+        Json doc;
+        DocumentBuilder builder(doc);
+        Json::sax_parse(data, &builder);
+        out = std::move(doc);
     } catch (const Json::parse_error& e) {
         throw ScenarioError(path + ": " + e.what());
     }

@@ -25,6 +25,10 @@ class StoreError : public std::runtime_error {
 // ~/.local/state/tovrane-sim; empty when no home folder can be found.
 std::string stateDirFromEnvironment();
 
+// This process's id, asked of the system once and again only after a fork
+// (every request's transcript line names it).
+long processId();
+
 // Creates the folder and its missing parents (mode 0700); throws StoreError
 // when it cannot.
 void makeStateDir(const std::string& dir);

@@ -196,6 +196,31 @@ TEST(Dispatch, AFailedLibraryExitIsReportedAndDecidesTheExitCode) {
     }
 }
 
+TEST(Dispatch, ALibraryThatNeverStartedIsNotExited) {
+    // The start fails, so there is no session to end: each command keeps the
+    // exit code of its own result, and no exit failure is added to it.
+    const json faults = json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 1}}});
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"show", "all"}, 1},  // its drive-list failure
+        {{"/call", "show"}, 1},  // no controller found
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::string simDir;
+        auto r = runOn(c.args, "", faults, &simDir);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.out.find("Failed to Exit"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("Failed to Exit"), std::string::npos) << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        for (const auto& line : e2e::transcript(simDir))
+            EXPECT_NE(line.value("kind", ""), "exit");
+    }
+}
+
 TEST(Dispatch, AnApplicationTooOldForTheFirmwareStopsTheCommand) {
     auto r = runOn({"/c0", "show"}, "app_needs_update.json");
     EXPECT_XML_OK(r);

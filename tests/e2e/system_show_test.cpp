@@ -251,7 +251,8 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "None",
          255},
         // A RAID library that did not start counts no controllers, which is
-        // no success; the run ends with the failed library exit.
+        // no success; the run ends with the start's status (there is no
+        // session for an exit to end).
         {"library not started",
          {"show", "J"},
          "",
@@ -260,7 +261,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "Failure",
          3,
          "None",
-         26},
+         3},
         {"library not started, show all",
          {"show", "all", "J"},
          "",
@@ -269,7 +270,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "Failure",
          3,
          "None",
-         26},
+         3},
         {"library not started, count",
          {"show", "ctrlcount", "J"},
          "",
@@ -278,7 +279,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "Failure",
          3,
          "None",
-         26},
+         3},
         {"show all, drives unreadable",
          {"show", "all", "J"},
          "",

@@ -8,34 +8,16 @@
 #include "cli/TknZer/Lexer.h"
 #include "cli/TknZer/Tokenizer.h"
 #include "tests/support/CaptureFd.h"
+#include "tests/support/FreshCommand.h"
 
 namespace testsupport {
 
-namespace {
-
-void freshRun() {
-    _gmwcliHelp = false;
-    _gbIsMWCli = false;
-    g_yacc_DGCount = 0;
-    g_yacc_enclosure = 65535;
-    resetLexerState();
-    ThPrint::getInstance()->setDisplayValue(DISPLAY_VALUE_SCREEN);
-}
-
-}  // namespace
-
 Parsed parseCommand(const std::vector<std::string>& args) {
-    freshRun();
     std::vector<std::string> storage = {"tovrane"};
     storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
 
     Parsed p;
-    bool nolog = false;
-    prepareCommandText(static_cast<int>(storage.size()), argv.data(), p.text, nolog);
+    p.text = freshCommandText(storage);
     CmdObject command;
     Tokenizer tokenizer;
     FdCapture out(1);

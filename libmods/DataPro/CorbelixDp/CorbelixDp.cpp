@@ -509,7 +509,10 @@ int CorbelixDp::exitLib() {
 int CorbelixDp::cleanUp() {
     if (!corbelixHandle_)
         return 0;
-    int status = exitLib();
+    // A library whose start failed holds no session: its exit can only fail
+    // and would turn every command after a failed start, however it went,
+    // into "Failed to Exit" (the start's failure is reported where it hurt).
+    int status = libInitStatus_ == 0 ? exitLib() : 0;
     if (status != 0)
         return status;
     status = System::getInstance()->freeLibrary(corbelixHandle_);

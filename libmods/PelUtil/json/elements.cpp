@@ -93,12 +93,34 @@ class UnknownElement::Imp_T : public UnknownElement::Imp {
     ElementTypeT m_Element;
 };
 
+namespace {
+
+// A null holds nothing, so every null value shares one holder: each member a
+// report adds starts as null, and a holder of its own would cost an
+// allocation and a free per member. Never freed, so values destroyed at exit
+// may still point at it.
+UnknownElement::Imp* sharedNull() {
+    static UnknownElement::Imp* const holder = new UnknownElement::Imp_T<Null>(Null());
+    return holder;
+}
+
+UnknownElement::Imp* copyOf(const UnknownElement::Imp* imp) {
+    return imp == sharedNull() ? sharedNull() : imp->Clone();
+}
+
+void release(UnknownElement::Imp* imp) {
+    if (imp != sharedNull())
+        delete imp;
+}
+
+}  // namespace
+
 // ---- UnknownElement
 
-UnknownElement::UnknownElement() : m_pImp(new Imp_T<Null>(Null())) {}
-UnknownElement::UnknownElement(const UnknownElement& other) : m_pImp(other.m_pImp->Clone()) {}
+UnknownElement::UnknownElement() : m_pImp(sharedNull()) {}
+UnknownElement::UnknownElement(const UnknownElement& other) : m_pImp(copyOf(other.m_pImp)) {}
 UnknownElement::UnknownElement(UnknownElement&& other) : m_pImp(other.m_pImp) {
-    other.m_pImp = new Imp_T<Null>(Null());
+    other.m_pImp = sharedNull();
 }
 UnknownElement::UnknownElement(const Object& object) : m_pImp(new Imp_T<Object>(object)) {}
 UnknownElement::UnknownElement(Object&& object) : m_pImp(new Imp_T<Object>(std::move(object))) {}
@@ -108,16 +130,18 @@ UnknownElement::UnknownElement(const Number& number) : m_pImp(new Imp_T<Number>(
 UnknownElement::UnknownElement(const RealNumber& number) : m_pImp(new Imp_T<RealNumber>(number)) {}
 UnknownElement::UnknownElement(const Boolean& boolean) : m_pImp(new Imp_T<Boolean>(boolean)) {}
 UnknownElement::UnknownElement(const String& string) : m_pImp(new Imp_T<String>(string)) {}
-UnknownElement::UnknownElement(const Null& null) : m_pImp(new Imp_T<Null>(null)) {}
+UnknownElement::UnknownElement(String&& string)
+    : m_pImp(new Imp_T<String>(std::move(string))) {}
+UnknownElement::UnknownElement(const Null&) : m_pImp(sharedNull()) {}
 
 UnknownElement::~UnknownElement() {
-    delete m_pImp;
+    release(m_pImp);
 }
 
 UnknownElement& UnknownElement::operator=(const UnknownElement& other) {
     // Clone first: the source may be this value or live inside it.
-    Imp* copy = other.m_pImp->Clone();
-    delete m_pImp;
+    Imp* copy = copyOf(other.m_pImp);
+    release(m_pImp);
     m_pImp = copy;
     return *this;
 }
@@ -300,10 +324,10 @@ Object& Object::operator=(Object&& other) {
 }
 
 Object::iterator Object::Find(const std::string& name) {
-    Finder matches(name);
+    // Compared in place: a finder would copy the name for every lookup.
     iterator it = Begin();
     for (; it != End(); ++it) {
-        if (matches(*it))
+        if (it->name == name)
             break;
     }
     return it;

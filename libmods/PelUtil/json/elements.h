@@ -72,6 +72,8 @@ class UnknownElement {
     UnknownElement(const RealNumber& number);
     UnknownElement(const Boolean& boolean);
     UnknownElement(const String& string);
+    // A text value made for the member it is assigned to is taken over.
+    UnknownElement(String&& string);
     UnknownElement(const Null& null);
     ~UnknownElement();
 
@@ -201,6 +203,7 @@ class TrivialType_T {
     };
 
     TrivialType_T(const DataTypeT& value) : m_tValue(value), flags(TypeDefault) {}
+    TrivialType_T(DataTypeT&& value) : m_tValue(std::move(value)), flags(TypeDefault) {}
     TrivialType_T(const DataTypeT& value, TypeFlags typeFlags)
         : m_tValue(value), flags(typeFlags) {}
 

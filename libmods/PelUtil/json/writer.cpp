@@ -1,6 +1,7 @@
 #include "libmods/PelUtil/json/writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,27 @@ bool jsonSelected() {
 
 void writeStdout(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// A JSON result goes to standard output as it is written once it has grown
+// past a chunk: a report of thousands of rows is never held whole a second
+// time as text. Its separator goes first, as for a result written at once.
+constexpr size_t kJsonChunk = 65536;
+bool jsonResultStarted = false;
+
+void startJsonResult() {
+    if (jsonResultStarted)
+        return;
+    // The separator goes before every result but the first, so that early
+    // status blocks printed before dispatch set the counters still join the
+    // one document that endDocument closes.
+    if (!jsonDocumentOpen) {
+        std::fputs("{\n\"Controllers\":[\n", stdout);
+        jsonDocumentOpen = true;
+    } else {
+        std::fputs(",\n", stdout);
+    }
+    jsonResultStarted = true;
 }
 
 template <typename T>
@@ -92,16 +114,9 @@ void Writer::pageprint() {
         flush_string_buff();
         return;
     }
-    // The separator goes before every result but the first, so that early
-    // status blocks printed before dispatch set the counters still join the
-    // one document that endDocument closes.
-    if (!jsonDocumentOpen) {
-        std::fputs("{\n\"Controllers\":[\n", stdout);
-        jsonDocumentOpen = true;
-    } else {
-        std::fputs(",\n", stdout);
-    }
+    startJsonResult();
     writeStdout(outstr);
+    jsonResultStarted = false;
     if (g_lCtMgmtCtrlCntIndex > 0)
         --g_lCtMgmtCtrlCntIndex;
 }
@@ -235,15 +250,33 @@ void Writer::flush_string_buff() {
 
 // ---- JSON text
 
-void JWriter::writeTabs() {
-    putchar('\t', m_nTabDepth);
+void JWriter::put(const char* text, size_t length) {
+    if (jsonSelected()) {
+        xmlEncodeAppend(outstr, text, length);
+        if (outstr.size() >= kJsonChunk) {
+            startJsonResult();
+            writeStdout(outstr);
+            outstr.clear();
+        }
+        return;
+    }
+    cache_string(std::string(text, length).c_str());
 }
 
-void JWriter::writeQuoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 2);
+void JWriter::writeTabs() {
+    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int kTabs = sizeof tabs - 1;
+    for (int left = m_nTabDepth; left > 0; left -= kTabs)
+        put(tabs, static_cast<size_t>(left < kTabs ? left : kTabs));
+}
+
+void JWriter::writeQuoted(const char* text, size_t length) {
+    // One buffer serves every value of the run.
+    static std::string out;
+    out.clear();
     out += '"';
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
             case '\b':
                 out += "\\b";
@@ -277,15 +310,15 @@ void JWriter::writeQuoted(const std::string& text) {
         }
     }
     out += '"';
-    puts(out.c_str());
+    put(out.data(), out.size());
 }
 
 void JWriter::Write_i(const Object& object) {
     if (object.Empty()) {
-        puts("{}");
+        put("{}", 2);
         return;
     }
-    puts("{\n");
+    put("{\n", 2);
     ++m_nTabDepth;
     bool first = true;
     for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
@@ -293,62 +326,69 @@ void JWriter::Write_i(const Object& object) {
         if (skippedInJson(member.name))
             continue;
         if (!first)
-            puts(",\n");
+            put(",\n", 2);
         first = false;
         writeTabs();
-        std::string name = member.name;
-        if (!name.empty() && name.back() == '&')
-            name.pop_back();
-        writeQuoted(name);
-        puts(" : ");
+        size_t nameLength = member.name.size();
+        if (nameLength > 0 && member.name[nameLength - 1] == '&')
+            --nameLength;
+        writeQuoted(member.name.data(), nameLength);
+        put(" : ", 3);
         Write_i(member.element);
     }
     if (!first)
-        puts("\n");
+        put("\n", 1);
     --m_nTabDepth;
     writeTabs();
-    puts("}");
+    put("}", 1);
 }
 
 void JWriter::Write_i(const Array& array) {
     if (array.Empty()) {
-        puts("[]");
+        put("[]", 2);
         return;
     }
-    puts("[\n");
+    put("[\n", 2);
     ++m_nTabDepth;
     for (Array::const_iterator it = array.Begin(); it != array.End();) {
         writeTabs();
         Write_i(*it);
         ++it;
         if (it != array.End())
-            puts(",");
-        puts("\n");
+            put(",", 1);
+        put("\n", 1);
     }
     --m_nTabDepth;
     writeTabs();
-    puts("]");
+    put("]", 1);
 }
 
 void JWriter::Write_i(const String& string) {
-    writeQuoted(string.Value());
+    writeQuoted(string.Value().data(), string.Value().size());
 }
 
 void JWriter::Write_i(const Number& number) {
-    long value = number.Value();
-    printf("%ld", value < 0 ? 255L : value);
+    const long value = number.Value();
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value < 0 ? 255L : value).ptr;
+    put(text, static_cast<size_t>(end - text));
 }
 
 void JWriter::Write_i(const RealNumber& number) {
-    printf("%llu", number.Value());
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, number.Value()).ptr;
+    put(text, static_cast<size_t>(end - text));
 }
 
 void JWriter::Write_i(const Boolean& boolean) {
-    puts(boolean.Value() ? "true" : "false");
+    if (boolean.Value())
+        put("true", 4);
+    else
+        put("false", 5);
 }
 
 void JWriter::Write_i(const Null&) {
-    puts("null");
+    put("null", 4);
 }
 
 // ---- factory

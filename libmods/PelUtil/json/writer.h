@@ -102,8 +102,11 @@ class JWriter : public VisitingWriter {
     using VisitingWriter::Write_i;
 
   private:
+    // The pieces of a report of thousands of rows go out with the length
+    // they are known to have; `text` holds no NUL.
+    static void put(const char* text, size_t length);
     void writeTabs();
-    void writeQuoted(const std::string& text);
+    void writeQuoted(const char* text, size_t length);
 
     int m_nTabDepth;
 };

@@ -1,5 +1,7 @@
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
+#include <algorithm>
+
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
@@ -122,6 +124,11 @@ int foreignIndexAllowed(RaidManager& rm, U8 index) {
     return 0;
 }
 
+U16 roomFor(const PdList* a, const PdList* b) {
+    const U32 count = (a ? a->getCount() : 0U) + (b ? b->getCount() : 0U);
+    return static_cast<U16>(std::min<U32>(std::max<U32>(count, 4), PdList::MAX_LIST_SIZE));
+}
+
 void appendAll(PdList* to, const PdList* from) {
     if (!to || !from)
         return;
@@ -147,12 +154,13 @@ int SnapShotRaidManager::initialize() {
 
     status = rmDataPtr_->getUncfgPdList(&pdUncfgListPtr_);
     if (status == 0) {
-        pdListPtr_ = new PdList(4);
-        appendAll(pdListPtr_, pdUncfgListPtr_);
-        if (rmDataPtr_->getSystemPdList(&pdSystemListPtr_) == 0)
-            appendAll(pdListPtr_, pdSystemListPtr_);
-        else
+        if (rmDataPtr_->getSystemPdList(&pdSystemListPtr_) != 0)
             pdSystemListPtr_ = nullptr;
+        // Room for both lists at once: a list grown four entries at a time is
+        // copied over and over when the firmware reports tens of thousands.
+        pdListPtr_ = new PdList(roomFor(pdUncfgListPtr_, pdSystemListPtr_));
+        appendAll(pdListPtr_, pdUncfgListPtr_);
+        appendAll(pdListPtr_, pdSystemListPtr_);
 
         status = rmDataPtr_->getRmCfg(&rmCfgPtr_);
         if (status != 0) {

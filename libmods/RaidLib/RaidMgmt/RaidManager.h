@@ -5,6 +5,7 @@
 // goes to the controller's configuration data object (RmData).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "libmods/PelUtil/ArList.h"
@@ -65,6 +66,13 @@ enum RM_DG_SELECTION_ERR {
     ERR_FREESPACE_NOT_CONSISTENT_ON_ARRAYS = 12,
 };
 
+// What a data object works out from one configuration and keeps with it, so
+// that a walk every drive report needs is made once per snapshot.
+class RmCfgDerived {
+  public:
+    virtual ~RmCfgDerived() = default;
+};
+
 // The elements of one configuration (the controller's own or a foreign one).
 // It owns its lists, the arrays, disk groups and virtual drives in them, every
 // spare of the configuration (global and dedicated) and a foreign
@@ -99,6 +107,10 @@ class RmCfg {
     int addSpare(Spare* sparePtr);
     // The deleted virtual drive stays until the next snapshot; 0.
     int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache);
+    // The derived result kept with this configuration, null until one is
+    // set; every change to the lists drops it.
+    RmCfgDerived* getDerived() const { return derived_.get(); }
+    void setDerived(std::unique_ptr<RmCfgDerived> derived) { derived_ = std::move(derived); }
 
     RmCfg(const RmCfg&) = delete;
     RmCfg& operator=(const RmCfg&) = delete;
@@ -114,6 +126,7 @@ class RmCfg {
     KX_CONFIG_DATA* kxFrnCfgInfoPtr_ = nullptr;
     bool isThisFrnRmCfg_ = false;
     Adapter* adpPtr_ = nullptr;
+    std::unique_ptr<RmCfgDerived> derived_;
 };
 
 // The configuration data object of one controller. Lists, records and

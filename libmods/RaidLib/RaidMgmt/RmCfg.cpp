@@ -32,16 +32,19 @@ RmCfg::~RmCfg() {
 }
 
 int RmCfg::setDgList(DgList* dgListPtr) {
+    derived_.reset();
     dgListPtr_ = dgListPtr;
     return 0;
 }
 
 int RmCfg::setArrayList(ReArrayList* arrayListPtr) {
+    derived_.reset();
     arrayListPtr_ = arrayListPtr;
     return 0;
 }
 
 int RmCfg::setVdList(VdList* vdListPtr) {
+    derived_.reset();
     vdListPtr_ = vdListPtr;
     return 0;
 }
@@ -62,6 +65,7 @@ int RmCfg::setFrnCfgFlag(bool isForeign) {
 }
 
 int RmCfg::addToVdList(VirtualDisk* vdPtr) {
+    derived_.reset();
     if (!vdListPtr_)
         vdListPtr_ = new VdList(4);
     vdListPtr_->add(vdPtr);
@@ -69,6 +73,7 @@ int RmCfg::addToVdList(VirtualDisk* vdPtr) {
 }
 
 int RmCfg::addToArrayList(Array* arrayPtr) {
+    derived_.reset();
     if (!arrayListPtr_)
         arrayListPtr_ = new ReArrayList(4);
     arrayListPtr_->add(arrayPtr);
@@ -83,5 +88,6 @@ int RmCfg::addSpare(Spare* sparePtr) {
 }
 
 int RmCfg::deleteVd(VdId*, U8, U8, U8) {
+    derived_.reset();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
+#include "tests/support/SimTranscript.h"
 
 std::string runIsolated(const std::function<std::string()>& body) {
     int fds[2];
@@ -33,6 +34,8 @@ std::string runIsolated(const std::function<std::string()>& body) {
         }
         close(fds[1]);
         std::fflush(nullptr);
+        // _exit skips what the simulated library writes as the process ends.
+        simtranscript::flushHeldLines();
         _exit(0);
     }
     close(fds[1]);
@@ -69,6 +72,7 @@ void SimFolder::use() const {
 
 std::vector<std::string> SimFolder::transcript() const {
     std::vector<std::string> lines;
+    simtranscript::flushHeldLines();
     std::ifstream in(dir_ + "/state/transcript.jsonl");
     std::string line;
     while (std::getline(in, line)) {

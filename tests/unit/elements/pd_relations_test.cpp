@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
@@ -27,14 +28,15 @@ Json dedicatedSpareHost() {
     return state;
 }
 
-TEST(PdRelations, PositionVirtualDriveAndDedicatedGroups) {
+// One line per drive, asked in the order given, all in one snapshot.
+std::string relationsText(const std::vector<U16>& ids) {
     elemtest::SimHost host(dedicatedSpareHost());
-    const std::string out = host.run([] {
+    return host.run([ids] {
         Controller* ctrl = elemtest::firstController();
         if (!ctrl)
             return std::string("no controller");
         std::ostringstream text;
-        for (U16 id : {9, 14, 15}) {
+        for (U16 id : ids) {
             PdDataOxu pd(ctrl, new PdIdOxu(255, 255, id, 0xFFFF));
             U8 dg = 99, span = 99, arm = 99;
             bool shown = false;
@@ -54,10 +56,24 @@ TEST(PdRelations, PositionVirtualDriveAndDedicatedGroups) {
         }
         return text.str();
     });
-    EXPECT_EQ(out,
+}
+
+TEST(PdRelations, PositionVirtualDriveAndDedicatedGroups) {
+    EXPECT_EQ(relationsText({9, 14, 15}),
               "9: 0 dg 0 span 0 arm 1 shown 1 vd 0/0 dedicated 0/ partner -1\n"
               "14: 0 dg 1 span 0 arm 1 shown 1 vd 0/1 dedicated 0/ partner -1\n"
               "15: 255 dg 2 span 1 arm 2 shown 1 vd -1/-1 dedicated 0/1 partner -1\n");
+}
+
+// The topology walk is kept with the snapshot: a drive outside every disk
+// group asked first walks it to its end, and the drives asked after it are
+// still placed where a walk of their own would place them.
+TEST(PdRelations, PositionsDoNotDependOnTheOrderAsked) {
+    EXPECT_EQ(relationsText({15, 14, 9, 14}),
+              "15: 255 dg 2 span 1 arm 2 shown 1 vd -1/-1 dedicated 0/1 partner -1\n"
+              "14: 0 dg 1 span 0 arm 1 shown 1 vd 0/1 dedicated 0/ partner -1\n"
+              "9: 0 dg 0 span 0 arm 1 shown 1 vd 0/0 dedicated 0/ partner -1\n"
+              "14: 0 dg 1 span 0 arm 1 shown 1 vd 0/1 dedicated 0/ partner -1\n");
 }
 
 }  // namespace

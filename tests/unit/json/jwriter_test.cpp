@@ -54,6 +54,27 @@ TEST_F(JsonWriterTest, TwoControllersShareOneDocument) {
     EXPECT_EQ(g_lCtMgmtCtrlCntIndex, 0);
 }
 
+// A result longer than the writer's chunk reaches standard output while it is
+// written, with the same text, escaping and separators as a short one.
+TEST_F(JsonWriterTest, LongResultsKeepTheirTextAndSeparators) {
+    json::Array rows;
+    std::string body = "[\n";
+    const int kRows = 12000;  // about 250 KB of text
+    for (int i = 0; i < kRows; ++i) {
+        rows.Insert(json::String("row " + std::to_string(i) + " <&>"));
+        body += "\t&quot;row " + std::to_string(i) + " &lt;&amp;&gt;&quot;";
+        body += i + 1 < kRows ? ",\n" : "\n";
+    }
+    body += "]";
+    g_lCtMgmtCtrlCnt = g_lCtMgmtCtrlCntIndex = 3;
+    FdCapture out(1);
+    json::Writer::Write(rows);
+    json::Writer::Write(json::Array());
+    json::Writer::Write(rows);
+    json::Writer::endDocument();
+    EXPECT_EQ(out.finish(), "{\n\"Controllers\":[\n" + body + ",\n[],\n" + body + "\n]\n}\n");
+}
+
 // Status blocks printed before dispatch sets the counters still join the
 // document that the run manager closes.
 TEST_F(JsonWriterTest, ResultsWithZeroCountersGiveOneDocument) {

@@ -60,6 +60,8 @@ TEST(LogFormat, ConversionsOfTheLogAsTheCLibraryWritesThem) {
         EXPECT_AS_LIBC(size, "%5d|%-4s|%.2f|%+d|%#x|%.3s", 3, "a", 1.5, 4, 0x10u, "abcdef");
         EXPECT_AS_LIBC(size, "%05d|%5u|%p", -42, 7u, static_cast<void*>(nullptr));
         EXPECT_AS_LIBC(size, "ends in %");
+        // Left to it after conversions of its own: started over on the whole list.
+        EXPECT_AS_LIBC(size, "%s=%d then %.2f and %x|%s", "key", 7, 2.25, 0xffu, "tail");
     }
 }
 

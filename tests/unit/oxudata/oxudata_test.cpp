@@ -27,6 +27,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuData.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SimTranscript.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -103,6 +104,7 @@ class OxuDataTest : public ::testing::Test {
     // The DCMDs sent since the last call.
     std::vector<Sent> sent() {
         std::vector<Sent> out;
+        simtranscript::flushHeldLines();
         std::ifstream in(dir_ + "/transcript.jsonl");
         size_t n = 0;
         for (std::string line; std::getline(in, line); ++n) {

@@ -19,6 +19,7 @@
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibRequest.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SimTranscript.h"
 
 namespace simtest {
 
@@ -70,6 +71,7 @@ inline U32 dcmd(U32 ctrlId, U32 opcode, U8 dir, void* data, U32 length, std::vec
 }
 
 inline std::vector<Json> readTranscript(const std::string& dir) {
+    simtranscript::flushHeldLines();
     std::vector<Json> lines;
     std::ifstream in(dir + "/transcript.jsonl");
     for (std::string line; std::getline(in, line);)

@@ -138,6 +138,36 @@ TEST_F(SimTest, ABackgroundOperationThatEndsWithTheClockShowsInTheNextRead) {
     EXPECT_EQ(pdProgress(1).active.rbld, 0u);
 }
 
+// Two rebuilds end together: the first completion's event gives the
+// controller its event log (a member it grows by), and the second drive is
+// still completed, found again rather than through what the growth moved.
+TEST_F(SimTest, OperationsThatEndTogetherAllCompleteAndLog) {
+    UNDER_FAKETIME("2025-06-01 10:02:00", "UTC");
+    const Json run = {{"state", "running"}, {"startedAt", "2025-06-01 10:00:00"}, {"workDone", 0}};
+    Json drives = Json::array();
+    for (int id = 0; id < 4; ++id) {
+        Json d = {{"deviceId", id}, {"interface", "SAS"}, {"blocks", 2344225968ull}};
+        if (id % 2 == 1) {
+            d["state"] = "rebuild";
+            d["operations"] = {{"rebuild", {{"duration", 60}, {"run", run}}}};
+        }
+        drives.push_back(d);
+    }
+    ASSERT_EQ(restartFrom(oneControllerHost(
+                  {{"drives", drives},
+                   {"diskGroups", {{{"raid", 1}, {"spans", {{0, 1}}}}, {{"raid", 1}, {"spans", {{2, 3}}}}}},
+                   {"virtualDrives", {{{"targetId", 0}, {"diskGroup", 0}}, {{"targetId", 1}, {"diskGroup", 1}}}}})),
+              0u);
+    EXPECT_EQ(pdInfo(1).fwState, KX_PD_STATE_ONLINE);
+    EXPECT_EQ(pdInfo(3).fwState, KX_PD_STATE_ONLINE);
+    ASSERT_EQ(exitLib(), 0u);
+    const Json state = stateOnDisk(dir_);
+    size_t completions = 0;
+    for (const Json& e : state["controllers"][0]["eventLog"]["events"])
+        completions += e.value("description", "").rfind("Rebuild complete on ", 0) == 0;
+    EXPECT_EQ(completions, 2u);
+}
+
 struct Faulted {
     const char* rule;
     U32 status;           // what the change answers

@@ -4,6 +4,8 @@
 // partner, worked out from the configuration snapshot.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -124,94 +126,237 @@ int PdDataOxu::getCpyBkPartnerPD(PhysicalDevice** pdPtrP) {
     return 0;
 }
 
-U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) {
-    Adapter* adapter = nullptr;
-    if (getAdapter(&adapter) != 0)
-        return kNotFound;
-    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
-    bool unevenSpans = false;
-    adapter->isEnhancedRaid1Esupported(&unevenSpans);
-    DgList* dgs = nullptr;
-    int status = manager->getDgList(&dgs);
-    if (status != 0)
-        return statusByte(status);
-    // The drive record names the drive; without it nothing can match.
-    const int own = getKxPdInfo();
-    const U16 ownId = own == 0 ? kxPdInfoPtr_->ref.deviceId : kNoPartner;
-    U8 dgIndex = 0, display = 0, arrayIndex = 0, armIndex = 0, drivesInVd = 0;
-    bool showPosition = true, matched = false;
-    for (U16 g = 0; dgs && g < dgs->getCount() && !matched; ++g) {
-        ArrayList<Array*>* arrays = nullptr;
-        DiskGroup* dg = dgs->get(g);
-        if (!dg)
-            return kNotFound;
-        if ((status = dg->getArrayList(&arrays)) != 0)
-            return statusByte(status);
-        for (arrayIndex = 0; arrays && arrayIndex < arrays->getCount() && !matched;
-             ++arrayIndex) {
-            Array* array = arrays->get(arrayIndex);
-            ArrayList<VirtualDisk*>* vds = nullptr;
-            if (array && array->getVdList(&vds) == 0 && vds) {
-                VirtualDisk* vd = vds->getCount() > 0 ? vds->get(0) : nullptr;
-                if (!vd)
-                    return kNotFound;
-                U8 prl = 0;
-                vd->getPrl(&prl);
-                PdList members(32);
-                manager->getPdListInLd(&members, targetIdOf(vd));
-                if (members.getCount() != 0)
-                    drivesInVd = static_cast<U8>(members.getCount());
-                if (unevenSpans && drivesInVd > 2 && prl == 1)
-                    showPosition = false;
+namespace {
+
+// The walk over disk groups, arrays and arms that places a drive in the
+// topology (display number of its disk group, span, arm and whether the
+// position is shown), kept with the snapshot's configuration: every drive row
+// of a report asks for it, and walking from the first disk group for each
+// drive made the reports quadratic in the drives. The walk goes only as far
+// as the drives asked for so far need, in the order a fresh walk takes, so it
+// reads what a fresh walk would read, and its answers are the first place of
+// each device id, which is where a fresh walk stops.
+class DrivePlaces : public RmCfgDerived {
+  public:
+    struct Place {
+        U8 display;
+        U8 span;
+        U8 arm;
+        bool showPosition;
+    };
+
+    DrivePlaces(RaidManager* manager, DgList* dgs, bool unevenSpans)
+        : manager_(manager), dgs_(dgs), unevenSpans_(unevenSpans) {}
+
+    bool uses(const DgList* dgs) const { return dgs_ == dgs; }
+
+    // The place of `deviceId`, walking on as far as needed; null when the
+    // walk ends without it (or, with `any` false, walks to its end).
+    const Place* find(U16 deviceId, bool any) {
+        if (any) {
+            const auto known = places_.find(deviceId);
+            if (known != places_.end())
+                return &known->second;
+        }
+        while (at_ != Done) {
+            U16 placed = kNoPartner;
+            if (step(&placed) && any && placed == deviceId)
+                return &places_.find(deviceId)->second;
+        }
+        return nullptr;
+    }
+
+    // Where a walk that placed nothing ended: the status, and whether the
+    // outputs are written (a walk over every disk group) or not (a walk cut
+    // short by an element that could not be read).
+    U8 endStatus() const { return endStatus_; }
+    bool endWritesOutputs() const { return endWrites_; }
+    Place endPlace() const { return {display_, arrayIndex_, armIndex_, showPosition_}; }
+
+  private:
+    enum Stage { NextDg, NextArray, NextArm, Done };
+
+    void stop(U8 status, bool writes) {
+        at_ = Done;
+        endStatus_ = status;
+        endWrites_ = writes;
+    }
+
+    // One step of the walk; true when it placed a drive, whose device id
+    // goes to *placed.
+    bool step(U16* placed) {
+        switch (at_) {
+            case NextDg: {
+                if (!dgs_ || g_ >= dgs_->getCount()) {
+                    stop(kNotFound, true);
+                    return false;
+                }
+                DiskGroup* dg = dgs_->get(g_);
+                if (!dg) {
+                    stop(kNotFound, false);
+                    return false;
+                }
+                arrays_ = nullptr;
+                const int status = dg->getArrayList(&arrays_);
+                if (status != 0) {
+                    stop(statusByte(status), false);
+                    return false;
+                }
+                arrayIndex_ = 0;
+                at_ = NextArray;
+                return false;
             }
-            ArrayList<PhysicalDevice*>* pds = nullptr;
-            if (!array)
-                return kNotFound;
-            // A missing array has no drives to match; it must not end the walk
-            // for the drives of the disk groups after it.
-            bool missingArray = false;
-            if (array->isArrMissing(&missingArray) == 0 && missingArray)
-                continue;
-            if ((status = array->getPdList(&pds)) != 0)
-                return statusByte(status);
-            for (armIndex = 0; pds && armIndex < pds->getCount(); ++armIndex) {
-                PhysicalDevice* pd = pds->get(armIndex);
+            case NextArray: {
+                if (!arrays_ || arrayIndex_ >= arrays_->getCount()) {
+                    ++g_;
+                    ++display_;
+                    at_ = NextDg;
+                    return false;
+                }
+                Array* array = arrays_->get(arrayIndex_);
+                ArrayList<VirtualDisk*>* vds = nullptr;
+                if (array && array->getVdList(&vds) == 0 && vds) {
+                    VirtualDisk* vd = vds->getCount() > 0 ? vds->get(0) : nullptr;
+                    if (!vd) {
+                        stop(kNotFound, false);
+                        return false;
+                    }
+                    U8 prl = 0;
+                    vd->getPrl(&prl);
+                    PdList members(32);
+                    manager_->getPdListInLd(&members, targetIdOf(vd));
+                    if (members.getCount() != 0)
+                        drivesInVd_ = static_cast<U8>(members.getCount());
+                    if (unevenSpans_ && drivesInVd_ > 2 && prl == 1)
+                        showPosition_ = false;
+                }
+                if (!array) {
+                    stop(kNotFound, false);
+                    return false;
+                }
+                // A missing array has no drives to place; it must not end the
+                // walk for the drives of the disk groups after it.
+                bool missingArray = false;
+                if (array->isArrMissing(&missingArray) == 0 && missingArray) {
+                    ++arrayIndex_;
+                    return false;
+                }
+                pds_ = nullptr;
+                const int status = array->getPdList(&pds_);
+                if (status != 0) {
+                    stop(statusByte(status), false);
+                    return false;
+                }
+                armIndex_ = 0;
+                at_ = NextArm;
+                return false;
+            }
+            case NextArm: {
+                if (!pds_ || armIndex_ >= pds_->getCount()) {
+                    ++arrayIndex_;
+                    at_ = NextArray;
+                    return false;
+                }
+                PhysicalDevice* pd = pds_->get(armIndex_);
                 U16 id = kNoPartner;
                 U32 epd = 0;
                 if (pd) {
                     pd->getDeviceId(&id);
                     pd->isPdEpd(&epd);
                 }
-                // EPD volumes take no display number; an EPD drive itself
-                // never matches.
+                // EPD volumes take no display number; an EPD drive itself has
+                // no place, nor have the drives after it in its array.
                 if (epd) {
-                    --display;
-                    break;
+                    --display_;
+                    ++arrayIndex_;
+                    at_ = NextArray;
+                    return false;
                 }
-                if (id == ownId && own == 0) {
-                    matched = true;
-                    break;
-                }
+                places_.emplace(id, Place{display_, arrayIndex_, armIndex_, showPosition_});
+                ++armIndex_;
+                *placed = id;
+                return true;
             }
-            if (matched)
+            case Done:
                 break;
         }
-        if (!matched) {
-            ++dgIndex;
-            ++display;
-        }
+        return false;
     }
-    *dskGrp = display;
-    if (showPosition) {
-        *span = arrayIndex;
-        *arm = armIndex;
+
+    RaidManager* manager_;
+    DgList* dgs_;
+    bool unevenSpans_;
+    Stage at_ = NextDg;
+    U16 g_ = 0;
+    U8 display_ = 0;
+    U8 arrayIndex_ = 0;
+    U8 armIndex_ = 0;
+    U8 drivesInVd_ = 0;
+    bool showPosition_ = true;
+    ArrayList<Array*>* arrays_ = nullptr;
+    ArrayList<PhysicalDevice*>* pds_ = nullptr;
+    U8 endStatus_ = kNotFound;
+    bool endWrites_ = true;
+    std::unordered_map<U16, Place> places_;
+};
+
+// The walk kept with the snapshot's configuration for `dgs`, made on first
+// use; a walk of its own (in `local`) when there is no configuration to keep
+// it with.
+DrivePlaces& drivePlacesFor(RaidManager* manager, Adapter* adapter, DgList* dgs,
+                            std::unique_ptr<DrivePlaces>& local) {
+    RmCfg* cfg = nullptr;
+    const bool kept = manager->getRmCfg(&cfg) == 0 && cfg && cfg->getDgList() == dgs;
+    if (kept) {
+        auto* places = dynamic_cast<DrivePlaces*>(cfg->getDerived());
+        if (places && places->uses(dgs))
+            return *places;
+    }
+    bool unevenSpans = false;
+    adapter->isEnhancedRaid1Esupported(&unevenSpans);
+    auto made = std::make_unique<DrivePlaces>(manager, dgs, unevenSpans);
+    DrivePlaces& places = *made;
+    if (kept)
+        cfg->setDerived(std::move(made));
+    else
+        local = std::move(made);
+    return places;
+}
+
+}  // namespace
+
+U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) {
+    Adapter* adapter = nullptr;
+    if (getAdapter(&adapter) != 0)
+        return kNotFound;
+    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
+    DgList* dgs = nullptr;
+    const int status = manager->getDgList(&dgs);
+    if (status != 0)
+        return statusByte(status);
+    // Without a configuration the list read takes a new snapshot, which
+    // replaces the adapter taken above.
+    if (getAdapter(&adapter) != 0)
+        return kNotFound;
+    std::unique_ptr<DrivePlaces> local;
+    DrivePlaces& places = drivePlacesFor(manager, adapter, dgs, local);
+    // The drive record names the drive; without it nothing can match.
+    const int own = getKxPdInfo();
+    const U16 ownId = own == 0 ? kxPdInfoPtr_->ref.deviceId : kNoPartner;
+    const DrivePlaces::Place* place = places.find(ownId, own == 0);
+    if (!place && !places.endWritesOutputs())
+        return places.endStatus();
+    const DrivePlaces::Place at = place ? *place : places.endPlace();
+    *dskGrp = at.display;
+    if (at.showPosition) {
+        *span = at.span;
+        *arm = at.arm;
     }
     if (displayData)
-        *displayData = showPosition;
+        *displayData = at.showPosition;
     DEBUG_LOG(EVERYTHING, "Drive deviceID=%d (PdDataOxu::getPdConfigInfo) dg=%d span=%d arm=%d",
-              ownId, display, arrayIndex, armIndex);
-    (void)dgIndex;
-    return matched ? 0 : kNotFound;
+              ownId, at.display, at.span, at.arm);
+    return place ? 0 : kNotFound;
 }
 
 U8 PdDataOxu::getDedicatedDGList(ArrayList<unsigned char>* dgNumListPtr) {

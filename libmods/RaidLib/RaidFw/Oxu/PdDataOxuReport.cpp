@@ -105,8 +105,6 @@ int PdDataOxu::PdInfo(json::Object& obj) {
         return status;
     }
     const KX_PD_INFO info = *kxPdInfoPtr_;
-    Adapter* adapter = nullptr;
-    getAdapter(&adapter);
     obj["EID:Slt"] = json::String(enclSlotText(info));
     obj["DID"] = json::Number(static_cast<long>(info.ref.deviceId));
     if (info.scsiDevType == kScsiTypeTape) {
@@ -177,7 +175,10 @@ int PdDataOxu::PdInfo(json::Object& obj) {
         obj["Type"] = json::String("-");
     } else {
         U8 option = 0;
-        if (adapter && adapter->getAutoPDCache(&option) == 0)
+        // Taken here: without a configuration the disk-group lookup above
+        // takes a new snapshot, which replaces the adapter.
+        Adapter* adapter = nullptr;
+        if (getAdapter(&adapter) == 0 && adapter && adapter->getAutoPDCache(&option) == 0)
             obj["Type"] = json::String(option == kAutoCfgEpd ? "EPD" : "JBOD");
     }
     DEBUG_LOG(INFO, "Exiting PdDataOxu::PdInfo");

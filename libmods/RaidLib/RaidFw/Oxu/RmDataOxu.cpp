@@ -1,6 +1,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
@@ -281,16 +282,17 @@ int RmDataOxu::getUncfgPdList(PdList** pdListPtrP) {
         if (oxuDataPtr_->getKxCfgData(&cfg, false) != 0 || !cfg)
             return -1;
         const CfgView view(cfg, isExtendedArrays());
-        const auto isFreeDisk = [&view](const KX_PD_ADDRESS& entry) {
-            if (!isDisk(entry.scsiDevType))
-                return false;
-            for (U32 a = 0; a < view.arrayCount(); ++a) {
-                for (U32 k = 0; k < view.numDrives(a); ++k) {
-                    if (view.driveDeviceId(a, k) == entry.deviceId)
-                        return false;
-                }
-            }
-            return true;
+        // The array members, gathered once: a list of thousands of drives
+        // against a record that claims thousands of arrays would otherwise
+        // walk every array for every drive. The walk ends at the first array
+        // outside the record, as every later one is too.
+        std::unordered_set<U16> members;
+        for (U32 a = 0; a < view.arrayCount() && view.hasArray(a); ++a) {
+            for (U32 k = 0; k < view.numDrives(a); ++k)
+                members.insert(view.driveDeviceId(a, k));
+        }
+        const auto isFreeDisk = [&members](const KX_PD_ADDRESS& entry) {
+            return isDisk(entry.scsiDevType) && members.count(entry.deviceId) == 0;
         };
         const auto isUnconfigured = [](U16 state) {
             return state != KX_PD_STATE_SYSTEM && state != KX_PD_STATE_SHIELD_UNCONFIGURED &&
