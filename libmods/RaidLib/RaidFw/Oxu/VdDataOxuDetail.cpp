@@ -143,6 +143,10 @@ int VdDataOxu::guidText(U8 targetId, std::string* out) {
     const U32 kept = head.count;
     if (head.size < offsetof(KX_LD_GUID_LIST, guidList))
         return -1;
+    // A controller has at most 256 VDs: a list claiming more room than they
+    // need is no list a buffer should be zeroed for (gigabytes, at worst).
+    if (head.size > offsetof(KX_LD_GUID_LIST, guidList) + 256 * sizeof(KX_LD_GUID))
+        return -1;
     std::unique_ptr<U8[]> buffer(new (std::nothrow) U8[head.size]());
     if (!buffer)
         return -1;
