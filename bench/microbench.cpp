@@ -1,6 +1,7 @@
 // tovrane-microbench: the hot paths a large report goes through, one at a
 // time: parsing a command text, the drive rows of a 240-drive controller,
-// writing them as JSON and as a text table, and XML escaping.
+// writing them as JSON and as a text table, objects of many members, and XML
+// escaping.
 //
 // The drive rows come from a simulated controller of 240 drives (a host
 // written by bench/genhost.py into a fresh state folder), read once; the
@@ -218,6 +219,27 @@ BENCHMARK_CAPTURE(BM_DriveReportWrite, json, json::WriterFactory::JSONWriter)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DriveReportWrite, text, json::WriterFactory::LegacyWriter)
     ->Unit(benchmark::kMicrosecond);
+
+// ---- objects of many members ---------------------------------------------------------------
+
+// A drive's detail section: about a hundred named members set one by one,
+// each name looked up first, then the object copied into its report and freed.
+void BM_ObjectOfManyMembers(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    std::vector<std::string> names;
+    for (int i = 0; i < members; ++i)
+        names.push_back("Detail Property " + std::to_string(i));
+    for (auto _ : state) {
+        json::Object detail;
+        for (const std::string& name : names)
+            detail[name] = json::String("value of " + name);
+        json::Object report;
+        report["Drive Detailed Information"] = detail;
+        benchmark::DoNotOptimize(report);
+    }
+    state.SetItemsProcessed(state.iterations() * members);
+}
+BENCHMARK(BM_ObjectOfManyMembers)->Arg(8)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // ---- XML escaping ------------------------------------------------------------------------------
 

@@ -54,6 +54,22 @@ class ArrayList : public List<T> {
         return true;
     }
 
+    U16 capacity() const { return this->size_; }
+
+    // Room for at least `room` elements, the elements and their order kept: a
+    // caller that knows how long a list gets sizes it once instead of letting
+    // it grow by GROWTH_STEP, a copy of the whole list each time.
+    void reserve(U16 room) {
+        if (room <= this->size_)
+            return;
+        T* bigger = new T[room]();
+        for (U16 i = 0; i < this->count_; ++i)
+            bigger[i] = std::move(listPtr_[i]);
+        delete[] listPtr_;
+        listPtr_ = bigger;
+        this->setSize(room);
+    }
+
     // Not stable: elements that compare equal may end up in any order.
     void sort(LstSortFuncPtr compare) override {
         if (this->count_ < 2)

@@ -130,6 +130,20 @@ struct Configuration {
     // Entries of "drives" and "virtualDrives" that hold background operations:
     // what is settled before a request, without a walk over every device.
     std::vector<const Json*> withOperations;
+    // The answers of the drive-list requests (every device; drives only),
+    // made on first ask. Only a configuration that no longer changes (the
+    // session's, behind a ConfigRef) fills them, and a copy, which may be
+    // changed, starts without them: see cachedPdListRecord.
+    struct ListAnswers {
+        std::vector<U8> record[2];
+        bool made[2] = {false, false};
+        ListAnswers() = default;
+        ListAnswers(const ListAnswers&) {}
+        ListAnswers& operator=(const ListAnswers&) { return *this = ListAnswers(); }
+        ListAnswers(ListAnswers&&) = default;
+        ListAnswers& operator=(ListAnswers&&) = default;
+    };
+    mutable ListAnswers pdListAnswers;
 
     const CfgDrive* drive(U16 deviceId) const;
     const CfgEnclosure* enclosure(U16 deviceId) const;
@@ -162,6 +176,9 @@ ConfigRef liveConfig(const Json& ctrl);
 
 // Firmware records of the configuration.
 std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly);
+// The same record of the session's configuration, made once per configuration
+// (a request for the list costs a copy, not a sort of the whole host).
+const std::vector<U8>& cachedPdListRecord(const ConfigRef& cfg, bool drivesOnly);
 bool fillPdInfo(const Configuration& cfg, U16 deviceId, KX_PD_INFO& out);
 std::vector<U8> configRecord(const Configuration& cfg, bool extendedArrays);
 void fillLdList(const Configuration& cfg, KX_LD_LIST& out);

@@ -41,14 +41,16 @@ U16 deviceIdOf(const QJ_DCMD_INPUT_T& in) {
 
 U32 pdGetList(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
               bool reads) {
-    return answer(c, in, data, reads, pdListRecord(*liveConfig(ctrl), false));
+    const ConfigRef cfg = liveConfig(ctrl);
+    return answer(c, in, data, reads, cachedPdListRecord(cfg, false));
 }
 
 U32 pdListQuery(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                 bool reads) {
     if (in.mbox.b[0] != KX_PD_QUERY_TYPE_ALL)
         return status::kFwInvalidParameter;
-    return answer(c, in, data, reads, pdListRecord(*liveConfig(ctrl), true));
+    const ConfigRef cfg = liveConfig(ctrl);
+    return answer(c, in, data, reads, cachedPdListRecord(cfg, true));
 }
 
 U32 pdGetInfo(Session&, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,

@@ -307,6 +307,7 @@ void fillArray(const Configuration& cfg, const CfgArray& a, Array& out) {
 
 std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly) {
     std::vector<KX_PD_ADDRESS> entries;
+    entries.reserve(cfg.drives.size() + (drivesOnly ? 0 : cfg.enclosures.size()));
     if (!drivesOnly) {
         for (const CfgEnclosure& e : cfg.enclosures)
             entries.push_back(addressOf(e));
@@ -324,6 +325,16 @@ std::vector<U8> pdListRecord(const Configuration& cfg, bool drivesOnly) {
     for (size_t i = 0; i < entries.size(); ++i)
         put(out, offsetof(KX_PD_LIST, addr) + i * sizeof(KX_PD_ADDRESS), entries[i]);
     return out;
+}
+
+const std::vector<U8>& cachedPdListRecord(const ConfigRef& cfg, bool drivesOnly) {
+    Configuration::ListAnswers& answers = cfg->pdListAnswers;
+    const int which = drivesOnly ? 1 : 0;
+    if (!answers.made[which]) {
+        answers.record[which] = pdListRecord(*cfg, drivesOnly);
+        answers.made[which] = true;
+    }
+    return answers.record[which];
 }
 
 bool fillPdInfo(const Configuration& cfg, U16 deviceId, KX_PD_INFO& out) {

@@ -1,6 +1,7 @@
 // The object selections of a command (drives, virtual drives, disk groups,
 // EPDs and JBODs) resolved against the controller, and the detailed-status
 // rows for what cannot be found.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -167,6 +168,9 @@ int MWCliRootCp::extractDriveList(CpController* cpControllerPtr, CmdObject* cmdO
         return -1;
     }
     all->sort(&sortDrives);
+    // Sized once for every drive the controller has, the most "all" selects.
+    drvListPtr->reserve(static_cast<U16>(
+        std::min<U32>(U32(drvListPtr->getCount()) + all->getCount(), PdList::MAX_LIST_SIZE)));
 
     KeyValueAdapter kv(*cmdObjectPtr->getAttributeList());
     const bool errorCounters = kv.count(TOKEN_ERRORCOUNTERS) > 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cli/CpMgmt/CmdPro/DrivePaths.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -171,7 +172,7 @@ void ShowDriveCp::showAll(PhysicalDevice* pd, const std::string& name) {
         fail(status);
         return;
     }
-    objObj[key] = spare;
+    objObj[key] = std::move(spare);
     // The spare section does not make up for a detailed report that failed.
     statusRow(name, "-", detail);
     fail(detail);
@@ -201,7 +202,7 @@ void ShowDriveCp::showPoh(PhysicalDevice* pd, const std::string& name, bool igno
     json::Object row;
     row["Drive-ID"] = json::String(name);
     row["POH"] = json::Number(static_cast<long>(hours));
-    arrObjObj.Insert(row);
+    arrObjObj.Insert(std::move(row));
     statusRow(name, "-", 0);
 }
 
@@ -219,7 +220,7 @@ void ShowDriveCp::showKeyId(PhysicalDevice* pd, const std::string& name) {
     json::Object row;
     row["Drive-ID"] = json::String(name);
     row["Key-ID"] = json::String(keyId);
-    arrObjObj.Insert(row);
+    arrObjObj.Insert(std::move(row));
     statusRow(name, "-", 0);
 }
 
@@ -246,13 +247,13 @@ void ShowDriveCp::showJbod(PhysicalDevice* pd, const std::string& name, bool det
     } else if (isEpd) {
         status = vd->getVdEPDInfo(row);
         legend_ = vd->getEPDLegends(false);
-        arrObjObj.Insert(row);
+        arrObjObj.Insert(std::move(row));
         fail(status);
         statusRow(name, "-", status);
     } else if (pd->getFwState(&state) == 0 && state == kJbodState) {
         status = pd->pdJbodInfo(row);
         legend_ = pd->getJBODLegends();
-        arrObjObj.Insert(row);
+        arrObjObj.Insert(std::move(row));
         statusRow(name, "-", status);
         fail(status);
     } else if (!allSlots_) {
@@ -269,11 +270,13 @@ void ShowDriveCp::showSummary(PhysicalDevice* pd, const std::string& name, bool 
     DEBUG_LOG(4, "Processing details of the drive %s for TOKEN_SHOW", name.c_str());
     json::Object row;
     const int status = pd->PdInfo(row);
-    arrObjObj.Insert(row);
+    arrObjObj.Insert(std::move(row));
     statusRow(name, "-", status);
     fail(status);
     if (last) {
-        objObj["Drive Information"] = arrObjObj;
+        // Handed over: the report prints the response object, which is then
+        // not empty, so the rows are not needed where they were gathered.
+        objObj["Drive Information"] = std::move(arrObjObj);
         objObj["Legacy Message"] = json::String(pd->getLegends());
     }
 }

@@ -73,12 +73,16 @@ int appendRow(json::Array& rows, Fill fill) {
 template <typename RowOf>
 int driveRows(const PdList& pdList, json::Array& rows, RowOf rowOf) {
     int count = 0;
+    // One record serves every drive: handing a row to the table leaves it
+    // empty again, so a drive without a row (a list of drives whose records
+    // cannot be read) costs no record of its own.
+    json::Object row;
     for (U16 i = 0; i < pdList.getCount(); ++i) {
-        bool taken = false;
-        appendRow(rows, [&](json::Object& row) {
-            taken = rowOf(pdList.get(i), row);
-            return 0;
-        });
+        const bool taken = rowOf(pdList.get(i), row);
+        if (!row.Empty()) {
+            rows.Insert(std::move(row));
+            row.Clear();
+        }
         count += taken ? 1 : 0;
     }
     return count;
@@ -183,7 +187,7 @@ int missingDrvTable(json::Object& objObj, RaidManager* rm) {
               static_cast<long>(rows.Size()));
     if (!rows.Empty()) {
         objObj["Missing Drives Count"] = json::Number(static_cast<long>(rows.Size()));
-        objObj["Missing Drives"] = rows;
+        objObj["Missing Drives"] = std::move(rows);
     }
     return status;
 }

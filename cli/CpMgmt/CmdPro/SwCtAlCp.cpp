@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cli/CpMgmt/CmdPro/ForeignCp.h"
 #include "cli/CpMgmt/CmdPro/SummaryTables.h"
@@ -178,7 +179,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
                        const char* failure) {
         json::Object obj;
         const int s = logged(builder, (adpP->*build)(obj));
-        objObj[name] = obj;
+        objObj[name] = std::move(obj);
         if (s != 0)
             sectionFailed(s, failure);
         return s;
@@ -188,7 +189,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         json::Object basics;
         basics["Controller"] = json::Number(ctrlID);
         status = logged("getShowBasic", adpP->getShowBasic(basics));
-        objObj["Basics"] = basics;
+        objObj["Basics"] = std::move(basics);
         if (status != 0)
             sectionFailed(status, "Failed to get Basic Information");
     }
@@ -206,7 +207,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
             if (status != 0)
                 sectionFailed(status, "Failed to get Dual Images Information");
         }
-        objObj["Version"] = version;
+        objObj["Version"] = std::move(version);
     }
 
     section("Bus", "getShowBus", &Adapter::getShowBus, "Failed to get Bus Information");
@@ -225,7 +226,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         if (status != 0)
             sectionFailed(status, "Failed to get EKMS details");
         else
-            objObj["Enterprise Key management"] = ekm;
+            objObj["Enterprise Key management"] = std::move(ekm);
     }
 
     section(isOEMzr ? "Supported Drive Operations" : "Supported PD Operations",
@@ -246,7 +247,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         status = logged("getShowCapabilities", adpP->getShowCapabilities(caps));
         caps["Min Strip Size"] = json::String(stripSizeText(info.stripeSizeOptions.min));
         caps["Max Strip Size"] = json::String(stripSizeText(info.stripeSizeOptions.max));
-        objObj["Capabilities"] = caps;
+        objObj["Capabilities"] = std::move(caps);
         if (status != 0)
             sectionFailed(status, "Failed to get Capabilities");
     }
@@ -259,7 +260,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         else if (status != 0)
             sectionFailed(status, "Failed to get Schedule Task Information");
         else
-            objObj["Scheduled Tasks"] = tasks;
+            objObj["Scheduled Tasks"] = std::move(tasks);
     }
 
     if (info.adapterOperationExt.adapterOperations5.supportSecureBoot) {
@@ -268,7 +269,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         if (status != 0)
             sectionFailed(status, "Failed to get Secure Boot details");
         else
-            objObj["Secure Boot"] = secureBoot;
+            objObj["Secure Boot"] = std::move(secureBoot);
     }
 
     {
@@ -282,7 +283,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         if (status != 0)
             sectionFailed(status, "Failed to get Security Protocol details");
         else
-            objObj["Security Protocol properties"] = psec;
+            objObj["Security Protocol properties"] = std::move(psec);
     }
 
     {
@@ -290,7 +291,7 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         // has no such section.
         json::Object autoCfg;
         if (logged("getAutoConfigInfo", getAutoConfigInfo(autoCfg)) == 0)
-            objObj["AutoConfig Information"] = autoCfg;
+            objObj["AutoConfig Information"] = std::move(autoCfg);
     }
 
     if (keyValues.count(TOKEN_NO_FOREIGN) == 0) {

@@ -93,7 +93,9 @@ class List {
     typedef ListItr<Object> iterator;
     typedef ListItr<Object> const_iterator;
 
-    List() : objfound(false), count(0), head(new ListNode<Object>), tail(new ListNode<Object>) {
+    // Both sentinels come in one allocation: every object and array of a
+    // report is a list, and most of them hold a handful of elements.
+    List() : objfound(false), count(0), head(new ListNode<Object>[2]), tail(head + 1) {
         head->next = tail;
         tail->prev = head;
     }
@@ -113,9 +115,8 @@ class List {
     }
 
     ~List() {
-        makeEmpty();
-        delete head;
-        delete tail;
+        destroyNodes();
+        delete[] head;
     }
 
     const List& operator=(const List& other) {
@@ -158,6 +159,16 @@ class List {
     }
     iterator insert(const iterator& position, const Object& x) { return insert(x, position); }
 
+    // Inserts after the node of `position` (at the end when it is past the
+    // end) and returns the new element's position, without insert's search.
+    iterator insertAfter(const iterator& position, const Object& x) {
+        ListNode<Object>* at = position.current;
+        if (at == nullptr || at == tail)
+            at = tail->prev;
+        linkAfter(at, x);
+        return iterator(at->next);
+    }
+
     Object pop_front() {
         ListNode<Object>* n = head->next;
         Object value = n->element;
@@ -195,8 +206,10 @@ class List {
     }
 
     void makeEmpty() {
-        while (!isEmpty())
-            unlink(head->next);
+        destroyNodes();
+        head->next = tail;
+        tail->prev = head;
+        count = 0;
     }
     void clear() { makeEmpty(); }
 
@@ -225,6 +238,17 @@ class List {
     bool objfound;
 
   private:
+    // Frees every element node without relinking the ones still to go; the
+    // caller links the sentinels again or frees them.
+    void destroyNodes() {
+        ListNode<Object>* n = head->next;
+        while (n != tail) {
+            ListNode<Object>* next = n->next;
+            delete n;
+            n = next;
+        }
+    }
+
     ListNode<Object>* nodeAt(uint32_t index) const {
         ListNode<Object>* n = head->next;
         for (uint32_t i = 0; i < index; ++i)

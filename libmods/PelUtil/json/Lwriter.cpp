@@ -28,6 +28,27 @@ UnknownElement::const_toStringVisitor textOf(const UnknownElement& element) {
     return text;
 }
 
+const String* asString(const UnknownElement& element) {
+    UnknownElement::ConstCastVisitor_T<String> cast;
+    element.Accept(cast);
+    return cast.m_pElement;
+}
+
+// The cell text of a scalar into `cell`; a text value is assigned straight
+// from the tree, so the cell's room is reused row after row.
+void cellText(const UnknownElement& element, std::string& cell) {
+    if (const String* text = asString(element))
+        cell = text->Value();
+    else
+        cell = textOf(element).str;
+}
+
+size_t cellWidth(const UnknownElement& element) {
+    if (const String* text = asString(element))
+        return text->Value().size();
+    return textOf(element).str.size();
+}
+
 // Title of an object or array found in a table cell.
 std::string nestedTitle(const std::string& name, unsigned number) {
     return "<" + name + " " + std::to_string(number) + ">";
@@ -49,14 +70,19 @@ void LWriter::printCells(const UTILS::List<std::string>& cells, bool header) {
     for (UTILS::List<std::string>::const_iterator cell = cells.begin();
          cell != cells.end() && width != column_width.end(); ++cell, ++width, ++type) {
         // A name ending in "&" is a column without a heading.
-        std::string text =
-            (header && endsWithAmpersand(*cell)) ? std::string(cell->size(), ' ') : *cell;
-        int fill = static_cast<int>(*width) - static_cast<int>(text.size());
+        const bool blank = header && endsWithAmpersand(*cell);
+        int fill = static_cast<int>(*width) - static_cast<int>(cell->size());
         if (*type == TYPE_NUMBER) {
             pad(fill);
-            puts(text.c_str());
+            if (blank)
+                pad(static_cast<int>(cell->size()));
+            else
+                puts(cell->c_str());
         } else {
-            puts(text.c_str());
+            if (blank)
+                pad(static_cast<int>(cell->size()));
+            else
+                puts(cell->c_str());
             pad(fill);
         }
         pad(ColumnGap);
@@ -80,7 +106,7 @@ void LWriter::Write_i(const Object& object) {
     for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
         const std::string& name = it->name;
         const UnknownElement& value = it->element;
-        if (name == "Begin Table") {
+        if (isName(name, "Begin Table")) {
             PrintAsTable = true;
             column_names.clear();
             column_width.clear();
@@ -88,14 +114,14 @@ void LWriter::Write_i(const Object& object) {
             column_elements.clear();
             continue;
         }
-        if (name == "End Table") {
+        if (isName(name, "End Table")) {
             PrintAsTable = false;
             printCells(column_names, true);
             printRule();
             printCells(column_elements, false);
             continue;
         }
-        if (name == "Object Information")
+        if (isName(name, "Object Information"))
             continue;
         if (PrintAsTable) {
             UnknownElement::const_toStringVisitor cell = textOf(value);
@@ -105,17 +131,18 @@ void LWriter::Write_i(const Object& object) {
             column_type.push_back(cell.type);
             continue;
         }
-        if (name == kLegacyMessage || name == "Command Status" || name == "Response Data") {
+        if (isName(name, kLegacyMessage) || isName(name, "Command Status") ||
+            isName(name, "Response Data")) {
             // structural: the value alone
         } else if (isContainer(value)) {
             printf("\n%s%s", name.c_str(), " :\n");
             putchar('=', static_cast<int>(name.size()));
             putchar('\n');
         } else {
-            std::string shown = name;
-            if (endsWithAmpersand(shown))
-                shown.pop_back();
-            puts(shown.c_str());
+            if (endsWithAmpersand(name))
+                puts(name.substr(0, name.size() - 1).c_str());
+            else
+                puts(name.c_str());
             puts(" = ");
         }
         Write_i(value);
@@ -128,12 +155,12 @@ void LWriter::getcolumn_name(const Object& row, UTILS::List<std::string>& names,
                              UTILS::List<json::_ElementType>& type) {
     for (Object::const_iterator it = row.Begin(); it != row.End(); ++it) {
         const std::string& name = it->name;
-        if (name == kLegacyMessage)
+        if (isName(name, kLegacyMessage))
             continue;
         names.push_back(name);
         width.push_back(static_cast<unsigned>(name.size()));
         column_index.push_back(0);
-        if (name == "SIZE" || name == "Size" || name == "size") {
+        if (isName(name, "SIZE") || isName(name, "Size") || isName(name, "size")) {
             type.push_back(TYPE_NUMBER);
         } else {
             type.push_back(textOf(it->element).type);
@@ -144,12 +171,12 @@ void LWriter::getcolumn_name(const Object& row, UTILS::List<std::string>& names,
 void LWriter::getcolumn_width(const Object& row, UTILS::List<unsigned int>& width) {
     UTILS::List<unsigned int>::iterator column = width.begin();
     for (Object::const_iterator it = row.Begin(); it != row.End() && column != width.end(); ++it) {
-        if (it->name == kLegacyMessage)
+        if (isName(it->name, kLegacyMessage))
             continue;
-        std::string cell =
-            isContainer(it->element) ? nestedTitle(it->name, 999) : textOf(it->element).str;
-        if (cell.size() > *column)
-            *column = static_cast<unsigned>(cell.size());
+        // Measured, not made: "<name 999>" is the widest title a cell takes.
+        const size_t cell = isContainer(it->element) ? it->name.size() + 6 : cellWidth(it->element);
+        if (cell > *column)
+            *column = static_cast<unsigned>(cell);
         ++column;
     }
 }
@@ -160,7 +187,7 @@ void LWriter::getcolumn_elements(const Object& row, UTILS::List<std::string>& na
     UTILS::List<std::string>::iterator cell = names.begin();
     UTILS::List<unsigned int>::iterator taken = column_index.begin();
     for (Object::const_iterator it = row.Begin(); it != row.End() && cell != names.end(); ++it) {
-        if (it->name == kLegacyMessage)
+        if (isName(it->name, kLegacyMessage))
             continue;
         if (isContainer(it->element)) {
             std::string title = nestedTitle(it->name, *taken);
@@ -168,7 +195,7 @@ void LWriter::getcolumn_elements(const Object& row, UTILS::List<std::string>& na
             nested_item_names.push_back(title);
             *cell = title;
         } else {
-            *cell = textOf(it->element).str;
+            cellText(it->element, *cell);
         }
         ++*taken;
         ++cell;

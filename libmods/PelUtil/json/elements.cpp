@@ -1,6 +1,10 @@
 #include "libmods/PelUtil/json/elements.h"
 
 #include <cstdio>
+#include <functional>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 namespace json {
 
@@ -66,7 +70,10 @@ std::string realNumberText(const RealNumber& number) {
 class UnknownElement::Imp {
   public:
     virtual ~Imp() {}
-    virtual Imp* Clone() const = 0;
+    // A copy, made in `place` when the holder is one kept in place.
+    virtual Imp* CloneInto(void* place) const = 0;
+    // Moves a holder kept in place to `place`; this one is left to destroy.
+    virtual Imp* MoveInto(void* place) = 0;
     virtual bool Compare(const Imp& other) const = 0;
     virtual void Accept(ConstVisitor& visitor) const = 0;
     virtual void Accept(Visitor& visitor) = 0;
@@ -75,10 +82,21 @@ class UnknownElement::Imp {
 template <typename ElementTypeT>
 class UnknownElement::Imp_T : public UnknownElement::Imp {
   public:
+    static constexpr bool kInPlace =
+        !std::is_same<ElementTypeT, Object>::value && !std::is_same<ElementTypeT, Array>::value;
+
     explicit Imp_T(const ElementTypeT& element) : m_Element(element) {}
     explicit Imp_T(ElementTypeT&& element) : m_Element(std::move(element)) {}
 
-    Imp* Clone() const override { return new Imp_T<ElementTypeT>(*this); }
+    template <typename ArgT>
+    static Imp* Make(void* place, ArgT&& element) {
+        if constexpr (kInPlace)
+            return new (place) Imp_T<ElementTypeT>(std::forward<ArgT>(element));
+        return new Imp_T<ElementTypeT>(std::forward<ArgT>(element));
+    }
+
+    Imp* CloneInto(void* place) const override { return Make(place, m_Element); }
+    Imp* MoveInto(void* place) override { return Make(place, std::move(m_Element)); }
 
     bool Compare(const Imp& other) const override {
         ConstCastVisitor_T<ElementTypeT> cast;
@@ -91,64 +109,90 @@ class UnknownElement::Imp_T : public UnknownElement::Imp {
 
   private:
     ElementTypeT m_Element;
+
+    static_assert(!kInPlace || sizeof(ElementTypeT) + sizeof(void*) <= kPlaceSize,
+                  "a scalar holder must fit in the value");
 };
 
 namespace {
 
-// A null holds nothing, so every null value shares one holder: each member a
-// report adds starts as null, and a holder of its own would cost an
-// allocation and a free per member. Never freed, so values destroyed at exit
-// may still point at it.
-UnknownElement::Imp* sharedNull() {
-    static UnknownElement::Imp* const holder = new UnknownElement::Imp_T<Null>(Null());
-    return holder;
+template <typename ElementTypeT, typename ArgT>
+UnknownElement::Imp* make(void* place, ArgT&& element) {
+    return UnknownElement::Imp_T<ElementTypeT>::Make(place, std::forward<ArgT>(element));
 }
 
-UnknownElement::Imp* copyOf(const UnknownElement::Imp* imp) {
-    return imp == sharedNull() ? sharedNull() : imp->Clone();
-}
-
-void release(UnknownElement::Imp* imp) {
-    if (imp != sharedNull())
-        delete imp;
+UnknownElement::Imp* makeNull(void* place) {
+    return make<Null>(place, Null());
 }
 
 }  // namespace
 
 // ---- UnknownElement
 
-UnknownElement::UnknownElement() : m_pImp(sharedNull()) {}
-UnknownElement::UnknownElement(const UnknownElement& other) : m_pImp(copyOf(other.m_pImp)) {}
-UnknownElement::UnknownElement(UnknownElement&& other) : m_pImp(other.m_pImp) {
-    other.m_pImp = sharedNull();
+UnknownElement::UnknownElement() : m_pImp(makeNull(m_place)) {}
+UnknownElement::UnknownElement(const UnknownElement& other)
+    : m_pImp(other.m_pImp->CloneInto(m_place)) {}
+UnknownElement::UnknownElement(UnknownElement&& other) : m_pImp(nullptr) {
+    takeFrom(other);
 }
-UnknownElement::UnknownElement(const Object& object) : m_pImp(new Imp_T<Object>(object)) {}
-UnknownElement::UnknownElement(Object&& object) : m_pImp(new Imp_T<Object>(std::move(object))) {}
-UnknownElement::UnknownElement(const Array& array) : m_pImp(new Imp_T<Array>(array)) {}
-UnknownElement::UnknownElement(Array&& array) : m_pImp(new Imp_T<Array>(std::move(array))) {}
-UnknownElement::UnknownElement(const Number& number) : m_pImp(new Imp_T<Number>(number)) {}
-UnknownElement::UnknownElement(const RealNumber& number) : m_pImp(new Imp_T<RealNumber>(number)) {}
-UnknownElement::UnknownElement(const Boolean& boolean) : m_pImp(new Imp_T<Boolean>(boolean)) {}
-UnknownElement::UnknownElement(const String& string) : m_pImp(new Imp_T<String>(string)) {}
+UnknownElement::UnknownElement(const Object& object) : m_pImp(make<Object>(m_place, object)) {}
+UnknownElement::UnknownElement(Object&& object)
+    : m_pImp(make<Object>(m_place, std::move(object))) {}
+UnknownElement::UnknownElement(const Array& array) : m_pImp(make<Array>(m_place, array)) {}
+UnknownElement::UnknownElement(Array&& array) : m_pImp(make<Array>(m_place, std::move(array))) {}
+UnknownElement::UnknownElement(const Number& number) : m_pImp(make<Number>(m_place, number)) {}
+UnknownElement::UnknownElement(const RealNumber& number)
+    : m_pImp(make<RealNumber>(m_place, number)) {}
+UnknownElement::UnknownElement(const Boolean& boolean) : m_pImp(make<Boolean>(m_place, boolean)) {}
+UnknownElement::UnknownElement(const String& string) : m_pImp(make<String>(m_place, string)) {}
 UnknownElement::UnknownElement(String&& string)
-    : m_pImp(new Imp_T<String>(std::move(string))) {}
-UnknownElement::UnknownElement(const Null&) : m_pImp(sharedNull()) {}
+    : m_pImp(make<String>(m_place, std::move(string))) {}
+UnknownElement::UnknownElement(const Null&) : m_pImp(makeNull(m_place)) {}
 
 UnknownElement::~UnknownElement() {
-    release(m_pImp);
+    releaseImp();
+}
+
+void UnknownElement::releaseImp() {
+    if (heldInPlace())
+        m_pImp->~Imp();
+    else
+        delete m_pImp;
+}
+
+void UnknownElement::takeFrom(UnknownElement& other) {
+    if (other.heldInPlace()) {
+        m_pImp = other.m_pImp->MoveInto(m_place);
+        other.releaseImp();
+    } else {
+        m_pImp = other.m_pImp;
+    }
+    other.m_pImp = makeNull(other.m_place);
 }
 
 UnknownElement& UnknownElement::operator=(const UnknownElement& other) {
-    // Clone first: the source may be this value or live inside it.
-    Imp* copy = copyOf(other.m_pImp);
-    release(m_pImp);
-    m_pImp = copy;
+    if (this == &other)
+        return *this;
+    // Copy first: the source may live inside this value.
+    UnknownElement copy(other);
+    releaseImp();
+    takeFrom(copy);
     return *this;
 }
 
 UnknownElement& UnknownElement::operator=(UnknownElement&& other) {
+    if (this == &other)
+        return *this;
     // A swap: a source that lives inside this value is not freed under it.
-    std::swap(m_pImp, other.m_pImp);
+    if (!heldInPlace() && !other.heldInPlace()) {
+        std::swap(m_pImp, other.m_pImp);
+        return *this;
+    }
+    UnknownElement mine(std::move(*this));
+    releaseImp();
+    takeFrom(other);
+    other.releaseImp();
+    other.takeFrom(mine);
     return *this;
 }
 
@@ -313,17 +357,115 @@ void UnknownElement::toStringVisitor::Visit(Null& value) {
 
 // ---- Object
 
+namespace {
+// Below this many members a walk is cheaper than hashing the name.
+constexpr size_t kIndexFrom = 12;
+}  // namespace
+
+// Open addressing over the members' nodes; an object never loses a member
+// but by Clear, so nothing is ever taken out of it.
+class Object::NameIndex {
+  public:
+    explicit NameIndex(size_t members) {
+        size_t capacity = 32;
+        while (capacity < members * 2)
+            capacity *= 2;
+        m_slots.resize(capacity);
+    }
+
+    iterator find(const std::string& name, iterator end) const {
+        const size_t hash = hashOf(name);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.member == iterator())
+                return end;
+            if (slot.hash == hash && slot.member->name == name)
+                return slot.member;
+        }
+    }
+
+    // `member` is the only one of its name.
+    void add(iterator member) {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        place(hashOf(member->name), member);
+        ++m_used;
+    }
+
+  private:
+    struct Slot {
+        size_t hash = 0;
+        iterator member;  // a position in no list marks a free slot
+    };
+
+    static size_t hashOf(const std::string& name) { return std::hash<std::string>()(name); }
+
+    void place(size_t hash, iterator member) {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i].member != iterator())
+            i = (i + 1) & mask;
+        m_slots[i].hash = hash;
+        m_slots[i].member = member;
+    }
+
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.member != iterator())
+                place(slot.hash, slot.member);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
+Object::~Object() {
+    delete m_pIndex;
+}
+
 Object& Object::operator=(const Object& other) {
+    if (this == &other)
+        return *this;
     m_Members = other.m_Members;
+    delete m_pIndex;
+    m_pIndex = nullptr;
     return *this;
 }
 
 Object& Object::operator=(Object&& other) {
+    // The members are swapped, so the indexes are too.
     m_Members = std::move(other.m_Members);
+    std::swap(m_pIndex, other.m_pIndex);
     return *this;
 }
 
+void Object::Clear() {
+    m_Members.makeEmpty();
+    delete m_pIndex;
+    m_pIndex = nullptr;
+}
+
+void Object::indexMember(iterator member) {
+    if (m_pIndex != nullptr && !isName(member->name, kLegacyMessage))
+        m_pIndex->add(member);
+}
+
 Object::iterator Object::Find(const std::string& name) {
+    if (!isName(name, kLegacyMessage)) {
+        if (m_pIndex == nullptr && Size() >= kIndexFrom) {
+            m_pIndex = new NameIndex(Size());
+            for (iterator it = Begin(); it != End(); ++it) {
+                if (!isName(it->name, kLegacyMessage))
+                    m_pIndex->add(it);
+            }
+        }
+        if (m_pIndex != nullptr)
+            return m_pIndex->find(name, End());
+    }
     // Compared in place: a finder would copy the name for every lookup.
     iterator it = Begin();
     for (; it != End(); ++it) {
@@ -342,22 +484,16 @@ Object::iterator Object::Insert(const Member& member) {
 }
 
 Object::iterator Object::Insert(const Member& member, iterator where) {
-    if (member.name != kLegacyMessage) {
+    if (!isName(member.name, kLegacyMessage)) {
         iterator existing = Find(member.name);
         if (existing != End()) {
             diagnose("\nObject member already exists");
             return existing;
         }
     }
-    if (where.isPastEnd()) {
-        m_Members.push_back(member);
-        iterator last = End();
-        --last;
-        return last;
-    }
-    m_Members.insert(member, where);
-    ++where;
-    return where;
+    iterator added = m_Members.insertAfter(where, member);
+    indexMember(added);
+    return added;
 }
 
 Object& Object::operator+=(const Object& other) {
@@ -371,11 +507,12 @@ Object& Object::operator+=(const Object& other) {
 }
 
 UnknownElement& Object::operator[](const std::string& name) {
-    iterator it = (name == kLegacyMessage) ? End() : Find(name);
+    iterator it = isName(name, kLegacyMessage) ? End() : Find(name);
     if (it == End()) {
         m_Members.push_back(Member(name, UnknownElement()));
         it = End();
         --it;
+        indexMember(it);
     }
     return it->element;
 }

@@ -34,6 +34,14 @@ enum _ElementType {
 };
 typedef _ElementType ElementType;
 
+// Whether a member name is one of the model's fixed names ("Legacy Message",
+// "Begin Table"...): the lengths first, since the writers ask it of every
+// member and most names differ from these in length.
+template <size_t N>
+inline bool isName(const std::string& name, const char (&fixed)[N]) {
+    return name.size() == N - 1 && name.compare(0, N - 1, fixed, N - 1) == 0;
+}
+
 class ConstVisitor {
   public:
     virtual ~ConstVisitor() {}
@@ -190,7 +198,21 @@ class UnknownElement {
     template <typename ElementTypeT>
     const ElementTypeT& CastTo() const;
 
-    Imp* m_pImp;  // never null
+    bool heldInPlace() const { return static_cast<const void*>(m_pImp) == m_place; }
+    // Destroys the holder; the value holds nothing until m_pImp is set again.
+    void releaseImp();
+    // Takes over what `other` holds and leaves it holding null.
+    void takeFrom(UnknownElement& other);
+
+    // Room for a scalar's holder (a text is the largest) in the value itself:
+    // most values of a report are scalars, and a holder of their own would
+    // cost an allocation and a free each. Objects and arrays live apart, so
+    // handing one over stays a pointer's move and a reference into one
+    // stays valid.
+    static constexpr size_t kPlaceSize = 6 * sizeof(void*);
+
+    Imp* m_pImp;  // never null; points at m_place for a holder kept in place
+    alignas(void*) unsigned char m_place[kPlaceSize];
 };
 
 template <typename DataTypeT>
@@ -262,9 +284,13 @@ class Object {
     typedef UTILS::ListItr<Member> iterator;
     typedef UTILS::ListItr<Member> const_iterator;
 
-    Object() {}
-    Object(const Object& other) : m_Members(other.m_Members) {}
-    Object(Object&& other) : m_Members(std::move(other.m_Members)) {}
+    Object() : m_pIndex(nullptr) {}
+    Object(const Object& other) : m_Members(other.m_Members), m_pIndex(nullptr) {}
+    // The index goes with the members: their nodes move, they are not copied.
+    Object(Object&& other) : m_Members(std::move(other.m_Members)), m_pIndex(other.m_pIndex) {
+        other.m_pIndex = nullptr;
+    }
+    ~Object();
     Object& operator=(const Object& other);
     Object& operator=(Object&& other);
 
@@ -275,7 +301,7 @@ class Object {
 
     size_t Size() const { return m_Members.getCount(); }
     bool Empty() const { return m_Members.isEmpty(); }
-    void Clear() { m_Members.makeEmpty(); }
+    void Clear();
 
     iterator Find(const std::string& name);
     const_iterator Find(const std::string& name) const;
@@ -291,8 +317,18 @@ class Object {
     bool operator==(const Object& other) const;
     bool operator!=(const Object& other) const { return !(*this == other); }
 
+    class NameIndex;
+
   private:
+    // Adds a member that was just linked in to the index, when there is one.
+    void indexMember(iterator member);
+
     Members m_Members;
+    // Name to member for an object of many members (a drive's details hold
+    // about a hundred), made by the first lookup that finds it worth it.
+    // Members are never renamed in place and only "Legacy Message" may
+    // repeat, so it is left out and each other name has one member.
+    mutable NameIndex* m_pIndex;
 };
 
 class Array {

@@ -65,7 +65,8 @@ void writeResult(const T& value, bool emptyFirst) {
 }
 
 bool skippedInJson(const std::string& name) {
-    return name == "Legacy Message" || name == "Begin Table" || name == "End Table";
+    return isName(name, "Legacy Message") || isName(name, "Begin Table") ||
+           isName(name, "End Table");
 }
 
 }  // namespace
@@ -163,7 +164,15 @@ void Writer::putchar(char c) {
 void Writer::putchar(char c, int count) {
     if (count <= 0 || c == '\0')
         return;
-    cache_string(std::string(static_cast<size_t>(count), c).c_str());
+    // Cell padding and rules of every table row: no text is made for them.
+    char run[65];
+    const int most = static_cast<int>(sizeof run - 1);
+    std::memset(run, c, static_cast<size_t>(count < most ? count : most));
+    for (int left = count; left > 0; left -= most) {
+        const int piece = left < most ? left : most;
+        run[piece] = '\0';
+        cache_string(run);
+    }
 }
 
 int Writer::puts(const char* text) {
@@ -253,24 +262,104 @@ void Writer::flush_string_buff() {
 void JWriter::put(const char* text, size_t length) {
     if (jsonSelected()) {
         xmlEncodeAppend(outstr, text, length);
-        if (outstr.size() >= kJsonChunk) {
-            startJsonResult();
-            writeStdout(outstr);
-            outstr.clear();
-        }
+        flushChunk();
         return;
     }
     cache_string(std::string(text, length).c_str());
+}
+
+void JWriter::putPlain(const char* text, size_t length) {
+    if (jsonSelected()) {
+        outstr.append(text, length);
+        flushChunk();
+        return;
+    }
+    put(text, length);
+}
+
+void JWriter::flushChunk() {
+    if (outstr.size() >= kJsonChunk) {
+        startJsonResult();
+        writeStdout(outstr);
+        outstr.clear();
+    }
 }
 
 void JWriter::writeTabs() {
     static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     constexpr int kTabs = sizeof tabs - 1;
     for (int left = m_nTabDepth; left > 0; left -= kTabs)
-        put(tabs, static_cast<size_t>(left < kTabs ? left : kTabs));
+        putPlain(tabs, static_cast<size_t>(left < kTabs ? left : kTabs));
+}
+
+// The byte's JSON escape as XML-escaped standard output shows it, or null
+// for a byte that stands for itself in both.
+const char* JWriter::quotedEscape(unsigned char c) {
+    switch (c) {
+        case '\b':
+            return "\\b";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\f':
+            return "\\f";
+        case '\r':
+            return "\\r";
+        case '"':
+            return "\\&quot;";
+        case '\\':
+            return "\\\\";
+        case '&':
+            return "&amp;";
+        case '\'':
+            return "&apos;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return nullptr;
+    }
 }
 
 void JWriter::writeQuoted(const char* text, size_t length) {
+    if (jsonSelected()) {
+        // Escaped for JSON and XML in one pass straight into the result;
+        // runs of bytes that stand for themselves go whole.
+        static const struct Plain {
+            bool byte[256];
+            Plain() : byte() {
+                for (int c = 0x20; c < 0x80; ++c)
+                    byte[c] = quotedEscape(static_cast<unsigned char>(c)) == nullptr;
+            }
+            bool operator[](unsigned char c) const { return byte[c]; }
+        } plain;
+        outstr += "&quot;";
+        size_t i = 0;
+        while (i < length) {
+            size_t run = i;
+            while (run < length && plain[static_cast<unsigned char>(text[run])])
+                ++run;
+            outstr.append(text + i, run - i);
+            if (run == length)
+                break;
+            const unsigned char c = static_cast<unsigned char>(text[run]);
+            if (const char* escape = quotedEscape(c)) {
+                outstr += escape;
+            } else if (c < 0x20) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04X", c);
+                outstr += code;
+            } else {
+                outstr += ' ';  // XML cannot carry it
+            }
+            i = run + 1;
+        }
+        outstr += "&quot;";
+        flushChunk();
+        return;
+    }
     // One buffer serves every value of the run.
     static std::string out;
     out.clear();
@@ -315,10 +404,10 @@ void JWriter::writeQuoted(const char* text, size_t length) {
 
 void JWriter::Write_i(const Object& object) {
     if (object.Empty()) {
-        put("{}", 2);
+        putPlain("{}", 2);
         return;
     }
-    put("{\n", 2);
+    putPlain("{\n", 2);
     ++m_nTabDepth;
     bool first = true;
     for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
@@ -326,41 +415,41 @@ void JWriter::Write_i(const Object& object) {
         if (skippedInJson(member.name))
             continue;
         if (!first)
-            put(",\n", 2);
+            putPlain(",\n", 2);
         first = false;
         writeTabs();
         size_t nameLength = member.name.size();
         if (nameLength > 0 && member.name[nameLength - 1] == '&')
             --nameLength;
         writeQuoted(member.name.data(), nameLength);
-        put(" : ", 3);
+        putPlain(" : ", 3);
         Write_i(member.element);
     }
     if (!first)
-        put("\n", 1);
+        putPlain("\n", 1);
     --m_nTabDepth;
     writeTabs();
-    put("}", 1);
+    putPlain("}", 1);
 }
 
 void JWriter::Write_i(const Array& array) {
     if (array.Empty()) {
-        put("[]", 2);
+        putPlain("[]", 2);
         return;
     }
-    put("[\n", 2);
+    putPlain("[\n", 2);
     ++m_nTabDepth;
     for (Array::const_iterator it = array.Begin(); it != array.End();) {
         writeTabs();
         Write_i(*it);
         ++it;
         if (it != array.End())
-            put(",", 1);
-        put("\n", 1);
+            putPlain(",", 1);
+        putPlain("\n", 1);
     }
     --m_nTabDepth;
     writeTabs();
-    put("]", 1);
+    putPlain("]", 1);
 }
 
 void JWriter::Write_i(const String& string) {
@@ -371,24 +460,24 @@ void JWriter::Write_i(const Number& number) {
     const long value = number.Value();
     char text[24];
     const auto end = std::to_chars(text, text + sizeof text, value < 0 ? 255L : value).ptr;
-    put(text, static_cast<size_t>(end - text));
+    putPlain(text, static_cast<size_t>(end - text));
 }
 
 void JWriter::Write_i(const RealNumber& number) {
     char text[24];
     const auto end = std::to_chars(text, text + sizeof text, number.Value()).ptr;
-    put(text, static_cast<size_t>(end - text));
+    putPlain(text, static_cast<size_t>(end - text));
 }
 
 void JWriter::Write_i(const Boolean& boolean) {
     if (boolean.Value())
-        put("true", 4);
+        putPlain("true", 4);
     else
-        put("false", 5);
+        putPlain("false", 5);
 }
 
 void JWriter::Write_i(const Null&) {
-    put("null", 4);
+    putPlain("null", 4);
 }
 
 // ---- factory

@@ -105,6 +105,12 @@ class JWriter : public VisitingWriter {
     // The pieces of a report of thousands of rows go out with the length
     // they are known to have; `text` holds no NUL.
     static void put(const char* text, size_t length);
+    // For pieces that XML escaping leaves as they are (punctuation, tabs,
+    // numbers, literals).
+    static void putPlain(const char* text, size_t length);
+    // Sends a result that has grown past a chunk.
+    static void flushChunk();
+    static const char* quotedEscape(unsigned char c);
     void writeTabs();
     void writeQuoted(const char* text, size_t length);
 

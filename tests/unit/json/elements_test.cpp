@@ -283,3 +283,109 @@ TEST(JsonMoves, AHandedOverTreeMovesWholeAndLeavesAValidSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Objects of many members are looked up through an index; every way the
+// members change keeps it right, and the answers are those of a walk.
+json::Object manyMembers(int count, const std::string& prefix = "Key ") {
+    json::Object object;
+    for (int i = 0; i < count; ++i)
+        object[prefix + std::to_string(i)] = json::Number(i);
+    return object;
+}
+
+long numberOf(const json::Object& object, const std::string& name) {
+    const json::Number& number = object[name];
+    return number.Value();
+}
+
+TEST(JsonLargeObject, LookupsAndDuplicatesAcrossTheIndexSize) {
+    for (int count : {1, 11, 12, 13, 40, 300}) {
+        json::Object object = manyMembers(count);
+        ASSERT_EQ(object.Size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(numberOf(object, "Key " + std::to_string(i)), i) << count << " " << i;
+        EXPECT_TRUE(object.Find("Key " + std::to_string(count)) == object.End()) << count;
+        object["Key 0"] = json::String("again");  // the member, not a new one
+        EXPECT_EQ(object.Size(), static_cast<size_t>(count)) << count;
+        FdCapture err(2);
+        json::Object::iterator at = object.Insert(json::Object::Member("Key 0", json::Number(9)));
+        EXPECT_EQ(err.finish(), "\nObject member already exists\n") << count;
+        EXPECT_TRUE(at == object.Begin()) << count;
+        EXPECT_EQ(object.Size(), static_cast<size_t>(count)) << count;
+    }
+}
+
+TEST(JsonLargeObject, InsertedMembersKeepTheirPlaceAndAreFound) {
+    json::Object object = manyMembers(20);
+    json::Object::iterator third = object.Begin();
+    third += 2;
+    json::Object::iterator at = object.Insert(json::Object::Member("New", json::Number(-1)), third);
+    EXPECT_EQ(at->name, "New");
+    json::Object::iterator next = third;
+    ++next;
+    EXPECT_TRUE(next == at);
+    EXPECT_TRUE(object.Find("New") == at);
+    EXPECT_TRUE(object.Find("Key 2") == third);
+    object.Insert(json::Object::Member("Last", json::Number(-2)), object.End());
+    json::Object::iterator last = object.End();
+    --last;
+    EXPECT_TRUE(object.Find("Last") == last);
+}
+
+TEST(JsonLargeObject, LegacyMessagesRepeatAndTheFirstIsFound) {
+    json::Object object = manyMembers(30);
+    object["Legacy Message"] = json::String("one");
+    object["Legacy Message"] = json::String("two");
+    object.Insert(json::Object::Member("Legacy Message", json::String("zero")), object.Begin());
+    EXPECT_EQ(object.Size(), 33u);
+    EXPECT_EQ(textOf(object, "Legacy Message"), "zero");
+    object += object;  // every name but the legacy messages is refused
+    EXPECT_EQ(object.Size(), 36u);
+}
+
+TEST(JsonLargeObject, CopiesMovesAndClearKeepLookupsRight) {
+    json::Object original = manyMembers(50);
+    json::Object copy = original;
+    copy["Key 7"] = json::Number(700);
+    copy["Only In Copy"] = json::Number(1);
+    EXPECT_EQ(numberOf(original, "Key 7"), 7);
+    EXPECT_TRUE(original.Find("Only In Copy") == original.End());
+    EXPECT_EQ(numberOf(copy, "Key 7"), 700);
+
+    json::Object moved(std::move(copy));
+    EXPECT_TRUE(copy.Empty());
+    EXPECT_TRUE(copy.Find("Key 7") == copy.End());
+    EXPECT_EQ(numberOf(moved, "Only In Copy"), 1);
+
+    // A move assignment swaps: each side finds what it now holds.
+    json::Object other = manyMembers(20, "Other ");
+    other = std::move(moved);
+    EXPECT_EQ(numberOf(other, "Key 7"), 700);
+    EXPECT_TRUE(other.Find("Other 3") == other.End());
+    EXPECT_EQ(numberOf(moved, "Other 3"), 3);
+    EXPECT_TRUE(moved.Find("Key 7") == moved.End());
+
+    json::Object assigned = manyMembers(15, "Gone ");
+    assigned = original;
+    EXPECT_TRUE(assigned.Find("Gone 1") == assigned.End());
+    EXPECT_EQ(numberOf(assigned, "Key 49"), 49);
+
+    original.Clear();
+    EXPECT_TRUE(original.Find("Key 1") == original.End());
+    original = manyMembers(14, "Again ");
+    original["Key 1"] = json::Number(1);
+    EXPECT_EQ(original.Size(), 15u);
+    EXPECT_EQ(numberOf(original, "Again 13"), 13);
+
+    // A large object held in a generic value, copied and converted.
+    json::UnknownElement held = manyMembers(25);
+    json::UnknownElement twin = held;
+    twin["Key 3"] = json::Number(33);
+    EXPECT_EQ(numberOf(held, "Key 3"), 3);
+    EXPECT_EQ(numberOf(twin, "Key 3"), 33);
+    EXPECT_TRUE(held != twin);
+}
+
+}  // namespace

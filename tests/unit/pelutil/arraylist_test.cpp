@@ -203,6 +203,24 @@ TEST(ArrayList, GrowthStopsAtTheLargestCapacityInsteadOfWrapping) {
     EXPECT_EQ(l.get(0xFFFE), 4);
 }
 
+TEST(ArrayList, ReserveKeepsTheElementsAndNeverShrinks) {
+    Probe<std::string> l(2);
+    fill(l, {std::string("a"), std::string("b")});
+    l.reserve(1);
+    EXPECT_EQ(l.capacity(), 2);
+    l.reserve(40);
+    EXPECT_EQ(l.capacity(), 40);
+    EXPECT_EQ(l.ArrayList<std::string>::capacity(), 40);
+    EXPECT_EQ(items(l), (std::vector<std::string>{"a", "b"}));
+    for (int i = 0; i < 38; ++i)
+        ASSERT_TRUE(l.add("x"));
+    EXPECT_EQ(l.capacity(), 40);
+    // Past the reserved room the list grows by its own step again.
+    ASSERT_TRUE(l.add("y"));
+    EXPECT_EQ(l.capacity(), 44);
+    EXPECT_EQ(l.get(40), "y");
+}
+
 TEST(ArrayListIterator, EmptyListIsDoneAtFirst) {
     ArrayList<int> l(0);
     ArrayListIterator<int> it(&l, 0);

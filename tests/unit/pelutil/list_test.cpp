@@ -116,3 +116,37 @@ TEST(UtilsList, DefaultElementDoesNotKeepWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UtilsList, InsertAfterReturnsTheNewElement) {
+    StrList l = make("ac");
+    StrList::iterator b = l.insertAfter(l.first(), "b");
+    EXPECT_EQ(*b, "b");
+    EXPECT_EQ(join(l), "abc");
+    StrList::iterator z = l.insertAfter(l.end(), "z");
+    EXPECT_EQ(*z, "z");
+    l.insertAfter(l.zeroth(), "0");
+    EXPECT_EQ(join(l), "0abcz");
+    EXPECT_EQ(l.getCount(), 5u);
+}
+
+TEST(UtilsList, EmptiedListsAreUsableAgain) {
+    StrList l = make("abc");
+    StrList::iterator end = l.end();
+    l.makeEmpty();
+    EXPECT_TRUE(l.isEmpty());
+    EXPECT_EQ(l.getCount(), 0u);
+    EXPECT_TRUE(l.first() == end);
+    l.push_back("d");
+    EXPECT_EQ(join(l), "d");
+    StrList copy = l;
+    l.clear();
+    EXPECT_EQ(join(copy), "d");
+    StrList moved(std::move(copy));
+    EXPECT_TRUE(copy.isEmpty());
+    copy.push_back("e");
+    EXPECT_EQ(join(moved) + join(copy), "de");
+}
+
+}  // namespace

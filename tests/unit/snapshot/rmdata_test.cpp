@@ -106,6 +106,32 @@ TEST(ConfigurationData, DriveObjectsMadeOnRequestAreKept) {
               "3 kept none 255/255/4660/65535");
 }
 
+TEST(ConfigurationData, ListedDrivesOutliveManyUnlistedOnes) {
+    SimHost host(fixture("config/raid_levels.json"));
+    EXPECT_EQ(host.run([] {
+        Controller* ctrl = firstController();
+        RaidManager* rm = RaidManager::getInstance(ctrl);
+        rm->initialize();
+        EnclSlotId at(250, 3);
+        PhysicalDevice* listed = rm->getPd(&at);
+        U16 listedId = 0;
+        if (listed)
+            listed->getDeviceId(&listedId);
+        // Far more drives the firmware does not list than the list had room
+        // for: it grows under the lookups, keeping what it held.
+        std::vector<PhysicalDevice*> made;
+        for (U16 id = 0x1000; id < 0x1000 + 300; ++id)
+            made.push_back(rm->getPd(id));
+        int distinct = 0;
+        for (size_t n = 0; n < made.size(); ++n)
+            distinct += made[n] && (n == 0 || made[n] != made[n - 1]) ? 1 : 0;
+        return std::to_string(distinct) +
+               (listed && rm->getPd(listedId) == listed && rm->getPd(&at) == listed ? " kept"
+                                                                                    : " lost");
+    }),
+              "300 kept");
+}
+
 TEST(ConfigurationData, VirtualDriveLookupsAndSort) {
     SimHost host(fixture("config/stopped_drives_held_target_ids.json"));
     EXPECT_EQ(host.run([] {

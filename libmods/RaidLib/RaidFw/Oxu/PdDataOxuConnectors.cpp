@@ -281,7 +281,7 @@ int PdDataOxu::getPDConnectorName(char* connName) {
         return status;
     if (getKxPdInfo() != 0)
         return 0;
-    const KX_PD_INFO info = *kxPdInfoPtr_;
+    const KX_PD_INFO& info = *kxPdInfoPtr_;
     char path[2][kPathText] = {};
 
     CLI_ENCL_INFO entry;

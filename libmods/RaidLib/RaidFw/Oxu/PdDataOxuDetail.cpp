@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
@@ -84,7 +85,7 @@ std::string PdDataOxu::inquiryDump() {
 }
 
 json::Object PdDataOxu::detailState(Adapter* adapter) {
-    const KX_PD_INFO info = *kxPdInfoPtr_;
+    const KX_PD_INFO& info = *kxPdInfoPtr_;
     json::Object out;
     out["Shield Counter"] = json::Number(static_cast<long>(info.shieldCounter));
     out["Media Error Count"] = json::Number(static_cast<long>(info.mediaErrCount));
@@ -148,7 +149,7 @@ json::Object PdDataOxu::detailState(Adapter* adapter) {
 }
 
 json::Object PdDataOxu::detailAttributes(Adapter* adapter) {
-    const KX_PD_INFO info = *kxPdInfoPtr_;
+    const KX_PD_INFO& info = *kxPdInfoPtr_;
     const U8 intf = static_cast<U8>(info.state.intf);
     const bool directSata = intf == kIntfSata && !info.satBridgeExists;
     json::Object out;
@@ -282,7 +283,7 @@ json::Object PdDataOxu::detailAttributes(Adapter* adapter) {
 }
 
 json::Object PdDataOxu::detailPolicies(Adapter* adapter) {
-    const KX_PD_INFO info = *kxPdInfoPtr_;
+    const KX_PD_INFO& info = *kxPdInfoPtr_;
     json::Object out;
     char text[128];
 
@@ -410,9 +411,9 @@ json::Object PdDataOxu::detailPolicies(Adapter* adapter) {
         std::snprintf(text, sizeof(text), "0x%llx",
                       static_cast<unsigned long long>(info.pathInfo.sasAddr[n]));
         path[info.state.intf == kIntfNvme ? "WWID" : "SAS address"] = json::String(text);
-        paths.Insert(path);
+        paths.Insert(std::move(path));
     }
-    out["Port Information"] = paths;
+    out["Port Information"] = std::move(paths);
 
     if (info.satBridgeExists) {
         out["SasSataBridge Vendor"] = json::String(printable(info.bridgeVendor, 8));
@@ -437,7 +438,7 @@ int PdDataOxu::PdInfoDetail(json::Object& obj) {
         DEBUG_LOG(EVERYTHING, "Drive record read failed with %d", status);
         return status;
     }
-    const KX_PD_INFO info = *kxPdInfoPtr_;
+    const KX_PD_INFO& info = *kxPdInfoPtr_;
     ControllerId* id = controllerPtr_ ? controllerPtr_->getControllerId() : nullptr;
     const U8 display = id ? id->getDisplayId() : 0;
     const std::string path = drivePath(display, info.enclDeviceId, info.slotNumber);
@@ -469,7 +470,7 @@ int PdDataOxu::PdInfoDetail(json::Object& obj) {
         const std::string dump = inquiryDump();
         if (!dump.empty())
             tape["Inquiry Data"] = json::String(dump, json::String::HexDump);
-        obj["Tape Drive " + path] = tape;
+        obj["Tape Drive " + path] = std::move(tape);
         DEBUG_LOG(INFO, "Exiting PdDataOxu::PdInfoDetail");
         return 0;
     }
@@ -482,13 +483,14 @@ int PdDataOxu::PdInfoDetail(json::Object& obj) {
     if (!dump.empty())
         detail["Inquiry Data"] = json::String(dump, json::String::HexDump);
 
+    // Each part is handed over to the report, not copied into it.
     json::Object row;
     PdInfo(row);
     json::Array rows;
-    rows.Insert(row);
-    obj["Drive " + path] = rows;
+    rows.Insert(std::move(row));
+    obj["Drive " + path] = std::move(rows);
     obj["Legacy Message"] = json::String(getLegends());
-    obj["Drive " + path + " - Detailed Information"] = detail;
+    obj["Drive " + path + " - Detailed Information"] = std::move(detail);
     DEBUG_LOG(INFO, "Exiting PdDataOxu::PdInfoDetail");
     return 0;
 }

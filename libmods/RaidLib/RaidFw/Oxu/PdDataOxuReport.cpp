@@ -104,7 +104,7 @@ int PdDataOxu::PdInfo(json::Object& obj) {
         DEBUG_LOG(EVERYTHING, "Drive record read failed with %d", status);
         return status;
     }
-    const KX_PD_INFO info = *kxPdInfoPtr_;
+    const KX_PD_INFO& info = *kxPdInfoPtr_;
     obj["EID:Slt"] = json::String(enclSlotText(info));
     obj["DID"] = json::Number(static_cast<long>(info.ref.deviceId));
     if (info.scsiDevType == kScsiTypeTape) {

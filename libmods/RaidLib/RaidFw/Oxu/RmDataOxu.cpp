@@ -69,6 +69,17 @@ U16 pdListRoom(const KX_PD_LIST& kxList) {
     return static_cast<U16>(std::min<U32>(std::max<U32>(kxList.count, 32), 0xFFFF));
 }
 
+// Room for one more drive in a list that drives are added to one at a time
+// (those the firmware list lacks): grown by half again rather than by the
+// list's own few places, which would copy the list for every few added.
+void roomForOneMore(PdList& list) {
+    const U32 room = list.capacity();
+    if (list.getCount() < room || room >= PdList::MAX_LIST_SIZE)
+        return;
+    list.reserve(static_cast<U16>(std::min<U32>(room + std::max<U32>(room / 2, 4),
+                                                PdList::MAX_LIST_SIZE)));
+}
+
 // The snapshot drives of the firmware list's entries that takeEntry accepts
 // and whose firmware state can be read and is accepted by takeState; the
 // list is new and the caller's. kInvalidParameter when an entry's drive object
@@ -249,6 +260,7 @@ PhysicalDevice* RmDataOxu::getPd(EnclSlotId* esIdPtr) {
             return nullptr;
         if (!pdListPtr_)
             pdListPtr_ = new PdList(32);
+        roomForOneMore(*pdListPtr_);
         pdListPtr_->add(pd);
         return pd;
     }
@@ -267,6 +279,7 @@ PhysicalDevice* RmDataOxu::getPd(U16 deviceId) {
     PhysicalDevice* pd = createPd(new PdIdOxu(255, 255, deviceId, 0xFFFF));
     if (!pd)
         return nullptr;
+    roomForOneMore(*pdListPtr_);
     if (!pdListPtr_->add(pd)) {
         delete pd;
         return nullptr;
