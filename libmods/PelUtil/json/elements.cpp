@@ -77,6 +77,7 @@ class UnknownElement::Imp {
     virtual bool Compare(const Imp& other) const = 0;
     virtual void Accept(ConstVisitor& visitor) const = 0;
     virtual void Accept(Visitor& visitor) = 0;
+    virtual bool IsNull() const = 0;
 };
 
 template <typename ElementTypeT>
@@ -97,6 +98,7 @@ class UnknownElement::Imp_T : public UnknownElement::Imp {
 
     Imp* CloneInto(void* place) const override { return Make(place, m_Element); }
     Imp* MoveInto(void* place) override { return Make(place, std::move(m_Element)); }
+    bool IsNull() const override { return std::is_same<ElementTypeT, Null>::value; }
 
     bool Compare(const Imp& other) const override {
         ConstCastVisitor_T<ElementTypeT> cast;
@@ -183,6 +185,14 @@ UnknownElement& UnknownElement::operator=(const UnknownElement& other) {
 UnknownElement& UnknownElement::operator=(UnknownElement&& other) {
     if (this == &other)
         return *this;
+    // Most assignments fill a member that was just added as null. A null
+    // holds nothing the source could live in, and the swap below would hand
+    // the source a null anyway: take the source over and leave it null.
+    if (heldInPlace() && m_pImp->IsNull()) {
+        releaseImp();
+        takeFrom(other);
+        return *this;
+    }
     // A swap: a source that lives inside this value is not freed under it.
     if (!heldInPlace() && !other.heldInPlace()) {
         std::swap(m_pImp, other.m_pImp);

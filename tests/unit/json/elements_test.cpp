@@ -280,6 +280,14 @@ TEST(JsonMoves, AHandedOverTreeMovesWholeAndLeavesAValidSource) {
     swapped = std::move(taken);
     const json::String& left = taken;
     EXPECT_EQ(left.Value(), "old");
+
+    // A null target hands the source its null, as the swap would.
+    json::UnknownElement empty;
+    json::UnknownElement text(json::String("new"));
+    empty = std::move(text);
+    const json::String& filled = empty;
+    EXPECT_EQ(filled.Value(), "new");
+    EXPECT_TRUE(text == json::UnknownElement(json::Null()));
 }
 
 }  // namespace
