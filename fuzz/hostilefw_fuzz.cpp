@@ -6,7 +6,10 @@
 //
 // For long runs pass -entropic=0: an input reaches tens of thousands of
 // coverage features, and the entropic schedule's upkeep of its rare ones
-// costs more per input than the run itself.
+// costs more per input than the run itself. An input allocates much, and
+// ASAN_OPTIONS=malloc_context_size=0 takes about a sixth off each one: no
+// allocation stacks are kept for reports (rerun a finding without it to get
+// them).
 #include <cstdint>
 #include <cstdlib>
 

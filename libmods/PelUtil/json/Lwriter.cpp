@@ -237,6 +237,12 @@ void LWriter::Write_i(const Array& array) {
     }
     printRule();
     PrintArray = 0;
+    // The writer lives as long as the process: a printed table's layout is
+    // not kept until the next table.
+    column_type.clear();
+    column_names.clear();
+    column_width.clear();
+    column_index.clear();
 
     UTILS::List<std::string>::const_iterator title = nested_item_names.begin();
     for (UTILS::List<json::UnknownElement>::const_iterator item = nested_items.begin();
