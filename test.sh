@@ -22,6 +22,26 @@ echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 600
 
+echo "== thread sanitizer build"
+# Only the library thread tests (label tsan) run here; the rest of the tool is
+# single-threaded and covered by the passes above.
+"$top/tools/configure.sh" "$top/build-tsan" -DTOVRANE_TSAN=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DTOVRANE_BENCH=OFF
+cmake --build "$top/build-tsan" -j "$jobs" --target tsan_tests
+echo "== thread sanitizer tests"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$top/build-tsan" -j "$jobs" -L tsan --output-on-failure --timeout 600 \
+  --no-tests=error
+
+echo "== linux platform build"
+# The binding a product is built with: real system calls, no management
+# channel. On a host without the adapter driver it finds no HBA, and the RAID
+# path is what it always was.
+"$top/tools/configure.sh" "$top/build-linux" -DTOVRANE_PLATFORM=linux -DTOVRANE_BENCH=OFF
+cmake --build "$top/build-linux" -j "$jobs" --target linux_tests
+echo "== linux platform tests"
+ctest --test-dir "$top/build-linux" -j "$jobs" -L linux --output-on-failure --timeout 300
+
 if command -v clang++ >/dev/null; then
   echo "== fuzz"
   CC=clang CXX=clang++ "$top/tools/configure.sh" "$top/build-fuzz" -DTOVRANE_FUZZ=ON \

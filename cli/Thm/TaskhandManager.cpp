@@ -5,11 +5,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/ThUtil/ThPrint.h"
+#include "cli/ThUtil/ThRedact.h"
 #include "cli/ThUtil/ThStatusHead.h"
 #include "cli/TknZer/TokenIds.h"
 #include "cli/TknZer/Tokenizer.h"
@@ -50,6 +53,25 @@ bool isOneOf(const char* arg, std::initializer_list<const char*> words) {
             return true;
     }
     return false;
+}
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return args;
+}
+
+// The arguments as one command text, each followed by a blank.
+std::string joinArguments(const std::vector<std::string>& args) {
+    if (args.empty())
+        return "pleh ? ";
+    std::string text;
+    for (size_t i = 0; i < args.size(); ++i) {
+        text += i == 0 && isOneOf(args[0].c_str(), {"-v", "v"}) ? "version" : args[i];
+        text += ' ';
+    }
+    return text;
 }
 
 }  // namespace
@@ -195,17 +217,8 @@ int prepareCommandText(int argc, char** argv, std::string& commandText, bool& no
             _logLevel = 0;
         }
     }
-    TaskhandManager* manager = TaskhandManager::getInstance();
-    if (argc < 2) {
-        std::string help = "pleh ? ";
-        return manager->createCmdString(help.data(), commandText);
-    }
-    std::string text = isOneOf(argv[1], {"-v", "v"}) ? "version" : argv[1];
-    text += ' ';
     bool helpAsked = false, legacyAsked = false;
     for (int i = 2; i < argc; ++i) {
-        text += argv[i];
-        text += ' ';
         if (isOneOf(argv[i], {"HELP", "H", "?"}))
             helpAsked = true;
         if (strcasecmp(argv[i], "LEGACY") == 0)
@@ -213,7 +226,17 @@ int prepareCommandText(int argc, char** argv, std::string& commandText, bool& no
     }
     if (helpAsked && !legacyAsked)
         _gmwcliHelp = true;
-    return manager->createCmdString(text.data(), commandText);
+    std::string text = joinArguments(argumentsOf(argc, argv));
+    return TaskhandManager::getInstance()->createCmdString(text.data(), commandText);
+}
+
+std::string loggedCommandText(int argc, char** argv) {
+    // Hidden argument by argument, as the shell split them: a secret holding
+    // a blank is one argument, and the whole of it goes.
+    std::string text = joinArguments(redactArguments(argumentsOf(argc, argv)));
+    std::string logged;
+    TaskhandManager::getInstance()->createCmdString(text.data(), logged);
+    return logged;
 }
 
 namespace {

@@ -59,3 +59,7 @@ class TaskhandCleaner {
 // reads "version"; none at all ask for the help on help) and normalised.
 // Returns 0, or 1 when the text cannot be built.
 int prepareCommandText(int argc, char** argv, std::string& commandText, bool& nolog);
+
+// The command text as the debug log may show it, after prepareCommandText:
+// built the same way from the arguments with every secret masked first.
+std::string loggedCommandText(int argc, char** argv);

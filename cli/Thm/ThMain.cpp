@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cli/ThMesg/ThMessage.h"
-#include "cli/ThUtil/ThRedact.h"
 #include "cli/Thm/TaskhandManager.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/json/writer.h"
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    DEBUG_LOG(1, "ThMain::main processing for command=%s", redactSecrets(commandText).c_str());
+    DEBUG_LOG(1, "ThMain::main processing for command=%s", loggedCommandText(argc, argv).c_str());
     const int status = manager->process(commandText, nullptr);
     DEBUG_LOG(1, "ThMain::main command completed with retcode=%d", status);
 

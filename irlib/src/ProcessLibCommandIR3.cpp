@@ -1,8 +1,37 @@
-// Stand-in entry of the integrated-RAID access library until the library
-// proper replaces this file: it answers every command "not initialised", so
-// the IR3 provider is never created and exploring skips the IR3 library.
+// Entry of the integrated-RAID access library while it serves no adapter: it
+// starts and stops, and lists no controller, so exploring goes on to the IT
+// library; every other command is one it does not serve.
+#include <cstring>
+
 #include "libmods/DataPro/QjLibRecords.h"
 
-U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T*) {
-    return QJ_STATUS_LIB_NOT_INITIALIZED;
+namespace {
+
+// The controller list of an init or list command: no controller.
+void answerNoControllers(QJ_LIB_CMD_PARAM_T* param) {
+    if (!param->pData)
+        return;
+    const size_t bytes =
+        param->dataSize < sizeof(QJ_CTRL_LIST_T) ? param->dataSize : sizeof(QJ_CTRL_LIST_T);
+    std::memset(param->pData, 0, bytes);
+}
+
+}  // namespace
+
+U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* param) {
+    if (!param)
+        return QJ_STATUS_INVALID_CMD;
+    if (param->cmdType == QJ_SYSTEM_CMD_TYPE) {
+        switch (param->cmd) {
+            case QJ_INIT_LIB:
+            case QJ_GET_CTRL_LIST:
+                answerNoControllers(param);
+                return QJ_STATUS_SUCCESS;
+            case QJ_EXIT_LIB:
+                return QJ_STATUS_SUCCESS;
+            default:
+                break;
+        }
+    }
+    return QJ_STATUS_INVALID_CMD;
 }

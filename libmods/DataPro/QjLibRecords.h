@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "libmods/PelUtil/TvTypes.h"
+#include "libmods/DataPro/QjLibStatus.h"
 
 // ---- command types and commands ---------------------------------------------------------------
 
@@ -50,15 +51,150 @@ enum QJ_SYSTEM_CMD : U8 {
     QJ_GET_UEFI_BSD_DEBUG_LOG = 14,
 };
 
-// Controller commands the tool sends itself; the access libraries serve more.
 enum QJ_CTRL_CMD : U8 {
     QJ_GET_CTRL_INFO = 0,
+    QJ_GET_CTRL_PROPERTIES = 1,
+    QJ_SET_CTRL_PROPERTIES = 2,
+    QJ_FLASH_CTRL_FIRMWARE = 3,
+    QJ_GET_PD_LIST = 4,
+    QJ_GET_ENCL_LIST = 5,
+    QJ_GET_TOPOLOGY_INFO = 6,
+    QJ_GET_ALARM = 7,
+    QJ_ENABLE_ALARM = 8,
+    QJ_DISABLE_ALARM = 9,
+    QJ_SILENCE_ALARM = 10,
     QJ_GET_PCI_INFO = 11,
+    QJ_LD_DISTRIBUTION = 12,
+    QJ_GET_LD_LIST = 13,
+    QJ_GET_PATROL_READ_STATUS_INFO = 14,
+    QJ_GET_PATROL_READ_PROPERTIES = 15,
+    QJ_SET_PATROL_READ_PROPERTIES = 16,
+    QJ_START_PATROL_READ_OPERATION = 17,
+    QJ_STOP_PATROL_READ_OPERATION = 18,
     QJ_GET_DRIVER_VER = 19,
+    QJ_GET_CTRL_HEALTH = 20,
+    QJ_PD_DISTRIBUTION = 21,
+    QJ_CTRL_SELF_CHECK_DIAGNOSTIC = 22,
+    QJ_GET_ALL_LDS_ALLOWED_OPERATION = 23,
+    QJ_LD_DISTRIBUTION_EX = 24,
+    QJ_PD_DISTRIBUTION_EX = 25,
+    QJ_RESET_CONTROLLER = 26,
+    QJ_DIAGNOSTIC_BUFFER_QUERY = 27,
+    QJ_DIAGNOSTIC_BUFFER_REGISTER = 28,
+    QJ_DIAGNOSTIC_BUFFER_READ = 29,
+    QJ_DIAGNOSTIC_BUFFER_UNREGISTER = 30,
+    QJ_DIAGNOSTIC_BUFFER_RELEASE = 31,
+    QJ_SET_MASTER_TRIGGER = 32,
+    QJ_GET_MASTER_TRIGGER = 33,
+    QJ_CLEAR_MASTER_TRIGGER = 34,
+    QJ_SET_EVENT_TRIGGERS = 35,
+    QJ_GET_EVENT_TRIGGERS = 36,
+    QJ_CLEAR_EVENT_TRIGGERS = 37,
+    QJ_SET_SCSI_TRIGGERS = 38,
+    QJ_GET_SCSI_TRIGGERS = 39,
+    QJ_CLEAR_SCSI_TRIGGERS = 40,
+    QJ_SET_MPI_TRIGGERS = 41,
+    QJ_GET_MPI_TRIGGERS = 42,
+    QJ_CLEAR_MPI_TRIGGERS = 43,
+    QJ_UPLOAD_CTRL_FLASH_IMAGES = 44,
+    QJ_CLEAR_CTRL_FLASH = 45,
+    QJ_SPD_PROGRAMMING = 46,
+    QJ_SBR_PROGRAMMING = 47,
+    QJ_PHY_LINK_RESET = 48,
+    QJ_PSOC_OPERATION = 49,
+    QJ_PSOC_GETPSOCPARTNUM = 50,
+    QJ_RTTRACE_ALL = 51,
+    QJ_DIAGNOSTIC_BUFFER_QUERY_EXT = 52,
+    QJ_DIAGNOSTIC_BUFFER_EXTENDED_QUERY_EXT = 53,
+    QJ_DIAGNOSTIC_BUFFER_REGISTER_EXT = 54,
+    QJ_DIAGNOSTIC_BUFFER_READ_EXT = 55,
+    QJ_DIAGNOSTIC_BUFFER_UNREGISTER_EXT = 56,
+    QJ_DIAGNOSTIC_BUFFER_RELEASE_EXT = 57,
+    QJ_SEND_TRIGGER_EXT = 58,
+};
+
+enum QJ_PD_CMD : U8 {
+    QJ_GET_PD_INFO = 0,
+    QJ_MAKE_ONLINE = 1,
+    QJ_MAKE_OFFLINE = 2,
+    QJ_REPLACE_MISSING_PD = 3,
+    QJ_MARK_PD_MISSING = 4,
+    QJ_START_REBUILD = 5,
+    QJ_CANCEL_REBUILD = 6,
+    QJ_GET_PD_PROGRESS = 7,
+    QJ_START_LOCATE_PD = 8,
+    QJ_STOP_LOCATE_PD = 9,
+    QJ_MAKE_GLOBAL_HOTSPARE = 10,
+    QJ_MAKE_DEDICATED_HOTSPARE = 11,
+    QJ_GET_DEDICATED_HOTSPARE_INFO = 12,
+    QJ_REMOVE_HOTSPARE = 13,
+    QJ_PREPARE_PD_FOR_REMOVAL = 14,
+    QJ_UNDO_PREPARE_PD_FOR_REMOVAL = 15,
+    QJ_GET_LD_OF_PD = 16,
+    QJ_FORMAT_PD = 17,
+    QJ_ABORT_FORMAT_PD = 18,
+    QJ_SET_PD_STATE = 19,
+    QJ_GET_PD_ALLOWED_OPERATION = 20,
+    QJ_MAKE_HOTSPARE = 21,
 };
 
 enum QJ_ENCL_CMD : U8 {
     QJ_GET_ENCL_CONFIG = 0,
+    QJ_GET_ENCL_STATUS = 1,
+    QJ_SET_ENCL_ELEMENT = 2,
+    QJ_LOCATE_ENCL = 3,
+    QJ_SHUTDOWN_ENCL = 4,
+    QJ_GET_ENCL_STATUS_EX = 5,
+    QJ_GET_ENCL_ELEMENT = 6,
+};
+
+enum QJ_LD_CMD : U8 {
+    QJ_GET_LD_INFO = 0,
+    QJ_GET_LD_PROPERTIES = 1,
+    QJ_SET_LD_PROPERTIES = 2,
+    QJ_DELETE_LD = 3,
+    QJ_START_LOCATE_LD = 4,
+    QJ_STOP_LOCATE_LD = 5,
+    QJ_START_CHECK_CONSISTENCY = 6,
+    QJ_CANCEL_CHECK_CONSISTENCY = 7,
+    QJ_GET_LD_PROGRESS = 8,
+    QJ_START_INITIALIZATION = 9,
+    QJ_CANCEL_INITIALIZATION = 10,
+    QJ_GET_PD_IN_LD = 11,
+    QJ_START_RECONSTRUCTION = 12,
+    QJ_GET_RECONSTRUCTION_INFO = 13,
+    QJ_GET_LD_ALLOWED_OPERATION = 14,
+};
+
+enum QJ_CONFIG_CMD : U8 {
+    QJ_READ_CONFIG = 0,
+    QJ_ADD_CONFIG = 1,
+    QJ_CLEAR_CONFIG = 2,
+    QJ_SCAN_FOR_FOREIGN_CONFIG = 3,
+    QJ_READ_FOREIGN_CONFIG = 4,
+    QJ_READ_CONFIG_AFTER_IMPORT = 5,
+    QJ_IMPORT_FOREIGN_CONFIG = 6,
+    QJ_CLEAR_FOREIGN_CONFIG = 7,
+    QJ_GET_ARRAY_INFO = 8,
+    QJ_GET_CONFIG_ALLOWED_OPERATION = 9,
+    QJ_RESIZE_ARRAY = 10,
+};
+
+enum QJ_EVENT_CMD : U8 {
+    QJ_GET_EVENT_SEQUENCE_INFO = 0,
+    QJ_GET_EVENT_DETAILS = 1,
+    QJ_CLEAR_EVENTS = 2,
+};
+
+// The flash type in cmdParam_1b[0] of QJ_FLASH_CTRL_FIRMWARE.
+enum _QJ_FLASH_TYPE : U8 {
+    QJ_FLASH_TYPE_FW = 0,
+    QJ_FLASH_TYPE_BIOS = 1,
+    QJ_FLASH_TYPE_FCODE = 2,
+    QJ_FLASH_TYPE_EFI_BIOS = 3,
+    QJ_FLASH_TYPE_COMPLETE = 4,
+    QJ_FLASH_TYPE_CPLD = 5,
+    QJ_FLASH_TYPE_COMBINED_BIOS = 6,
 };
 
 enum QJ_PASSTHRU_CMD : U8 {
@@ -90,9 +226,8 @@ enum QJ_SCSI_CMD_OP : U8 {
 constexpr U32 QJ_STATUS_SUCCESS = 0;
 // The request never left the tool: no library bound, no controller id, no memory.
 constexpr U32 QJ_STATUS_NOT_SENT = 1;
-constexpr U32 QJ_STATUS_INVALID_CTRL = 0x800A;
-constexpr U32 QJ_STATUS_INVALID_CMD = 0x800E;
-constexpr U32 QJ_STATUS_LIB_NOT_INITIALIZED = 0x801A;
+// The access libraries' own statuses (0x8001-0x8232): QJ_STATUS_INVALID_CTRL,
+// QJ_STATUS_INVALID_CMD, QJ_STATUS_LIB_NOT_INITIALIZED and the rest.
 constexpr U32 QJ_STATUS_CTRL_BUSY = 0x8046;
 // Invalid controller state that a firmware flash can recover.
 constexpr U32 QJ_STATUS_CTRL_RECOVERABLE = 0x8135;
@@ -254,6 +389,39 @@ static_assert(offsetof(QJ_LIB_VER_EXT_T, product) == 12, "product");
 static_assert(offsetof(QJ_LIB_VER_EXT_T, oem) == 16, "oem");
 static_assert(offsetof(QJ_LIB_VER_EXT_T, patch) == 20, "patch");
 static_assert(offsetof(QJ_LIB_VER_EXT_T, debug) == 24, "debug");
+
+// ---- library parameters (QJ_GET_LIB_PARAMETERS, QJ_SET_LIB_PARAMETERS) -------------------------
+
+constexpr U8 QJ_LIB_PARAM_FLAG_OVERWRITE = 0x01;  // the debug log is not appended to
+
+typedef struct _QJ_LIB_PARAMETERS_T {
+    U8 debugLevel;  // 0-2
+    U8 flags;       // QJ_LIB_PARAM_FLAG_*
+    U8 reserved0[7];
+    char debugDirPath[1024];  // at most 1023 characters used
+    U8 reserved1[1024];
+    U16 maxDriverBufSize;  // MAXDRVRBUFSIZE, kept as read
+    U16 vendorId;          // VENDORID, kept as read
+    U8 reserved2[24];
+    S16 enclPollingInterval;  // seconds; 0: enclosure monitor off
+    U16 uploadSize;           // UPLOADSIZE, kept as read
+    U8 disableLog;            // non-zero: nothing is logged
+    U8 reserved3[479];
+} QJ_LIB_PARAMETERS_T;
+
+static_assert(sizeof(QJ_LIB_PARAMETERS_T) == 2569, "library parameters");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, debugLevel) == 0, "debugLevel");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, flags) == 1, "flags");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, reserved0) == 2, "reserved0");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, debugDirPath) == 9, "debugDirPath");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, reserved1) == 1033, "reserved1");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, maxDriverBufSize) == 2057, "maxDriverBufSize");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, vendorId) == 2059, "vendorId");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, reserved2) == 2061, "reserved2");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, enclPollingInterval) == 2085, "enclPollingInterval");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, uploadSize) == 2087, "uploadSize");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, disableLog) == 2089, "disableLog");
+static_assert(offsetof(QJ_LIB_PARAMETERS_T, reserved3) == 2090, "reserved3");
 
 // ---- pass-through records (command type 6) -----------------------------------------------------
 

@@ -339,7 +339,9 @@ DefaultCapabilityBits::DefaultCapabilityBits(U32 index, const char* word, U64 bi
 void validateHost(const Json& doc, std::vector<Configuration>* derived) {
     if (!doc.is_object())
         throw ScenarioError("the host is not a JSON object");
-    checkKnownKeys(doc, {"description", "controllers", "driver", "faults"}, "");
+    // `hvk` is the HBA platform stand-in's part of the host (sim/hvk), not
+    // this library's to judge.
+    checkKnownKeys(doc, {"description", "controllers", "driver", "faults", "hvk"}, "");
     checkText(doc, "description", 4096, "");
     checkArray(doc, "controllers", kMaxControllers, "");
     const Json& ctrls = member(doc, "controllers");

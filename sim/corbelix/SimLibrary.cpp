@@ -85,6 +85,14 @@ void loadHost(Session& s) {
             source = scenario;
             if (!readJsonFile(scenario, doc))
                 throw ScenarioError(std::string(scenario) + ": no such scenario");
+            // A JSON Patch describes a host as changes to the built-in one.
+            if (doc.is_array()) {
+                try {
+                    doc = defaultHostDocument().patch(doc);
+                } catch (const Json::exception& e) {
+                    throw ScenarioError(std::string(scenario) + ": " + e.what());
+                }
+            }
         } else {
             doc = defaultHostDocument();
         }
@@ -154,9 +162,9 @@ U32 initLib(Session& s, Call& c) {
         try {
             if (!s.dir.empty()) {
                 makeStateDir(s.dir);
-                s.lock.acquire(s.dir);
+                s.lock.acquire(s.dir, kLockFile);
             }
-            s.transcript.setFolder(s.dir);
+            s.transcript.setFolder(s.dir, kTranscriptFile);
             s.transcript.rotateIfLarge();
             loadHost(s);
             saveIfChanged(s);
@@ -291,7 +299,7 @@ U32 run(QJ_LIB_CMD_PARAM_T* param) {
         return status::kLibBadPointer;
     }
     if (!s.initialised && !(param->cmdType == QJ_SYSTEM_CMD_TYPE && param->cmd == QJ_INIT_LIB))
-        s.transcript.setFolder(stateDirFromEnvironment());
+        s.transcript.setFolder(stateDirFromEnvironment(), kTranscriptFile);
 
     Call c;
     c.param = param;

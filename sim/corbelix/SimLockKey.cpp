@@ -341,8 +341,12 @@ U32 rekey(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* da
     if (!key || pending.is_null())
         return OXU_STAT_LOCK_KEY_REKEY_NOT_ALLOWED;
     if (text(*key, "binding", "controller") != "ekm" &&
-        !matches(*key, keyBytes(data), static_cast<size_t>(len)))
+        !matches(*key, keyBytes(data), static_cast<size_t>(len))) {
+        // The staged key goes with the failed change, which so ends as
+        // though it had not begun: one key in force, none waiting.
+        lockKeyDoc(s, ctrl).erase("pending");
         return OXU_STAT_LOCK_KEY_INVALID;
+    }
     Json next = pending;
     if (text(next, "keyId").empty())
         next["keyId"] = text(*key, "keyId");

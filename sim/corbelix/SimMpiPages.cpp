@@ -13,7 +13,7 @@
 
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPsec.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
 #include "sim/corbelix/SimSession.h"

@@ -493,6 +493,11 @@ U32 prControl(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8
             done = sched.op.start(now);
             break;
         case KX_DCMD_CTRL_PR_STOP:
+            // Between the runs of the automatic mode patrol read waits (Ready):
+            // a stop then finds nothing running and is taken, leaving the
+            // mode and the next scheduled run as they are.
+            if (sched.op.state == RunState::Idle && sched.op.automatic)
+                return status::kOk;
             done = sched.op.stop();
             break;
         default:

@@ -161,6 +161,32 @@ TEST(CtrlPatrolRead, StopWhileStoppedSendsNothingAndFails) {
     EXPECT_TRUE(host.mailboxes(kPrStop).empty());
 }
 
+// Between the runs of the automatic mode patrol read waits (Ready): the stop
+// is sent and taken, and the schedule stays as it was.
+TEST(CtrlPatrolRead, StopWhileWaitingForTheNextRunIsTaken) {
+    SimHost host;
+    const e2e::RunResult before = host.run({"/c0", "show", "patrolread", "J"}, kT0);
+    ASSERT_EQ(before.exitCode, 0) << before.out;
+    std::string state;
+    const json shown = e2e::responseDataOf(before);
+    for (const json& row : shown["Controller Properties"]) {
+        if (row.value("Ctrl_Prop", "") == "PR Current State")
+            state = row.value("Value", "");
+    }
+    ASSERT_EQ(state, "Ready") << before.out;
+    const std::string stateBefore = host.stateText();
+    ASSERT_FALSE(stateBefore.empty());
+    const e2e::RunResult stopped = host.run({"/c0", "stop", "pr", "J"}, kT0);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.out;
+    EXPECT_EQ(e2e::cmdStatusOf(stopped).value("Status", ""), "Success");
+    EXPECT_EQ(e2e::responseDataOf(stopped)["Controller Properties"][0].value("Result", ""),
+              "Success");
+    EXPECT_EQ(host.mailboxes(kPrStop).size(), 1u);
+    EXPECT_EQ(host.stateText(), stateBefore);
+    EXPECT_EQ(e2e::hostIndependentPayload(host.run({"/c0", "show", "patrolread", "J"}, kT0).out),
+              e2e::hostIndependentPayload(before.out));
+}
+
 TEST(CtrlPatrolRead, StopIsSentWhenTheStateCannotBeRead) {
     SimHost host;
     ASSERT_EQ(host.run({"/c0", "start", "pr"}, kT0).exitCode, 0);

@@ -185,6 +185,32 @@ TEST(CtrlSummary, TablesFollowTheConfiguration) {
     }
 }
 
+// The lanes the controller's PCIe link has room for, from the link
+// capability of its PCI record: the built-in host's x8 and a x16 board.
+TEST(CtrlSummary, PcieLinkWidthIsTheLinksCapability) {
+    const std::string x16 = e2e::builtInHostWith(
+        "link_x16", [](nlohmann::json& doc) { doc["controllers"][0]["pci"]["maxLinkWidth"] = 16; },
+        {"/c0", "show"});
+    struct Case {
+        std::string scenario;
+        const char* width;
+    };
+    for (const Case& c : {Case{"", "X8 Lane(s)"}, Case{x16, "X16 Lane(s)"}}) {
+        SCOPED_TRACE(c.width);
+        const e2e::RunResult text = e2e::runOnHost({"/c0", "show"}, c.scenario);
+        EXPECT_EQ(text.exitCode, 0) << text.out;
+        EXPECT_NE(e2e::payload(text.out).find(std::string("PCIe Link Width = ") + c.width + "\n"),
+                  std::string::npos)
+            << text.out;
+        const e2e::RunResult j = e2e::runOnHost({"/c0", "show", "J"}, c.scenario);
+        EXPECT_EQ(j.exitCode, 0) << j.out;
+        const std::string payload = e2e::payload(j.out);
+        EXPECT_NE(payload.find(std::string("\"PCIe Link Width\" : \"") + c.width + "\""),
+                  std::string::npos)
+            << payload;
+    }
+}
+
 TEST(CtrlSummary, RunOptionsAreNoPropertyWords) {
     auto logged = runOn({"/c0", "show", "logfile=x"});
     EXPECT_XML_OK(logged);

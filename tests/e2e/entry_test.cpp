@@ -70,6 +70,37 @@ TEST(Entry, LogfileMovesTheResultsIntoTheFile) {
     EXPECT_NE(it->second.find("Status = Success"), std::string::npos) << it->second;
 }
 
+// A report that could not be saved is a failed run: the block says
+// Failure, and the exit code agrees.
+TEST(Entry, ALogfileThatCannotBeWrittenFailsTheRun) {
+    const std::string dir = e2e::makeTempDir();
+    struct Case {
+        std::string file;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"/nonexistent/dir/x.txt", "Could not generate log file"},
+        {dir, "Could not generate log file"},
+        {"/dev/full", "Destination does not have enough space"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"/c0", "show", "all"},
+              std::vector<std::string>{"/call", "show"},
+              std::vector<std::string>{"/c0", "show", "patrolread"}}) {
+            std::vector<std::string> args = command;
+            args.push_back("logfile=" + c.file);
+            SCOPED_TRACE(args[0] + " " + args[1] + " logfile=" + c.file);
+            auto r = e2e::run(args);
+            EXPECT_XML_OK(r);
+            EXPECT_EQ(r.exitCode, 255) << r.out;
+            const std::string out = e2e::payload(r.out);
+            EXPECT_NE(out.find(c.description), std::string::npos) << out;
+            EXPECT_NE(out.find("Failure"), std::string::npos) << out;
+        }
+    }
+}
+
 TEST(Entry, NologKeepsTheDebugLogClosed) {
     auto r = e2e::run({"/c0", "show", "nolog"});
     EXPECT_XML_OK(r);

@@ -87,6 +87,14 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     r.workDir = options.workDir.empty() ? makeTempDir() : options.workDir;
     for (auto& [name, text] : options.files)
         writeFile(fs::path(r.workDir) / name, text);
+    // The HBA library writes its debug log where its settings file says, by
+    // default under /var/log: a run that brings no settings of its own logs
+    // into a folder of its own, and the settings file is not one of the
+    // files the command wrote.
+    const std::string hbaIni = "corbelixconfit.ini";
+    const bool ownHbaIni = !options.files.count(hbaIni);
+    if (ownHbaIni && !fs::exists(fs::path(r.workDir) / hbaIni))
+        writeFile(fs::path(r.workDir) / hbaIni, "DEBUGDIR=" + makeTempDir() + "\n");
     // Every run gets simulated controllers of its own unless the test shares a folder.
     std::map<std::string, std::string> env = options.env;
     if (!env.count("TOVRANE_SIM_DIR"))
@@ -103,8 +111,9 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     argv.insert(argv.end(), args.begin(), args.end());
     r.exitCode = runProcess(argv, r.workDir, env, options.stdinText, r.out, r.err);
     for (auto& entry : fs::recursive_directory_iterator(r.workDir)) {
-        if (entry.is_regular_file())
-            r.files[fs::relative(entry.path(), r.workDir).string()] = readFile(entry.path());
+        std::string name = fs::relative(entry.path(), r.workDir).string();
+        if (entry.is_regular_file() && !(ownHbaIni && name == hbaIni))
+            r.files[name] = readFile(entry.path());
     }
     return r;
 }

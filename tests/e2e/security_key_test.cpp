@@ -30,7 +30,16 @@ const std::string kWrongKey = "Wr0ng!key-Bravo9";
 const std::string kPhrase = "Pp9$phrase-Alpha";
 const std::string kFileKey = "F1le*Key-Charlie";
 const std::string k33 = "Aa1!" + std::string(29, 'x');  // strong, one character too long
-const std::string kLeakSearched[] = {kKey, kNewKey, kWrongKey, kPhrase, kFileKey, k33};
+// Secrets holding blanks, quotes and "=", searched for piece by piece: no
+// part of them may show anywhere.
+const std::string kSpacedKey = "Zq8!Head Tail#77";
+const std::string kSpacedPhrase = "Pp4$Left Right%9";
+const std::string kQuotedKey = "\"Qu0te! Mid=Eq\"";
+const std::string kSpacedOldKey = "Ol6$Lock Side@4";
+const std::string kForeignSpaced = "Fo5#Alien Drive!3";
+const std::string kLeakSearched[] = {
+    kKey,       kNewKey,   kWrongKey, kPhrase,  kFileKey,   k33,      "Zq8!Head",  "Tail#77",
+    "Pp4$Left", "Right%9", "Qu0te!",  "Mid=Eq", "Ol6$Lock", "Side@4", "Fo5#Alien", "Drive!3"};
 
 const char kLockKeyCreate[] = "0x01150100";
 const char kLockKeyRekey[] = "0x01150700";
@@ -81,7 +90,9 @@ std::string leakIn(const std::string& text) {
     return "";
 }
 
-void expectNoLeak(const e2e::RunResult& r, const e2e::SimHost& host) {
+// keyCommand: the run reached the key processor, whose log lines then
+// must be there for the search to mean something.
+void expectNoLeak(const e2e::RunResult& r, const e2e::SimHost& host, bool keyCommand = true) {
     EXPECT_EQ(leakIn(r.out), "") << "standard output";
     EXPECT_EQ(leakIn(r.err), "") << "standard error";
     std::vector<std::string> files;
@@ -93,7 +104,10 @@ void expectNoLeak(const e2e::RunResult& r, const e2e::SimHost& host) {
     auto log = r.files.find("tovrane.log");
     ASSERT_NE(log, r.files.end());
     EXPECT_NE(log->second.find("level=4"), std::string::npos);
-    EXPECT_NE(log->second.find("ScrtyCp::process"), std::string::npos);
+    EXPECT_NE(log->second.find("ThMain::main processing for command="), std::string::npos);
+    if (keyCommand) {
+        EXPECT_NE(log->second.find("ScrtyCp::process"), std::string::npos);
+    }
 }
 
 // A key file outside every folder a run uses, so that the search of the
@@ -195,10 +209,14 @@ TEST(SecurityKey, CreateVerifyChangeAndDelete) {
     EXPECT_EQ(rowOf(bad).value("ErrCd", 0), 70);
 
     // The wrong old key: the new key is made but the rekey refuses it, and
-    // the row says which key is in force.
+    // the row says which key is in force. The refused change leaves the
+    // controller as it was, byte for byte.
+    const std::string beforeWrongOld = host.stateText();
     KeyRun wrongOld = keyRun(
         host, {"/c0", "set", "securitykey=" + kNewKey, "oldsecuritykey=" + kWrongKey}, true);
     EXPECT_EQ(wrongOld.r.exitCode, 72);
+    EXPECT_EQ(host.stateText(), beforeWrongOld);
+    EXPECT_FALSE(lockKey(host).contains("pending"));
     expectRow(wrongOld, "update Key", 72,
               "rekeyLock failed; the new security key was created but not applied, the old "
               "security key stays in force");
@@ -253,6 +271,45 @@ TEST(SecurityKey, TextOutput) {
     EXPECT_EQ(overlong.r.exitCode, 255);
     EXPECT_GOLDEN("security_key/compare_overlong_c0.txt",
                   e2e::hostIndependentPayload(overlong.r.out));
+    // A key to set fails the strength rule when it is too long.
+    KeyRun invalid = keyRun(host, {"/c0", "delete", "securitykey"}, false);
+    EXPECT_EQ(invalid.r.exitCode, 0) << invalid.r.out;
+    invalid = keyRun(host, {"/c0", "set", "securitykey=" + k33}, false);
+    EXPECT_EQ(invalid.r.exitCode, 255);
+    EXPECT_GOLDEN("security_key/set_overlong_c0.txt", e2e::hostIndependentPayload(invalid.r.out));
+}
+
+// Every way a secret can be typed: with blanks, quotes or "=" inside, as
+// arguments of their own, in a key file, as a foreign configuration's key,
+// or the whole command as one argument. No piece of it reaches the log,
+// the transcript, the state or the output, whether the command runs or not.
+TEST(SecurityKey, NoPartOfASecretShowsWhateverItHolds) {
+    const std::string file =
+        keyFile("securitykey " + kSpacedKey + "\npassphrase " + kSpacedPhrase + "\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"/c0", "set", "securitykey=" + kSpacedKey},
+        {"/c0", "set", "securitykey=" + kKey, "passphrase=" + kSpacedPhrase},
+        {"/c0", "set", "securitykey", "=", kSpacedKey},
+        {"/c0", "set", "securitykey=", kSpacedKey},
+        {"/c0", "set", "securitykey", kSpacedKey},
+        {"/c0", "set", "securitykey=" + kQuotedKey},
+        {"/c0", "set", "SECURITYKEY=" + kKey, "OldSecurityKey=" + kSpacedOldKey},
+        {"/c0", "compare", "securitykey=Zq8!Head=Tail#77"},
+        {"/c0", "set", "securitykey", "file=" + file},
+        {"/c0", "compare", "securitykey", "file=" + keyFile("securitykey " + kSpacedKey + "\n")},
+        {"/c0/fall", "import", "securitykey=" + kForeignSpaced},
+        {"/c0/fall", "show", "all", "securitykey", "=", kForeignSpaced},
+        {"/c0 set securitykey=" + kSpacedKey},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(e2e::joinedArgs(args));
+        e2e::SimHost host;
+        e2e::RunOptions options;
+        options.files["tovraneconf.ini"] = "DEBUGLEVEL=4\n";
+        const e2e::RunResult r = host.runWith(args, options);
+        EXPECT_XML_OK(r);
+        expectNoLeak(r, host, false);
+    }
 }
 
 // Refused before the firmware is asked: nothing reaches it and the run fails.
@@ -266,10 +323,10 @@ TEST(SecurityKey, RefusalsSendNothing) {
     };
     const std::string keyId256(256, 'k');
     const std::vector<Case> cases = {
-        {"33-character key", {"set", "securitykey=" + k33}, "Set Security", -1,
-         "Security key is longer than 32 characters"},
+        // Longer than 32 bytes fails the key-strength rule, whatever else the key holds.
+        {"33-character key", {"set", "securitykey=" + k33}, "Set Security", -1, "Invalid Key"},
         {"33-character pass phrase", {"set", "securitykey=" + kKey, "passphrase=" + k33},
-         "Set Security", -1, "Passphrase is longer than 32 characters"},
+         "Set Security", -1, "Invalid Key"},
         {"33-character old key", {"set", "securitykey=" + kKey, "oldsecuritykey=" + k33},
          "Set Security", -1, "Old security key is longer than 32 characters"},
         {"33-character key compared", {"compare", "securitykey=" + k33}, "compare Key", -1,
@@ -282,7 +339,7 @@ TEST(SecurityKey, RefusalsSendNothing) {
         {"256-character key id alone", {"set", "securitykey", "keyid=" + keyId256}, "set Keyid",
          0, "KeyId Wrong Length"},
         {"256-character key id with a key", {"set", "securitykey=" + kKey, "keyid=" + keyId256},
-         "Set Security", -1, "KeyId Wrong Length"},
+         "Set Security", -1, "Invalid Key"},
         {"key management server", {"set", "securitykey", "useekms"}, "Set Security using EKMS",
          -1, "External Key Management Server is not supported"},
         {"volatile key", {"set", "securitykey=" + kKey, "volatilekey=on"}, "", 0,
@@ -302,6 +359,10 @@ TEST(SecurityKey, RefusalsSendNothing) {
             EXPECT_EQ(status(run).value("Description", ""), c.text);
         else
             expectRow(run, c.method, c.errCd, c.text);
+        // A key that fails the checks is named in the description as well.
+        if (c.text == "Invalid Key") {
+            EXPECT_EQ(status(run).value("Description", ""), "Invalid Key");
+        }
         for (const char* op : {kLockKeyCreate, kLockKeyRekey, kLockKeyVerify, kLockKeyDestroy})
             EXPECT_EQ(requestsOf(host, op), 0u) << op;
         EXPECT_FALSE(lockKey(host).contains("key"));
@@ -340,8 +401,7 @@ TEST(SecurityKey, KeyFile) {
         {"volatile key", "securitykey " + kFileKey + "\nvolatilekey on\n", false, "",
          "VolatileKey is not supported"},
         {"comments only", "# nothing\n", false, "Set Security", "Invalid Key"},
-        {"33-character key", "securitykey " + k33 + "\n", false, "Set Security",
-         "Security key is longer than 32 characters"},
+        {"33-character key", "securitykey " + k33 + "\n", false, "Set Security", "Invalid Key"},
         {"too large", "# " + std::string(20000, 'c') + "\n", false, "",
          "key file is larger than 16384 bytes"},
     };

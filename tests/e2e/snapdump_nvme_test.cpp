@@ -434,7 +434,8 @@ TEST(SnapdumpGet, SingleIdGoesToTheNamedFileOnly) {
              {{"id=7", "file=x.bin"}, "User given ID is not found in the snapdump database."},
              // 258 names no snapdump; its low byte would name snapdump 2.
              {{"id=258", "file=x.bin"}, "User given ID is not found in the snapdump database."},
-             {{"id=2", "file=no/such/dir/x.bin"}, "Failed to open the file"}}) {
+             {{"id=2", "file=no/such/dir/x.bin"},
+              "cannot create a temporary file in no/such/dir: No such file or directory"}}) {
         SCOPED_TRACE(c.options[0]);
         std::vector<std::string> args = {"/c0", "get", "snapdump"};
         args.insert(args.end(), c.options.begin(), c.options.end());

@@ -3,13 +3,13 @@
 // the system fixtures, in text and with J; failed controller reads, a host
 // without controllers and a busy controller.
 #include <gtest/gtest.h>
-#include <sys/utsname.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/e2e/system_views.h"
 
 namespace {
 
@@ -24,44 +24,9 @@ e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& sc
     return e2e::runOnHost(args, scenario.empty() ? "" : fixture(scenario), faults);
 }
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty())
-        return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// The payload with the machine's own host name and operating system replaced,
-// so that the golden files hold on every machine.
-std::string hostNeutral(const e2e::RunResult& r) {
-    std::string text = e2e::payload(r.out);
-    utsname id{};
-    uname(&id);
-    replaceAll(text, std::string(id.sysname) + " " + id.release, "<os>");
-    replaceAll(text, std::string("Host Name = ") + id.nodename + "\n", "Host Name = <host>\n");
-    replaceAll(text, std::string("\"Host Name\" : \"") + id.nodename + "\"",
-               "\"Host Name\" : \"<host>\"");
-    return text;
-}
-
-// The one result block of a J run.
-json blockOf(const e2e::RunResult& r) {
-    json doc;
-    EXPECT_ONE_JSON(r, doc);
-    if (!doc.is_object() || !doc.contains("Controllers") || doc["Controllers"].size() != 1) {
-        ADD_FAILURE() << "not one result block:\n" << r.out;
-        return json::object();
-    }
-    return doc["Controllers"][0];
-}
-
-std::vector<long> controllersIn(const json& response, const char* member) {
-    std::vector<long> ctl;
-    if (response.contains(member))
-        for (const json& row : response[member])
-            ctl.push_back(row.value("Ctl", -1L));
-    return ctl;
-}
+using e2e::blockOf;
+using e2e::controllersIn;
+using e2e::hostNeutral;
 
 std::string goldenName(std::string scenario, const std::vector<std::string>& args) {
     if (scenario.empty())

@@ -35,10 +35,12 @@ bool readFile(const fs::path& path, std::string& bytes) {
 // Leaves only what the host and the working folder hold, as a run finds them.
 void tidy(const fs::path& dir) {
     std::error_code ec;
-    for (const char* name : {"transcript.jsonl", "transcript.jsonl.1", "faults.json", "lock"})
+    for (const char* name : {"transcript.jsonl", "transcript.jsonl.1", "faults.json", "lock",
+                             "hvk-transcript.jsonl", "hvk-faults.json", "hvk-lock"})
         fs::remove(dir / name, ec);
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (entry.path().filename().string().rfind("tovrane.log", 0) == 0)
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("tovrane.log", 0) == 0 || name.rfind("corbelixdebugit.txt", 0) == 0)
             fs::remove(entry.path(), ec);
     }
 }
@@ -70,7 +72,8 @@ bool makeFile(const std::string& maker, std::string& bytes) {
 json patchedBuiltInHost(const std::string& tool, const json& patch, int seconds,
                         std::string& problem) {
     std::string dir;
-    const Outcome run = runTool(tool, {"show", "ctrlcount"}, {"", json(), ""}, seconds, &dir);
+    const Outcome run =
+        runTool(tool, {"show", "ctrlcount"}, {"", json(), "", json()}, seconds, &dir);
     std::string text;
     const bool read = readFile(fs::path(dir) / "state.json", text);
     std::error_code ec;
@@ -96,7 +99,8 @@ std::string makeSeed(const std::string& tool, const std::string& scenario,
         std::ofstream(fs::path(seed) / f.name, std::ios::binary) << f.bytes;
     for (const std::vector<std::string>& args : before) {
         std::string next;
-        const Outcome run = runTool(tool, args, {scenario, json(), seed}, seconds, &next);
+        const Outcome run =
+            runTool(tool, args, {scenario, json(), seed, json()}, seconds, &next);
         std::error_code ec;
         fs::remove_all(seed, ec);
         seed = next;

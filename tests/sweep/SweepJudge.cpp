@@ -1,6 +1,8 @@
 #include "tests/sweep/SweepJudge.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -59,8 +61,48 @@ void statusesOfText(const std::string& text, std::vector<std::string>& statuses,
 }
 
 bool isRefusal(const Fault* fault) {
-    return fault && (fault->what.contains("status") || fault->what.contains("busy")) &&
-           !fault->what.contains("shortData");
+    if (!fault)
+        return false;
+    const json& w = fault->what;
+    return (w.contains("status") || w.contains("busy") || w.contains("iocStatus") ||
+            w.contains("errno") || w.contains("noReply")) &&
+           !w.contains("shortData");
+}
+
+// The stand-in's page key of a CONFIG request: "T/N", or "15/0xEE/N" for an
+// extended page.
+std::string pageKeyOf(const json& line) {
+    const unsigned type = line.value("pageType", 0u) & 0x0F;
+    const unsigned number = line.value("pageNumber", 0u) & 0xFF;
+    char key[32];
+    if (type == 15)
+        std::snprintf(key, sizeof key, "15/0x%02X/%u", line.value("extPageType", 0u) & 0xFF,
+                      number);
+    else
+        std::snprintf(key, sizeof key, "%u/%u", type, number);
+    return key;
+}
+
+unsigned numberOf(const json& v) {
+    if (v.is_number_unsigned() || v.is_number_integer())
+        return v.get<unsigned>();
+    if (v.is_string())
+        return static_cast<unsigned>(std::stoul(v.get<std::string>(), nullptr, 0));
+    return 0;
+}
+
+// A call of the stand-in that the clean run saw take effect: a hard reset,
+// or a CONFIG write the firmware accepted.
+bool hvkChanged(const json& line) {
+    if (line.value("status", -1) != 0 || line.contains("fault"))
+        return false;
+    const std::string kind = line.value("kind", "");
+    if (kind == "invoke")
+        return line.value("callback", 0) == 22;
+    if (kind != "mpi" || numberOf(line.value("function", json("0"))) != 0x04)
+        return false;
+    const unsigned action = line.value("action", 0u);
+    return (action == 2 || action == 4) && numberOf(line.value("iocStatus", json("0"))) == 0;
 }
 
 }  // namespace
@@ -73,6 +115,57 @@ std::string requestOf(const json& line) {
         return "";
     return kind + "(" + std::to_string(line.value("cmdType", 0)) + "," +
            std::to_string(line.value("cmd", 0)) + ")";
+}
+
+std::string hvkRequestOf(const json& line) {
+    const std::string kind = line.value("kind", "");
+    if (kind == "invoke")
+        return "invoke(" + std::to_string(line.value("callback", 0)) + ")";
+    if (kind != "mpi")
+        return "";
+    const unsigned function = numberOf(line.value("function", json("0")));
+    char name[64];
+    if (function == 0x04)
+        std::snprintf(name, sizeof name, "mpi(0x%02X %s a%u)", function, pageKeyOf(line).c_str(),
+                      line.value("action", 0u));
+    else
+        std::snprintf(name, sizeof name, "mpi(0x%02X)", function);
+    return name;
+}
+
+std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
+    std::vector<Target> out;
+    std::map<std::string, int> calls;
+    for (const json& line : transcript) {
+        const std::string request = hvkRequestOf(line);
+        if (request.empty())
+            continue;
+        Target t;
+        t.hvk = true;
+        t.request = request;
+        t.call = ++calls[request];
+        t.rule["kind"] = line.value("kind", "");
+        if (line.contains("adapter"))
+            t.rule["adapter"] = line["adapter"];
+        if (t.rule["kind"] == "invoke") {
+            t.rule["callback"] = line.value("callback", 0);
+            t.reads = line.value("callback", 0) != 22;
+            t.length = line.value("size", 0u);
+        } else {
+            const unsigned function = numberOf(line.value("function", json("0")));
+            t.rule["function"] = function;
+            if (function == 0x04) {
+                t.rule["pageKey"] = pageKeyOf(line);
+                t.rule["action"] = line.value("action", 0u);
+            }
+            t.length = line.value("dataIn", 0u);
+            t.reads = t.length > 0;
+        }
+        t.rule["call"] = t.call;
+        t.changed = hvkChanged(line);
+        out.push_back(t);
+    }
+    return out;
 }
 
 std::vector<Target> targetsOf(const std::vector<json>& transcript) {
@@ -104,6 +197,24 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
 }
 
 std::vector<Fault> faultsFor(const Target& target) {
+    if (target.hvk) {
+        std::vector<Fault> out;
+        if (target.rule.value("kind", "") == "mpi") {
+            out = {
+                {"ioc 0x0004", {{"iocStatus", "0x0004"}}},
+                {"ioc 0x0022", {{"iocStatus", "0x0022"}}},
+                {"ioc 0x0020+log", {{"iocStatus", "0x0020"}, {"logInfo", "0x000F0001"}}},
+                {"no reply", {{"noReply", true}}},
+            };
+        }
+        // Every call of the request busy, so the library's retries run out.
+        out.push_back({"EAGAIN always", {{"errno", "EAGAIN"}, {"call", 0}}});
+        out.push_back({"EIO", {{"errno", "EIO"}}});
+        if (target.reads && target.length > 1)
+            out.push_back({"short " + std::to_string(target.length / 2),
+                           {{"shortData", target.length / 2}}});
+        return out;
+    }
     std::vector<Fault> out = {
         {"status 1", {{"status", 1}}},
         {"status 3", {{"status", 3}}},
@@ -121,7 +232,8 @@ std::vector<Fault> faultsFor(const Target& target) {
 
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
                            const Target* target, const Fault* fault,
-                           const std::vector<json>& cleanTranscript) {
+                           const std::vector<json>& cleanTranscript,
+                           const std::vector<json>& cleanHvkTranscript) {
     std::vector<Finding> found;
     // 1. It ended by itself, in time, without a sanitizer's report.
     if (run.timedOut)
@@ -171,28 +283,37 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     // run made of a request it only read with. Calls beyond those of the
     // clean run are the failure's own (the close of a flash session a
     // failed download left open undoes what the run began).
-    std::set<std::string> cleanChanges;
-    std::map<std::string, int> cleanCalls;
-    for (const json& line : cleanTranscript) {
-        ++cleanCalls[requestOf(line)];
-        if (line.value("changed", false))
-            cleanChanges.insert(requestOf(line));
-    }
-    std::map<std::string, int> calls;
     bool retried = false;
-    bool pastFault = false;
-    for (const json& line : run.transcript) {
-        const std::string request = requestOf(line);
-        const int call = ++calls[request];
-        if (line.contains("fault"))
-            pastFault = true;
-        else if (pastFault && target && request == target->request && line.value("changed", false))
-            retried = true;
-        if (line.value("changed", false) && call <= cleanCalls[request] &&
-            !cleanChanges.count(request))
-            found.push_back({"change", "changed by " + request + "#" + std::to_string(call) +
-                                           ", a call the clean run only reads with"});
-    }
+    // Both transcripts are judged alike; the target belongs to one of them.
+    auto walk = [&](const std::vector<json>& lines, const std::vector<json>& cleanLines,
+                    const std::function<std::string(const json&)>& nameOf,
+                    const std::function<bool(const json&)>& changedBy, bool ofTarget) {
+        std::set<std::string> cleanChanges;
+        std::map<std::string, int> cleanCalls;
+        for (const json& line : cleanLines) {
+            ++cleanCalls[nameOf(line)];
+            if (changedBy(line))
+                cleanChanges.insert(nameOf(line));
+        }
+        std::map<std::string, int> calls;
+        bool pastFault = false;
+        for (const json& line : lines) {
+            const std::string request = nameOf(line);
+            const int call = ++calls[request];
+            if (line.contains("fault"))
+                pastFault = true;
+            else if (ofTarget && pastFault && target && request == target->request &&
+                     changedBy(line))
+                retried = true;
+            if (changedBy(line) && call <= cleanCalls[request] && !cleanChanges.count(request))
+                found.push_back({"change", "changed by " + request + "#" + std::to_string(call) +
+                                               ", a call the clean run only reads with"});
+        }
+    };
+    walk(run.transcript, cleanTranscript, requestOf,
+         [](const json& l) { return l.value("changed", false); }, !target || !target->hvk);
+    walk(run.hvkTranscript, cleanHvkTranscript, hvkRequestOf, hvkChanged,
+         target && target->hvk);
     if (target && target->changed && isRefusal(fault) && allSuccess && run.exitCode == 0 &&
         !retried)
         found.push_back({"change", "success reported for the refused change"});

@@ -22,14 +22,20 @@ struct Target {
     bool reads = false;   // data comes back from the controller
     unsigned length = 0;  // the data area's size
     bool changed = false; // the clean run's request changed the host
+    bool hvk = false;     // a request of the HBA platform stand-in, failed by its own rules
     std::string name() const { return request + "#" + std::to_string(call); }
 };
 
 // The requests of a run's transcript, each call of each in order.
 std::vector<Target> targetsOf(const std::vector<nlohmann::json>& transcript);
+// The same of the HBA platform stand-in's transcript: its MPI requests
+// ("mpi(0x04 9/5 a6)": function, CONFIG page and action) and its driver
+// callbacks ("invoke(22)").
+std::vector<Target> hvkTargetsOf(const std::vector<nlohmann::json>& transcript);
 
 // The request name of a transcript line, "" for one the sweep leaves alone.
 std::string requestOf(const nlohmann::json& line);
+std::string hvkRequestOf(const nlohmann::json& line);
 
 struct Fault {
     std::string name;     // as the table shows it
@@ -45,9 +51,11 @@ struct Finding {
 };
 
 // The four checks of a run of `args` whose `target` failed with `fault`,
-// against the clean run's transcript.
+// against the clean run's transcripts (the simulated RAID library's and the
+// HBA platform stand-in's).
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
                            const Target* target, const Fault* fault,
-                           const std::vector<nlohmann::json>& cleanTranscript);
+                           const std::vector<nlohmann::json>& cleanTranscript,
+                           const std::vector<nlohmann::json>& cleanHvkTranscript = {});
 
 }  // namespace sweep

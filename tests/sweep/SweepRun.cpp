@@ -15,9 +15,10 @@ using testsupport::childEnvironment;
 using testsupport::spawnAndWait;
 using testsupport::Spawned;
 
-std::vector<nlohmann::json> transcriptOf(const std::string& dir) {
+std::vector<nlohmann::json> transcriptOf(const std::string& dir,
+                                         const char* name = "transcript.jsonl") {
     std::vector<nlohmann::json> lines;
-    std::ifstream in(fs::path(dir) / "transcript.jsonl");
+    std::ifstream in(fs::path(dir) / name);
     for (std::string line; std::getline(in, line);) {
         try {
             lines.push_back(nlohmann::json::parse(line));
@@ -44,6 +45,9 @@ Outcome runTool(const std::string& tool, const std::vector<std::string>& args, c
         fs::copy(host.seed, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     if (!host.faults.is_null())
         std::ofstream(fs::path(dir) / "faults.json") << host.faults.dump();
+    if (!host.hvkFaults.is_null())
+        std::ofstream(fs::path(dir) / "hvk-faults.json") << host.hvkFaults.dump();
+    std::ofstream(fs::path(dir) / "corbelixconfit.ini") << "DEBUGDIR=" << dir << "\n";
     std::vector<std::string> set = {"TOVRANE_SIM_DIR=" + dir};
     std::vector<std::string> drop;
     if (host.scenario.empty())
@@ -60,6 +64,7 @@ Outcome runTool(const std::string& tool, const std::vector<std::string>& args, c
     o.signal = s.signal;
     o.timedOut = s.timedOut;
     o.transcript = transcriptOf(dir);
+    o.hvkTranscript = transcriptOf(dir, "hvk-transcript.jsonl");
     if (keep) {
         *keep = dir;
         return o;

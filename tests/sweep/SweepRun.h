@@ -16,17 +16,20 @@ struct Outcome {
     int signal = 0;        // the signal that ended it, else 0
     bool timedOut = false;  // killed at the deadline
     std::vector<nlohmann::json> transcript;  // the simulator's lines of the run
+    std::vector<nlohmann::json> hvkTranscript;  // the HBA platform stand-in's lines
 };
 
 struct Host {
     std::string scenario;   // a scenario file, or "" for the built-in host
     nlohmann::json faults;  // fault rules, or null
     std::string seed;       // a folder whose files the fresh folder starts with, or ""
+    nlohmann::json hvkFaults;  // fault rules of the HBA platform stand-in, or null
 };
 
 // Runs `tool args` on a fresh state folder set up as `host` says (the folder
-// is also the working directory), then removes the folder unless `keep`
-// names where it is left; the process is killed after `seconds`.
+// is also the working directory, whose corbelixconfit.ini keeps the HBA
+// library's debug log there), then removes the folder unless `keep` names
+// where it is left; the process is killed after `seconds`.
 Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
                 int seconds, std::string* keep = nullptr);
 

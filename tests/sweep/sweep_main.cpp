@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     std::mutex lock;
     std::vector<Row> rows;
     std::vector<std::vector<json>> clean(commands.size());
+    std::vector<std::vector<json>> cleanHvk(commands.size());
     std::vector<Job> jobs;
     std::atomic<size_t> next{0};
     std::atomic<size_t> runs{0};
@@ -331,18 +332,22 @@ int main(int argc, char** argv) {
                 return;
             }
             const sweep::Outcome run =
-                sweep::runTool(o.tool, c.args, {c.scenario, json(), seed}, o.timeout);
+                sweep::runTool(o.tool, c.args, {c.scenario, json(), seed, json()}, o.timeout);
             ++runs;
-            std::vector<sweep::Finding> found = sweep::judge(c.args, run, nullptr, nullptr, run.transcript);
+            std::vector<sweep::Finding> found =
+                sweep::judge(c.args, run, nullptr, nullptr, run.transcript, run.hvkTranscript);
             if (run.exitCode != 0)
                 found.push_back({"clean", "the clean run exits " + std::to_string(run.exitCode)});
             record(c.text, "-", "-", found);
             clean[i] = run.transcript;
+            cleanHvk[i] = run.hvkTranscript;
         },
         commands.size());
     for (size_t i = 0; i < commands.size(); ++i) {
         const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
+        const std::vector<Job> hvk = jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full);
+        jobs.insert(jobs.end(), hvk.begin(), hvk.end());
     }
 
     size_t unfired = 0;
@@ -358,17 +363,20 @@ int main(int argc, char** argv) {
                 record(c.text, job.target.name(), job.fault.name, {{"clean", problem}});
                 return;
             }
-            const sweep::Outcome run =
-                sweep::runTool(o.tool, c.args, {c.scenario, json::array({rule}), seed}, o.timeout);
+            sweep::Host host{c.scenario, json(), seed, json()};
+            (job.target.hvk ? host.hvkFaults : host.faults) = json::array({rule});
+            const sweep::Outcome run = sweep::runTool(o.tool, c.args, host, o.timeout);
             ++runs;
-            const bool fired = std::any_of(run.transcript.begin(), run.transcript.end(),
+            const std::vector<json>& lines = job.target.hvk ? run.hvkTranscript : run.transcript;
+            const bool fired = std::any_of(lines.begin(), lines.end(),
                                            [](const json& l) { return l.contains("fault"); });
             if (!fired) {
                 std::lock_guard<std::mutex> guard(lock);
                 ++unfired;
             }
             record(c.text, job.target.name(), job.fault.name,
-                   sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command]));
+                   sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command],
+                                cleanHvk[job.command]));
         },
         jobs.size());
 

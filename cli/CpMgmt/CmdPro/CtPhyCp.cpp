@@ -21,7 +21,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {

@@ -238,7 +238,7 @@ int GetVPDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     ReplacingFile out(path);
     if (!out.opened()) {
         PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, path.c_str());
-        return -1;
+        return handleOuput(-1, out.error());
     }
     bool written = true;
     if (!programmed)

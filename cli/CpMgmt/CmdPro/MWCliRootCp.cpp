@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cli/CpMgmt/CmdPro/CpFactory.h"
-#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThErrStr/ThError.h"
@@ -28,6 +28,7 @@ CpController* MWCliRootCp::cpCtrlrPtr_ = nullptr;
 int MWCliRootCp::errorCode = 0;
 bool MWCliRootCp::SplFlag = false;
 bool MWCliRootCp::errorHandled = false;
+bool MWCliRootCp::outputFailed = false;
 
 namespace {
 
@@ -76,6 +77,7 @@ int MWCliRootCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     rmPtr_ = nullptr;
     cpCtrlrPtr_ = nullptr;
     errorHandled = false;
+    outputFailed = false;
     errorCode = 0;
     errorDesc.clear();
     SplFlag = false;
@@ -101,7 +103,10 @@ int MWCliRootCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     DEBUG_LOG(2, "MWCliRootCp::process processed for subtokenID=%d errorCode=%d", subTokenId,
               errorCode);
     const int result = handleOuput(errorCode, errorDesc);
-    return result < 0 ? 255 : result;
+    // A report that could not be saved is a failed run, as its block says.
+    if (result < 0 || (result == 0 && outputFailed))
+        return 255;
+    return result;
 }
 
 int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
@@ -119,12 +124,14 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
     const void* lentResponse = nullptr;
     if (DriveFull) {
         DriveFull = false;
+        outputFailed = true;
         json::Writer::is_log_file_option_selected = false;
         status["Status"] = json::String("Failure");
         status["Description"] = json::String("Destination does not have enough space");
         result["Command Status"] = status;
     } else if (errorCase) {
         errorCase = false;
+        outputFailed = true;
         json::Writer::is_log_file_option_selected = false;
         status["Status"] = json::String("Failure");
         status["Description"] = json::String("Could not generate log file");
@@ -159,6 +166,7 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
     // A failure of the output file itself is reported right after the block
     // it cost, and stays raised so the next block reports it too.
     auto failureBlock = [this](const char* text) {
+        outputFailed = true;
         json::Writer::is_log_file_option_selected = false;
         json::Object failed;
         if (!NoCtrlCase)

@@ -132,4 +132,7 @@ class MWCliRootCp : public CommandProcessor {
     static int errorCode;
     static bool SplFlag;
     static bool errorHandled;
+    // A block of this run reported that the output file failed: the run
+    // then fails whatever status its processor returned.
+    static bool outputFailed;
 };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"

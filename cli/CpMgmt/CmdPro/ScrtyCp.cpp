@@ -151,18 +151,6 @@ int ScrtyCp::commonCrtChgSecurityKey(ParsedObject*, int oem) {
     return 0;
 }
 
-std::string ScrtyCp::overlongText() const {
-    if (securityKey.size() > KX_LOCK_KEY_TEXT_MAX)
-        return "Security key is longer than 32 characters";
-    if (oldSecurityKey.size() > KX_LOCK_KEY_TEXT_MAX)
-        return "Old security key is longer than 32 characters";
-    if (passPhraseTemp.size() > KX_LOCK_KEY_TEXT_MAX)
-        return "Passphrase is longer than 32 characters";
-    if (strKeyid.size() > KX_LOCK_KEY_ID_MAX)
-        return "KeyId Wrong Length";
-    return "";
-}
-
 int ScrtyCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering ScrtyCp::process");
     useEkms = false;
@@ -284,13 +272,16 @@ int ScrtyCp::runSet(CpController* cpControllerPtr, int oem) {
         return finish(s);
     }
 
-    // Texts that would not fit their fields are refused here, before the
-    // strength rule: a cut key would secure drives with a key nobody typed.
-    const std::string overlong = overlongText();
-    if (!overlong.empty())
-        return refuse(-1, overlong, overlong);
+    // A key, pass phrase or key id too long for its field fails these
+    // checks too, so nothing is ever cut to fit.
     if (commonCrtChgSecurityKey(nullptr, oem) != 0)
         return refuse(-1, "Invalid Key", "Invalid Key");
+    // The old key passes no strength rule; cut to its field it could still
+    // match the key in force, so a longer one is refused here.
+    if (oldSecurityKey.size() > KX_LOCK_KEY_TEXT_MAX) {
+        const char text[] = "Old security key is longer than 32 characters";
+        return refuse(-1, text, text);
+    }
 
     if (!oldSecurityKey.empty()) {
         method_ = "update Key";

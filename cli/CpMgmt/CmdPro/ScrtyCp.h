@@ -64,8 +64,6 @@ class ScrtyCp : public MWCliRootCp {
     int runSet(CpController* cpControllerPtr, int oem);
     int runDelete();
     int runCompare();
-    // A text that would not fit its request field, or "" when all fit.
-    std::string overlongText() const;
     void addRow(bool failure, int status, const std::string& message);
     // The row goes to the failure list, the block is printed at once and the
     // run ends with `status` (-1 when the row's own status is 0: a refusal

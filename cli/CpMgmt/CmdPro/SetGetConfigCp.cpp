@@ -11,6 +11,7 @@
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
@@ -102,10 +103,13 @@ int SetGetConfigCp::saveCFG(CpController* cpControllerPtr, KeyValuePairList* key
         }
     }
     std::string fileName = fileNameOf(keyValListPtr);
+    ReplacingFile::clearLastError();
     const int status = rm->saveConfiguration(fileName.data());
     DEBUG_LOG(4, "SetGetConfigCp::saveCFG saveConfiguration returned with %d", status);
     if (status != 0) {
-        opStat = "Failed to get config data";
+        // A file that could not be made is named with its cause.
+        const std::string& cause = ReplacingFile::lastError();
+        opStat = cause.empty() ? "Failed to get config data" : cause;
         return -1;
     }
     opStat = "Config data is saved to the file";

@@ -19,7 +19,7 @@
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfgPage19.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 
 namespace {
 

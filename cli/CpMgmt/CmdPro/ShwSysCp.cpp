@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -27,7 +27,7 @@
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPrProperties.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "libmods/System/System.h"

@@ -198,7 +198,7 @@ int SnapdumpCp::handleGetSnapdump(CpController* cpControllerPtr, ParsedObject* p
         }
         ReplacingFile file(path);
         if (!file.opened())
-            return fail(-1, "Failed to open the file");
+            return fail(-1, file.error());
         std::unique_ptr<U8[]> chunk(new (std::nothrow) U8[kChunkBufferBytes]);
         if (!chunk)
             return fail(-1, "Mem allocation failed");

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -265,7 +265,7 @@ int SpdmSecurityCp::saveFile(const U8* bytes, size_t size, const char* tooLongTe
     // controller's answer has been judged whole and written out.
     ReplacingFile file(fileName);
     if (!file.opened())
-        return handleOuput(-1, "Failed to open the file");
+        return handleOuput(-1, file.error());
     if (tooLong)
         return handleOuput(-1, tooLongText);
     if (!file.commit(bytes, size))

@@ -289,7 +289,7 @@ int DeqLgCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         ReplacingFile out(path);
         if (!out.opened()) {
             PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, path.c_str());
-            return -1;
+            return handleOuput(-1, out.error());
         }
         if (!out.commit(file.data(), file.size()))
             return handleOuput(-1, "File write failed.");

@@ -63,12 +63,9 @@ int QjCddp::getPciInfo(ControllerId* id, KX_DRV_PCI_INFORMATION* out) {
     U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_PCI_INFO, qjId->getCtrlId(), &pci,
                                sizeof(pci));
     if (status == QJ_STATUS_SUCCESS) {
-        if (out != nullptr) {
-            out->busNumber = pci.busNumber;
-            out->deviceNumber = pci.deviceNumber;
-            out->functionNumber = pci.functionNumber;
-            out->domainID = pci.domainID;
-        }
+        // The whole record: the bus section reads the link capability too.
+        if (out != nullptr)
+            *out = pci;
     } else if (status == QJ_STATUS_INVALID_CTRL) {
         DEBUG_LOG(CRITICAL, "Invalid controller\n");
     }

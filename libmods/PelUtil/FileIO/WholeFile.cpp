@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "libmods/PelUtil/FileIO/FileIO.h"
 
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
@@ -54,12 +58,62 @@ bool closeAndRename(FileHandle** file, bool ok, const std::string& temp, const s
     return true;
 }
 
+std::string tempNameFor(const std::string& path) {
+    return path + "." + std::to_string(static_cast<long>(getpid())) + ".part";
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the new file the mode of the file it replaces (and, for root, its
+// owner and group), before anything is written to it: a file the
+// administrator had closed to others stays closed. The owner goes first,
+// since a change of owner may clear the set-id bits of the mode.
+bool takeOverOwnership(FileHandle* file, const std::string& temp, const struct stat& old) {
+    auto* own = dynamic_cast<FileHandleLibStdC*>(file);
+    const int fd = own && own->getFp() ? fileno(own->getFp()) : -1;
+    if (geteuid() == 0) {
+        const int owned = fd >= 0 ? ::fchown(fd, old.st_uid, old.st_gid)
+                                  : ::chown(temp.c_str(), old.st_uid, old.st_gid);
+        if (owned != 0)
+            return false;
+    }
+    const mode_t mode = old.st_mode & 07777;
+    return (fd >= 0 ? ::fchmod(fd, mode) : ::chmod(temp.c_str(), mode)) == 0;
+}
+
+std::string failureText(const char* what, const std::string& where, int error) {
+    return std::string(what) + " " + where + ": " + std::strerror(error);
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path)
-    : path_(path), temp_(path + "." + std::to_string(static_cast<long>(getpid())) + ".part") {
+std::string ReplacingFile::lastError_;
+
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
+    FileIO* io = FileIO::getInstance();
     // "x": made anew or not at all, so a name planted beforehand is never written through.
-    file_ = FileIO::getInstance()->fopen(temp_.c_str(), "wbx");
+    errno = 0;
+    file_ = io->fopen(temp_.c_str(), "wbx");
+    if (!file_) {
+        const int error = errno != 0 ? errno : EIO;
+        error_ = failureText("cannot create a temporary file in", folderOf(path_), error);
+    } else {
+        // Only a regular file hands its mode on; a link at `path` is replaced, not followed.
+        struct stat old {};
+        if (::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            !takeOverOwnership(file_, temp_, old)) {
+            error_ = failureText("cannot give the new file the mode and owner of", path_, errno);
+            io->fclose(file_);
+            io->remove(temp_.c_str());
+            file_ = nullptr;
+        }
+    }
+    lastError_ = error_;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -87,8 +141,7 @@ bool ReplacingFile::commit() {
     return file_ && closeAndRename(&file_, !writeFailed_, temp_, path_);
 }
 
-AppendingFile::AppendingFile(const std::string& path)
-    : path_(path), temp_(path + "." + std::to_string(static_cast<long>(getpid())) + ".part") {
+AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
     FileIO* io = FileIO::getInstance();
     FileHandle* old = io->fopen(path_.c_str(), "rb");
     struct stat oldStat {};
@@ -101,17 +154,13 @@ AppendingFile::AppendingFile(const std::string& path)
             io->fclose(old);
         return;
     }
-    if (hadFile)
-        ::chmod(temp_.c_str(), oldStat.st_mode & 07777);
-    bool ok = true;
+    bool ok = !hadFile || takeOverOwnership(file_, temp_, oldStat);
     if (old) {
         unsigned char chunk[8192];
-        for (;;) {
+        while (ok) {
             const size_t got = io->fread(chunk, 1, sizeof(chunk), old);
-            if (got > 0 && io->fwrite(chunk, 1, static_cast<unsigned>(got), file_) != got) {
+            if (got > 0 && io->fwrite(chunk, 1, static_cast<unsigned>(got), file_) != got)
                 ok = false;
-                break;
-            }
             if (got < sizeof(chunk))
                 break;
         }

@@ -24,7 +24,9 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
 // A file that replaces `path` in one step: it is made as a new file beside
 // it (created exclusively, never through an existing link) and renamed over
 // `path` by commit. Until then `path` is as it was; a file never committed is
-// removed.
+// removed. When `path` is a regular file the new one takes its mode (and, for
+// root, its owner and group) before anything is written; a link at `path` is
+// replaced, never followed.
 class ReplacingFile {
   public:
     explicit ReplacingFile(const std::string& path);
@@ -34,6 +36,14 @@ class ReplacingFile {
 
     // The new file could be made.
     bool opened() const { return file_ != nullptr; }
+    // Why it could not, for the user ("cannot create a temporary file in
+    // /path: Permission denied"); empty when it was made.
+    const std::string& error() const { return error_; }
+    // The same for the latest file of the process that could not be made,
+    // for callers that reach the file through a layer returning a status
+    // only; clearLastError() forgets it before such a call.
+    static const std::string& lastError() { return lastError_; }
+    static void clearLastError() { lastError_.clear(); }
     // Writes the bytes and renames the file over `path`; false when any
     // step failed, and then `path` is as it was.
     bool commit(const void* data, size_t size);
@@ -48,16 +58,18 @@ class ReplacingFile {
   private:
     std::string path_;
     std::string temp_;
+    std::string error_;
     FileHandle* file_ = nullptr;
     bool writeFailed_ = false;
+    static std::string lastError_;
 };
 
 // Appending to a file so that its name only ever shows the file before or
 // after the whole append: the new file is made beside `path` (created
-// exclusively), starts as a copy of what `path` holds (nothing when there is
-// no such file) and takes what is written through handle(); commit renames
-// it over `path`. Until then `path` is as it was; a file never committed is
-// removed.
+// exclusively), takes the mode (and, for root, the owner) of what `path`
+// holds, starts as a copy of it (nothing when there is no such file) and
+// takes what is written through handle(); commit renames it over `path`. Until then `path` is as it
+// was; a file never committed is removed.
 class AppendingFile {
   public:
     explicit AppendingFile(const std::string& path);

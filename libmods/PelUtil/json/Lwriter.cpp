@@ -168,38 +168,65 @@ void LWriter::getcolumn_name(const Object& row, UTILS::List<std::string>& names,
     }
 }
 
+// The member of `row` that fills the column named `column`, or null when the
+// row has none. Rows usually hold their members in the columns' order, so the
+// member after the last one taken is tried before the row is searched.
+const UnknownElement* LWriter::cellOf(const Object& row, const std::string& column,
+                                      Object::const_iterator& cursor) {
+    while (cursor != row.End() && isName(cursor->name, kLegacyMessage))
+        ++cursor;
+    if (cursor != row.End() && cursor->name == column) {
+        const UnknownElement* element = &cursor->element;
+        ++cursor;
+        return element;
+    }
+    Object::const_iterator found = row.Find(column);
+    if (found == row.End())
+        return nullptr;
+    cursor = found;
+    ++cursor;
+    return &found->element;
+}
+
 void LWriter::getcolumn_width(const Object& row, UTILS::List<unsigned int>& width) {
     UTILS::List<unsigned int>::iterator column = width.begin();
-    for (Object::const_iterator it = row.Begin(); it != row.End() && column != width.end(); ++it) {
-        if (isName(it->name, kLegacyMessage))
+    Object::const_iterator cursor = row.Begin();
+    for (UTILS::List<std::string>::const_iterator name = column_names.begin();
+         name != column_names.end() && column != width.end(); ++name, ++column) {
+        const UnknownElement* element = cellOf(row, *name, cursor);
+        if (element == nullptr)
             continue;
         // Measured, not made: "<name 999>" is the widest title a cell takes.
-        const size_t cell = isContainer(it->element) ? it->name.size() + 6 : cellWidth(it->element);
+        const size_t cell = isContainer(*element) ? name->size() + 6 : cellWidth(*element);
         if (cell > *column)
             *column = static_cast<unsigned>(cell);
-        ++column;
     }
 }
 
-void LWriter::getcolumn_elements(const Object& row, UTILS::List<std::string>& names,
+void LWriter::getcolumn_elements(const Object& row, UTILS::List<std::string>& cells,
                                  UTILS::List<json::UnknownElement>& nested_items,
                                  UTILS::List<std::string>& nested_item_names) {
-    UTILS::List<std::string>::iterator cell = names.begin();
+    UTILS::List<std::string>::iterator cell = cells.begin();
     UTILS::List<unsigned int>::iterator taken = column_index.begin();
-    for (Object::const_iterator it = row.Begin(); it != row.End() && cell != names.end(); ++it) {
-        if (isName(it->name, kLegacyMessage))
+    Object::const_iterator cursor = row.Begin();
+    for (UTILS::List<std::string>::const_iterator name = column_names.begin();
+         name != column_names.end() && cell != cells.end(); ++name, ++cell, ++taken) {
+        const UnknownElement* element = cellOf(row, *name, cursor);
+        if (element == nullptr) {
+            // A row without the member leaves its cell blank, never a
+            // neighbour's value.
+            cell->clear();
             continue;
-        if (isContainer(it->element)) {
-            std::string title = nestedTitle(it->name, *taken);
-            nested_items.push_back(it->element);
+        }
+        if (isContainer(*element)) {
+            std::string title = nestedTitle(*name, *taken);
+            nested_items.push_back(*element);
             nested_item_names.push_back(title);
             *cell = title;
         } else {
-            cellText(it->element, *cell);
+            cellText(*element, *cell);
         }
         ++*taken;
-        ++cell;
-        ++taken;
     }
 }
 
@@ -228,12 +255,13 @@ void LWriter::Write_i(const Array& array) {
 
     UTILS::List<json::UnknownElement> nested_items;
     UTILS::List<std::string> nested_item_names;
+    UTILS::List<std::string> cells(column_names);
     for (Array::const_iterator it = array.Begin(); it != array.End(); ++it) {
         const Object* row = asObject(*it);
         if (row == nullptr)
             continue;
-        getcolumn_elements(*row, column_names, nested_items, nested_item_names);
-        printCells(column_names, false);
+        getcolumn_elements(*row, cells, nested_items, nested_item_names);
+        printCells(cells, false);
     }
     printRule();
     PrintArray = 0;

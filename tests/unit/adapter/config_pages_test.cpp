@@ -9,7 +9,7 @@
 #include <string>
 
 #include "libmods/DataPro/KxDcmd.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 #include "tests/unit/adapter/PeriphSupport.h"
 

@@ -234,12 +234,15 @@ TEST(AdapterSecurityKeys, KeyIsCreatedVerifiedChangedAndDestroyedAcrossRuns) {
     EXPECT_TRUE(kept.contains("passPhrase"));
 
     // A later run finds the key; a change needs the old key, and a refused
-    // change leaves the old key in force.
+    // change leaves the old key in force and no new key waiting: the change
+    // starts again from its first step.
     EXPECT_EQ(runSteps(host, {
                                  [](Adapter& a) { return verify(a, kKey1); },
                                  [](Adapter& a) { return create(a, kKey2, "", "", 0, 4); },
                                  [](Adapter& a) { return rekey(a, kWrong); },
                                  [](Adapter& a) { return verify(a, kKey1); },
+                                 [](Adapter& a) { return rekey(a, kKey1); },
+                                 [](Adapter& a) { return create(a, kKey2, "", "", 0, 4); },
                                  [](Adapter& a) { return rekey(a, kKey1); },
                                  [](Adapter& a) { return verify(a, kKey1); },
                                  [](Adapter& a) { return verify(a, kKey2); },
@@ -252,7 +255,7 @@ TEST(AdapterSecurityKeys, KeyIsCreatedVerifiedChangedAndDestroyedAcrossRuns) {
                                  [](Adapter& a) { return keyIdOf(a); },
                                  [](Adapter& a) { return create(a, kKey1, "", "Id-5"); },
                              }),
-              "0\n0\n72\n0\n0\n70\n0\n0:Id-9\n71\n0\n50\n69\n71\n50:unset\n0\n");
+              "0\n0\n72\n0\n71\n0\n0\n70\n0\n0:Id-9\n71\n0\n50\n69\n71\n50:unset\n0\n");
     EXPECT_EQ(host.state()["controllers"][0]["lockKey"]["key"]["binding"], "controller");
 }
 

@@ -31,10 +31,10 @@ std::string raidScenario(const std::vector<U32>& indexes, const std::string& fau
     for (U32 index : indexes) {
         if (!ctrls.empty())
             ctrls += ",";
-        ctrls += R"({"index": )" + std::to_string(index) + R"(, "oem": )" +
-                 std::to_string(index + 1) +
-                 R"(, "pci": {"vendorId": 4096, "deviceId": 16, "bus": )" +
-                 std::to_string(20 + index) + R"(, "device": 1, "function": 0, "domain": 2}})";
+        ctrls +=
+            R"({"index": )" + std::to_string(index) + R"(, "oem": )" + std::to_string(index + 1) +
+            R"(, "pci": {"vendorId": 4096, "deviceId": 16, "bus": )" + std::to_string(20 + index) +
+            R"(, "device": 1, "function": 0, "domain": 2, "maxLinkSpeed": 3, "maxLinkWidth": 16}})";
     }
     return R"({"controllers": [)" + ctrls + R"(], "faults": )" + faults + "}";
 }
@@ -162,11 +162,13 @@ TEST(Explore, ControllersReachTheirLibraryThroughTheAttachedProvider) {
         int pciStatus = raid->getPciInfo(&pci);
         text += " | pci " + std::to_string(pciStatus) + " " + std::to_string(pci.busNumber) + "." +
                 std::to_string(pci.deviceNumber) + "." + std::to_string(pci.functionNumber) + "." +
-                std::to_string(pci.domainID) + " irq " + std::to_string(pci.interruptVector);
+                std::to_string(pci.domainID) + " irq " + std::to_string(pci.interruptVector) +
+                " link " + std::to_string(pci.capability.linkCapability);
         return text;
     });
-    EXPECT_EQ(out,
-              "raid dcmd 0 oem 4 | it dcmd -1 calls 0 | drel other:256 | pci 0 23.1.0.2 irq 0");
+    EXPECT_EQ(
+        out,
+        "raid dcmd 0 oem 4 | it dcmd -1 calls 0 | drel other:256 | pci 0 23.1.0.2 irq 0 link 259");
     // The firmware command went to the library index of the controller it was
     // sent to.
     EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0 ctrlInfo:3 dcmd:3 pciInfo:3");

@@ -195,15 +195,20 @@ TEST_F(RootResult, TheRootRunMapsStatuses) {
         int processorResult;
         int rootResult;
         std::string description;
+        bool fileFailed;  // the output file could not be written
     };
     const Case cases[] = {
-        {210, 0, 0, "None"},
-        {210, 3, 3, "None"},
-        {210, -1, 255, "None"},
-        {211, 0, 255, "Un-supported command"},
+        {210, 0, 0, "None", false},
+        {210, 3, 3, "None", false},
+        {210, -1, 255, "None", false},
+        {211, 0, 255, "Un-supported command", false},
+        // A report that was not saved fails the run, whatever the processor said.
+        {210, 0, 255, "Could not generate log file", true},
+        {210, 3, 3, "Could not generate log file", true},
     };
     for (const Case& c : cases) {
         QuietCp::result = c.processorResult;
+        errorCase = c.fileFailed;
         CmdObject cmd;
         cmd.setCmdProcessorID(static_cast<U16>(c.cpid));
         CpController wrapper(nullptr, nullptr);

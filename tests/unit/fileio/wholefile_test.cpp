@@ -138,6 +138,73 @@ TEST(ReplacingFile, NeverWritesThroughAPlantedName) {
     EXPECT_FALSE(testsupport::fileExists("out.bin"));
 }
 
+mode_t modeOf(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path, &st), 0) << path;
+    return st.st_mode;
+}
+
+TEST(ReplacingFile, TheNewFileTakesTheModeOfTheOldOne) {
+    testsupport::ScratchDir dir;
+    for (mode_t mode : {0600, 0640, 0444}) {
+        SCOPED_TRACE(mode);
+        writeFile("out.bin", "old");
+        ASSERT_EQ(chmod("out.bin", mode), 0);
+        ReplacingFile file("out.bin");
+        ASSERT_TRUE(file.opened());
+        EXPECT_TRUE(file.commit("new", 3));
+        EXPECT_EQ(readFile("out.bin"), "new");
+        EXPECT_EQ(modeOf("out.bin") & 07777, mode);
+        ASSERT_EQ(chmod("out.bin", 0600), 0);
+        std::remove("out.bin");
+    }
+    // A link at the name is replaced by a file of the usual mode; what it
+    // pointed at is neither written nor changed.
+    writeFile("victim", "keep");
+    ASSERT_EQ(chmod("victim", 0600), 0);
+    ASSERT_EQ(symlink("victim", "link.bin"), 0);
+    const mode_t mask = umask(022);
+    {
+        ReplacingFile file("link.bin");
+        ASSERT_TRUE(file.opened());
+        EXPECT_TRUE(file.commit("new", 3));
+    }
+    umask(mask);
+    EXPECT_TRUE(S_ISREG(modeOf("link.bin")));
+    EXPECT_EQ(modeOf("link.bin") & 07777, 0644u);
+    EXPECT_EQ(readFile("victim"), "keep");
+    EXPECT_EQ(modeOf("victim") & 07777, 0600u);
+}
+
+TEST(ReplacingFile, SaysWhyTheNewFileCouldNotBeMade) {
+    testsupport::ScratchDir dir;
+    writeFile("plain", "x");
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    for (const Case& c : {Case{"no/such/f",
+                               "cannot create a temporary file in no/such: No such "
+                               "file or directory"},
+                          Case{"plain/f",
+                               "cannot create a temporary file in plain: Not a "
+                               "directory"},
+                          Case{"/no-such-folder-here/f",
+                               "cannot create a temporary file in "
+                               "/no-such-folder-here: No such file or "
+                               "directory"}}) {
+        SCOPED_TRACE(c.path);
+        ReplacingFile file(c.path);
+        EXPECT_FALSE(file.opened());
+        EXPECT_EQ(file.error(), c.error);
+        EXPECT_EQ(ReplacingFile::lastError(), c.error);
+    }
+    ReplacingFile made("fine.bin");
+    EXPECT_TRUE(made.opened());
+    EXPECT_EQ(made.error(), "");
+    EXPECT_EQ(ReplacingFile::lastError(), "");
+}
+
 TEST(AppendingFile, NameShowsTheOldFileOrTheWholeAppend) {
     testsupport::ScratchDir dir;
     writeFile("log.txt", "old\n");

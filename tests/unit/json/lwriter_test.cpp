@@ -143,15 +143,32 @@ TEST_F(TextWriterTest, HexDumpTextBreaksEvery48CharactersOutsideTables) {
     EXPECT_NE(text.find("\n" + dump + " \n"), std::string::npos) << text;
 }
 
-TEST_F(TextWriterTest, ColumnsAreMatchedByPosition) {
+TEST_F(TextWriterTest, CellsAreMatchedToColumnsByName) {
+    json::Array pds;
+    pds.Insert(row({{"PD", json::Number(7)}}));
     json::Array rows;
-    rows.Insert(row({{"A", json::String("a1")}, {"B", json::String("b1")}}));
-    rows.Insert(row({{"B", json::String("b2")}, {"A", json::String("a2")}}));
-    rows.Insert(row({{"A", json::String("a3")}}));  // B keeps the previous row's cell
+    rows.Insert(
+        row({{"A", json::String("a1")}, {"N", json::Number(10)}, {"B", json::String("b1")}}));
+    // Another order: each value still stands under its own column.
+    rows.Insert(
+        row({{"B", json::String("b2")}, {"N", json::Number(2)}, {"A", json::String("a2")}}));
+    // Missing members leave their cells blank, never a neighbour's value;
+    // a member no column is named for is not shown.
+    rows.Insert(row({{"A", json::String("a3")}, {"Z", json::String("zz")}}));
+    // A nested table is numbered by the cells its column took before it.
+    rows.Insert(row({{"N", json::Number(4)}, {"B", pds}}));
     json::Object result;
     result["R"] = rows;
     EXPECT_EQ(textOf(result),
-              "\nR :\n=\n\n------\nA  B  \n------\na1 b1 \nb2 a2 \na3 a2 \n------\n\n");
+              "\nR :\n=\n\n--------------\n"
+              "A   N B       \n"
+              "--------------\n"
+              "a1 10 b1      \n"
+              "a2  2 b2      \n"
+              "a3            \n"
+              "    4 <B 2>   \n"
+              "--------------\n"
+              "\n<B 2>:\n=====\n\n---\nPD \n---\n 7 \n---\n\n");
 }
 
 TEST_F(TextWriterTest, LegacyMessagesInRowsAreNoColumns) {

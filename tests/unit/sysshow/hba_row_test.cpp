@@ -1,15 +1,16 @@
-// The HBA rows of the system report without the HBA and IR access libraries:
-// what cannot be read stays zero and the row still stands; and the chip names
-// by PCI device id.
+// The HBA rows of the system report when the HBA and IR access libraries
+// cannot be reached (a run kept to the RAID library): what cannot be read
+// stays zero and the row still stands; and the chip names by PCI device id.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/ShowSystemCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 
@@ -40,6 +41,8 @@ TEST(SystemHbaRow, UnreadRecordsLeaveZerosAndTheRowStands) {
     KX_CTRL_INFO info;
     std::memset(&info, 0xA5, sizeof(info));
     EXPECT_EQ(getQjCtrlInfo(15, 0, nullptr, true), -1);
+    // No library is reached, so no platform (nor its stand-in) is touched.
+    isKXOnly = true;
     EXPECT_EQ(getQjCtrlInfo(15, 0, &info, true), static_cast<int>(QJ_STATUS_LIB_NOT_INITIALIZED));
     EXPECT_EQ(info.pci.devId, 0);
     EXPECT_EQ(info.productName[0], '\0');
@@ -62,6 +65,7 @@ TEST(SystemHbaRow, UnreadRecordsLeaveZerosAndTheRowStands) {
     EXPECT_TRUE(rows.Empty());
     EXPECT_EQ(cp.GetBasicCtrlInfo(16, &none, rows), 0);
     EXPECT_EQ(rows.Size(), 1u);
+    isKXOnly = false;
 }
 
 }  // namespace

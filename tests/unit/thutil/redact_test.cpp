@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,42 +8,63 @@
 
 namespace {
 
+using Args = std::vector<std::string>;
+
 struct Case {
-    const char* in;
-    const char* out;
+    Args in;
+    Args out;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << '"' << c.in << '"';
+    for (const std::string& arg : c.in)
+        *os << '[' << arg << ']';
 }
 
 class Redact : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Redact, HidesEverySecretValue) {
-    EXPECT_EQ(redactSecrets(GetParam().in), GetParam().out);
+    EXPECT_EQ(redactArguments(GetParam().in), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandTexts, Redact,
+    Arguments, Redact,
     ::testing::Values(
-        Case{"/c0 set securitykey=Abc$123 oldsecuritykey=0ld!Key passphrase=Pass keyid=Id1",
-             "/c0 set securitykey=******** oldsecuritykey=******** passphrase=******** keyid=Id1"},
-        Case{"/ c 0 SET SecurityKey=abc PASSPHRASE=x",
-             "/ c 0 SET SecurityKey=******** PASSPHRASE=********"},
-        Case{"/c0 set securitykey = abc passphrase= p oldSecurityKey =q",
-             "/c0 set securitykey = ******** passphrase= ******** oldSecurityKey =********"},
-        Case{"/c0/fall import preview securitykey=Foreign#Pass J",
-             "/c0/fall import preview securitykey=******** J"},
-        Case{"/c0 compare securitykey=a=b=c", "/c0 compare securitykey=********"},
-        Case{"/c0 set\tsecuritykey=tab\tvalue", "/c0 set\tsecuritykey=********\tvalue"},
-        Case{"/c0/f0 show all securitykey=k1 securitykey=k2",
-             "/c0/f0 show all securitykey=******** securitykey=********"},
+        Case{{"/c0", "set", "securitykey=Abc$123", "oldsecuritykey=0ld!Key", "passphrase=Pass",
+              "keyid=Id1"},
+             {"/c0", "set", "securitykey=********", "oldsecuritykey=********",
+              "passphrase=********", "keyid=Id1"}},
+        Case{{"/c0", "SET", "SecurityKey=abc", "PASSPHRASE=x"},
+             {"/c0", "SET", "SecurityKey=********", "PASSPHRASE=********"}},
+        // A value with blanks, quotes or "=" is one argument, hidden whole.
+        Case{{"/c0", "set", "securitykey=Zz9!Key Space"}, {"/c0", "set", "securitykey=********"}},
+        Case{{"/c0", "set", "securitykey=\"Zz9 !Key\"", "passphrase='p q'"},
+             {"/c0", "set", "securitykey=********", "passphrase=********"}},
+        Case{{"/c0", "compare", "securitykey=a=b=c"}, {"/c0", "compare", "securitykey=********"}},
+        Case{{"/c0", "set", "securitykey= \tlead"}, {"/c0", "set", "securitykey= \t********"}},
+        // The keyword, "=" and the value as arguments of their own.
+        Case{{"/c0", "set", "securitykey", "=", "Zz9!Key Space", "J"},
+             {"/c0", "set", "securitykey", "=", "********", "J"}},
+        Case{{"/c0", "set", "passphrase=", "p p", "keyid=k"},
+             {"/c0", "set", "passphrase=", "********", "keyid=k"}},
+        Case{{"/c0", "set", "oldSecurityKey", "=q r"},
+             {"/c0", "set", "oldSecurityKey", "=********"}},
+        // The argument after a keyword given alone is taken for its value.
+        Case{{"/c0", "set", "securitykey", "Zz9!Key Space"},
+             {"/c0", "set", "securitykey", "********"}},
+        Case{{"/c0", "set", "securitykey", "keyid=abc"}, {"/c0", "set", "securitykey", "********"}},
+        Case{{"/c0/fall", "import", "preview", "securitykey=Foreign #Pass", "J"},
+             {"/c0/fall", "import", "preview", "securitykey=********", "J"}},
+        Case{{"/c0/fall", "show", "all", "securitykey", "=", "F o", "securitykey=k2"},
+             {"/c0/fall", "show", "all", "securitykey", "=", "********", "securitykey=********"}},
+        // A whole command given as one argument: the rest of it after the key goes.
+        Case{{"/c0 set securitykey=Zz9!Key Space J"}, {"/c0 set securitykey=********"}},
+        Case{{"/c0 set securitykey = abc passphrase= p"}, {"/c0 set securitykey = ********"}},
         // Nothing to hide.
-        Case{"/c0 delete securitykey", "/c0 delete securitykey"},
-        Case{"/c0 set securitykey keyid=abc", "/c0 set securitykey keyid=abc"},
-        Case{"/c0 set securitykey file=/tmp/k", "/c0 set securitykey file=/tmp/k"},
-        Case{"/c0 compare securitykey=", "/c0 compare securitykey="},
-        Case{"/c0 show mysecuritykey=abc", "/c0 show mysecuritykey=abc"},
-        Case{"/c0 show all", "/c0 show all"}, Case{"", ""}));
+        Case{{"/c0", "delete", "securitykey"}, {"/c0", "delete", "securitykey"}},
+        Case{{"/c0 set securitykey keyid=abc"}, {"/c0 set securitykey keyid=abc"}},
+        Case{{"/c0", "compare", "securitykey="}, {"/c0", "compare", "securitykey="}},
+        Case{{"/c0", "show", "mysecuritykey=abc", "securitykeys=x"},
+             {"/c0", "show", "mysecuritykey=abc", "securitykeys=x"}},
+        Case{{"/c0", "show", "all"}, {"/c0", "show", "all"}}, Case{{}, {}}));
 
 }  // namespace

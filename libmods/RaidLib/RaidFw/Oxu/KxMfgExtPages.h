@@ -10,7 +10,7 @@
 #include <string>
 
 #include "libmods/PelUtil/TvTypes.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 
 constexpr U8 KX_MFG_EXT_PAGE_PSEC_PROTOCOL = 49;
 constexpr U8 KX_MFG_EXT_PAGE_PSEC_SLOTS = 50;

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "libmods/PelUtil/TvTypes.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 
 constexpr U8 KX_MFG_PAGE_OOB = 19;
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "libmods/PelUtil/TvTypes.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 
 // CertChainFlags bits.
 constexpr U8 KX_PSEC_CERT_CHAIN_SEALED = 0x01;

@@ -16,6 +16,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -161,20 +162,12 @@ int RmDataOxu::saveConfiguration(char* fileName) {
 
     // Written beside the target and renamed over it, so that a failed save
     // never leaves a cut-off file under the name the user gave.
-    const std::string temp = std::string(fileName) + ".part";
-    FileIO* io = FileIO::getInstance();
-    bool ok = false;
-    {
-        File out(temp.c_str(), "wb");
-        if (!out)
-            return -1;
-        ok = out.write(header, sizeof(header)) && out.write(cfgBytes, cfgLength) &&
-             out.write(&props, sizeof(props)) && out.write(list.data(), list.size());
-        ok = out.close() && ok;
-    }
-    if (!ok || io->rename(temp.c_str(), fileName) != 0) {
-        io->remove(temp.c_str());
-        DEBUG_LOG(INFO, "Exiting RmDataOxu::saveConfiguration retCode=-1");
+    ReplacingFile out(fileName);
+    const bool ok = out.write(header, sizeof(header)) && out.write(cfgBytes, cfgLength) &&
+                    out.write(&props, sizeof(props)) && out.write(list.data(), list.size()) &&
+                    out.commit();
+    if (!ok) {
+        DEBUG_LOG(INFO, "Exiting RmDataOxu::saveConfiguration retCode=-1 %s", out.error().c_str());
         return -1;
     }
     DEBUG_LOG(INFO, "Exiting RmDataOxu::saveConfiguration retCode=0");

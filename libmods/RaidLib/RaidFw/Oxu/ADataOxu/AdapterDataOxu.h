@@ -20,7 +20,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtLogInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxFlashCompInfoList.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfcDefaults.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPrProperties.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 

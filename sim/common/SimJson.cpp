@@ -1,10 +1,10 @@
-#include "sim/corbelix/SimJson.h"
+#include "sim/common/SimJson.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-namespace corbelixsim {
+namespace simcommon {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::string hex32(U32 value) {
     return std::string(buf, sizeof(buf));
 }
 
-}  // namespace corbelixsim
+}  // namespace simcommon

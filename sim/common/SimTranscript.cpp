@@ -1,4 +1,4 @@
-#include "sim/corbelix/SimTranscript.h"
+#include "sim/common/SimTranscript.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/corbelix/SimStore.h"
+#include "sim/common/SimStore.h"
 
-namespace corbelixsim {
+namespace simcommon {
 
 namespace {
 
@@ -19,8 +19,7 @@ constexpr off_t kRotateAt = 8 * 1024 * 1024;
 // holds little of its transcript in memory.
 constexpr size_t kWriteAt = 64 * 1024;
 
-int openForAppend(const std::string& dir) {
-    const std::string path = dir + "/" + kTranscriptFile;
+int openForAppend(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
@@ -106,7 +105,7 @@ void TranscriptLine::appendTo(std::string& out) const {
 void Transcript::hold() {
     release();
     if (!dir_.empty()) {
-        fd_ = openForAppend(dir_);
+        fd_ = openForAppend(dir_ + "/" + fileName_);
         holder_ = processId();
         pending_.reserve(kWriteAt + 4096);
     }
@@ -141,7 +140,7 @@ void Transcript::append(const TranscriptLine& line) {
     // Outside a session (or in a forked child) each line is written as it
     // ends, with one write.
     pending_.clear();
-    const int fd = fd_ >= 0 ? fd_ : openForAppend(dir_);
+    const int fd = fd_ >= 0 ? fd_ : openForAppend(dir_ + "/" + fileName_);
     if (fd < 0)
         return;
     std::string data;
@@ -156,10 +155,10 @@ void Transcript::append(const TranscriptLine& line) {
 void Transcript::rotateIfLarge() const {
     if (dir_.empty())
         return;
-    const std::string path = dir_ + "/" + kTranscriptFile;
+    const std::string path = dir_ + "/" + fileName_;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && st.st_size > kRotateAt)
         std::rename(path.c_str(), (path + ".1").c_str());
 }
 
-}  // namespace corbelixsim
+}  // namespace simcommon

@@ -1,4 +1,4 @@
-#include "sim/corbelix/SimStore.h"
+#include "sim/common/SimStore.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace corbelixsim {
+namespace simcommon {
 
 namespace {
 
@@ -179,9 +179,9 @@ void makeStateDir(const std::string& dir) {
         throw StoreError("the state folder " + dir + " is not a folder");
 }
 
-void FolderLock::acquire(const std::string& dir) {
+void FolderLock::acquire(const std::string& dir, const char* lockFile) {
     release();
-    const std::string path = dir + "/" + kLockFile;
+    const std::string path = dir + "/" + lockFile;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw StoreError(why("cannot open", path));
@@ -285,4 +285,4 @@ void writeJsonFileAtomically(const std::string& path, const Json& doc) {
     }
 }
 
-}  // namespace corbelixsim
+}  // namespace simcommon

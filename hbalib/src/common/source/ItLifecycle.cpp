@@ -1,0 +1,583 @@
+// The HBA library's lifecycle: initialisation with discovery, the
+// library-level queries, and exit.
+#include "hbalib/src/common/source/ItLifecycle.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItThreads.h"
+#include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/common/source/QjItLib.h"
+#include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+
+namespace qjit {
+
+namespace {
+
+using qjcore::QJ_RANK_AEN_REGISTRATION;
+
+// Set by QJ_EXIT_LIB: cleanup has run and does nothing again.
+std::atomic<bool> gExitMark{false};
+// The event-registration mutex: created by initialisation, outermost of
+// the library's locks, owned by event registration when it lands.
+QJ_MUTEX gAenRegistrationMutex;
+
+// Sequence-number spaces of event retrieval (32- and 16-bit numbers).
+std::atomic<U64> gSeqSpace32{0};
+std::atomic<U64> gSeqSpace16{0};
+
+// Library version texts: fields padded with zero bytes.
+void setField(char* field, size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text, std::min(size, std::strlen(text)));
+}
+
+void closeHandleOf(qjcore::CQJCtrlBase* ctrl) { qjcore::QJCloseHandle(ctrl->handle); }
+
+// PCI location and identity of a controller found on the native channel:
+// callback 16 with its 88-byte record and the segment word after it.
+void readNativePciLocation(QJ_CTRL* ctrl) {
+    const char* fn = "DiscoverCtrl";
+    KX_DRV_IOC_INFO ioc;
+    std::memset(&ioc, 0, sizeof ioc);
+    U32 rc = NativeInvokeIocInfo(ctrl->ctrlId, &ioc);
+    if (rc != 0) {
+        DebugLog(8, "%s: Invoke failed rc : 0x%x", fn, rc);
+        return;
+    }
+    DebugLog(2, "%s: The kernel has provided bios version back 0x%x", fn, ioc.info.biosVersion);
+    DebugLog(2, "%s: The kernel has provided pci_id 0x%x", fn, ioc.info.pciDeviceId);
+    DebugLog(2, "%s: The kernel has provided subsystem_device 0x%x", fn, ioc.info.subsystemId);
+    DebugLog(2, "%s: The kernel has provided subsystem_vendor 0x%x", fn, ioc.info.subsystemVendorId);
+    DebugLog(2, "%s: The kernel has provided firmware_version 0x%x -- %8x", fn, ioc.info.mpiVersion,
+             ioc.info.mpiVersion);
+    U32 drv = 0;
+    std::memcpy(&drv, ioc.info.driverVersion, sizeof drv);
+    DebugLog(2, "%s: The kernel has provided driver_version 0x%x --- 0x%x ", fn, drv, drv);
+    if (ioc.info.adapterType == 7) {
+        // In the 88-byte record the location sits at 84 (device, function)
+        // and 85 (bus); the segment follows the record.
+        ctrl->bus = ioc.info.pciBus[0];
+        ctrl->dev = ioc.info.pciDevFunc & 0x1F;
+        ctrl->func = U8(ioc.info.pciDevFunc >> 5);
+        ctrl->segment = ioc.info.segment;
+    } else {
+        DebugLog(8, "%s: GetAdapterInfo failed rval 0x%x; pCtrl 0x%x", fn, rc, ctrl->ctrlId);
+    }
+}
+
+// PCI location and identity of a controller found on the control node.
+void readNodePciLocation(QJ_CTRL* ctrl) {
+    const char* fn = "DiscoverCtrl";
+    KX_DRV_ADAPTER_INFO info;
+    U32 rc = GetAdapterInfo(ctrl->ctrlId, &info);
+    if (rc != 0 || info.adapterType != 7) {
+        DebugLog(8, "%s: GetAdapterInfo failed rval 0x%x; pCtrl 0x%x", fn, rc, ctrl->ctrlId);
+        return;
+    }
+    ctrl->bus = info.pciBus[0];
+    ctrl->dev = info.pciDevFunc & 0x1F;
+    ctrl->func = U8(info.pciDevFunc >> 5);
+    ctrl->segment = info.segment;
+    DebugLog(2, "%s: The kernel has provided segmentID: 0x%x", fn, info.segment);
+    ctrl->pciDeviceId = info.pciDeviceId;
+    ctrl->pciRevision = info.hwRevision;
+    DebugLog(2, "%s: Bus:Device:Function 0x%x:0x%x:0x%x, DeviceId 0x%x, RevID 0x%x", fn, ctrl->bus,
+             ctrl->dev, ctrl->func, ctrl->pciDeviceId, ctrl->pciRevision);
+}
+
+// One discovered controller's facts and derived data. Returns 0, or 0x8015
+// when a buffer cannot be had (which ends discovery).
+U32 discoverOne(QJ_CTRL* ctrl) {
+    const char* fn = "DiscoverCtrl";
+    if (NativeChannelInUse())
+        readNativePciLocation(ctrl);
+    else
+        readNodePciLocation(ctrl);
+
+    DebugLog(2, "%s: Memsetting the m_iocFactsReply", fn);
+    std::memset(&ctrl->iocFacts, 0, sizeof ctrl->iocFacts);
+    U32 rc = GetIOCFacts(ctrl->ctrlId, &ctrl->iocFacts);
+    if (rc != 0) {
+        DebugLog(8, "%s: GetIOCFacts failed rval 0x%x ctrlId 0x%x", fn, rc, ctrl->ctrlId);
+        return 0;
+    }
+    DebugLog(2, "%s: GetIOCFacts rval = 0x%x", fn, rc);
+    DebugLog(2, "%s: pCtrl->iocState 0x%x", fn, ctrl->iocState);
+    if (ctrl->iocFacts.IOCCapabilities & (1u << 12)) {
+        DebugLog(2, "%s: Unsupported IR CONTROLLER", fn);
+        return 0;
+    }
+    DebugLog(2, "%s: I am an IT CONTROLLER", fn);
+    ctrl->protocol = qjcore::QJ_PROTOCOL_IT;
+    DebugLog(2, "%s: ProductID = 0x%08x", fn, ctrl->iocFacts.ProductID);
+
+    // Steps of parts still to come (64-bit capability, device cache, package
+    // version, drive firmware and enclosure status records) join here.
+
+    DebugLog(2, "%s: calling setsasaddr 0x%llx", fn, static_cast<unsigned long long>(ctrl->sasAddr[0]));
+    SetSASAddresses(ctrl);
+
+    std::unique_ptr<U8, decltype(&std::free)> page0(static_cast<U8*>(std::calloc(1, 28)), &std::free);
+    if (!page0) {
+        DebugLog(8, "%s: [pIOCPage0] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    U8* raw = page0.release();
+    rc = GetIOCPage0(ctrl->ctrlId, &raw);
+    page0.reset(raw);
+    if (rc == 0 && raw) {
+        // DeviceID at byte 14, RevisionID at byte 16 of IOC page 0.
+        U16 deviceId = 0;
+        std::memcpy(&deviceId, raw + 14, sizeof deviceId);
+        ctrl->pciDeviceId = deviceId;
+        ctrl->pciRevision = raw[16];
+    }
+    return 0;
+}
+
+}  // namespace
+
+QJ_MUTEX* CAenRegistration_GetMutex() { return &gAenRegistrationMutex; }
+
+// ---- list and versions ----------------------------------------------------------------------
+
+void FillCtrlList(QJ_CTRL_LIST_T* list) {
+    std::memset(list, 0, sizeof *list);
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
+    list->count = count;
+    U32 written = 0;
+    for (U32 pos = 0; pos < QJ_MAX_CONTROLLERS && written < count; ++pos) {
+        QJ_CTRL* ctrl = GetCtrlByPosition(U8(pos));
+        if (!ctrl)
+            continue;
+        list->ctrlId[written++] = (ctrl->ctrlId & 0x00FFFFFF) | U32(QJ_IT_LIB_TYPE) << 24;
+    }
+}
+
+U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_CTRL_LIST_T)))
+        return rc;
+    FillCtrlList(static_cast<QJ_CTRL_LIST_T*>(p->pData));
+    return 0;
+}
+
+U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
+    setField(version->minor, sizeof version->minor, "08-");
+    setField(version->major, sizeof version->major, "07");
+    return 0;
+}
+
+U32 GetExtLibVersionFunc(QJ_LIB_VER_EXT_T* v) {
+    setField(v->major, sizeof v->major, "07.");
+    setField(v->program, sizeof v->program, "38");
+    setField(v->minor, sizeof v->minor, "08.");
+    setField(v->product, sizeof v->product, "02");
+    setField(v->oem, sizeof v->oem, "00.");
+    setField(v->patch, sizeof v->patch, "00");
+    setField(v->debug, sizeof v->debug, "00");
+    return 0;
+}
+
+U32 GetLibVersion(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_VER_T)))
+        return rc;
+    return GetLibVersionFunc(static_cast<QJ_LIB_VER_T*>(p->pData));
+}
+
+U32 GetExtLibVersion(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_VER_EXT_T)))
+        return rc;
+    return GetExtLibVersionFunc(static_cast<QJ_LIB_VER_EXT_T*>(p->pData));
+}
+
+// ---- library parameters ---------------------------------------------------------------------
+
+U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+        return rc;
+    qjcore::CQJSystem_GetLibParam(&gQJSystemIT, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
+    return 0;
+}
+
+U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
+    const char* fn = "SetLibParameters";
+    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+        return rc;
+    auto* in = static_cast<QJ_LIB_PARAMETERS_T*>(p->pData);
+    qjcore::CQJDebug* d = &gQJDebugIT;
+    const U8 oldLevel = qjcore::CQJDebug_GetLevel(d);
+    const bool oldAppend = qjcore::CQJDebug_IsAppend(d);
+
+    U32 rc = qjcore::CQJDebug_SetLevel(d, in->debugLevel);
+    if (rc != 0)
+        return rc;
+    rc = qjcore::CQJDebug_SetAppend(d, in->flags & QJ_LIB_PARAM_FLAG_OVERWRITE);
+    if (rc != 0) {
+        qjcore::CQJDebug_SetLevel(d, oldLevel);
+        return rc;
+    }
+    // The directory is a 1024-byte field of which at most 1023 characters count.
+    char dir[sizeof in->debugDirPath];
+    std::memcpy(dir, in->debugDirPath, sizeof dir - 1);
+    dir[sizeof dir - 1] = '\0';
+    rc = qjcore::CQJDebug_SetDebugFileName(d, dir);
+    if (rc != 0) {
+        qjcore::CQJDebug_SetLevel(d, oldLevel);
+        qjcore::CQJDebug_SetAppend(d, oldAppend ? 0 : 1);
+        return rc;
+    }
+    qjcore::CQJDebug_SetDisableLogVal(d, in->disableLog);
+
+    S16 polling = in->enclPollingInterval;
+    if (polling >= 1 && polling <= 9) {
+        polling = 10;
+        in->enclPollingInterval = polling;
+    }
+    QJ_LIB_PARAMETERS_T stored;
+    qjcore::CQJSystem_GetLibParam(&gQJSystemIT, &stored);
+    const bool monitorRuns = stored.enclPollingInterval != 0;
+    qjcore::CQJSystem_SetLibParam(&gQJSystemIT, in);
+    if (monitorRuns || polling == 0)
+        return 0;
+    // The enclosure monitor arrives with the enclosure services.
+    rc = SetupEnclosureFaultMonitor();
+    if (rc != 0)
+        DebugLog(8, "%s: setupEnclosure Fault Monitor failed. rval =0x%x", fn, rc);
+    return rc;
+}
+
+// ---- controller queries -----------------------------------------------------------------------
+
+U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
+    const char* fn = "GetAdapterInfoCommon";
+    std::memset(info, 0, sizeof *info);
+    DebugLog(1, "%s: Entry", fn);
+    U32 rc = AdapterInfoPassThru(ctrlId, info);
+    if (rc == 0) {
+        switch (info->adapterType) {
+        case 0:
+            DebugLog(2, "%s: Adapter Type is SCSI.", fn);
+            break;
+        case 1:
+            DebugLog(2, "%s: Adapter Type is SCSI OVER FC.", fn);
+            break;
+        case 7:
+            DebugLog(2, "%s: Adapter Type is SAS3.", fn);
+            break;
+        default:
+            DebugLog(2, "%s: Unknown Adapter Type.", fn);
+            break;
+        }
+        auto v = [](U32 w, int shift) { return int((w >> shift) & 0xFF); };
+        char driver[sizeof info->driverVersion + 1] = {};
+        std::memcpy(driver, info->driverVersion, sizeof info->driverVersion);
+        DebugLog(2, "%s: Adapter MPI Port Number -0x%x", fn, info->portNumber);
+        DebugLog(2, "%s: PCI Device HW ID -0x%x", fn, info->pciDeviceId);
+        DebugLog(2, "%s: PCI Device HW Revision -0x%x", fn, info->hwRevision);
+        DebugLog(2, "%s: Subsystem ID -0x%x", fn, info->subsystemId);
+        DebugLog(2, "%s: Subsystem Vendor ID -0x%x", fn, info->subsystemVendorId);
+        DebugLog(2, "%s: Number of Devices Attached - 0x%x", fn, info->numDevicesAttached);
+        DebugLog(2, "%s: MPI Version - %.2d.%.2d.%.2d.%.2d", fn, v(info->mpiVersion, 24),
+                 v(info->mpiVersion, 16), v(info->mpiVersion, 8), v(info->mpiVersion, 0));
+        DebugLog(2, "%s: BIOS Version - %.2d.%.2d.%.2d.%.2d", fn, v(info->biosVersion, 24),
+                 v(info->biosVersion, 16), v(info->biosVersion, 8), v(info->biosVersion, 0));
+        DebugLog(2, "%s: Driver Version - %s", fn, driver);
+        DebugLog(2, "%s: [Bus:Device:Function] [0x%x:0x%x:0x%x]", fn, info->pciBus[0],
+                 info->pciDevFunc & 0x1F, info->pciDevFunc >> 5);
+    }
+    DebugLog(1, "%s: Exit rval 0x%x", fn, rc);
+    return rc;
+}
+
+U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
+    DebugLog(1, "%s: Entry ", "GetAdapterInfo");
+    return GetAdapterInfoCommon(ctrlId, info);
+}
+
+U32 isSwitchController(U32 ctrlId, U8* isSwitch) {
+    const char* fn = "isSwitchController";
+    DebugLog(1, "%s: Entry ", fn);
+    auto reply = std::make_unique<KX_MPI2_PORT_FACTS_REPLY_MSG>();
+    std::memset(reply.get(), 0, sizeof *reply);
+    U32 rc = GetPortFacts(ctrlId, reply.get());
+    if (rc != 0) {
+        DebugLog(8, "%s: GetPortFacts failed rval 0x%x ctrlId 0x%x", fn, rc, ctrlId);
+        return rc;
+    }
+    DebugLog(2, "%s:PORT_FACTS portType = 0x%x", fn, reply->PortType);
+    if (reply->PortType == 0x31) {
+        DebugLog(2, "%s: Switch Id = 0x%x found", fn, ctrlId);
+        *isSwitch = 1;
+    }
+    DebugLog(1, "%s: Exit", fn);
+    return 0;
+}
+
+U8 IsCtrlIT(U32 ctrlId) {
+    const char* fn = "IsCtrlIT";
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (!ctrl) {
+        DebugLog(8, "%s: cannot find controller ID 0x%x", fn, ctrlId);
+        return 1;
+    }
+    if (ctrl->protocol == qjcore::QJ_PROTOCOL_IT)
+        return 1;
+    if (ctrl->protocol == qjcore::QJ_PROTOCOL_UNKNOWN) {
+        DebugLog(8, "%s: Protocol not setup for ctrlID:0x%x", fn, ctrlId);
+        return 1;
+    }
+    return 0;
+}
+
+U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
+    if (!p->pData)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    std::memset(p->pData, 0, p->dataSize);
+    auto info = std::unique_ptr<KX_CTRL_INFO>(new (std::nothrow) KX_CTRL_INFO());
+    if (!info) {
+        DebugLog(8, "%s: [pCtrlInfo] Memory alloc failed", "GetCtrlInfo");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    U32 rc = GetCtrlInfoFunc(p->ctrlId, info.get());
+    std::memcpy(p->pData, info.get(), std::min<size_t>(p->dataSize, sizeof(KX_CTRL_INFO)));
+    return rc;
+}
+
+U32 GetPDList(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = CheckCallerRecord(p, 4))
+        return rc;
+    // The drive list arrives with the device cache and drive records.
+    return QJ_STATUS_INVALID_CMD;
+}
+
+U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = CheckCallerRecord(p, 112))
+        return rc;
+    // The driver-version record arrives with the drive records.
+    return QJ_STATUS_INVALID_CMD;
+}
+
+U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
+    const char* fn = "DecideFlashCommand";
+    for (int i = 0; i < 4; ++i)
+        DebugLog(2, "%s: CommandParam cmdParam_1b[%d] received:0x%x", fn, i, p->cmdParam_1b[i]);
+    switch (p->cmdParam_1b[0]) {
+    case QJ_FLASH_TYPE_FW:
+    case QJ_FLASH_TYPE_BIOS:
+    case QJ_FLASH_TYPE_FCODE:
+    case QJ_FLASH_TYPE_EFI_BIOS:
+    case QJ_FLASH_TYPE_CPLD:
+        // The controller firmware flash arrives with the image handling.
+        return QJ_STATUS_INVALID_CMD;
+    default:
+        return 0;
+    }
+}
+
+// ---- initialisation and discovery ------------------------------------------------------------
+
+U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
+    const char* fn = "DiscoverCtrl";
+    U32 rc = NativeDriverDiscovery();
+    if (rc != 0)
+        DebugLog(8, "%s: brisanNativeDriverDiscovery failed with rval = 0x%x", fn, rc);
+    DebugLog(2, "%s: NativeDriverDiscovery Flag = 0x%x", fn, NativeChannelInUse() ? 1u : 0u);
+    if (!NativeChannelInUse()) {
+        rc = ControlNodeInit();
+        if (rc != 0) {
+            DebugLog(8, "%s: OSSpecificInit failed with rval:0x%x", fn, rc);
+            return rc;
+        }
+        rc = ControlNodeDiscovery();
+        if (rc != 0) {
+            DebugLog(8, "%s: OSSpecificDiscoverCtrl failed with rval:0x%x", fn, rc);
+            return rc;
+        }
+    }
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
+    for (U32 pos = 0; pos < count; ++pos) {
+        DebugLog(2, "%s: Controller index [ctrlIndex] 0x%x", fn, pos);
+        QJ_CTRL* ctrl = GetCtrlByPosition(U8(pos));
+        if (!ctrl)
+            continue;
+        rc = discoverOne(ctrl);
+        if (rc != 0)
+            return rc;
+    }
+    FillCtrlList(list);
+    DebugLog(1, "%s: Exit with success", fn);
+    return 0;
+}
+
+void PrintVersions() {
+    const char* fn = "PrintVersions";
+    QJ_LIB_VER_EXT_T v;
+    GetExtLibVersionFunc(&v);
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
+    DebugLog(2, "%s: ctrlCount = 0x%x", fn, count);
+    DebugLog(2, "%s: Library version :%.2s.%.2s%.2s.%.2s%.2s.%.2s%.2s", fn, v.major, v.program, v.minor,
+             v.product, v.oem, v.patch, v.debug);
+    for (U32 pos = 0; pos < count; ++pos) {
+        QJ_CTRL* ctrl = GetCtrlByPosition(U8(pos));
+        if (!ctrl) {
+            DebugLog(2, "%s: pCtrl is NULL for ctrlIndex = 0x%x", fn, pos);
+            continue;
+        }
+        DebugLog(2, "%s: ctrlId = 0x%x", fn, ctrl->ctrlId);
+        auto info = std::make_unique<KX_CTRL_INFO>();
+        if (GetCtrlInfoFunc(ctrl->ctrlId, info.get()) != 0)
+            continue;
+        // The identity the firmware flash compares an image with.
+        ctrl->devId = info->pci.devId;
+        ctrl->vendorId = info->pci.vendorId;
+        ctrl->subDevId = info->pci.subDevId;
+        ctrl->subVendorId = info->pci.subVendorId;
+        DebugLog(2, "%s: Controller 0x%x", fn, ctrl->ctrlId);
+        const U32 components = std::min<U32>(info->imageComponentCount,
+                                             sizeof info->imageComponent / sizeof info->imageComponent[0]);
+        for (U32 i = 0; i < components; ++i)
+            DebugLog(2, "%s: ImageComponent[0x%x] => Name : %.8s    Version : %.32s", fn, i,
+                     info->imageComponent[i].name, info->imageComponent[i].version);
+    }
+}
+
+U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
+    const char* fn = "InitLib";
+    if (!list)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (qjcore::CQJSystem_IsInitDone(&gQJSystemIT)) {
+        FillCtrlList(list);
+        return 0;
+    }
+    qjcore::CQJDebug* d = &gQJDebugIT;
+    qjcore::CQJDebug_ctor(d);
+    U32 rc = qjcore::CQJDebug_Initialize(d);
+    if (rc != 0)
+        return rc;
+    qjcore::CQJDebug_ReadIniFile(d);
+    const U8 disable = p->cmdParam_1b[0];
+    if (disable != 0)
+        qjcore::CQJDebug_SetDisableLogVal(d, disable);
+
+    // Mutexes of a failed earlier attempt are made afresh.
+    if (gAenRegistrationMutex.created.load())
+        qjcore::QJDestroyMutex(&gAenRegistrationMutex);
+    rc = QJInitMutex(&gAenRegistrationMutex, QJ_RANK_AEN_REGISTRATION, "event registration");
+    if (rc != 0) {
+        DebugLog(8, "%s: [CAenRegistration_GetMutex] QJInitMutex failed, retVal 0x%x", fn, rc);
+        return rc;
+    }
+    if (gQJSystemIT.m_mutex.created.load())
+        qjcore::QJDestroyMutex(&gQJSystemIT.m_mutex);
+    if (gQJSystemIT.m_CacheUpdateMutex.created.load())
+        qjcore::QJDestroyMutex(&gQJSystemIT.m_CacheUpdateMutex);
+    rc = QJInitMutex(&gQJSystemIT.m_mutex, qjcore::QJ_RANK_SYSTEM, "system");
+    if (rc != 0) {
+        DebugLog(8, "%s: [gQJSystemIT.m_mutex] QJInitMutex failed retVal 0x%x", fn, rc);
+        return rc;
+    }
+    rc = QJInitMutex(&gQJSystemIT.m_CacheUpdateMutex, qjcore::QJ_RANK_CACHE_UPDATE, "cache update");
+    if (rc != 0) {
+        DebugLog(8, "%s: [m_CacheUpdateMutex] QJInitMutex Failed, retVal 0x%x", fn, rc);
+        return rc;
+    }
+
+    QJ_LIB_PARAMETERS_T params;
+    qjcore::CQJSystem_GetLibParam(&gQJSystemIT, &params);
+    params.debugLevel = qjcore::CQJDebug_GetLevel(d);
+    params.flags = U8((params.flags & ~QJ_LIB_PARAM_FLAG_OVERWRITE) |
+                      (qjcore::CQJDebug_IsAppend(d) ? 0 : QJ_LIB_PARAM_FLAG_OVERWRITE));
+    params.disableLog = qjcore::CQJDebug_GetDisableLogVal(d);
+    std::memset(params.debugDirPath, 0, sizeof params.debugDirPath);
+    std::strncpy(params.debugDirPath, qjcore::CQJDebug_GetDebugDirPath(d), sizeof params.debugDirPath - 1);
+    if (disable != 0)
+        params.disableLog = disable;
+    // What the settings file said of the values the library keeps as read.
+    const qjcore::QJ_INI_VALUES& ini = d->ini;
+    if (ini.enclPollingSet)
+        params.enclPollingInterval = ini.enclPollingInterval;
+    if (ini.maxDriverBufSizeSet)
+        params.maxDriverBufSize = ini.maxDriverBufSize;
+    if (ini.vendorIdSet)
+        params.vendorId = ini.vendorId;
+    if (ini.uploadSizeSet)
+        params.uploadSize = ini.uploadSize;
+    qjcore::CQJSystem_SetLibParam(&gQJSystemIT, &params);
+
+    qjcore::CQJSystem_SetSupportUnknownSCSIDevice(&gQJSystemIT, disable != 0);
+    DebugLog(2, "%s: lplcp->cmdParam_1b[0] %d", fn, disable);
+
+    rc = PlatformCheck();
+    if (rc != 0) {
+        DebugLog(8, "%s: OSSpecificInitialize failed, retVal=0x%x", fn, rc);
+        return rc;
+    }
+    rc = DiscoverCtrl(list);
+    if (rc != 0) {
+        DebugLog(8, "%s: DiscoveryCtrl failed, retVal=0x%x", fn, rc);
+        return rc;
+    }
+    qjcore::CQJSystem_SetInitDone(&gQJSystemIT);
+    // The exit hook, registered after the platform's first calls so that it
+    // runs before the platform's own end of process.
+    static std::once_flag hookOnce;
+    std::call_once(hookOnce, [] { std::atexit([] { _Corbelixit_fini(); }); });
+    PrintVersions();
+
+    // The library's own event listener arrives with event registration.
+    if (list->count == 0)
+        DebugLog(2, "%s: Skipping Internal AEN reg, pCtrlList->count=0x%x", fn, list->count);
+
+    gSeqSpace32.store(U64(1) << 32);
+    gSeqSpace16.store(U64(1) << 16);
+    return 0;
+}
+
+U32 InitLib(QJ_LIB_CMD_PARAM_T* p) { return InitLib(p, static_cast<QJ_CTRL_LIST_T*>(p->pData)); }
+
+// ---- exit ------------------------------------------------------------------------------------
+
+U32 CleanLibrary() {
+    if (gExitMark.load())
+        return 0;
+    qjcore::QJ_LIB_CONTEXT& ctx = ItContext();
+    // Threads first, so that nothing runs on what follows.
+    CleanupAenHandler();
+    ctx.deliveryThreads.stopAndJoinAll();
+    if (NativeChannelInUse())
+        DestroyChannelHandles();
+    CloseControlNode();
+    qjcore::CQJSystem_CleanUp(&gQJSystemIT, closeHandleOf);
+    if (gAenRegistrationMutex.created.load())
+        qjcore::QJDestroyMutex(&gAenRegistrationMutex);
+    qjcore::CQJDebug_CleanUp(&gQJDebugIT);
+    return 0;
+}
+
+U32 ExitLib() {
+    gQuitAEN.store(1);
+    gQJExitEnclosureMonitor.store(1);
+    // Commands arriving from now on find the gate closed.
+    ItContext().exited.store(true);
+    CleanLibrary();
+    gExitMark.store(true);
+    return 0;
+}
+
+U32 ExitLibCmd(QJ_LIB_CMD_PARAM_T*) { return ExitLib(); }
+
+void _Corbelixit_fini() {
+    DebugLog(1, "%s: Entry pid 0x%x", "_Corbelixit_fini", unsigned(ProcessIdForLog()));
+    if (!IsInitialisingProcess())
+        return;
+    DebugLog(1, "%s: Calling CleanLibrary", "_Corbelixit_fini");
+    // Stops and joins whatever threads a missing exit left running.
+    ExitLib();
+}
+
+}  // namespace qjit

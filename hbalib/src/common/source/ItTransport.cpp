@@ -1,0 +1,52 @@
+#include "hbalib/src/common/source/ItTransport.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "hbalib/src/core/QjConfigPage.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjit {
+
+qjcore::QJDriverChannel& ItChannel() {
+    static qjcore::QJDriverChannel* channel = [] {
+        auto* ch = new qjcore::QJDriverChannel();
+        ch->profile = &ItDriverProfile();
+        ch->system = &gQJSystemIT;
+        ch->debug = &gQJDebugIT;
+        return ch;
+    }();
+    return *channel;
+}
+
+bool NativeChannelInUse() { return ItChannel().nativeSupport.load() != 0; }
+U32 PlatformCheck() { return qjcore::OSSpecificInitialize(ItChannel()); }
+U32 NativeDriverDiscovery() { return qjcore::brisanNativeDriverDiscovery(ItChannel()); }
+U32 ControlNodeInit() { return qjcore::OSSpecificInit(ItChannel()); }
+U32 ControlNodeDiscovery() { return qjcore::OSSpecificDiscoverCtrl(ItChannel()); }
+void DestroyChannelHandles() { qjcore::DestroyMgmtHandles(ItChannel()); }
+void CloseControlNode() { qjcore::QJCloseControlNode(ItChannel()); }
+bool IsInitialisingProcess() { return qjcore::QJIsParentProcess(ItChannel()); }
+int ProcessIdForLog() { return static_cast<int>(getpid()); }
+
+U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc) {
+    qjcore::QJDriverChannel& ch = ItChannel();
+    const hvk::HvkMgmtHandle handle = ch.mgmtHandle[qjcore::QJMgmtSlot(ctrlId) % qjcore::QJ_MAX_MGMT_HANDLES];
+    return U32(hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr));
+}
+
+U32 AdapterInfoPassThru(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
+    U32 out = 0;
+    return qjcore::DriverPassThru(ItChannel(), ctrlId, qjcore::QJ_DRV_OP_ADAPTER_INFO, info,
+                                  sizeof *info, &out);
+}
+
+U32 ReadSASDevicePage0ByHandle(U32 ctrlId, U16 handle, U8** page) {
+    // Page address form 2: the device's handle.
+    return qjcore::QJReadPage(ItChannel(), ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0,
+                              KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, 0x20000000u | handle, 56,
+                              KX_MPI2_CONFIG_ACTION_READ_CURRENT, page);
+}
+
+}  // namespace qjit

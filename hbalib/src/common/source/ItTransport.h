@@ -1,0 +1,43 @@
+// Serves the HBA library's lifecycle and model with the driver channel: the
+// library's one channel object and the transport and page operations they
+// call, bound to it, under the library's names.
+#pragma once
+
+#include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+
+namespace qjit {
+
+// The library's channel state, bound to gQJSystemIT, gQJDebugIT and the
+// library's driver profile.
+qjcore::QJDriverChannel& ItChannel();
+// The library's callback table, managed adapter type and discovery hooks;
+// defined with the transport.
+const qjcore::QJDriverProfile& ItDriverProfile();
+
+bool NativeChannelInUse();
+U32 PlatformCheck();             // OSSpecificInitialize
+U32 NativeDriverDiscovery();     // brisanNativeDriverDiscovery
+U32 ControlNodeInit();           // OSSpecificInit
+U32 ControlNodeDiscovery();      // OSSpecificDiscoverCtrl
+void DestroyChannelHandles();    // DestroyMgmtHandles
+void CloseControlNode();
+bool IsInitialisingProcess();
+int ProcessIdForLog();
+
+// Callback 16 on the controller's native channel (the 92-byte record).
+U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc);
+// Fixed-record operation 16 (80-byte adapter information) on either channel.
+U32 AdapterInfoPassThru(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
+
+// SAS device page 0 by handle (address form 2) into *page (malloc'd,
+// handed back whatever the result).
+U32 ReadSASDevicePage0ByHandle(U32 ctrlId, U16 handle, U8** page);
+
+// The controller information record: KX_CTRL_INFO of an IT adapter, filled
+// from its pages and IOC facts; defined with the controller information.
+U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info);
+
+}  // namespace qjit

@@ -1,0 +1,495 @@
+#include "hbalib/src/core/QjConfigPage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjcore {
+
+#define QJ_LOG(level, format, ...) CQJDebug_Log(ch.debug, level, format, __func__, ##__VA_ARGS__)
+
+namespace {
+
+constexpr U32 kConfigMessageSize = sizeof(KX_MPI2_CONFIG_REQUEST_MSG);
+constexpr U32 kReplyPageHeaderOffset = offsetof(KX_MPI2_CONFIG_REPLY_MSG, Header);
+
+struct IocStatusText {
+    U32 status;
+    const char* text;
+};
+constexpr IocStatusText kIocStatusTexts[] = {
+#include "hbalib/src/core/gen/IocStatusTexts.inc"
+};
+
+bool isExtended(U8 pageType) {
+    return (pageType & KX_MPI2_CONFIG_PAGETYPE_MASK) == KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+}
+
+// The cache cell of the page a request names, or null for a page without one.
+U16* cacheCell(QJDriverChannel& ch, const QJ_IR_CMD_PARAM_T* p) {
+    U32 slot = QJMgmtSlot(p->ctrlId);
+    const KX_MPI2_CONFIG_REQUEST_MSG& req = p->request.config;
+    U32 type = isExtended(req.Header.PageType) ? req.ExtPageType
+                                               : (req.Header.PageType & KX_MPI2_CONFIG_PAGETYPE_MASK);
+    U32 number = req.Header.PageNumber;
+    if (slot >= QJ_MAX_CTRL || type >= QJ_PAGE_CACHE_TYPES || number >= QJ_PAGE_CACHE_NUMBERS)
+        return nullptr;
+    return &ch.pageLengths.length[slot][type][number];
+}
+
+// Keeps the length the adapter gave for the page a request names.
+void rememberLength(QJDriverChannel& ch, const QJ_IR_CMD_PARAM_T* p) {
+    U16* cell = cacheCell(ch, p);
+    if (cell == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(ch.pageLengths.mutex);
+    *cell = p->dataLen <= 0xFFFF ? static_cast<U16>(p->dataLen) : 0;
+}
+
+// Buffers of one request, freed on every path.
+struct MpiBuffers {
+    QJ_MPI_IOCTL_T mpi;
+    ~MpiBuffers() { FreeMpiIOCTL(&mpi); }
+};
+
+// A configuration message from the record's request with the given action.
+bool buildConfigMessage(QJ_MPI_IOCTL_T* mpi, const QJ_IR_CMD_PARAM_T* p, U8 action) {
+    auto* msg = static_cast<KX_MPI2_CONFIG_REQUEST_MSG*>(std::calloc(1, kConfigMessageSize));
+    if (msg == nullptr)
+        return false;
+    std::memcpy(msg, p->request.raw, kConfigMessageSize);
+    msg->Action = action;
+    msg->Function = KX_MPI2_FUNCTION_CONFIG;
+    msg->VP_ID = 0;
+    msg->VF_ID = 0;
+    mpi->pMessageFrame = msg;
+    mpi->messageFrameSize = kConfigMessageSize;
+    mpi->ctrlId = p->ctrlId;
+    return true;
+}
+
+bool allocReply(QJ_MPI_IOCTL_T* mpi, U32 size) {
+    mpi->pReplyFrame = std::calloc(1, size);
+    mpi->replyFrameSize = mpi->pReplyFrame != nullptr ? size : 0;
+    return mpi->pReplyFrame != nullptr;
+}
+
+// A request with a fixed message and reply: 0 with the reply copied out, a
+// transport status, or 0x8017 for an untouched reply. `judge` maps a non-zero
+// IOCStatus to 0x4000 | status.
+U32 exchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize,
+             void* replyOut, U32 replySize, U32 senseSize, bool judge) {
+    MpiBuffers b;
+    b.mpi.ctrlId = ctrlId;
+    b.mpi.pMessageFrame = std::calloc(1, messageSize);
+    if (b.mpi.pMessageFrame == nullptr || !allocReply(&b.mpi, replySize))
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    std::memcpy(b.mpi.pMessageFrame, message, messageSize);
+    b.mpi.messageFrameSize = messageSize;
+    if (senseSize != 0) {
+        b.mpi.pSenseData = std::calloc(1, senseSize);
+        if (b.mpi.pSenseData == nullptr)
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        b.mpi.senseDataSize = senseSize;
+    }
+    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    if (rval != 0)
+        return rval;
+    if (judge) {
+        U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
+        if (status != 0)
+            return QJ_IOC_STATUS_BASE | status;
+    }
+    std::memcpy(replyOut, b.mpi.pReplyFrame, replySize);
+    return 0;
+}
+
+}  // namespace
+
+U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p) {
+    if (p == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    MpiBuffers b;
+    if (!buildConfigMessage(&b.mpi, p, KX_MPI2_CONFIG_ACTION_PAGE_HEADER) ||
+        !allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE))
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    if (rval != 0)
+        return rval;
+    U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
+    if (status != 0) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: Error: maskedIOCStatus = 0x%x", status);
+        return QJ_IOC_STATUS_BASE | status;
+    }
+    KX_MPI2_CONFIG_REPLY_MSG reply;
+    std::memcpy(&reply, b.mpi.pReplyFrame, sizeof reply);
+    KX_MPI2_CONFIG_REQUEST_MSG& req = p->request.config;
+    std::memcpy(&req.Header, static_cast<U8*>(b.mpi.pReplyFrame) + kReplyPageHeaderOffset,
+                sizeof req.Header);
+    if (isExtended(req.Header.PageType)) {
+        req.ExtPageLength = reply.ExtPageLength;
+        p->dataLen = KX_MPI2_PAGE_WORD * reply.ExtPageLength;
+    } else {
+        p->dataLen = KX_MPI2_PAGE_WORD * req.Header.PageLength;
+    }
+    return 0;
+}
+
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
+    if (p == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    // Refused before anything is sent, the header request included.
+    if (action == KX_MPI2_CONFIG_ACTION_WRITE_CURRENT || action == KX_MPI2_CONFIG_ACTION_WRITE_NVRAM ||
+        action > KX_MPI2_CONFIG_ACTION_READ_NVRAM) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: Invalid Action requested (0x%x) ", action);
+        return QJ_STATUS_INVALID_PARAMETER;
+    }
+    const U32 callerLen = p->dataLen;
+    KX_MPI2_CONFIG_REQUEST_MSG& req = p->request.config;
+    const bool extended = isExtended(req.Header.PageType);
+    U16* cell = cacheCell(ch, p);
+    if (cell != nullptr) {
+        std::lock_guard<std::mutex> lock(ch.pageLengths.mutex);
+        p->dataLen = *cell;
+    }
+    const bool logPage = extended && req.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_LOG && req.Header.PageNumber == 0;
+    if (p->dataLen == 0 || logPage) {
+        U32 rval = GetConfigPageSize(ch, p);
+        if (rval != 0) {
+            p->dataLen = callerLen;
+            return rval;
+        }
+        rememberLength(ch, p);
+    } else if (extended) {
+        req.ExtPageLength = static_cast<U16>(p->dataLen / KX_MPI2_PAGE_WORD);
+    } else {
+        req.Header.PageLength = static_cast<U8>(p->dataLen / KX_MPI2_PAGE_WORD);
+    }
+    const U32 length = p->dataLen;
+    MpiBuffers b;
+    if (!buildConfigMessage(&b.mpi, p, action)) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pMessageFrame] Memory alloc failed");
+        p->dataLen = callerLen;
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    b.mpi.pDataRead = std::calloc(1, length != 0 ? length : 1);
+    if (b.mpi.pDataRead == nullptr) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pDataRead] Memory alloc failed");
+        p->dataLen = callerLen;
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    b.mpi.dataReadSize = length;
+    if (!allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE)) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pReplyFrame] Memory alloc failed");
+        p->dataLen = callerLen;
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    if (rval != 0) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: SendMpiIoctl failed with rval = 0x%x and errno = 0x%x", rval,
+               errno);
+        p->dataLen = callerLen;
+        return rval;
+    }
+    U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
+    if (status != 0) {
+        U32 logInfo = QJReplyLogInfo(b.mpi.pReplyFrame) & 0xFFFFF;
+        rval = (status == KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION && logInfo == QJ_CONFIG_NOT_READY)
+                   ? QJ_CONFIG_NOT_READY
+                   : (QJ_IOC_STATUS_BASE | status);
+        QJ_LOG(QJ_DBG_ERROR,
+               "%s: Failed to get configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
+               req.Header.PageType, req.Header.PageNumber, length, rval);
+        p->dataLen = callerLen;
+        return rval;
+    }
+    if (p->pData == nullptr || length > callerLen) {
+        void* grown = std::realloc(p->pData, length != 0 ? length : 1);
+        if (grown == nullptr) {
+            p->dataLen = callerLen;
+            QJ_LOG(QJ_DBG_ERROR, "%s: [tmp] Memory alloc failed");
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        p->pData = grown;
+    }
+    std::memcpy(p->pData, b.mpi.pDataRead, length);
+    QJ_LOG(QJ_DBG_DETAIL,
+           "%s: Successfully obtained configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
+           req.Header.PageType, req.Header.PageNumber, length, 0u);
+    return 0;
+}
+
+U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
+    if (p == nullptr || (p->pData == nullptr && p->dataLen != 0))
+        return QJ_STATUS_INVALID_DATA_PTR;
+    KX_MPI2_CONFIG_REQUEST_MSG& req = p->request.config;
+    MpiBuffers b;
+    if (!buildConfigMessage(&b.mpi, p, action) || !allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE))
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    b.mpi.pDataWrite = std::calloc(1, p->dataLen != 0 ? p->dataLen : 1);
+    if (b.mpi.pDataWrite == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    if (p->dataLen != 0)
+        std::memcpy(b.mpi.pDataWrite, p->pData, p->dataLen);
+    b.mpi.dataWriteSize = p->dataLen;
+    b.mpi.direction = 1;
+    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    if (rval == 0) {
+        U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
+        if (status != 0)
+            rval = QJ_IOC_STATUS_BASE | status;
+    }
+    if (rval != 0)
+        QJ_LOG(QJ_DBG_ERROR,
+               "%s: Failed to write configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
+               req.Header.PageType, req.Header.PageNumber, p->dataLen, rval);
+    return rval;
+}
+
+U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType,
+               U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength) {
+    if (page == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    QJ_IR_CMD_PARAM_T rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.ctrlId = ctrlId;
+    rec.request.config.Header.PageType = pageType;
+    rec.request.config.Header.PageNumber = pageNumber;
+    rec.request.config.ExtPageType = extPageType;
+    rec.request.config.PageAddress = pageAddress;
+    rec.dataLen = nominal;
+    rec.pData = *page;
+    U32 rval = GetConfigPage(ch, &rec, action);
+    *page = static_cast<U8*>(rec.pData);
+    if (realLength != nullptr)
+        *realLength = rval == 0 ? rec.dataLen : 0;
+    return rval;
+}
+
+U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page) {
+    constexpr U8 kSasIoUnit = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
+    constexpr U32 kPageSize = 32;
+    if (page == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Entry ReportDeviceMissingDelay 0x%x IODeviceMissingDelay 0x%x",
+           page[18], page[19]);
+    QJ_IR_CMD_PARAM_T rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.ctrlId = ctrlId;
+    rec.request.config.Header.PageType = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+    rec.request.config.Header.PageNumber = 1;
+    rec.request.config.ExtPageType = kSasIoUnit;
+    U32 rval = GetConfigPageSize(ch, &rec);
+    if (rval == 0) {
+        U8 attribute = rec.request.config.Header.PageType & KX_MPI2_CONFIG_PAGEATTR_MASK;
+        if (attribute == KX_MPI2_CONFIG_PAGEATTR_CHANGEABLE || attribute == KX_MPI2_CONFIG_PAGEATTR_PERSISTENT) {
+            std::memcpy(page + 4, &rec.request.config.ExtPageLength, sizeof(U16));
+            page[6] = kSasIoUnit;
+            rec.pData = page;
+            rec.dataLen = kPageSize;
+            rec.direction = 1;
+            rval = WriteConfigPage(ch, &rec, KX_MPI2_CONFIG_ACTION_WRITE_CURRENT);
+        } else {
+            // The adapter keeps the page read-only: refused as the adapter
+            // would refuse the write itself.
+            rval = QJ_IOC_STATUS_BASE | KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION;
+        }
+    }
+    QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Exit rval: 0x%X", rval);
+    return rval;
+}
+
+U32 GetIOCFacts(QJDriverChannel& ch, U32 ctrlId, KX_MPI2_IOC_FACTS_REPLY_MSG* reply) {
+    if (reply == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    KX_MPI2_IOC_FACTS_REQUEST_MSG request = {};
+    request.Function = KX_MPI2_FUNCTION_IOC_FACTS;
+    KX_MPI2_IOC_FACTS_REPLY_MSG answer = {};
+    U32 rval = exchange(ch, ctrlId, &request, sizeof request, &answer, sizeof answer, 0, true);
+    if (rval != 0)
+        return rval;
+    *reply = answer;
+    QJ_LOG(QJ_DBG_DETAIL,
+           "%s: FWVersion 0x%x IOCRequestFrameSize 0x%x IOCMaxChainSegmentSize 0x%x MaxInitiators 0x%x "
+           "MaxTargets 0x%x MaxSasExpanders 0x%x MaxEnclosures 0x%x HighPriorityCredit 0x%x "
+           "ReplyFrameSize 0x%x MaxDevHandle 0x%x MaxPersistentEntries 0x%x",
+           answer.FWVersion, answer.IOCRequestFrameSize, answer.IOCMaxChainSegmentSize,
+           answer.MaxInitiators, answer.MaxTargets, answer.MaxSasExpanders, answer.MaxEnclosures,
+           answer.HighPriorityCredit, answer.ReplyFrameSize, answer.MaxDevHandle,
+           answer.MaxPersistentEntries);
+    return 0;
+}
+
+U32 GetPortFacts(QJDriverChannel& ch, U32 ctrlId, KX_MPI2_PORT_FACTS_REPLY_MSG* reply) {
+    if (reply == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    KX_MPI2_PORT_FACTS_REQUEST_MSG request = {};
+    request.Function = KX_MPI2_FUNCTION_PORT_FACTS;
+    request.PortNumber = 0;
+    return exchange(ch, ctrlId, &request, sizeof request, reply, sizeof *reply, 0, true);
+}
+
+U32 DoIoUnitControlRequestResponse(QJDriverChannel& ch, U8 phy, U32 ctrlId, U8 operation,
+                                   KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG* reply) {
+    if (reply == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    constexpr U32 kSenseSize = 256;
+    KX_MPI2_IO_UNIT_CONTROL_REQUEST_MSG request = {};
+    request.Operation = operation;
+    request.Function = KX_MPI2_FUNCTION_IO_UNIT_CONTROL;
+    switch (operation) {
+        case 0x06:
+        case 0x07:
+        case 0x08:
+        case 0x85:
+        case 0x86:
+            request.PhyNum = phy;
+            break;
+        default:
+            break;
+    }
+    return exchange(ch, ctrlId, &request, sizeof request, reply, sizeof *reply, kSenseSize, false);
+}
+
+U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
+    QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Entry");
+    if (plcp == nullptr || plcp->pData == nullptr) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: Either [plcp] or [pData] is NULL");
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    auto* dcmd = static_cast<QJ_DCMD_INPUT_T*>(plcp->pData);
+    if (dcmd->dataTransferLength < sizeof(KX_SAS_CONFIG_PAGE)) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: dataTransferLength (0x%x) < KX_SAS_CONFIG_PAGE (0x%x)",
+               dcmd->dataTransferLength, static_cast<U32>(sizeof(KX_SAS_CONFIG_PAGE)));
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    auto* cfg = static_cast<KX_SAS_CONFIG_PAGE*>(dcmd->pData);
+    if (cfg == nullptr) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: [pSasCfgPage] is NULL");
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    // The caller's buffer holds this many page bytes after the head: no copy
+    // goes past it, whatever the request's own length fields say.
+    const U32 room = dcmd->dataTransferLength - KX_SAS_CONFIG_PAGE_HEAD;
+    U8* pageBytes = reinterpret_cast<U8*>(cfg) + KX_SAS_CONFIG_PAGE_HEAD;
+
+    QJ_IR_CMD_PARAM_T rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.ctrlId = plcp->ctrlId;
+    rec.request.config.Header.PageType = cfg->pageType;
+    rec.request.config.Header.PageNumber = cfg->pageNumber;
+    rec.request.config.ExtPageType = cfg->extPageType;
+    rec.request.config.PageAddress = cfg->pageAddress;
+    U32 rval = GetConfigPageSize(ch, &rec);
+    if (rval != 0 || rec.dataLen == 0) {
+        QJ_LOG(QJ_DBG_ERROR,
+               rval != 0 ? "%s: Getting configuration page size failed. Page type =0x%x, Ext Page type =0x%x, Page number =0x%x"
+                         : "%s: Invalid configuration page requested. Page type =0x%x, Ext Page type =0x%x, Page number =0x%x",
+               cfg->pageType, cfg->extPageType, cfg->pageNumber);
+        return QJ_STATUS_INVALID_CONFIG_PAGE;
+    }
+    rememberLength(ch, &rec);
+    const U32 realLength = rec.dataLen;
+    U8* image = static_cast<U8*>(std::calloc(1, realLength));
+    if (image == nullptr) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: [ptrConfigPage] Memory alloc failed");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    rec.pData = image;
+    const bool extended = isExtended(cfg->pageType);
+    U32 units = extended ? cfg->extPageLength : cfg->pageLength;
+    const bool lengthGiven = units != 0;
+    if (!lengthGiven)
+        units = room / KX_MPI2_PAGE_WORD;
+    // Bytes that may travel between the page and the caller's buffer.
+    auto span = [&](U32 real) {
+        return std::min({static_cast<U32>(std::min<U64>(U64(units) * KX_MPI2_PAGE_WORD, 0xFFFFFFFFu)),
+                         real, room});
+    };
+    // The lengths the caller reads back, in 4-byte units, never more than
+    // its buffer holds.
+    auto writeBackLength = [&](U32 real) {
+        if (extended)
+            cfg->extPageLength = rec.request.config.ExtPageLength;
+        else
+            cfg->pageLength = static_cast<U8>(std::min(units, span(real) / KX_MPI2_PAGE_WORD) & 0xFF);
+    };
+    CQJDebug_HexDump(ch.debug, QJ_DBG_DUMP, "ptrConfigPage =", cfg, std::min<U32>(dcmd->dataTransferLength, 64));
+
+    // Reads the page with readAction into the image, lays the caller's bytes
+    // over it and writes it back with writeAction.
+    auto readModifyWrite = [&](U8 readAction, U8 writeAction, const char* title) -> U32 {
+        U32 r = GetConfigPage(ch, &rec, readAction);
+        if (r != 0) {
+            QJ_LOG(QJ_DBG_ERROR, "%s: GetConfigPage failed. rval:0x%x", r);
+            return r;
+        }
+        image = static_cast<U8*>(rec.pData);
+        U32 n = span(rec.dataLen);
+        std::memcpy(image, pageBytes, n);
+        rec.dataLen = n;
+        rec.direction = 1;
+        CQJDebug_HexDump(ch.debug, QJ_DBG_DUMP, title, image, n);
+        return WriteConfigPage(ch, &rec, writeAction);
+    };
+
+    switch (cfg->action) {
+        case KX_MPI2_CONFIG_ACTION_PAGE_HEADER: {
+            rval = GetConfigPageSize(ch, &rec);
+            if (rval != 0)
+                break;
+            writeBackLength(rec.dataLen);
+            // The header, the page address and zeros: what the tool reads the
+            // page's length from.
+            U8 head[76] = {};
+            std::memcpy(head, &rec.request.config.Header, sizeof rec.request.config.Header);
+            std::memcpy(head + 4, &rec.request.config.PageAddress, sizeof rec.request.config.PageAddress);
+            U32 n = std::min<U32>(span(rec.dataLen), sizeof head);
+            std::memcpy(pageBytes, head, n);
+            break;
+        }
+        case KX_MPI2_CONFIG_ACTION_READ_CURRENT:
+        case KX_MPI2_CONFIG_ACTION_READ_DEFAULT:
+        case KX_MPI2_CONFIG_ACTION_READ_NVRAM:
+            rval = GetConfigPage(ch, &rec, cfg->action);
+            if (rval != 0) {
+                QJ_LOG(QJ_DBG_ERROR, "%s: GetConfigPage failed. rval:0x%x", rval);
+                break;
+            }
+            image = static_cast<U8*>(rec.pData);
+            writeBackLength(rec.dataLen);
+            CQJDebug_HexDump(ch.debug, QJ_DBG_DUMP, "The MPI2_CONFIG_ACTION_PAGE_READ", image, rec.dataLen);
+            std::memcpy(pageBytes, image, span(rec.dataLen));
+            break;
+        case KX_MPI2_CONFIG_ACTION_WRITE_CURRENT:
+            rval = readModifyWrite(KX_MPI2_CONFIG_ACTION_READ_CURRENT, KX_MPI2_CONFIG_ACTION_WRITE_CURRENT,
+                                   "MPI2_CONFIG_ACTION_PAGE_WRITE_CURRENT dump icp.dataLen");
+            break;
+        case KX_MPI2_CONFIG_ACTION_DEFAULT:
+            rval = readModifyWrite(KX_MPI2_CONFIG_ACTION_DEFAULT, KX_MPI2_CONFIG_ACTION_DEFAULT,
+                                   "MPI2_CONFIG_ACTION_PAGE_DEFAULT dump icp.dataLen");
+            break;
+        case KX_MPI2_CONFIG_ACTION_WRITE_NVRAM:
+            rval = readModifyWrite(KX_MPI2_CONFIG_ACTION_READ_NVRAM, KX_MPI2_CONFIG_ACTION_WRITE_NVRAM,
+                                   "MPI2_CONFIG_ACTION_PAGE_WRITE_NVRAM dump icp.dataLen");
+            break;
+        default:
+            rval = 0;
+            break;
+    }
+    std::free(rec.pData);
+    QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Exit rval 0x%x", rval);
+    return rval;
+}
+
+const char* translateIocStatus(U32 status) {
+    for (const IocStatusText& row : kIocStatusTexts)
+        if (row.status == status)
+            return row.text;
+    return "";
+}
+
+}  // namespace qjcore

@@ -1,0 +1,88 @@
+// Serves the MPI configuration pages of both access libraries: the page
+// header, read and write requests with the per-controller page-length cache,
+// IOC and port facts, IO unit control, the tool's configuration-page
+// pass-through and the IOC status texts. Messages go through the library's
+// driver channel (QjDriverChannel.h).
+#pragma once
+
+#include <cstddef>
+
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/PelUtil/TvTypes.h"
+
+namespace qjcore {
+
+#pragma pack(push, 1)
+// The request record of the libraries' own MPI requests (112 bytes), zero
+// filled by every user. Configuration requests use the first 28 bytes of the
+// request area as the MPI configuration request; the direction byte and the
+// reply area serve the integrated-RAID library's RAID actions.
+struct QJ_IR_CMD_PARAM_T {
+    void* pData;  // page buffer from malloc; a read may replace it with a larger one
+    U32 ctrlId;
+    U32 dataLen;  // in: the nominal length (the size of pData); out: the real length
+    union {
+        U8 raw[44];
+        KX_MPI2_CONFIG_REQUEST_MSG config;
+    } request;
+    U8 direction;  // 0 read, 1 write
+    U8 reserved0[3];
+    U8 reply[44];
+    U8 reserved1[4];
+};
+#pragma pack(pop)
+static_assert(sizeof(QJ_IR_CMD_PARAM_T) == 112);
+static_assert(offsetof(QJ_IR_CMD_PARAM_T, pData) == 0);
+static_assert(offsetof(QJ_IR_CMD_PARAM_T, ctrlId) == 8);
+static_assert(offsetof(QJ_IR_CMD_PARAM_T, dataLen) == 12);
+static_assert(offsetof(QJ_IR_CMD_PARAM_T, request) == 16);
+static_assert(offsetof(QJ_IR_CMD_PARAM_T, direction) == 60);
+static_assert(offsetof(QJ_IR_CMD_PARAM_T, reply) == 64);
+
+// The status of a configuration read answered "not ready" (IOCStatus 0x20
+// with this log info).
+constexpr U32 QJ_CONFIG_NOT_READY = 0xF0001;
+// An adapter's non-zero IOCStatus as a library status.
+constexpr U32 QJ_IOC_STATUS_BASE = 0x4000;
+// Bytes of the reply buffer of every configuration request.
+constexpr U32 QJ_CONFIG_REPLY_SIZE = 256;
+
+// The page header request: 0, a transport status, 0x8017 (no reply) or
+// 0x4000 | IOCStatus. Fills the record's header and dataLen.
+U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p);
+// Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
+// Writes dataLen bytes of pData with the given action.
+U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
+
+// Reads one page into *page (a malloc buffer of at least `nominal` bytes, or
+// null), which is handed back whatever the result: the common road of every
+// page getter.
+U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType,
+               U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength = nullptr);
+
+// Writes SAS IO unit page 1 (32 bytes at page) when the adapter lets it be
+// changed: 0, the header's status, 0x4020 for a read-only page (nothing is
+// written), or the write's status.
+U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page);
+
+// IOC FACTS and PORT FACTS (port 0): 0 with the reply copied out, a
+// transport status, 0x8017 when the reply was left untouched, or
+// 0x4000 | IOCStatus.
+U32 GetIOCFacts(QJDriverChannel& ch, U32 ctrlId, KX_MPI2_IOC_FACTS_REPLY_MSG* reply);
+U32 GetPortFacts(QJDriverChannel& ch, U32 ctrlId, KX_MPI2_PORT_FACTS_REPLY_MSG* reply);
+// IO UNIT CONTROL: 0 with the 28-byte reply copied out (the caller judges its
+// IOCStatus), a transport status, or 0x8017 when the reply was left untouched.
+U32 DoIoUnitControlRequestResponse(QJDriverChannel& ch, U8 phy, U32 ctrlId, U8 operation,
+                                   KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG* reply);
+
+// The tool's configuration-page pass-through: pData of the library command
+// is a QJ_DCMD_INPUT_T whose pData is a KX_SAS_CONFIG_PAGE.
+U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp);
+
+// The text of an IOC status ("" for one without a text).
+const char* translateIocStatus(U32 status);
+
+}  // namespace qjcore

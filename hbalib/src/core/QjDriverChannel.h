@@ -1,0 +1,177 @@
+// Serves the driver channel and MPI message transport of both access
+// libraries: the one road to the adapter driver (native management channel or
+// the driver's control node), the MPI request record and its retry rules, the
+// fixed-record driver operations, the hard reset, the PCI configuration space
+// and the native discovery loop. Each library owns one QJDriverChannel and
+// names its own controllers, callback table and discovery rules in it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "hbalib/src/core/QjDebug.h"
+#include "hbalib/src/core/QjSystem.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "platform/hvk/HvkPlatform.h"
+
+namespace qjcore {
+
+// One MPI request as callers fill it for SendMpiIoctl; the caller owns every
+// buffer. The transport never reads `direction`.
+struct QJ_MPI_IOCTL_T {
+    void* pDataWrite = nullptr;
+    void* pMessageFrame = nullptr;
+    void* pReplyFrame = nullptr;
+    void* pDataRead = nullptr;
+    void* pSenseData = nullptr;
+    U32 ctrlId = 0;
+    U16 direction = 0;
+    U32 timeout = 0;  // seconds; raised to QJ_MPI_MIN_TIMEOUT
+    U32 dataWriteSize = 0;
+    U32 messageFrameSize = 0;  // a multiple of 4
+    U32 replyFrameSize = 0;
+    U32 dataReadSize = 0;
+    U32 senseDataSize = 0;
+};
+
+// Every request allows the driver at least this long.
+constexpr U32 QJ_MPI_MIN_TIMEOUT = 180;
+// A busy driver is asked this often, this far apart, before the last answer
+// is handed back.
+constexpr U32 QJ_MPI_BUSY_TRIES = 181;
+constexpr U32 QJ_MPI_BUSY_SLEEP_MS = 2000;
+// Channel handles are kept by the low 16 bits of a controller id.
+constexpr U32 QJ_MAX_MGMT_HANDLES = 1024;
+// Payloads of the fixed-record operations.
+constexpr U32 QJ_ADAPTER_INFO_PAYLOAD = 80;
+constexpr U32 QJ_PCI_CONFIG_PAYLOAD = 268;
+constexpr U32 QJ_PCI_CONFIG_SPACE = 256;
+// The longest fixed-record payload: its head must still fit a 32-bit length.
+constexpr U32 QJ_MAX_FIXED_RECORD = 0x7FFFFFF3;
+
+// Fixed-record driver operations, named by their callback id; the channel in
+// force picks the callback or the control node's request code.
+enum QJ_DRV_OPERATION : U32 {
+    QJ_DRV_OP_ADAPTER_INFO = KX_DRV_CB_IOC_INFO,
+    QJ_DRV_OP_PCI_CONFIG = KX_DRV_CB_PCI_CONFIG,
+    QJ_DRV_OP_EVENT_QUERY = KX_DRV_CB_EVENT_QUERY,
+    QJ_DRV_OP_EVENT_ENABLE = KX_DRV_CB_EVENT_ENABLE,
+    QJ_DRV_OP_EVENT_PAGE = KX_DRV_CB_EVENT_PAGE,
+};
+
+struct QJDriverChannel;
+
+// Byte lengths of configuration pages as the adapter gave them, per
+// controller slot, by [page type][page number] (extended pages by their
+// extended type); 0 = not known yet. Cleared when discovery starts and when
+// the controller is reset, so that an adapter's new firmware is asked again.
+constexpr U32 QJ_PAGE_CACHE_TYPES = 31;
+constexpr U32 QJ_PAGE_CACHE_NUMBERS = 16;
+struct QJPageLengthCache {
+    std::mutex mutex;  // held only to read or write a cell; nothing is called under it
+    U16 length[QJ_MAX_CTRL][QJ_PAGE_CACHE_TYPES][QJ_PAGE_CACHE_NUMBERS] = {};
+};
+
+// What differs between the libraries that share the transport.
+struct QJDriverProfile {
+    const char* nodePath;            // the driver's control node
+    U32 versionBase;                 // high byte of the interface version word
+    const hvk::HvkMgmtCallbackInfo* callbacks;
+    U32 numCallbacks;
+    U32 managedAdapterType;          // the only adapter type kept
+    U32 nodeInstances;               // control-node instance indexes tried
+    bool dumpFixedRecords;           // hex-dump fixed-record answers
+    // A new zero-filled controller record of the library.
+    std::unique_ptr<CQJCtrlBase> (*newRecord)();
+    // Whether a just-added controller is a PCIe switch: 0 with the answer,
+    // or the failing status (the controller is then kept).
+    U32 (*isSwitch)(U32 ctrlId, U8* isSwitch);
+    // The adapter information of a controller (control-node discovery).
+    U32 (*adapterInfo)(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
+};
+
+// The channel state of one library, written during initialisation before the
+// library's threads start and only read afterwards (the native flag is
+// atomic because the exit hook may read it from another thread).
+struct QJDriverChannel {
+    const QJDriverProfile* profile = nullptr;
+    CQJSystem* system = nullptr;
+    CQJDebug* debug = nullptr;
+    std::atomic<U32> nativeSupport{0};  // BRISAN_NATIVE_DRV_SUPPORT
+    hvk::HvkMgmtHandle mgmtHandle[QJ_MAX_MGMT_HANDLES] = {};
+    std::atomic<int> nodeFd{-1};  // ghQuintoDev
+    std::atomic<int> parentPid{0};  // gParentPid
+    QJPageLengthCache pageLengths;
+};
+
+// The slot of a controller id in the handle table.
+inline U32 QJMgmtSlot(U32 ctrlId) { return ctrlId & 0xFFFF; }
+
+// Sends one MPI request to the controller named by ctrlId and waits for it:
+// 0, 0x800A unknown controller, 0x8015 no memory for the control-node record,
+// 0x8017 refused by the driver, or the last raw result after every try was
+// answered busy. The caller judges the MPI reply.
+U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi);
+// SendMpiIoctl with the reply sentinel kept: on the native channel the
+// reply's IOCStatus is preset to 0x7FFF, and a reply still holding it after a
+// successful send gives 0x8017.
+U32 SendMpiIoctlChecked(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi);
+// Frees the five buffers of a request allocated with malloc, and nulls them.
+void FreeMpiIOCTL(QJ_MPI_IOCTL_T* mpi);
+// The IOCStatus of a reply (bit 15, the log-info flag, masked off), and its
+// log info.
+U16 QJReplyIocStatus(const void* reply);
+U32 QJReplyLogInfo(const void* reply);
+
+// One fixed-record operation with a payload of `length` bytes, answered in
+// place: 0, 0x800A, 0x8019, 0x8015 or 0x8017. `out` is set to 0.
+U32 DriverPassThru(QJDriverChannel& ch, U32 ctrlId, QJ_DRV_OPERATION operation, void* buffer,
+                   U32 length, U32* out);
+U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
+                         QJ_DRV_OPERATION operation, void* buffer, U32 length, U32* out);
+
+// Hard reset: 0, 0x800A, or the raw result of the driver call.
+U32 ResetControllerFunc(QJDriverChannel& ch, U32 ctrlId);
+
+// `length` bytes (at most 256) of the adapter's PCI configuration space:
+// 0, 0x800B for a null destination, 0x8017 when neither the driver nor the
+// system's PCI utility gives it.
+U32 GetPCIInfoFunc(QJDriverChannel& ch, U32 ctrlId, void* destination, U32 length);
+// Replaces the utility name in the buffer with the full path of that utility
+// in the system's program directories; null when it is not found there or
+// the name holds other characters than letters, digits and '-'.
+char* GetPathOfUtility(QJDriverChannel& ch, char* buffer, size_t size);
+// The PCI Express capability of a configuration space: its offset, or 0.
+// The walk is bounded so that a looping or wild list ends.
+U32 QJFindPciExpressCapability(const U8* config, U32 size);
+
+// The management-interface signature of one driver instance: the version
+// word takes only the minor's low byte, the name the whole minor.
+hvk::HvkMgmtSignature QJMakeSignature(const QJDriverProfile& profile, U32 minor);
+
+// Callback 26 on the channel of that controller slot: the platform status.
+int GetNativeDriverParameters(QJDriverChannel& ch, U32 ctrlId, msgpt_ioctl_drv_parameters* params);
+
+// The platform check: 0 on the hypervisor platform (its configuration
+// directory exists), else 0x8002.
+U32 OSSpecificInitialize(QJDriverChannel& ch);
+// Native discovery: one controller per managed driver instance.
+U32 brisanNativeDriverDiscovery(QJDriverChannel& ch);
+// Opens the control node: 0 (also when there is none), 0x8002 when it
+// exists but cannot be opened.
+U32 init_ioctl_handler(QJDriverChannel& ch);
+U32 OSSpecificInit(QJDriverChannel& ch);
+// Control-node discovery, only without a native channel.
+U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch);
+// Closes every channel handle of the table (each once).
+void DestroyMgmtHandles(QJDriverChannel& ch);
+// Closes the control node when it is open.
+void QJCloseControlNode(QJDriverChannel& ch);
+// Whether the running process is the one that initialised the library.
+bool QJIsParentProcess(const QJDriverChannel& ch);
+// The platform's uninitialise step: nothing is left to undo.
+inline void OSSpecificUninitialize() {}
+
+}  // namespace qjcore

@@ -1,0 +1,610 @@
+// The adapters' firmware: MPI 2.6 request messages and their replies (IOC
+// FACTS, PORT FACTS, CONFIG, IO UNIT CONTROL), judged as the firmware would.
+// Every reply carries IOCStatus at bytes 14-15 and IOCLogInfo at 16-19; a
+// refused request changes nothing.
+#include <errno.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "libmods/DataPro/KxMpiPages.h"
+#include "sim/hvk/HvkSim.h"
+
+namespace hvksim {
+
+namespace {
+
+constexpr uint16_t kStatusInvalidFunction = 0x0001;
+constexpr uint16_t kStatusInvalidField = 0x0007;
+constexpr uint16_t kStatusInvalidAction = 0x0020;
+constexpr uint16_t kStatusInvalidPage = 0x0022;
+constexpr uint16_t kStatusInvalidData = 0x0023;
+// What a CONFIG request of an adapter that is not ready yet is answered.
+constexpr uint32_t kLogInfoNotReady = 0x000F0001;
+
+uint16_t get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+
+std::string hex8(unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
+    return buf;
+}
+
+// A reply as it is built before it is copied out, never past the caller's
+// reply buffer.
+struct Reply {
+    uint8_t bytes[128] = {0};
+    uint32_t length = 0;
+    void status(uint16_t iocStatus, uint32_t logInfo) {
+        put16(bytes + KX_MPI2_REPLY_IOCSTATUS_OFFSET,
+              iocStatus | (logInfo != 0 ? KX_MPI2_IOCSTATUS_FLAG_LOG_INFO_AVAILABLE : 0));
+        put32(bytes + KX_MPI2_REPLY_IOCLOGINFO_OFFSET, logInfo);
+    }
+};
+
+// Where the per-phy count sits in the pages that have one.
+int numPhysOffset(const PageId& id) {
+    if (!id.extended() && id.type == KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING)
+        return id.number == 5 ? 4 : id.number == 7 ? 32 : -1;
+    if (id.extended() && (id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT ||
+                          id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_IO_UNIT))
+        return id.number == 0 ? 12 : id.number == 1 ? 16 : -1;
+    return -1;
+}
+
+// The instance of a page that a page address names, or "" when there is
+// none (a get-next walk past its last device, an unknown handle or phy).
+std::string instanceFor(const Json& instances, const PageId& id, uint32_t address) {
+    const uint32_t form = address & KX_MPI2_PAGE_ADDRESS_FORM_MASK;
+    auto exact = [&](uint32_t key) {
+        const std::string k = hex32(key);
+        return instances.contains(k) ? k : std::string();
+    };
+    if (id.extended()) {
+        switch (id.extType) {
+            case KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE:
+            case KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE:
+            case KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE:
+            case KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER: {
+                const uint32_t handle = address & KX_MPI2_PAGE_ADDRESS_HANDLE_MASK;
+                if (form == KX_MPI2_PAGE_ADDRESS_GET_NEXT_HANDLE) {
+                    // The handle after the one named; 0xFFFF starts the walk.
+                    std::string best;
+                    uint64_t bestHandle = ~0ULL;
+                    for (auto it = instances.begin(); it != instances.end(); ++it) {
+                        uint64_t h = 0;
+                        parseUnsigned(Json(it.key()), h);
+                        if ((handle == 0xFFFF || h > handle) && h < bestHandle) {
+                            bestHandle = h;
+                            best = it.key();
+                        }
+                    }
+                    return best;
+                }
+                const uint32_t handleForm = id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE
+                                                ? KX_MPI2_ENCLOSURE_PAGE_ADDRESS_HANDLE
+                                                : KX_MPI2_DEVICE_PAGE_ADDRESS_HANDLE;
+                return form == handleForm ? exact(handle) : std::string();
+            }
+            case KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY:
+                // Phy number, or the phy table form with the phy in the low bits.
+                if (form == 0)
+                    return exact(address & 0xFF);
+                return form == 0x10000000 ? exact(address & 0xFFFF) : std::string();
+            default:
+                break;
+        }
+    }
+    return exact(address);
+}
+
+struct PageRef {
+    Json* page = nullptr;    // the page's entry
+    Json* holder = nullptr;  // the object holding its images
+};
+
+PageRef findPage(Json& adapter, const PageId& id, uint32_t address) {
+    PageRef ref;
+    auto pages = adapter.find("pages");
+    if (pages == adapter.end())
+        return ref;
+    auto page = pages->find(id.key());
+    if (page == pages->end())
+        return ref;
+    ref.page = &*page;
+    if (page->contains("instances")) {
+        const std::string k = instanceFor((*page)["instances"], id, address);
+        if (k.empty())
+            return PageRef();
+        ref.holder = &(*page)["instances"][k];
+    } else {
+        ref.holder = &*page;
+    }
+    return ref;
+}
+
+std::vector<uint8_t> image(const Json& holder, const char* which) {
+    std::vector<uint8_t> bytes;
+    const char* order[] = {which, "nvram", "current"};
+    for (const char* w : order) {
+        if (holder.contains(w) && imageBytes(holder[w], bytes))
+            return bytes;
+    }
+    return bytes;
+}
+
+U8 attributeOf(const Json& page) {
+    const std::string a = text(page, "attribute", "readOnly");
+    return a == "persistent"   ? KX_MPI2_CONFIG_PAGEATTR_PERSISTENT
+           : a == "changeable" ? KX_MPI2_CONFIG_PAGEATTR_CHANGEABLE
+                               : KX_MPI2_CONFIG_PAGEATTR_READ_ONLY;
+}
+
+// A hostile adapter's copy of a page: 30 phys where the page counts them,
+// and a header that claims far more than the page holds.
+void makeHostile(std::vector<uint8_t>& page, const PageId& id) {
+    const int at = numPhysOffset(id);
+    if (at >= 0 && static_cast<size_t>(at) < page.size())
+        page[static_cast<size_t>(at)] = 30;
+    if (id.extended() && page.size() >= 8)
+        put16(page.data() + 4, 0xFFFF);
+    else if (page.size() >= 4)
+        page[1] = 0xFF;
+}
+
+bool headerMatches(const uint8_t* given, const std::vector<uint8_t>& kept, const PageId& id) {
+    if (given[2] != kept[2] || (given[3] & 0x0F) != (kept[3] & 0x0F))
+        return false;
+    if (id.extended())
+        return get16(given + 4) == get16(kept.data() + 4) && given[6] == kept[6];
+    return given[1] == kept[1];
+}
+
+void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLine& line,
+                  const std::optional<FaultEffect>& fault, Reply& r, uint32_t* transferred) {
+    const uint8_t* m = x.message;
+    const uint8_t action = m[0];
+    const uint16_t extLength = get16(m + 4);
+    PageId id;
+    id.type = m[23] & KX_MPI2_CONFIG_PAGETYPE_MASK;
+    id.number = m[22];
+    id.extType = id.extended() ? m[6] : 0;
+    const uint32_t address = get32(m + 24);
+    r.length = sizeof(KX_MPI2_CONFIG_REPLY_MSG);
+    r.bytes[0] = action;
+    r.bytes[2] = static_cast<uint8_t>(r.length / 4);
+    r.bytes[3] = KX_MPI2_FUNCTION_CONFIG;
+    r.bytes[6] = m[6];
+    std::memcpy(r.bytes + 20, m + 20, 4);
+    if (fault && fault->iocStatus) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return;
+    }
+    if (!flag(adapter, "ready", true)) {
+        r.status(kStatusInvalidAction, kLogInfoNotReady);
+        return;
+    }
+    if (action > KX_MPI2_CONFIG_ACTION_READ_NVRAM) {
+        r.status(kStatusInvalidAction, 0);
+        return;
+    }
+    PageRef ref = findPage(adapter, id, address);
+    if (!ref.holder) {
+        r.status(kStatusInvalidPage, 0);
+        return;
+    }
+    const U8 attribute = attributeOf(*ref.page);
+    std::vector<uint8_t> kept = image(*ref.holder, "current");
+    const bool hostile = fault && fault->hostile;
+    auto answerHeader = [&](std::vector<uint8_t> page) {
+        if (hostile)
+            makeHostile(page, id);
+        std::memcpy(r.bytes + 20, page.data(), 4);
+        if (id.extended()) {
+            put16(r.bytes + 4, get16(page.data() + 4));
+            r.bytes[6] = page[6];
+        }
+    };
+    auto deliver = [&](std::vector<uint8_t> page) {
+        if (hostile)
+            makeHostile(page, id);
+        uint32_t n = std::min<uint32_t>(x.dataInSize, static_cast<uint32_t>(page.size()));
+        if (fault && fault->shortData)
+            n = std::min(n, *fault->shortData);
+        if (x.dataIn && n)
+            std::memcpy(x.dataIn, page.data(), n);
+        *transferred = x.dataIn ? n : 0;
+    };
+    switch (action) {
+        case KX_MPI2_CONFIG_ACTION_PAGE_HEADER:
+            answerHeader(kept);
+            break;
+        case KX_MPI2_CONFIG_ACTION_READ_CURRENT:
+        case KX_MPI2_CONFIG_ACTION_READ_DEFAULT:
+        case KX_MPI2_CONFIG_ACTION_READ_NVRAM: {
+            const char* which = action == KX_MPI2_CONFIG_ACTION_READ_CURRENT ? "current"
+                                : action == KX_MPI2_CONFIG_ACTION_READ_DEFAULT ? "default"
+                                                                                 : "nvram";
+            const std::vector<uint8_t> page = image(*ref.holder, which);
+            answerHeader(page);
+            deliver(page);
+            break;
+        }
+        case KX_MPI2_CONFIG_ACTION_DEFAULT: {
+            // Back to the defaults, in the current values and in NVRAM; the
+            // defaults are answered as a read would answer them.
+            if (attribute == KX_MPI2_CONFIG_PAGEATTR_READ_ONLY) {
+                r.status(kStatusInvalidAction, 0);
+                return;
+            }
+            const std::vector<uint8_t> page = image(*ref.holder, "default");
+            const std::string hexed = simcommon::hex(page.data(), page.size());
+            if (text(*ref.holder, "current") != hexed ||
+                (ref.holder->contains("nvram") && text(*ref.holder, "nvram") != hexed)) {
+                (*ref.holder)["current"] = hexed;
+                if (attribute == KX_MPI2_CONFIG_PAGEATTR_PERSISTENT)
+                    (*ref.holder)["nvram"] = hexed;
+                s.unsaved = true;
+            }
+            answerHeader(page);
+            deliver(page);
+            break;
+        }
+        case KX_MPI2_CONFIG_ACTION_WRITE_CURRENT:
+        case KX_MPI2_CONFIG_ACTION_WRITE_NVRAM: {
+            const bool nvram = action == KX_MPI2_CONFIG_ACTION_WRITE_NVRAM;
+            if (attribute == KX_MPI2_CONFIG_PAGEATTR_READ_ONLY ||
+                (nvram && attribute != KX_MPI2_CONFIG_PAGEATTR_PERSISTENT)) {
+                r.status(kStatusInvalidAction, 0);
+                return;
+            }
+            // The request and the page written both carry the page's header.
+            uint8_t asked[8] = {0};
+            std::memcpy(asked, m + 20, 4);
+            if (id.extended()) {
+                put16(asked + 4, extLength);
+                asked[6] = m[6];
+            }
+            if (!x.dataOut || x.dataOutSize < kept.size() || !headerMatches(asked, kept, id) ||
+                !headerMatches(x.dataOut, kept, id)) {
+                r.status(kStatusInvalidData, 0);
+                return;
+            }
+            std::vector<uint8_t> page(x.dataOut, x.dataOut + kept.size());
+            // The attribute bits of the header are the firmware's, not the writer's.
+            std::memcpy(page.data(), kept.data(), id.extended() ? 8 : 4);
+            const std::string hexed = simcommon::hex(page.data(), page.size());
+            const char* which = nvram ? "nvram" : "current";
+            if (text(*ref.holder, which) != hexed || (nvram && !ref.holder->contains("nvram"))) {
+                (*ref.holder)[which] = hexed;
+                s.unsaved = true;
+            }
+            answerHeader(kept);
+            *transferred = static_cast<uint32_t>(page.size());
+            break;
+        }
+        default:
+            r.status(kStatusInvalidAction, 0);
+            return;
+    }
+    (void)line;
+}
+
+// The IOC FACTS fields a host may give, where they sit, and what an IT and
+// an integrated-RAID adapter answer without them (bit 12 of the
+// capabilities: integrated-RAID firmware).
+struct FactField {
+    const char* name;
+    size_t offset;
+    size_t width;
+    uint64_t it;
+    uint64_t ir;
+};
+
+#define KX_FACT(member, name, it, ir) \
+    { name, offsetof(KX_MPI2_IOC_FACTS_REPLY_MSG, member), \
+      sizeof(KX_MPI2_IOC_FACTS_REPLY_MSG::member), it, ir }
+const FactField kFactFields[] = {
+    KX_FACT(MsgVersion, "msgVersion", 0x0206, 0x0206),
+    KX_FACT(HeaderVersion, "headerVersion", 0x3A00, 0x3A00),
+    KX_FACT(IOCExceptions, "iocExceptions", 0, 0),
+    KX_FACT(MaxChainDepth, "maxChainDepth", 128, 128),
+    KX_FACT(WhoInit, "whoInit", 4, 4),
+    KX_FACT(NumberOfPorts, "numberOfPorts", 1, 1),
+    KX_FACT(MaxMSIxVectors, "maxMSIxVectors", 96, 96),
+    KX_FACT(RequestCredit, "requestCredit", 9856, 9856),
+    KX_FACT(ProductID, "productId", 0x2221, 0x2223),
+    KX_FACT(IOCCapabilities, "iocCapabilities", 0x0000285C, 0x0000385C),
+    KX_FACT(FWVersion, "fwVersion", 0x18000100, 0x18000100),
+    KX_FACT(IOCRequestFrameSize, "iocRequestFrameSize", 32, 32),
+    KX_FACT(IOCMaxChainSegmentSize, "iocMaxChainSegmentSize", 8, 8),
+    KX_FACT(MaxInitiators, "maxInitiators", 32, 32),
+    KX_FACT(MaxTargets, "maxTargets", 1024, 1024),
+    KX_FACT(MaxSasExpanders, "maxSasExpanders", 64, 64),
+    KX_FACT(MaxEnclosures, "maxEnclosures", 65, 65),
+    KX_FACT(ProtocolFlags, "protocolFlags", 0x0003, 0x0003),
+    KX_FACT(HighPriorityCredit, "highPriorityCredit", 104, 104),
+    KX_FACT(MaxReplyDescriptorPostQueueDepth, "maxReplyDescriptorPostQueueDepth", 65504, 65504),
+    KX_FACT(ReplyFrameSize, "replyFrameSize", 32, 32),
+    KX_FACT(MaxVolumes, "maxVolumes", 0, 2),
+    KX_FACT(MaxDevHandle, "maxDevHandle", 1106, 1106),
+    KX_FACT(MaxPersistentEntries, "maxPersistentEntries", 128, 128),
+    KX_FACT(MinDevHandle, "minDevHandle", 9, 9),
+    KX_FACT(CurrentHostPageSize, "currentHostPageSize", 0, 0),
+};
+#undef KX_FACT
+
+void answerIocFacts(const Json& adapter, const std::optional<FaultEffect>& fault, Reply& r) {
+    const Json& f = member(adapter, "iocFacts");
+    const bool ir = text(adapter, "family", "it") == "ir";
+    KX_MPI2_IOC_FACTS_REPLY_MSG facts;
+    std::memset(&facts, 0, sizeof facts);
+    auto* bytes = reinterpret_cast<uint8_t*>(&facts);
+    for (const FactField& field : kFactFields) {
+        const uint64_t v = num(f, field.name, ir ? field.ir : field.it);
+        for (size_t i = 0; i < field.width; ++i)
+            bytes[field.offset + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    facts.MsgLength = sizeof facts / 4;
+    facts.Function = KX_MPI2_FUNCTION_IOC_FACTS;
+    facts.IOCNumber = static_cast<U8>(num(f, "iocNumber", num(adapter, "iocNumber")));
+    std::memcpy(r.bytes, &facts, sizeof facts);
+    r.length = sizeof facts;
+    rawRecord(adapter, "iocFacts", r.bytes, sizeof facts);
+    if (fault && fault->iocStatus)
+        r.status(*fault->iocStatus, fault->logInfo);
+}
+
+void answerPortFacts(const Json& adapter, const uint8_t* m,
+                     const std::optional<FaultEffect>& fault, Reply& r) {
+    KX_MPI2_PORT_FACTS_REPLY_MSG facts;
+    std::memset(&facts, 0, sizeof facts);
+    const Json& f = member(adapter, "portFacts");
+    facts.MsgLength = sizeof facts / 4;
+    facts.Function = KX_MPI2_FUNCTION_PORT_FACTS;
+    facts.PortNumber = m[6];
+    facts.PortType = static_cast<U8>(num(f, "portType", 0x30));
+    facts.MaxPostedCmdBuffers = static_cast<U16>(num(f, "maxPostedCmdBuffers", 128));
+    std::memcpy(r.bytes, &facts, sizeof facts);
+    r.length = sizeof facts;
+    rawRecord(adapter, "portFacts", r.bytes, sizeof facts);
+    if (fault && fault->iocStatus)
+        r.status(*fault->iocStatus, fault->logInfo);
+    else if (m[6] != 0)
+        r.status(kStatusInvalidField, 0);
+}
+
+void answerIoUnitControl(Session& s, Json& adapter, const uint8_t* m,
+                         const std::optional<FaultEffect>& fault, Reply& r) {
+    KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG reply;
+    std::memset(&reply, 0, sizeof reply);
+    reply.Operation = m[0];
+    reply.MsgLength = sizeof reply / 4;
+    reply.Function = KX_MPI2_FUNCTION_IO_UNIT_CONTROL;
+    reply.DevHandle = get16(m + 4);
+    std::memcpy(r.bytes, &reply, sizeof reply);
+    r.length = sizeof reply;
+    if (fault && fault->iocStatus) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return;
+    }
+    const uint8_t op = m[0], phy = m[14];
+    // Phy link reset, phy hard reset and clearing a phy's error log.
+    if (op != 0x06 && op != 0x07 && op != 0x08) {
+        r.status(kStatusInvalidField, 0);
+        return;
+    }
+    PageId sasIoUnit0{15, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 0};
+    PageRef unit = findPage(adapter, sasIoUnit0, 0);
+    const std::vector<uint8_t> page = unit.holder ? image(*unit.holder, "current") : std::vector<uint8_t>();
+    if (page.size() <= 12 || phy >= page[12]) {
+        r.status(kStatusInvalidField, 0);
+        return;
+    }
+    if (op == 0x08) {
+        PageId phy1{15, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY, 1};
+        PageRef counters = findPage(adapter, phy1, phy);
+        if (counters.holder) {
+            std::vector<uint8_t> p = image(*counters.holder, "current");
+            if (p.size() >= 28 && std::any_of(p.begin() + 12, p.begin() + 28, [](uint8_t b) { return b; })) {
+                std::fill(p.begin() + 12, p.begin() + 28, 0);
+                (*counters.holder)["current"] = simcommon::hex(p.data(), p.size());
+                s.unsaved = true;
+            }
+        }
+    }
+}
+
+// The transcript's view of the requests that are not CONFIG: what names the
+// device, the command and the data, never the data itself.
+void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& line, CallKey* key) {
+    const uint8_t* m = x.message;
+    const uint32_t n = x.messageSize;
+    switch (function) {
+        case KX_MPI2_FUNCTION_SCSI_IO_REQUEST:
+        case KX_MPI2_FUNCTION_RAID_SCSI_IO_PASSTHROUGH:
+            if (n >= 96) {
+                const uint32_t cdbLength = std::min<uint32_t>(get16(m + 36) & 0x3F, 32);
+                line["devHandle"] = hex16(get16(m));
+                line["lun"] = m[53];
+                line["cdb"] = simcommon::hex(m + 64, cdbLength ? cdbLength : 16);
+                line["opcode"] = hex8(m[64]);
+                line["dataLength"] = get32(m + 28);
+                key->opcode = m[64];
+            }
+            break;
+        case KX_MPI2_FUNCTION_SATA_PASSTHROUGH:
+            // The command FIS from byte 24; its byte 2 is the ATA command.
+            if (n >= 44) {
+                line["devHandle"] = hex16(get16(m));
+                line["cdb"] = simcommon::hex(m + 24, 20);
+                line["opcode"] = hex8(m[26]);
+                line["dataLength"] = get32(m + 20);
+                key->opcode = m[26];
+            }
+            break;
+        case KX_MPI2_FUNCTION_NVME_ENCAPSULATED:
+            // The NVMe command from byte 32; its byte 0 is the opcode.
+            if (n >= 36) {
+                line["devHandle"] = hex16(get16(m));
+                line["nvmeOpcode"] = hex8(m[32]);
+                line["dataLength"] = get32(m + 28);
+                key->opcode = m[32];
+            }
+            break;
+        case KX_MPI2_FUNCTION_SMP_PASSTHROUGH:
+            if (n >= 24) {
+                line["sasAddress"] = simcommon::hex(m + 16, 8);
+                line["port"] = m[1];
+                if (x.dataOut && x.dataOutSize >= 2)
+                    line["smpFunction"] = hex8(x.dataOut[1]);
+            }
+            break;
+        case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
+            if (n >= 44) {
+                line["operation"] = hex8(m[0]);
+                line["phy"] = m[14];
+            }
+            break;
+        case KX_MPI2_FUNCTION_TOOLBOX:
+            line["tool"] = hex8(m[0]);
+            break;
+        case KX_MPI2_FUNCTION_SCSI_ENCLOSURE_PROCESSOR:
+            if (n >= 32) {
+                line["sepAction"] = hex8(m[4]);
+                line["devHandle"] = hex16(get16(m));
+                line["enclosureHandle"] = hex16(get16(m + 30));
+                line["slot"] = get16(m + 28);
+            }
+            break;
+        case KX_MPI2_FUNCTION_FW_UPLOAD:
+        case KX_MPI2_FUNCTION_FW_DOWNLOAD:
+            if (n >= 32) {
+                line["imageType"] = hex8(m[0]);
+                line["offset"] = get32(m + 24);
+                line["imageSize"] = get32(m + 28);
+            }
+            break;
+        case KX_MPI2_FUNCTION_RAID_ACTION:
+            if (n >= 8) {
+                line["raidAction"] = hex8(m[0]);
+                line["volDevHandle"] = hex16(get16(m + 4));
+                line["physDiskNum"] = m[6];
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& line, int* err) {
+    *err = 0;
+    Json* adapter = adapterAt(s, adapterPos);
+    if (!adapter || !x.message || x.messageSize < 4 || x.messageSize > 1024 || !x.reply ||
+        x.replySize == 0 || (x.dataInSize && !x.dataIn) || (x.dataOutSize && !x.dataOut)) {
+        *err = EINVAL;
+        return -1;
+    }
+    const uint8_t* m = x.message;
+    const uint8_t function = m[3];
+    line["function"] = hex8(function);
+    line["msgSize"] = x.messageSize;
+    line["dataOut"] = x.dataOutSize;
+    line["dataIn"] = x.dataInSize;
+    line["timeout"] = x.timeout;
+    CallKey key;
+    key.kind = "mpi";
+    key.adapter = adapterPos;
+    key.function = function;
+    const bool isConfig = function == KX_MPI2_FUNCTION_CONFIG && x.messageSize >= 28;
+    if (isConfig) {
+        PageId id;
+        id.type = m[23] & KX_MPI2_CONFIG_PAGETYPE_MASK;
+        id.number = m[22];
+        id.extType = id.extended() ? m[6] : 0;
+        key.pageKey = id.key();
+        key.action = m[0];
+        line["action"] = m[0];
+        line["pageType"] = m[23];
+        line["pageNumber"] = m[22];
+        line["extPageType"] = m[6];
+        line["pageAddress"] = hex32(get32(m + 24));
+        line["pageLength"] = m[21];
+        line["extPageLength"] = get16(m + 4);
+    } else {
+        describeRequest(function, x, line, &key);
+    }
+    std::optional<FaultEffect> fault = s.faults.match(key);
+    if (fault)
+        line["fault"] = fault->name;
+    if (fault && fault->err) {
+        *err = fault->err;
+        return -1;
+    }
+    if (fault && fault->noReply)
+        return 0;  // the reply's IOCStatus keeps what the caller preset
+    Reply r;
+    uint32_t transferred = 0;
+    switch (function) {
+        case KX_MPI2_FUNCTION_IOC_FACTS:
+            answerIocFacts(*adapter, fault, r);
+            break;
+        case KX_MPI2_FUNCTION_PORT_FACTS:
+            answerPortFacts(*adapter, m, fault, r);
+            break;
+        case KX_MPI2_FUNCTION_CONFIG:
+            if (!isConfig) {
+                r.length = sizeof(KX_MPI2_CONFIG_REPLY_MSG);
+                r.bytes[3] = function;
+                r.status(kStatusInvalidField, 0);
+                break;
+            }
+            answerConfig(s, *adapter, x, line, fault, r, &transferred);
+            break;
+        case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
+            if (x.messageSize < 44) {
+                r.length = sizeof(KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG);
+                r.bytes[3] = function;
+                r.status(kStatusInvalidField, 0);
+                break;
+            }
+            answerIoUnitControl(s, *adapter, m, fault, r);
+            break;
+        default:
+            // Not taught yet: the firmware knows no such function.
+            r.length = 20;
+            r.bytes[2] = 5;
+            r.bytes[3] = function;
+            r.status(fault && fault->iocStatus ? *fault->iocStatus : kStatusInvalidFunction,
+                     fault && fault->iocStatus ? fault->logInfo : 0);
+            break;
+    }
+    const uint32_t n = std::min(x.replySize, r.length);
+    if (fault && fault->shortData && !isConfig) {
+        std::memcpy(x.reply, r.bytes, std::min(n, *fault->shortData));
+    } else {
+        std::memcpy(x.reply, r.bytes, n);
+    }
+    line["iocStatus"] = hex16(get16(r.bytes + KX_MPI2_REPLY_IOCSTATUS_OFFSET) & KX_MPI2_IOCSTATUS_MASK);
+    line["logInfo"] = hex32(get32(r.bytes + KX_MPI2_REPLY_IOCLOGINFO_OFFSET));
+    line["transferCount"] = transferred;
+    return 0;
+}
+
+}  // namespace hvksim

@@ -1,0 +1,209 @@
+// The stand-in behind the HBA platform seam: one session per process (from
+// the first platform call to the end of the process), the host's `hvk`
+// document it works on, its fault rules, its transcript and its clock.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/common/SimJson.h"
+#include "sim/common/SimStore.h"
+#include "sim/common/SimTranscript.h"
+
+namespace hvksim {
+
+using simcommon::Json;
+using simcommon::ScenarioError;
+using simcommon::TranscriptLine;
+
+constexpr const char* kStateFile = "hvk-state.json";
+constexpr const char* kFaultFile = "hvk-faults.json";
+constexpr const char* kTranscriptFile = "hvk-transcript.jsonl";
+constexpr const char* kLockFile = "hvk-lock";
+
+// Family words of the management-interface signature (its top byte).
+constexpr uint32_t kFamilyIt = 0xFC;
+constexpr uint32_t kFamilyIr = 0xFA;
+
+// What a fault rule can match of one platform call.
+struct CallKey {
+    const char* kind = "";  // the transcript's kind
+    int adapter = -1;       // position in hvk.adapters, -1 none
+    int64_t callback = -1;
+    int64_t ioctl = -1;
+    int function = -1;      // MPI function
+    std::string pageKey;    // CONFIG: the page's key
+    int action = -1;        // CONFIG action
+    int opcode = -1;        // CDB byte 0
+    std::string program;    // proc: argv[0]
+};
+
+// What a fired rule makes of the call.
+struct FaultEffect {
+    std::string name;  // as the transcript names it
+    std::optional<uint16_t> iocStatus;
+    uint32_t logInfo = 0;
+    int err = 0;  // errno to fail the call with
+    bool noReply = false;
+    std::optional<uint32_t> shortData;
+    bool hostile = false;
+    bool beginFails = false;
+    bool inCOSFails = false;
+    std::optional<std::string> output;  // program output instead of the program's
+    std::optional<int> exitStatus;
+};
+
+class FaultRules {
+  public:
+    // Throws ScenarioError for a malformed rule list (one rule or an array).
+    static void validate(const Json& rules, const std::string& where);
+    void add(const Json& rules);
+    void clear() { rules_.clear(); }
+    // Counts the call for each matching rule; the first that fires answers.
+    std::optional<FaultEffect> match(const CallKey& key);
+
+  private:
+    struct Rule {
+        Json match;
+        FaultEffect effect;
+        uint64_t call = 0;   // fires from this matching call (1-based); 0: from the first
+        uint64_t times = 0;  // and for this many calls; 0: for every call (or only `call`)
+        uint64_t seen = 0;
+    };
+    std::vector<Rule> rules_;
+};
+
+// One channel handle of hvk_MgmtUserInit.
+struct Channel {
+    uint64_t handle = 0;
+    int adapter = -1;
+    int minor = -1;
+    uint32_t family = 0;
+    uint64_t cookie = 0;
+    bool begun = false;
+    bool destroyed = false;
+    // Declared parameter sizes of the driver callbacks, by id.
+    std::map<uint64_t, std::vector<uint32_t>> params;
+    uint64_t libraryCallback = 0;  // the library's callback 24, or 0
+};
+
+struct Session {
+    bool open = false;
+    std::string dir;  // empty: nothing is kept on disk
+    long owner = 0;   // the process whose session it is
+    simcommon::FolderLock lock;
+    simcommon::Transcript transcript;
+    Json hvk;  // the host's `hvk` member; null: a host without one
+    bool unsaved = false;
+    FaultRules faults;
+    std::map<uint64_t, Channel> channels;
+    uint64_t nextHandle = 0x4856000000000001ULL;
+    // Platform threads that run the library's callback 24.
+    std::vector<std::thread> notifiers;
+};
+
+// The session lock: every member of the session is used under it. It is
+// never held while the stand-in waits or calls into the library.
+std::recursive_mutex& sessionMutex();
+// The session of this process, opened from the environment (or the folder a
+// test named) on first use. Call with sessionMutex() held. Throws nothing:
+// a session whose host cannot be read is a host without the `hvk` member,
+// and the reason goes to standard error.
+Session& session();
+// A line as it starts: kind, then (when there is one) the adapter and minor.
+TranscriptLine startLine(const char* kind, int adapter = -1);
+// Ends the line with the call's result and writes it.
+void finishLine(Session& s, TranscriptLine& line, int status, int err,
+                const std::optional<FaultEffect>& fault);
+std::string threadRole();
+// Marks the calling thread as the platform's notifier (callback 24).
+void markNotifierThread();
+
+// One configuration page as the firmware names it.
+struct PageId {
+    uint8_t type = 0;     // low nibble; 15 for an extended page
+    uint8_t extType = 0;  // extended pages only
+    uint8_t number = 0;
+    bool extended() const { return (type & 0x0F) == 0x0F; }
+    static PageId fromKey(const std::string& key);
+    std::string key() const;
+};
+// "T/N" for a standard page, "15/0xEE/N" for an extended one: how pages are
+// named in an adapter's `pages` and in fault rules.
+std::string pageKey(unsigned type, unsigned extType, unsigned number);
+// A key as a scenario may write it, in canonical form; "" when it is none.
+std::string canonicalPageKey(const std::string& key);
+// Writes the page header as the firmware answers it (length in words).
+void writePageHeader(uint8_t* page, const PageId& id, uint8_t version, uint8_t attribute,
+                     uint32_t words);
+
+// The host document.
+const Json& platformFacts(const Session& s);  // hvk.platform, or an empty object
+Json* adapterAt(Session& s, int position);
+int adapterCount(const Session& s);
+// The adapter whose `minor` it is, or -1.
+int adapterByMinor(const Session& s, int minor);
+// Checks and normalises an `hvk` document (page headers filled in, numbers
+// kept as the scenario wrote them); throws ScenarioError.
+void validateHvk(Json& hvk);
+// Sets every persistent page's current values to its NVRAM values (a hard
+// reset); true when a page changed.
+bool resetAdapter(Json& adapter);
+
+// Firmware: answers one MPI message. `reply`/`replySize` and the data buffers
+// are the caller's; nothing is written past them. Fills the transcript line.
+struct MpiExchange {
+    const uint8_t* message = nullptr;
+    uint32_t messageSize = 0;
+    uint8_t* reply = nullptr;
+    uint32_t replySize = 0;
+    uint8_t* dataIn = nullptr;  // adapter to host
+    uint32_t dataInSize = 0;
+    const uint8_t* dataOut = nullptr;  // host to adapter
+    uint32_t dataOutSize = 0;
+    uint32_t timeout = 0;
+};
+// Returns 0, or -1 with *err set when the call itself fails.
+int answerMpi(Session& s, int adapter, const MpiExchange& x, TranscriptLine& line, int* err);
+
+// PCI configuration space of the adapter (256 bytes), hostile when asked.
+void configSpace(const Json& adapter, bool hostile, uint8_t (&out)[256]);
+// An adapter's raw record of that name (`records`), as given, when it has
+// one: what a hostile or fuzzed adapter answers instead of the built record.
+// At most `size` bytes are copied over `out`; false when there is none.
+bool rawRecord(const Json& adapter, const char* name, uint8_t* out, size_t size);
+// IOC information as callback 16 and the node's adapter information give it.
+void fillIocInfo(const Session& s, const Json& adapter, uint32_t handleWord, uint8_t* record92);
+
+// The clock.
+uint64_t monotonicMs();
+int64_t wallSeconds();
+bool clockIsVirtual();
+void setClock(bool isVirtual, int64_t startSeconds);
+void advanceMs(uint64_t ms);
+// Wakes every waiter so that it looks at its descriptors and deadline again.
+void wakeWaiters();
+// Waits until `ready()` (called with the clock lock held) is true or the
+// deadline passes; true when ready.
+bool waitUntil(uint64_t deadlineMs, const std::function<bool()>& ready);
+
+using simcommon::flag;
+using simcommon::hex32;
+using simcommon::member;
+using simcommon::num;
+using simcommon::parseUnsigned;
+using simcommon::text;
+// "0x%04X".
+std::string hex16(uint32_t v);
+// The bytes of a page or record image: hex digits, blanks allowed between them.
+bool imageBytes(const Json& v, std::vector<uint8_t>& out);
+
+}  // namespace hvksim

@@ -1,0 +1,58 @@
+// Views of the system reports ("show", "show all") that their end-to-end
+// tests compare: the payload without this machine's host name and operating
+// system, the one result block of a J run, and the controllers of a row
+// array.
+#pragma once
+
+#include <sys/utsname.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+inline void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The payload with the machine's own host name and operating system replaced,
+// so that the golden files hold on every machine.
+inline std::string hostNeutral(const RunResult& r) {
+    std::string text = payload(r.out);
+    utsname id{};
+    uname(&id);
+    replaceAll(text, std::string(id.sysname) + " " + id.release, "<os>");
+    replaceAll(text, std::string("Host Name = ") + id.nodename + "\n", "Host Name = <host>\n");
+    replaceAll(text, std::string("\"Host Name\" : \"") + id.nodename + "\"",
+               "\"Host Name\" : \"<host>\"");
+    return text;
+}
+
+// The one result block of a J run.
+inline nlohmann::json blockOf(const RunResult& r) {
+    nlohmann::json doc;
+    EXPECT_ONE_JSON(r, doc);
+    if (!doc.is_object() || !doc.contains("Controllers") || doc["Controllers"].size() != 1) {
+        ADD_FAILURE() << "not one result block:\n" << r.out;
+        return nlohmann::json::object();
+    }
+    return doc["Controllers"][0];
+}
+
+// The "Ctl" of each row of the response's array `member`.
+inline std::vector<long> controllersIn(const nlohmann::json& response, const char* member) {
+    std::vector<long> ctl;
+    if (response.contains(member))
+        for (const nlohmann::json& row : response[member])
+            ctl.push_back(row.value("Ctl", -1L));
+    return ctl;
+}
+
+}  // namespace e2e

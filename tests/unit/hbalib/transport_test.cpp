@@ -1,0 +1,321 @@
+// The driver channel and MPI transport against the stand-in: discovery's
+// channel rules, the MPI request's time-out and retry rules, the reply
+// sentinel, the fixed-record operations and the PCI configuration space.
+#include <cstring>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "libmods/DataPro/QjLibStatus.h"
+#include "tests/unit/hbalib/transport_fixture.h"
+
+using namespace transport_test;
+
+namespace {
+
+class Transport : public SimTest {
+protected:
+    // Sends IOC FACTS to the first controller with the given time-out.
+    U32 sendFacts(U32 timeout) {
+        KX_MPI2_IOC_FACTS_REQUEST_MSG request = {};
+        request.Function = KX_MPI2_FUNCTION_IOC_FACTS;
+        KX_MPI2_IOC_FACTS_REPLY_MSG reply = {};
+        qjcore::QJ_MPI_IOCTL_T mpi;
+        mpi.ctrlId = 0x05000000;
+        mpi.pMessageFrame = &request;
+        mpi.messageFrameSize = sizeof request;
+        mpi.pReplyFrame = &reply;
+        mpi.replyFrameSize = sizeof reply;
+        mpi.timeout = timeout;
+        return qjcore::SendMpiIoctl(channel().ch, &mpi);
+    }
+    std::set<int> destroyedMinors(size_t from = 0) {
+        std::set<int> minors;
+        for (const Json& l : lines({{"kind", "destroy"}}, from)) {
+            EXPECT_TRUE(minors.insert(l.value("minor", -1)).second) << "minor destroyed twice: " << l;
+        }
+        return minors;
+    }
+};
+
+TEST_F(Transport, RequestsAllowTheDriverAtLeast180Seconds) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    for (U32 timeout : {0u, 600u}) {
+        size_t mark = hvksim::transcript().size();
+        ASSERT_EQ(sendFacts(timeout), 0u);
+        auto sent = lines({{"kind", "mpi"}, {"function", "0x03"}}, mark);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["timeout"], timeout == 0 ? 180u : 600u);
+    }
+}
+
+TEST_F(Transport, ABusyDriverIsAsked181Times2SecondsApartAndItsLastAnswerReturned) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"mpi","errno":"EAGAIN"})");
+    size_t mark = hvksim::transcript().size();
+    uint64_t before = hvksim::clockMs();
+    U32 rval = sendFacts(0);
+    EXPECT_NE(rval, 0u);
+    EXPECT_NE(rval, U32(QJ_STATUS_OS_CMD_FAILED)) << "the raw result, not a library status";
+    EXPECT_EQ(lines({{"kind", "mpi"}, {"callback", 27}}, mark).size(), 181u);
+    EXPECT_GE(hvksim::clockMs() - before, 181u * 2000u);
+}
+
+TEST_F(Transport, AnotherDriverErrorFailsAtOnce) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"mpi","errno":"EIO"})");
+    size_t mark = hvksim::transcript().size();
+    EXPECT_EQ(sendFacts(0), U32(QJ_STATUS_OS_CMD_FAILED));
+    EXPECT_EQ(lines({{"kind", "mpi"}, {"callback", 27}}, mark).size(), 1u);
+}
+
+TEST_F(Transport, AnUnknownControllerIsRefused) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    qjcore::QJ_MPI_IOCTL_T mpi;
+    mpi.ctrlId = 0x05000007;
+    EXPECT_EQ(qjcore::SendMpiIoctl(channel().ch, &mpi), U32(QJ_STATUS_INVALID_CTRL));
+}
+
+TEST_F(Transport, AnUnmanagedAdapterIsSkippedAndTheNextOneFound) {
+    Json unmanaged = itAdapter(2);
+    unmanaged["type"] = 3;
+    start(host(Json::array({unmanaged, itAdapter(5)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    ASSERT_EQ(channel().count(), 1u);
+    qjcore::CQJCtrlBase* ctrl = qjcore::CQJSystem_GetCtrl(&channel().system, 0x05000000);
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->handle, 5u);
+    EXPECT_EQ(destroyedMinors(), std::set<int>({2}));
+}
+
+TEST_F(Transport, EveryBegunHandleNotKeptIsDestroyedOnce) {
+    Json refused = itAdapter(0);
+    Json unmanaged = itAdapter(1);
+    unmanaged["type"] = 3;
+    Json pcieSwitch = itAdapter(2);
+    pcieSwitch["portFacts"]["portType"] = 0x31;
+    start(host(Json::array({refused, unmanaged, pcieSwitch, itAdapter(3)})));
+    hvksim::injectFault(R"({"kind":"begin","minor":0,"beginFails":true})");
+    ASSERT_EQ(channel().discover(), 0u);
+    ASSERT_EQ(channel().count(), 1u);
+    EXPECT_EQ(qjcore::CQJSystem_GetCtrl(&channel().system, 0x05000000)->handle, 3u);
+    EXPECT_EQ(destroyedMinors(), std::set<int>({0, 1, 2}));
+    size_t mark = hvksim::transcript().size();
+    qjcore::DestroyMgmtHandles(channel().ch);
+    qjcore::DestroyMgmtHandles(channel().ch);
+    EXPECT_EQ(destroyedMinors(mark), std::set<int>({3}));
+}
+
+TEST_F(Transport, ADriverWithout64BitCommandsEndsDiscoveryWithNoController) {
+    start(host(Json::array({itAdapter(0), itAdapter(1)}), Json::object(), {{"support64Bit", false}}));
+    EXPECT_EQ(channel().discover(), U32(QJ_STATUS_DRIVER_NO_64BIT));
+    EXPECT_EQ(channel().count(), 0u);
+    EXPECT_EQ(destroyedMinors(), std::set<int>({0}));
+    EXPECT_TRUE(lines({{"kind", "mgmtInit"}, {"minor", 1}}).empty());
+}
+
+TEST_F(Transport, OffThePlatformNothingIsOpened) {
+    start(host(Json::array({itAdapter(0)}), {{"brisan", false}}));
+    EXPECT_EQ(channel().discover(), U32(QJ_STATUS_NOT_PLATFORM));
+    EXPECT_TRUE(lines({{"kind", "mgmtInit"}}).empty());
+    EXPECT_EQ(channel().count(), 0u);
+}
+
+TEST_F(Transport, NoDriverAndNoNodeIsAnEmptyList) {
+    start(host(Json::array(), {{"nativeChannel", false}, {"controlNode", false}}));
+    EXPECT_EQ(channel().discover(), 0u);
+    EXPECT_EQ(channel().count(), 0u);
+    EXPECT_EQ(channel().ch.nodeFd.load(), -1);
+}
+
+TEST_F(Transport, TheControlNodeCarriesRequestsWhenNoNativeChannelAnswers) {
+    start(host(Json::array({itAdapter(0)}), {{"nativeChannel", false}, {"controlNode", true}}));
+    ASSERT_EQ(channel().discover(), 0u);
+    ASSERT_EQ(channel().count(), 1u);
+    EXPECT_EQ(channel().ch.nativeSupport.load(), 0u);
+    size_t mark = hvksim::transcript().size();
+    KX_MPI2_IOC_FACTS_REPLY_MSG facts = {};
+    EXPECT_EQ(qjcore::GetIOCFacts(channel().ch, 0x05000000, &facts), 0u);
+    EXPECT_EQ(facts.RequestCredit, 1024);
+    EXPECT_FALSE(lines({{"kind", "mpi"}, {"ioctl", "0xC0484C14"}}, mark).empty());
+}
+
+TEST_F(Transport, AReplyTheDriverLeftUntouchedIsAFailure) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"mpi","function":3,"noReply":true})");
+    KX_MPI2_IOC_FACTS_REPLY_MSG facts = {};
+    EXPECT_EQ(qjcore::GetIOCFacts(channel().ch, 0x05000000, &facts), U32(QJ_STATUS_OS_CMD_FAILED));
+}
+
+TEST_F(Transport, FactsRefusedByTheAdapterCarryItsStatus) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"mpi","function":3,"iocStatus":4})");
+    KX_MPI2_IOC_FACTS_REPLY_MSG facts = {};
+    EXPECT_EQ(qjcore::GetIOCFacts(channel().ch, 0x05000000, &facts), 0x4004u);
+    hvksim::injectFault(R"({"kind":"mpi","function":5,"iocStatus":34})");
+    KX_MPI2_PORT_FACTS_REPLY_MSG port = {};
+    EXPECT_EQ(qjcore::GetPortFacts(channel().ch, 0x05000000, &port), 0x4022u);
+}
+
+TEST_F(Transport, AFixedRecordOverTheLimitIsRefusedBeforeAnythingIsSent) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    size_t mark = hvksim::transcript().size();
+    U8 byte = 0;
+    U32 out = 1;
+    EXPECT_EQ(qjcore::brisanDriverPassThru(channel().ch, -1, 0x05000000, qjcore::QJ_DRV_OP_EVENT_PAGE,
+                                           &byte, 0x7FFFFFF4, &out),
+              U32(QJ_STATUS_INVALID_PARAMETER));
+    EXPECT_EQ(out, 0u);
+    EXPECT_EQ(hvksim::transcript().size(), mark);
+}
+
+TEST(TransportSignature, Minors0And256ShareTheVersionWordButNotTheName) {
+    const qjcore::QJDriverProfile& profile = qjit::ItDriverProfile();
+    hvk::HvkMgmtSignature a = qjcore::QJMakeSignature(profile, 0);
+    hvk::HvkMgmtSignature b = qjcore::QJMakeSignature(profile, 256);
+    hvk::HvkMgmtSignature c = qjcore::QJMakeSignature(profile, 257);
+    EXPECT_EQ(a.version, 0xFC000000u);
+    EXPECT_EQ(b.version, 0xFC000000u);
+    EXPECT_EQ(c.version, 0xFC010000u);
+    EXPECT_STREQ(a.name.string, "msgptIoctlInterface0");
+    EXPECT_STREQ(b.name.string, "msgptIoctlInterface256");
+    EXPECT_STREQ(a.vendor.string, "ZUQ");
+    EXPECT_EQ(a.numCallbacks, 18u);
+}
+
+TEST(TransportSignature, TheCallbackTableDeclaresWhatTheLibraryPasses) {
+    const qjcore::QJDriverProfile& profile = qjit::ItDriverProfile();
+    auto sizeOf = [&](U64 id) -> U32 {
+        for (U32 i = 0; i < profile.numCallbacks; ++i)
+            if (profile.callbacks[i].callbackId == id)
+                return profile.callbacks[i].paramSizes[0];
+        return 0;
+    };
+    EXPECT_EQ(sizeOf(16), 92u);
+    EXPECT_EQ(sizeOf(17), 280u);  // the 12-byte head and the 268-byte payload
+    EXPECT_EQ(sizeOf(27), 96u);
+    EXPECT_EQ(sizeOf(26), 32u);
+    EXPECT_EQ(sizeOf(22), 12u);
+    EXPECT_EQ(profile.callbacks[17].callbackId, 24u);
+    EXPECT_EQ(profile.callbacks[17].location, U32(hvk::HVK_CALLBACK_IN_LIBRARY));
+    EXPECT_NE(profile.callbacks[17].function, 0u);
+}
+
+// ---- PCI configuration space ----------------------------------------------------------------
+
+class PciConfig : public Transport {
+protected:
+    std::vector<U8> space() {
+        std::vector<U8> s(256, 0);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<U8>(0xA0 ^ i);
+        return s;
+    }
+    static Json program(const std::vector<U8>& output, unsigned mode) {
+        return {{"outputHex", hex(output)}, {"mode", mode}, {"uid", 0}};
+    }
+};
+
+TEST_F(PciConfig, ANullDestinationIsRefused) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    EXPECT_EQ(qjcore::GetPCIInfoFunc(channel().ch, 0x05000000, nullptr, 256),
+              U32(QJ_STATUS_INVALID_DATA_PTR));
+}
+
+TEST_F(PciConfig, TheDriverGivesTheSpace) {
+    Json adapter = itAdapter(0);
+    adapter["configSpace"] = hex(space());
+    start(host(Json::array({adapter})));
+    ASSERT_EQ(channel().discover(), 0u);
+    U8 got[256] = {};
+    ASSERT_EQ(qjcore::GetPCIInfoFunc(channel().ch, 0x05000000, got, 64), 0u);
+    EXPECT_EQ(std::memcmp(got, space().data(), 64), 0);
+    EXPECT_EQ(got[64], 0) << "only the length asked for is copied";
+    EXPECT_TRUE(lines({{"kind", "proc"}, {"call", "popen"}}).empty());
+}
+
+TEST_F(PciConfig, WithoutTheDriverTheUtilityInASystemDirectoryIsRunByArgv) {
+    std::vector<U8> fromProgram = space();
+    fromProgram[0] = 0x55;
+    Json platform = {{"programs", {{"/sbin/pci-info", program(fromProgram, 0755)}}}};
+    start(host(Json::array({itAdapter(0)}), platform));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"invoke","callback":17,"errno":"EIO"})");
+    U8 got[256] = {};
+    ASSERT_EQ(qjcore::GetPCIInfoFunc(channel().ch, 0x05000000, got, 256), 0u);
+    EXPECT_EQ(got[0], 0x55);
+    auto runs = lines({{"kind", "proc"}, {"call", "popen"}});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].value("program", ""), "/sbin/pci-info");
+}
+
+TEST_F(PciConfig, AUtilityOthersMayWriteIsPassedOverForTheDefaultPath) {
+    std::vector<U8> tampered(256, 0xEE);
+    std::vector<U8> genuine = space();
+    Json platform = {{"programs",
+                      {{"/bin/pci-info", program(tampered, 0777)},
+                       {"/usr/libexec/pci-info", program(genuine, 0755)}}}};
+    start(host(Json::array({itAdapter(0)}), platform));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"invoke","callback":17,"errno":"EIO"})");
+    U8 got[256] = {};
+    ASSERT_EQ(qjcore::GetPCIInfoFunc(channel().ch, 0x05000000, got, 256), 0u);
+    EXPECT_EQ(std::memcmp(got, genuine.data(), 256), 0);
+    auto runs = lines({{"kind", "proc"}, {"call", "popen"}});
+    ASSERT_EQ(runs.size(), 1u);
+    for (const Json& run : runs)
+        EXPECT_EQ(run.value("program", ""), "/usr/libexec/pci-info");
+}
+
+TEST_F(PciConfig, NeitherDriverNorUtilityIsAnOsFailure) {
+    start(host(Json::array({itAdapter(0)})));
+    ASSERT_EQ(channel().discover(), 0u);
+    hvksim::injectFault(R"({"kind":"invoke","callback":17,"errno":"EIO"})");
+    U8 got[256] = {};
+    EXPECT_EQ(qjcore::GetPCIInfoFunc(channel().ch, 0x05000000, got, 256), U32(QJ_STATUS_OS_CMD_FAILED));
+}
+
+// The PCI Express capability of a configuration space, by how its list is
+// laid out.
+struct CapabilityCase {
+    const char* what;
+    std::vector<std::pair<U8, std::pair<U8, U8>>> caps;  // at: (id, next)
+    U8 head;
+    U32 found;
+};
+
+class CapabilityWalk : public ::testing::TestWithParam<CapabilityCase> {};
+
+TEST_P(CapabilityWalk, FindsTheExpressCapabilityOrEnds) {
+    const CapabilityCase& c = GetParam();
+    U8 config[256] = {};
+    config[0x34] = c.head;
+    for (const auto& cap : c.caps) {
+        config[cap.first] = cap.second.first;
+        config[cap.first + 1] = cap.second.second;
+    }
+    EXPECT_EQ(qjcore::QJFindPciExpressCapability(config, sizeof config), c.found) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CapabilityWalk,
+    ::testing::Values(
+        CapabilityCase{"the last in the list", {{0x40, {0x01, 0x50}}, {0x50, {0x05, 0x70}}, {0x70, {0x10, 0x00}}}, 0x40, 0x70},
+        CapabilityCase{"the first", {{0x60, {0x10, 0x40}}}, 0x60, 0x60},
+        CapabilityCase{"none", {{0x40, {0x01, 0x00}}}, 0x40, 0},
+        CapabilityCase{"a loop without it", {{0x40, {0x01, 0x50}}, {0x50, {0x05, 0x40}}}, 0x40, 0},
+        CapabilityCase{"a pointer into the header", {{0x40, {0x01, 0x10}}}, 0x40, 0},
+        CapabilityCase{"no list", {}, 0x00, 0},
+        CapabilityCase{"a pointer past the space", {{0x40, {0x01, 0xFF}}}, 0x40, 0}));
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Faults by what they match and what they make of a call.
+#include <errno.h>
+
+#include "tests/unit/hvksim/HvkSimHarness.h"
+
+namespace hvksimtest {
+namespace {
+
+using Faults = DefaultHostTest;
+
+TEST_F(Faults, AStatusOnOnePageKeyAndCall) {
+    hvksim::injectFault(R"({"kind":"mpi","pageKey":"1/0","action":1,"call":2,"iocStatus":"0x0022"})");
+    const uint16_t want[] = {0x0000, 0x0022, 0x0000};
+    for (uint16_t w : want) {
+        Mpi r = config(1, 1, 0, 0, 0, 28);
+        r.send(h_);
+        EXPECT_EQ(r.iocStatus(), w);
+    }
+    // Another page does not count.
+    Mpi other = config(1, 9, 0, 0, 0, 76);
+    other.send(h_);
+    EXPECT_EQ(other.iocStatus(), 0);
+    EXPECT_EQ(linesOf("mpi")[1]["fault"], "iocStatus 0x0022 logInfo 0x00000000");
+}
+
+TEST_F(Faults, NotReadyStatusWithItsLogInfo) {
+    hvksim::injectFault(R"({"function":"0x04","iocStatus":"0x0020","logInfo":"0x000F0001"})");
+    Mpi r = config(0, 1, 0);
+    r.send(h_);
+    EXPECT_EQ(r.iocStatus(), 0x0020);
+    EXPECT_EQ(r.logInfo(), 0x000F0001u);
+    EXPECT_EQ(r.reply[15] & 0x80, 0x80);  // the log info is there
+}
+
+struct ErrnoCase {
+    const char* rule;
+    std::vector<int> wantErrnos;  // per call; 0: served
+};
+
+TEST_F(Faults, ErrnoFaultsFailTheCallItself) {
+    const ErrnoCase cases[] = {
+        {R"({"kind":"mpi","errno":"EAGAIN","times":2})", {EAGAIN, EAGAIN, 0, 0}},
+        {R"({"kind":"mpi","errno":"EAGAIN"})", {EAGAIN, EAGAIN, EAGAIN, EAGAIN}},
+        {R"({"kind":"mpi","errno":"EIO","call":3})", {0, 0, EIO, 0}},
+    };
+    for (const ErrnoCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        hvksim::clearFaults();
+        hvksim::injectFault(c.rule);
+        for (int want : c.wantErrnos) {
+            Mpi r = config(0, 1, 0);
+            r.send(h_);
+            EXPECT_EQ(r.err, want);
+            // A failed call writes no reply.
+            if (want) {
+                EXPECT_EQ(r.iocStatus(), 0x7FFF);
+            }
+        }
+    }
+    const std::vector<Json> mpi = linesOf("mpi");
+    EXPECT_EQ(mpi[mpi.size() - 2]["errno"], "EIO");
+    EXPECT_FALSE(mpi.back().contains("errno"));
+}
+
+TEST_F(Faults, NoReplyLeavesTheSentinel) {
+    hvksim::injectFault(R"({"kind":"mpi","function":3,"noReply":true})");
+    Mpi m;
+    m.message.assign(12, 0);
+    m.message[3] = KX_MPI2_FUNCTION_IOC_FACTS;
+    m.send(h_);
+    EXPECT_EQ(m.rc, 0);
+    EXPECT_EQ(m.iocStatus(), 0x7FFF);
+}
+
+TEST_F(Faults, ShortDataDeliversLess) {
+    hvksim::injectFault(R"({"pageKey":"9/0","shortData":8})");
+    Mpi r = config(1, 9, 0, 0, 0, 76);
+    r.dataIn.assign(76, 0xEE);
+    r.send(h_);
+    EXPECT_EQ(r.iocStatus(), 0);
+    EXPECT_EQ(r.dataIn[8], 0xEE);
+    EXPECT_EQ(linesOf("mpi").back()["transferCount"], 8);
+}
+
+TEST_F(Faults, AHostileAdapterClaimsThirtyPhysAndLongPages) {
+    hvksim::injectFault(R"({"pageKey":"9/5","hostile":true})");
+    Mpi head = config(0, 9, 5);
+    head.send(h_);
+    EXPECT_EQ(head.reply[21], 0xFF);
+    Mpi r = config(1, 9, 5, 0, 0, 32);
+    r.send(h_);
+    EXPECT_EQ(r.dataIn[4], 30);
+    EXPECT_EQ(r.dataIn.size(), 32u);  // never past the buffer
+    hvksim::injectFault(R"({"kind":"invoke","callback":17,"hostile":true})");
+    KX_DRV_PCI_CONFIG_CMD pci{};
+    ASSERT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 17, 1, &pci, nullptr), 0);
+    uint8_t at = pci.payload.configSpace[0x34];
+    for (int steps = 0; steps < 200 && at != 0; ++steps)
+        at = pci.payload.configSpace[at + 1];
+    EXPECT_NE(at, 0);  // the capability list loops
+}
+
+TEST_F(Faults, BeginAndConsoleFaults) {
+    hvksim::injectFault(R"([{"kind":"begin","minor":1,"beginFails":true},
+                            {"kind":"proc","inCOSFails":true,"call":1}])");
+    Library ir(true);
+    hvk::HvkMgmtHandle h = 0;
+    ASSERT_EQ(hvk::hvk_MgmtUserInit(&ir.forMinor(1), 0, &h), 0);
+    EXPECT_NE(hvk::hvk_MgmtUserBegin(h), 0);
+    bool console = true;
+    EXPECT_NE(hvk::HvkuserCompat_InCOS(&console), 0);
+    EXPECT_EQ(hvk::HvkuserCompat_InCOS(&console), 0);
+    EXPECT_FALSE(console);
+}
+
+TEST_F(Faults, ProgramOutputReplacesTheProgramsOwn) {
+    hvksim::injectFault(R"({"kind":"proc","program":"/usr/libexec/pci-info","output":"garbage","exitStatus":0})");
+    const char* argv[] = {"/usr/libexec/pci-info", "-b", "59", "-s", "0", "-f", "0", "-c", nullptr};
+    char out[300];
+    size_t n = 0;
+    int status = -1;
+    ASSERT_EQ(hvk::hvkRun(argv, out, sizeof out, &n, &status), 0);
+    EXPECT_EQ(std::string(out, n), "garbage");
+}
+
+TEST_F(Faults, TheFaultFileOfTheFolderIsReadWhenASessionOpens) {
+    hvksim::endSession();
+    {
+        std::ofstream f(dir_ + "/hvk-faults.json");
+        f << R"([{"kind":"uname","errno":"EIO"}])";
+    }
+    hvk::HvkUname u;
+    EXPECT_NE(hvk::hvkUname(&u), 0);
+}
+
+TEST_F(Faults, MalformedRulesAreRefused) {
+    for (const char* bad : {R"({"kind":"mpi"})", R"({"kind":"nope","errno":"EIO"})",
+                            R"({"errno":"EIO","noReply":true})", R"({"pageKey":"1/x","hostile":true})",
+                            R"({"logInfo":1})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
+    }
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+TEST_F(Faults, ACommandIsDescribedByItsCdbAndMatchedByItsOpcode) {
+    hvksim::injectFault(R"({"kind":"mpi","opcode":"0x12","iocStatus":"0x0043"})");
+    auto scsi = [&](uint8_t opcode) {
+        Mpi m;
+        m.message.assign(128, 0);
+        m.message[0] = 0x11;  // device handle
+        m.message[3] = KX_MPI2_FUNCTION_SCSI_IO_REQUEST;
+        m.message[28] = 96;  // data length
+        m.message[36] = 6;   // CDB length
+        m.message[64] = opcode;
+        m.dataIn.assign(96, 0);
+        m.send(h_);
+        return m;
+    };
+    EXPECT_EQ(scsi(0x12).iocStatus(), 0x0043);
+    EXPECT_EQ(scsi(0x00).iocStatus(), 0x0001);  // not served yet
+    const std::vector<Json> mpi = linesOf("mpi");
+    const Json& inquiry = mpi[mpi.size() - 2];
+    EXPECT_EQ(inquiry["function"], "0x00");
+    EXPECT_EQ(inquiry["devHandle"], "0x0011");
+    EXPECT_EQ(inquiry["cdb"], "120000000000");
+    EXPECT_EQ(inquiry["opcode"], "0x12");
+    EXPECT_EQ(inquiry["dataLength"], 96);
+    EXPECT_EQ(inquiry["iocStatus"], "0x0043");
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+class RawRecords : public SimTest {};
+
+TEST_F(RawRecords, AHostileAdapterAnswersTheRecordsItIsGiven) {
+    // IOC FACTS that claim an IOCStatus of their own and an IR capability,
+    // and an IOC information record that is all 0xFF.
+    std::string facts(136, '0');
+    facts.replace(28, 4, "0000");        // IOCStatus 0
+    facts.replace(56, 8, "00100000");    // IOCCapabilities 0x00001000
+    const std::string info(184, 'f');
+    start(Json::array({{{"op", "add"},
+                        {"path", "/hvk"},
+                        {"value", {{"adapters", {{{"minor", 0},
+                                                  {"records", {{"iocFacts", facts}, {"iocInfo", info}}}}}}}}}})
+              .dump());
+    Library lib;
+    const hvk::HvkMgmtHandle h = lib.open(0);
+    ASSERT_NE(h, 0u);
+    Mpi m;
+    m.message.assign(12, 0);
+    m.message[3] = KX_MPI2_FUNCTION_IOC_FACTS;
+    m.send(h);
+    KX_MPI2_IOC_FACTS_REPLY_MSG reply;
+    std::memcpy(&reply, m.reply.data(), sizeof reply);
+    EXPECT_EQ(reply.Function, 0);  // as given, not as a firmware would build it
+    EXPECT_EQ(reply.IOCCapabilities, 0x00001000u);
+    uint8_t rec[92] = {0};
+    ASSERT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h, 0, 16, 1, rec, nullptr), 0);
+    EXPECT_EQ(rec[12], 0xFF);
+    EXPECT_EQ(rec[91], 0xFF);
+    // A record longer than the driver's is no record.
+    const Json tooLong = {{"hvk", {{"adapters", {{{"minor", 0}, {"records", {{"portFacts", std::string(58, '0')}}}}}}}}};
+    EXPECT_THROW(hvksim::startSession(dir_, tooLong.dump()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace hvksimtest
