@@ -16,8 +16,10 @@ using nlohmann::json;
 
 // Members that tell what the request was, as opposed to what it got back.
 bool isAnswerMember(const std::string& key) {
-    static const std::set<std::string> kAnswer = {"status", "pid",   "changed",  "fault",
-                                                  "count",  "scsiStatus", "sense", "senseKey"};
+    static const std::set<std::string> kAnswer = {"status",   "pid",       "changed",  "fault",
+                                                  "count",    "scsiStatus", "sense",   "senseKey",
+                                                  "iocStatus", "logInfo",  "transferCount", "errno",
+                                                  "thread",   "handle"};
     return kAnswer.count(key) != 0;
 }
 
@@ -82,6 +84,31 @@ bool field(const json& line, const char* key, T& out, bool required = false) {
     return true;
 }
 
+// The process of the first line that opens a session; null when none does.
+template <typename Opens>
+json firstSession(const std::vector<json>& lines, Opens opens) {
+    for (const json& line : lines) {
+        if (opens(line) && line.contains("pid"))
+            return line["pid"];
+    }
+    return json();
+}
+
+// Counts a read of a request already read since the last change: the line
+// without what it got back names the request.
+void noteRead(const json& line, std::set<std::string>& seen, PlanSummary& summary) {
+    json key = json::object();
+    for (auto it = line.begin(); it != line.end(); ++it) {
+        if (!isAnswerMember(it.key()))
+            key[it.key()] = it.value();
+    }
+    const std::string k = key.dump();
+    if (!seen.insert(k).second) {
+        ++summary.repeats;
+        ++summary.repeated[k];
+    }
+}
+
 bool planLine(const json& line, PlannedRequest& r, std::string& error) {
     const std::string kind = text(line, "kind");
     bool ok = field(line, "cmdType", r.cmdType) && field(line, "cmd", r.cmd) &&
@@ -132,13 +159,7 @@ bool planFromTranscript(const std::vector<json>& lines, std::vector<PlannedReque
     summary = PlanSummary();
     // A state folder shared by several runs holds all their sessions; the
     // plan is of the first.
-    json pid;
-    for (const json& line : lines) {
-        if (text(line, "kind") == "init" && line.contains("pid")) {
-            pid = line["pid"];
-            break;
-        }
-    }
+    const json pid = firstSession(lines, [](const json& line) { return text(line, "kind") == "init"; });
     std::set<std::string> seen;
     for (const json& line : lines) {
         if (!pid.is_null() && line.value("pid", json()) != pid)
@@ -157,21 +178,159 @@ bool planFromTranscript(const std::vector<json>& lines, std::vector<PlannedReque
                 seen.clear();
             continue;
         }
-        json key = json::object();
-        for (auto it = line.begin(); it != line.end(); ++it) {
-            if (!isAnswerMember(it.key()))
-                key[it.key()] = it.value();
-        }
-        const std::string k = key.dump();
-        if (!seen.insert(k).second) {
-            ++summary.repeats;
-            ++summary.repeated[k];
-        }
+        noteRead(line, seen, summary);
         if (r.dir == 3)
             ++summary.withoutData;
         plan.push_back(r);
     }
     summary.replayed = plan.size();
+    return true;
+}
+
+namespace {
+
+constexpr U64 kMpiCallback = 27;
+constexpr U64 kHardResetCallback = 22;
+constexpr U8 kFnScsiIo = 0x00, kFnConfig = 0x04, kFnUpload = 0x12, kFnSep = 0x18, kFnSmp = 0x1A,
+             kFnIoUnitControl = 0x1B, kFnSata = 0x1C, kFnNvme = 0x33;
+
+// Requests that change the adapter whatever their data: CONFIG writes and
+// defaults, phy controls, enclosure-processor writes, flashing, RAID actions,
+// the toolbox, a hard reset.
+bool hvkChanges(const json& line, U8 function) {
+    if (function == kFnConfig) {
+        U64 action = 0;
+        number(line, "action", action);
+        return action == 2 || action == 3 || action == 4;
+    }
+    if (function == kFnSep) {
+        U64 action = 0;
+        number(line, "sepAction", action);
+        return action != 0x01;  // only a slot status read leaves the slot as it was
+    }
+    return function == kFnIoUnitControl || function == 0x09 || function == 0x15 || function == 0x17;
+}
+
+bool planHvkMpi(const json& line, PlannedRequest& r) {
+    r.kind = Kind::HvkMpi;
+    bool ok = field(line, "minor", r.ctrlId, true) && field(line, "function", r.cmd, true) &&
+              field(line, "msgSize", r.dataSize, true) && field(line, "dataIn", r.length) &&
+              field(line, "dataOut", r.responseLength) && field(line, "timeout", r.flags) &&
+              field(line, "devHandle", r.target) && field(line, "lun", r.lun);
+    size_t n = 0;
+    switch (r.cmd) {
+        case kFnConfig: {
+            U32 address = 0;
+            U16 extLength = 0;
+            ok = ok && field(line, "action", r.head[0], true) && field(line, "pageType", r.head[1], true) &&
+                 field(line, "pageNumber", r.head[2], true) && field(line, "extPageType", r.head[3]) &&
+                 field(line, "pageAddress", address) && field(line, "pageLength", r.head[8]) &&
+                 field(line, "extPageLength", extLength);
+            std::memcpy(r.head + 4, &address, 4);
+            std::memcpy(r.head + 9, &extLength, 2);
+            break;
+        }
+        case kFnScsiIo:
+        case 0x16:
+            ok = ok && hexBytes(line, "cdb", r.head, 16, n);
+            r.headLength = static_cast<U8>(n);
+            break;
+        case kFnSata:
+            ok = ok && hexBytes(line, "cdb", r.head, 20, n);
+            break;
+        case kFnNvme:
+            ok = ok && field(line, "nvmeOpcode", r.head[0]);
+            break;
+        case kFnSmp: {
+            ok = ok && field(line, "port", r.lun) && field(line, "smpFunction", r.head[0]);
+            // Eight bytes in the message's order.
+            U8 bytes[8] = {};
+            size_t got = 0;
+            ok = ok && hexBytes(line, "sasAddress", bytes, 8, got) && (got == 0 || got == 8);
+            std::memcpy(&r.sasAddress, bytes, 8);
+            break;
+        }
+        case kFnIoUnitControl:
+            ok = ok && field(line, "operation", r.head[0]) && field(line, "phy", r.lun);
+            break;
+        case kFnUpload: {
+            U32 offset = 0;
+            ok = ok && field(line, "imageType", r.head[0], true) && field(line, "offset", offset) &&
+                 field(line, "imageSize", r.opcode);
+            std::memcpy(r.head + 4, &offset, 4);
+            break;
+        }
+        case kFnSep: {
+            U16 enclosure = 0, slot = 0;
+            ok = ok && field(line, "sepAction", r.head[0], true) && field(line, "enclosureHandle", enclosure) &&
+                 field(line, "slot", slot);
+            std::memcpy(r.head + 1, &enclosure, 2);
+            std::memcpy(r.head + 3, &slot, 2);
+            break;
+        }
+        default:
+            break;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool planFromHvkTranscript(const std::vector<json>& lines, std::vector<PlannedRequest>& plan,
+                           PlanSummary& summary, std::string& error) {
+    const json pid = firstSession(lines, [](const json& line) {
+        return text(line, "kind") == "session" && text(line, "event") == "start";
+    });
+    std::set<std::string> seen;
+    for (const json& line : lines) {
+        if (!pid.is_null() && line.value("pid", json()) != pid)
+            continue;
+        const std::string kind = text(line, "kind");
+        // The replay opens its own session, begins each channel it opens
+        // and closes them: those lines are not requests of their own.
+        if (kind == "session" || kind == "destroy" || kind == "begin")
+            continue;
+        ++summary.requests;
+        PlannedRequest r;
+        bool ok = true;
+        bool changes = false;
+        if (kind == "mgmtInit") {
+            // Every probe is sent again, those of minors without an adapter
+            // too: discovery cannot avoid them. The minor is taken from the
+            // interface name, which a probe that found nothing still has.
+            r.kind = Kind::HvkOpen;
+            const std::string name = text(line, "name");
+            const size_t digits = name.find_first_of("0123456789");
+            ok = field(line, "version", r.opcode, true) && digits != std::string::npos;
+            if (ok)
+                r.ctrlId = static_cast<U32>(std::strtoul(name.c_str() + digits, nullptr, 10));
+        } else if (kind == "invoke" && line.value("callback", U64(0)) != kMpiCallback) {
+            r.kind = Kind::HvkInvoke;
+            ok = field(line, "minor", r.ctrlId, true) && field(line, "callback", r.opcode, true) &&
+                 field(line, "size", r.dataSize, true) && field(line, "devHandle", r.target);
+            changes = r.opcode == kHardResetCallback || text(line, "direction") == "toLibrary";
+        } else if (kind == "mpi" && !line.contains("ioctl")) {
+            ok = planHvkMpi(line, r);
+            changes = ok && (hvkChanges(line, r.cmd) || r.responseLength != 0);
+        } else {
+            ++summary.notReplayed;  // host calls, the control node
+            continue;
+        }
+        if (!ok) {
+            error = "a platform line does not say what it asked for: " + line.dump();
+            return false;
+        }
+        if (changes) {
+            ++summary.notReplayed;
+            seen.clear();
+            continue;
+        }
+        // A probe opens a channel: opening it again is no reread.
+        if (r.kind != Kind::HvkOpen)
+            noteRead(line, seen, summary);
+        plan.push_back(r);
+        ++summary.replayed;
+    }
     return true;
 }
 
@@ -242,7 +401,7 @@ bool readPlan(const std::string& file, std::vector<PlannedRequest>& plan, std::s
     }
     std::fclose(f);
     for (size_t i = 0; ok && i < plan.size(); ++i)
-        ok = static_cast<U8>(plan[i].kind) <= static_cast<U8>(Kind::Smp);
+        ok = static_cast<U8>(plan[i].kind) <= static_cast<U8>(Kind::HvkMpi);
     if (!ok) {
         plan.clear();
         error = file + ": not a request plan";

@@ -12,7 +12,19 @@
 
 namespace bench {
 
-enum class Kind : U8 { Library = 0, Dcmd = 1, Scsi = 2, Stp = 3, Nvme = 4, Smp = 5 };
+// Library: a request to the RAID access library; HvkOpen, HvkInvoke, HvkMpi:
+// a call of the HBA platform (its transcript, hvk-transcript.jsonl).
+enum class Kind : U8 {
+    Library = 0,
+    Dcmd = 1,
+    Scsi = 2,
+    Stp = 3,
+    Nvme = 4,
+    Smp = 5,
+    HvkOpen = 6,    // a management channel opened (and begun): ctrlId the minor, opcode the version
+    HvkInvoke = 7,  // a driver callback but an MPI request: opcode, dataSize its record, target a handle
+    HvkMpi = 8,     // one MPI request on the native channel (callback 27), below
+};
 
 struct PlannedRequest {
     Kind kind = Kind::Library;
@@ -34,6 +46,15 @@ struct PlannedRequest {
     // DCMD mailbox (12), SCSI CDB (16), STP FIS (20), NVMe opcode and command
     // dword 10 (5), SMP function (1).
     U8 head[20] = {};
+    // HvkMpi: ctrlId the minor, cmd the MPI function, dataSize the message
+    // size, length the data read, responseLength the data written, flags the
+    // timeout, target the device handle, lun the LUN (SMP the port, IO UNIT
+    // CONTROL the phy), headLength the CDB's; head the CDB, the SATA command
+    // FIS, the NVMe opcode, the SMP function, the IO unit operation; for
+    // CONFIG: action, page type, number, extended type, address (4, little-
+    // endian), page length, extended page length (2); for FW UPLOAD: the
+    // image type, then at 4 the offset (opcode the size asked); for the
+    // enclosure processor: the action, enclosure handle (2), slot (2).
 };
 
 struct PlanSummary {
@@ -53,6 +74,14 @@ struct PlanSummary {
 // the reason when a line cannot be planned.
 bool planFromTranscript(const std::vector<nlohmann::json>& lines, std::vector<PlannedRequest>& plan,
                         PlanSummary& summary, std::string& error);
+
+// Adds the platform calls of the same run from the HBA platform's
+// transcript (the process that opened its first session; all lines when no
+// session line names one): channel opens, driver callbacks and MPI requests.
+// Host calls (files, programs, the clock's polls) are not replayed, nor
+// requests that change the adapter or carry data to it.
+bool planFromHvkTranscript(const std::vector<nlohmann::json>& lines, std::vector<PlannedRequest>& plan,
+                           PlanSummary& summary, std::string& error);
 
 nlohmann::json summaryJson(const PlanSummary& summary);
 

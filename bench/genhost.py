@@ -6,6 +6,11 @@ arguments write the same file and a figure measured on it can be measured
 again. Every controller is a copy of the board in host_template.json with
 its own identity, its drives in enclosures of 24 slots, its disk groups of
 mixed RAID levels, hot spares and some free drives.
+
+With --it-adapters the host's HBA platform (its `hvk` member) gets as many
+IT adapters, each the default host's IT adapter (tests/fixtures/hvk) with
+its own identity and --it-drives drives: SAS and SATA, hard disks and SSDs,
+in SES enclosures behind one expander each, an expander on each adapter phy.
 """
 
 import argparse
@@ -13,6 +18,12 @@ import copy
 import json
 import os
 import sys
+
+# The HBA side is built with the page builders of the test fixtures, so that
+# the benchmark's adapters are the ones the tests know.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures",
+                                "hvk"))
+import make_fixtures as hvkpages  # noqa: E402
 
 SLOTS_PER_ENCLOSURE = 24
 # Enclosure device ids sit above every drive's, as a backplane's SES device does.
@@ -183,14 +194,97 @@ def make_controller(template, i, drive_count, vd_count):
     return c
 
 
-def generate(controllers, drives, vds, template):
+# IT adapters: an enclosure behind an expander on each of the 16 phys at most,
+# so enclosures grow past 24 slots when there are more than 384 drives.
+IT_PHYS = 16
+# Device handles: the adapter's own device on each phy is 1-16; each
+# enclosure's expander, SEP and drives follow in a block of their own.
+IT_HANDLE_BASE = 0x0020
+IT_ENCLOSURE_BASE = 0x0002  # enclosure handle 1 is the adapter's own
+IT_KINDS = [
+    {"info": hvkpages.SSP_END, "vendor": "HGSTX", "product": "HUS728T8TAL5204", "revision": "C414",
+     "blocks": 15628053168, "rotationRate": 7200, "serial": "VAH"},
+    {"info": hvkpages.SSP_END, "vendor": "TOSHIBX", "product": "KPM6XRUG1T92", "revision": "0102",
+     "blocks": 3750748848, "rotationRate": 1, "serial": "X0E"},
+    {"info": hvkpages.SATA_END, "kind": "sata", "product": "WDCX WD40EFRX-68N32N0",
+     "revision": "82.00A82", "blocks": 7814037168, "rotationRate": 5400, "serial": "WD-"},
+    {"info": hvkpages.SATA_END, "kind": "sata", "product": "Micronix 5300 MTFDDAK960TDS",
+     "revision": "J004", "blocks": 1875385008, "rotationRate": 1, "serial": "223"},
+]
+
+
+def it_topology(adapter, drive_count):
+    enclosures = max(1, min(IT_PHYS, (drive_count + SLOTS_PER_ENCLOSURE - 1) // SLOTS_PER_ENCLOSURE))
+    slots = (drive_count + enclosures - 1) // enclosures
+    base = 0x500062B300000000 + (adapter << 24)
+    t = hvkpages.Topology()
+    handle = IT_HANDLE_BASE
+    dev = 0
+    for e in range(enclosures):
+        expander, sep = handle, handle + 1
+        handle += 2
+        encl = IT_ENCLOSURE_BASE + e
+        exp_address = base + (e << 12) + 0xFFF
+        connector = "C0" if e < 8 else "C1"
+        # The drives on expander phys 8 on, the SEP on the phy after them.
+        t.expander(expander, exp_address, encl, [e], e, connector, num_phys=8 + slots + 1)
+        t.enclosure(encl, base + (e << 12), 0x0001, slots + 1, sep)
+        t.behind(sep, slots, encl, exp_address - 1, hvkpages.SEP_END, expander, 8 + slots, e, connector,
+                 name=exp_address - 1)
+        for slot in range(slots):
+            if dev == drive_count:
+                break
+            kind = IT_KINDS[(dev // KIND_RUN) % len(IT_KINDS)]
+            address = base + (e << 12) + slot + 1
+            target = {"vendor": kind.get("vendor", "ATA"), "product": kind["product"],
+                      "revision": kind["revision"], "serial": "%s%02X%06d" % (kind["serial"], adapter, dev),
+                      "wwn": "0x%X" % (address | 0x0800000000000000), "blocks": kind["blocks"],
+                      "rotationRate": kind["rotationRate"]}
+            if "kind" in kind:
+                target["kind"] = kind["kind"]
+                del target["vendor"]
+            else:
+                target.update({"sasAddress": "0x%X" % address, "attachedSasAddress": "0x%X" % exp_address,
+                               "attachedPhy": 8 + slot})
+            t.behind(handle, slot, encl, address, kind["info"], expander, 8 + slot, e, connector, target)
+            handle += 1
+            dev += 1
+    return t
+
+
+def make_it_adapter(i, drive_count):
+    a = hvkpages.it_adapter(topology=it_topology(i, drive_count))
+    a["_"] = "benchmark IT adapter %d" % i
+    a["minor"] = i
+    a["iocNumber"] = i
+    a["pci"]["bus"] = 0x40 + i
+    return a
+
+
+def make_hvk(adapters, drive_count):
     return {
+        "description": "Benchmark HBA platform: %d IT adapters, %d drives each" % (adapters, drive_count),
+        "platform": hvkpages.platform(),
+        "adapters": [make_it_adapter(i, drive_count) for i in range(adapters)],
+    }
+
+
+def generate(controllers, drives, vds, template, it_adapters=0, it_drives=0):
+    doc = {
         "description": "Benchmark host: %d controllers, %d drives and %d virtual drives each"
                        % (controllers, drives, vds),
         "driver": template["driver"],
         "controllers": [make_controller(template["controller"], i, drives, vds)
                         for i in range(controllers)],
     }
+    if it_adapters:
+        doc["description"] += "; %d IT adapters, %d drives each" % (it_adapters, it_drives)
+        doc["hvk"] = make_hvk(it_adapters, it_drives)
+    else:
+        # Said outright, so that the host stays without HBA adapters whatever
+        # the built-in host has.
+        doc["hvk"] = {"description": "not the hypervisor: no HBA adapter", "platform": {"brisan": False}}
+    return doc
 
 
 def main(argv):
@@ -199,17 +293,23 @@ def main(argv):
     ap.add_argument("--controllers", type=int, default=8)
     ap.add_argument("--drives", type=int, default=240, help="drives per controller")
     ap.add_argument("--vds", type=int, default=64, help="virtual drives per controller")
+    ap.add_argument("--it-adapters", type=int, default=0, help="IT adapters of the HBA platform")
+    ap.add_argument("--it-drives", type=int, default=240, help="drives per IT adapter")
     ap.add_argument("-o", "--output", required=True, help="the scenario file to write")
     args = ap.parse_args(argv)
-    if not 1 <= args.controllers <= 64:
-        ap.error("--controllers must be 1 to 64")
+    if not (0 if args.it_adapters else 1) <= args.controllers <= 64:
+        ap.error("--controllers must be 1 to 64 (0 with IT adapters)")
+    if not 0 <= args.it_adapters <= 64:
+        ap.error("--it-adapters must be 0 to 64")
+    if not 1 <= args.it_drives <= 2048:
+        ap.error("--it-drives must be 1 to 2048")
     if not 1 <= args.drives <= 2048:
         ap.error("--drives must be 1 to 2048")
     if not 0 <= args.vds <= 240:
         ap.error("--vds must be 0 to 240")
     with open(template_path()) as f:
         template = json.load(f)
-    doc = generate(args.controllers, args.drives, args.vds, template)
+    doc = generate(args.controllers, args.drives, args.vds, template, args.it_adapters, args.it_drives)
     tmp = args.output + ".tmp"
     with open(tmp, "w") as f:
         json.dump(doc, f, indent=1)

@@ -1,7 +1,9 @@
 // tovrane-microbench: the hot paths a large report goes through, one at a
 // time: parsing a command text, the drive rows of a 240-drive controller,
-// writing them as JSON and as a text table, objects of many members, and XML
-// escaping.
+// writing them as JSON and as a text table, objects of many members, XML
+// escaping, and one request of the HBA platform stand-in (a SAS device page
+// read by handle and by get-next) on an adapter of 2 drives and of 2,000:
+// what a request costs there must not grow with the drives.
 //
 // The drive rows come from a simulated controller of 240 drives (a host
 // written by bench/genhost.py into a fresh state folder), read once; the
@@ -17,7 +19,20 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "cli/Parser/PrsdObj/CmdObject.h"
+#include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "platform/hvk/HvkPlatform.h"
+#if BENCH_HVK_STANDIN
+#include "sim/hvk/HvkSimTest.h"
+#endif
 #include "cli/ThUtil/ThPrint.h"
 #include "cli/Thm/TaskhandManager.h"
 #include "cli/TknZer/GrammarActions.h"
@@ -273,6 +288,114 @@ void BM_XmlEncodeIntoArea(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_XmlEncodeIntoArea)->Arg(2047);
+
+// ---- one request of the HBA platform stand-in ------------------------------------------------
+#if BENCH_HVK_STANDIN
+
+// A session of the stand-in on a host of one IT adapter with `drives` drives
+// (bench/genhost.py), its channel open; the handles of its SAS device pages.
+class HvkAdapter {
+  public:
+    explicit HvkAdapter(int drives) {
+        char dir[] = "/tmp/tovrane-microbench-hvk.XXXXXX";
+        if (!mkdtemp(dir)) {
+            problem_ = "no temporary folder";
+            return;
+        }
+        dir_ = dir;
+        const std::string scenario = dir_ + "/host.json";
+        const std::string generate = "python3 '" BENCH_SOURCE_DIR "/genhost.py' --controllers 0 --it-adapters 1 "
+                                     "--it-drives " + std::to_string(drives) + " -o '" + scenario + "'";
+        if (std::system(generate.c_str()) != 0) {
+            problem_ = "genhost.py failed";
+            return;
+        }
+        std::ifstream in(scenario);
+        const nlohmann::json host = nlohmann::json::parse(in, nullptr, false);
+        if (host.is_discarded()) {
+            problem_ = "the scenario does not read back";
+            return;
+        }
+        for (auto it = host["hvk"]["adapters"][0]["pages"]["15/0x12/0"]["instances"].begin();
+             it != host["hvk"]["adapters"][0]["pages"]["15/0x12/0"]["instances"].end(); ++it)
+            handles_.push_back(static_cast<U16>(std::stoul(it.key(), nullptr, 0)));
+        std::sort(handles_.begin(), handles_.end());
+        try {
+            hvksim::startSession(dir_ + "/state", scenario);
+        } catch (const std::exception& e) {
+            problem_ = e.what();
+            return;
+        }
+        hvk::HvkMgmtSignature sig = qjcore::QJMakeSignature(qjit::ItDriverProfile(), 0);
+        if (hvk::hvk_MgmtUserInit(&sig, 0, &handle_) != 0 || hvk::hvk_MgmtUserBegin(handle_) != 0)
+            problem_ = "the adapter's channel does not open";
+    }
+    ~HvkAdapter() {
+        if (handle_)
+            hvk::hvk_MgmtUserDestroy(handle_);
+        hvksim::endSession();
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+    HvkAdapter(const HvkAdapter&) = delete;
+    HvkAdapter& operator=(const HvkAdapter&) = delete;
+
+    const std::string& problem() const { return problem_; }
+    size_t devices() const { return handles_.size(); }
+    U16 lastHandle() const { return handles_.back(); }
+    U16 beforeLast() const { return handles_[handles_.size() - 2]; }
+
+    // SAS device page 0 at `address`; its IOCStatus.
+    U16 readDevicePage(U32 address) {
+        U8 message[28] = {};
+        message[0] = KX_MPI2_CONFIG_ACTION_READ_CURRENT;
+        message[3] = KX_MPI2_FUNCTION_CONFIG;
+        message[6] = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE;
+        message[23] = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+        std::memcpy(message + 24, &address, 4);
+        U8 reply[64] = {}, page[128] = {};
+        KX_DRV_NATIVE_MPI_CMD rec;
+        std::memset(&rec, 0, sizeof rec);
+        rec.timeout = 180;
+        rec.replyAddress = reinterpret_cast<uintptr_t>(reply);
+        rec.replySize = sizeof reply;
+        rec.dataReadAddress = reinterpret_cast<uintptr_t>(page);
+        rec.dataReadSize = sizeof page;
+        rec.dataSgeOffset = sizeof message / 4;
+        rec.messageAddress = reinterpret_cast<uintptr_t>(message);
+        hvk::hvk_MgmtUserCallbackInvokeInt(handle_, 0, KX_DRV_CB_MPI_COMMAND, 1, &rec, nullptr);
+        U16 status = 0;
+        std::memcpy(&status, reply + 14, 2);
+        return status;
+    }
+
+  private:
+    std::string dir_;
+    std::string problem_;
+    std::vector<U16> handles_;
+    hvk::HvkMgmtHandle handle_ = 0;
+};
+
+// The last drive's page: by its handle (form 2), or as the get-next answer
+// to the handle before it (form 0), the two ways the library walks devices.
+void BM_HvkDevicePage(benchmark::State& state, bool getNext) {
+    HvkAdapter adapter(static_cast<int>(state.range(0)));
+    if (!adapter.problem().empty() || adapter.devices() < 2) {
+        state.SkipWithError(adapter.problem().empty() ? "too few devices" : adapter.problem().c_str());
+        return;
+    }
+    const U32 address = getNext ? adapter.beforeLast() : 0x20000000u | adapter.lastHandle();
+    if (adapter.readDevicePage(address) != 0) {
+        state.SkipWithError("the stand-in does not answer the page");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(adapter.readDevicePage(address));
+    state.counters["devices"] = static_cast<double>(adapter.devices());
+}
+BENCHMARK_CAPTURE(BM_HvkDevicePage, by_handle, false)->Arg(2)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_HvkDevicePage, get_next, true)->Arg(2)->Arg(2000)->Unit(benchmark::kMicrosecond);
+#endif
 
 // The writers and shared result objects exist before main in the tool.
 struct GlobalConstruction {

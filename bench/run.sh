@@ -13,6 +13,11 @@
 # drives. Uses the build at build/ (./run.sh makes it), which must be a
 # Release or RelWithDebInfo build without sanitizers.
 #
+# The commands of bench/commands-it.txt (shown with "[it] " before them) run
+# on a host of IT adapters alone (the HBA platform's, no RAID controller):
+# their replay also sends the HBA platform calls of the run
+# (hvk-transcript.jsonl) again.
+#
 # The transcript keeps sizes, never data: requests that hand the firmware
 # data are left out of the replay, and reads that also carry input to it are
 # sent with a zeroed input ("withoutData" in the JSON). Rounds (--pairs) by
@@ -42,9 +47,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# RAID hosts: controllers, drives, VDs; IT hosts: adapters, drives.
 case "$size" in
-  tiny) hosts=("2 24 4" "2 48 4"); : "${pairs:=3}" ;;
-  ref) hosts=("8 240 64" "8 480 64"); : "${pairs:=7}" ;;
+  tiny) hosts=("2 24 4" "2 48 4"); it_hosts=("3 24" "3 48"); : "${pairs:=3}" ;;
+  ref) hosts=("8 240 64" "8 480 64"); it_hosts=("8 240" "8 480"); : "${pairs:=7}" ;;
   *) echo "bench/run.sh: --size is tiny or ref" >&2; exit 2 ;;
 esac
 : "${scale_pairs:=$(( pairs < 3 ? pairs : 3 ))}"
@@ -90,19 +96,30 @@ raw="$work/raw.txt"
 
 # The hosts: the size measured and the same with twice the drives. Each
 # starts from a state made once, copied afresh for every run.
+make_host() {  # make_host NAME GENHOST-ARGS...: the host's scenario and state
+  local name=$1
+  shift
+  mkdir -p "$work/host$name/state"
+  python3 "$top/bench/genhost.py" "$@" -o "$work/host$name/scenario.json"
+  TOVRANE_SIM_DIR="$work/host$name/state" TOVRANE_SIM_SCENARIO="$work/host$name/scenario.json" \
+    "$bare" floor --lib "$lib" >/dev/null
+  TOVRANE_SIM_DIR="$work/host$name/state" TOVRANE_SIM_SCENARIO="$work/host$name/scenario.json" \
+    "$bare" settle
+  rm -f "$work/host$name/state/transcript.jsonl" "$work/host$name/state/hvk-transcript.jsonl"
+}
 for h in 0 1; do
   read -r c d v <<<"${hosts[$h]}"
-  mkdir -p "$work/host$h/state"
-  python3 "$top/bench/genhost.py" --controllers "$c" --drives "$d" --vds "$v" -o "$work/host$h/scenario.json"
-  TOVRANE_SIM_DIR="$work/host$h/state" TOVRANE_SIM_SCENARIO="$work/host$h/scenario.json" \
-    "$bare" floor --lib "$lib" >/dev/null
-  rm -f "$work/host$h/state/transcript.jsonl"
+  make_host "$h" --controllers "$c" --drives "$d" --vds "$v"
 done
+it_made=0
 
 fresh() {  # fresh HOST: a run folder holding a copy of the host's state
   rm -rf "$work/run"
   mkdir -m 0700 "$work/run"
   cp "$work/host$1/state/state.json" "$work/run/state.json"
+  if [ -f "$work/host$1/state/hvk-state.json" ]; then
+    cp "$work/host$1/state/hvk-state.json" "$work/run/hvk-state.json"
+  fi
 }
 
 timed() {  # timed HOST LABEL PROGRAM ARGS...: one run, appended to the raw figures
@@ -123,32 +140,58 @@ timed() {  # timed HOST LABEL PROGRAM ARGS...: one run, appended to the raw figu
 
 cmd_index=0
 commands=()
-while IFS= read -r line; do
-  case "$line" in ''|'#'*) continue ;; esac
-  text=${line%% # *}
-  if [ -n "$only" ] && ! [[ "$text" =~ $only ]]; then continue; fi
-  commands+=("$text")
-done <"$top/bench/commands.txt"
+for list in commands.txt commands-it.txt; do
+  prefix=""
+  [ "$list" = commands-it.txt ] && prefix="[it] "
+  while IFS= read -r line; do
+    case "$line" in ''|'#'*) continue ;; esac
+    text="$prefix${line%% # *}"
+    if [ -n "$only" ] && ! [[ "$text" =~ $only ]]; then continue; fi
+    commands+=("$text")
+  done <"$top/bench/$list"
+done
 [ ${#commands[@]} -gt 0 ] || { echo "bench/run.sh: no command matches $only" >&2; exit 2; }
 
 failed=0
 for cmd_text in "${commands[@]}"; do
   cmd_index=$((cmd_index + 1))
-  read -r -a cmd_args <<<"$cmd_text"
+  kind=""
+  run_text=$cmd_text
+  if [[ "$cmd_text" == "[it] "* ]]; then
+    kind=it
+    run_text=${cmd_text#"[it] "}
+    if [ "$it_made" = 0 ]; then
+      for h in 0 1; do
+        read -r c d <<<"${it_hosts[$h]}"
+        make_host "it$h" --controllers 0 --it-adapters "$c" --it-drives "$d"
+      done
+      it_made=1
+    fi
+  fi
+  read -r -a cmd_args <<<"$run_text"
   printf '  %-40s' "$cmd_text" >&2
   # One run for the transcript, whose read requests the replay sends again.
-  if ! timed 0 transcript "$tool" "${cmd_args[@]}"; then failed=1; echo >&2; continue; fi
+  if ! timed "${kind}0" transcript "$tool" "${cmd_args[@]}"; then failed=1; echo >&2; continue; fi
   cp "$work/run/transcript.jsonl" "$work/transcript.$cmd_index.jsonl"
-  "$bare" plan "$work/transcript.$cmd_index.jsonl" "$work/plan.$cmd_index" \
-    >"$work/summary.$cmd_index.json"
+  hvk_transcript=()
+  if [ -n "$kind" ]; then
+    cp "$work/run/hvk-transcript.jsonl" "$work/hvk-transcript.$cmd_index.jsonl"
+    hvk_transcript=("$work/hvk-transcript.$cmd_index.jsonl")
+  fi
+  if ! "$bare" plan "$work/transcript.$cmd_index.jsonl" "$work/plan.$cmd_index" "${hvk_transcript[@]}" \
+       >"$work/summary.$cmd_index.json"; then
+    failed=1
+    echo >&2
+    continue
+  fi
   ok=1
   for ((i = 0; i < pairs && ok; i++)); do
     if ((i % 2 == 0)); then order=(tool floor replay); else order=(replay floor tool); fi
     for what in "${order[@]}"; do
       case $what in
-        tool) timed 0 tool "$tool" "${cmd_args[@]}" || ok=0 ;;
-        floor) timed 0 floor "$bare" floor --lib "$lib" || ok=0 ;;
-        replay) timed 0 replay "$bare" replay "$work/plan.$cmd_index" --lib "$lib" || ok=0 ;;
+        tool) timed "${kind}0" tool "$tool" "${cmd_args[@]}" || ok=0 ;;
+        floor) timed "${kind}0" floor "$bare" floor --lib "$lib" || ok=0 ;;
+        replay) timed "${kind}0" replay "$bare" replay "$work/plan.$cmd_index" --lib "$lib" || ok=0 ;;
       esac
       ((ok)) || break
     done
@@ -156,7 +199,7 @@ for cmd_text in "${commands[@]}"; do
   for ((i = 0; i < scale_pairs && ok; i++)); do
     if ((i % 2 == 0)); then order=(0 1); else order=(1 0); fi
     for h in "${order[@]}"; do
-      timed "$h" "host$h" "$tool" "${cmd_args[@]}" || { ok=0; break; }
+      timed "$kind$h" "host$h" "$tool" "${cmd_args[@]}" || { ok=0; break; }
     done
   done
   ((ok)) || failed=1
@@ -164,11 +207,11 @@ for cmd_text in "${commands[@]}"; do
 done
 
 python3 - "$work" "$raw" "$size" "$pairs" "$scale_pairs" "${hosts[0]}" "${hosts[1]}" "$json_out" \
-  "${commands[@]}" <<'PY'
+  "${it_hosts[0]}" "${it_hosts[1]}" "${commands[@]}" <<'PY'
 import json, statistics, sys
 
-work, raw, size, pairs, scale_pairs, host0, host1, json_out = sys.argv[1:9]
-commands = sys.argv[9:]
+work, raw, size, pairs, scale_pairs, host0, host1, json_out, it_host0, it_host1 = sys.argv[1:11]
+commands = sys.argv[11:]
 
 runs = {}
 for line in open(raw):
@@ -235,6 +278,10 @@ def f(v, fmt):
 c0, d0, v0 = host0.split()
 print("Host: %s controllers x %s drives x %s VDs (x2 drives: %s drives); %s rounds, %s for x2; "
       "floor %s ms" % (c0, d0, v0, host1.split()[1], pairs, scale_pairs, f(median(floor_ms), "%.1f")))
+if any(c.startswith("[it] ") for c in commands):
+    a0, ad0 = it_host0.split()
+    print("[it] host: %s IT adapters x %s drives (x2 drives: %s drives), no RAID controller"
+          % (a0, ad0, it_host1.split()[1]))
 head = ("Command", "ms", "xFloor", "xReplay", "Reqs", "Rereads", "NotRep", "PeakMB", "x2Drv", "Misses")
 width = max([len(head[0])] + [len(r["command"]) for r in rows])
 fmt = "%-" + str(width) + "s %9s %7s %8s %6s %8s %7s %7s %6s  %s"
@@ -246,12 +293,16 @@ for r in rows:
                  f(r["peakMB"], "%.1f"), f(r["doubleDrives"], "%.2f"), ",".join(r["misses"]) or "-"))
 print("xFloor, xReplay, x2Drv: medians of per-round time ratios. Reqs: library calls of one run; "
       "Rereads: reads of a record already read in the run; NotRep: requests the replay leaves out "
-      "(they changed the host or carried data to it). Misses: replay > 1.5, floor > 3 (/call show all J) "
+      "(they changed the host or carried data to it; of the HBA platform also its file and program "
+      "calls). Misses: replay > 1.5, floor > 3 (/call show all J) "
       "or > 1.5 (help), x2 > 2.2, mem >= 20 MB, repeats.")
 
 if json_out:
     doc = {"size": size, "host": {"controllers": int(c0), "drives": int(d0), "vds": int(v0)},
-           "doubledDrives": int(host1.split()[1]), "rounds": int(pairs), "scaleRounds": int(scale_pairs),
+           "doubledDrives": int(host1.split()[1]),
+           "itHost": {"adapters": int(it_host0.split()[0]), "drives": int(it_host0.split()[1]),
+                      "doubledDrives": int(it_host1.split()[1])},
+           "rounds": int(pairs), "scaleRounds": int(scale_pairs),
            "floorMs": median(floor_ms), "commands": rows}
     with open(json_out, "w") as out:
         json.dump(doc, out, indent=1)

@@ -36,6 +36,7 @@ enum KX_MPI2_CONFIG_EXTPAGE_TYPE : U8 {
     KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE = 0x15,
     KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_IO_UNIT = 0x1B,
     KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE = 0x1D,
+    KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_LINK = 0x1E,
     KX_MPI2_CONFIG_EXTPAGETYPE_EXT_MANUFACTURING = 26,
     KX_MPI2_CONFIG_EXTPAGETYPE_SECURITY = 31,
     KX_MPI2_CONFIG_EXTPAGETYPE_EKM_HELPER = 0xE1,  // vendor page of key-management support
@@ -1030,11 +1031,13 @@ struct MPI2_CONFIG_PAGE_MAN_9 {
     MPI2_MANPAGE9_RSRC_ENTRY ResourceArray[42];
 };
 
-// Manufacturing page 30 (type 9, number 30; 40 bytes). No reader looks
-// inside it; its body is ours.
+// Manufacturing page 30 (type 9, number 30; 40 bytes): the end-device frame
+// buffering flags; ours: their place right after the header and the rest of
+// the body.
 struct MPI2_CONFIG_PAGE_MAN_30 {
     MPI2_CONFIG_PAGE_HEADER Header;
-    U8 Data[36];  // ours
+    U32 EDFBFlags;  // bit 0 set: frame buffering disabled
+    U8 Data[32];
 };
 
 // IO unit page 0 (type 0, number 0; 20 bytes).
@@ -1174,12 +1177,163 @@ struct MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0 {
     U32 Reserved3;
 };
 
+// SAS expander page 0 (extended 0x11, number 0; 60 bytes; address: get-next
+// or handle form).
+struct MPI2_CONFIG_PAGE_EXPANDER_0 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U8 PhysicalPort;
+    U8 ReportGenLength;
+    U16 EnclosureHandle;
+    U64 SASAddress;
+    U32 DiscoveryStatus;
+    U16 DevHandle;
+    U16 ParentDevHandle;
+    U16 ExpanderChangeCount;
+    U16 ExpanderRouteIndexes;
+    U8 NumPhys;
+    U8 SASLevel;
+    U16 Flags;
+    U16 STPBusInactivityTimeLimit;
+    U16 STPMaxConnectTimeLimit;
+    U16 STP_SMP_NexusLossTime;
+    U16 MaxNumRoutedSasAddresses;
+    U64 ActiveZoneManagerSASAddress;
+    U16 ZoneLockInactivityLimit;
+    U16 Reserved1;
+    U8 TimeToReducedFunc;
+    U8 InitialTimeToReducedFunc;
+    U8 MaxReducedFuncTime;
+    U8 Reserved2;
+};
+
+// SAS expander page 1 (extended 0x11, number 1; 44 bytes): one phy of an
+// expander; address: get-next, or 0x10000000 + phy << 16 + handle.
+struct MPI2_CONFIG_PAGE_EXPANDER_1 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U8 PhysicalPort;
+    U8 Reserved1;
+    U16 Reserved2;
+    U8 NumPhys;
+    U8 Phy;
+    U16 NumTableEntriesProgrammed;
+    U8 ProgrammedLinkRate;
+    U8 HwLinkRate;
+    U16 AttachedDevHandle;
+    U32 PhyInfo;
+    U32 AttachedDeviceInfo;
+    U16 ExpanderDevHandle;
+    U8 ChangeCount;
+    U8 NegotiatedLinkRate;  // low nibble: physical rate; high nibble: logical (EDFB)
+    U8 PhyIdentifier;
+    U8 AttachedPhyIdentifier;
+    U8 Reserved3;
+    U8 DiscoveryInfo;
+    U32 AttachedPhyInfo;
+    U8 ZoneGroup;
+    U8 SelfConfigStatus;
+    U16 Reserved4;
+};
+
+// PCIe device page 0 (extended 0x1D, number 0; 56 bytes; address: get-next
+// or handle form).
+struct MPI26_CONFIG_PAGE_PCIEDEV_0 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U16 Slot;
+    U16 EnclosureHandle;
+    U64 WWID;
+    U16 ParentDevHandle;
+    U8 PortNum;
+    U8 AccessStatus;
+    U16 DevHandle;
+    U8 PhysicalPort;
+    U8 Reserved1;
+    U32 DeviceInfo;  // bits 0-3: 3 NVMe, 4 SCSI device on PCIe
+    U32 Flags;
+    U8 SupportedLinkRates;  // bit 0 2.5 GT/s ... bit 4 32 GT/s
+    U8 MaxPortWidth;
+    U8 NegotiatedPortWidth;
+    U8 NegotiatedLinkRate;  // 2 2.5 GT/s ... 6 32 GT/s
+    U8 EnclosureLevel;
+    U8 Reserved2;
+    U16 Reserved3;
+    U8 ConnectorName[4];
+    U32 Reserved4;
+    U32 Reserved5;
+};
+
+// PCIe device page 2 (extended 0x1D, number 2; 36 bytes): the PCI identity
+// of an NVMe drive.
+struct MPI26_CONFIG_PAGE_PCIEDEV_2 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U16 DevHandle;
+    U8 ControllerResetTO;
+    U8 Reserved1;
+    U32 MaximumDataTransferSize;
+    U32 Capabilities;
+    U16 NOIOB;
+    U16 ShutdownLatency;
+    U16 VendorID;
+    U16 DeviceID;
+    U16 SubsystemVendorID;
+    U16 SubsystemID;
+    U8 RevisionID;
+    U8 Reserved21[3];
+};
+
 // Extended manufacturing page 49 (extended 0x1A, number 49; 16 bytes).
 struct MPI2_CONFIG_PAGE_EXT_MAN_49 {
     MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
     U16 Flags;  // bit 2: the adapter speaks SPDM
     U16 Reserved1;  // ours
     U32 Reserved2;  // ours
+};
+
+// SAS PHY page 2 (extended 0x13, number 2; address: the phy): the phy's
+// event log, NumPhyEvents 8-byte entries from byte 16.
+struct MPI2_SASPHY2_PHY_EVENT {
+    U8 PhyEventCode;
+    U8 Reserved1;
+    U16 Reserved2;
+    U32 PhyEventInfo;
+};
+
+struct MPI2_CONFIG_PAGE_SAS_PHY_2 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U32 Reserved1;
+    U8 NumPhyEvents;
+    U8 Reserved2;
+    U16 Reserved3;
+    MPI2_SASPHY2_PHY_EVENT PhyEvent[1];
+};
+
+// PCIe link page 1 (extended 0x1E, number 1; address 0x10000000 | link):
+// the link's error counters.
+struct MPI26_CONFIG_PAGE_PCIELINK_1 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U32 Reserved1;
+    U32 CorrectableErrorCount;
+    U16 NonFatalErrorCount;
+    U16 Reserved2;
+    U16 FatalErrorCount;
+    U16 Reserved3;
+};
+
+// PCIe link page 2 (extended 0x1E, number 2; address 0x10000000 | link):
+// the link's event log, NumLinkEvents 8-byte entries from byte 16.
+struct MPI26_PCIELINK2_LINK_EVENT {
+    U8 LinkEventCode;
+    U8 Reserved1;
+    U16 Reserved2;
+    U32 LinkEventInfo;
+};
+
+struct MPI26_CONFIG_PAGE_PCIELINK_2 {
+    MPI2_CONFIG_EXTENDED_PAGE_HEADER Header;
+    U32 Reserved1;
+    U8 NumLinkEvents;
+    U8 Reserved2;
+    U16 Reserved3;
+    MPI26_PCIELINK2_LINK_EVENT LinkEvent[1];
 };
 
 // Key-management helper page (extended 0xE1, number 0; 16 bytes).
@@ -1194,6 +1348,17 @@ struct KX_CONFIG_PAGE_EKM_HELPER_0 {
 #pragma pack(pop)
 
 static_assert(sizeof(MPI2_CONFIG_PAGE_IOC_0) == 28);
+static_assert(sizeof(MPI2_SASPHY2_PHY_EVENT) == 8);
+static_assert(offsetof(MPI2_SASPHY2_PHY_EVENT, PhyEventInfo) == 4);
+static_assert(offsetof(MPI2_CONFIG_PAGE_SAS_PHY_2, NumPhyEvents) == 12);
+static_assert(offsetof(MPI2_CONFIG_PAGE_SAS_PHY_2, PhyEvent) == 16);
+static_assert(sizeof(MPI26_CONFIG_PAGE_PCIELINK_1) == 24);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIELINK_1, CorrectableErrorCount) == 12);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIELINK_1, NonFatalErrorCount) == 16);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIELINK_1, FatalErrorCount) == 20);
+static_assert(sizeof(MPI26_PCIELINK2_LINK_EVENT) == 8);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIELINK_2, NumLinkEvents) == 12);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIELINK_2, LinkEvent) == 16);
 static_assert(offsetof(MPI2_CONFIG_PAGE_IOC_0, VendorID) == 12);
 static_assert(offsetof(MPI2_CONFIG_PAGE_IOC_0, DeviceID) == 14);
 static_assert(offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID) == 16);
@@ -1217,6 +1382,7 @@ static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_7, ConnectorInfo) == 36);
 static_assert(sizeof(MPI2_CONFIG_PAGE_MAN_9) == 356);
 static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_9, Flags) == 14);
 static_assert(sizeof(MPI2_CONFIG_PAGE_MAN_30) == 40);
+static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_30, EDFBFlags) == 4);
 static_assert(sizeof(MPI2_CONFIG_PAGE_IO_UNIT_0) == 20);
 static_assert(offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionDefault) == 12);
 static_assert(offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionPersistent) == 16);
@@ -1265,6 +1431,28 @@ static_assert(offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, ChassisSlot) == 28);
 static_assert(offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, EnclosureLevel) == 29);
 static_assert(offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, SEPDevHandle) == 30);
 static_assert(offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, OEMRD) == 32);
+static_assert(sizeof(MPI2_CONFIG_PAGE_EXPANDER_0) == 60);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_0, SASAddress) == 12);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_0, DevHandle) == 24);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_0, NumPhys) == 32);
+static_assert(sizeof(MPI2_CONFIG_PAGE_EXPANDER_1) == 44);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_1, AttachedDevHandle) == 18);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_1, AttachedDeviceInfo) == 24);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_1, NegotiatedLinkRate) == 31);
+static_assert(offsetof(MPI2_CONFIG_PAGE_EXPANDER_1, AttachedPhyIdentifier) == 33);
+static_assert(sizeof(MPI26_CONFIG_PAGE_PCIEDEV_0) == 56);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, WWID) == 12);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, AccessStatus) == 23);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, DevHandle) == 24);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, PhysicalPort) == 26);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, DeviceInfo) == 28);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, SupportedLinkRates) == 36);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, NegotiatedLinkRate) == 39);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, EnclosureLevel) == 40);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_0, ConnectorName) == 44);
+static_assert(sizeof(MPI26_CONFIG_PAGE_PCIEDEV_2) == 36);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_2, VendorID) == 24);
+static_assert(offsetof(MPI26_CONFIG_PAGE_PCIEDEV_2, RevisionID) == 32);
 static_assert(sizeof(MPI2_CONFIG_PAGE_EXT_MAN_49) == 16);
 static_assert(offsetof(MPI2_CONFIG_PAGE_EXT_MAN_49, Flags) == 8);
 static_assert(sizeof(KX_CONFIG_PAGE_EKM_HELPER_0) == 16);

@@ -1,8 +1,10 @@
 #include "sim/common/SimJson.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace simcommon {
 
@@ -183,6 +185,108 @@ std::string hex32(U32 value) {
     for (int i = 0; i < 8; ++i)
         buf[2 + i] = digits[(value >> (28 - 4 * i)) & 0x0F];
     return std::string(buf, sizeof(buf));
+}
+
+namespace {
+
+struct MemberIndexEntry {
+    size_t size = 0;
+    std::unordered_map<std::string, size_t> position;
+    std::vector<std::pair<U64, size_t>> numbered;  // sorted by number
+};
+
+using MemberIndexes = std::unordered_map<const void*, MemberIndexEntry>;
+
+// One per thread, so that lookups from library threads need no lock of
+// their own (the session's lock already orders them against changes). The
+// pointer is plain so that the exit hook, which closes the session after the
+// thread's objects are gone, still finds it (then null) safely.
+thread_local MemberIndexes* tIndexes = nullptr;
+
+struct MemberIndexesReaper {
+    ~MemberIndexesReaper() {
+        delete tIndexes;
+        tIndexes = nullptr;
+    }
+};
+
+MemberIndexes& memberIndexes() {
+    thread_local MemberIndexesReaper reaper;
+    (void)reaper;
+    if (tIndexes == nullptr)
+        tIndexes = new MemberIndexes();
+    return *tIndexes;
+}
+
+const MemberIndexEntry& indexOf(const Json& obj) {
+    MemberIndexEntry& e = memberIndexes()[&obj];
+    if (e.size == obj.size() && e.position.size() == obj.size())
+        return e;
+    e = MemberIndexEntry();
+    e.size = obj.size();
+    size_t i = 0;
+    for (auto it = obj.begin(); it != obj.end(); ++it, ++i) {
+        e.position.emplace(it.key(), i);
+        U64 n = 0;
+        if (parseUnsigned(Json(it.key()), n))
+            e.numbered.emplace_back(n, i);
+    }
+    std::sort(e.numbered.begin(), e.numbered.end());
+    return e;
+}
+
+}  // namespace
+
+const Json* findMember(const Json& obj, const std::string& key) {
+    if (!obj.is_object())
+        return nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const MemberIndexEntry& e = indexOf(obj);
+        auto at = e.position.find(key);
+        if (at == e.position.end())
+            return nullptr;
+        const auto& member = *(obj.get_ref<const Json::object_t&>().begin() +
+                               static_cast<std::ptrdiff_t>(at->second));
+        if (member.first == key)
+            return &member.second;
+        forgetIndex(obj);  // the members moved: build it again
+    }
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+Json* findMember(Json& obj, const std::string& key) {
+    return const_cast<Json*>(findMember(static_cast<const Json&>(obj), key));
+}
+
+std::string nextNumberedKey(const Json& obj, U64 after, bool fromStart, U64 limit) {
+    if (!obj.is_object())
+        return std::string();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const MemberIndexEntry& e = indexOf(obj);
+        auto at = fromStart ? e.numbered.begin()
+                            : std::upper_bound(e.numbered.begin(), e.numbered.end(),
+                                               std::make_pair(after, ~size_t(0)));
+        if (at == e.numbered.end() || at->first > limit)
+            return std::string();
+        const auto& member = *(obj.get_ref<const Json::object_t&>().begin() +
+                               static_cast<std::ptrdiff_t>(at->second));
+        U64 n = 0;
+        if (parseUnsigned(Json(member.first), n) && n == at->first)
+            return member.first;
+        forgetIndex(obj);
+    }
+    return std::string();
+}
+
+void forgetIndex(const Json& obj) {
+    if (tIndexes != nullptr)
+        tIndexes->erase(&obj);
+}
+
+void forgetAllIndexes() {
+    if (tIndexes != nullptr)
+        tIndexes->clear();
 }
 
 }  // namespace simcommon

@@ -55,4 +55,21 @@ std::string hex(const U8* bytes, size_t n);
 bool unhex(const std::string& text, std::vector<U8>& out);
 std::string hex32(U32 value);
 
+// Members of the large objects keyed by device handle or phy (page instances,
+// targets) found without ordered_json's linear search, so that a request costs
+// the same on a host of 2 drives or 2,000. An object's index is built on first
+// use and again whenever its member count changed; a hit is checked against
+// the member's own key. Code that removes members of such an object and adds
+// others between two lookups calls forgetIndex on it.
+const Json* findMember(const Json& obj, const std::string& key);
+Json* findMember(Json& obj, const std::string& key);
+// The key of the member whose number (the key read as a number) is the
+// smallest above `after` (any, when `fromStart`) and at most `limit`; empty
+// when there is none. Keys that are not numbers are passed over.
+std::string nextNumberedKey(const Json& obj, U64 after, bool fromStart, U64 limit);
+void forgetIndex(const Json& obj);
+// Drops this thread's indexes: a session's documents are gone, and new ones
+// may take their addresses.
+void forgetAllIndexes();
+
 }  // namespace simcommon

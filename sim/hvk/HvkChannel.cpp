@@ -130,8 +130,8 @@ void deliverRecord(void* to, const uint8_t* from, size_t size, const std::option
 // One MPI request from a native command record or a QUINTO3COMMAND.
 int mpiFromRecord(Session& s, int adapter, const uint8_t* message, uint32_t messageSize,
                   uint64_t reply, uint32_t replySize, uint64_t dataRead, uint32_t dataReadSize,
-                  uint64_t dataWrite, uint32_t dataWriteSize, uint32_t timeout,
-                  TranscriptLine& line) {
+                  uint64_t dataWrite, uint32_t dataWriteSize, uint64_t sense, uint32_t senseSize,
+                  uint32_t timeout, TranscriptLine& line) {
     MpiExchange x;
     x.message = message;
     x.messageSize = messageSize;
@@ -141,6 +141,8 @@ int mpiFromRecord(Session& s, int adapter, const uint8_t* message, uint32_t mess
     x.dataInSize = dataReadSize;
     x.dataOut = reinterpret_cast<const uint8_t*>(dataWrite);
     x.dataOutSize = dataWriteSize;
+    x.sense = reinterpret_cast<uint8_t*>(sense);
+    x.senseSize = sense ? senseSize : 0;
     x.timeout = timeout;
     int err = 0;
     const int rc = answerMpi(s, adapter, x, line, &err);
@@ -229,7 +231,7 @@ int nodeIoctl(int fd, unsigned long request, void* argument) {
             return mpiFromRecord(s, adapter, arg + KX_DRV_QUINTO3COMMAND_HEAD, cmd.dataSgeOffset * 4,
                                  cmd.replyAddress, cmd.replySize, cmd.dataReadAddress,
                                  cmd.dataReadSize, cmd.dataWriteAddress, cmd.dataWriteSize,
-                                 cmd.timeout, line);
+                                 cmd.senseAddress, cmd.senseSize, cmd.timeout, line);
         }
         default:
             // Event and diagnostic requests are not taught yet.
@@ -422,14 +424,16 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
         KX_DRV_NATIVE_MPI_CMD cmd;
         std::memcpy(&cmd, rec, sizeof cmd);
         if (cmd.dataSgeOffset > 256 || cmd.replySize > 0xFFFFFFFFULL ||
-            cmd.dataReadSize > 0xFFFFFFFFULL || cmd.dataWriteSize > 0xFFFFFFFFULL)
+            cmd.dataReadSize > 0xFFFFFFFFULL || cmd.dataWriteSize > 0xFFFFFFFFULL ||
+            cmd.senseSize > 0xFFFFFFFFULL)
             return refuse(EINVAL);
         return hvksim::mpiFromRecord(
             s, ch->adapter, reinterpret_cast<const uint8_t*>(cmd.messageAddress),
             static_cast<uint32_t>(cmd.dataSgeOffset * 4), cmd.replyAddress,
             static_cast<uint32_t>(cmd.replySize), cmd.dataReadAddress,
             static_cast<uint32_t>(cmd.dataReadSize), cmd.dataWriteAddress,
-            static_cast<uint32_t>(cmd.dataWriteSize), cmd.timeout, line);
+            static_cast<uint32_t>(cmd.dataWriteSize), cmd.senseAddress,
+            static_cast<uint32_t>(cmd.senseSize), cmd.timeout, line);
     }
     hvksim::CallKey key;
     key.kind = "invoke";
@@ -465,8 +469,22 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
             hvksim::deliverRecord(rec + 12, params + 12, 20, fault);
             break;
         }
+        case KX_DRV_CB_DEVICE_MAP: {
+            // The host's target id and bus of a device handle; a device the
+            // driver keeps from the host stays unmapped.
+            KX_DRV_DEVICE_MAP map;
+            std::memcpy(&map, rec, sizeof map);
+            uint32_t target = KX_DRV_DEVICE_NOT_MAPPED, bus = KX_DRV_DEVICE_NOT_MAPPED;
+            if (!hvksim::hostTargetOf(a, map.devHandle, &target, &bus))
+                target = bus = KX_DRV_DEVICE_NOT_MAPPED;
+            line["devHandle"] = hvksim::hex16(map.devHandle);
+            map.targetId = target;
+            map.bus = bus;
+            hvksim::deliverRecord(rec + 12, reinterpret_cast<uint8_t*>(&map) + 12, 12, fault);
+            break;
+        }
         default:
-            // Declared but not taught yet (events, device map, diagnostics).
+            // Declared but not taught yet (events, diagnostics).
             return refuse(EOPNOTSUPP);
     }
     finishLine(s, line, 0, 0, fault);

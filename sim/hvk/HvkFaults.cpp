@@ -46,6 +46,18 @@ int errnoOf(const Json& v) {
     return 0;
 }
 
+// "02/04/01": sense key, ASC and ASCQ in hex; empty when it is not that.
+std::vector<uint8_t> senseTriple(const Json& v) {
+    if (!v.is_string())
+        return {};
+    unsigned k = 0, a = 0, q = 0;
+    char end = 0;
+    const std::string t = v.get<std::string>();
+    if (std::sscanf(t.c_str(), "%2x/%2x/%2x%c", &k, &a, &q, &end) != 3 || k > 0x0F)
+        return {};
+    return {static_cast<uint8_t>(k), static_cast<uint8_t>(a), static_cast<uint8_t>(q)};
+}
+
 }  // namespace
 
 // "T/N" for a standard page, "15/0xEE/N" for an extended one: the key of
@@ -93,37 +105,51 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         simcommon::checkKnownKeys(
             r,
             {"kind", "adapter", "minor", "callback", "ioctl", "function", "pageKey", "action",
-             "opcode", "program", "call", "times", "iocStatus", "logInfo", "errno", "noReply",
-             "shortData", "hostile", "beginFails", "inCOSFails", "output", "exitStatus"},
+             "opcode", "devHandle", "program", "call", "times", "iocStatus", "logInfo", "errno",
+             "noReply", "shortData", "hostile", "beginFails", "inCOSFails", "output", "exitStatus",
+             "transferCount", "sense", "senseCode", "scsiStatus", "noAutosense", "sasStatus"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
         for (const char* k : {"adapter", "minor", "callback", "ioctl", "function", "action",
                               "opcode", "call", "times", "iocStatus", "logInfo", "shortData",
-                              "exitStatus"})
+                              "exitStatus", "devHandle", "transferCount"})
             simcommon::checkUnsigned(r, k, k == std::string("iocStatus")   ? 0xFFFF
+                                           : k == std::string("devHandle") ? 0xFFFF
                                            : k == std::string("ioctl")     ? 0xFFFFFFFFULL
                                            : k == std::string("logInfo")   ? 0xFFFFFFFFULL
                                            : k == std::string("callback")  ? 0xFFFFFFFFULL
                                            : k == std::string("shortData") ? 0xFFFFFFFFULL
+                                           : k == std::string("transferCount") ? 0xFFFFFFFFULL
                                                                            : 0xFFFFFF,
                                      at);
+        for (const char* k : {"senseCode", "scsiStatus", "sasStatus"})
+            simcommon::checkUnsigned(r, k, 0xFF, at);
+        if (r.contains("sense") && senseTriple(r["sense"]).empty())
+            throw ScenarioError(at + ".sense: \"KK/AA/QQ\" (sense key, ASC, ASCQ in hex)");
+        if (r.contains("scsiStatus") && (num(r, "scsiStatus") == 0 || num(r, "scsiStatus") == 2))
+            throw ScenarioError(at + ".scsiStatus: a status other than GOOD and CHECK CONDITION");
         if (r.contains("pageKey") && canonicalPageKey(text(r, "pageKey")).empty())
             throw ScenarioError(at + ".pageKey: not a page key (\"1/0\", \"15/0x12/0\")");
         if (r.contains("errno") && errnoOf(r["errno"]) == 0)
             throw ScenarioError(at + ".errno: not an error number");
-        for (const char* k : {"noReply", "hostile", "beginFails", "inCOSFails"})
+        for (const char* k : {"noReply", "hostile", "beginFails", "inCOSFails", "noAutosense"})
             simcommon::checkBool(r, k, at);
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
         int effects = 0;
         for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",
-                              "inCOSFails", "output", "exitStatus"})
+                              "inCOSFails", "output", "exitStatus", "sense", "scsiStatus",
+                              "noAutosense", "sasStatus"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
         if (r.contains("logInfo") && !r.contains("iocStatus"))
             throw ScenarioError(at + ".logInfo: goes with an iocStatus");
+        if (r.contains("transferCount") && !r.contains("iocStatus"))
+            throw ScenarioError(at + ".transferCount: goes with an iocStatus");
+        if (r.contains("senseCode") && !r.contains("sense"))
+            throw ScenarioError(at + ".senseCode: goes with a sense");
     }
 }
 
@@ -137,7 +163,7 @@ void FaultRules::add(const Json& rules) {
                 rule.match[k] = text(r, k);
         }
         for (const char* k : {"adapter", "minor", "callback", "ioctl", "function", "action",
-                              "opcode"}) {
+                              "opcode", "devHandle"}) {
             if (r.contains(k))
                 rule.match[k] = num(r, k);
         }
@@ -150,6 +176,10 @@ void FaultRules::add(const Json& rules) {
             e.iocStatus = static_cast<uint16_t>(num(r, "iocStatus"));
             e.logInfo = static_cast<uint32_t>(num(r, "logInfo"));
             e.name = "iocStatus " + hex16(*e.iocStatus) + " logInfo " + hex32(e.logInfo);
+            if (r.contains("transferCount")) {
+                e.transferCount = static_cast<uint32_t>(num(r, "transferCount"));
+                e.name += " transferCount " + std::to_string(*e.transferCount);
+            }
         } else if (r.contains("errno")) {
             e.err = errnoOf(r["errno"]);
             e.name = "errno " + std::to_string(e.err);
@@ -168,6 +198,20 @@ void FaultRules::add(const Json& rules) {
         } else if (flag(r, "inCOSFails")) {
             e.inCOSFails = true;
             e.name = "inCOSFails";
+        } else if (r.contains("sense")) {
+            e.sense = senseTriple(r["sense"]);
+            if (r.contains("senseCode"))
+                e.senseCode = static_cast<uint8_t>(num(r, "senseCode"));
+            e.name = "sense " + text(r, "sense");
+        } else if (r.contains("scsiStatus")) {
+            e.scsiStatus = static_cast<uint8_t>(num(r, "scsiStatus"));
+            e.name = "scsiStatus " + std::to_string(*e.scsiStatus);
+        } else if (flag(r, "noAutosense")) {
+            e.noAutosense = true;
+            e.name = "noAutosense";
+        } else if (r.contains("sasStatus")) {
+            e.sasStatus = static_cast<uint8_t>(num(r, "sasStatus"));
+            e.name = "sasStatus " + std::to_string(*e.sasStatus);
         } else if (r.contains("output") || r.contains("exitStatus")) {
             if (r.contains("output"))
                 e.output = text(r, "output");
@@ -194,7 +238,8 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
             continue;
         if (differs("adapter", key.adapter) || differs("callback", key.callback) ||
             differs("ioctl", key.ioctl) || differs("function", key.function) ||
-            differs("action", key.action) || differs("opcode", key.opcode))
+            differs("action", key.action) || differs("opcode", key.opcode) ||
+            differs("devHandle", key.devHandle))
             continue;
         if (m.contains("minor")) {
             Session& s = session();

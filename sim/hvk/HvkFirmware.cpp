@@ -1,5 +1,6 @@
 // The adapters' firmware: MPI 2.6 request messages and their replies (IOC
-// FACTS, PORT FACTS, CONFIG, IO UNIT CONTROL), judged as the firmware would.
+// FACTS, PORT FACTS, CONFIG, IO UNIT CONTROL, the SCSI, SATA, SMP and NVMe
+// pass-through requests and SEP requests), judged as the firmware would.
 // Every reply carries IOCStatus at bytes 14-15 and IOCLogInfo at 16-19; a
 // refused request changes nothing.
 #include <errno.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "sim/hvk/HvkFlash.h"
 #include "sim/hvk/HvkSim.h"
 
 namespace hvksim {
@@ -20,6 +22,19 @@ constexpr uint16_t kStatusInvalidField = 0x0007;
 constexpr uint16_t kStatusInvalidAction = 0x0020;
 constexpr uint16_t kStatusInvalidPage = 0x0022;
 constexpr uint16_t kStatusInvalidData = 0x0023;
+constexpr uint16_t kStatusDeviceNotThere = 0x0043;
+constexpr uint16_t kStatusDataUnderrun = 0x0045;
+constexpr uint32_t kScsiIoRequestSize = 96;
+constexpr uint32_t kScsiIoReplySize = 52;
+constexpr uint32_t kSataRequestSize = 44, kSataReplySize = 48;
+constexpr uint32_t kSmpRequestHead = 32, kSmpReplyHead = 24;
+constexpr uint32_t kNvmeRequestHead = 32, kNvmeReplySize = 24;
+constexpr uint32_t kSepMessageSize = 32;
+constexpr uint16_t kStatusSmpDataOverrun = 0x0091;
+// SAS statuses of the SMP and SATA replies.
+constexpr uint8_t kSasBadDestination = 0x03;
+// Expander page 1 by handle and phy: 0x10000000 + phy << 16 + handle.
+constexpr uint32_t kExpanderPhyForm = 0x10000000;
 // What a CONFIG request of an adapter that is not ready yet is answered.
 constexpr uint32_t kLogInfoNotReady = 0x000F0001;
 
@@ -72,7 +87,7 @@ std::string instanceFor(const Json& instances, const PageId& id, uint32_t addres
     const uint32_t form = address & KX_MPI2_PAGE_ADDRESS_FORM_MASK;
     auto exact = [&](uint32_t key) {
         const std::string k = hex32(key);
-        return instances.contains(k) ? k : std::string();
+        return simcommon::findMember(instances, k) ? k : std::string();
     };
     if (id.extended()) {
         switch (id.extType) {
@@ -82,22 +97,19 @@ std::string instanceFor(const Json& instances, const PageId& id, uint32_t addres
             case KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER: {
                 const uint32_t handle = address & KX_MPI2_PAGE_ADDRESS_HANDLE_MASK;
                 if (form == KX_MPI2_PAGE_ADDRESS_GET_NEXT_HANDLE) {
-                    // The handle after the one named; 0xFFFF starts the walk.
-                    std::string best;
-                    uint64_t bestHandle = ~0ULL;
-                    for (auto it = instances.begin(); it != instances.end(); ++it) {
-                        uint64_t h = 0;
-                        parseUnsigned(Json(it.key()), h);
-                        if ((handle == 0xFFFF || h > handle) && h < bestHandle) {
-                            bestHandle = h;
-                            best = it.key();
-                        }
-                    }
-                    return best;
+                    // The handle after the one named; 0xFFFF starts the walk
+                    // (expander phys: phy 0 of the next expander).
+                    return simcommon::nextNumberedKey(instances, handle, handle == 0xFFFF, 0xFFFF);
                 }
                 const uint32_t handleForm = id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE
                                                 ? KX_MPI2_ENCLOSURE_PAGE_ADDRESS_HANDLE
                                                 : KX_MPI2_DEVICE_PAGE_ADDRESS_HANDLE;
+                // An expander's phy: the handle with the phy above it.
+                if (id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER &&
+                    form == kExpanderPhyForm)
+                    return exact(address & 0x00FFFFFF);
+                if (id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER && form == handleForm)
+                    return exact(handle);  // page 1 by handle alone: its phy 0
                 return form == handleForm ? exact(handle) : std::string();
             }
             case KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY:
@@ -127,10 +139,11 @@ PageRef findPage(Json& adapter, const PageId& id, uint32_t address) {
         return ref;
     ref.page = &*page;
     if (page->contains("instances")) {
-        const std::string k = instanceFor((*page)["instances"], id, address);
+        Json& all = (*page)["instances"];
+        const std::string k = instanceFor(all, id, address);
         if (k.empty())
             return PageRef();
-        ref.holder = &(*page)["instances"][k];
+        ref.holder = simcommon::findMember(all, k);
     } else {
         ref.holder = &*page;
     }
@@ -293,6 +306,9 @@ void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLin
                 (*ref.holder)[which] = hexed;
                 s.unsaved = true;
             }
+            if (!nvram && id.extended() && id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT &&
+                id.number == 1)
+                s.unsaved |= phyStateFromIoUnit1(adapter);  // HvkPhys.cpp
             answerHeader(kept);
             *transferred = static_cast<uint32_t>(page.size());
             break;
@@ -388,6 +404,231 @@ void answerPortFacts(const Json& adapter, const uint8_t* m,
         r.status(kStatusInvalidField, 0);
 }
 
+// SCSI IO: the target at the request's device handle answers its CDB; data
+// in as far as the request's DataLength and the buffer go, a shorter answer
+// reported as an underrun with its TransferCount, sense into the driver's
+// sense buffer after CHECK CONDITION. A fault may answer for the drive
+// (sense, another SCSI status, sense lost) or for the adapter (an IOCStatus,
+// with the data moved before it when it names a TransferCount).
+void answerScsiIo(const Json& adapter, const MpiExchange& x, const std::optional<FaultEffect>& fault,
+                  Reply& r, uint32_t* transferred) {
+    const uint8_t* m = x.message;
+    r.length = kScsiIoReplySize;
+    r.bytes[0] = m[0];
+    r.bytes[1] = m[1];
+    r.bytes[2] = kScsiIoReplySize / 4;
+    r.bytes[3] = KX_MPI2_FUNCTION_SCSI_IO_REQUEST;
+    if (fault && fault->iocStatus && !fault->transferCount) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return;
+    }
+    const uint32_t cdbLength = std::min<uint32_t>(get16(m + 36) & 0x3F, 32);
+    const uint32_t dataLength = get32(m + 28);
+    ScsiAnswer a;
+    if (!targetAnswers(adapter, get16(m), m[53], m + 64, cdbLength, a)) {
+        r.status(kStatusDeviceNotThere, 0);
+        return;
+    }
+    if (fault && fault->sense) {
+        a.scsiStatus = 0x02;
+        a.data.clear();
+        a.sense = senseData(*targetAt(adapter, get16(m)), (*fault->sense)[0], (*fault->sense)[1],
+                            (*fault->sense)[2]);
+        if (fault->senseCode)
+            a.sense[0] = *fault->senseCode;
+    } else if (fault && fault->scsiStatus) {
+        a.scsiStatus = *fault->scsiStatus;
+        a.data.clear();
+        a.sense.clear();
+    } else if (fault && fault->noAutosense) {
+        a.scsiStatus = 0x02;
+        a.data.clear();
+    }
+    r.bytes[12] = a.scsiStatus;
+    uint32_t n = 0;
+    if (x.dataIn && (get32(m + 60) & 0x03000000) == 0x02000000) {
+        n = static_cast<uint32_t>(std::min<size_t>({a.data.size(), dataLength, x.dataInSize}));
+        if (fault && fault->shortData)
+            n = std::min(n, *fault->shortData);
+        if (fault && fault->transferCount)
+            n = std::min(n, *fault->transferCount);
+        if (n)
+            std::memcpy(x.dataIn, a.data.data(), n);
+    }
+    *transferred = n;
+    put32(r.bytes + 20, n);
+    if (fault && fault->noAutosense) {
+        r.bytes[13] = 0x02;  // autosense failed
+    } else if (!a.sense.empty()) {
+        const uint32_t senseCount = std::min<uint32_t>(static_cast<uint32_t>(a.sense.size()),
+                                                       x.senseSize);
+        if (senseCount) {
+            std::memcpy(x.sense, a.sense.data(), senseCount);
+            r.bytes[13] = 0x01;  // autosense valid
+        } else {
+            r.bytes[13] = 0x02;  // autosense failed: nowhere to put it
+        }
+        put32(r.bytes + 24, senseCount);
+    }
+    if (fault && fault->iocStatus) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return;
+    }
+    r.status(a.scsiStatus == 0 && n < dataLength && !a.data.empty() ? kStatusDataUnderrun : 0, 0);
+}
+
+// The head of a SATA or NVMe reply (DevHandle, MsgLength, Function and the
+// request's word at 4); false when a fault's IOCStatus answers instead.
+bool deviceReplyHead(Reply& r, const uint8_t* m, uint32_t size, uint8_t function,
+                     const std::optional<FaultEffect>& fault) {
+    r.length = size;
+    std::memcpy(r.bytes, m, 2);
+    r.bytes[2] = static_cast<uint8_t>(size / 4);
+    r.bytes[3] = function;
+    std::memcpy(r.bytes + 4, m + 4, 2);
+    if (fault && fault->iocStatus) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return false;
+    }
+    return true;
+}
+
+// Data in as far as the answer, the request's length and the buffer go.
+uint32_t deliverIn(const MpiExchange& x, const std::vector<uint8_t>& data, uint32_t dataLength,
+                   const std::optional<FaultEffect>& fault) {
+    if (!x.dataIn)
+        return 0;
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>({data.size(), dataLength, x.dataInSize}));
+    if (fault && fault->shortData)
+        n = std::min(n, *fault->shortData);
+    if (n)
+        std::memcpy(x.dataIn, data.data(), n);
+    return n;
+}
+
+// SATA pass-through: the command FIS to the SATA drive at DevHandle, the
+// device's status FIS in the reply; data in when PassthroughFlags say read.
+void answerSata(const Json& adapter, const MpiExchange& x, const std::optional<FaultEffect>& fault,
+                Reply& r, uint32_t* transferred) {
+    const uint8_t* m = x.message;
+    if (!deviceReplyHead(r, m, kSataReplySize, KX_MPI2_FUNCTION_SATA_PASSTHROUGH, fault))
+        return;
+    AtaAnswer a;
+    if (!ataAnswers(adapter, get16(m), m + 24, a)) {
+        r.status(kStatusDeviceNotThere, 0);
+        return;
+    }
+    const uint16_t flags = get16(m + 4);
+    const uint32_t dataLength = get32(m + 20);
+    const uint32_t n = (flags & 0x0004) ? deliverIn(x, a.data, dataLength, fault) : 0;
+    *transferred = n;
+    r.bytes[13] = fault && fault->sasStatus ? *fault->sasStatus : 0;
+    std::memcpy(r.bytes + 20, a.statusFis, sizeof a.statusFis);
+    put32(r.bytes + 44, n);
+}
+
+// SMP pass-through: the request frame follows the 32-byte message (request
+// data immediate); the response goes in the reply from byte 24, as far as
+// the reply buffer goes (0x0091 when it holds less than the response).
+void answerSmp(const Json& adapter, const MpiExchange& x, const std::optional<FaultEffect>& fault,
+               Reply& r, uint8_t* bigReply, uint32_t* replyLength) {
+    const uint8_t* m = x.message;
+    r.length = kSmpReplyHead;
+    r.bytes[0] = m[0];
+    r.bytes[1] = m[1];
+    r.bytes[2] = kSmpReplyHead / 4;
+    r.bytes[3] = KX_MPI2_FUNCTION_SMP_PASSTHROUGH;
+    if (fault && fault->iocStatus) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return;
+    }
+    const uint32_t requestLength = get16(m + 4);
+    if (!(m[0] & 0x80) || kSmpRequestHead + requestLength > x.messageSize) {
+        r.status(kStatusInvalidField, 0);  // only immediate request data is taken
+        return;
+    }
+    uint64_t address = 0;
+    for (int i = 7; i >= 0; --i)
+        address = address << 8 | m[16 + i];
+    std::vector<uint8_t> response;
+    if (fault && fault->sasStatus) {
+        r.bytes[13] = *fault->sasStatus;
+        return;
+    }
+    if (!smpAnswers(adapter, address, m + kSmpRequestHead, requestLength, response)) {
+        r.bytes[13] = kSasBadDestination;
+        return;
+    }
+    if (fault && fault->shortData && response.size() > *fault->shortData)
+        response.resize(*fault->shortData);
+    put16(r.bytes + 4, static_cast<uint32_t>(response.size()));
+    const uint32_t room = x.replySize > kSmpReplyHead ? x.replySize - kSmpReplyHead : 0;
+    const uint32_t n = std::min<uint32_t>(room, static_cast<uint32_t>(response.size()));
+    std::memcpy(bigReply, r.bytes, kSmpReplyHead);
+    std::memcpy(bigReply + kSmpReplyHead, response.data(), n);
+    *replyLength = kSmpReplyHead + n;
+    if (n < response.size())
+        r.status(kStatusSmpDataOverrun, 0);
+}
+
+// NVMe encapsulated: the submission-queue entry after the 32-byte message to
+// the NVMe drive at DevHandle; the completion entry goes to the error
+// response buffer when the command fails or the request asks for it.
+void answerNvme(const Json& adapter, const MpiExchange& x, const std::optional<FaultEffect>& fault,
+                Reply& r, uint32_t* transferred) {
+    const uint8_t* m = x.message;
+    if (!deviceReplyHead(r, m, kNvmeReplySize, KX_MPI2_FUNCTION_NVME_ENCAPSULATED, fault))
+        return;
+    const uint32_t commandLength = get16(m + 4);
+    if (commandLength > 128 || kNvmeRequestHead + commandLength > x.messageSize) {
+        r.status(kStatusInvalidField, 0);
+        return;
+    }
+    NvmeAnswer a;
+    if (!nvmeAnswers(adapter, get16(m), m + kNvmeRequestHead, commandLength, a)) {
+        r.status(kStatusDeviceNotThere, 0);
+        return;
+    }
+    const uint16_t flags = get16(m + 26);
+    const uint32_t dataLength = get32(m + 28);
+    *transferred = (flags & 0x0002) && a.status == 0 ? deliverIn(x, a.data, dataLength, fault) : 0;
+    // The completion entry: command id, phase bit and status in dword 3.
+    uint8_t completion[16] = {0};
+    std::memcpy(completion + 12, m + kNvmeRequestHead + 2, 2);
+    put16(completion + 14, static_cast<uint32_t>(a.status) << 1 | 0x0001);
+    const bool wanted = a.status != 0 || (flags & 0x0020);
+    if (wanted && x.sense && x.senseSize) {
+        std::memcpy(x.sense, completion, std::min<uint32_t>(x.senseSize, sizeof completion));
+        put16(r.bytes + 20, 1);  // ErrorResponseCount
+    }
+}
+
+// SEP request: the slot status of an enclosure processor's slot.
+void answerSep(Session& s, Json& adapter, const uint8_t* m, const std::optional<FaultEffect>& fault,
+               Reply& r) {
+    r.length = kSepMessageSize;
+    std::memcpy(r.bytes, m, 2);
+    r.bytes[2] = kSepMessageSize / 4;
+    r.bytes[3] = KX_MPI2_FUNCTION_SCSI_ENCLOSURE_PROCESSOR;
+    r.bytes[4] = m[4];
+    r.bytes[5] = m[5];
+    std::memcpy(r.bytes + 28, m + 28, 4);
+    if (fault && fault->iocStatus) {
+        r.status(*fault->iocStatus, fault->logInfo);
+        return;
+    }
+    uint32_t status = 0;
+    bool changed = false;
+    const uint16_t refused = sepRequest(adapter, m, &status, &changed);
+    if (refused) {
+        r.status(refused, 0);
+        return;
+    }
+    if (changed)
+        s.unsaved = true;
+    put32(r.bytes + 20, status);
+}
+
 void answerIoUnitControl(Session& s, Json& adapter, const uint8_t* m,
                          const std::optional<FaultEffect>& fault, Reply& r) {
     KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG reply;
@@ -402,31 +643,10 @@ void answerIoUnitControl(Session& s, Json& adapter, const uint8_t* m,
         r.status(*fault->iocStatus, fault->logInfo);
         return;
     }
-    const uint8_t op = m[0], phy = m[14];
-    // Phy link reset, phy hard reset and clearing a phy's error log.
-    if (op != 0x06 && op != 0x07 && op != 0x08) {
-        r.status(kStatusInvalidField, 0);
-        return;
-    }
-    PageId sasIoUnit0{15, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 0};
-    PageRef unit = findPage(adapter, sasIoUnit0, 0);
-    const std::vector<uint8_t> page = unit.holder ? image(*unit.holder, "current") : std::vector<uint8_t>();
-    if (page.size() <= 12 || phy >= page[12]) {
-        r.status(kStatusInvalidField, 0);
-        return;
-    }
-    if (op == 0x08) {
-        PageId phy1{15, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY, 1};
-        PageRef counters = findPage(adapter, phy1, phy);
-        if (counters.holder) {
-            std::vector<uint8_t> p = image(*counters.holder, "current");
-            if (p.size() >= 28 && std::any_of(p.begin() + 12, p.begin() + 28, [](uint8_t b) { return b; })) {
-                std::fill(p.begin() + 12, p.begin() + 28, 0);
-                (*counters.holder)["current"] = simcommon::hex(p.data(), p.size());
-                s.unsaved = true;
-            }
-        }
-    }
+    // The phy operations (HvkPhys.cpp).
+    const uint16_t refused = phyControl(s, adapter, m[0], m[14]);
+    if (refused)
+        r.status(refused, 0);
 }
 
 // The transcript's view of the requests that are not CONFIG: what names the
@@ -445,6 +665,7 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 line["opcode"] = hex8(m[64]);
                 line["dataLength"] = get32(m + 28);
                 key->opcode = m[64];
+                key->devHandle = get16(m);
             }
             break;
         case KX_MPI2_FUNCTION_SATA_PASSTHROUGH:
@@ -455,6 +676,7 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 line["opcode"] = hex8(m[26]);
                 line["dataLength"] = get32(m + 20);
                 key->opcode = m[26];
+                key->devHandle = get16(m);
             }
             break;
         case KX_MPI2_FUNCTION_NVME_ENCAPSULATED:
@@ -464,14 +686,16 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 line["nvmeOpcode"] = hex8(m[32]);
                 line["dataLength"] = get32(m + 28);
                 key->opcode = m[32];
+                key->devHandle = get16(m);
             }
             break;
         case KX_MPI2_FUNCTION_SMP_PASSTHROUGH:
             if (n >= 24) {
                 line["sasAddress"] = simcommon::hex(m + 16, 8);
                 line["port"] = m[1];
-                if (x.dataOut && x.dataOutSize >= 2)
-                    line["smpFunction"] = hex8(x.dataOut[1]);
+                // The frame follows the message (request data immediate).
+                if (n >= 34)
+                    line["smpFunction"] = hex8(m[33]);
             }
             break;
         case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
@@ -489,6 +713,7 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 line["devHandle"] = hex16(get16(m));
                 line["enclosureHandle"] = hex16(get16(m + 30));
                 line["slot"] = get16(m + 28);
+                key->devHandle = get16(m);
             }
             break;
         case KX_MPI2_FUNCTION_FW_UPLOAD:
@@ -561,6 +786,14 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
         return 0;  // the reply's IOCStatus keeps what the caller preset
     Reply r;
     uint32_t transferred = 0;
+    // An SMP response may be longer than the reply kept here.
+    std::vector<uint8_t> smpReply;
+    uint32_t smpReplyLength = 0;
+    auto tooShort = [&](uint32_t replyLength) {
+        r.length = replyLength;
+        r.bytes[3] = function;
+        r.status(kStatusInvalidField, 0);
+    };
     switch (function) {
         case KX_MPI2_FUNCTION_IOC_FACTS:
             answerIocFacts(*adapter, fault, r);
@@ -577,6 +810,15 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
             }
             answerConfig(s, *adapter, x, line, fault, r, &transferred);
             break;
+        case KX_MPI2_FUNCTION_SCSI_IO_REQUEST:
+            if (x.messageSize < kScsiIoRequestSize) {
+                r.length = kScsiIoReplySize;
+                r.bytes[3] = function;
+                r.status(kStatusInvalidField, 0);
+                break;
+            }
+            answerScsiIo(*adapter, x, fault, r, &transferred);
+            break;
         case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
             if (x.messageSize < 44) {
                 r.length = sizeof(KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG);
@@ -585,6 +827,35 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
                 break;
             }
             answerIoUnitControl(s, *adapter, m, fault, r);
+            break;
+        case KX_MPI2_FUNCTION_SATA_PASSTHROUGH:
+            if (x.messageSize < kSataRequestSize)
+                tooShort(kSataReplySize);
+            else
+                answerSata(*adapter, x, fault, r, &transferred);
+            break;
+        case KX_MPI2_FUNCTION_SMP_PASSTHROUGH:
+            if (x.messageSize < kSmpRequestHead) {
+                tooShort(kSmpReplyHead);
+            } else {
+                smpReply.assign(std::max<uint32_t>(x.replySize, kSmpReplyHead), 0);
+                answerSmp(*adapter, x, fault, r, smpReply.data(), &smpReplyLength);
+            }
+            break;
+        case KX_MPI2_FUNCTION_NVME_ENCAPSULATED:
+            if (x.messageSize < kNvmeRequestHead)
+                tooShort(kNvmeReplySize);
+            else
+                answerNvme(*adapter, x, fault, r, &transferred);
+            break;
+        case KX_MPI2_FUNCTION_SCSI_ENCLOSURE_PROCESSOR:
+            if (x.messageSize < kSepMessageSize)
+                tooShort(kSepMessageSize);
+            else
+                answerSep(s, *adapter, m, fault, r);
+            break;
+        case KX_MPI2_FUNCTION_FW_UPLOAD:  // the flash regions (HvkFlash.cpp)
+            answerFwUpload(*adapter, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);
             break;
         default:
             // Not taught yet: the firmware knows no such function.
@@ -595,8 +866,16 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
                      fault && fault->iocStatus ? fault->logInfo : 0);
             break;
     }
+    if (smpReplyLength) {
+        // The reply's status words as the head holds them, then the response.
+        std::memcpy(smpReply.data(), r.bytes, kSmpReplyHead);
+        std::memcpy(x.reply, smpReply.data(), std::min(x.replySize, smpReplyLength));
+        r.length = 0;
+    }
     const uint32_t n = std::min(x.replySize, r.length);
-    if (fault && fault->shortData && !isConfig) {
+    if (fault && fault->shortData && !isConfig && function != KX_MPI2_FUNCTION_SMP_PASSTHROUGH &&
+        function != KX_MPI2_FUNCTION_SATA_PASSTHROUGH &&
+        function != KX_MPI2_FUNCTION_NVME_ENCAPSULATED) {
         std::memcpy(x.reply, r.bytes, std::min(n, *fault->shortData));
     } else {
         std::memcpy(x.reply, r.bytes, n);

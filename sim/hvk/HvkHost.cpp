@@ -141,8 +141,11 @@ void checkAdapter(Json& a, const std::string& at) {
     checkKnownKeys(a,
                    {"minor", "family", "type", "iocNumber", "portNumber", "name", "vendor", "pci",
                     "configSpace", "driverVersion", "biosVersion", "scsiId", "ready", "iocFacts",
-                    "portFacts", "pages", "phys", "devices", "images", "records"},
+                    "portFacts", "pages", "phys", "devices", "images", "records", "targets",
+                    "slotStatus", "phyLoopback", "disabledPhys"},
                    at);
+    checkPhyLoopback(a, at);
+    checkObject(a, "disabledPhys", at);
     if (!a.contains("minor"))
         throw ScenarioError(at + ".minor: every adapter has its minor number");
     checkUnsigned(a, "minor", 1023, at);
@@ -243,6 +246,29 @@ void checkAdapter(Json& a, const std::string& at) {
     checkArray(a, "phys", 64, at);
     checkArray(a, "devices", 1024, at);
     checkObject(a, "images", at);
+    checkObject(a, "slotStatus", at);
+    checkTargets(a, at);
+}
+
+// The SAS device pages other than the adapter's own device on each of its
+// phys (handles 1 to the SAS IO unit's phy count), which the driver does
+// not count as attached.
+U32 attachedSasDevices(const Json& adapter) {
+    const Json& pages = member(adapter, "pages");
+    const Json& sasDevices = member(member(pages, "15/0x12/0"), "instances");
+    if (!sasDevices.is_object())
+        return 0;
+    std::vector<uint8_t> ioUnit;
+    unsigned ownPhys = 0;
+    if (imageBytes(member(member(pages, "15/0x10/0"), "current"), ioUnit) && ioUnit.size() > 12)
+        ownPhys = ioUnit[12];
+    U32 n = 0;
+    for (auto it = sasDevices.begin(); it != sasDevices.end(); ++it) {
+        uint64_t handle = 0;
+        if (!parseUnsigned(it.key(), handle) || handle == 0 || handle > ownPhys)
+            ++n;
+    }
+    return n;
 }
 
 }  // namespace
@@ -330,6 +356,8 @@ bool resetAdapter(Json& adapter) {
             reset(page);
         }
     }
+    // Phys disabled or enabled in NVRAM's SAS IO unit page 1 (HvkPhys.cpp).
+    changed |= phyStateFromIoUnit1(adapter);
     return changed;
 }
 
@@ -396,10 +424,8 @@ void fillIocInfo(const Session& s, const Json& adapter, uint32_t handleWord, uin
     info.info.subsystemVendorId = static_cast<U32>(num(pci, "subsystemVendorId", 0x1F3C));
     // The devices the adapter reports: its SAS device pages, unless the host lists them.
     const Json& devices = member(adapter, "devices");
-    const Json& sasDevices = member(member(member(adapter, "pages"), "15/0x12/0"), "instances");
-    info.info.numDevicesAttached = devices.is_array()      ? static_cast<U32>(devices.size())
-                                   : sasDevices.is_object() ? static_cast<U32>(sasDevices.size())
-                                                            : 0;
+    info.info.numDevicesAttached =
+        devices.is_array() ? static_cast<U32>(devices.size()) : attachedSasDevices(adapter);
     info.info.mpiVersion = static_cast<U32>(num(facts, "fwVersion"));
     info.info.biosVersion = static_cast<U32>(num(adapter, "biosVersion"));
     simcommon::putText(info.info.driverVersion, sizeof info.info.driverVersion,

@@ -124,6 +124,7 @@ void clockFromHost(const Session& s) {
 
 void openSession(Global& g) {
     Session& s = g.session;
+    simcommon::forgetAllIndexes();
     s.owner = simcommon::processId();
     s.dir = g.testFolderSet ? g.testFolder : simcommon::stateDirFromEnvironment();
     s.open = true;
@@ -151,8 +152,7 @@ void openSession(Global& g) {
             source = isJsonText(scenario) ? "the test's scenario" : scenario;
             s.hvk = hvkOfScenario(readScenario(scenario));
         } else {
-            // The built-in host has no `hvk` member yet.
-            s.hvk = Json();
+            s.hvk = Json::parse(builtinHvkText());
         }
     }
     try {
@@ -232,6 +232,7 @@ void closeSession(Global& g, std::unique_lock<std::recursive_mutex>& held) {
     simFdsDropAll();
     s.faults.clear();
     s.hvk = Json();
+    simcommon::forgetAllIndexes();
     s.open = false;
 }
 
@@ -458,6 +459,16 @@ std::vector<std::string> transcript(size_t from) {
     }
     std::fclose(f);
     return lines;
+}
+
+bool pullDevice(int minor, uint16_t handle) {
+    std::lock_guard<std::recursive_mutex> held(sessionMutex());
+    Session& s = session();
+    Json* a = adapterAt(s, adapterByMinor(s, minor));
+    if (!a || !removeDevice(*a, handle))
+        return false;
+    s.unsaved = true;
+    return true;
 }
 
 std::string state() {

@@ -43,6 +43,7 @@ struct CallKey {
     std::string pageKey;    // CONFIG: the page's key
     int action = -1;        // CONFIG action
     int opcode = -1;        // CDB byte 0
+    int devHandle = -1;     // device requests: the device handle addressed
     std::string program;    // proc: argv[0]
 };
 
@@ -59,6 +60,13 @@ struct FaultEffect {
     bool inCOSFails = false;
     std::optional<std::string> output;  // program output instead of the program's
     std::optional<int> exitStatus;
+    // Device requests: what the device answers instead of its own answer.
+    std::optional<uint32_t> transferCount;  // with iocStatus: data delivered up to it
+    std::optional<std::vector<uint8_t>> sense;  // key, ASC, ASCQ: CHECK CONDITION
+    std::optional<uint8_t> senseCode;           // the sense's response code, if not the target's
+    std::optional<uint8_t> scsiStatus;          // a status other than GOOD, without data
+    bool noAutosense = false;                   // CHECK CONDITION whose sense was not returned
+    std::optional<uint8_t> sasStatus;           // SMP and SATA: the reply's SASStatus
 };
 
 class FaultRules {
@@ -145,6 +153,9 @@ std::string canonicalPageKey(const std::string& key);
 void writePageHeader(uint8_t* page, const PageId& id, uint8_t version, uint8_t attribute,
                      uint32_t words);
 
+// The `hvk` member of the built-in host (the stand-in without a scenario).
+const char* builtinHvkText();
+
 // The host document.
 const Json& platformFacts(const Session& s);  // hvk.platform, or an empty object
 Json* adapterAt(Session& s, int position);
@@ -169,10 +180,84 @@ struct MpiExchange {
     uint32_t dataInSize = 0;
     const uint8_t* dataOut = nullptr;  // host to adapter
     uint32_t dataOutSize = 0;
+    uint8_t* sense = nullptr;  // the driver's sense buffer for SCSI IO
+    uint32_t senseSize = 0;
     uint32_t timeout = 0;
 };
 // Returns 0, or -1 with *err set when the call itself fails.
 int answerMpi(Session& s, int adapter, const MpiExchange& x, TranscriptLine& line, int* err);
+
+// What a target behind the adapter answers to one CDB.
+struct ScsiAnswer {
+    uint8_t scsiStatus = 0;
+    std::vector<uint8_t> data;   // data in, already cut to the CDB's allocation length
+    std::vector<uint8_t> sense;  // after CHECK CONDITION
+    uint32_t allocation = 0;     // the CDB's allocation length, 0 when it has none
+};
+// The target at `handle` of the adapter's `targets` answers; false when the
+// adapter has no target there.
+bool targetAnswers(const Json& adapter, uint16_t handle, uint8_t lun, const uint8_t* cdb,
+                   uint32_t cdbLength, ScsiAnswer& out);
+// Checks an adapter's `targets` member; throws ScenarioError.
+void checkTargets(const Json& adapter, const std::string& at);
+// The target at `handle`, or null.
+const Json* targetAt(const Json& adapter, uint16_t handle);
+// Fixed or descriptor sense data in the target's format.
+std::vector<uint8_t> senseData(const Json& target, uint8_t key, uint8_t asc, uint8_t ascq);
+
+// What a SATA drive answers to a host-to-device command FIS: the 20-byte
+// device-to-host status FIS and the data in; false when no SATA drive is at
+// the handle.
+struct AtaAnswer {
+    uint8_t statusFis[20] = {0};
+    std::vector<uint8_t> data;
+};
+bool ataAnswers(const Json& adapter, uint16_t handle, const uint8_t* fis, AtaAnswer& out);
+
+// What an NVMe drive answers to a submission-queue entry: the completion
+// status (status code type << 8 | status code) and the data in; false when
+// no NVMe drive is at the handle.
+struct NvmeAnswer {
+    uint16_t status = 0;
+    std::vector<uint8_t> data;
+};
+bool nvmeAnswers(const Json& adapter, uint16_t handle, const uint8_t* command, uint32_t length,
+                 NvmeAnswer& out);
+
+// An expander's answer to an SMP request frame (CRC excluded, SAS-2 layouts);
+// false when no expander of the adapter has that SAS address.
+bool smpAnswers(const Json& adapter, uint64_t sasAddress, const uint8_t* request,
+                uint32_t length, std::vector<uint8_t>& response);
+
+// The current image of one instance of an instanced page ("15/0x12/0",
+// instance 0x13); false when there is none.
+bool pageInstance(const Json& adapter, const std::string& key, uint32_t instance,
+                  std::vector<uint8_t>& out);
+
+// IO UNIT CONTROL of the adapter's phys (operation, phy): 0 when done, or
+// the IOCStatus that refuses it (0x0007: an unknown operation or phy).
+uint16_t phyControl(Session& s, Json& adapter, uint8_t operation, uint8_t phy);
+// After SAS IO unit page 1's current values were written: a phy whose
+// PhyFlags bit 3 is set becomes disabled (IO unit page 0 PhyFlags 0x08, rate
+// "phy disabled", nothing attached), and the devices only it reached leave
+// the adapter; a phy cleared again gets them back. What was taken is kept in
+// the adapter's `disabledPhys`. Also run by a hard reset, which may make
+// NVRAM's page 1 current. True when the adapter changed.
+bool phyStateFromIoUnit1(Json& adapter);
+// Checks an adapter's `phyLoopback` member; throws ScenarioError.
+void checkPhyLoopback(const Json& adapter, const std::string& at);
+// SEP requests (function 0x18) by enclosure handle and slot: a slot's status
+// as kept in the adapter's `slotStatus`, or the IOCStatus that refuses it.
+// A write changes the adapter (and returns true in *changed).
+uint16_t sepRequest(Json& adapter, const uint8_t* message, uint32_t* slotStatus, bool* changed);
+
+// Takes the device at `handle` out of the adapter (device page, target,
+// expander phy attachment); false when there is none.
+bool removeDevice(Json& adapter, uint16_t handle);
+
+// The host's view of a device handle (callback 23): its target id and bus,
+// or false for a device the driver keeps hidden or does not know.
+bool hostTargetOf(const Json& adapter, uint16_t handle, uint32_t* target, uint32_t* bus);
 
 // PCI configuration space of the adapter (256 bytes), hostile when asked.
 void configSpace(const Json& adapter, bool hostile, uint8_t (&out)[256]);

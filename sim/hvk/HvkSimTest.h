@@ -54,6 +54,11 @@ uint64_t clockMs();
 // library's callback 24 is called back on a platform thread of its own.
 void raiseNewEvents(int minor = -1);
 
+// A device leaves the adapter at `minor` as a pulled drive does: its SAS or
+// PCIe device page, its target and its expander phy's attachment go (the
+// slot stays, empty). False when the adapter has no device at `handle`.
+bool pullDevice(int minor, uint16_t handle);
+
 // The transcript lines of the folder (all sessions, oldest first) from line
 // `from` on, each the JSON text of one platform call.
 std::vector<std::string> transcript(size_t from = 0);

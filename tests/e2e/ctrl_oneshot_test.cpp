@@ -22,6 +22,12 @@ constexpr const char* kPrStart = "0x01070400";
 constexpr const char* kPrStop = "0x01070500";
 constexpr const char* kPrStatus = "0x01070100";
 
+// The built-in host without its IT adapter: patrol read is a RAID command,
+// so /call reaches only the RAID boards here.
+std::string raidOnlyHost() {
+    return std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
+}
+
 std::string bareController() {
     return std::string(TOVRANE_FIXTURES) + "/sim/maint/bare_controller.json";
 }
@@ -216,7 +222,7 @@ TEST(CtrlPatrolRead, RefusalsWithoutStatusTextUseTheirOwnWords) {
 }
 
 TEST(CtrlPatrolRead, AllControllersEachGetTheirBlock) {
-    SimHost host;
+    SimHost host(raidOnlyHost());
     const e2e::RunResult r = host.run({"/call", "start", "pr", "J"}, kT0);
     EXPECT_XML_OK(r);
     json doc;

@@ -103,11 +103,14 @@ TEST(CtrlShowAll, ReportsMatchTheirGoldenFilesInTextAndJson) {
     const std::string foreign = fixture("foreign/whole_group_and_spare.json");
     const std::string links = fixture("showall/linkconfig_support_codes.json");
     const std::string power = fixture("showall/power_saving_variants.json");
+    // /call show all of the RAID boards alone: the built-in host without its
+    // IT adapter.
+    const std::string raidOnly = fixture("raid_only.json");
     const Case cases[] = {
         {"c0_show_all", {"/c0", "show", "all"}, "", 0},
         {"c1_show_all", {"/c1", "show", "all"}, "", 0},
         {"no_pack_show_all", {"/c1", "show", "all"}, noPackHost(), 0},
-        {"call_show_all", {"/call", "show", "all"}, "", 0},
+        {"call_show_all", {"/call", "show", "all"}, raidOnly, 0},
         {"foreign_show_all", {"/c0", "show", "all"}, foreign, 0},
         {"foreign_show_all_noforeign", {"/c0", "show", "all", "noforeign"}, foreign, 0},
         {"oem3_show_all", {"/c0", "show", "all"}, oemHost(), 0},
@@ -244,7 +247,7 @@ TEST(CtrlShowAll, TheDetailedStatusShowsTheLastFailureOnly) {
 TEST(CtrlShowAll, OneControllersFailureDoesNotCarryOverToTheNext) {
     const json faults =
         json::array({{{"cmdType", 1}, {"cmd", 11}, {"ctrlId", 0}, {"status", "0x8100"}}});
-    const auto r = runOn({"/call", "show", "all", "J"}, "", faults);
+    const auto r = runOn({"/call", "show", "all", "J"}, fixture("raid_only.json"), faults);
     const auto b = blocks(r);
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[0]["Command Status"]["Status"], "Failure");

@@ -39,15 +39,23 @@ json statusOf(const json& block) {
 }
 
 TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
+    // The event counters are refused on every controller: by the RAID
+    // processor of the two RAID boards, and by the HBA side on the IT
+    // adapter (/c2), each in its own words.
+    const std::pair<int, std::string> raid0 = {0, "Un-supported Command"};
+    const std::pair<int, std::string> raid1 = {1, "Un-supported Command"};
+    const std::pair<int, std::string> it2 = {2, "Un-supported command"};
     struct Case {
         std::vector<std::string> args;
-        std::vector<int> controllers;
+        std::vector<std::pair<int, std::string>> controllers;  // controller, description
     };
     const Case cases[] = {
-        {{"/call", "show", "eventcounters", "J"}, {0, 1}},
-        {{"/c0", "show", "eventcounters", "J"}, {0}},
-        {{"/c1", "show", "eventcounters", "J"}, {1}},
-        {{"/c0,1", "show", "eventcounters", "J"}, {0, 1}},
+        {{"/call", "show", "eventcounters", "J"}, {raid0, raid1, it2}},
+        {{"/c0", "show", "eventcounters", "J"}, {raid0}},
+        {{"/c1", "show", "eventcounters", "J"}, {raid1}},
+        {{"/c2", "show", "eventcounters", "J"}, {it2}},
+        {{"/c0,1", "show", "eventcounters", "J"}, {raid0, raid1}},
+        {{"/c0,2", "show", "eventcounters", "J"}, {raid0, it2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -56,10 +64,9 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
         ASSERT_EQ(b.size(), c.controllers.size()) << r.out;
         for (size_t i = 0; i < b.size(); ++i) {
             json s = statusOf(b[i]);
-            // The event counters are refused by their processor on every controller.
-            EXPECT_EQ(s["Controller"], c.controllers[i]);
+            EXPECT_EQ(s["Controller"], c.controllers[i].first);
             EXPECT_EQ(s["Status"], "Failure");
-            EXPECT_EQ(s["Description"], "Un-supported Command");
+            EXPECT_EQ(s["Description"], c.controllers[i].second);
         }
         EXPECT_EQ(r.exitCode, 255);
     }
@@ -116,19 +123,24 @@ TEST(Dispatch, AControllerThatFailsItsReadinessReadIsInvisible) {
     const json faults = json::array({{{"opcode", "0x010E8481"}, {"ctrlId", 0}, {"status", 3}}});
     auto r = runOn({"/call", "show", "J"}, "", faults, &simDir);
     auto b = blocks(r);
-    ASSERT_EQ(b.size(), 1u) << r.out;
+    ASSERT_EQ(b.size(), 2u) << r.out;
+    // The numbers close up: the controller numbered 0 is the one at library
+    // index 3, and the IT adapter after it is numbered 1.
     EXPECT_EQ(statusOf(b[0])["Controller"], 0);
-    // The controller numbered 0 is the one at library index 3.
+    EXPECT_EQ(b[0]["Response Data"]["Product Name"], "KX RAID 9540-8i") << r.out;
+    EXPECT_EQ(statusOf(b[1])["Controller"], 1);
+    EXPECT_EQ(b[1]["Response Data"]["Product Name"], "HBA 9600-16i") << r.out;
+    EXPECT_EQ(r.exitCode, 0);
     bool infoReadOnIndex3 = false;
     for (const json& line : e2e::transcript(simDir))
         if (line.value("opcode", "") == "0x01010000")
             infoReadOnIndex3 = infoReadOnIndex3 || line.value("ctrlId", -1) == 3;
     EXPECT_TRUE(infoReadOnIndex3);
 
-    auto missing = runOn({"/c1", "show", "J"}, "", faults);
+    auto missing = runOn({"/c2", "show", "J"}, "", faults);
     b = blocks(missing);
     ASSERT_EQ(b.size(), 1u) << missing.out;
-    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 1 not found");
+    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 2 not found");
 }
 
 TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {
@@ -148,14 +160,16 @@ TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
     const json faults = json::array({{{"opcode", "0x01010000"}, {"ctrlId", 0}, {"busy", true}}});
     auto r = runOn({"/call", "show", "eventcounters", "J"}, "", faults);
     auto b = blocks(r);
-    ASSERT_EQ(b.size(), 2u) << r.out;
+    ASSERT_EQ(b.size(), 3u) << r.out;
     // Blocks of the run manager name no controller for /call.
     EXPECT_FALSE(statusOf(b[0]).contains("Controller"));
     EXPECT_EQ(statusOf(b[0])["Description"],
               "At least one controller is busy, try after sometime");
-    // The other controller still runs; the last failure is the run's status.
+    // The other controllers still run; the last failure is the run's status.
     EXPECT_EQ(statusOf(b[1])["Controller"], 1);
     EXPECT_EQ(statusOf(b[1])["Description"], "Un-supported Command");
+    EXPECT_EQ(statusOf(b[2])["Controller"], 2);
+    EXPECT_EQ(statusOf(b[2])["Description"], "Un-supported command");
     EXPECT_EQ(r.exitCode, 255);
 
     auto one = runOn({"/c0", "show", "J"}, "", faults);
@@ -198,15 +212,17 @@ TEST(Dispatch, AFailedLibraryExitIsReportedAndDecidesTheExitCode) {
 
 TEST(Dispatch, ALibraryThatNeverStartedIsNotExited) {
     // The start fails, so there is no session to end: each command keeps the
-    // exit code of its own result, and no exit failure is added to it.
+    // exit code of its own result, and no exit failure is added to it. The
+    // IT adapter, found by the HBA library, is then the host's only
+    // controller.
     const json faults = json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 1}}});
     struct Case {
         std::vector<std::string> args;
         int exitCode;
     };
     const Case cases[] = {
-        {{"show", "all"}, 1},  // its drive-list failure
-        {{"/call", "show"}, 1},  // no controller found
+        {{"show", "all"}, 1},    // its drive-list failure
+        {{"/call", "show"}, 0},  // the IT adapter's summary, now /c0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -219,6 +235,12 @@ TEST(Dispatch, ALibraryThatNeverStartedIsNotExited) {
         for (const auto& line : e2e::transcript(simDir))
             EXPECT_NE(line.value("kind", ""), "exit");
     }
+    auto one = runOn({"/call", "show", "J"}, "", faults);
+    auto b = blocks(one);
+    ASSERT_EQ(b.size(), 1u) << one.out;
+    EXPECT_EQ(statusOf(b[0])["Controller"], 0);
+    EXPECT_EQ(statusOf(b[0])["Status"], "Success");
+    EXPECT_EQ(b[0]["Response Data"]["Product Name"], "HBA 9600-16i") << one.out;
 }
 
 TEST(Dispatch, AnApplicationTooOldForTheFirmwareStopsTheCommand) {
@@ -261,7 +283,11 @@ TEST(Dispatch, JsonOfAllControllersIsOneArray) {
     json doc;
     EXPECT_ONE_JSON(r, doc);
     ASSERT_TRUE(doc.contains("Controllers"));
-    EXPECT_EQ(doc["Controllers"].size(), 2u);
+    // The two RAID boards and the IT adapter, each with its own block.
+    ASSERT_EQ(doc["Controllers"].size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(doc["Controllers"][i]["Command Status"]["Controller"], i);
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 }  // namespace

@@ -68,15 +68,21 @@ TEST(FailedSnapshot, AnUnreadableDriveListEndsInAFailureBlockWithTheFirmwareText
     }
 }
 
+// The first RAID board fails its snapshot; the second board and the IT
+// adapter /c2 still report in the same document.
 TEST(FailedSnapshot, OneControllerFailingLeavesTheOtherReportInTheOneDocument) {
     json rule = {{"opcode", kDriveList}, {"ctrlId", 0}, {"call", 1}, {"status", 3}};
     const e2e::RunResult r = e2e::runOnHost({"/call", "show", "J"}, "", json::array({rule}));
     json doc;
     EXPECT_ONE_JSON(r, doc);
-    ASSERT_EQ(doc["Controllers"].size(), 2u) << r.out;
+    ASSERT_EQ(doc["Controllers"].size(), 3u) << r.out;
     EXPECT_EQ(doc["Controllers"][0]["Command Status"]["Status"], "Failure");
     EXPECT_EQ(doc["Controllers"][0]["Command Status"]["Description"], "invalid arguments ");
-    EXPECT_EQ(doc["Controllers"][1]["Command Status"]["Status"], "Success");
-    EXPECT_TRUE(doc["Controllers"][1].contains("Response Data"));
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc["Controllers"][i]["Command Status"]["Controller"], i);
+        EXPECT_EQ(doc["Controllers"][i]["Command Status"]["Status"], "Success");
+        EXPECT_TRUE(doc["Controllers"][i].contains("Response Data"));
+    }
     EXPECT_EQ(r.exitCode, 3);
 }

@@ -165,8 +165,7 @@ TEST(HbaGround, AFailedResetIsAFailureWithoutRows) {
 }
 
 TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"/c2", "show", "J"}, {"/c2", "show", "all", "J"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/c2", "show", "all", "J"}}) {
         const HbaRun run = runOnItHost(args);
         EXPECT_EQ(run.result.exitCode, 255) << run.result.out;
         const json status = blockOf(run.result)["Command Status"];

@@ -448,9 +448,11 @@ TEST(SecurityKey, PassPhraseAsKey) {
     }
 }
 
-// Each controller's run takes the key from the command itself.
+// Each controller's run takes the key from the command itself. The host is
+// the built-in one without its IT adapter, so /call reaches the two RAID
+// boards alone.
 TEST(SecurityKey, EveryController) {
-    e2e::SimHost host;
+    e2e::SimHost host(std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json");
     KeyRun run = keyRun(host, {"/call", "set", "securitykey=" + kKey}, false);
     EXPECT_EQ(run.r.exitCode, 0) << run.r.out;
     EXPECT_TRUE(lockKey(host, 0).contains("key"));

@@ -68,6 +68,23 @@ TEST(SystemShow, ReportsMatchTheirGoldenFilesAndEndZero) {
     }
 }
 
+// The RAID controllers of the built-in host alone read as the tool prints
+// them where no HBA library finds an adapter (the linux binding on a host
+// without the adapter driver runs this too): no IT version, no IT overview.
+TEST(SystemShow, WithoutAnHbaTheReportsHaveNoItPart) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"show"}, {"show", "J"}, {"show", "all"}, {"show", "all", "J"}};
+    for (const auto& args : commands) {
+        const std::string golden = goldenName("raid_only.json", args);
+        SCOPED_TRACE(golden);
+        auto r = runOn(args, "raid_only.json");
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find("IT System Overview"), std::string::npos);
+        EXPECT_GOLDEN(golden, hostNeutral(r));
+    }
+}
+
 TEST(SystemShow, SummaryHasOneRowPerControllerAndTheLegend) {
     auto r = runOn({"show", "J"});
     json block = blockOf(r);
@@ -76,15 +93,18 @@ TEST(SystemShow, SummaryHasOneRowPerControllerAndTheLegend) {
     EXPECT_EQ(status["Status Code"], 0);
     EXPECT_FALSE(status.contains("Controller"));
     json response = block["Response Data"];
-    EXPECT_EQ(response["Number of Controllers"], 2);
+    EXPECT_EQ(response["Number of Controllers"], 3);
     EXPECT_TRUE(response.contains("Host Name"));
     EXPECT_TRUE(response.contains("Operating System "));
-    // Without the HBA libraries neither library answers its version.
-    EXPECT_FALSE(response.contains("Corbelix IT Version"));
+    // The IT library answers its version; the IR library, without adapters
+    // on this host, does not.
+    EXPECT_EQ(response["Corbelix IT Version"], "07.3808.0200.0000");
     EXPECT_FALSE(response.contains("Corbelix IR3 Version"));
+    // The two RAID boards in the RAID rows, the IT adapter in its own.
     EXPECT_EQ(controllersIn(response, "System Overview"), (std::vector<long>{0, 1}));
-    EXPECT_FALSE(response.contains("IT System Overview"));
+    EXPECT_EQ(controllersIn(response, "IT System Overview"), (std::vector<long>{2}));
     EXPECT_EQ(response["System Overview"][0]["Model"], "KXRAID9660-16iTri-Mode");
+    EXPECT_EQ(response["IT System Overview"][0]["Model"], "HBA 9600-16i");
     EXPECT_FALSE(response.contains("Legacy Message"));
 
     auto text = runOn({"show"});
@@ -166,20 +186,22 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
         std::vector<std::string> args;
         std::string scenario;
         json faults;
-        std::vector<long> rows;  // the controllers whose row is shown
+        std::vector<long> rows;    // the RAID controllers whose row is shown
+        std::vector<long> itRows;  // the IT adapters whose row is shown
         const char* status;
         long code;
         const char* description;
         int exitCode;
     };
     const Case cases[] = {
-        // The last controller's failure is the block's; a library status is
-        // judged whole.
-        {"last row, library status",
+        // The last failure is the block's; a library status is judged
+        // whole. The IT adapter /c2 reads fine after the last RAID board.
+        {"last RAID row, library status",
          {"show", "J"},
          "",
          json::array({{{"opcode", "0x03010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
          {0},
+         {2},
          "Failure",
          0x8100,
          "None",
@@ -191,15 +213,30 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"opcode", "0x03010000"}, {"ctrlId", 0}, {"status", 4}}}),
          {1},
+         {2},
          "Failure",
          4,
          "None",
          4},
-        {"show all, last row",
+        // The description is the last row's: on the built-in host the IT
+        // adapter's, which has none; where the failed board is the last
+        // controller, its own.
+        {"show all, last RAID row",
          {"show", "all", "J"},
          "",
          json::array({configRead}),
          {0},
+         {2},
+         "Failure",
+         255,
+         "None",
+         255},
+        {"show all, last row",
+         {"show", "all", "J"},
+         "raid_only.json",
+         json::array({configRead}),
+         {0},
+         {},
          "Failure",
          255,
          "Failed to get Controller Information",
@@ -211,18 +248,21 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"opcode", "0x04010000"}, {"ctrlId", 0}, {"status", 3}}}),
          {1},
+         {2},
          "Failure",
          255,
          "None",
          255},
         // A RAID library that did not start counts no controllers, which is
         // no success; the run ends with the start's status (there is no
-        // session for an exit to end).
+        // session for an exit to end). The IT adapter is then /c0; the
+        // count shows no rows.
         {"library not started",
          {"show", "J"},
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
          {},
+         {0},
          "Failure",
          3,
          "None",
@@ -232,6 +272,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
          {},
+         {0},
          "Failure",
          3,
          "None",
@@ -240,6 +281,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {"show", "ctrlcount", "J"},
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
+         {},
          {},
          "Failure",
          3,
@@ -250,6 +292,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", 12}}}),
          {0},
+         {2},
          "Failure",
          12,
          "device does not exist",
@@ -259,6 +302,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
          {0},
+         {2},
          "Failure",
          0x8100,
          "Failed to get PD Info",
@@ -268,6 +312,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "system/oem_code_3.json",
          json::array({{{"opcode", "0x04010000"}, {"ctrlId", 0}, {"status", "0x8100"}},
                       {{"opcode", "0x02010000"}, {"ctrlId", 0}, {"status", "0x8100"}}}),
+         {},
          {},
          "Failure",
          0x8100,
@@ -281,6 +326,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
         json status = block["Command Status"];
         json response = block["Response Data"];
         EXPECT_EQ(controllersIn(response, "System Overview"), c.rows) << r.out;
+        EXPECT_EQ(controllersIn(response, "IT System Overview"), c.itRows) << r.out;
         EXPECT_EQ(status["Status"], c.status) << r.out;
         EXPECT_EQ(status["Status Code"], c.code);
         EXPECT_EQ(status["Description"], c.description);

@@ -11,6 +11,8 @@
 #include "cli/CpMgmt/CmdPro/ForeignCp.h"
 #include "cli/CpMgmt/CmdPro/HelpCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITRestartCp.h"
+#include "cli/CpMgmt/CmdPro/hba/ITStCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/hba/ITSwCtPrCp.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "cli/CpMgmt/CmdPro/MirrorCp.h"
 #include "cli/CpMgmt/CmdPro/PauseResumeDrvOps.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITSecurity.h"
 #include "cli/CpMgmt/CmdPro/SwCtAlCp.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
@@ -138,44 +139,7 @@ int SwCtAlCp::getPlatformSecurityDetails(json::Object& objPsec) {
         return status;
     const bool versionsRead = readPage(adpP, page52, KX_MFG_EXT_PAGE_PSEC_VERSIONS) == 0;
 
-    objPsec["Security Protocol"] = json::String(kxPlatformSecurityProtocol(
-        page49, versionsRead ? reinterpret_cast<const U8*>(&page52) : nullptr, sizeof(page52)));
-    objPsec["Slot Group count"] = json::Number(page50.NumSlotGroups);
-    objPsec["Slot count"] = json::Number(page50.NumSlots);
-    objPsec["Number of Measurement Algorithm Records"] = json::Number(page51.NumMeasAlgoRecords);
-
-    char names[300];
-    // The page as read holds one measurement record, however many it counts.
-    json::Array measurements;
-    const size_t measHeld = sizeof(page51.MeasAlgoRecords) / sizeof(page51.MeasAlgoRecords[0]);
-    for (size_t i = 0; i < measHeld && i < page51.NumMeasAlgoRecords; ++i) {
-        const MEASUREMENT_ALGORITHM_RECORD& rec = page51.MeasAlgoRecords[i];
-        json::Object row;
-        row["ID"] = json::Number(static_cast<long>(i));
-        row["Specification"] =
-            json::String(rec.MeasSpecification == KX_PSEC_MEAS_SPEC_DMTF ? "DMTF" : "-");
-        std::memset(names, 0, sizeof(names));
-        getMeasurementAlgorithmName(static_cast<U8>(rec.MeasurementHashAlgo & 0xFF), names);
-        row["Algorithm"] = json::String(names);
-        measurements.Insert(row);
-    }
-    objPsec["Measurement Algorithms"] = measurements;
-
-    objPsec["Number of Certificate algorithm records"] = json::Number(page50.NumCertAlgoRecords);
-    json::Array certificates;
-    for (size_t i = 0; i < KX_PSEC_MAX_CERT_ALGO_RECORDS && i < page50.NumCertAlgoRecords; ++i) {
-        const CERTIFICATE_ALGORITHM_RECORD& rec = page50.CertAlgoRec[i];
-        json::Object row;
-        row["SlotGroup No"] = json::Number(static_cast<long>(i));
-        std::memset(names, 0, sizeof(names));
-        getAsymmetricAlgorithmName(rec.BaseAsymAlgo, names);
-        row["Base Algorithm"] = json::String(names);
-        std::memset(names, 0, sizeof(names));
-        getHashAlgorithmName(rec.BaseHashAlgo, names);
-        row["Hash Algorithm"] = json::String(names);
-        certificates.Insert(row);
-    }
-    objPsec["Certificate Algorithms"] = certificates;
+    addPlatformSecurityMembers(page49, page50, page51, versionsRead ? &page52 : nullptr, objPsec);
     DEBUG_LOG(3, "Exiting SwCtAlCp::getPlatformSecurityDetails");
     return 0;
 }

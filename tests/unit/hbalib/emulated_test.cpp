@@ -85,17 +85,17 @@ TEST_P(EmulatedTable, EachOpcodeReachesItsHandler) {
 INSTANTIATE_TEST_SUITE_P(
     Opcodes, EmulatedTable,
     ::testing::Values(OpcodeCase{0x010E0201, QJ_STATUS_INVALID_DATA_SIZE},
-                      OpcodeCase{0x01120600, QJ_STATUS_INVALID_CMD},
-                      OpcodeCase{0x01130200, QJ_STATUS_INVALID_CMD},
+                      OpcodeCase{0x01120600, QJ_STATUS_INVALID_CTRL},
+                      OpcodeCase{0x01130200, QJ_STATUS_INVALID_CTRL},
                       OpcodeCase{0x01300100, QJ_STATUS_INVALID_CMD},
                       OpcodeCase{0x01300200, QJ_STATUS_INVALID_CMD},
                       OpcodeCase{0x01300300, QJ_STATUS_INVALID_CMD},
                       OpcodeCase{0x01400100, QJ_STATUS_INVALID_DATA_SIZE},
-                      OpcodeCase{0x07010000, QJ_STATUS_INVALID_CMD},
-                      OpcodeCase{0x07030000, QJ_STATUS_INVALID_CMD},
+                      OpcodeCase{0x07010000, QJ_STATUS_INVALID_DATA_SIZE},
+                      OpcodeCase{0x07030000, QJ_STATUS_INVALID_DATA_SIZE},
                       OpcodeCase{0x07040000, QJ_STATUS_INVALID_DATA_SIZE},
-                      OpcodeCase{0x0B010000, QJ_STATUS_INVALID_CMD},
-                      OpcodeCase{0x0C010000, QJ_STATUS_INVALID_CMD}));
+                      OpcodeCase{0x0B010000, QJ_STATUS_INVALID_CTRL},
+                      OpcodeCase{0x0C010000, QJ_STATUS_INVALID_DATA_SIZE}));
 
 void readsAPageThroughTheEntry() {
     startLibraryHost("emu", host(Json::array({itAdapter(0)})));

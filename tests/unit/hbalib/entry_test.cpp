@@ -128,7 +128,7 @@ TEST(EntryGateTest, BeforeInitialisation) {
         U8 cmd;
         U32 status;
     } cases[] = {
-        {QJ_SYSTEM_CMD_TYPE, QJ_GET_SYSTEM_HEALTH, QJ_STATUS_INVALID_CMD},  // passes; not served yet
+        {QJ_SYSTEM_CMD_TYPE, QJ_GET_SYSTEM_HEALTH, QJ_STATUS_INVALID_DATA_SIZE},  // passes; the record is checked
         {QJ_CTRL_CMD_TYPE, 5, QJ_STATUS_INVALID_CTRL},   // command 5 of any type passes
         {QJ_LD_CMD_TYPE, 5, QJ_STATUS_INVALID_CTRL},
         {QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, QJ_STATUS_LIB_NOT_INITIALIZED},

@@ -95,6 +95,7 @@ struct Mpi {
     std::vector<uint8_t> reply = std::vector<uint8_t>(256, 0);
     std::vector<uint8_t> dataIn;
     std::vector<uint8_t> dataOut;
+    std::vector<uint8_t> sense;
     int rc = 0;
     int err = 0;
 
@@ -120,6 +121,8 @@ struct Mpi {
         cmd.dataReadSize = dataIn.size();
         cmd.dataWriteAddress = dataOut.empty() ? 0 : reinterpret_cast<uint64_t>(dataOut.data());
         cmd.dataWriteSize = dataOut.size();
+        cmd.senseAddress = sense.empty() ? 0 : reinterpret_cast<uint64_t>(sense.data());
+        cmd.senseSize = sense.size();
         cmd.dataSgeOffset = message.size() / 4;
         cmd.messageAddress = reinterpret_cast<uint64_t>(message.data());
         errno = 0;
@@ -140,6 +143,24 @@ inline Mpi config(uint8_t action, uint8_t type, uint8_t number, uint8_t extType 
     m.message[23] = type;
     std::memcpy(m.message.data() + 24, &address, 4);
     m.dataIn.assign(dataIn, 0);
+    return m;
+}
+
+// A SCSI IO request as the library builds it: a read of `dataIn` bytes to
+// LUN `lun` of the device, with a 256-byte sense buffer.
+inline Mpi scsiRead(uint16_t handle, const std::vector<uint8_t>& cdb, uint32_t dataIn,
+                    uint8_t lun = 0) {
+    Mpi m;
+    m.message.assign(96, 0);
+    std::memcpy(m.message.data(), &handle, 2);
+    m.message[3] = KX_MPI2_FUNCTION_SCSI_IO_REQUEST;
+    std::memcpy(m.message.data() + 28, &dataIn, 4);
+    m.message[36] = static_cast<uint8_t>(cdb.size());
+    m.message[53] = lun;
+    m.message[63] = 0x02;  // Control: read
+    std::memcpy(m.message.data() + 64, cdb.data(), cdb.size());
+    m.dataIn.assign(dataIn, 0);
+    m.sense.assign(256, 0);
     return m;
 }
 
@@ -210,6 +231,26 @@ class DefaultHostTest : public SimTest {
     Library lib_;
     hvk::HvkMgmtHandle h_ = 0;
 };
+
+// Fields of answers: little-endian (MPI), big-endian (SCSI) and text.
+inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return le16(b, at) | static_cast<uint32_t>(le16(b, at + 2)) << 16;
+}
+inline uint64_t le64(const std::vector<uint8_t>& b, size_t at) {
+    return le32(b, at) | static_cast<uint64_t>(le32(b, at + 4)) << 32;
+}
+inline uint64_t be(const std::vector<uint8_t>& b, size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | b[at + i];
+    return v;
+}
+inline std::string str(const std::vector<uint8_t>& b, size_t at, size_t n) {
+    return std::string(b.begin() + at, b.begin() + at + n);
+}
 
 // A page of the host as hex, header included (the stand-in writes it).
 inline std::string zeros(size_t n) {

@@ -127,7 +127,7 @@ TEST_F(Channel, IocInformationCarriesTheAdapterAndItsPciLocation) {
     EXPECT_EQ(info.info.mpiVersion, 0x18000100u);
     EXPECT_EQ(info.info.pciBus[0], 59);
     EXPECT_EQ(info.info.pciDevFunc, 0);
-    EXPECT_STREQ(info.info.driverVersion, "43.100.00.00");
+    EXPECT_STREQ(info.info.driverVersion, "quinto3-43.100.00.00");
     EXPECT_EQ(info.info.numDevicesAttached, 10u);
 }
 

@@ -136,7 +136,10 @@ TEST_F(Faults, TheFaultFileOfTheFolderIsReadWhenASessionOpens) {
 TEST_F(Faults, MalformedRulesAreRefused) {
     for (const char* bad : {R"({"kind":"mpi"})", R"({"kind":"nope","errno":"EIO"})",
                             R"({"errno":"EIO","noReply":true})", R"({"pageKey":"1/x","hostile":true})",
-                            R"({"logInfo":1})"}) {
+                            R"({"logInfo":1})", R"({"sense":"2/4"})", R"({"sense":"12/04/01"})",
+                            R"({"scsiStatus":2})", R"({"transferCount":512})",
+                            R"({"senseCode":"0x7F"})", R"({"sense":"02/04/01","scsiStatus":8})",
+                            R"({"devHandle":"0x10000","noReply":true})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
@@ -163,7 +166,7 @@ TEST_F(Faults, ACommandIsDescribedByItsCdbAndMatchedByItsOpcode) {
         return m;
     };
     EXPECT_EQ(scsi(0x12).iocStatus(), 0x0043);
-    EXPECT_EQ(scsi(0x00).iocStatus(), 0x0001);  // not served yet
+    EXPECT_EQ(scsi(0x00).iocStatus(), 0x0043);  // the expander is no SCSI target
     const std::vector<Json> mpi = linesOf("mpi");
     const Json& inquiry = mpi[mpi.size() - 2];
     EXPECT_EQ(inquiry["function"], "0x00");

@@ -9,6 +9,10 @@ namespace {
 
 using DefaultHost = DefaultHostTest;
 
+uint16_t get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
 TEST_F(DefaultHost, SixteenPhysInTwoConnectors) {
     Mpi mfg5 = readPage(h_, 1, 9, 5);
     ASSERT_EQ(mfg5.iocStatus(), 0);
@@ -26,9 +30,10 @@ TEST_F(DefaultHost, SixteenPhysInTwoConnectors) {
 
 TEST_F(DefaultHost, AnExpanderEnclosureAndADriveOnPhyEight) {
     struct Device {
-        uint16_t slot, enclosure;
+        uint16_t slot, enclosure, handle;
         uint32_t info;
         uint8_t phy;
+        uint64_t address;
     };
     std::vector<Device> devices;
     uint32_t handle = 0xFFFF;
@@ -39,12 +44,25 @@ TEST_F(DefaultHost, AnExpanderEnclosureAndADriveOnPhyEight) {
             break;
         MPI2_CONFIG_PAGE_SAS_DEV_0 page;
         std::memcpy(&page, r.dataIn.data(), sizeof page);
-        devices.push_back({page.Slot, page.EnclosureHandle, page.DeviceInfo, page.PhyNum});
+        devices.push_back({page.Slot, page.EnclosureHandle, page.DevHandle, page.DeviceInfo,
+                           page.PhyNum, page.SASAddress});
         handle = page.DevHandle;
     }
     int sasHdd = 0, sataBehind = 0, sepOrExpander = 0, direct = 0, sasSsd = 0;
     std::vector<int> slots;
+    // The walk starts with the adapter's own device on each phy, at handles
+    // 1-16, each carrying the adapter's address on that phy.
+    ASSERT_GE(devices.size(), 16u);
+    for (int phy = 0; phy < 16; ++phy) {
+        const Device& own = devices[phy];
+        EXPECT_EQ(own.handle, phy + 1);
+        EXPECT_EQ(own.phy, phy);
+        EXPECT_EQ(own.info & 0x6680, 0u);  // an initiator: no target the cache takes
+        EXPECT_EQ(own.address, 0x500062B20A5C4800ULL + phy);
+    }
+    devices.erase(devices.begin(), devices.begin() + 16);
     for (const Device& d : devices) {
+        EXPECT_GT(d.handle, 16);
         if (d.enclosure == 1) {
             ++direct;
             EXPECT_EQ(d.phy, 8);
@@ -76,7 +94,16 @@ TEST_F(DefaultHost, AnExpanderEnclosureAndADriveOnPhyEight) {
     std::memcpy(&e, encl.dataIn.data(), sizeof e);
     EXPECT_EQ(e.NumSlots, 8);
     EXPECT_EQ(e.Flags & 0xF, 1);
-    EXPECT_EQ(e.SEPDevHandle, 0x000A);
+    EXPECT_EQ(e.SEPDevHandle, 0x0012);
+    // The expander behind phys 0-3, by handle and by the walk.
+    for (uint32_t address : {0x20000011u, 0x0000FFFFu}) {
+        Mpi exp = config(1, 15, 0, 0x11, address, 60);
+        exp.send(h_);
+        ASSERT_EQ(exp.iocStatus(), 0) << address;
+        EXPECT_EQ(get16(exp.dataIn.data() + 24), 0x0011);  // DevHandle
+        EXPECT_EQ(get16(exp.dataIn.data() + 26), 0x0001);  // parent: the adapter's phy 0
+        EXPECT_EQ(exp.dataIn[32], 28);                     // NumPhys
+    }
 }
 
 TEST_F(DefaultHost, APendingNvramChangeBecomesCurrentAtAHardReset) {
@@ -107,6 +134,24 @@ TEST_F(DefaultHost, TheFirmwareVersionReadsAsAUserExpects) {
                   facts.FWVersion & 0xFF);
     EXPECT_STREQ(text, "24.00.01.00");
     EXPECT_EQ(facts.IOCCapabilities & 0x1000, 0u);
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+class BuiltinHost : public SimTest {};
+
+// Without a scenario the stand-in is the default host, IT adapter and all.
+TEST_F(BuiltinHost, IsTheDefaultHostFixture) {
+    start(fixture("default-host.json"));
+    const Json fromFixture = Json::parse(hvksim::state());
+    start("");
+    Library lib;
+    ASSERT_NE(lib.open(0), 0u);
+    EXPECT_EQ(Json::parse(hvksim::state()), fromFixture);
 }
 
 }  // namespace

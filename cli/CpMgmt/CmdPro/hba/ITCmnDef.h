@@ -149,9 +149,3 @@ bool hbaControllerAddress(CpController* cpController, int& ctrlType, unsigned in
 constexpr unsigned short kHbaControllerKind = 15;
 constexpr unsigned short kIr3ControllerKind = 16;
 
-template <class T>
-T* createForHbaController(unsigned short controllerType) {
-    if (controllerType != kHbaControllerKind && controllerType != kIr3ControllerKind)
-        return nullptr;
-    return new T();
-}

@@ -1,6 +1,7 @@
 #include "cli/CpMgmt/CmdPro/hba/ITRestartCp.h"
 
 #include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/hba/ITLibCommand.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -8,23 +9,20 @@
 #include "libmods/Logger/DebugFileLogger.h"
 
 ITRestartCp* ITRestartCp::create(unsigned short ctrlType) {
-    return createForHbaController<ITRestartCp>(ctrlType);
+    return createItProcessor<ITRestartCp>(ctrlType);
 }
 
 ArrayList<unsigned short>* ITRestartCp::getSupportedTokenId() {
-    auto* ids = new ArrayList<unsigned short>(1);
-    ids->add(TOKEN_CPID_CTRL_RESTART);
-    return ids;
+    return itSupportedTokenIds(kFrameClass);
 }
 
 int ITRestartCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
-    DEBUG_LOG(INFO, "Entering ITRestartCp::process");
-    const unsigned char displayId = getctrlId();
-    int ctrlType = 0;
-    unsigned int ctrlId = 0;
-    hbaControllerAddress(cpControllerPtr, ctrlType, ctrlId);
+    ItCommand command(parsedObjectPtr);
+    if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command))
+        return -1;
+    const unsigned char displayId = command.displayId;
 
-    const int status = ResetController(cpControllerPtr, parsedObjectPtr, ctrlId);
+    const int status = ResetController(cpControllerPtr, parsedObjectPtr, command.ctrlId);
     json::Array rows;
     json::Object row;
     std::string description;
@@ -42,7 +40,7 @@ int ITRestartCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     // After a failure the block ResetController printed stands; this report
     // changes nothing the user sees.
     handleOuput(status != 0 ? 1 : 0, description);
-    DEBUG_LOG(INFO, "Exiting ITRestartCp::process");
+    itCommonExit(kFrameClass, status);
     return status;
 }
 

@@ -14,6 +14,8 @@ class ParsedObject;
 
 class ITRestartCp : public MWCliRootCp {
   public:
+    static constexpr const char* kFrameClass = "ITRestartCp";
+
     ITRestartCp() = default;
     ~ITRestartCp() override = default;
 

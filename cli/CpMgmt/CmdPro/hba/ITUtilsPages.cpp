@@ -65,16 +65,8 @@ class PageRequest {
 
     int send(int ctrlType, unsigned int ctrlId, U8 flags = QJ_DIR_BOTH,
              U8 selector = kReadOrModify) {
-        QJ_DCMD_INPUT_T input;
-        std::memset(&input, 0, sizeof(input));
-        input.dataTransferLength = size_;
-        input.opCode = KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH;
-        input.flags = flags;
-        input.pData = block_;
-        QJ_LIB_CMD_PARAM_T param =
-            qjLibRequest(QJ_PASSTHRU_CMD_TYPE, QJ_DCMD_PASSTHRU, ctrlId, &input, sizeof(input));
-        param.cmdParam_1b[0] = selector;
-        return sendItLibCommand(ctrlType, param);
+        return sendItFirmwareCommand(ctrlType, ctrlId, KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, flags,
+                                     block_, size_, selector);
     }
 
   private:

@@ -1,15 +1,24 @@
+#include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/common/source/ItCtrlInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "hbalib/src/common/source/ItDeviceCache.h"
+#include "hbalib/src/common/source/ItImages.h"
+#include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjit {
+
+using qjcore::GetField;
+using qjcore::PutField;
 
 namespace {
 
@@ -21,13 +30,6 @@ struct PageBuffer {
     PageBuffer(const PageBuffer&) = delete;
     PageBuffer& operator=(const PageBuffer&) = delete;
 };
-
-template <typename T>
-T field(const U8* page, size_t offset) {
-    T v;
-    std::memcpy(&v, page + offset, sizeof v);
-    return v;
-}
 
 // One page of the record, read into its buffer. A required page's failure
 // ends the build with its status, an optional one's is logged and leaves
@@ -48,6 +50,44 @@ PageStep readStep(PageBuffer& page, const char* allocLine, const char* failLine,
         return {true, 0};
     DebugLog(8, failLine, fn, rval);
     return {false, required || rval == QJ_STATUS_MEMORY_ALLOC_FAILED ? rval : 0};
+}
+
+// The spin-up group of IO unit page 11 (bytes 8 and 9): 0 or the page's
+// status (logged as the caller's); the outputs stay 0 on failure.
+U32 readSpinup(U32 ctrlId, const char* fn, U8* driveCount, U8* delay) {
+    PageBuffer page(sizeof(MPI26_CONFIG_PAGE_IO_UNIT_11));
+    if (page.p == nullptr) {
+        DebugLog(8, "%s: [pIOUnitPage11] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    const U32 rval = GetIoUnitPage11(ctrlId, &page.p);
+    if (rval != 0) {
+        DebugLog(8, "%s: GetIoUnitPage11 failed rval 0x%x", fn, rval);
+        return rval;
+    }
+    *driveCount = page.p[offsetof(MPI26_CONFIG_PAGE_IO_UNIT_11, SpinupGroupParameters)];
+    *delay = page.p[offsetof(MPI26_CONFIG_PAGE_IO_UNIT_11, SpinupGroupParameters) + 1];
+    return 0;
+}
+
+// A sensor's reading in degrees Celsius: Fahrenheit readings converted and
+// held to 0..254, others taken as they are (their low byte).
+U8 celsius(U16 reading, U8 units) {
+    if (units != 1)
+        return static_cast<U8>(reading);
+    const double c = (reading - 32) / 1.8;
+    if (c <= 0)
+        return 0;
+    return c >= 254 ? 254 : static_cast<U8>(c);
+}
+
+// Drives that may spin up within a minute; a count that does not fit the
+// record's byte is reported as the most it can hold rather than cut.
+U8 drivesPerMinute(U8 driveCount, U8 delay) {
+    if (delay == 0)
+        return 0;
+    const U32 perMinute = U32(driveCount) * 60 / delay;
+    return perMinute > 255 ? 255 : static_cast<U8>(perMinute);
 }
 
 // PCIe link rate codes of PCIe IO unit page 1 as the record's speed numbers.
@@ -93,6 +133,211 @@ U32 maxPcieLinkSpeed(U32 ctrlId, U8* speed) {
     return 0;
 }
 
+
+// One image component of the record: an 8-byte name and a version text,
+// every piece appended bounded to the 31 characters the text holds.
+struct Component {
+    KX_FLASH_COMP_INFO* slot;
+    Component(KX_CTRL_INFO* info, const char* name) : slot(&info->imageComponent[info->imageComponentCount]) {
+        std::memset(slot->name, 0, sizeof slot->name);
+        std::memcpy(slot->name, name, std::min(std::strlen(name), sizeof slot->name));
+        std::memset(slot->version, 0, sizeof slot->version);
+    }
+    void append(const char* text) {
+        const size_t used = std::strlen(slot->version);
+        std::snprintf(slot->version + used, sizeof slot->version - used, "%s", text);
+    }
+};
+
+// "NN.NN.NN.NN", most significant byte first.
+std::string dotted(U32 v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2d.%.2d.%.2d.%.2d", int(v >> 24 & 0xFF), int(v >> 16 & 0xFF),
+                  int(v >> 8 & 0xFF), int(v & 0xFF));
+    return text;
+}
+
+// Adds a component while the record has room for one.
+bool roomForComponent(const KX_CTRL_INFO* info) {
+    return info->imageComponentCount < sizeof info->imageComponent / sizeof info->imageComponent[0];
+}
+
+// Step of the record with the image components: the running firmware, the
+// boot images, the package and the NVDATA versions. Sets *psocAllowed when
+// the firmware is new enough to report its PSoC part number. 0 or 0x8015.
+U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* psocAllowed) {
+    const char* fn = "GetCtrlInfoFunc";
+    info->imageComponentCount = 0;
+    char firmware[12] = {};
+    if (GetFirmwareVersion(ctrlId, firmware) == 0) {
+        Component c(info, "APP ");
+        c.append(firmware);
+        ++info->imageComponentCount;
+        int major = 0, minor = 0, unit = 0, dev = 0;
+        if (std::sscanf(firmware, "%d.%d.%d.%d", &major, &minor, &unit, &dev) == 4 && major > 23) {
+            *psocAllowed = true;
+            DebugLog(2, "%s: readPSOC 0x%x", fn, 1u);
+        }
+    }
+
+    bool haveBootVersions = true;
+    if (ctrl->biosVersion == 0) {
+        U32 x86 = 0, efi = 0, fcode = 0;
+        const U32 rval = GetBIOSVersion(ctrlId, &x86, &efi, &fcode);
+        if (rval != 0) {
+            DebugLog(8, "%s: Get BIOS version failed rval1 0x%x", fn, rval);
+            haveBootVersions = false;
+        } else {
+            ctrl->biosVersion = x86;
+            ctrl->efiVersion = efi;
+            ctrl->fcodeVersion = fcode;
+        }
+    }
+    if (haveBootVersions && (ctrl->biosVersion || ctrl->efiVersion || ctrl->fcodeVersion) &&
+        roomForComponent(info)) {
+        Component c(info, "BIOS");
+        if (ctrl->biosVersion)
+            c.append(dotted(ctrl->biosVersion).c_str());
+        if (ctrl->efiVersion) {
+            c.append("_");
+            c.append(dotted(ctrl->efiVersion).c_str());
+        }
+        if (ctrl->fcodeVersion) {
+            char fcode[12];
+            std::snprintf(fcode, sizeof fcode, "%08X", ctrl->fcodeVersion);
+            c.append("_");
+            c.append(fcode);
+        }
+        ++info->imageComponentCount;
+    }
+
+    std::memcpy(info->packageVersion, ctrl->packageVersion, sizeof ctrl->packageVersion);
+
+    PageBuffer page(sizeof(MPI2_CONFIG_PAGE_IO_UNIT_0));
+    PageStep step = readStep(page, "%s: [pIOUnitPage0] Memory alloc failed", "%s: IO Unite Page 0 failed rval 0x%x",
+                             false, [&](U8** p) { return GetIoUnitPage0(ctrlId, p); });
+    if (step.stop != 0)
+        return step.stop;
+    if (step.ok && roomForComponent(info)) {
+        const U32 def = GetField<U32>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionDefault));
+        const U32 persistent = GetField<U32>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionPersistent));
+        Component c(info, "NVDATA");
+        c.append(dotted(def).c_str());
+        if (def != persistent) {
+            c.append(" (D) ");
+            c.append(dotted(persistent).c_str());
+            c.append(" (P)");
+        }
+        ++info->imageComponentCount;
+    }
+    return 0;
+}
+
+// Step of the record with the PSoC: the component from the digits read
+// once. The reads themselves come with the PSoC access over the adapter;
+// until then an adapter has no digits to show.
+void fillPsoc(QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool psocAllowed) {
+    const char* fn = "GetCtrlInfoFunc";
+    if (!ctrl->psocRead) {
+        const bool versionChip = ctrl->pciDeviceId == 0xAC || ctrl->pciDeviceId == 0xAF || ctrl->pciDeviceId == 0xD1;
+        if (!versionChip && !(ctrl->iocFacts.MsgVersion == 0x0206 && psocAllowed))
+            DebugLog(2, "%s: PSOC reading part number is not supported", fn);
+        return;
+    }
+    if (!roomForComponent(info))
+        return;
+    const U8* d = ctrl->psocDigits;
+    char text8[48], text3[16];
+    std::snprintf(text8, sizeof text8, "%d%d%d%d%d%d%d%d", d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+    std::snprintf(text3, sizeof text3, "%d%d%d", d[5], d[6], d[7]);
+    KX_FLASH_COMP_INFO* slot = &info->imageComponent[info->imageComponentCount++];
+    DebugLog(2, "%s: psocFWversion %s", fn, text8);
+    if (std::strtoull(text8, nullptr, 10) == 0)
+        return;
+    std::memset(slot->name, 0, sizeof slot->name);
+    std::memcpy(slot->name, "PSOC", 4);
+    std::memset(slot->version, 0, sizeof slot->version);
+    std::memcpy(slot->version, text8, std::min(std::strlen(text8), sizeof slot->version - 1));
+    std::memset(info->pSoC.partNumber, 0, sizeof info->pSoC.partNumber);
+    std::memcpy(info->pSoC.partNumber, text8, std::min<size_t>(5, std::strlen(text8)));
+    info->pSoC.firmwareVer = static_cast<U16>(std::strtoul(text3, nullptr, 10));
+    info->adapterOperationExt.adapterOperations5.supportPSOCUpdate = 1;
+    info->adapterOperationExt.adapterOperations6.supportPSoCVersionInfo = 1;
+    info->adapterOperationExt.adapterOperations6.supportPSoCPartInfo = 1;
+    DebugLog(2, "%s: pCtrlInfo->pSoC.partNumber %s", fn, reinterpret_cast<const char*>(info->pSoC.partNumber));
+    DebugLog(2, "%s: pCtrlInfo->pSoC.firmwareVer %d", fn, info->pSoC.firmwareVer);
+}
+
+// Manufacturing page 7's connectors: whether enclosures are numbered by
+// their receptacle ids (1 to 8).
+U32 fillEnclosureEnumeration(U32 ctrlId, KX_CTRL_INFO* info) {
+    const char* fn = "GetCtrlInfoFunc";
+    constexpr U32 kMaxReceptacle = 8;
+    PageBuffer page(64);
+    U32 length = 0;
+    PageStep step = readStep(page, "%s: [pMnfPage7] Memory alloc failed", "%s: Error getting Man page 7 0x%x", false,
+                             [&](U8** p) { return GetManufacturingPage7(ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, p, &length); });
+    if (!step.ok)
+        return step.stop;
+    constexpr U32 kCount = 32, kFirst = 36, kEntry = 28, kReceptacle = 21;
+    const U32 count = length > kCount ? page.p[kCount] : 0;
+    for (U32 i = 0; i < count && kFirst + kEntry * (i + 1) <= length; ++i) {
+        const U8 id = page.p[kFirst + kEntry * i + kReceptacle];
+        if (id >= 1 && id <= kMaxReceptacle)
+            info->adapterOperations.supportEnclEnumeration = 1;
+        else
+            DebugLog(8, "%s: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man Page 7 must be between (1..%x)", fn,
+                     id, i, kMaxReceptacle);
+    }
+    return 0;
+}
+
+// Platform security: the SPDM protocol and whether the certificate slot
+// waits to be provisioned. 0 or 0x8015.
+U32 fillPlatformSecurity(U32 ctrlId, const QJ_CTRL* ctrl, KX_CTRL_INFO* info) {
+    const char* fn = "GetCtrlInfoFunc";
+    if ((ctrl->iocFacts.IOCCapabilities & 0x00400000u) == 0)
+        return 0;
+    info->adapterOperationExt.adapterOperations5.supportPlatformSec = 1;
+    PageBuffer page49(16);
+    PageStep step = readStep(page49, "%s: [pMfgPage49] Memory alloc failed", "%s: GetIOCExtMfgPage49 failed rval 0x%x",
+                             false, [&](U8** p) { return GetIOCExtMfgPage49(ctrlId, p); });
+    if (!step.ok)
+        return step.stop;
+    if ((page49.p[8] & 0x04) == 0)
+        return 0;
+    DebugLog(2, "%s: Security Protocol: SPDM", fn);
+    PageBuffer security(4264);
+    if (security.p == nullptr) {
+        DebugLog(8, "%s: [pSecurityPage0] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    const U32 rval = GetSecurityPage0(ctrlId, 0, 0, &security.p);
+    if ((rval & 0x3FFF) == 0x0F || (rval & 0x3FFF) == 0x08)
+        info->adapterStatus2.certificateProvision = 1;
+    return 0;
+}
+
+// Manufacturing page 20 (read from NVRAM): the lowest firmware version the
+// adapter's downgrade gate lets be downloaded.
+void fillDowngradeGate(U32 ctrlId, KX_CTRL_INFO* info) {
+    const char* fn = "GetCtrlInfoFunc";
+    PageBuffer page(12);
+    if (page.p == nullptr) {
+        DebugLog(8, "%s: [pMfgPage20] Memory alloc failed", fn);
+        return;
+    }
+    const U32 rval = qjcore::QJReadPage(ItChannel(), ctrlId, KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, 20, 0, 0, 12,
+                                        KX_MPI2_CONFIG_ACTION_READ_NVRAM, &page.p);
+    if (rval == 0) {
+        info->adapterOperationExt.adapterOperations7.supportFwDowngradeGate = 1;
+        info->minDownloadVersion = GetField<U32>(page.p, 8);
+        DebugLog(2, "%s: Page read SUCCESS (rval=0x%x) MinFwDnldVersion=0x%x", fn, rval, info->minDownloadVersion);
+    } else {
+        DebugLog(8, "%s: Page read FAILED (rval=0x%x)", fn, rval);
+        DebugLog(8, "%s: GetMfgPage20 failed (rval=0x%x) - minDownloadVersion left at 0", fn, rval);
+    }
+}
 }  // namespace
 
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
@@ -143,10 +388,10 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         if (!step.ok)
             return step.stop;
         const U8* p = page.p;
-        info->pci.vendorId = field<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, VendorID));
-        info->pci.devId = field<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, DeviceID));
-        info->pci.subVendorId = field<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemVendorID));
-        info->pci.subDevId = field<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemID));
+        info->pci.vendorId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, VendorID));
+        info->pci.devId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, DeviceID));
+        info->pci.subVendorId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemVendorID));
+        info->pci.subDevId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemID));
         char chip[3] = {};
         GetChipName(info->pci.devId, p[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)], chip);
         std::memcpy(info->pci.chipRevision, chip, sizeof info->pci.chipRevision);
@@ -176,7 +421,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
             return step.stop;
         if (step.ok)
             info->adapterOperationExt.adapterOperations5.supportPCIe =
-                (field<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_MAN_9, Flags)) >> 4) & 1;
+                (GetField<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_MAN_9, Flags)) >> 4) & 1;
     }
 
     U32 rval = maxPcieLinkSpeed(ctrlId, &info->deviceInterface.maxPciLinkSpeed);
@@ -218,7 +463,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         if (!step.ok)
             return step.stop;
         if (length >= offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy) + sizeof(U64))
-            info->hostInterface.portAddr[0] = field<U64>(page.p, offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy));
+            info->hostInterface.portAddr[0] = GetField<U64>(page.p, offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy));
         info->adapterOperations.supportMoreThan8Phys = 1;
         if (page.p[offsetof(MPI2_CONFIG_PAGE_MAN_5, NumPhys)] > 16)
             info->adapterOperations3.supportMoreThan16Phys = 1;
@@ -240,11 +485,158 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     info->pdDiskFailedCount = 0;
     info->pdDiskPredFailureCount = 0;
     info->maxPds = 256;
-    // The device cache is not kept yet: no drive is counted.
-    info->pdPresentCount = 0;
-    info->pdDiskPresentCount = 0;
+    info->pdPresentCount = static_cast<U16>(GetPdInfoCount(ctrlId));
+    info->pdDiskPresentCount = static_cast<U16>(GetPdDiskPresentCount(ctrlId));
     info->pdOperations.supportLinkSpeedPhysical = 1;
     info->pdOperations.supportPDFWWriteBuffer16 = 1;
+
+    bool psocAllowed = false;
+    rval = fillImageComponents(ctrlId, ctrl, info, &psocAllowed);
+    if (rval != 0)
+        return rval;
+    fillPsoc(ctrl, info, psocAllowed);
+
+    // IO unit page 7: the link speed and the two temperature sensors.
+    info->temperatureROC = 0xFF;
+    info->temperatureCtrl = 0xFF;
+    info->hwPresent.tempSensorROC = 0;
+    info->hwPresent.tempSensorCtrl = 0;
+    {
+        PageBuffer page(sizeof(MPI2_CONFIG_PAGE_IO_UNIT_7));
+        PageStep step = readStep(page, "%s: [pIOUnitPage7] Memory alloc failed", "%s: Get IOUnitPage7 failed rval 0x%x",
+                                 false, [&](U8** p) { return GetIoUnitPage7(ctrlId, p); });
+        if (step.stop != 0)
+            return step.stop;
+        if (step.ok) {
+            const U8* p = page.p;
+            info->deviceInterface.pciLinkSpeed = p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, PCIeSpeed)];
+            const U16 ioc = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperature));
+            const U16 board = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperature));
+            const U8 iocUnits = p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperatureUnits)];
+            const U8 boardUnits = p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperatureUnits)];
+            DebugLog(2, "%s: IOCTemperature = 0x%x Board Temperature = 0x%x", fn, ioc, board);
+            if (iocUnits != 0) {
+                info->hwPresent.tempSensorROC = 1;
+                info->temperatureROC = celsius(ioc, iocUnits);
+            }
+            if (boardUnits != 0) {
+                info->hwPresent.tempSensorCtrl = 1;
+                info->temperatureCtrl = celsius(board, boardUnits);
+            }
+        }
+    }
+
+    // IO unit page 12: secure boot.
+    {
+        PageBuffer page(sizeof(MPI26_CONFIG_PAGE_IO_UNIT_12));
+        PageStep step = readStep(page, "%s: [pIOUnitPage12] Memory alloc failed", "%s: GetIoUnitPage12 failed rval 0x%x",
+                                 false, [&](U8** p) { return GetIoUnitPage12(ctrlId, p); });
+        if (step.stop != 0)
+            return step.stop;
+        if (step.ok) {
+            info->secureBootHashSlotsRemaining = page.p[offsetof(MPI26_CONFIG_PAGE_IO_UNIT_12, NumHashSlotsRemaining)];
+            const U32 flags = GetField<U32>(page.p, offsetof(MPI26_CONFIG_PAGE_IO_UNIT_12, Flags));
+            const U32 mode = (flags >> 1) & 3;
+            info->secureBootDetails.softSecure = mode == 1;
+            info->secureBootDetails.hardSecure = mode == 2;
+            info->secureBootDetails.secureBootEnabled = flags & 1;
+            info->secureBootDetails.keyUpdatePending = (flags >> 3) & 1;
+        }
+    }
+
+    info->nvramSize = 0;
+    info->memorySize = 0;
+    {
+        U32 flashBytes = 0;
+        const U32 uploaded = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_COMPLETE, nullptr, 0, 0, &flashBytes);
+        DebugLog(2, "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x", fn, uploaded, flashBytes);
+        if (uploaded == 0)
+            info->flashSize = static_cast<U16>(flashBytes >> 20);
+    }
+    info->memCorrectableErrorCount = 0;
+    info->memUnCorrectableErrorCount = 0;
+    info->clusterPermitted = 0;
+    info->clusterActive = 0;
+
+    // SAS IO unit page 1: which drive kinds the adapter takes.
+    {
+        PageBuffer page(sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1));
+        PageStep step = readStep(page, "%s: [pSasIOUnitPage1] Memory alloc failed",
+                                 "%s: GetSasIOUnitPage1 failed rval 0x%x", false,
+                                 [&](U8** p) { return GetSasIOUnitPage1(ctrlId, p); });
+        if (step.stop != 0)
+            return step.stop;
+        if (step.ok) {
+            const U16 control = GetField<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, ControlFlags));
+            const bool sasOnly = control & (1u << 9), sataOnly = control & (1u << 10);
+            info->pdMixSupport.ctrlSupportsSAS = sasOnly || !sataOnly;
+            info->pdMixSupport.ctrlSupportsSATA = !sasOnly;
+        }
+    }
+
+    // What an IT adapter's firmware does not do.
+    if (IsCtrlIT(ctrlId)) {
+        KX_CTRL_PROP& prop = info->properties;
+        prop.disableAutoRebuild = 1;
+        prop.rebuildRate = 0;
+        prop.ccRate = 0;
+        prop.bgiRate = 0;
+        prop.coercionMode = 0;
+        prop.loadBalanceMode = 1;
+        prop.OnOffProperties.enablePI = 0;
+        prop.OnOffProperties.copyBackDisabled = 1;
+        prop.OnOffProperties.enableJBOD = 1;
+        prop.disableBatteryWarning = 1;
+        info->ddfSize = 0;
+        info->pdMixSupport.allowMixInLD = 0;
+        info->pdMixSupport.allowSSDMixInLD = 0;
+        info->pdMixSupport.allowMixSSDHDDInLD = 0;
+    }
+    info->adapterStatus.supportPdFwDownload = 1;
+    info->adapterOperations.supportMultipath = 1;
+    info->raidLevels.raidLevel_00_unsupported = 1;
+    info->pdMixSupport.allowSataInCluster = 0;
+    info->partitionsInDDF = 0;
+    info->adapterOperations.supportAllowedOps = 1;
+
+    if ((rval = fillEnclosureEnumeration(ctrlId, info)) != 0)
+        return rval;
+    if ((rval = fillPlatformSecurity(ctrlId, ctrl, info)) != 0)
+        return rval;
+    const U16 devId = info->pci.devId;
+    if (devId == 0xE1 || devId == 0xE2 || devId == 0xE5 || devId == 0xE6) {
+        info->adapterOperationExt.adapterOperations6.supportPackageIncompatibilityReporting = 1;
+        info->adapterStatus2.packageStampMismatchError = (ctrl->iocFacts.IOCExceptions >> 11) & 1;
+        if (ctrl->iocFacts.IOCExceptions & (1u << 12))
+            DebugLog(8, "%s: SPDM self test has failed", fn);
+    }
+
+    // Spin-up: an optional page whose failure leaves the fields 0.
+    {
+        U8 count = 0, delay = 0;
+        if (readSpinup(ctrlId, fn, &count, &delay) == 0) {
+            info->properties.spinupDriveCount = count;
+            info->properties.spinupDelay = delay;
+            info->maxDAPdCountSpinup60 = drivesPerMinute(count, delay);
+        }
+    }
+
+    // The EKM helper page: drive security and external key management.
+    {
+        PageBuffer page(16);
+        PageStep step = readStep(page, "%s: [pEKMPage] Memory alloc failed", "%s: GetEKMHelperExtendedPage failed rval 0x%x",
+                                 false, [&](U8** p) { return GetEKMHelperExtendedPage(ctrlId, 0, p); });
+        if (step.stop != 0)
+            return step.stop;
+        if (step.ok) {
+            info->adapterOperations.supportSecurity = page.p[10] & 1;
+            info->adapterOperations.supportEKM = (page.p[10] >> 1) & 1;
+            DebugLog(2, "%s: supportSecurity: %d, supportEKM: %d", fn, info->adapterOperations.supportSecurity,
+                     info->adapterOperations.supportEKM);
+        }
+    }
+
+    fillDowngradeGate(ctrlId, info);
 
     DebugLog(1, "%s: Exit ", fn);
     return 0;
@@ -258,6 +650,145 @@ U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
     U32 rval = ResetControllerFunc(p->ctrlId);
     if (rval != 0)
         DebugLog(8, "%s: retVal = 0x%x ", fn, rval);
+    return rval;
+}
+
+U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
+    const char* fn = "GetCtrlProp";
+    if (p == nullptr || p->pData == nullptr) {
+        DebugLog(8, "%s: [plcp] or [pData] NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    if (p->dataSize < sizeof(KX_CTRL_PROP)) {
+        DebugLog(8, "%s: dataSize (0x%x) < KX_CTLR_PROP (0x%lx)", fn, p->dataSize,
+                 static_cast<unsigned long>(sizeof(KX_CTRL_PROP)));
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    auto* prop = static_cast<KX_CTRL_PROP*>(p->pData);
+    std::memset(prop, 0, sizeof *prop);
+    prop->disableAutoRebuild = 1;
+    prop->disableBatteryWarning = 1;
+    prop->loadBalanceMode = 1;
+    prop->OnOffProperties.copyBackDisabled = 1;
+    prop->OnOffProperties.enableJBOD = 1;
+    return readSpinup(p->ctrlId, fn, &prop->spinupDriveCount, &prop->spinupDelay);
+}
+
+U32 GetOOBStatus(QJ_LIB_CMD_PARAM_T* p) {
+    const char* fn = "GetOOBStatus";
+    if (p == nullptr || p->pData == nullptr) {
+        DebugLog(8, "%s: Either plcp or pData was NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    auto* dcmd = static_cast<QJ_DCMD_INPUT_T*>(p->pData);
+    if (dcmd->pData == nullptr) {
+        DebugLog(8, "%s: Input parameter to the command was NULL.", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    constexpr U32 kStateSize = sizeof(U32);
+    if (dcmd->dataTransferLength < kStateSize) {
+        DebugLog(8, "%s: dataTransferLength (0x%x) < OXU_REG_STATE (0x%lx)", fn, dcmd->dataTransferLength,
+                 static_cast<unsigned long>(kStateSize));
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    if (GetCtrl(p->ctrlId) == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    constexpr U32 kNotReady = 11, kOperational = 12, kMightHaveReset = 0;
+    U32 state = kMightHaveReset;
+    std::memcpy(dcmd->pData, &state, sizeof state);
+    // The first SAS device (get-next from 0xFFFF) probes the firmware. An
+    // adapter without end devices answers that there is no next page: its
+    // firmware answered, so it is as operational as one that has devices.
+    PageBuffer page(56);
+    if (page.p == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    const U32 rval = qjcore::QJReadPage(ItChannel(), p->ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0,
+                                        KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, 0x0000FFFFu, 56,
+                                        KX_MPI2_CONFIG_ACTION_READ_CURRENT, &page.p);
+    U32 answer = 0;
+    if (rval == 0 || rval == qjcore::QJ_IOC_STATUS_BASE + KX_MPI2_IOCSTATUS_CONFIG_INVALID_PAGE) {
+        state = kOperational;
+        DebugLog(2, "%s: Controller is operational, controller state: 0x%x", fn, state);
+    } else if (rval == qjcore::QJ_CONFIG_NOT_READY) {
+        state = kNotReady;
+        DebugLog(2, "%s: Controller is not ready,controller state: 0x%x", fn, state);
+    } else {
+        DebugLog(8, "%s: Controller might have reset,controller state: 0x%x", fn, state);
+        answer = rval;
+    }
+    std::memcpy(dcmd->pData, &state, sizeof state);
+    return answer;
+}
+
+U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
+    const char* fn = "GetCtrlHealthwithId";
+    if (health == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    std::memset(health, 0, sizeof *health);
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog(8, "%s: ERROR: Invalid ctrlId 0x%x", fn, ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    auto info = std::make_unique<KX_CTRL_INFO>();
+    std::memset(info.get(), 0, sizeof *info);
+    const U32 rval = GetCtrlInfoFunc(ctrlId, info.get());
+    if (rval != 0) {
+        DebugLog(8, "%s: ERROR: GetCtrlInfoFunc failed, rval 0x%x", fn, rval);
+    } else {
+        health->optimalLds = static_cast<U16>(info->ldPresentCount - info->ldDegradedCount - info->ldOfflineCount);
+        health->degradedLds = info->ldDegradedCount;
+        health->offlineLds = info->ldOfflineCount;
+        health->predFailurePds = info->pdDiskPredFailureCount;
+        health->failedPds = info->pdDiskFailedCount;
+        health->memUnCorrectableErrorCount = info->memUnCorrectableErrorCount;
+    }
+    // A disk reached by neither one nor two paths is in trouble.
+    QJ_IT_PD_INFO_T e{};
+    for (bool more = GetFirstPD(ctrlId, &e); more; more = GetNextPD(ctrlId, e.deviceId, &e))
+        if (e.scsiDevType == 0 && e.pathCount != 1 && e.pathCount != 2)
+            ++health->troubledPds;
+    return 0;
+}
+
+U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) {
+    const char* fn = "GetCtrlHealth";
+    if (p->dataSize < sizeof(QJ_CTRL_HEALTH_T)) {
+        DebugLog(8, "%s: Error: dataSize (0x%x) < QJ_CTRL_HEALTH_S (0x%lx)", fn, p->dataSize,
+                 static_cast<unsigned long>(sizeof(QJ_CTRL_HEALTH_T)));
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    if (p->pData == nullptr) {
+        DebugLog(8, "%s: Error: [plcp->pData] is NULL ", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    return GetCtrlHealthwithId(p->ctrlId, static_cast<QJ_CTRL_HEALTH_T*>(p->pData));
+}
+
+U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p) {
+    const char* fn = "GetSystemHealth";
+    if (p->dataSize < QJ_SYSTEM_HEALTH_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    U8* out = static_cast<U8*>(p->pData);
+    std::memset(out, 0, QJ_SYSTEM_HEALTH_SIZE);
+    auto* records = reinterpret_cast<QJ_CTRL_HEALTH_T*>(out + sizeof(U32));
+    const U32 controllers = qjcore::CQJSystem_GetCount(&gQJSystemIT);
+    U32 count = 0;
+    U32 rval = 0;
+    for (U32 pos = 0; pos < QJ_MAX_HEALTH_CTRLS && count < controllers; ++pos) {
+        QJ_CTRL* ctrl = GetCtrlByPosition(static_cast<U8>(pos));
+        if (ctrl == nullptr)
+            continue;
+        // This command takes no controller's lock at the entry; each
+        // controller is read under its own, as its own commands are.
+        QJMutexLock lock(GetCtrlMutex(ctrl));
+        rval = GetCtrlHealthwithId(GetCtrlId(ctrl), &records[pos]);
+        if (rval != 0)
+            DebugLog(8, "%s: GetCtrlHealthwithId failed rval 0x%x", fn, rval);
+        ++count;
+    }
+    std::memcpy(out, &count, sizeof count);
     return rval;
 }
 

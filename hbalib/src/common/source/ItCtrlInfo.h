@@ -12,6 +12,32 @@ namespace qjit {
 
 // Command (1, 0): builds KX_CTRL_INFO (declared with the transport too).
 U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info);
+// Command (1, 1): the controller properties (KX_CTRL_PROP, 64 bytes).
+U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p);
+// The health of one controller (2070 bytes, every count 16 bits): volume
+// counts, drives in trouble, and per enclosure four groups of eight element
+// status counters (power supplies, fans, temperature sensors, SIMs).
+struct QJ_CTRL_HEALTH_T {
+    U16 optimalLds;
+    U16 degradedLds;
+    U16 offlineLds;
+    U16 reserved0;
+    U16 troubledPds;
+    U16 predFailurePds;
+    U16 failedPds;
+    U16 enclCount;
+    U16 encl[32][4][8];
+    U8 reserved1[4];
+    U16 memUnCorrectableErrorCount;
+};
+static_assert(sizeof(QJ_CTRL_HEALTH_T) == 2070, "controller health record");
+constexpr U32 QJ_MAX_HEALTH_CTRLS = 64;
+constexpr U32 QJ_SYSTEM_HEALTH_SIZE = 4 + QJ_MAX_HEALTH_CTRLS * sizeof(QJ_CTRL_HEALTH_T);
+
+U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health);
+// Commands (1, 20) and (0, 5).
+U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p);
+U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p);
 // Command (1, 26): hard reset of the adapter.
 U32 ResetController(QJ_LIB_CMD_PARAM_T* p);
 // Two characters of the chip revision name into text (at least 3 bytes).
@@ -19,6 +45,9 @@ U32 GetChipName(U16 deviceId, U8 revision, char* text);
 
 // Command (6, 3): the DCMD opcodes the library serves itself.
 U32 SendDCMDPassthru(QJ_LIB_CMD_PARAM_T* p);
+// Opcode 0x0B010000: the adapter's state for the out-of-band interface
+// (12 operational, 11 not ready, 0 might have reset).
+U32 GetOOBStatus(QJ_LIB_CMD_PARAM_T* p);
 // Opcode 0x010E0201: manufacturing defaults do not exist on these adapters.
 U32 GetMFCDefaults(QJ_LIB_CMD_PARAM_T* p);
 

@@ -5,6 +5,8 @@
 
 #include "hbalib/src/common/source/ItCtrlInfo.h"
 #include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/ItPhy.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -27,17 +29,17 @@ struct EmulatedOpcode {
 
 const EmulatedOpcode kOpcodes[] = {
     {KX_DCMD_CTRL_MFC_DEFAULTS_GET, GetMFCDefaults},
-    {KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, notBuilt},           // StartPhyLoopbackTest
-    {KX_DCMD_CTRL_PD_FW_DOWNLOAD_PREPARE, notBuilt},      // PrepareForPDFirmwareDownload
+    {KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, StartPhyLoopbackTest},
+    {KX_DCMD_CTRL_PD_FW_DOWNLOAD_PREPARE, PrepareForPDFirmwareDownload},
     {KX_DCMD_CTRL_PSEC_EXPORT_CSR, notBuilt},             // ExportCSR
     {KX_DCMD_CTRL_PSEC_IMPORT_CER, notBuilt},             // ImportCertificateChain
     {KX_DCMD_CTRL_PSEC_SLOT_MGMT, notBuilt},              // SlotManagement
     {KX_DCMD_CTRL_CONFIG_PAGE_GET, GetSASConfigPageFunc},
-    {KX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, notBuilt},   // GetPhyConnections
-    {KX_DCMD_SAS_CONFIG_GET_CONNECTORS, notBuilt},        // GetControllerConnectorInfo
+    {KX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, GetPhyConnections},
+    {KX_DCMD_SAS_CONFIG_GET_CONNECTORS, GetControllerConnectorInfo},
     {KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, GetSASConfigPageFunc},
-    {KX_DCMD_OOB_STATUS, notBuilt},                       // GetOOBStatus
-    {KX_DCMD_PCIE_CONFIG_GET_LANE_CONNECTIONS, notBuilt}, // GetCtrlPcieConfigLaneConnectionInfo
+    {KX_DCMD_OOB_STATUS, GetOOBStatus},
+    {KX_DCMD_PCIE_CONFIG_GET_LANE_CONNECTIONS, GetCtrlPcieConfigLaneConnectionInfo},
 };
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "hbalib/src/common/source/ItDeviceCache.h"
+#include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/common/source/ItPhy.h"
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
@@ -116,11 +120,19 @@ U32 discoverOne(QJ_CTRL* ctrl) {
     ctrl->protocol = qjcore::QJ_PROTOCOL_IT;
     DebugLog(2, "%s: ProductID = 0x%08x", fn, ctrl->iocFacts.ProductID);
 
-    // Steps of parts still to come (64-bit capability, device cache, package
-    // version, drive firmware and enclosure status records) join here.
+    ctrl->is64BitCapable = is64BitProcessorCapable(ctrl->ctrlId) ? 1 : 0;
+
+    // The drive firmware and enclosure status records of later parts join
+    // after the drive list below.
+    UpdateCtrlCache(ctrl);
+    while (IsUpdateCtrlCacheAborted() && !IsUpdateCtrlCacheCompleted()) {
+        DebugLog(2, "%s: Waiting for UpdateCtrlCache to complete", fn);
+        Sleep(1000);
+    }
 
     DebugLog(2, "%s: calling setsasaddr 0x%llx", fn, static_cast<unsigned long long>(ctrl->sasAddr[0]));
     SetSASAddresses(ctrl);
+    GetPackageVersion(ctrl->ctrlId, reinterpret_cast<char*>(ctrl->packageVersion));
 
     std::unique_ptr<U8, decltype(&std::free)> page0(static_cast<U8*>(std::calloc(1, 28)), &std::free);
     if (!page0) {
@@ -351,15 +363,13 @@ U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
 U32 GetPDList(QJ_LIB_CMD_PARAM_T* p) {
     if (U32 rc = CheckCallerRecord(p, 4))
         return rc;
-    // The drive list arrives with the device cache and drive records.
-    return QJ_STATUS_INVALID_CMD;
+    return GetPDListIT(p->ctrlId, p->pData, p->dataSize);
 }
 
 U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, 112))
+    if (U32 rc = CheckCallerRecord(p, sizeof(KX_DRV_DRIVER_VERSION)))
         return rc;
-    // The driver-version record arrives with the drive records.
-    return QJ_STATUS_INVALID_CMD;
+    return GetDriverVersionInfo(p->ctrlId, static_cast<KX_DRV_DRIVER_VERSION*>(p->pData));
 }
 
 U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
@@ -454,6 +464,9 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
         FillCtrlList(list);
         return 0;
     }
+    // A library started again after its exit opens the device cache's gate.
+    CacheGateRestart();
+    PhyWaitRestart();
     qjcore::CQJDebug* d = &gQJDebugIT;
     qjcore::CQJDebug_ctor(d);
     U32 rc = qjcore::CQJDebug_Initialize(d);
@@ -546,6 +559,10 @@ U32 CleanLibrary() {
     if (gExitMark.load())
         return 0;
     qjcore::QJ_LIB_CONTEXT& ctx = ItContext();
+    // Ends every wait of the device cache (its gate, a rebuild's settle
+    // pause) so that the threads below can be joined.
+    CacheGateStop();
+    PhyWaitStop();
     // Threads first, so that nothing runs on what follows.
     CleanupAenHandler();
     ctx.deliveryThreads.stopAndJoinAll();

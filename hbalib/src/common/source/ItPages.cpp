@@ -1,3 +1,4 @@
+#include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/common/source/ItPages.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjit {
+
+using qjcore::GetField;
+using qjcore::PutField;
 
 namespace {
 
@@ -36,13 +40,6 @@ void clampCount(U8* page, U32 length, U32 countOffset, U32 firstEntry, U32 entry
     U32 room = length > firstEntry ? (length - firstEntry) / entrySize : 0;
     if (page[countOffset] > room)
         page[countOffset] = static_cast<U8>(room);
-}
-
-template <typename T>
-T field(const U8* page, size_t offset) {
-    T v;
-    std::memcpy(&v, page + offset, sizeof v);
-    return v;
 }
 
 }  // namespace
@@ -90,8 +87,8 @@ U32 GetIOCPage0(U32 ctrlId, U8** page) {
         DebugLog(2,
                  "%s: VendorID 0x%x DeviceID 0x%x RevisionID 0x%x ClassCode 0x%x "
                  "SubsystemVendorID 0x%x SubsystemID 0x%x",
-                 __func__, field<U16>(p, 12), field<U16>(p, 14), p[16], field<U32>(p, 20),
-                 field<U16>(p, 24), field<U16>(p, 26));
+                 __func__, GetField<U16>(p, 12), GetField<U16>(p, 14), p[16], GetField<U32>(p, 20),
+                 GetField<U16>(p, 24), GetField<U16>(p, 26));
     }
     return rval;
 }
@@ -121,7 +118,7 @@ U32 GetManufacturingPage7(U32 ctrlId, U8 action, U8** page, U32* length) {
             char name[17] = {};
             std::memcpy(name, e + 4, 16);
             DebugLog(2, "%s: Connector[%u] Pinout 0x%x Name %s Location 0x%x ReceptacleID 0x%x Slot 0x%x",
-                     __func__, i, field<U32>(e, 0), name, e[20], e[21], field<U16>(e, 22));
+                     __func__, i, GetField<U32>(e, 0), name, e[20], e[21], GetField<U16>(e, 22));
         }
     }
     if (length != nullptr)
@@ -192,7 +189,7 @@ U32 GetIOCExtMfgPage49(U32 ctrlId, U8** page) {
     U32 real = 0;
     U32 rval = readCurrent(ctrlId, kTypeExtended, 49, kExtExtManufacturing, 0, 16, page, &real);
     if (rval == 0 && real >= 10)
-        DebugLog(2, "%s: Flags 0x%x", __func__, field<U16>(*page, 8));
+        DebugLog(2, "%s: Flags 0x%x", __func__, GetField<U16>(*page, 8));
     return rval;
 }
 

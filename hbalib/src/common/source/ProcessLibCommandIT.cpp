@@ -2,8 +2,11 @@
 // handlers are not built yet stay in the table with QJNotBuilt (0x800E), so
 // that a handler landing later changes one row and nothing else.
 #include "hbalib/src/common/source/ItCtrlInfo.h"
-#include "hbalib/src/common/source/ItCtrlInfo.h"
+#include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/common/source/ItPhy.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjContext.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -34,7 +37,7 @@ const QJ_CMD_ROW kCommandTable[] = {
     {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", QJNotBuilt, QJ_EXIT_LINE},
     {0, 3, "QJ_GET_CTRL_LIST", "GetCtrlList", GetCtrlList, QJ_EXIT_LINE},
     {0, 4, "QJ_GET_LIB_VER", "GetLibVersion", GetLibVersion, QJ_EXIT_LINE},
-    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
     {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
     {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
     {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", QJNotBuilt, QJ_EXIT_LINE},
@@ -43,21 +46,21 @@ const QJ_CMD_ROW kCommandTable[] = {
     {0, 13, "QJ_GET_UEFI_BSD_DEBUG_LOG_HANDLES", "", UnservedSystemCmd, QJ_EXIT_LINE_LOWER},
     {0, 14, "QJ_GET_UEFI_BSD_DEBUG_LOG", "", UnservedSystemCmd, QJ_EXIT_LINE_LOWER},
     {1, 0, "QJ_GET_CTRL_INFO", "GetCtrlInfo", GetCtrlInfo, QJ_EXIT_LINE},
-    {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", GetCtrlProp, QJ_EXIT_LINE},
     {1, 3, "QJ_FLASH_CTRL_FIRMWARE", "DecideFlashCommand", DecideFlashCommand, QJ_EXIT_LINE},
     {1, 4, "QJ_GET_PD_LIST", "GetPDList", GetPDList, QJ_EXIT_LINE},
     {1, 5, "QJ_GET_ENCL_LIST", "GetEnclList", QJNotBuilt, QJ_EXIT_LINE},
     {1, 6, "QJ_GET_TOPOLOGY_INFO", "TopologyConstructor", QJNotBuilt, QJ_EXIT_LINE},
     {1, 11, "QJ_GET_PCI_INFO", "GetPCIInfo", GetPCIInfo, QJ_EXIT_LINE},
     {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", GetDriverVersion, QJ_EXIT_LINE},
-    {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", GetCtrlHealth, QJ_EXIT_LINE},
     {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", QJNotBuilt, QJ_EXIT_LINE},
     {1, 26, "QJ_RESET_CONTROLLER", "ResetController", ResetController, QJ_EXIT_LINE},
-    {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", UploadCtrlImage, QJ_EXIT_LINE},
     {1, 45, "QJ_CLEAR_CTRL_FLASH", "ClearCtrlFlash", QJNotBuilt, QJ_EXIT_LINE},
     {1, 46, "QJ_SPD_PROGRAMMING", "SpdProgramming", QJNotBuilt, QJ_EXIT_LINE},
     {1, 47, "QJ_SBR_PROGRAMMING", "SbrProgramming", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 48, "QJ_PHY_LINK_RESET", "ResetPhyLink", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 48, "QJ_PHY_LINK_RESET", "ResetPhyLink", ResetPhyLink, QJ_EXIT_LINE},
     {1, 49, "QJ_PSOC_OPERATION", "PsocOperation", QJNotBuilt, QJ_EXIT_LINE},
     {1, 50, "QJ_PSOC_GETPSOCPARTNUM", "PsocGetPartNumber", QJNotBuilt, QJ_EXIT_LINE},
     {1, 51, "QJ_RTTRACE_ALL", "", RtTraceAll, QJ_EXIT_LINE},
@@ -69,16 +72,16 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 56, "QJ_DIAGNOSTIC_BUFFER_UNREGISTER_EXT", "SendDiagBufferUnregisterExt", QJNotBuilt, QJ_EXIT_LINE},
     {1, 57, "QJ_DIAGNOSTIC_BUFFER_RELEASE_EXT", "SendDiagBufferReleaseExt", QJNotBuilt, QJ_EXIT_LINE},
     {1, 58, "QJ_SEND_TRIGGER_EXT", "SendDiagBufferTriggerExt", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 0, "QJ_GET_PD_INFO", "GetPDInfo", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 8, "QJ_START_LOCATE_PD", "LocatePD", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 9, "QJ_STOP_LOCATE_PD", "LocatePD", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 20, "QJ_GET_PD_ALLOWED_OPERATION", "GetPDAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 0, "QJ_SCSI_PASSTHRU", "SendSCSIPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 1, "QJ_SMP_PASSTHRU", "SendSMPPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 2, "QJ_STP_PASSTHRU", "SendSTPPassthru", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 0, "QJ_GET_PD_INFO", "GetPDInfo", GetPDInfo, QJ_EXIT_LINE},
+    {2, 8, "QJ_START_LOCATE_PD", "LocatePD", StartLocatePD, QJ_EXIT_LINE},
+    {2, 9, "QJ_STOP_LOCATE_PD", "LocatePD", StopLocatePD, QJ_EXIT_LINE},
+    {2, 20, "QJ_GET_PD_ALLOWED_OPERATION", "GetPDAllowedOperation", GetPDAllowedOperation, QJ_EXIT_LINE},
+    {6, 0, "QJ_SCSI_PASSTHRU", "SendSCSIPassthru", SendSCSIPassthru, QJ_EXIT_LINE},
+    {6, 1, "QJ_SMP_PASSTHRU", "SendSMPPassthru", SendSMPPassthru, QJ_EXIT_LINE},
+    {6, 2, "QJ_STP_PASSTHRU", "SendSTPPassthru", SendSTPPassthru, QJ_EXIT_LINE},
     {6, 3, "QJ_DCMD_PASSTHRU", "SendDCMDPassthru", SendDCMDPassthru, QJ_EXIT_LINE},
-    {6, 4, "QJ_NVME_ENCAP_PASSTHRU", "SendNVMEEncapPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 5, "QJ_SMP_PASSTHRU_EXT", "SendSMPPassthru", QJNotBuilt, QJ_EXIT_LINE},
+    {6, 4, "QJ_NVME_ENCAP_PASSTHRU", "SendNVMEEncapPassthru", SendNVMEEncapPassthru, QJ_EXIT_LINE},
+    {6, 5, "QJ_SMP_PASSTHRU_EXT", "SendSMPPassthru", SendSMPPassthru, QJ_EXIT_LINE},
     {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", QJNotBuilt, QJ_EXIT_LINE},
     {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", QJNotBuilt, QJ_EXIT_LINE},
     {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", QJNotBuilt, QJ_EXIT_LINE},

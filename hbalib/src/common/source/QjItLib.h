@@ -31,11 +31,28 @@ constexpr const char* QJ_IT_INI_FILE = "corbelixconfit.ini";
 // The HBA library's controller record: the common fields, then the state
 // that the library's other parts keep per controller (each part adds its
 // own members below, with a comment naming what they serve).
+// The device cache of one controller (ItDeviceCache.h).
+struct CQJITPDInfo;
+struct CQJITPDInfoDeleter {
+    void operator()(CQJITPDInfo* cache) const;
+};
+
 struct QJ_CTRL : qjcore::CQJCtrlBase {
     // --- per-controller state of the transport and pages ---
     // The board name from manufacturing page 0, kept by the controller
     // information build.
     char productName[80] = {};
+    // The boot-image versions (0: not read yet) and the PSoC digits, read
+    // once by the controller information build and then reused; written
+    // under the controller's mutex only.
+    U32 biosVersion = 0;
+    U32 efiVersion = 0;
+    U32 fcodeVersion = 0;
+    U8 psocDigits[8] = {};
+    bool psocRead = false;
+    // --- the device cache: made empty on first use and gone with the
+    // record, so that a controller enters the system with none ---
+    std::unique_ptr<CQJITPDInfo, CQJITPDInfoDeleter> pdInfo;
 };
 
 // The one system object and debug object of this library.

@@ -1,0 +1,1277 @@
+#include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/common/source/ItDeviceCache.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <thread>
+
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/core/QjThread.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjit {
+
+using qjcore::GetField;
+using qjcore::PutField;
+
+namespace {
+
+constexpr U8 kExtSasDevice = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE;
+constexpr U8 kExtEnclosure = KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE;
+constexpr U8 kExtPcieDevice = KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE;
+constexpr U32 kDevPageLength = 56;
+constexpr U32 kEnclPageLength = 40;
+constexpr U32 kGateExclusive = 0xFFFF;
+// Flags of the enclosure page.
+constexpr U16 kEnclMngMask = 0x000F;
+constexpr U16 kEnclChassisSlotValid = 0x0020;
+constexpr U16 kEnclLevelValid = 0x0040;
+constexpr U16 kEnclOemPending = 0x0080;
+// The adapter needs a moment to settle an enclosure level it reports as
+// still pending before the page is read again.
+constexpr U32 kEnclLevelSettleMs = 5000;
+
+// The fields the cache reads of a SAS or PCIe device page 0 (both put Slot,
+// EnclosureHandle, the address, AccessStatus and DevHandle at the same
+// places; DeviceInfo, PhysicalPort and ConnectorName differ).
+struct DevPage {
+    U16 slot, enclHandle, devHandle;
+    U64 address;
+    U8 accessStatus;
+    U32 deviceInfo;
+    char connector[4];
+};
+DevPage decodeSasDev(const U8* p) {
+    DevPage d{};
+    d.slot = GetField<U16>(p, 8);
+    d.enclHandle = GetField<U16>(p, 10);
+    d.address = GetField<U64>(p, 12);
+    d.accessStatus = p[23];
+    d.devHandle = GetField<U16>(p, 24);
+    d.deviceInfo = GetField<U32>(p, 28);
+    std::memcpy(d.connector, p + 48, 4);
+    return d;
+}
+DevPage decodePcieDev(const U8* p) {
+    DevPage d{};
+    d.slot = GetField<U16>(p, 8);
+    d.enclHandle = GetField<U16>(p, 10);
+    d.address = GetField<U64>(p, 12);  // WWID
+    d.accessStatus = p[23];
+    d.devHandle = GetField<U16>(p, 24);
+    d.deviceInfo = GetField<U32>(p, 28);
+    std::memcpy(d.connector, p + 44, 4);
+    return d;
+}
+
+struct EnclPage {
+    U64 logicalId = 0;
+    U16 flags = 0, enclHandle = 0, sepDevHandle = 0;
+    U8 chassisSlot = 0, enclLevel = 0, oemrd = 0;
+};
+EnclPage decodeEncl(const U8* p) {
+    EnclPage e;
+    e.logicalId = GetField<U64>(p, 12);
+    e.flags = GetField<U16>(p, 20);
+    e.enclHandle = GetField<U16>(p, 22);
+    e.chassisSlot = p[28];
+    e.enclLevel = p[29];
+    e.sepDevHandle = GetField<U16>(p, 30);
+    e.oemrd = p[32];
+    return e;
+}
+
+using PageBuf = std::unique_ptr<U8, decltype(&std::free)>;
+PageBuf newPage(U32 length) {
+    return PageBuf(static_cast<U8*>(std::calloc(1, length)), &std::free);
+}
+
+// The device and enclosure pages through their getters (ItPdInfo.h):
+// device pages by get-next after `handle`, enclosure pages by handle.
+U32 readPage(U32 ctrlId, U8 ext, U16 handle, PageBuf& buf) {
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.devHandle = handle;
+    sel.pageForm = ext == kExtEnclosure ? 1 : 0;
+    U8* raw = buf.release();
+    const U32 rval = ext == kExtEnclosure   ? GetSASEnclosurePage0(&sel, &raw)
+                     : ext == kExtSasDevice ? GetSASDevicePage0(&sel, &raw)
+                                            : GetPCIEDevicePage0(&sel, &raw);
+    buf.reset(raw);
+    return rval;
+}
+
+// --- the gate -------------------------------------------------------------
+// One gate for all controllers. A rebuild builds its new cache aside and
+// holds the gate alone only to put it in place, so readers wait for a copy
+// and never for the adapter's answers or the rebuild's pauses.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    U32 readers = 0;
+    bool exclusive = false;
+    std::thread::id writer;
+    bool stopped = false;
+    std::set<U32> rebuilding;  // controllers whose rebuild runs
+};
+Gate& gate() {
+    static Gate g;
+    return g;
+}
+
+struct CacheState {
+    std::atomic<U32> updateCompleted{0};
+    std::atomic<U8> updateInProgress{0};
+    std::atomic<U8> updateAborted{0};
+    std::atomic<U8> abortRequested{0};
+};
+CacheState gQJCacheInfo;
+
+// The library stop also ends the rebuild's settle pause.
+std::mutex gPauseMutex;
+std::shared_ptr<qjcore::QJStopToken> gPauseStop;
+std::shared_ptr<qjcore::QJStopToken> pauseToken() {
+    std::lock_guard<std::mutex> lock(gPauseMutex);
+    if (!gPauseStop)
+        gPauseStop = std::make_shared<qjcore::QJStopToken>();
+    return gPauseStop;
+}
+
+// Holds the gate alone once every reader has left. A library stop ends the
+// wait without the hold (held() false): then nothing may be written.
+class ExclusiveGate {
+  public:
+    ExclusiveGate() {
+        Gate& g = gate();
+        std::unique_lock<std::mutex> lock(g.m);
+        if (g.readers != 0)
+            DebugLog(2, "%s: 0x%x instances reading m_pdInfo. Waiting to get access to update....",
+                     "UpdateCtrlCache", g.readers);
+        g.cv.wait(lock, [&] { return g.stopped || (g.readers == 0 && !g.exclusive); });
+        held_ = !g.stopped;
+        if (held_) {
+            g.exclusive = true;
+            g.writer = std::this_thread::get_id();
+        }
+    }
+    ~ExclusiveGate() {
+        if (!held_)
+            return;
+        Gate& g = gate();
+        {
+            std::lock_guard<std::mutex> lock(g.m);
+            g.exclusive = false;
+            g.writer = std::thread::id();
+        }
+        g.cv.notify_all();
+    }
+    bool held() const { return held_; }
+    ExclusiveGate(const ExclusiveGate&) = delete;
+    ExclusiveGate& operator=(const ExclusiveGate&) = delete;
+
+  private:
+    bool held_ = false;
+};
+
+// A reader's stay inside the gate; entered() false when a library stop
+// ended the wait while a writer held it.
+class ReadGate {
+  public:
+    explicit ReadGate(U8 noWait) : in_(WaitAndGetReadAccess(noWait)) {}
+    ~ReadGate() {
+        if (in_)
+            StopAccess();
+    }
+    bool entered() const { return in_; }
+    ReadGate(const ReadGate&) = delete;
+    ReadGate& operator=(const ReadGate&) = delete;
+
+  private:
+    bool in_;
+};
+
+// The one rebuild of a controller at a time. A second one waits with the
+// cache-update mutex given up, since the first needs it back to put its
+// cache in place; false when the library stops.
+bool claimRebuild(U32 ctrlId) {
+    Gate& g = gate();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g.m);
+            if (g.stopped)
+                return false;
+            if (g.rebuilding.insert(ctrlId).second)
+                return true;
+        }
+        QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
+        {
+            std::unique_lock<std::mutex> lock(g.m);
+            g.cv.wait(lock, [&] { return g.stopped || g.rebuilding.count(ctrlId) == 0; });
+        }
+        QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex);
+    }
+}
+void endRebuild(U32 ctrlId) {
+    Gate& g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.m);
+        g.rebuilding.erase(ctrlId);
+    }
+    g.cv.notify_all();
+}
+
+// Guards the making of a controller's cache on first use.
+std::mutex gCachesMutex;
+
+// The standard INQUIRY through the SCSI pass-through.
+U32 passThruInquiry(U32 ctrlId, U16 targetId, U8* buffer, U32 length) {
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.targetId = targetId;
+    sel.devHandle = targetId;
+    return FireSCSIInquiry(&sel, U16(length), buffer, 0);
+}
+
+CacheInquiryFn gInquiry = passThruInquiry;
+
+bool valid(const QJ_IT_PD_INFO_T& e) {
+    return e.devHandle != QJ_INVALID_HANDLE;
+}
+bool isEnclosure(const QJ_IT_PD_INFO_T& e) {
+    return e.deviceId == e.enclDeviceId;
+}
+
+template <typename Pred>
+bool findCopy(U32 ctrlId, U8 noWait, QJ_IT_PD_INFO_T* out, Pred pred) {
+    CQJITPDInfo* cache = GetCtrlCache(ctrlId);
+    if (cache == nullptr)
+        return false;
+    ReadGate in(noWait);
+    if (!in.entered())
+        return {};
+    for (U32 i = 0; i < cache->count && i < QJ_IT_MAX_PD; ++i) {
+        if (pred(cache->entries[i])) {
+            if (out != nullptr)
+                *out = cache->entries[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Positions inside one cache, for the rebuild (which holds the gate).
+QJ_IT_PD_INFO_T* entryByTargetId(CQJITPDInfo* c, U16 targetId) {
+    for (U32 i = 0; i < c->count; ++i)
+        if (valid(c->entries[i]) && c->entries[i].targetId == targetId)
+            return &c->entries[i];
+    return nullptr;
+}
+
+// 0 no match, 1 match at *position, 2 the device is a path of a record
+// kept as a multipath device.
+int checkIfPdInRemovedList(const CQJITPDInfo* c, U32* position, const QJ_IT_PD_INFO_T& e) {
+    const char* fn = "CheckIfPdInRemovedList";
+    for (U64 addr : e.sasAddr) {
+        if (addr == 0)
+            continue;
+        for (U32 p = 0; p < c->removedCount; ++p) {
+            const QJ_IT_PD_INFO_T& r = c->removed[p];
+            if (isEnclosure(e) && r.sasAddr[1] == e.sasAddr[0]) {
+                DebugLog(1, "%s: : 1. PD id %d in multipath hence dont remove it", fn, e.deviceId);
+                return 2;
+            }
+            if (r.sasAddr[0] == addr || r.sasAddr[1] == addr) {
+                if (e.sasAddr[1] == 0 && r.sasAddr[1] != 0) {
+                    DebugLog(1, "%s: : 2. PD id %d in multipath hence dont remove it", fn,
+                             e.deviceId);
+                    return 2;
+                }
+                *position = p;
+                DebugLog(1, "%s: PD entry found in list at position 0x%x", fn, p);
+                return 1;
+            }
+        }
+    }
+    DebugLog(1, "%s: PD not in the Removed List", fn);
+    return 0;
+}
+
+void savePdInfo(CQJITPDInfo* c) {
+    const char* fn = "SavePdInfo";
+    DebugLog(1, "%s: Entry PDCountj:0x%x", fn, c->count);
+    for (U32 i = 0; i < c->count && c->removedCount < QJ_IT_MAX_PD; ++i) {
+        U32 pos = 0;
+        int found = checkIfPdInRemovedList(c, &pos, c->entries[i]);
+        DebugLog(2, "%s: POS(1): 0x%x  found:0x%x", fn, pos, found);
+        if (found == 0) {
+            c->removed[c->removedCount++] = c->entries[i];
+            DebugLog(2, "%s: Adding the PD to the end of the m_removed_PD_List Count %d", fn,
+                     c->removedCount);
+        } else if (found == 1) {
+            c->removed[pos] = c->entries[i];
+            DebugLog(2, "%s: PD already in removed list : updating the PD Info", fn);
+        } else {
+            DebugLog(2, "%s: already saved m_itPdInfo[0x%x] : PD in multipath", fn, i);
+        }
+    }
+}
+
+void cleanRemovedPdInfo(U32 ctrlId, CQJITPDInfo* c) {
+    const char* fn = "CleanRemovedPdInfo";
+    DebugLog(1, "%s: Entry CtrlID:0x%x m_pdRmvdCount:0x%x m_count:0x%x", fn, ctrlId,
+             c->removedCount, c->count);
+    for (U32 i = 0; i < c->count; ++i) {
+        U32 pos = 0;
+        int found = checkIfPdInRemovedList(c, &pos, c->entries[i]);
+        if (found == 0) {
+            DebugLog(2, "%s: After Updating m_itPdInfo[0x%x] : PD not in entry", fn, i);
+        } else if (found == 2) {
+            DebugLog(2, "%s: no need to remove m_itPdInfo[0x%x] : PD in multipath", fn, i);
+        } else {
+            for (U32 p = pos; p + 1 < c->removedCount; ++p)
+                c->removed[p] = c->removed[p + 1];
+            ClearPdInfoEntry(&c->removed[c->removedCount - 1]);
+            --c->removedCount;
+            DebugLog(2, "%s: Removed entry at pos:0x%x m_pdRmvdCount:0x%x", fn, pos,
+                     c->removedCount);
+        }
+    }
+    DebugLog(2, "%s: Exit: m_pdRmvdCount:0x%x", fn, c->removedCount);
+}
+
+void updateEnclInfo(CQJITPDInfo* c) {
+    DebugLog(2, "%s: getting first PD ", "UpdateEnclInfo");
+    for (U32 s = 0; s < c->count; ++s) {
+        const QJ_IT_PD_INFO_T& S = c->entries[s];
+        if (!valid(S) || !isEnclosure(S))
+            continue;
+        bool zoned = S.zonedEnclIndex != S.enclIndex;
+        for (U32 d = 0; d < c->count; ++d) {
+            QJ_IT_PD_INFO_T& D = c->entries[d];
+            if (!valid(D))
+                continue;
+            bool byIndex = D.enclIndex == S.enclIndex && S.enclDeviceId != QJ_INVALID_HANDLE;
+            bool byZone = zoned && D.enclIndex == S.zonedEnclIndex;
+            if (byIndex || byZone) {
+                if (&D != &S && !isEnclosure(D)) {
+                    U16 a = S.enclDeviceId, b = S.partnerEnclDeviceId;
+                    D.enclDeviceId = b < a ? b : a;
+                    D.partnerEnclDeviceId = b < a ? a : b;
+                }
+                D.enclType = S.enclType;
+                D.sgpioEnclHandle = S.sgpioEnclHandle;
+                if (byZone) {
+                    D.sepDevHandle = S.sepDevHandle;
+                    D.zonedEnclIndex = S.zonedEnclIndex;
+                    D.zonedSepDevHandle = S.zonedSepDevHandle;
+                }
+                D.enclIndex = S.enclIndex;
+            } else if (D.sepDevHandle != QJ_INVALID_HANDLE && D.sepDevHandle == S.sepDevHandle &&
+                       S.enclDeviceId != QJ_INVALID_HANDLE) {
+                D.enclDeviceId = S.enclDeviceId;
+                D.partnerEnclDeviceId = S.partnerEnclDeviceId;
+                D.enclType = S.enclType;
+                D.sgpioEnclHandle = S.sgpioEnclHandle;
+            }
+        }
+    }
+}
+
+void printDeviceList(const CQJITPDInfo* c) {
+    for (U32 i = 0; i < c->count; ++i) {
+        const QJ_IT_PD_INFO_T& e = c->entries[i];
+        if (!valid(e))
+            continue;
+        DebugLog(
+            2,
+            "%s: DeviceId:0x%x DevH:0x%x AltDevH:0x%x EnclDeviceId:0x%x PartnerEnclDeviceId:0x%x "
+            "EnclIndex:0x%x PartnerEnclIndex:0x%x",
+            "PrintDeviceList", e.deviceId, e.devHandle, e.altDevHandle, e.enclDeviceId,
+            e.partnerEnclDeviceId, e.enclIndex, e.partnerEnclIndex);
+    }
+}
+
+// The pause of a pending enclosure level, on the platform's clock; the walk
+// holds neither the cache-update mutex nor the gate (it fills a cache of its
+// own), so no one waits on it meanwhile. True when the library stops.
+bool settlePause() {
+    qjcore::QJCheckNoSleepHeld("the settle pause of a cache rebuild");
+    return pauseToken()->waitFor(kEnclLevelSettleMs);
+}
+
+bool stopping() {
+    return pauseToken()->stopRequested();
+}
+
+// The enclosure position and subtype of an entry from its enclosure page.
+void fillEnclPosition(U32 ctrlId, QJ_IT_PD_INFO_T* e, const EnclPage& encl, PageBuf& enclBuf) {
+    const char* fn = "AddPd";
+    U8 mng = U8(encl.flags & kEnclMngMask);
+    if (encl.flags & kEnclChassisSlotValid) {
+        e->enclPosition = encl.chassisSlot;
+        e->enclSubtype = 2;
+        DebugLog(2, "%s: pSasEnclPg0->ChassisSlot = 0x%x", fn, encl.chassisSlot);
+    } else {
+        if (encl.flags & kEnclOemPending) {
+            if (encl.flags & kEnclLevelValid) {
+                // A stop during the pause ends the walk, the position unread.
+                const bool stopped = settlePause();
+                const U32 rval =
+                    stopped ? 0 : readPage(ctrlId, kExtEnclosure, e->enclIndex, enclBuf);
+                if (stopped) {
+                    DebugLog(2, "%s: the library stops during the settle pause", fn);
+                } else if (rval != 0 || !enclBuf) {
+                    DebugLog(4, "%s: GetSasEnclosurePage0 failed returned rval: %d", fn, rval);
+                } else {
+                    EnclPage again = decodeEncl(enclBuf.get());
+                    if (again.flags & kEnclLevelValid) {
+                        e->enclPosition = again.enclLevel;
+                        DebugLog(2, "%s: pSasEnclPg0->EnclosureLevel = 0x%x", fn, again.enclLevel);
+                    } else {
+                        e->enclPosition = again.oemrd;
+                        DebugLog(2, "%s: pSasEnclPg0->OEMRD = 0x%x", fn, again.oemrd);
+                    }
+                }
+            } else {
+                e->enclPosition = encl.oemrd;
+                DebugLog(2, "%s: 2 pSasEnclPg0->OEMRD = 0x%x", fn, encl.oemrd);
+            }
+        } else {
+            e->enclPosition = encl.enclLevel;
+            DebugLog(2, "%s: 2 pSasEnclPg0->EnclosureLevel = 0x%x", fn, encl.enclLevel);
+        }
+        e->enclSubtype = mng == 1 ? 5 : mng == 6 ? 7 : 0;
+    }
+    e->enclFlags = encl.flags;
+    DebugLog(2, "%s: pSasEnclPg0->Flags = 0x%x", fn, encl.flags);
+}
+
+// Sends the standard INQUIRY and settles the entry's device type; false when
+// the device is to be left out.
+bool inquireType(U32 ctrlId, QJ_IT_PD_INFO_T* e, U16 handle, bool pcie) {
+    U8 inq[96] = {};
+    U32 rval = gInquiry(ctrlId, e->targetId, inq, sizeof inq);
+    if (rval == 0) {
+        U8 type = inq[0] & 0x1F;
+        if (!pcie && type == 0x14) {
+            DebugLog(2, "%s: targetId 0x%x is SMR harddisk", "AddPd", e->targetId);
+            type = 0;
+        }
+        e->scsiDevType = type;
+        return true;
+    }
+    U8 unknown = qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT);
+    if (pcie)
+        DebugLog(
+            8,
+            "%s:  FireSCSIInquiry failed!! DevHandle 0x%x, m_supportUnknownSCSIDevice %d, rval %x",
+            "AddPciePd", handle, unknown, rval);
+    else
+        DebugLog(
+            8, "%s:  FireSCSIInquiry failed!! targetId 0x%x, m_supportUnknownSCSIDevice %d rval %x",
+            "AddPd", e->targetId, unknown, rval);
+    if (!unknown)
+        return false;
+    e->scsiDevType = 0x1F;
+    e->updateScsiDevType = 1;
+    return true;
+}
+
+// Adds or refills the entry of one device; the walk's current enclosure
+// page is read for the device's enclosure. Returns the entry, or null.
+QJ_IT_PD_INFO_T* addPd(CQJITPDInfo* c, U32 ctrlId, const DevPage& dev, PageBuf& enclBuf,
+                       bool pcie) {
+    const char* fn = pcie ? "AddPciePd" : "AddPd";
+    if (pcie)
+        DebugLog(1, "%s: Entry", fn);
+    if (!enclBuf) {
+        DebugLog(8, "%s: [pSasEnclPg0] Memory alloc failed", fn);
+        return nullptr;
+    }
+    QJ_IT_PD_INFO_T* e = nullptr;
+    bool isNew = true;
+    if (!pcie && c->count != 0) {
+        for (U32 i = 0; i < c->count; ++i) {
+            if (c->entries[i].sasAddr[0] == dev.address ||
+                c->entries[i].sasAddr[1] == dev.address) {
+                e = &c->entries[i];
+                isNew = false;
+                break;
+            }
+        }
+    }
+    if (e == nullptr) {
+        if (c->count >= QJ_IT_MAX_PD)
+            return nullptr;
+        e = &c->entries[c->count];
+        e->deviceId = U16(c->count);
+    }
+    e->bus = 0;
+    DebugLog(2, "%s: Inside AddPd SUCCESS target=0x%x pDevPage0->handle=0x%x", fn, dev.devHandle,
+             dev.devHandle);
+    e->enclDeviceId = e->volTargetId = e->partnerEnclDeviceId = e->altDevHandle = QJ_INVALID_HANDLE;
+    e->zonedSepDevHandle = QJ_INVALID_HANDLE;
+    e->enclIndex = 0;
+    e->enclType = 0;
+    e->sgpioEnclHandle = 0;
+    e->pathCount = 0;
+    e->zonedEnclIndex = 0;
+    e->scsiDevType = 0;
+    e->updateScsiDevType = 0;
+    std::memset(e->connectorName, 0, sizeof e->connectorName);
+    e->sepBus = e->sepTarget = e->mediaType = 0xFF;
+    PutField<U16>(enclBuf.get(), 30, 0x00FF);
+
+    if (dev.enclHandle != 0) {
+        U32 rval = readPage(ctrlId, kExtEnclosure, dev.enclHandle, enclBuf);
+        if (rval == 0 && enclBuf) {
+            EnclPage encl = decodeEncl(enclBuf.get());
+            U8 mng = U8(encl.flags & kEnclMngMask);
+            DebugLog(2, "%s: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x", fn, mng);
+            bool isSep = dev.devHandle == encl.sepDevHandle;
+            auto setSepIdentity = [&] {
+                e->enclIndex = dev.enclHandle;
+                e->enclosureLogicalId = encl.logicalId;
+                e->sepDevHandle = encl.sepDevHandle;
+            };
+            if (mng != 0) {
+                setSepIdentity();
+                if (isSep && !(pcie && mng == 2)) {
+                    e->enclDeviceId = e->deviceId;
+                    e->sepBus = 0;
+                    e->sepTarget = U8(encl.sepDevHandle);
+                    bool managed = mng == 1 || (pcie ? mng == 6 : mng == 4);
+                    if (managed)
+                        e->enclType = 1;
+                } else if (mng == 2) {
+                    e->enclType = 2;
+                    e->sgpioEnclHandle = dev.enclHandle;
+                    e->enclIndex = 0;
+                }
+            } else if (!pcie) {
+                if (isSep) {
+                    e->enclType = 0;
+                    e->enclDeviceId = e->deviceId;
+                    setSepIdentity();
+                    e->sepBus = 0;
+                    e->sepTarget = U8(encl.sepDevHandle);
+                } else {
+                    PutField<U16>(enclBuf.get(), 30, 0x00FF);
+                }
+            }
+            fillEnclPosition(ctrlId, e, encl, enclBuf);
+            if (!enclBuf)
+                return nullptr;
+        }
+    }
+    e->slotNumber = U8(dev.slot);
+    if (pcie)
+        DebugLog(2, "%s: pDevPage0->Slot 0x%x", fn, dev.slot);
+    e->sasAddr[e->pathCount < 2 ? e->pathCount : 1] = dev.address;
+    ++e->pathCount;
+    e->targetId = dev.devHandle;
+    e->physDiskNum = 0xFF;
+
+    if (GetCtrl(ctrlId) == nullptr || !inquireType(ctrlId, e, dev.devHandle, pcie)) {
+        if (GetCtrl(ctrlId) == nullptr)
+            DebugLog(8, "%s: pCtrl is NULL", fn);
+        if (isNew)
+            ClearPdInfoEntry(e);
+        return nullptr;
+    }
+    e->devHandle = dev.devHandle;
+    e->deviceInfo = pcie ? (dev.deviceInfo & 0x0F) : dev.deviceInfo;
+    e->zonedEnclIndex = e->enclIndex;
+    e->zonedSepDevHandle = e->sepDevHandle;
+    std::memcpy(e->connectorName, dev.connector, sizeof e->connectorName);
+    if (isNew)
+        ++c->count;
+    if (pcie)
+        DebugLog(1, "%s: Exit SUCCESS", fn);
+    return e;
+}
+
+void joinSecondPath(QJ_IT_PD_INFO_T* E, const DevPage& dev) {
+    E->altDevHandle = dev.devHandle;
+    E->sasAddr[1] = dev.address;
+    E->partnerTargetId = dev.devHandle;
+    ++E->pathCount;
+}
+
+int connectorCompare(const QJ_IT_PD_INFO_T& a, const QJ_IT_PD_INFO_T& b) {
+    char x[5] = {}, y[5] = {};
+    std::memcpy(x, a.connectorName, 4);
+    std::memcpy(y, b.connectorName, 4);
+    return std::strcmp(x, y);
+}
+
+// The second SEP of a dual-SEP enclosure: entries E and N are linked and,
+// so that the first enclosure id goes with the connector name that sorts
+// first, their contents swapped when E's sorts after N's.
+void linkDualSep(QJ_IT_PD_INFO_T* E, QJ_IT_PD_INFO_T* N, const DevPage& dev) {
+    E->partnerEnclDeviceId = N->deviceId;
+    E->altDevHandle = N->devHandle;
+    E->partnerEnclIndex = N->enclIndex;
+    N->altDevHandle = E->devHandle;
+    N->partnerEnclDeviceId = E->deviceId;
+    N->sasAddr[1] = E->sasAddr[0];
+    N->partnerTargetId = E->targetId;
+    N->partnerEnclIndex = E->enclIndex;
+    ++N->pathCount;
+    E->sasAddr[1] = dev.address;
+    E->partnerTargetId = dev.devHandle;
+    ++E->pathCount;
+    if (connectorCompare(*E, *N) > 0) {
+        char en[5] = {}, nn[5] = {};
+        std::memcpy(en, E->connectorName, 4);
+        std::memcpy(nn, N->connectorName, 4);
+        DebugLog(2,
+                 "%s: encl dev handle 0x%x has connector name %s, alt encl dev handle 0x%x has "
+                 "connector "
+                 "name %s, swap dev ids",
+                 "CollectSasDevInfo", E->devHandle, en, N->devHandle, nn);
+        QJ_IT_PD_INFO_T e = *E, n = *N;
+        *E = n;
+        *N = e;
+        E->deviceId = e.deviceId;
+        E->partnerEnclDeviceId = e.partnerEnclDeviceId;
+        E->targetId = e.targetId;
+        N->deviceId = n.deviceId;
+        N->partnerEnclDeviceId = n.partnerEnclDeviceId;
+        N->targetId = n.targetId;
+        E->enclDeviceId = E->deviceId;
+        N->enclDeviceId = N->deviceId;
+    }
+}
+
+U32 collectDevInfo(U32 ctrlId, CQJITPDInfo* c, bool pcie) {
+    const char* fn = pcie ? "CollectPcieDevInfo" : "CollectSasDevInfo";
+    U8 ext = pcie ? kExtPcieDevice : kExtSasDevice;
+    PageBuf devBuf = newPage(kDevPageLength);
+    PageBuf enclBuf = newPage(kEnclPageLength);
+    if (!devBuf || !enclBuf) {
+        DebugLog(8,
+                 !devBuf ? (pcie ? "%s: [pPcieDevPage0] Memory alloc failed"
+                                 : "%s: [pDevPage0] Memory alloc failed")
+                         : "%s: [pSasEnclPg0] Memory alloc failed",
+                 fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    U32 rval = readPage(ctrlId, ext, QJ_INVALID_HANDLE, devBuf);
+    U32 loop = 0;
+    U32 askedAfter = 0x10000;  // none yet: the walk's start
+    while (rval == 0 && devBuf && c->count < QJ_IT_MAX_PD && !stopping()) {
+        DevPage dev = pcie ? decodePcieDev(devBuf.get()) : decodeSasDev(devBuf.get());
+        // Get-next hands out rising handles; a page that does not rise would
+        // turn the walk into an endless loop.
+        if (askedAfter != 0x10000 && dev.devHandle <= askedAfter) {
+            DebugLog(8, "%s: next device handle 0x%x after 0x%x does not rise; walk ended", fn,
+                     dev.devHandle, askedAfter);
+            break;
+        }
+        DebugLog(2, "%s: loop = 0x%x devHandle 0x%x devicetype = 0x%x", fn, loop++, dev.devHandle,
+                 dev.deviceInfo);
+        bool taken = pcie ? ((dev.deviceInfo & 0x0F) == 3 || (dev.deviceInfo & 0x0F) == 4)
+                          : ((dev.deviceInfo & 0x7) == 1 && (dev.deviceInfo & 0x6680) != 0);
+        if (pcie)
+            DebugLog(2, "%s: [pPcieDevPage0->DeviceInfo] 0x%x ", fn, dev.deviceInfo);
+        if (taken && dev.accessStatus == 7) {
+            if (!pcie)
+                DebugLog(8,
+                         "%s: Device status is blocked for DevHandle 0x%x. Continuing to the next",
+                         fn, dev.devHandle);
+            taken = false;
+        }
+        if (taken && dev.enclHandle == 0) {
+            DebugLog(8, "%s: Enclosure handle was 0 for DevHandle 0x%x. This should not happen", fn,
+                     dev.devHandle);
+            DebugLog(8, "%s Exit rval 0x%x", fn, U32(QJ_STATUS_INVALID_CTRL));
+            return QJ_STATUS_INVALID_CTRL;
+        }
+        if (taken && dev.enclHandle != GetField<U16>(enclBuf.get(), 22)) {
+            if (pcie)
+                DebugLog(8, "%s: pSasEnclPg0->EnclosureHandle != pPcieDevPage0->EnclosureHandle",
+                         fn);
+            U32 erval = readPage(ctrlId, kExtEnclosure, dev.enclHandle, enclBuf);
+            if (!enclBuf)
+                return QJ_STATUS_MEMORY_ALLOC_FAILED;
+            if (erval != 0) {
+                DebugLog(8, "%s: GetSasEnclosurePage0 returned rval: 0x%x", fn, erval);
+                PutField<U16>(enclBuf.get(), 22, 0);
+                taken = false;
+            }
+        }
+        if (taken) {
+            if (pcie) {
+                DebugLog(2, "%s: No Mutipathing supported as of now ", fn);
+                addPd(c, ctrlId, dev, enclBuf, true);
+            } else {
+                EnclPage encl = decodeEncl(enclBuf.get());
+                QJ_IT_PD_INFO_T* E = nullptr;
+                for (U32 i = 0; i < c->count; ++i) {
+                    QJ_IT_PD_INFO_T& x = c->entries[i];
+                    if (valid(x) && x.enclosureLogicalId == encl.logicalId &&
+                        x.slotNumber == U8(dev.slot)) {
+                        E = &x;
+                        break;
+                    }
+                }
+                U8 mng = U8(encl.flags & kEnclMngMask);
+                if (E == nullptr) {
+                    addPd(c, ctrlId, dev, enclBuf, false);
+                } else {
+                    DebugLog(2, "%s: Device exists slotNumber:0x%x devHandle:0x%x", fn,
+                             E->slotNumber, dev.devHandle);
+                    if (dev.devHandle != encl.sepDevHandle) {
+                        joinSecondPath(E, dev);
+                    } else if (mng == 0) {
+                        addPd(c, ctrlId, dev, enclBuf, false);
+                    } else if (dev.address == E->sasAddr[0]) {
+                        DebugLog(2, "%s: Zoned enclosure handles: 0x%x & 0x%x", fn, E->enclIndex,
+                                 dev.enclHandle);
+                        DebugLog(2, "%s: Zoned enclosure dev handles: 0x%x & 0x%x", fn,
+                                 E->sepDevHandle, encl.sepDevHandle);
+                        if (QJ_IT_PD_INFO_T* z = entryByTargetId(c, E->targetId)) {
+                            z->zonedEnclIndex = dev.enclHandle;
+                            z->zonedSepDevHandle = encl.sepDevHandle;
+                        }
+                    } else {
+                        U16 eTarget = E->targetId;
+                        addPd(c, ctrlId, dev, enclBuf, false);
+                        E = entryByTargetId(c, eTarget);
+                        QJ_IT_PD_INFO_T* N = entryByTargetId(c, dev.devHandle);
+                        if (E != nullptr && N == nullptr)
+                            joinSecondPath(E, dev);
+                        else if (E != nullptr && N != nullptr)
+                            linkDualSep(E, N, dev);
+                    }
+                }
+            }
+        }
+        if (!devBuf)
+            break;
+        askedAfter = dev.devHandle;
+        rval = readPage(ctrlId, ext, dev.devHandle, devBuf);
+    }
+    if (pcie) {
+        for (U32 i = 0; i < c->count; ++i) {
+            const QJ_IT_PD_INFO_T& e = c->entries[i];
+            if (valid(e))
+                DebugLog(2,
+                         "%s: DeviceId:0x%x DevH:0x%x enclType:0x%x sasAddr:0x%llx "
+                         "scsiDevType:0x%x  slotNumber:0x%x",
+                         fn, e.deviceId, e.devHandle, e.enclType,
+                         static_cast<unsigned long long>(e.sasAddr[0]), e.scsiDevType,
+                         e.slotNumber);
+        }
+    }
+    DebugLog(1, "%s: Exit rval 0x%x", fn, U32(0));
+    return 0;
+}
+
+}  // namespace
+
+CQJITPDInfo::CQJITPDInfo() {
+    for (auto& e : entries)
+        ClearPdInfoEntry(&e);
+    for (auto& e : removed)
+        ClearPdInfoEntry(&e);
+}
+
+void ClearPdInfoEntry(QJ_IT_PD_INFO_T* e) {
+    std::memset(e, 0, sizeof *e);
+    e->deviceId = e->devHandle = e->altDevHandle = QJ_INVALID_HANDLE;
+}
+
+void ResetPdInfoEntry(QJ_IT_PD_INFO_T* e) {
+    e->deviceId = e->devHandle = e->altDevHandle = e->targetId = e->volTargetId = QJ_INVALID_HANDLE;
+    e->enclDeviceId = e->sepDevHandle = QJ_INVALID_HANDLE;
+    e->enclIndex = 0;
+    e->slotNumber = 0xFF;
+    e->scsiDevType = 0x1F;
+    e->physDiskNum = 0xFF;
+    e->pathCount = 0;
+    e->enclType = 0;
+    e->sgpioEnclHandle = e->partnerTargetId = e->partnerEnclDeviceId = QJ_INVALID_HANDLE;
+    e->partnerEnclIndex = 0;
+    e->enclosureLogicalId = 0x00000000FFFFFFFFull;
+    e->sasAddr[0] = e->sasAddr[1] = 0;
+    e->readCapDone = 0;
+    e->enclFlags = 0;
+    e->enclPosition = 0;
+    e->enclSubtype = 0;
+    e->zonedEnclIndex = 0;
+    e->zonedSepDevHandle = QJ_INVALID_HANDLE;
+    std::memset(e->connectorName, 0, sizeof e->connectorName);
+    e->updateScsiDevType = 0;
+}
+
+CQJITPDInfo* GetCtrlCache(U32 ctrlId) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(gCachesMutex);
+    if (!ctrl->pdInfo)
+        ctrl->pdInfo.reset(new CQJITPDInfo());
+    return ctrl->pdInfo.get();
+}
+
+bool WaitAndGetReadAccess(U8 noWait) {
+    Gate& g = gate();
+    std::unique_lock<std::mutex> lock(g.m);
+    bool mine = g.exclusive && g.writer == std::this_thread::get_id();
+    // noWait is the writer's own pass; anyone else who asked it would read
+    // what is being written, so only the holder passes.
+    (void)noWait;
+    if (g.exclusive && !mine) {
+        DebugLog(2, "%s: Waiting for Read Access ... ", "WaitAndGetReadAccess");
+        g.cv.wait(lock, [&] { return g.stopped || !g.exclusive; });
+        if (g.exclusive)
+            return false;
+    }
+    ++g.readers;
+    return true;
+}
+
+void StopAccess() {
+    Gate& g = gate();
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(g.m);
+        if (g.readers != 0)
+            --g.readers;
+        wake = g.readers == 0;
+    }
+    if (wake)
+        g.cv.notify_all();
+}
+
+U32 GetPdInfoAccess() {
+    Gate& g = gate();
+    std::lock_guard<std::mutex> lock(g.m);
+    return g.exclusive ? kGateExclusive : g.readers;
+}
+
+void CacheGateStop() {
+    Gate& g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.m);
+        g.stopped = true;
+    }
+    g.cv.notify_all();
+    pauseToken()->requestStop();
+}
+
+void CacheGateRestart() {
+    Gate& g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.m);
+        g.stopped = false;
+    }
+    std::lock_guard<std::mutex> lock(gPauseMutex);
+    gPauseStop = std::make_shared<qjcore::QJStopToken>();
+}
+
+bool IsUpdateCtrlCacheCompleted() {
+    return gQJCacheInfo.updateCompleted.load() != 0;
+}
+bool IsUpdateCtrlCacheInProgress() {
+    return gQJCacheInfo.updateInProgress.load() != 0;
+}
+bool IsUpdateCtrlCacheAborted() {
+    return gQJCacheInfo.updateAborted.load() != 0;
+}
+bool IsUpdateCtrlCacheAbortRequested() {
+    return gQJCacheInfo.abortRequested.load() != 0;
+}
+void RequestAbortCacheUpdate() {
+    DebugLog(1, "%s: Enter", "RequestAbortCacheUpdate");
+    gQJCacheInfo.abortRequested.store(1);
+}
+
+U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
+    const char* fn = "UpdateCtrlCache";
+    DebugLog(1, "%s: Entry", fn);
+    CQJITPDInfo* c = ctrl ? GetCtrlCache(ctrl->ctrlId) : nullptr;
+    U32 rc = c ? QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex) : U32(QJ_STATUS_INVALID_CTRL);
+    auto completed = [] {
+        gQJCacheInfo.updateInProgress.store(0);
+        gQJCacheInfo.updateAborted.store(0);
+        gQJCacheInfo.abortRequested.store(0);
+        gQJCacheInfo.updateCompleted.store(1);
+    };
+    if (rc != 0) {
+        DebugLog(8, "%s: [m_CacheUpdateMutex] SLAccquireMutex Failed retVal 0x%x", fn, rc);
+        completed();
+        return rc;
+    }
+    const U32 ctrlId = ctrl->ctrlId;
+    if (!claimRebuild(ctrlId)) {
+        DebugLog(2, "%s: the library stops; the cache is left as it is", fn);
+        QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
+        completed();
+        return 0;
+    }
+    gQJCacheInfo.updateInProgress.store(1);
+    gQJCacheInfo.updateCompleted.store(0);
+
+    // The new cache is made from a copy; readers keep the current one until
+    // it is put in place whole.
+    std::unique_ptr<CQJITPDInfo> work(new (std::nothrow) CQJITPDInfo());
+    bool copied = false;
+    if (work) {
+        ReadGate in(0);
+        if (in.entered()) {
+            *work = *c;
+            copied = true;
+        }
+    }
+    if (copied) {
+        CQJITPDInfo* w = work.get();
+        if (w->removedCount >= QJ_IT_MAX_PD) {
+            DebugLog(2, "%s: Remove Count 0x%x >= Max Count 0x%x", fn, w->removedCount,
+                     QJ_IT_MAX_PD);
+            w->removedCount = 0;
+        }
+        savePdInfo(w);
+        for (U32 i = 0; i < w->count; ++i)
+            ResetPdInfoEntry(&w->entries[i]);
+        w->count = 0;
+        // The walk waits on the adapter (busy retries, the settle pause): it
+        // runs without the mutex, which guards only the claim and the
+        // putting in place, so that no library mutex is held over a sleep.
+        QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
+        collectDevInfo(ctrlId, w, false);
+        collectDevInfo(ctrlId, w, true);
+        updateEnclInfo(w);
+        cleanRemovedPdInfo(ctrlId, w);
+        printDeviceList(w);
+        QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex);
+        ExclusiveGate alone;
+        if (alone.held())
+            *c = *w;
+        else
+            DebugLog(2, "%s: the library stops; the rebuilt cache is dropped", fn);
+    } else if (!work) {
+        DebugLog(8, "%s: [pCache] Memory alloc failed", fn);
+    }
+    endRebuild(ctrlId);
+    QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
+    completed();
+    DebugLog(1, "%s: Update completed, access to read is available: Exit rval 0x%x", fn, U32(0));
+    return 0;
+}
+
+bool GetFirstPD(U32 ctrlId, QJ_IT_PD_INFO_T* out, U8 noWait) {
+    return findCopy(ctrlId, noWait, out, [](const QJ_IT_PD_INFO_T& e) { return valid(e); });
+}
+
+bool GetNextPD(U32 ctrlId, U16 deviceId, QJ_IT_PD_INFO_T* out, U8 noWait) {
+    bool seen = false;
+    return findCopy(ctrlId, noWait, out, [&](const QJ_IT_PD_INFO_T& e) {
+        if (!seen) {
+            seen = e.deviceId == deviceId;
+            return false;
+        }
+        return valid(e);
+    });
+}
+
+bool GetPdInfoByDeviceId(U32 ctrlId, U16 deviceId, QJ_IT_PD_INFO_T* out) {
+    bool found = findCopy(ctrlId, 0, out, [&](const QJ_IT_PD_INFO_T& e) {
+        return valid(e) && e.deviceId == deviceId;
+    });
+    if (found && out)
+        DebugLog(2, "%s: Match DeviceHandle:0x%x  DeviceId:0x%x", __func__, out->devHandle,
+                 out->deviceId);
+    return found;
+}
+
+bool GetPdInfoByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8 noWait) {
+    return findCopy(ctrlId, noWait, out,
+                    [&](const QJ_IT_PD_INFO_T& e) { return valid(e) && e.targetId == targetId; });
+}
+
+bool GetPdInfoByDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
+    DebugLog(1, "%s: Enter: Find [deviceHandle] 0x%x", __func__, handle);
+    QJ_IT_PD_INFO_T tmp;
+    bool found =
+        findCopy(ctrlId, 0, &tmp, [&](const QJ_IT_PD_INFO_T& e) { return e.devHandle == handle; });
+    if (found) {
+        DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", __func__, tmp.devHandle,
+                 tmp.deviceId);
+        if (out)
+            *out = tmp;
+    }
+    return found;
+}
+
+bool GetPdInfoByAltDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
+    DebugLog(1, "%s: Enter: Find [altDeviceHandle] 0x%x", __func__, handle);
+    QJ_IT_PD_INFO_T tmp;
+    bool found = findCopy(ctrlId, 0, &tmp,
+                          [&](const QJ_IT_PD_INFO_T& e) { return e.altDevHandle == handle; });
+    if (found) {
+        DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", __func__, tmp.devHandle,
+                 tmp.deviceId);
+        if (out)
+            *out = tmp;
+    }
+    return found;
+}
+
+bool GetPdInfoBySasAddress(U32 ctrlId, U64 sasAddr, QJ_IT_PD_INFO_T* out, U8 noWait) {
+    return findCopy(ctrlId, noWait, out, [&](const QJ_IT_PD_INFO_T& e) {
+        return e.sasAddr[0] == sasAddr || e.sasAddr[1] == sasAddr;
+    });
+}
+
+bool GetPdInfoByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8 noWait) {
+    return findCopy(ctrlId, noWait, out, [&](const QJ_IT_PD_INFO_T& e) {
+        return valid(e) && e.partnerTargetId == targetId;
+    });
+}
+
+bool GetPdInfoByEnclIndexSlot(U32 ctrlId, U8 enclIndex, U8 slot, QJ_IT_PD_INFO_T* out) {
+    return findCopy(ctrlId, 0, out, [&](const QJ_IT_PD_INFO_T& e) {
+        return valid(e) && e.enclIndex == enclIndex && e.slotNumber == slot;
+    });
+}
+
+bool GetEnclByEnclIndex(U32 ctrlId, U8 enclIndex, QJ_IT_PD_INFO_T* out) {
+    QJ_IT_PD_INFO_T tmp;
+    bool found = findCopy(ctrlId, 0, &tmp, [&](const QJ_IT_PD_INFO_T& e) {
+        return valid(e) && isEnclosure(e) && e.enclIndex == enclIndex;
+    });
+    if (found) {
+        DebugLog(2, "%s: Match enclIndex:0x%x, enclDeviceId:0x%x", __func__, tmp.enclIndex,
+                 tmp.enclDeviceId);
+        if (out)
+            *out = tmp;
+    }
+    return found;
+}
+
+namespace {
+bool forEvent(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, bool partner) {
+    CQJITPDInfo* c = GetCtrlCache(ctrlId);
+    if (c == nullptr)
+        return false;
+    ReadGate in(0);
+    if (!in.entered())
+        return {};
+    const char* fn = partner ? "GetPdInfoForEventByPartnerTargetId" : "GetPdInfoForEventByTargetId";
+    for (U32 i = 0; i < c->count; ++i) {
+        const QJ_IT_PD_INFO_T& e = c->entries[i];
+        if (valid(e) && (partner ? e.partnerTargetId : e.targetId) == targetId) {
+            if (partner)
+                DebugLog(2, "%s: Match m_pdInfo altDeviceHandle:0x%x  partnerTargetId:0x%x", fn,
+                         e.altDevHandle, targetId);
+            else
+                DebugLog(2, "%s: Match m_pdInfo DeviceHandle:0x%x  targetId:0x%x", fn, e.devHandle,
+                         targetId);
+            if (out)
+                *out = e;
+            return true;
+        }
+    }
+    for (U32 i = 0; i < c->removedCount; ++i) {
+        const QJ_IT_PD_INFO_T& r = c->removed[i];
+        if ((partner ? r.partnerTargetId : r.targetId) == targetId) {
+            DebugLog(2,
+                     partner ? "%s: Match m_removed_pdInfo partnerTargetId:0x%x"
+                             : "%s: Match m_removed_pdInfo targetId:0x%x",
+                     fn, targetId);
+            if (out)
+                *out = r;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool GetPdInfoForEventByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out) {
+    return forEvent(ctrlId, targetId, out, false);
+}
+bool GetPdInfoForEventByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out) {
+    return forEvent(ctrlId, targetId, out, true);
+}
+
+bool SetPdInfoWriteBack(U32 ctrlId, U16 deviceId, U16 targetId, const QJ_PD_WRITE_BACK& change) {
+    CQJITPDInfo* c = GetCtrlCache(ctrlId);
+    if (c == nullptr)
+        return false;
+    // Readers copy entries inside the gate, so a write holds it alone.
+    ExclusiveGate alone;
+    if (!alone.held())
+        return false;
+    for (U32 i = 0; i < c->count; ++i) {
+        QJ_IT_PD_INFO_T& e = c->entries[i];
+        if (!valid(e) || e.deviceId != deviceId || e.targetId != targetId)
+            continue;
+        if (change.readCap) {
+            e.emulatedBlockSize = change.emulatedBlockSize;
+            e.userDataBlockSize = change.userDataBlockSize;
+            e.rawSize = change.rawSize;
+            e.readCapDone = 1;
+        }
+        if (change.scsiDevType && e.updateScsiDevType) {
+            e.scsiDevType = change.devType;
+            e.updateScsiDevType = 0;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IT_PD_INFO_T>* out) {
+    out->clear();
+    CQJITPDInfo* c = GetCtrlCache(ctrlId);
+    if (c == nullptr)
+        return false;
+    ReadGate in(0);
+    if (!in.entered())
+        return {};
+    for (U32 i = 0; i < c->count; ++i)
+        if (valid(c->entries[i]))
+            out->push_back(c->entries[i]);
+    return true;
+}
+
+bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out) {
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog(8, "%s: Invalid ctrlId: 0x%x", __func__, ctrlId);
+        return false;
+    }
+    if (!GetPdInfoByTargetId(ctrlId, targetId, out)) {
+        DebugLog(8, "%s: Invalid TargetId: 0x%x", __func__, targetId);
+        return false;
+    }
+    return true;
+}
+
+S32 GetDeviceIdByTargetId(U32 ctrlId, U16 targetId) {
+    QJ_IT_PD_INFO_T e;
+    return GetDeviceByTargetId(ctrlId, targetId, &e) ? S32(e.deviceId) : -1;
+}
+
+namespace {
+// A field of the entry of a device id, or 0xFFFFFFFF (logged) when the
+// controller or the id is unknown.
+template <typename Field>
+U32 fieldByDeviceId(U32 ctrlId, U16 deviceId, Field QJ_IT_PD_INFO_T::*field, const char* fn,
+                    const char* ctrlText) {
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog(8, "%s: Invalid %s: 0x%x", fn, ctrlText, ctrlId);
+        return 0xFFFFFFFF;
+    }
+    QJ_IT_PD_INFO_T e;
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e)) {
+        DebugLog(8, "%s: Invalid DeviceId: 0x%x", fn, deviceId);
+        return 0xFFFFFFFF;
+    }
+    return e.*field;
+}
+}  // namespace
+
+U32 GetTargetIdByDeviceId(U32 ctrlId, U16 deviceId) {
+    return fieldByDeviceId(ctrlId, deviceId, &QJ_IT_PD_INFO_T::targetId, __func__, "ctrl id");
+}
+
+U32 GetPhysDiskNumByDeviceId(U32 ctrlId, U16 deviceId) {
+    return fieldByDeviceId(ctrlId, deviceId, &QJ_IT_PD_INFO_T::physDiskNum, __func__, "ctrlId");
+}
+
+U32 GetPdInfoCount(U32 ctrlId) {
+    CQJITPDInfo* c = GetCtrlCache(ctrlId);
+    if (c == nullptr)
+        return 0;
+    // A rebuild may be putting a new count in place on another thread.
+    ReadGate in(0);
+    return in.entered() ? c->count : 0;
+}
+
+namespace {
+template <typename Pred>
+U32 countWhere(U32 ctrlId, Pred pred) {
+    CQJITPDInfo* c = GetCtrlCache(ctrlId);
+    if (c == nullptr)
+        return 0;
+    ReadGate in(0);
+    if (!in.entered())
+        return {};
+    U32 n = 0;
+    for (U32 i = 0; i < c->count; ++i)
+        if (valid(c->entries[i]) && pred(c->entries[i]))
+            ++n;
+    return n;
+}
+}  // namespace
+
+U32 GetPDCount(U32 ctrlId) {
+    return countWhere(ctrlId, [](const QJ_IT_PD_INFO_T&) { return true; });
+}
+U32 GetPdDiskPresentCount(U32 ctrlId) {
+    return countWhere(ctrlId, [](const QJ_IT_PD_INFO_T& e) { return e.scsiDevType == 0; });
+}
+U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
+    U32 n = GetPDCount(ctrlId);
+    CQJITPDInfo* c = GetCtrlCache(ctrlId);
+    if (c == nullptr)
+        return 0;
+    ReadGate in(0);
+    if (!in.entered())
+        return {};
+    for (U32 i = 0; i < n && i < c->count; ++i)
+        if (isEnclosure(c->entries[i]) && c->entries[i].enclIndex == enclIndex)
+            return enclIndex;
+    return 0;
+}
+
+U32 mapDevHandleToBusTarget(U32 ctrlId, S32* bus, S32* target, U16 handle, U8 isVolume) {
+    *bus = -1;
+    *target = -1;
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    *bus = 0;
+    *target = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - handle : handle;
+    return 0;
+}
+
+U32 mapBusTargetToDevHandle(U32 ctrlId, S32 bus, S32 target, S32* handle, U8 isVolume) {
+    (void)bus;
+    *handle = -1;
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    *handle = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - target : target;
+    return 0;
+}
+
+U32 mapDevHandleToTarget(S32* target, U16 handle) {
+    *target = handle;
+    return 0;
+}
+
+U32 mapTargetToDevHandle(S32 target, S32* handle) {
+    *handle = target;
+    return 0;
+}
+
+void SetCacheInquiry(CacheInquiryFn fn) {
+    gInquiry = fn ? fn : passThruInquiry;
+}
+
+void CQJITPDInfoDeleter::operator()(CQJITPDInfo* cache) const {
+    delete cache;
+}
+
+}  // namespace qjit

@@ -1,0 +1,578 @@
+// What the adapter's flash holds, read back with MPI firmware-upload
+// requests: whole regions for the upload command, the headers of the running
+// firmware image for its version texts, and the boot-ROM region's PCI
+// expansion-ROM images for their versions.
+#include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/common/source/ItImages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/QjItLib.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjit {
+
+using qjcore::GetField;
+using qjcore::PutField;
+
+namespace {
+
+constexpr U32 kUploadRequestSize = 48;
+constexpr U32 kUploadReplySize = 24;
+constexpr U32 kUploadSenseSize = 256;
+// Offsets of the MPI firmware-upload request and reply.
+constexpr U32 kReqImageType = 0, kReqFunction = 3, kReqImageOffset = 24, kReqImageSize = 28;
+constexpr U32 kReplyActualImageSize = 20;
+
+// Expansion-ROM layout: signatures, the PCI data structure and its fields.
+constexpr U16 kRomSignature = 0xAA55, kBlankRomSignature = 0xBB55;
+constexpr U32 kRomPcirOffset = 0x18, kEfiVersionWord = 0x1A;
+constexpr U32 kPcirRevision = 12, kPcirImageLength = 16, kPcirCodeRevision = 18, kPcirCodeType = 20,
+              kPcirIndicator = 21;
+constexpr U8 kCodeX86 = 0, kCodeFCode = 1, kCodeEfi = 3;
+constexpr U8 kLastImage = 0x80;
+constexpr U32 kComponentHeader = 256;
+constexpr U32 kVersionWindow = 512;
+
+// "NN.NN.NN.NN" into the caller's 12 bytes; a byte above 99 would need more
+// room than the text has and is cut with it.
+void versionText(char* text, U8 a, U8 b, U8 c, U8 d) {
+    char full[16];
+    std::snprintf(full, sizeof full, "%.2d.%.2d.%.2d.%.2d", a, b, c, d);
+    std::memcpy(text, full, 11);
+    text[11] = '\0';
+}
+
+// The size of a region (an upload of nothing): 0 or the upload's status.
+U32 regionSize(U32 ctrlId, U8 type, U32* size) {
+    *size = 0;
+    return UploadImage(ctrlId, type, nullptr, 0, 0, size);
+}
+
+}  // namespace
+
+int CharToInt(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+U32 UploadImage(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actualSize) {
+    static const char* const fn = "UploadImage";
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog(8, "%s: pCtrl is Null, ctrlId 0x%x", fn, ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    if (buffer == nullptr && size != 0)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    U32 done = 0;
+    do {
+        const U32 chunk = std::min(size - done, QJ_UPLOAD_CHUNK);
+        QJMpiRequest request(ctrlId, 0, kUploadRequestSize, kUploadReplySize, kUploadSenseSize);
+        QJ_MPI_IOCTL_T& mpi = request.mpi;
+        mpi.dataReadSize = chunk;
+        if (!AllocateMpiBuffers(&mpi, fn))
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        U8* m = static_cast<U8*>(mpi.pMessageFrame);
+        m[kReqImageType] = imageType;
+        m[kReqFunction] = KX_MPI2_FUNCTION_FW_UPLOAD;
+        const U32 offset = startOffset + done;
+        std::memcpy(m + kReqImageOffset, &offset, sizeof offset);
+        std::memcpy(m + kReqImageSize, &chunk, sizeof chunk);
+        const U32 rval = qjcore::SendMpiIoctlChecked(ItChannel(), &mpi);
+        if (rval != 0) {
+            DebugLog(8, "%s: SendMpiIoctl failed retVal 0x%x", fn, rval);
+            return rval;
+        }
+        const U8* reply = static_cast<const U8*>(mpi.pReplyFrame);
+        const U32 actual = GetField<U32>(reply, kReplyActualImageSize);
+        const U16 ioc = qjcore::QJReplyIocStatus(reply) & KX_MPI2_IOCSTATUS_MASK;
+        if (ioc != 0) {
+            DebugLog(8, "%s: Upload failed, maskedIOCStatus = %04x (%s) pFwUploadReply->ActualImageSize 0x%x", fn, ioc,
+                     translateIocStatus(ioc), actual);
+            if (size < actual) {
+                if (actualSize != nullptr)
+                    *actualSize = actual;
+                DebugLog(8, "%s: QJ_ERR_INCORRECT_DATA_SIZE 0x%x (U32)bufferSize 0x%x bufferSize 0x%x", fn,
+                         QJ_STATUS_INVALID_DATA_SIZE, size, size);
+                return QJ_STATUS_INVALID_DATA_SIZE;
+            }
+            return qjcore::QJ_IOC_STATUS_BASE + ioc;
+        }
+        if (chunk)
+            std::memcpy(buffer + done, mpi.pDataRead, chunk);
+        if (actualSize != nullptr)
+            *actualSize = actual;
+        done += chunk;
+    } while (done < size);
+    return 0;
+}
+
+U32 GetPackageVersion(U32 ctrlId, char* text) {
+    static const char* const fn = "GetPackageVersion";
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog(8, "%s: Invalid Controller ", fn);
+        return 0;
+    }
+    U8 head[48] = {};
+    U32 read = 0;
+    const U32 rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, head, sizeof head, 0, &read);
+    if (rval != 0) {
+        DebugLog(8, "%s: UploadImage failed, rval:0x%x, bytesRead = 0x%x", fn, rval, read);
+        return rval;
+    }
+    if (GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
+        const U32 v = GetField<U32>(head, 44);
+        versionText(text, U8(v >> 24), U8(v >> 16), U8(v >> 8), U8(v));
+    } else {
+        versionText(text, head[31], head[30], head[29], head[28]);
+    }
+    DebugLog(2, "%s: FW Package Ver [%s]", fn, text);
+    return 0;
+}
+
+U32 GetFirmwareVersion(U32 ctrlId, char* text) {
+    static const char* const fn = "GetFirmwareVersion";
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return 0;
+    U8 head[256] = {};
+    U32 read = 0;
+    U32 rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, head, sizeof head, 0, &read);
+    if (rval != 0) {
+        DebugLog(8, "%s: UploadImage failed, rval = 0x%x, bytesRead = 0x%x", fn, rval, read);
+        return rval;
+    }
+    if (GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
+        versionText(text, head[87], head[86], head[85], head[84]);
+    } else if (ctrl->iocFacts.MsgVersion == 0x0206) {
+        // The firmware's own header follows the boot image, ImageSize on.
+        U8 fw[256] = {};
+        rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, fw, sizeof fw, GetField<U32>(head, 44), &read);
+        if (rval != 0) {
+            DebugLog(8, "%s: UploadImage failed, rval = 0x%x, bytesRead = 0x%x", fn, rval, read);
+            return rval;
+        }
+        versionText(text, fw[23], fw[22], fw[21], fw[20]);
+    } else {
+        return 0;
+    }
+    DebugLog(2, "%s: FW Package Ver %s", fn, text);
+    return 0;
+}
+
+bool is64BitProcessorCapable(U32 ctrlId) {
+    static const char* const fn = "is64BitProcessorCapable";
+    if (GetCtrl(ctrlId) == nullptr)
+        return false;
+    U8 head[256] = {};
+    if (UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, head, sizeof head, 0, nullptr) != 0 ||
+        GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE)
+        return false;
+    // The boot image and the header of the image behind it; a size that
+    // cannot be asked for in one 32-bit request says nothing.
+    const U64 imageSize = GetField<U32>(head, 44);
+    const U64 total = imageSize + 256;
+    if (total > 0xFFFFFFFFull)
+        return false;
+    std::unique_ptr<U8, decltype(&std::free)> image(static_cast<U8*>(std::calloc(1, total)), &std::free);
+    if (!image)
+        return false;
+    if (UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, image.get(), U32(total), 0, nullptr) != 0)
+        return false;
+    const U8* next = image.get() + imageSize;
+    if ((GetField<U32>(next, 4) & 0xA5155AFE) != 0)
+        return false;
+    DebugLog(2, "%s: UploadImage suceeded, fwHeader->ProdcutID 0x%x", fn, GetField<U16>(next, 34));
+    return true;
+}
+
+namespace {
+
+// The FCode version of a ROM held whole in `rom`: the "Version D.DD.DD.DD"
+// of its first "@(#)" text, each digit a nibble (the version is shown in
+// hexadecimal); 0 without one.
+U32 fcodeVersion(const U8* rom, U32 length) {
+    static const U8 kMarker[] = {'@', '(', '#', ')'};
+    const U8* end = rom + length;
+    const U8* at = std::search(rom, end, std::begin(kMarker), std::end(kMarker));
+    if (at == end)
+        return 0;
+    const U8* textStart = at + sizeof kMarker;
+    const U8* textEnd = std::find_if(textStart, end, [](U8 c) { return c == 0 || c == '\n' || c == '"' || c == '>'; });
+    static const U8 kVersion[] = {'V', 'e', 'r', 's', 'i', 'o', 'n'};
+    const U8* v = std::search(textStart, textEnd, std::begin(kVersion), std::end(kVersion));
+    if (v == textEnd)
+        return 0;
+    // D.DD.DD.DD: ten characters from 8 places after the "V", which must
+    // lie inside the ROM.
+    const size_t digitsAt = size_t(v - rom) + 8;
+    if (digitsAt + 10 > length)
+        return 0;
+    const U8* digits = rom + digitsAt;
+    auto nib = [](U8 c) { return CharToInt(static_cast<char>(c)); };
+    const int groups[4][2] = {{-1, 0}, {2, 3}, {5, 6}, {8, 9}};
+    U32 version = 0;
+    for (int g = 0; g < 4; ++g) {
+        if (g == 3 && digits[groups[g][0]] == '(')
+            break;
+        int value = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (groups[g][k] < 0)
+                continue;
+            const int d = nib(digits[groups[g][k]]);
+            if (d < 0)
+                return 0;
+            value = value * 16 + d;
+        }
+        version |= U32(value) << (24 - 8 * g);
+    }
+    return version;
+}
+
+}  // namespace
+
+U32 GetAllBiosVersions(U32 ctrlId, QJ_BIOS_VERSION_T* versions) {
+    static const char* const fn = "GetAllBiosVersions";
+    std::memset(versions, 0, sizeof *versions);
+    U32 size = 0;
+    U32 rval = regionSize(ctrlId, QJ_FW_UPLOAD_ITYPE_BIOS_FLASH, &size);
+    if (rval != 0) {
+        DebugLog(8, "%s: UploadImage failed. Return value = 0x%x", fn, rval);
+        return rval;
+    }
+    U32 window = kVersionWindow;
+    bool componentHeaders = false;
+    std::vector<U8> buf;
+    // Reads `length` bytes at `at` (no further than the region's end) into
+    // buf; false when there is nothing there.
+    auto readAt = [&](U64 at, U32 length) -> U32 {
+        buf.assign(length, 0);
+        if (at >= size)
+            return 0;
+        const U32 n = U32(std::min<U64>(length, size - at));
+        const U32 r = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_BIOS_FLASH, buf.data(), n, U32(at), nullptr);
+        buf.resize(r == 0 ? n : 0);
+        return r;
+    };
+    for (U64 offset = 0; offset < size;) {
+        if ((rval = readAt(offset, window)) != 0)
+            break;
+        U32 rom = 0;  // the ROM's position in buf
+        if (buf.size() >= 4 && GetField<U32>(buf.data(), 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
+            componentHeaders = true;
+            rom = kComponentHeader;
+        }
+        const U64 romAt = offset + rom;
+        U32 step = kVersionWindow;  // where no ROM with a PCI data structure is found
+        bool last = false;
+        if (U64(rom) + kRomPcirOffset + 2 <= buf.size()) {
+            const U16 signature = GetField<U16>(buf.data(), rom);
+            const U32 pcir = GetField<U16>(buf.data(), rom + kRomPcirOffset);
+            if (signature == kRomSignature || signature == kBlankRomSignature) {
+                // The structure's fields this walk reads; an x86 ROM's
+                // version bytes follow them, further on for newer revisions.
+                U32 need = 24;
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (U64(rom) + pcir + need > buf.size() && romAt + pcir + need <= size) {
+                        window = std::max<U32>(window, pcir + need);
+                        if ((rval = readAt(romAt, window)) != 0)
+                            break;
+                        rom = 0;
+                    }
+                    if (U64(rom) + pcir + need > buf.size())
+                        break;
+                    const U8* s = buf.data() + rom + pcir;
+                    if (s[kPcirCodeType] == kCodeX86)
+                        need = s[kPcirRevision] > 2 ? 30 : 26;
+                }
+                if (rval != 0)
+                    break;
+                const U8* s = buf.data() + rom + pcir;
+                if (U64(rom) + pcir + need <= buf.size() && std::memcmp(s, "PCIR", 4) == 0) {
+                    const U32 romLength = U32(GetField<U16>(s, kPcirImageLength)) * 512;
+                    const U32 codeRevision = GetField<U16>(s, kPcirCodeRevision);
+                    switch (s[kPcirCodeType]) {
+                        case kCodeX86: {
+                            const U32 at = s[kPcirRevision] <= 2 ? 0x18 : 0x1C;
+                            versions->x86 = codeRevision << 16 | U32(s[at]) << 8 | s[at + 1];
+                            break;
+                        }
+                        case kCodeEfi:
+                            if (U64(rom) + kEfiVersionWord + 2 <= buf.size())
+                                versions->efi = codeRevision << 16 | GetField<U16>(buf.data(), rom + kEfiVersionWord);
+                            break;
+                        case kCodeFCode:
+                            if (U64(rom) + romLength <= buf.size())
+                                versions->fcode = fcodeVersion(buf.data() + rom, romLength);
+                            else
+                                DebugLog(4, "%s: FCode image len 0x%x exceeds imageLen 0x%x, skipping scan", fn,
+                                         romLength, U32(buf.size() - rom));
+                            break;
+                        default:
+                            break;
+                    }
+                    last = (s[kPcirIndicator] & kLastImage) != 0;
+                    // A ROM that claims no length is walked past like a
+                    // position without one, or the walk would stand still.
+                    if (romLength != 0)
+                        step = romLength;
+                }
+            }
+        }
+        if (last)
+            break;
+        offset += step + (componentHeaders ? kComponentHeader : 0);
+    }
+    if (rval != 0) {
+        DebugLog(8, "%s: UploadImage failed. Return value = 0x%x", fn, rval);
+        return rval;
+    }
+    DebugLog(2, "%s: Versions: BIOS:0x%x, EFI:0x%x FCODE:0x%x", fn, versions->x86, versions->efi, versions->fcode);
+    return 0;
+}
+
+U32 GetBIOSVersion(U32 ctrlId, U32* x86, U32* efi, U32* fcode) {
+    QJ_BIOS_VERSION_T v{};
+    const U32 rval = GetAllBiosVersions(ctrlId, &v);
+    if (rval == 0) {
+        *x86 = v.x86;
+        *efi = v.efi;
+        *fcode = v.fcode;
+    }
+    return rval;
+}
+
+U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found, U32* size, U8 type,
+                             bool isComponentImage) {
+    static const char* const fn = "GetFirmwareExtendedImage";
+    if (GetCtrl(ctrlId) == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_IOC_0)));
+    if (page == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    U32 rval = GetIOCPage0(ctrlId, &page);
+    const U8 chipRevision = page ? page[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)] : 0;
+    std::free(page);
+    if (rval != 0)
+        return rval;
+    // Every offset read below stays inside the image: a header that points
+    // elsewhere ends the walk as a missing image would.
+    auto holds = [&](U64 at, U64 n) { return at + n <= length; };
+    U64 base = 0;  // what the chain's offsets count from
+    U64 next = 0;
+    if (isComponentImage) {
+        if (!holds(0, 128) || GetField<U32>(image, 0) != QJ_COMPONENT_IMAGE_SIGNATURE ||
+            GetField<U32>(image, 16) != 0x20424243)
+            return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
+        base = GetField<U32>(image, 24);
+        if (!holds(base, 128) || GetField<U32>(image + base, 0) != QJ_COMPONENT_IMAGE_SIGNATURE ||
+            GetField<U32>(image + base, 16) != 0x20505041)
+            return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
+        U8* ekm = static_cast<U8*>(std::calloc(1, 16));
+        if (ekm == nullptr)
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        const U32 ekmRead = GetEKMHelperExtendedPage(ctrlId, 0, &ekm);
+        const bool keysInUse = ekmRead == 0 && ekm != nullptr && (ekm[10] & 0x03) == 0x03;
+        std::free(ekm);
+        if (keysInUse && (GetField<U16>(image + base, 62) & 1) == 0) {
+            DebugLog(8, "%s: Tarq check failed", fn);
+            return QJ_STATUS_INVALID_FLASH_IMAGE;
+        }
+        next = GetField<U32>(image + base, 124);
+    } else {
+        if (!holds(44, 4))
+            return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
+        base = GetField<U32>(image, 44);
+        if (!holds(base, 52))
+            return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
+        const U8* h = image + base;
+        const bool legacy = GetField<U32>(h, 0) == 0xEA000000 && GetField<U32>(h, 4) == 0x5AFAA55A &&
+                            GetField<U32>(h, 8) == 0xA55AFAA5 && GetField<U32>(h, 12) == 0x5AA55AFA;
+        if (!legacy && (GetField<U32>(h, 4) & ~0x5AEAA501u) != 0)
+            return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
+        next = GetField<U32>(h, 48);
+        if (next == 0)
+            return QJ_STATUS_IMAGE_NEXT_HEADER_MISMATCH;
+    }
+    // Each header lies further on than the one before, so the walk ends.
+    constexpr U32 kExtHeader = 64;
+    U64 previous = 0;
+    while (next != 0 && next > previous && holds(base + next, kExtHeader)) {
+        const U64 at = base + next;
+        const U8* ext = image + at;
+        const U32 imageSize = GetField<U32>(ext, 8);
+        bool fits = ext[0] == type;
+        if (fits && type == QJ_EXT_IMAGE_TYPE_NVDATA) {
+            const U64 identity = U64(GetField<U16>(ext, 92)) * 4 + 64;
+            if (!holds(at, 94) || !holds(at + identity, 52)) {
+                fits = false;
+            } else {
+                const U8 forRevision = ext[identity + 48], highest = ext[identity + 50];
+                fits = highest != 0 ? highest >= chipRevision : forRevision != 0xFF && forRevision == chipRevision;
+            }
+        }
+        if (fits) {
+            *found = U32(at);
+            if (size != nullptr)
+                *size = imageSize;
+            return 0;
+        }
+        previous = next;
+        next = GetField<U32>(ext, 12);
+    }
+    return QJ_STATUS_IMAGE_NEXT_HEADER_MISMATCH;
+}
+
+namespace {
+
+// The firmware's NVDATA image for the upload command: its size in *size,
+// and with `out` the image from its extended header on (at most `room`
+// bytes). 0, or 0x8128 when the firmware or the image cannot be had.
+U32 readNvdataImage(U32 ctrlId, U8* out, U32 room, U32* size) {
+    static const char* const fn = "UploadCtrlImage";
+    U32 fwSize = 0;
+    if (regionSize(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, &fwSize) != 0 || fwSize == 0)
+        return QJ_STATUS_IMAGE_NOT_FOUND;
+    std::vector<U8> fw;
+    try {
+        fw.assign(fwSize, 0);
+    } catch (const std::bad_alloc&) {
+        DebugLog(8, "%s: memory allocation failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    if (UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, fw.data(), fwSize, 0, nullptr) != 0)
+        return QJ_STATUS_IMAGE_NOT_FOUND;
+    const bool component = fwSize >= 4 && GetField<U32>(fw.data(), 0) == QJ_COMPONENT_IMAGE_SIGNATURE;
+    U32 at = 0, imageSize = 0;
+    if (GetFirmwareExtendedImage(ctrlId, fw.data(), fwSize, &at, &imageSize, QJ_EXT_IMAGE_TYPE_NVDATA, component) !=
+        0) {
+        DebugLog(8, "%s: GetFirmwareExtendedImage not present", fn);
+        return QJ_STATUS_IMAGE_NOT_FOUND;
+    }
+    DebugLog(2, "%s: GetFirmwareExtendedImage present", fn);
+    *size = imageSize;
+    if (out != nullptr) {
+        const U32 n = std::min({room, imageSize, fwSize - at});
+        std::memcpy(out, fw.data() + at, n);
+    }
+    return 0;
+}
+
+// Whether the upload command serves the region.
+bool uploadTypeServed(U8 type) {
+    if (type == 4 || type == 7 || type == 8 || type == 12)
+        return false;
+    return type <= QJ_FW_UPLOAD_ITYPE_DUMP || type == 0xF0 || type == 0xFF;
+}
+
+// The dump region, component by component: each a 512-byte MPI 2.6
+// component header signed "DUMP" "FEXP" whose NextImageHeaderOffset is its
+// length. Reads into `out` (the region's size, zero-filled).
+U32 readDumpRegion(U32 ctrlId, std::vector<U8>& out) {
+    static const char* const fn = "UploadCtrlImage";
+    const U32 size = U32(out.size());
+    U32 at = 0;
+    if (size < 512)
+        DebugLog(4, "%s: Header offset out of bounds", fn);
+    while (size >= 512 && at <= size - 512) {
+        U8 header[512];
+        U32 rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_DUMP, header, sizeof header, at, nullptr);
+        if (rval != 0) {
+            DebugLog(8, "%s: UploadImage failed for header", fn);
+            return rval;
+        }
+        if (GetField<U32>(header, 0) != QJ_COMPONENT_IMAGE_SIGNATURE || GetField<U32>(header, 16) != 0x504D5544 ||
+            GetField<U32>(header, 48) != 0x50584546) {
+            DebugHexDump(4, "SIgnature Mismatch Header", header, sizeof header);
+            break;
+        }
+        const U32 length = GetField<U32>(header, 124);
+        if (length == 0)
+            break;
+        if (length > size - at) {
+            DebugLog(4, "%s: nextheaderoffset out of bounds", fn);
+            break;
+        }
+        rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_DUMP, out.data() + at, length, at, nullptr);
+        if (rval != 0) {
+            DebugLog(8, "%s: UploadImage failed for data", fn);
+            return rval;
+        }
+        at += length;
+        if (size - at < 512) {
+            DebugLog(4, "%s: Header offset out of bounds", fn);
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+U32 UploadCtrlImage(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "UploadCtrlImage";
+    const U8 type = p->cmdParam_1b[0];
+    if (!uploadTypeServed(type)) {
+        DebugLog(8, "%s: imagetype entered is not Supported", fn);
+        return QJ_STATUS_INVALID_PARAMETER;
+    }
+    if (type == QJ_FW_UPLOAD_ITYPE_NVDATA) {
+        U32 size = 0;
+        const bool sizeOnly = p->dataSize == 0 || p->pData == nullptr;
+        const U32 rval = readNvdataImage(p->ctrlId, sizeOnly ? nullptr : static_cast<U8*>(p->pData), p->dataSize,
+                                         &size);
+        if (rval == 0 && sizeOnly)
+            p->dataSize = size;
+        return rval;
+    }
+    U32 size = 0;
+    U32 rval = regionSize(p->ctrlId, type, &size);
+    if (rval != 0)
+        return rval;
+    if (p->pData == nullptr) {
+        if (type == QJ_FW_UPLOAD_ITYPE_DUMP)
+            DebugLog(2, "%s: pData is NULL: actualImageLen 0x%x retVal 0x%x", fn, size, rval);
+        p->dataSize = size;
+        return 0;
+    }
+    if (size == 0 || p->dataSize == 0) {
+        DebugLog(8, "%s: Requested image does not exist", fn);
+        return QJ_STATUS_IMAGE_NOT_FOUND;
+    }
+    std::vector<U8> region;
+    try {
+        region.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        DebugLog(8, "%s: memory allocation failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    rval = type == QJ_FW_UPLOAD_ITYPE_DUMP
+               ? readDumpRegion(p->ctrlId, region)
+               : UploadImage(p->ctrlId, type, region.data(), size, 0, nullptr);
+    if (rval != 0)
+        return rval;
+    if (p->dataSize == size)
+        DebugLog(2, "%s: Uploaded the image to buffer ", fn);
+    else if (size < p->dataSize)
+        DebugLog(2, "%s: Buffer OverRun", fn);
+    else
+        DebugLog(2, "%s: Buffer UnderRun", fn);
+    std::memcpy(p->pData, region.data(), std::min(p->dataSize, size));
+    return 0;
+}
+
+}  // namespace qjit

@@ -1,0 +1,156 @@
+// The pass-through commands of the library interface: each checks the
+// caller's record, finds the drive in the controller's device cache and hands
+// the record to its executor.
+#include <cstdlib>
+#include <cstring>
+
+#include "hbalib/src/common/source/ItDeviceCache.h"
+#include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/QjItLib.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
+
+namespace qjit {
+
+namespace {
+
+// The record's own lengths must stay inside the room the caller gave it, or
+// the executor would read or write past the caller's buffer.
+bool fits(const QJ_LIB_CMD_PARAM_T* p, U64 head, U64 a, U64 b = 0) { return head + a + b <= p->dataSize; }
+
+// The common checks of the looked-up kinds: 0 with the drive's target id,
+// or the failing status.
+U32 checkRecord(QJ_LIB_CMD_PARAM_T* p, const char* fn, U16 deviceId, U16* targetId) {
+    if (GetCtrl(p->ctrlId) == nullptr) {
+        DebugLog(8, "%s: Error: Invalid ctrlId 0x%x", fn, p->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    QJ_IT_PD_INFO_T entry{};
+    if (!GetPdInfoByDeviceId(p->ctrlId, deviceId, &entry))
+        return QJ_STATUS_DEVICE_NOT_FOUND;
+    *targetId = entry.targetId;
+    return 0;
+}
+
+}  // namespace
+
+U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "SendSCSIPassthru";
+    if (p->dataSize < QJ_SCSI_PASSTHRU_HEAD_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    auto* scsi = static_cast<QJ_SCSI_PASSTHRU_T*>(p->pData);
+    if (!fits(p, QJ_SCSI_PASSTHRU_HEAD_SIZE, scsi->dataSize))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    U16 targetId = 0;
+    const U32 rval = checkRecord(p, fn, scsi->targetId, &targetId);
+    if (rval != 0)
+        return rval;
+    scsi->targetId = targetId;
+    return FireScsiCmd(p->ctrlId, scsi);
+}
+
+U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "SendSTPPassthru";
+    if (p->dataSize < QJ_STP_PASSTHRU_HEAD_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    auto* stp = static_cast<QJ_STP_PASSTHRU_T*>(p->pData);
+    if (!fits(p, QJ_STP_PASSTHRU_HEAD_SIZE, stp->fisResponseLen, stp->dataLen))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    U16 targetId = 0;
+    const U32 rval = checkRecord(p, fn, stp->targetId, &targetId);
+    if (rval != 0)
+        return rval;
+    // The record has room for the low byte only; the request is addressed
+    // by the whole target id so that a handle above 255 reaches its drive.
+    stp->targetId = static_cast<U8>(targetId);
+    return FireSATACmd(p->ctrlId, stp, targetId);
+}
+
+U32 SendNVMEEncapPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "SendNVMEEncapPassthru";
+    if (p->dataSize < QJ_NVME_ENCAPSULATION_HEAD_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    auto* nvme = static_cast<QJ_NVME_ENCAPSULATION_T*>(p->pData);
+    if (!fits(p, QJ_NVME_ENCAPSULATION_HEAD_SIZE, nvme->dataSize))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    U16 targetId = 0;
+    const U32 rval = checkRecord(p, fn, nvme->targetId, &targetId);
+    if (rval != 0)
+        return rval;
+    nvme->targetId = targetId;
+    return FireNVMECmd(p->ctrlId, nvme);
+}
+
+U32 SendSMPPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "SendSMPPassthru";
+    const bool extended = p->cmd == QJ_SMP_PASSTHRU_EXT;
+    if (p->dataSize < QJ_SMP_PASSTHRU_EXT_HEAD_SIZE) {
+        if (extended)
+            DebugLog(8, "%s: Error: Invalid dataSize 0x%x", fn, p->dataSize);
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    if (p->pData == nullptr) {
+        if (extended)
+            DebugLog(8, "%s: Error: pData is NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    const auto* smp = static_cast<const QJ_SMP_PASSTHRU_EXT_T*>(p->pData);
+    if (!fits(p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE, smp->responseLen, smp->requestLen))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    return FireSMPCmd(p->ctrlId, p->pData, extended);
+}
+
+U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "PrepareForPDFirmwareDownload";
+    if (p->pData == nullptr) {
+        DebugLog(8, "%s: Error: pData is NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    if (GetCtrl(p->ctrlId) == nullptr) {
+        DebugLog(8, "%s: Error: Invalid ctrlId 0x%x", fn, p->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
+    QJ_IT_PD_INFO_T entry{};
+    if (!GetPdInfoByDeviceId(p->ctrlId, dcmd->mbox.s[0], &entry))
+        return QJ_STATUS_DEVICE_NOT_FOUND;
+    if (dcmd->pData == nullptr) {
+        DebugLog(8, "%s: Error: pData is NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    const U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;
+    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
+    if (page == nullptr) {
+        DebugLog(8, "%s: [pIOUnitPage1] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    U32 rval = GetSasIOUnitPage1(p->ctrlId, &page);
+    if (rval != 0) {
+        DebugLog(8, "%s: GetSasIOUnitPage1 failed rval 0x%x", fn, rval);
+    } else {
+        MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
+        std::memcpy(&unit1, page, sizeof unit1);
+        DebugLog(2, "%s: ReportDeviceMissingDelay 0x%x IODeviceMissingDelay 0x%x", fn,
+                 unit1.ReportDeviceMissingDelay, unit1.IODeviceMissingDelay);
+        if (unit1.ReportDeviceMissingDelay == 0) {
+            unit1.ReportDeviceMissingDelay = updateTime > 60 ? updateTime : 60;
+            unit1.AdditionalControlFlags |= 0x8000;
+            std::memcpy(page, &unit1, sizeof unit1);
+            rval = SetIOUnitPage1(p->ctrlId, page);
+            if (rval != 0)
+                DebugLog(8, "%s: SetIOUnitPage1 failed rval 0x%x", fn, rval);
+        }
+    }
+    std::free(page);
+    return rval;
+}
+
+}  // namespace qjit
