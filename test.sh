@@ -5,6 +5,11 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
+# TOVRANE_PRUNE_BUILDS=1 (set by CI) removes each build tree once its tests
+# have run, so that at most one tree and the compiler cache hold disk at a time.
+prune() {
+  if [ "${TOVRANE_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi
+}
 "$top/tools/ensure-deps.sh"
 
 echo "== build"
@@ -14,6 +19,7 @@ echo "== tests"
 ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
 echo "== benchmark smoke"
 "$top/bench/run.sh" --size tiny --pairs 2 --scale-pairs 1 --build "$top/build"
+prune "$top/build"
 
 echo "== sanitizer build"
 "$top/tools/configure.sh" "$top/build-asan" -DTOVRANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -21,6 +27,7 @@ cmake --build "$top/build-asan" -j "$jobs"
 echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 600
+prune "$top/build-asan"
 
 echo "== thread sanitizer build"
 # Only the library thread tests (label tsan) run here; the rest of the tool is
@@ -32,6 +39,7 @@ echo "== thread sanitizer tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$top/build-tsan" -j "$jobs" -L tsan --output-on-failure --timeout 600 \
   --no-tests=error
+prune "$top/build-tsan"
 
 echo "== linux platform build"
 # The binding a product is built with: real system calls, no management
@@ -41,6 +49,7 @@ echo "== linux platform build"
 cmake --build "$top/build-linux" -j "$jobs" --target linux_tests
 echo "== linux platform tests"
 ctest --test-dir "$top/build-linux" -j "$jobs" -L linux --output-on-failure --timeout 300
+prune "$top/build-linux"
 
 if command -v clang++ >/dev/null; then
   echo "== fuzz"
