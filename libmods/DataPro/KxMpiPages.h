@@ -159,6 +159,15 @@ struct MPI2_CONFIG_PAGE_MAN_5 {
     MPI2_MANUFACTURING5_ENTRY Phy[1];
 };
 
+// Manufacturing page 1 (type 9, number 1): the adapter's PCI vital product
+// data, a 256-byte area of VPD resources.
+struct MPI2_CONFIG_PAGE_MAN_1 {
+    MPI2_CONFIG_PAGE_HEADER Header;
+    U8 VPD[256];
+};
+static_assert(sizeof(MPI2_CONFIG_PAGE_MAN_1) == 260);
+static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_1, VPD) == 4);
+
 
 // ---------------------------------------------------------------------------
 // MPI 2.6 message framing

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/common/SesPages.h"
 #include "sim/corbelix/SimConfig.h"
 
 namespace corbelixsim {
@@ -20,23 +21,20 @@ constexpr U8 kReceiveDiagnosticResults = 0x1C;
 constexpr U8 kReadBuffer = 0x3C;
 constexpr U8 kIllegalRequest = 0x05;
 
-// Element types, SES-3 codes.
-constexpr U8 kPowerSupply = 0x02;
-constexpr U8 kCooling = 0x03;
-constexpr U8 kTemperature = 0x04;
-constexpr U8 kAlarm = 0x06;
-constexpr U8 kEsc = 0x07;
-constexpr U8 kEnclosure = 0x0E;
-constexpr U8 kVoltage = 0x12;
-constexpr U8 kArrayDevice = 0x17;
-constexpr U8 kSasConnector = 0x19;
-
-// Element status codes.
-constexpr U8 kOk = 1;
-constexpr U8 kCritical = 2;
-constexpr U8 kNonCritical = 3;
-constexpr U8 kUnrecoverable = 4;
-constexpr U8 kNotInstalled = 5;
+namespace ses = simcommon::ses;
+using ses::kAlarm;
+using ses::kArrayDevice;
+using ses::kCooling;
+using ses::kCritical;
+using ses::kEnclosure;
+using ses::kEsc;
+using ses::kNonCritical;
+using ses::kNotInstalled;
+using ses::kOk;
+using ses::kPowerSupply;
+using ses::kSasConnector;
+using ses::kTemperature;
+using ses::kVoltage;
 
 const char* const kStatusNames[] = {"unsupported", "ok",      "critical",     "nonCritical",
                                     "unrecoverable", "notInstalled", "unknown", "notAvailable",
@@ -113,55 +111,6 @@ bool loadEnclosure(const Json& ctrl, U16 deviceId, Enclosure& e) {
             present.push_back(g);
     e.groups = present;
     return true;
-}
-
-void putBe(Bytes& out, size_t at, size_t width, U64 value) {
-    for (size_t i = 0; i < width; ++i)
-        out[at + i] = static_cast<U8>(value >> (8 * (width - 1 - i)));
-}
-
-void putPadded(Bytes& out, size_t at, size_t width, const std::string& value) {
-    for (size_t i = 0; i < width; ++i)
-        out[at + i] = i < value.size() ? static_cast<U8>(value[i]) : ' ';
-}
-
-// The page header: code, page length and generation code.
-Bytes pageHead(U8 code, const Enclosure& e) {
-    Bytes page(8, 0);
-    page[0] = code;
-    putBe(page, 4, 4, num(*e.ses, "generation", 1));
-    return page;
-}
-
-void closePage(Bytes& page) {
-    putBe(page, 2, 2, page.size() - 4);
-}
-
-Bytes configurationPage(const Enclosure& e) {
-    Bytes page = pageHead(0x01, e);
-    static const char kVendorSpecific[] = "SIM1";
-    const size_t vendorSpecific = sizeof(kVendorSpecific) - 1;
-    Bytes descriptor(4 + 36 + vendorSpecific, 0);
-    descriptor[0] = 0x11;  // relative ES processor 1 of 1
-    descriptor[1] = 0;     // the primary subenclosure
-    descriptor[2] = static_cast<U8>(e.groups.size());
-    descriptor[3] = static_cast<U8>(descriptor.size() - 4);
-    putBe(descriptor, 4, 8, e.cfg->sasAddress);  // the enclosure's logical identifier
-    putPadded(descriptor, 12, 8, text(*e.doc, "vendor"));
-    putPadded(descriptor, 20, 16, text(*e.doc, "product"));
-    putPadded(descriptor, 36, 4, text(*e.doc, "revision"));
-    std::memcpy(descriptor.data() + 40, kVendorSpecific, vendorSpecific);
-    page.insert(page.end(), descriptor.begin(), descriptor.end());
-    for (const TypeGroup& g : e.groups) {
-        page.push_back(g.type);
-        page.push_back(static_cast<U8>(g.count));
-        page.push_back(0);
-        page.push_back(static_cast<U8>(std::strlen(g.label)));
-    }
-    for (const TypeGroup& g : e.groups)
-        page.insert(page.end(), g.label, g.label + std::strlen(g.label));
-    closePage(page);
-    return page;
 }
 
 // The drive in slot element k, null for an empty slot.
@@ -255,51 +204,36 @@ void elementStatus(const Enclosure& e, const TypeGroup& g, size_t k, U8 b[4]) {
     }
 }
 
-Bytes statusPage(const Enclosure& e) {
-    Bytes page = pageHead(0x02, e);
-    U8 summary = 0;
+// The enclosure in the common page model: one primary subenclosure whose
+// overall elements report nothing.
+ses::Processor processorOf(const Enclosure& e) {
+    ses::Processor p;
+    p.generation = static_cast<U32>(num(*e.ses, "generation", 1));
+    ses::Subenclosure primary;
+    primary.logicalId = e.cfg->sasAddress;  // the enclosure's logical identifier
+    primary.vendor = text(*e.doc, "vendor");
+    primary.product = text(*e.doc, "product");
+    primary.revision = text(*e.doc, "revision");
+    primary.vendorSpecific = {'S', 'I', 'M', '1'};
+    p.subenclosures.push_back(primary);
     for (const TypeGroup& g : e.groups) {
-        page.insert(page.end(), 4, 0);  // overall status: not reported
+        ses::TypeGroup group;
+        group.type = g.type;
+        group.text = g.label;
+        group.overall.descriptor = g.label;
         for (size_t k = 0; k < g.count; ++k) {
-            U8 b[4];
-            elementStatus(e, g, k, b);
-            page.insert(page.end(), b, b + 4);
-            const U8 code = b[0] & 0x0F;
-            if (code == kCritical)
-                summary |= 0x02;
-            else if (code == kNonCritical)
-                summary |= 0x04;
-            else if (code == kUnrecoverable)
-                summary |= 0x01;
-        }
-    }
-    page[1] = summary;
-    closePage(page);
-    return page;
-}
-
-void putDescriptor(Bytes& page, const std::string& text) {
-    page.push_back(0);
-    page.push_back(0);
-    page.push_back(static_cast<U8>(text.size() >> 8));
-    page.push_back(static_cast<U8>(text.size()));
-    page.insert(page.end(), text.begin(), text.end());
-}
-
-Bytes descriptorPage(const Enclosure& e) {
-    Bytes page = pageHead(0x07, e);
-    for (const TypeGroup& g : e.groups) {
-        putDescriptor(page, g.label);
-        for (size_t k = 0; k < g.count; ++k) {
+            ses::Element element;
+            elementStatus(e, g, k, element.status);
             const Json* entry = elementEntry(e, g.key, k);
             char name[48];
             std::snprintf(name, sizeof(name), g.each, k);
-            putDescriptor(page, entry && !member(*entry, "name").is_null() ? text(*entry, "name")
-                                                                           : std::string(name));
+            element.descriptor = entry && !member(*entry, "name").is_null() ? text(*entry, "name")
+                                                                            : std::string(name);
+            group.elements.push_back(element);
         }
+        p.groups.push_back(group);
     }
-    closePage(page);
-    return page;
+    return p;
 }
 
 // The PSoC version record: signature, layout 1.0, part number and version
@@ -376,7 +310,10 @@ bool sesRoad(const Json& ctrl, U16 deviceId, const U8* cdb, size_t cdbLen, ScsiA
     if (!loadEnclosure(ctrl, deviceId, e))
         return false;
     a = ScsiAnswer{};
-    a.data = code == 0x01 ? configurationPage(e) : code == 0x02 ? statusPage(e) : descriptorPage(e);
+    const ses::Processor p = processorOf(e);
+    a.data = code == 0x01   ? ses::configurationPage(p)
+             : code == 0x02 ? ses::statusPage(p)
+                            : ses::descriptorPage(p);
     const size_t allocation = (size_t(cdb[3]) << 8) | cdb[4];
     if (a.data.size() > allocation)
         a.data.resize(allocation);

@@ -11,6 +11,8 @@
 
 #include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkFlash.h"
+#include "sim/hvk/HvkToolbox.h"
+#include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSim.h"
 
 namespace hvksim {
@@ -253,6 +255,11 @@ void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLin
                                 : action == KX_MPI2_CONFIG_ACTION_READ_DEFAULT ? "default"
                                                                                  : "nvram";
             const std::vector<uint8_t> page = image(*ref.holder, which);
+            // An empty certificate slot (HvkToolbox.cpp).
+            if (const uint16_t refused = securityPageRefusal(id, page)) {
+                r.status(refused, 0);
+                return;
+            }
             answerHeader(page);
             deliver(page);
             break;
@@ -410,8 +417,8 @@ void answerPortFacts(const Json& adapter, const uint8_t* m,
 // sense buffer after CHECK CONDITION. A fault may answer for the drive
 // (sense, another SCSI status, sense lost) or for the adapter (an IOCStatus,
 // with the data moved before it when it names a TransferCount).
-void answerScsiIo(const Json& adapter, const MpiExchange& x, const std::optional<FaultEffect>& fault,
-                  Reply& r, uint32_t* transferred) {
+void answerScsiIo(Session& s, Json& adapter, const MpiExchange& x,
+                  const std::optional<FaultEffect>& fault, Reply& r, uint32_t* transferred) {
     const uint8_t* m = x.message;
     r.length = kScsiIoReplySize;
     r.bytes[0] = m[0];
@@ -425,7 +432,16 @@ void answerScsiIo(const Json& adapter, const MpiExchange& x, const std::optional
     const uint32_t cdbLength = std::min<uint32_t>(get16(m + 36) & 0x3F, 32);
     const uint32_t dataLength = get32(m + 28);
     ScsiAnswer a;
-    if (!targetAnswers(adapter, get16(m), m[53], m + 64, cdbLength, a)) {
+    // An enclosure's SES processor first (HvkSes.cpp): it takes data out.
+    // A fault that answers for the device leaves it as it was.
+    const bool writes = (get32(m + 60) & 0x03000000) == 0x01000000;
+    const uint32_t outLength = writes && x.dataOut ? std::min(dataLength, x.dataOutSize) : 0;
+    const bool deviceFault = fault && (fault->sense || fault->scsiStatus || fault->noAutosense);
+    bool changed = false;
+    if (!deviceFault && sesAnswers(adapter, get16(m), m[53], m + 64, cdbLength,
+                                   outLength ? x.dataOut : nullptr, outLength, a, &changed)) {
+        s.unsaved |= changed;
+    } else if (!targetAnswers(adapter, get16(m), m[53], m + 64, cdbLength, a)) {
         r.status(kStatusDeviceNotThere, 0);
         return;
     }
@@ -704,8 +720,8 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 line["phy"] = m[14];
             }
             break;
-        case KX_MPI2_FUNCTION_TOOLBOX:
-            line["tool"] = hex8(m[0]);
+        case KX_MPI2_FUNCTION_TOOLBOX:  // HvkToolbox.cpp
+            describeToolbox(x, line, key);
             break;
         case KX_MPI2_FUNCTION_SCSI_ENCLOSURE_PROCESSOR:
             if (n >= 32) {
@@ -817,7 +833,7 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
                 r.status(kStatusInvalidField, 0);
                 break;
             }
-            answerScsiIo(*adapter, x, fault, r, &transferred);
+            answerScsiIo(s, *adapter, x, fault, r, &transferred);
             break;
         case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
             if (x.messageSize < 44) {
@@ -856,6 +872,9 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
             break;
         case KX_MPI2_FUNCTION_FW_UPLOAD:  // the flash regions (HvkFlash.cpp)
             answerFwUpload(*adapter, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);
+            break;
+        case KX_MPI2_FUNCTION_TOOLBOX:  // the certificate slots (HvkToolbox.cpp)
+            answerToolbox(s, *adapter, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);
             break;
         default:
             // Not taught yet: the firmware knows no such function.

@@ -6,6 +6,7 @@
 
 #include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkSim.h"
+#include "sim/hvk/HvkToolbox.h"
 
 namespace hvksim {
 
@@ -142,9 +143,10 @@ void checkAdapter(Json& a, const std::string& at) {
                    {"minor", "family", "type", "iocNumber", "portNumber", "name", "vendor", "pci",
                     "configSpace", "driverVersion", "biosVersion", "scsiId", "ready", "iocFacts",
                     "portFacts", "pages", "phys", "devices", "images", "records", "targets",
-                    "slotStatus", "phyLoopback", "disabledPhys"},
+                    "slotStatus", "phyLoopback", "disabledPhys", "spdm"},
                    at);
     checkPhyLoopback(a, at);
+    checkSpdm(a, at);  // HvkToolbox.cpp
     checkObject(a, "disabledPhys", at);
     if (!a.contains("minor"))
         throw ScenarioError(at + ".minor: every adapter has its minor number");

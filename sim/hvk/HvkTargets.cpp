@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSim.h"
 
 namespace hvksim {
@@ -518,7 +519,9 @@ void checkTargets(const Json& adapter, const std::string& at) {
                                        "attachedSasAddress", "attachedPhy", "blocks", "blockSize",
                                        "lbpbe",      "rotationRate",   "luns",        "senseFormat",
                                        "sed",        "sedLocked",      "inquiry",     "hidden",
-                                       "hostTarget", "vendorId",       "subsystemVendorId"};
+                                       "hostTarget", "vendorId",       "subsystemVendorId",
+                                       // the enclosure services processor (HvkSes.cpp)
+                                       "ses",        "psoc",           "timestamp"};
         for (auto m = t.begin(); m != t.end(); ++m) {
             if (!m.key().empty() && m.key()[0] == '_')
                 continue;
@@ -541,6 +544,7 @@ void checkTargets(const Json& adapter, const std::string& at) {
         const uint64_t luns = num(t, "luns", 1);
         if (luns < 1 || luns > 16384)
             throw ScenarioError(tw + ".luns: 1 to 16384");
+        checkSesMembers(t, tw);
     }
 }
 

@@ -165,7 +165,13 @@ TEST(HbaGround, AFailedResetIsAFailureWithoutRows) {
 }
 
 TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"/c2", "show", "all", "J"}}) {
+    const std::vector<std::vector<std::string>> notBuilt = {
+        {"/c2", "show", "events", "J"},
+        {"/c2", "db", "query", "type=trace", "J"},
+        {"/c2", "erase", "perconfpage", "J"},
+        {"/c2/e0/s0", "start", "locate", "J"},
+    };
+    for (const std::vector<std::string>& args : notBuilt) {
         const HbaRun run = runOnItHost(args);
         EXPECT_EQ(run.result.exitCode, 255) << run.result.out;
         const json status = blockOf(run.result)["Command Status"];

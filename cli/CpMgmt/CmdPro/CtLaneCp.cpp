@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/CpMgmt/CmdPro/AdapterReach.h"
+#include "cli/CpMgmt/CmdPro/LaneTexts.h"
 #include "cli/CpMgmt/CmdPro/SpeedText.h"
 #include "cli/CpMgmt/CmdPro/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -46,32 +47,6 @@ Resource* words() {
     return gResStr ? gResStr : Resource::getInstance();
 }
 
-std::string clockModeText(U8 mode) {
-    switch (mode) {
-        case 1:
-            return "Common Clocking";
-        case 2:
-            return "SRIS";
-        case 3:
-            return "SRNS";
-        default:
-            return "Unknown";
-    }
-}
-
-std::string deviceTypeText(U8 type) {
-    switch (type) {
-        case KX_PCIE_DEVICE_SWITCH:
-            return "Switch";
-        case KX_PCIE_DEVICE_NVME:
-            return "NVMe End Device";
-        case KX_PCIE_DEVICE_SCSI:
-            return "SCSI Device";
-        default:
-            return "-";
-    }
-}
-
 // A set row names the lane past the table's last entry "all".
 json::UnknownElement laneName(U32 lane) {
     if (lane == kLaneSlots)
@@ -103,13 +78,7 @@ ArrayList<unsigned short>* CtLaneCp::getSupportedTokenId() {
 }
 
 std::string CtLaneCp::mapSpeed(U8 bits) {
-    static const char* const kTexts[] = {"2.5", "5", "8", "16"};
-    std::string text;
-    for (unsigned bit = 0; bit < 4; ++bit) {
-        if (bits & (1u << bit))
-            text += (text.empty() ? "" : ",") + std::string(kTexts[bit]);
-    }
-    return text;
+    return lanetexts::speeds(bits);
 }
 
 std::string CtLaneCp::getLaneInfoLegends() {
@@ -145,32 +114,8 @@ void CtLaneCp::formOpStat(int status, U32 lane, const std::string& text) {
 }
 
 void CtLaneCp::formShowInfoOpStat(U32 lane, const KX_PCIE_LANE_CONNECTION& e) {
-    std::string current = mapSpeed(e.laneSpeedControl);
-    std::string maximum;
-    if (isCurSpeedAndClkModeNVMeSupported) {
-        maximum = current;
-        current = mapSpeed(e.currentSpeed);
-    }
-    char wwid[24] = "";
-    if (!e.disabled)
-        std::snprintf(wwid, sizeof(wwid), "0x%016llx", static_cast<unsigned long long>(e.wwid));
     objResp.Clear();
-    objResp["LaneNo"] = json::Number(static_cast<long>(lane));
-    objResp["LaneId"] = json::Number(static_cast<long>(e.laneIdentifier));
-    objResp["Enbl"] = json::String(e.disabled ? "No" : "Yes");
-    objResp["Conn"] = json::Number(static_cast<long>(e.connectorIndex));
-    if (e.linkNumberValid)
-        objResp["Link"] = json::Number(static_cast<long>(e.pcieLinkNumber));
-    else
-        objResp["Link"] = json::String("--");
-    objResp["CurrSpeed"] = json::String(current.empty() ? "NA" : current + "GT/s");
-    objResp["Wwid"] = json::String(wwid);
-    objResp["SupSpeed"] = json::String(mapSpeed(e.supportedLaneSpeed));
-    if (isCurSpeedAndClkModeNVMeSupported) {
-        objResp["MaxSpeed"] = json::String(maximum.empty() ? "NA" : maximum + "GT/s");
-        objResp["ClockMode"] = json::String(clockModeText(e.currentClkMode));
-    }
-    objResp["Device_Type"] = json::String(deviceTypeText(e.deviceType));
+    lanetexts::laneRow(objResp, lane, e, isCurSpeedAndClkModeNVMeSupported);
     arrSuccess.Insert(objResp);
 }
 

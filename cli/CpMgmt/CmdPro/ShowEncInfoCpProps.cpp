@@ -13,34 +13,13 @@
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/EnclList.h"
+#include "libmods/RaidLib/RaidElem/ExpPsocVersion.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
 
-#pragma pack(push, 1)
-// The expander's PSoC firmware version record.
-struct EXP_PSOC_VERSION_INFO {
-    U8 signature[4];
-    U8 structVerMajor;
-    U8 structVerMinor;
-    U8 reserver;
-    U8 size;
-    U8 partNumber[5];
-    U8 majorVersionNum[2];
-    S8 minorVersionNum;
-};
-#pragma pack(pop)
-static_assert(sizeof(EXP_PSOC_VERSION_INFO) == 16);
-static_assert(offsetof(EXP_PSOC_VERSION_INFO, structVerMajor) == 4);
-static_assert(offsetof(EXP_PSOC_VERSION_INFO, structVerMinor) == 5);
-static_assert(offsetof(EXP_PSOC_VERSION_INFO, size) == 7);
-static_assert(offsetof(EXP_PSOC_VERSION_INFO, partNumber) == 8);
-static_assert(offsetof(EXP_PSOC_VERSION_INFO, majorVersionNum) == 13);
-static_assert(offsetof(EXP_PSOC_VERSION_INFO, minorVersionNum) == 15);
-
-constexpr U8 kPsocSignature[4] = {0x33, 0xB9, 0x6B, 0x38};
 
 constexpr U8 kTypeSafte = 1;
 constexpr U8 kTypeSes = 2;
@@ -111,24 +90,6 @@ const char* locationText(U8 code) {
     }
 }
 
-// The PSoC version text, empty when the record is not one of the known
-// layout.
-std::string psocText(const EXP_PSOC_VERSION_INFO& r) {
-    if (std::memcmp(r.signature, kPsocSignature, sizeof(kPsocSignature)) != 0 ||
-        r.structVerMajor != 1 || r.structVerMinor != 0)
-        return std::string();
-    // Each byte carries one decimal digit; a larger value is written whole.
-    auto digits = [](const U8* bytes, size_t n) {
-        std::string text;
-        for (size_t i = 0; i < n; ++i)
-            text += std::to_string(bytes[i]);
-        return text;
-    };
-    char text[64];
-    std::snprintf(text, sizeof(text), "%s.%s.%d", digits(r.partNumber, 5).c_str(),
-                  digits(r.majorVersionNum, 2).c_str(), static_cast<int>(r.minorVersionNum));
-    return text;
-}
 
 }  // namespace
 
@@ -274,7 +235,7 @@ int ShowEncInfoCp::getEnclObjData(CLI_ENCL_INFO* encl, json::Object& object,
         EXP_PSOC_VERSION_INFO psoc{};
         // The whole device id: an enclosure above 255 is asked as itself.
         if (pd->getExpanderPsocVersion(d, reinterpret_cast<U8*>(&psoc)) == 0) {
-            const std::string text = psocText(psoc);
+            const std::string text = psocversion::text(psoc);
             if (!text.empty())
                 info["PSOC Version"] = json::String(text);
         }

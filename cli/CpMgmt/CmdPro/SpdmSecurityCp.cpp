@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITSecurity.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -34,6 +35,7 @@ constexpr U8 kLibKindIt = 15;
 constexpr U8 kLibKindIr = 16;
 
 constexpr int kStatusCertNotPresent = 170;  // OXU_STAT_OK_PSEC_CERT_NOT_PRESENT
+constexpr int kHbaStatusInvalidState = 0x4008;  // the HBA library's: a slot without a chain
 constexpr int kStatusResetRequired = 89;    // OXU_STAT_CTRL_RESET_REQUIRED
 constexpr int kNoAdapterText = 61;
 
@@ -143,17 +145,26 @@ int SpdmSecurityCp::process(CpController* cpControllerPtr, ParsedObject* parsedO
     DEBUG_LOG(3, "Entering SpdmSecurityCp::process");
     auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
     const U8 kind = libraryKindOf(cpControllerPtr);
-    // The HBA utilities that carry these requests to an IT controller are not
-    // part of this build, so only RAID controllers are served.
-    if (kind == kLibKindIr || kind == kLibKindIt || !cmd)
+    if (kind == kLibKindIr || !cmd)
         return handleOuput(-1, "Un-supported Command");
 
-    Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
-    RaidManager* rm = controller ? RaidManager::getInstance(controller) : nullptr;
-    int status = rm ? rm->getAdapter(&adpPtr) : -1;
-    if (status != 0 || !adpPtr) {
-        std::snprintf(msgStr, sizeof(msgStr), "%s", words()->getCliMessage(kNoAdapterText));
-        return handleOuput(status != 0 ? status : -1, msgStr);
+    int status = 0;
+    onHba = kind == kLibKindIt;
+    if (onHba) {
+        // The HBA library's controller stands where the RAID road has its
+        // adapter facade.
+        if (!hbaControllerAddress(cpControllerPtr, hbaCtrlType, hbaCtrlId)) {
+            std::snprintf(msgStr, sizeof(msgStr), "%s", words()->getCliMessage(kNoAdapterText));
+            return handleOuput(-1, msgStr);
+        }
+    } else {
+        Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
+        RaidManager* rm = controller ? RaidManager::getInstance(controller) : nullptr;
+        status = rm ? rm->getAdapter(&adpPtr) : -1;
+        if (status != 0 || !adpPtr) {
+            std::snprintf(msgStr, sizeof(msgStr), "%s", words()->getCliMessage(kNoAdapterText));
+            return handleOuput(status != 0 ? status : -1, msgStr);
+        }
     }
 
     KeyValuePairList none;
@@ -215,12 +226,15 @@ int SpdmSecurityCp::process(CpController* cpControllerPtr, ParsedObject* parsedO
 
 int SpdmSecurityCp::getBasicSecurityInfo(CpController*, CmdObject* cmdObjectPtr) {
     DEBUG_LOG(3, "Entering SpdmSecurityCp::getBasicSecurityInfo");
-    if (!adpPtr->isPlatformSecSupported())
+    const bool supported = onHba ? isPlatformSecSupported(hbaCtrlType, hbaCtrlId)
+                                 : adpPtr->isPlatformSecSupported();
+    if (!supported)
         return handleOuput(-1, "Platform security feature is not supported");
-    int status = adpPtr->getMfgExtPage(reinterpret_cast<U8*>(&extMfgPage50),
-                                       KX_MFG_EXT_PAGE_PSEC_SLOTS, sizeof(extMfgPage50));
+    int status = onHba ? GetMfgExtPage50(hbaCtrlType, hbaCtrlId, extMfgPage50)
+                       : adpPtr->getMfgExtPage(reinterpret_cast<U8*>(&extMfgPage50),
+                                               KX_MFG_EXT_PAGE_PSEC_SLOTS, sizeof(extMfgPage50));
     if (status != 0)
-        return handleOuput(status, getfwerrordescription(status));
+        return handleOuput(status, statusText(status));
 
     KeyValuePairList none;
     KeyValueAdapter attrs(cmdObjectPtr->getAttributeList() ? *cmdObjectPtr->getAttributeList()
@@ -243,10 +257,15 @@ int SpdmSecurityCp::getBasicSecurityInfo(CpController*, CmdObject* cmdObjectPtr)
         return handleOuput(-1, "Invalid Slot");
 
     if (operation == TOKEN_SHOW || operation == TOKEN_GET) {
-        secPageRetVal = adpPtr->getSecurityPage0(slotGroup, slot, sizeof(securityPage0),
-                                                 reinterpret_cast<U8*>(&securityPage0));
-        if (secPageRetVal != 0 && secPageRetVal != kStatusCertNotPresent)
-            return handleOuput(secPageRetVal, getfwerrordescription(secPageRetVal));
+        // A slot without a certificate answers a status of its own; it is
+        // kept for the verb to judge.
+        secPageRetVal = onHba ? getSecurityPage0(hbaCtrlType, hbaCtrlId, slotGroup, slot,
+                                                 securityPage0)
+                              : adpPtr->getSecurityPage0(slotGroup, slot, sizeof(securityPage0),
+                                                         reinterpret_cast<U8*>(&securityPage0));
+        const int noCertificate = onHba ? kHbaStatusInvalidState : kStatusCertNotPresent;
+        if (secPageRetVal != 0 && secPageRetVal != noCertificate)
+            return handleOuput(secPageRetVal, statusText(secPageRetVal));
     }
     DEBUG_LOG(3, "Exiting SpdmSecurityCp::getBasicSecurityInfo - %d", 0);
     return 0;
@@ -286,10 +305,11 @@ int SpdmSecurityCp::handleExportCSR(CpController*) {
     csr.csrReq.rBaseHashAlgo = algorithmsOfGroup().BaseHashAlgo;
     DEBUG_LOG(4, "SpdmSecurityCp::handleExportCSR subject length %d", csr.csrReq.rSubNameLen);
 
-    int status = adpPtr->exportCSR(csr);
+    int status = onHba ? exportCSR(hbaCtrlType, hbaCtrlId, csr) : adpPtr->exportCSR(csr);
     if (status != 0)
-        opStat = getfwerrordescription(status);
-    if (status != 0 && status != kStatusResetRequired)
+        opStat = statusText(status);
+    // Only the RAID firmware asks for a reset after an export.
+    if (status != 0 && (onHba || status != kStatusResetRequired))
         return handleOuput(status, opStat);
 
     const U16 length = csr.csrRes.csrDataLen;
@@ -303,9 +323,13 @@ int SpdmSecurityCp::handleExportCSR(CpController*) {
     return handleOuput(status, opStat);
 }
 
+std::string SpdmSecurityCp::statusText(int status) {
+    return onHba ? getQJErrorString(status) : std::string(getfwerrordescription(status));
+}
+
 int SpdmSecurityCp::finishChange(int status) {
     if (status != 0)
-        opStat = getfwerrordescription(status);
+        opStat = statusText(status);
     // The change is made; the controller asks for a reset to use it.
     if (status == kStatusResetRequired)
         status = 0;
@@ -335,7 +359,7 @@ int SpdmSecurityCp::handleImportCSR(CpController*) {
     DEBUG_LOG(4, "SpdmSecurityCp::handleImportCSR %zu bytes, seal %d", bytes.size(),
               optSeal ? 1 : 0);
 
-    return finishChange(adpPtr->importCSR(chain));
+    return finishChange(onHba ? importCSR(hbaCtrlType, hbaCtrlId, chain) : adpPtr->importCSR(chain));
 }
 
 int SpdmSecurityCp::handleInvalidateSlot(CpController*) {
@@ -345,7 +369,8 @@ int SpdmSecurityCp::handleInvalidateSlot(CpController*) {
     request.slotGroup = slotGroup;
     request.slot = slot;
     request.action = KX_PSEC_SLOT_INVALIDATE;
-    return finishChange(adpPtr->setInvalidateSlot(request));
+    return finishChange(onHba ? setInvalidateSlot(hbaCtrlType, hbaCtrlId, request)
+                              : adpPtr->setInvalidateSlot(request));
 }
 
 int SpdmSecurityCp::handleGetCSR(CpController*) {

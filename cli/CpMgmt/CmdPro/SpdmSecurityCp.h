@@ -56,6 +56,9 @@ class SpdmSecurityCp : public MWCliRootCp {
     // Ends an import or invalidation with the controller's answer: its text
     // on a failure; a reset asked for counts as done.
     int finishChange(int status);
+    // The text of a failing status: the HBA library's on an IT controller,
+    // the firmware's on a RAID controller.
+    std::string statusText(int status);
     const CERTIFICATE_ALGORITHM_RECORD& algorithmsOfGroup() const;
     // The file `bytes` as fileName, whole or not at all; 0, else reported.
     int saveFile(const U8* bytes, size_t size, const char* tooLongText, bool tooLong);
@@ -72,6 +75,10 @@ class SpdmSecurityCp : public MWCliRootCp {
     bool optInavlidate = false;
     bool optForce = false;
     Adapter* adpPtr = nullptr;
+    // An IT controller is reached through the HBA library by these.
+    bool onHba = false;
+    int hbaCtrlType = 0;
+    unsigned int hbaCtrlId = 0;
     CLI_CONFIG_PAGE_EXT_MFG_PAGE_50 extMfgPage50;
     CLI_MPI26_CONFIG_PAGE_SECURITY_0 securityPage0;
 };

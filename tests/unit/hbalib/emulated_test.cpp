@@ -66,9 +66,9 @@ TEST(Emulated, ManufacturingDefaultsAreZeroAndDoNotExist) {
     EXPECT_EQ(none.send(), U32(QJ_STATUS_INVALID_DATA_PTR));
 }
 
-// Every opcode of the table reaches its handler: the configuration-page
-// handler shows itself by refusing a record too short for its head; the
-// handlers not built yet answer "invalid command" and touch nothing.
+// Every opcode of the table reaches its handler: each shows itself by
+// refusing a record too short for it (or an unknown controller), and touches
+// nothing.
 struct OpcodeCase {
     U32 opcode;
     U32 statusOfShortRecord;
@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpcodeCase{0x010E0201, QJ_STATUS_INVALID_DATA_SIZE},
                       OpcodeCase{0x01120600, QJ_STATUS_INVALID_CTRL},
                       OpcodeCase{0x01130200, QJ_STATUS_INVALID_CTRL},
-                      OpcodeCase{0x01300100, QJ_STATUS_INVALID_CMD},
-                      OpcodeCase{0x01300200, QJ_STATUS_INVALID_CMD},
-                      OpcodeCase{0x01300300, QJ_STATUS_INVALID_CMD},
+                      OpcodeCase{0x01300100, QJ_STATUS_INVALID_DATA_SIZE},
+                      OpcodeCase{0x01300200, QJ_STATUS_INVALID_DATA_SIZE},
+                      OpcodeCase{0x01300300, QJ_STATUS_INVALID_CTRL},
                       OpcodeCase{0x01400100, QJ_STATUS_INVALID_DATA_SIZE},
                       OpcodeCase{0x07010000, QJ_STATUS_INVALID_DATA_SIZE},
                       OpcodeCase{0x07030000, QJ_STATUS_INVALID_DATA_SIZE},

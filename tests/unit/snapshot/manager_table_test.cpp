@@ -88,17 +88,21 @@ RmData* refusing(Controller*) {
 
 }  // namespace
 
-TEST(ManagerTable, NoManagerWhenNoCreatorMakesConfigurationData) {
+// Creators are asked in turn; the configuration data is made for any
+// controller, an HBA among them (its compare commands take a manager and
+// send nothing through it).
+TEST(ManagerTable, CreatorsAreAskedInTurnAndAnHbaGetsAManager) {
     const std::string out = inChild([] {
-        // Data objects serve controllers of the RAID access library only.
         LooseController hba(1);
         hba.getControllerId()->setControllerType(ControllerId::LIB_KIND_IT);
         RmDataFactory::getInstance()->registerCreateMethod(
             makeFunctor(static_cast<RmDataCreateMethod*>(nullptr), &refusing));
         RaidManager* rm = RaidManager::getInstance(&hba);
-        return std::string(rm ? "made " : "none ") + gTrace;
+        const std::string text = std::string(rm ? "made " : "none ") + gTrace;
+        RaidManager::freeRmList();
+        return text;
     });
-    EXPECT_EQ(out, "none refusing ");
+    EXPECT_EQ(out, "made refusing ");
 }
 
 TEST(ManagerTable, SnapshotListsOfANewManagerNeedASnapshot) {

@@ -196,7 +196,7 @@ int GetPDLunInfo(int ctrlType, unsigned int controllerId, unsigned short scsiDev
     return status;
 }
 
-int getExpanderPsocVersion(unsigned int ctrlId, int ctrlType, unsigned char deviceId,
+int getExpanderPsocVersion(unsigned int ctrlId, int ctrlType, unsigned short deviceId,
                            unsigned char* pExpPsocVersionInfo) {
     constexpr U32 kPsocBytes = 16;
     std::memset(pExpPsocVersionInfo, 0, kPsocBytes);
@@ -207,8 +207,8 @@ int getExpanderPsocVersion(unsigned int ctrlId, int ctrlType, unsigned char devi
     return status;
 }
 
-int getEnclSerialNum(unsigned int ctrlId, int ctrlType, unsigned char deviceId,
-                     unsigned char* pEnclSNo) {
+int getEnclSerialNum(unsigned int ctrlId, int ctrlType, unsigned short deviceId,
+                     unsigned char* pEnclSNo, unsigned int* serialLength) {
     {
         ScsiRequest pages(deviceId, 0, 6, 32, {0x12, 0x01, 0x00, 0x00, 0x20, 0, 0, 0, 0, 0});
         const int status = pages.send(ctrlType, ctrlId);
@@ -227,6 +227,8 @@ int getEnclSerialNum(unsigned int ctrlId, int ctrlType, unsigned char deviceId,
         return status;
     const U32 length = std::min<U32>(serial.data()[3], 252u);
     std::memcpy(pEnclSNo, serial.data() + 4, length);
+    if (serialLength)
+        *serialLength = length;
     return 0;
 }
 

@@ -30,13 +30,15 @@ int getNVMEIdentify(int ctrlType, unsigned int controllerId, unsigned short devI
 // unchanged when none is.
 int GetPDLunInfo(int ctrlType, unsigned int controllerId, unsigned short scsiDevType,
                  unsigned short deviceId, unsigned char& lunNo);
-// 16 bytes of an expander's PSoC version (READ BUFFER, buffer 5).
-int getExpanderPsocVersion(unsigned int ctrlId, int ctrlType, unsigned char deviceId,
+// 16 bytes of an expander's PSoC version (READ BUFFER, buffer 5). Device
+// ids are the full 16 bits: an enclosure numbered past 255 is still its own.
+int getExpanderPsocVersion(unsigned int ctrlId, int ctrlType, unsigned short deviceId,
                            unsigned char* pExpPsocVersionInfo);
 // An enclosure device's unit serial number (VPD page 0x80), at most 252
-// bytes, no terminator added; -1 when the device does not list the page.
-int getEnclSerialNum(unsigned int ctrlId, int ctrlType, unsigned char deviceId,
-                     unsigned char* pEnclSNo);
+// bytes, no terminator added; `serialLength`, when given, gets the count of
+// bytes written. -1 when the device does not list the page.
+int getEnclSerialNum(unsigned int ctrlId, int ctrlType, unsigned short deviceId,
+                     unsigned char* pEnclSNo, unsigned int* serialLength = nullptr);
 // The first 128 bytes of VPD page 0x83 of a drive into vpdPage (zero past
 // what came back); a controller that is no HBA is sent nothing (0).
 int getVPDPage83(Controller* controllerPtr_, int targetId, unsigned char* vpdPage,

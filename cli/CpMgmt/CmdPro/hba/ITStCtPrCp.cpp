@@ -1,5 +1,7 @@
 #include "cli/CpMgmt/CmdPro/hba/ITStCtPrCp.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
 
 namespace {
@@ -33,6 +36,25 @@ static_assert(kMan0Bytes == 76, "manufacturing page 0");
 static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_0, BoardAssembly) == 44, "BoardAssembly");
 static_assert(offsetof(MPI2_CONFIG_PAGE_MAN_0, BoardTracerNumber) == 60, "BoardTracerNumber");
 static_assert(offsetof(MPI26_CONFIG_PAGE_PIOUNIT_1, ControlFlags) == 8, "ControlFlags");
+
+// Manufacturing page 5: the phy count, then one 16-byte entry per phy.
+constexpr U32 kMan5HeaderRecordBytes = 40;
+constexpr U32 kMan5FirstEntry = offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy);
+constexpr U32 kMan5EntryBytes = sizeof(MPI2_MANUFACTURING5_ENTRY);
+static_assert(kMan5FirstEntry == 16 && kMan5EntryBytes == 16, "manufacturing page 5 entries");
+static_assert(offsetof(MPI2_MANUFACTURING5_ENTRY, WWID) == 0, "WWID");
+static_assert(offsetof(MPI2_MANUFACTURING5_ENTRY, DeviceName) == 8, "DeviceName");
+// SAS IO unit page 1: the phy count at 16, one 12-byte entry per phy from 20.
+constexpr U32 kIoUnit1NumPhys = offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, NumPhys);
+constexpr U32 kIoUnit1FirstEntry = offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData);
+constexpr U32 kIoUnit1EntryBytes = sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA);
+static_assert(offsetof(MPI2_SAS_IO_UNIT1_PHY_DATA, Port) == 0, "Port");
+// The high/low form: 7 digits of NAA and company identifier, at most 9 of
+// the vendor-specific part below them.
+constexpr size_t kSasHighDigits = 7;
+constexpr size_t kSasLowDigits = 9;
+constexpr unsigned kSasLowBits = 36;
+constexpr size_t kSasWholeDigits = 16;
 
 // One configuration-page request in a zeroed record of the head and
 // `pageBytes`; the page bytes follow the head.
@@ -58,6 +80,10 @@ struct ConfigRecord {
                                      kReadOrModify);
     }
 };
+
+void putU64(U8* at, U64 value) {
+    std::memcpy(at, &value, sizeof(value));
+}
 
 std::string kbText(long long size) {
     char text[32];
@@ -105,6 +131,7 @@ int ITStCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     description_.clear();
     optionErrors_.Clear();
     partial_ = false;
+    gDevicename = false;
     int status = 0;
 
     if (command.has(TOKEN_ASSEMBLYNUMBER) || command.has(TOKEN_TRACERNUMBER)) {
@@ -133,11 +160,15 @@ int ITStCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
         addSuccessRow("SBR", updated ? "SBR has been updated.Please reset the adapter."
                                      : "SBR update is not required.");
     } else if (command.has(TOKEN_SASADD) || command.has(TOKEN_SASADDHI)) {
-        // The SAS address programming comes with its own change; until then
-        // the form answers as one that no processor serves.
-        status = unsupportedCommand();
-        itCommonExit(kFrameClass, status);
-        return status;
+        std::string shown;
+        status = setSasAddress(cpControllerPtr, parsedObjectPtr, command, shown);
+        if (status != 0) {
+            // A failure that printed its own block leaves this row unseen.
+            addFailureRow("SAS Address", "Failed to programmed SAS Address ", arrStat);
+            itCommonExit(kFrameClass, status);
+            return status;
+        }
+        addSuccessRow("SAS Address", shown);
     } else if (command.has(TOKEN_HTB)) {
         status = setHostTraceBuffer(command);
     } else if (command.has(TOKEN_REFCLOCK) || command.has(TOKEN_PERST)) {
@@ -318,5 +349,202 @@ int ITStCtPrCp::setPcieOverride(const ItCommand& command, bool referenceClock) {
         return status;
     }
     addSuccessRow(key, "Please reboot the system for the changes to take effect");
+    return 0;
+}
+
+int ITStCtPrCp::setSasAddress(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                              const ItCommand& command, std::string& shown) {
+    gSAS_ADDRESS_PROGRAM_METHOD = false;
+    sasaddhi = false;
+    if (command.has(TOKEN_DEVICENAME))
+        gDevicename = true;
+    else if (command.has(TOKEN_METHODPORT))
+        gSAS_ADDRESS_PROGRAM_METHOD = true;
+    std::string text = command.text(TOKEN_SASADD);
+    if (command.has(TOKEN_SASADDHI)) {
+        sasaddhi = true;
+        text = command.text(TOKEN_SASADDHI);
+    }
+    if (sasaddhi) {
+        if (text.size() != kSasHighDigits)
+            return handleOuput(-1, "Partial SAS Address should be 7 hex digits only\n");
+        text += command.text(TOKEN_SASADDLOW).substr(0, kSasLowDigits);
+    } else if (text.size() != kSasWholeDigits) {
+        return handleOuput(-1, "Invalid SAS Address \n");
+    }
+    shown = text;
+    return SetManufacturingPage5(cpControllerPtr, parsedObjectPtr, command.ctrlId);
+}
+
+std::string ITStCtPrCp::getSASaddress(CpController*, ParsedObject* parsedObjectPtr) {
+    ItCommand command(parsedObjectPtr);
+    return command.text(sasaddhi ? TOKEN_SASADDHI : TOKEN_SASADD);
+}
+
+bool ITStCtPrCp::ConvertHex(const char* text, U32* low, U32* high) {
+    if (!text || !low || !high)
+        return false;
+    size_t length = 0;
+    while (text[length] != '\0' && text[length] != ' ')
+        ++length;
+    if (length > kSasWholeDigits)
+        return false;
+    size_t at = 0;
+    if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        at = 2;
+    // The digits are read as one number: split by position, a text of fewer
+    // than 16 digits would put digits of the low word into the high one.
+    U64 value = 0;
+    for (; at < length; ++at) {
+        const unsigned char digit = CharToInt(text[at], 16);
+        if (digit == 255)
+            return false;
+        value = value << 4 | digit;
+    }
+    *low = static_cast<U32>(value);
+    if (length > 8)
+        *high = static_cast<U32>(value >> 32);
+    return true;
+}
+
+bool ITStCtPrCp::sasBaseAddress(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                                U64& base) {
+    const std::string text = getSASaddress(cpControllerPtr, parsedObjectPtr);
+    U32 low = 0, high = 0;
+    if (!sasaddhi) {
+        if (!ConvertHex(text.substr(0, kSasWholeDigits).c_str(), &low, &high))
+            return false;
+        base = static_cast<U64>(high) << 32 | low;
+        return true;
+    }
+    // The high part carries the upper 28 bits and the low part the lower 36,
+    // however few digits it has.
+    if (!ConvertHex(text.substr(0, kSasHighDigits).c_str(), &low, &high))
+        return false;
+    const U64 upper = low;
+    ItCommand command(parsedObjectPtr);
+    const std::string lowPart = command.text(TOKEN_SASADDLOW).substr(0, kSasLowDigits);
+    for (char c : lowPart)
+        if (CharToInt(c, 16) == 255)
+            return false;
+    low = high = 0;
+    if (!ConvertHex(lowPart.c_str(), &low, &high))
+        return false;
+    base = upper << kSasLowBits | (static_cast<U64>(high) << 32 | low);
+    return true;
+}
+
+namespace {
+
+// SAS IO unit page 1 from NVRAM, whole: the extended header for its length,
+// then the page. 0 with the page bytes in `page`, -1 for an unreadable
+// header, else the read's status.
+int readSasIoUnit1(int libKind, unsigned int ctrlId, std::vector<U8>& page) {
+    ConfigRecord header(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, 1, 4, 32);
+    header.head().pageType = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+    header.head().extPageType = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
+    if (header.send(libKind, ctrlId) != 0)
+        return -1;
+    const U16 words = header.head().extPageLength;
+    ConfigRecord read(KX_MPI2_CONFIG_ACTION_READ_NVRAM, 1, 0, KX_MPI2_PAGE_WORD * words);
+    read.head().pageType = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+    read.head().extPageType = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
+    read.head().extPageLength = words;
+    const int status = read.send(libKind, ctrlId);
+    if (status != 0)
+        return status;
+    page.assign(read.page(), read.page() + read.pageBytes());
+    return 0;
+}
+
+}  // namespace
+
+int ITStCtPrCp::SetManufacturingPage5(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                                      U32 ctrlId) {
+    DEBUG_LOG(INFO, "Entering ITStCtPrCp::SetManufacturingPage5");
+    ConfigRecord header(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, 5, 4, kMan5HeaderRecordBytes);
+    if (header.send(libKind_, ctrlId) != 0)
+        return -1;
+    const U8 words = reinterpret_cast<const MPI2_CONFIG_PAGE_HEADER*>(header.page())->PageLength;
+    // A page too short to hold its own phy count has nothing to program.
+    if (words < 2)
+        return -1;
+    const U32 bytes = KX_MPI2_PAGE_WORD * words;
+    ConfigRecord page(KX_MPI2_CONFIG_ACTION_READ_NVRAM, 5, words, bytes);
+    if (page.send(libKind_, ctrlId) != 0)
+        return -1;
+    std::vector<U8> work(page.page(), page.page() + bytes);
+    if (reinterpret_cast<const MPI2_CONFIG_PAGE_HEADER*>(work.data())->PageLength != words)
+        return -1;
+
+    std::vector<U8> ioUnit1;
+    U32 portEntries = 0;
+    if (gSAS_ADDRESS_PROGRAM_METHOD) {
+        const int status = readSasIoUnit1(libKind_, ctrlId, ioUnit1);
+        if (status != 0) {
+            handleOuput(status, "Failed to get GetSasIoUnit1");
+            return status;
+        }
+        // Only the entries the page holds, whatever its count says.
+        if (ioUnit1.size() > kIoUnit1FirstEntry)
+            portEntries = std::min<U32>(ioUnit1[kIoUnit1NumPhys],
+                                        static_cast<U32>(ioUnit1.size() - kIoUnit1FirstEntry) /
+                                            kIoUnit1EntryBytes);
+    }
+
+    U64 base = 0;
+    if (!sasBaseAddress(cpControllerPtr, parsedObjectPtr, base)) {
+        handleOuput(-1, "Invalid SAS Address");
+        return -1;
+    }
+    const U32 maxPhys = bytes > kMan5FirstEntry ? (bytes - kMan5FirstEntry) / kMan5EntryBytes : 0;
+    U8& numPhys = work[offsetof(MPI2_CONFIG_PAGE_MAN_5, NumPhys)];
+    if (numPhys > maxPhys)
+        numPhys = static_cast<U8>(maxPhys);
+
+    const U32 baseLow = static_cast<U32>(base);
+    U32 high = static_cast<U32>(base >> 32);
+    for (U32 i = 0; i < numPhys; ++i) {
+        U8* entry = work.data() + kMan5FirstEntry + kMan5EntryBytes * i;
+        if (gDevicename)
+            putU64(entry + offsetof(MPI2_MANUFACTURING5_ENTRY, DeviceName),
+                   static_cast<U64>(high) << 32 | baseLow);
+        U64 wwid = 0;
+        if (gSAS_ADDRESS_PROGRAM_METHOD) {
+            // A phy the page has no entry for has no port to derive from.
+            if (i >= portEntries) {
+                DEBUG_LOG(CRITICAL, "ITStCtPrCp::SetManufacturingPage5 no port for phy %u", i);
+                return -1;
+            }
+            const U8 port = ioUnit1[kIoUnit1FirstEntry + kIoUnit1EntryBytes * i];
+            wwid = static_cast<U64>(high) << 32 | static_cast<U32>(baseLow + port);
+        } else {
+            const U32 low = baseLow + i;
+            wwid = static_cast<U64>(high) << 32 | low;
+            // The vendor-specific part wraps within its 36 bits: the company
+            // identifier above it never changes.
+            if (low == 0xFFFFFFFFu)
+                high = (high & 0xFu) == 0xFu ? high & ~0xFu : high + 1;
+        }
+        putU64(entry + offsetof(MPI2_MANUFACTURING5_ENTRY, WWID), wwid);
+    }
+
+    page.head().action = KX_MPI2_CONFIG_ACTION_WRITE_NVRAM;
+    page.head().pageLength = words;
+    page.head().pageAddress = 0;
+    std::memcpy(page.page(), work.data(), bytes);
+    const int written = page.send(libKind_, ctrlId);
+    if (written != 0)
+        return written;
+
+    // The new addresses take effect only through a reset of the controller.
+    QJ_LIB_CMD_PARAM_T reset =
+        qjLibRequest(QJ_CTRL_CMD_TYPE, QJ_RESET_CONTROLLER, ctrlId, nullptr, 0);
+    const int resetStatus = sendItLibCommand(libKind_, reset);
+    if (resetStatus != 0) {
+        handleOuput(resetStatus, "Reset Controller failed.");
+        return -1;
+    }
+    DEBUG_LOG(INFO, "Exiting ITStCtPrCp::SetManufacturingPage5");
     return 0;
 }

@@ -218,17 +218,6 @@ int makeDriveOffline(int ctrlType, unsigned int ctrlId, unsigned short deviceId,
     return status;
 }
 
-int GetCLIEnclListFunc(int ctrlType, unsigned int, CLI_ENCL_INFO** list, int& count, bool) {
-    // The enclosure list of an HBA is not served yet: no enclosure is known.
-    count = 0;
-    if (!list)
-        return -1;
-    *list = nullptr;
-    return CorbelixItDp::getInstance(static_cast<U32>(ctrlType))
-               ? static_cast<int>(QJ_STATUS_INVALID_CMD)
-               : static_cast<int>(QJ_STATUS_LIB_NOT_INITIALIZED);
-}
-
 bool hbaControllerAddress(CpController* cpController, int& ctrlType, unsigned int& ctrlId) {
     ctrlType = 0;
     ctrlId = 0;

@@ -1,11 +1,13 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/common/source/ItCtrlInfo.h"
+#include "hbalib/src/common/source/ItEnclosure.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "hbalib/src/common/source/ItDeviceCache.h"
@@ -720,6 +722,60 @@ U32 GetOOBStatus(QJ_LIB_CMD_PARAM_T* p) {
     return answer;
 }
 
+namespace {
+
+// The element health of every listed enclosure's power supplies, fans,
+// temperature sensors and SIMs; an enclosure whose status cannot be read
+// counts them all as unknown. An enclosure never fails the health record.
+U32 fillEnclosureHealth(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
+    const char* fn = "GetCtrlHealthwithId";
+    auto list = std::make_unique<KX_ENCL_LIST>();
+    U32 rval = GetEnclListFunc(ctrlId, list.get());
+    if (rval != 0) {
+        DebugLog(8, "%s: GetEnclListFunc failed, rval 0x%x", fn, rval);
+        return 0;
+    }
+    constexpr U32 kStatusLength = 2048;
+    std::unique_ptr<U8[]> buffer(new (std::nothrow) U8[kStatusLength]);
+    if (!buffer) {
+        DebugLog(8, "%s: [pEnclStatus] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    auto* status = reinterpret_cast<QJ_ENCL_STATUS_T*>(buffer.get());
+    enum { kPs, kFan, kTemp, kSim };
+    const U32 count = std::min<U32>(list->count, QJ_MAX_ENCL_LIST);
+    for (U32 i = 0; i < count; ++i) {
+        const KX_ENCL_INFO& encl = list->encl[i];
+        auto group = [&](int g) { return reinterpret_cast<QJ_ENCL_ELEM_HEALTH_T*>(health->encl[i][g]); };
+        std::memset(buffer.get(), 0, kStatusLength);
+        rval = GetEnclStatusFunc(ctrlId, encl.deviceId, kStatusLength, status);
+        if (rval != 0) {
+            DebugLog(8, "%s: GetEnclStatusFunc failed. Encl deviceId 0x%x may be turned off, rval 0x%x", fn,
+                     encl.deviceId, rval);
+            group(kPs)->unknown = static_cast<U16>(group(kPs)->unknown + encl.psCount);
+            group(kFan)->unknown = static_cast<U16>(group(kFan)->unknown + encl.fanCount);
+            group(kTemp)->unknown = static_cast<U16>(group(kTemp)->unknown + encl.tempSensorCount);
+            group(kSim)->unknown = static_cast<U16>(group(kSim)->unknown + encl.SIMCount);
+        } else if (status->size <= kStatusLength) {
+            // Entries stand in the order slots, power supplies, fans,
+            // temperature sensors, alarms, SIMs; slots and alarms are not
+            // counted. A record too long for the buffer carries no entries.
+            const U32 counts[] = {status->slotCount, status->psCount,    status->fanCount,
+                                  status->tempSensorCount, status->alarmCount, status->SIMCount};
+            const int groups[] = {-1, kPs, kFan, kTemp, -1, kSim};
+            U32 n = 0;
+            for (U32 c = 0; c < 6; ++c)
+                for (U32 k = 0; k < counts[c]; ++k, ++n)
+                    if (groups[c] >= 0)
+                        FillEnclElemHealth(static_cast<U8>(status->entry[n].status), group(groups[c]));
+        }
+        ++health->enclCount;
+    }
+    return 0;
+}
+
+}  // namespace
+
 U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
     const char* fn = "GetCtrlHealthwithId";
     if (health == nullptr)
@@ -747,7 +803,7 @@ U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
     for (bool more = GetFirstPD(ctrlId, &e); more; more = GetNextPD(ctrlId, e.deviceId, &e))
         if (e.scsiDevType == 0 && e.pathCount != 1 && e.pathCount != 2)
             ++health->troubledPds;
-    return 0;
+    return fillEnclosureHealth(ctrlId, health);
 }
 
 U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) {

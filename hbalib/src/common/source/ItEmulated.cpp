@@ -1,12 +1,13 @@
 // The DCMD opcodes the HBA library serves itself: each becomes MPI
-// configuration pages and requests. Opcodes whose handlers are not built yet
-// answer "invalid command", as an opcode outside the table does.
+// configuration pages and requests; an opcode outside the table answers
+// "invalid command".
 #include <cstring>
 
 #include "hbalib/src/common/source/ItCtrlInfo.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItPhy.h"
+#include "hbalib/src/common/source/ItSecurityCert.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -20,8 +21,6 @@ constexpr U32 KX_DCMD_CTRL_DIAG_PHY_LOOPBACK = 0x01120600;
 // Bytes of the manufacturing defaults record the tool hands in.
 constexpr U32 kMfcDefaultsSize = 76;
 
-U32 notBuilt(QJ_LIB_CMD_PARAM_T*) { return QJ_STATUS_INVALID_CMD; }
-
 struct EmulatedOpcode {
     U32 opcode;
     U32 (*handler)(QJ_LIB_CMD_PARAM_T*);
@@ -31,9 +30,9 @@ const EmulatedOpcode kOpcodes[] = {
     {KX_DCMD_CTRL_MFC_DEFAULTS_GET, GetMFCDefaults},
     {KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, StartPhyLoopbackTest},
     {KX_DCMD_CTRL_PD_FW_DOWNLOAD_PREPARE, PrepareForPDFirmwareDownload},
-    {KX_DCMD_CTRL_PSEC_EXPORT_CSR, notBuilt},             // ExportCSR
-    {KX_DCMD_CTRL_PSEC_IMPORT_CER, notBuilt},             // ImportCertificateChain
-    {KX_DCMD_CTRL_PSEC_SLOT_MGMT, notBuilt},              // SlotManagement
+    {KX_DCMD_CTRL_PSEC_EXPORT_CSR, ExportCSR},
+    {KX_DCMD_CTRL_PSEC_IMPORT_CER, ImportCertificateChain},
+    {KX_DCMD_CTRL_PSEC_SLOT_MGMT, SlotManagement},
     {KX_DCMD_CTRL_CONFIG_PAGE_GET, GetSASConfigPageFunc},
     {KX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, GetPhyConnections},
     {KX_DCMD_SAS_CONFIG_GET_CONNECTORS, GetControllerConnectorInfo},

@@ -2,11 +2,13 @@
 // handlers are not built yet stay in the table with QJNotBuilt (0x800E), so
 // that a handler landing later changes one row and nothing else.
 #include "hbalib/src/common/source/ItCtrlInfo.h"
+#include "hbalib/src/common/source/ItEnclosure.h"
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/ItPhy.h"
+#include "hbalib/src/common/source/ItTopology.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjContext.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -49,8 +51,8 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", GetCtrlProp, QJ_EXIT_LINE},
     {1, 3, "QJ_FLASH_CTRL_FIRMWARE", "DecideFlashCommand", DecideFlashCommand, QJ_EXIT_LINE},
     {1, 4, "QJ_GET_PD_LIST", "GetPDList", GetPDList, QJ_EXIT_LINE},
-    {1, 5, "QJ_GET_ENCL_LIST", "GetEnclList", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 6, "QJ_GET_TOPOLOGY_INFO", "TopologyConstructor", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 5, "QJ_GET_ENCL_LIST", "GetEnclList", GetEnclList, QJ_EXIT_LINE},
+    {1, 6, "QJ_GET_TOPOLOGY_INFO", "TopologyConstructor", GetTopology, QJ_EXIT_LINE},
     {1, 11, "QJ_GET_PCI_INFO", "GetPCIInfo", GetPCIInfo, QJ_EXIT_LINE},
     {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", GetDriverVersion, QJ_EXIT_LINE},
     {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", GetCtrlHealth, QJ_EXIT_LINE},
@@ -85,12 +87,12 @@ const QJ_CMD_ROW kCommandTable[] = {
     {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", QJNotBuilt, QJ_EXIT_LINE},
     {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", QJNotBuilt, QJ_EXIT_LINE},
     {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 0, "QJ_GET_ENCL_CONFIG", "GetEnclConfig", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 1, "QJ_GET_ENCL_STATUS", "GetEnclStatus", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 2, "QJ_SET_ENCL_ELEMENT", "SetEnclElement", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 0, "QJ_GET_ENCL_CONFIG", "GetEnclConfig", GetEnclConfig, QJ_EXIT_LINE},
+    {8, 1, "QJ_GET_ENCL_STATUS", "GetEnclStatus", GetEnclStatus, QJ_EXIT_LINE},
+    {8, 2, "QJ_SET_ENCL_ELEMENT", "SetEnclElement", SetEnclElement, QJ_EXIT_LINE},
     {8, 3, "QJ_LOCATE_ENCL", "", LocateEncl, QJ_EXIT_LINE},
-    {8, 4, "QJ_SHUTDOWN_ENCL", "ShutdownEncl", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 5, "QJ_GET_ENCL_STATUS_EX", "GetEnclStatusEx", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 4, "QJ_SHUTDOWN_ENCL", "ShutdownEncl", ShutdownEncl, QJ_EXIT_LINE},
+    {8, 5, "QJ_GET_ENCL_STATUS_EX", "GetEnclStatusEx", GetEnclStatusEx, QJ_EXIT_LINE},
 };
 
 bool passesGateBeforeInit(U8 type, U8 cmd) {

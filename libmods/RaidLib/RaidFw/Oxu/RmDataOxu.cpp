@@ -1,6 +1,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -154,11 +155,11 @@ RmDataOxu::~RmDataOxu() {
 }
 
 RmData* RmDataOxu::create(Controller* controllerPtr) {
-    ControllerId* id = controllerPtr ? controllerPtr->getControllerId() : nullptr;
-    if (!id || id->getControllerType() == ControllerId::LIB_KIND_IT ||
-        id->getControllerType() == ControllerId::LIB_KIND_IR3)
+    // Creating the data object sends nothing; an HBA's compare commands take
+    // their controller's manager too, and never ask it for RAID records.
+    if (!controllerPtr || !controllerPtr->getControllerId())
         return nullptr;
-    return new RmDataOxu(controllerPtr);
+    return new (std::nothrow) RmDataOxu(controllerPtr);
 }
 
 void RmDataOxu::freePdList(PdList*& list) {

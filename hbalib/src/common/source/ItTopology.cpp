@@ -1,0 +1,855 @@
+// The topology map of an adapter: the head node from the adapter's phy and
+// lane connections, then a depth-first walk of every expander (SAS
+// expander pages 0 and 1, one REPORT GENERAL per new expander) and PCIe
+// switch (the extended enclosure list), with one node per end device.
+//
+// The map is built in a zeroed scratch buffer of fixed size; every node is
+// placed only when it fits, so a hostile topology ends the walk instead of
+// running past the buffer.
+#include "hbalib/src/common/source/ItTopology.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "hbalib/src/common/source/ItDeviceCache.h"
+#include "hbalib/src/common/source/ItEnclosure.h"
+#include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/common/source/ItPhy.h"
+#include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjBytes.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+
+namespace qjit {
+
+using qjcore::GetField;
+using qjcore::PutField;
+
+namespace {
+
+constexpr U32 kPdListSize = 6152;
+constexpr U32 kMan9Size = 356;
+constexpr U32 kMan9PcieFlagsAt = 14;
+constexpr U16 kMan9PcieSupported = 0x0010;
+constexpr U32 kHeadSize = sizeof(QJ_TOPOLOGY_HEAD_NODE_T);
+constexpr U32 kEndDeviceSize = sizeof(QJ_TOPOLOGY_END_DEVICE_NODE_T);
+constexpr U16 kGetNextStart = 0xFFFF;
+// REPORT GENERAL: 24-byte record head, 32-byte response area, 4-byte request.
+constexpr U32 kReportGeneralResponse = 32;
+constexpr U32 kReportGeneralRequest = 4;
+constexpr U32 kReportGeneralRecord =
+    QJ_SMP_PASSTHRU_EXT_HEAD_SIZE + kReportGeneralResponse + kReportGeneralRequest;
+constexpr U8 kSmpRequestFrame = 0x40;
+constexpr U8 kSmpReportGeneral = 0x00;
+constexpr U32 kSmpFunctionResultAt = 2;
+constexpr U32 kSmpNumberOfPhysAt = 9;
+constexpr U8 kPcieSwitchSubtype = 7;
+
+unsigned long long wide(U64 v) { return static_cast<unsigned long long>(v); }
+
+struct Page {
+    U8* p = nullptr;
+    explicit Page(U32 length) : p(static_cast<U8*>(std::calloc(1, length))) {}
+    ~Page() { std::free(p); }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+};
+
+// One expander or switch met, identified by (address, port).
+struct QJ_EXPANDER_VISITED_T {
+    U32 node = 0;       // offset of its node in the map
+    bool kept = false;  // its node was written (REPORT GENERAL gave phys and it fitted)
+    U64 sasAddr = 0;
+    U8 physicalPort = 0;
+    U8 phyVisited[QJ_TOPOLOGY_MAX_EXPANDER_PHYS] = {};
+    U32 visitedFlag = 0;
+};
+
+// One drive-list entry: the node that holds its addresses, once met.
+struct QJ_PD_VISITED_T {
+    U32 node = 0;
+    U32 visited = 0;
+    U16 portNumber = 0;
+};
+
+// The walk's state for one command.
+struct QJ_TOPOLOGY_CONTEXT {
+    std::vector<U8> map;      // the scratch buffer
+    U32 bufferEnd = 0;        // the end of the map so far
+    std::vector<U8> pdList;   // KX_PD_LIST
+    QJ_EXPANDER_VISITED_T expanders[QJ_TOPOLOGY_MAX_EXPANDERS];
+    std::vector<QJ_PD_VISITED_T> pdVisited;
+    std::set<U32> expanderNodes;  // offsets of the expander and switch nodes written
+    U32 ctrlId = 0;
+    U32 m_numExp = 0;
+    bool full = false;  // a node did not fit: the walk ends
+};
+
+const KX_PD_LIST* pdListOf(const QJ_TOPOLOGY_CONTEXT& c) {
+    return reinterpret_cast<const KX_PD_LIST*>(c.pdList.data());
+}
+
+// Drive-list entries that the list's buffer holds, of those it counts.
+U32 pdCountOf(const QJ_TOPOLOGY_CONTEXT& c) {
+    if (c.pdList.size() < offsetof(KX_PD_LIST, addr))
+        return 0;
+    const U32 held = static_cast<U32>((c.pdList.size() - offsetof(KX_PD_LIST, addr)) / sizeof(KX_PD_ADDRESS));
+    return std::min(pdListOf(c)->count, held);
+}
+
+// --- map access --------------------------------------------------------------
+
+// Room for a node of `size` bytes at the end of the map: its offset, or
+// false (logged, the walk ends) when it would pass the scratch buffer.
+bool reserveNode(QJ_TOPOLOGY_CONTEXT& c, U32 size, U32* at) {
+    static const char* const fn = "reserveNode";
+    if (c.bufferEnd + size > c.map.size()) {
+        if (!c.full)
+            DebugLog(8, "%s: node of %u bytes at 0x%x does not fit the map buffer (%zu bytes)", fn, size,
+                     c.bufferEnd, c.map.size());
+        c.full = true;
+        return false;
+    }
+    *at = c.bufferEnd;
+    c.bufferEnd += size;
+    return true;
+}
+
+U32 headPhyAt(U32 i) { return offsetof(QJ_TOPOLOGY_HEAD_NODE_T, phyList) + i * sizeof(QJ_TOPOLOGY_HEAD_PHY_T); }
+U32 expPhyAt(U32 node, U32 phy) { return node + qjTopologyExpanderNodeSize(phy); }
+
+U8 nodeNumPhy(const QJ_TOPOLOGY_CONTEXT& c, U32 node) {
+    return c.map[node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, numPhy)];
+}
+U8 nodeType(const QJ_TOPOLOGY_CONTEXT& c, U32 node) {
+    return c.map[node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, deviceType)];
+}
+U64 nodeAddress(const QJ_TOPOLOGY_CONTEXT& c, U32 node) {
+    return GetField<U64>(c.map.data(), node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, sasAddr));
+}
+
+void setExpPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U8 type, U8 phyId, U32 offset) {
+    const U32 at = expPhyAt(node, phy);
+    c.map[at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceType)] = type;
+    c.map[at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedPhyId)] = phyId;
+    PutField<U16>(c.map.data(), at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceOffset),
+                  static_cast<U16>(offset));
+}
+void setExpPhyOffset(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U32 offset) {
+    PutField<U16>(c.map.data(), expPhyAt(node, phy) + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceOffset),
+                  static_cast<U16>(offset));
+}
+void setHeadOffset(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U32 offset) {
+    PutField<U16>(c.map.data(), headPhyAt(phy) + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceOffset),
+                  static_cast<U16>(offset));
+}
+
+// --- bookkeeping ---------------------------------------------------------------
+
+QJ_EXPANDER_VISITED_T* expanderEntry(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) {
+    for (U32 i = 0; i < c.m_numExp; ++i)
+        if (c.expanders[i].sasAddr == sasAddr && c.expanders[i].physicalPort == port)
+            return &c.expanders[i];
+    return nullptr;
+}
+
+// The table entry of (sasAddr, port); a new one (node at the end of the
+// map, not yet kept) when absent, or null with a full table.
+QJ_EXPANDER_VISITED_T* FindExpander(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port, bool* isNew) {
+    static const char* const fn = "FindExpander";
+    *isNew = false;
+    if (QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port))
+        return e;
+    *isNew = true;
+    if (c.m_numExp >= QJ_TOPOLOGY_MAX_EXPANDERS) {
+        DebugLog(8, "%s: m_numExp %d reached max (%d), dropping expander", fn, c.m_numExp,
+                 QJ_TOPOLOGY_MAX_EXPANDERS);
+        return nullptr;
+    }
+    QJ_EXPANDER_VISITED_T& e = c.expanders[c.m_numExp++];
+    e = QJ_EXPANDER_VISITED_T{};
+    e.sasAddr = sasAddr;
+    e.physicalPort = port;
+    e.node = c.bufferEnd;
+    return &e;
+}
+
+// The first drive-list entry holding the address in either port.
+S32 pdIndexOf(const QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr) {
+    const KX_PD_LIST* list = pdListOf(c);
+    const U32 n = pdCountOf(c);
+    for (U32 i = 0; i < n; ++i)
+        if (list->addr[i].sasAddr[0] == sasAddr || list->addr[i].sasAddr[1] == sasAddr)
+            return static_cast<S32>(i);
+    return -1;
+}
+
+U16 FindDeviceID(const QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr) {
+    const S32 i = pdIndexOf(c, sasAddr);
+    if (i < 0) {
+        DebugLog(4, "%s: SAS Address not found in PD list: %-llX ", "FindDeviceID", wide(sasAddr));
+        return QJ_TOPOLOGY_NO_DEVICE_ID;
+    }
+    return pdListOf(c)->addr[i].deviceId;
+}
+
+void SetExpanderVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) {
+    if (QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port)) {
+        e->visitedFlag = 1;
+        return;
+    }
+    DebugLog(8, "%s: Error: Expander NOT FOUND. sasAddr: %llx, physicalPort: %x", "SetExpanderVisited",
+             wide(sasAddr), port);
+}
+
+void SetExpanderPhyVisited(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U64 sasAddr, U8 port) {
+    static const char* const fn = "SetExpanderPhyVisited";
+    if (phy >= QJ_TOPOLOGY_MAX_EXPANDER_PHYS) {
+        DebugLog(8, "%s: phyIdentifier %u out of range (max %u)", fn, phy, QJ_TOPOLOGY_MAX_EXPANDER_PHYS);
+        return;
+    }
+    if (QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port)) {
+        e->phyVisited[phy] = 1;
+        return;
+    }
+    DebugLog(8, "%s: Error: Phy not found: Phy 0x%x  sasAddr: %llx, physicalPort: %x", fn, phy, wide(sasAddr),
+             port);
+}
+
+U32 IsExpVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) {
+    if (const QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port))
+        return e->visitedFlag;
+    DebugLog(8, "%s: Error: Expander NOT FOUND. sasAddr: %llx, physicalPort: %x", "IsExpVisited", wide(sasAddr),
+             port);
+    return 0;
+}
+
+U8 IsExpPhyVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 phy, U8 port) {
+    const QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port);
+    if (e == nullptr || phy >= QJ_TOPOLOGY_MAX_EXPANDER_PHYS)
+        return 0xFF;
+    return e->phyVisited[phy];
+}
+
+// The end-device node of an address: the drive's node when its drive-list
+// entry was met before (the address is added as its next port; a third is
+// logged and dropped), else a new node. Returns the offset the referring
+// entry takes: the node's, or the end of the map when no node fits.
+U32 endDeviceNode(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 bitmap) {
+    static const char* const fn = "FindIfVisited";
+    const S32 pd = pdIndexOf(c, sasAddr);
+    if (pd >= 0 && c.pdVisited[pd].visited) {
+        const U32 node = c.pdVisited[pd].node;
+        const U8 n = c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, numPhy)];
+        if (n >= QJ_TOPOLOGY_MAX_END_DEVICE_ADDRESSES) {
+            DebugLog(4, "%s: address %llx is a further port of the device at 0x%x: not recorded", fn,
+                     wide(sasAddr), node);
+            return node;
+        }
+        PutField<U64>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, phyList) +
+                                        n * sizeof(QJ_TOPOLOGY_END_DEVICE_PHY_T),
+                      sasAddr);
+        c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, numPhy)] = static_cast<U8>(n + 1);
+        return node;
+    }
+    U32 node = 0;
+    if (!reserveNode(c, kEndDeviceSize, &node))
+        return c.bufferEnd;
+    if (pd >= 0) {
+        c.pdVisited[pd].visited = 1;
+        c.pdVisited[pd].node = node;
+    }
+    c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, deviceType)] = QJ_END_DEVICE;
+    c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, numPhy)] = 1;
+    PutField<U16>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, deviceId), FindDeviceID(c, sasAddr));
+    PutField<U32>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, deviceBitMap), bitmap);
+    PutField<U64>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, phyList), sasAddr);
+    return node;
+}
+
+// Writes a new expander or switch node of `numPhy` phys for the table
+// entry (null: a dropped expander, written but not recorded). False when
+// it is not kept: no phys, or no room.
+bool placeExpanderNode(QJ_TOPOLOGY_CONTEXT& c, QJ_EXPANDER_VISITED_T* e, U8 type, U64 sasAddr, U8 numPhy,
+                       U32 bitmap, U32* node) {
+    if (numPhy == 0) {
+        DebugLog(8, "%s : number of phys is 0", "placeExpanderNode");
+        return false;
+    }
+    if (!reserveNode(c, qjTopologyExpanderNodeSize(numPhy), node))
+        return false;
+    c.map[*node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, deviceType)] = type;
+    c.map[*node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, numPhy)] = numPhy;
+    PutField<U32>(c.map.data(), *node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, deviceBitMap), bitmap);
+    PutField<U64>(c.map.data(), *node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, sasAddr), sasAddr);
+    c.expanderNodes.insert(*node);
+    if (e != nullptr) {
+        e->node = *node;
+        e->kept = true;
+    }
+    return true;
+}
+
+// The node an expander entry's referrer points to: its node when kept,
+// else the end of the map (and false).
+bool expanderNodeOf(const QJ_TOPOLOGY_CONTEXT& c, const QJ_EXPANDER_VISITED_T* e, U32* node) {
+    if (e != nullptr && e->kept) {
+        *node = e->node;
+        return true;
+    }
+    *node = c.bufferEnd;
+    return false;
+}
+
+void keepFirst(U32* status, U32 rval) {
+    if (*status == 0)
+        *status = rval;
+}
+
+// The first drive-list entry that is its own enclosure in a PCIe switch
+// enclosure: its world-wide id and slot count.
+U32 GetManagedSwitch(QJ_TOPOLOGY_CONTEXT& c, U64* wwid, U32* slotCount) {
+    static const char* const fn = "GetManagedSwitch";
+    const KX_PD_LIST* list = pdListOf(c);
+    const U32 n = pdCountOf(c);
+    for (U32 i = 0; i < n; ++i) {
+        QJ_IT_PD_INFO_T e{};
+        if (!GetPdInfoByDeviceId(c.ctrlId, list->addr[i].deviceId, &e)) {
+            DebugLog(8, "%s: Device not found: 0x%x", fn, list->addr[i].deviceId);
+            return QJ_STATUS_DEVICE_NOT_FOUND;
+        }
+        if (e.deviceId != e.enclDeviceId || e.enclSubtype != kPcieSwitchSubtype)
+            continue;
+        U8 offsetValid = 0;
+        U16 slotOffset = 0;
+        *slotCount = GetEnclSlotCount(c.ctrlId, e.deviceId, nullptr, &offsetValid, &slotOffset, nullptr, 0, list);
+        *wwid = e.sasAddr[0];
+        DebugLog(2, "%s: switch 0x%x wwid %llx slots %u", fn, e.deviceId, wide(*wwid), *slotCount);
+        return 0;
+    }
+    return 0;
+}
+
+U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port);
+
+// The slots of a PCIe switch from the extended enclosure list.
+U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
+    static const char* const fn = "VisitExpander";
+    const U64 wwid = nodeAddress(c, node);
+    std::vector<U8> head(QJ_ENCL_LIST_EXT_MIN, 0);
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_CTRL_CMD_TYPE;
+    p.cmd = QJ_GET_ENCL_LIST;
+    p.ctrlId = c.ctrlId;
+    p.cmdParam_1b[0] = 1;
+    p.pData = head.data();
+    p.dataSize = static_cast<U32>(head.size());
+    U32 rval = GetEnclListFuncExt(c.ctrlId, &p);
+    if (rval != 0)
+        return rval;
+    const U32 total = std::max<U32>(GetField<U32>(head.data(), offsetof(KX_ENCL_LIST_EXT, totalSize)),
+                                    QJ_ENCL_LIST_EXT_MIN);
+    std::vector<U8> list;
+    try {
+        list.assign(total, 0);
+    } catch (const std::bad_alloc&) {
+        DebugLog(8, "%s: [pTmpEnclListExt] Memory allocation failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    p.pData = list.data();
+    p.dataSize = total;
+    rval = GetEnclListFuncExt(c.ctrlId, &p);
+    if (rval != 0)
+        return rval;
+    // Entries only as far as the list's bytes hold them.
+    const U32 count = GetField<U32>(list.data(), offsetof(KX_ENCL_LIST_EXT, count));
+    U32 at = offsetof(KX_ENCL_LIST_EXT, encl);
+    for (U32 k = 0; k < count && at + sizeof(KX_ENCL_INFO_EXT) <= list.size(); ++k) {
+        const U32 size = GetField<U32>(list.data(), at + offsetof(KX_ENCL_INFO_EXT, sizeOfThisEnclInfo));
+        if (size < sizeof(KX_ENCL_INFO_EXT) || size > list.size() - at)
+            break;
+        const U32 entry = at;
+        at += size;
+        if (list[entry + offsetof(KX_ENCL_INFO_EXT, subtype)] != kPcieSwitchSubtype)
+            continue;
+        const U16 slots = GetField<U16>(list.data(), entry + offsetof(KX_ENCL_INFO_EXT, slotCount));
+        const U32 idsHeld = (size - offsetof(KX_ENCL_INFO_EXT, pdIdList)) / sizeof(U16);
+        // The node has room for the phys it was written with, no more.
+        const U32 numPhy = std::min<U32>({slots, nodeNumPhy(c, node), idsHeld});
+        if (slots == 0)
+            DebugLog(4, "%s: no slots to explore for DevHandle: 0x%x", fn,
+                     GetField<U16>(list.data(), entry + offsetof(KX_ENCL_INFO_EXT, deviceId)));
+        else if (numPhy < slots)
+            DebugLog(4, "%s: %u slots of the switch, %u in its node", fn, slots, numPhy);
+        for (U32 s = 0; s < numPhy; ++s) {
+            if (c.full)
+                return QJ_STATUS_INVALID_PARAMETER;
+            const U8 seen = IsExpPhyVisited(c, wwid, s, port);
+            if (seen == 0xFF)
+                return QJ_STATUS_INVALID_PARAMETER;
+            const U16 id = GetField<U16>(list.data(), entry + offsetof(KX_ENCL_INFO_EXT, pdIdList) + 2 * s);
+            if (seen != 0 || id == 0xFFFF)
+                continue;
+            QJ_IT_PD_INFO_T e{};
+            if (!GetPdInfoByDeviceId(c.ctrlId, id, &e))
+                continue;
+            const U8 type = GetDeviceType(e.deviceInfo & 0x0F, 1);
+            setExpPhy(c, node, s, type, static_cast<U8>(s), 0);
+            SetExpanderPhyVisited(c, s, wwid, port);
+            const U32 offset =
+                type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE ? endDeviceNode(c, e.sasAddr[0], 0) : c.bufferEnd;
+            setExpPhyOffset(c, node, s, offset);
+        }
+    }
+    return c.full ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
+}
+
+// The device handle of the expander (address, port), by the get-next walk
+// of expander page 0; its page into `page0`.
+U32 findExpanderHandle(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port, Page& page0) {
+    static const char* const fn = "VisitExpander";
+    using P0 = MPI2_CONFIG_PAGE_EXPANDER_0;
+    U16 handle = kGetNextStart;
+    for (;;) {
+        DEVICE_SELECTION sel{};
+        sel.ctrlId = c.ctrlId;
+        sel.devHandle = handle;
+        sel.pageForm = 0;
+        const U32 rval = GetSASExpanderPage0(&sel, &page0.p);
+        if (rval != 0)
+            return rval;
+        const U16 next = GetField<U16>(page0.p, offsetof(P0, DevHandle));
+        // Handles come in ascending order; one that does not move on would
+        // walk for ever.
+        if (next == kGetNextStart || (handle != kGetNextStart && next <= handle)) {
+            DebugLog(8, "%s: get-next of expander page 0 after handle 0x%x gave 0x%x", fn, handle, next);
+            return QJ_STATUS_INVALID_PARAMETER;
+        }
+        handle = next;
+        if (GetField<U64>(page0.p, offsetof(P0, SASAddress)) == sasAddr && page0.p[offsetof(P0, PhysicalPort)] == port)
+            return 0;
+    }
+}
+
+// One phy of a SAS expander: what is attached, and its node.
+U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 j) {
+    static const char* const fn = "VisitExpander";
+    using P0 = MPI2_CONFIG_PAGE_EXPANDER_0;
+    using P1 = MPI2_CONFIG_PAGE_EXPANDER_1;
+    const U64 sasAddr = nodeAddress(c, node);
+    Page page1(sizeof(P1));
+    if (page1.p == nullptr) {
+        DebugLog(8, "%s: [pSasExpPg1] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = c.ctrlId;
+    sel.devHandle = handle;
+    sel.phyNum = static_cast<U8>(j);
+    sel.pageForm = 2;
+    U32 rval = GetSASExpanderPage1(&sel, &page1.p);
+    if (rval != 0) {
+        if (rval == QJ_STATUS_INVALID_CTRL)
+            DebugLog(8, "%s:Invalid controller", fn);
+        return rval;
+    }
+    const U32 info = GetField<U32>(page1.p, offsetof(P1, AttachedDeviceInfo));
+    const U16 attachedHandle = GetField<U16>(page1.p, offsetof(P1, AttachedDevHandle));
+    const U8 attachedPhy = page1.p[offsetof(P1, AttachedPhyIdentifier)];
+    const U8 attachedPort = page1.p[offsetof(P1, PhysicalPort)];
+    const U8 type = GetDeviceType(info & 7, 0);
+    setExpPhy(c, node, j, type, attachedPhy, 0);
+    SetExpanderPhyVisited(c, j, sasAddr, port);
+
+    U64 address = 0;
+    if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
+        Page other(sizeof(P0));
+        if (other.p == nullptr) {
+            DebugLog(8, "%s: [pTmpSasExpPg0] Memory alloc failed", fn);
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        DEVICE_SELECTION s0{};
+        s0.ctrlId = c.ctrlId;
+        s0.devHandle = attachedHandle;
+        s0.pageForm = 1;
+        rval = GetSASExpanderPage0(&s0, &other.p);
+        if (rval != 0)
+            return rval;
+        address = GetField<U64>(other.p, offsetof(P0, SASAddress));
+    } else {
+        QJ_IT_PD_INFO_T e{};
+        if (GetPdInfoByDeviceHandle(c.ctrlId, attachedHandle, &e)) {
+            address = e.sasAddr[0];
+        } else if (GetPdInfoByAltDeviceHandle(c.ctrlId, attachedHandle, &e)) {
+            address = e.sasAddr[1];
+        } else {
+            DebugLog(4, "%s: pSasExpPg1->AttachedDevHandle 0x%x not present in the PD list; go to next phy", fn,
+                     attachedHandle);
+            return 0;
+        }
+    }
+
+    if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
+        bool isNew = false;
+        QJ_EXPANDER_VISITED_T* e = FindExpander(c, address, attachedPort, &isNew);
+        U32 attached = 0;
+        if (isNew) {
+            const U8 numPhy = GetExpanderNumPhy(c.ctrlId, address, attachedPort);
+            placeExpanderNode(c, e, type, address, numPhy, GetDeviceTypeResDisc(info), &attached);
+        }
+        if (e == nullptr ? c.expanderNodes.count(attached) != 0 : expanderNodeOf(c, e, &attached)) {
+            if (attachedPhy < nodeNumPhy(c, attached))
+                setExpPhy(c, attached, attachedPhy, nodeType(c, node), static_cast<U8>(j), node);
+            else
+                DebugLog(4, "%s: attachedPhyId %d is out of bounds (numPhy %d)", fn, attachedPhy,
+                         nodeNumPhy(c, attached));
+        } else {
+            attached = c.bufferEnd;
+        }
+        setExpPhyOffset(c, node, j, attached);
+    } else if (type == QJ_END_DEVICE) {
+        setExpPhyOffset(c, node, j, endDeviceNode(c, address, GetDeviceTypeResDisc(info)));
+    } else {
+        setExpPhyOffset(c, node, j, c.bufferEnd);
+    }
+    return 0;
+}
+
+// Explores one expander or switch, then the expanders below it, depth
+// first under the same port. The first failure is the visit's status.
+U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
+    static const char* const fn = "VisitExpander";
+    if (c.expanderNodes.count(node) == 0) {
+        DebugLog(8, "%s: [pTopoEx] is NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    const U64 sasAddr = nodeAddress(c, node);
+    if (sasAddr == 0) {
+        DebugLog(8, "%s: pTopoEx->sasAddr is ZERO ", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    if (GetCtrl(c.ctrlId) == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    if (c.full)
+        return QJ_STATUS_INVALID_PARAMETER;
+    SetExpanderVisited(c, sasAddr, port);
+
+    U32 status = 0;
+    if (nodeType(c, node) == QJ_PCIE_SWITCH_DEVICE) {
+        status = visitSwitch(c, node, port);
+        if (status != 0)
+            return status;
+    } else {
+        using P0 = MPI2_CONFIG_PAGE_EXPANDER_0;
+        Page page0(sizeof(P0));
+        if (page0.p == nullptr) {
+            DebugLog(8, "%s: [pSasExpPg0] Memory alloc failed", fn);
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        U32 rval = findExpanderHandle(c, sasAddr, port, page0);
+        if (rval != 0)
+            return rval;
+        const U16 handle = GetField<U16>(page0.p, offsetof(P0, DevHandle));
+        const U8 pagePhys = page0.p[offsetof(P0, NumPhys)];
+        for (U32 j = 0; pagePhys != 0 && j < nodeNumPhy(c, node); ++j) {
+            if (c.full)
+                return QJ_STATUS_INVALID_PARAMETER;
+            const U8 seen = IsExpPhyVisited(c, sasAddr, j, port);
+            if (seen == 0xFF)
+                return QJ_STATUS_INVALID_PARAMETER;
+            if (seen != 0)
+                continue;
+            rval = visitExpanderPhy(c, node, port, handle, j);
+            if (rval != 0)
+                return rval;
+        }
+    }
+
+    for (U32 i = 0; i < nodeNumPhy(c, node); ++i) {
+        const U32 at = expPhyAt(node, i);
+        const U8 type = c.map[at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceType)];
+        if (type != QJ_EDGE_EXPANDER_DEVICE && type != QJ_FANOUT_EXPANDER_DEVICE)
+            continue;
+        const U32 child = GetField<U16>(c.map.data(), at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceOffset));
+        // Only a node that was written: an expander left out has none.
+        if (c.expanderNodes.count(child) == 0)
+            continue;
+        if (IsExpVisited(c, nodeAddress(c, child), port) == 0)
+            keepFirst(&status, VisitExpander(c, child, port));
+        if (c.full)
+            break;
+    }
+    return c.full ? U32(QJ_STATUS_INVALID_PARAMETER) : status;
+}
+
+U32 TopologyConstructor(QJ_TOPOLOGY_CONTEXT& c, const QJ_LIB_CMD_PARAM_T* p) {
+    c.ctrlId = p->ctrlId;
+    c.m_numExp = 0;
+    c.pdVisited.clear();
+    try {
+        c.pdList.assign(kPdListSize, 0);
+    } catch (const std::bad_alloc&) {
+        DebugLog(8, "%s: [This->m_pPdList] Memory alloc failed", "TopologyConstructor");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    return GetPDListIT(c.ctrlId, c.pdList.data(), kPdListSize);
+}
+
+U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "GetTopologyInfo";
+    KX_SAS_PHY_CONNECTIONS phys{};
+    KX_PCIE_LANE_CONNECTIONS lanes{};
+    U32 rval = GetSASPhyConnection(c.ctrlId, &phys, false);
+    if (rval != 0) {
+        DebugLog(8, "%s: GetSASPhyConnection Failed rval 0x%x", fn, rval);
+        return rval;
+    }
+    bool pcie = false;
+    {
+        Page man9(kMan9Size);
+        if (man9.p == nullptr) {
+            DebugLog(8, "%s: [pMnfPage9] Memory alloc failed", fn);
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        if (GetManufacturingPage9(c.ctrlId, &man9.p) == 0 && man9.p != nullptr)
+            pcie = (GetField<U16>(man9.p, kMan9PcieFlagsAt) & kMan9PcieSupported) != 0;
+    }
+    if (pcie) {
+        rval = GetPCIeLaneConnection(c.ctrlId, &lanes);
+        if (rval != 0) {
+            DebugLog(8, "%s: GetPCIeLaneConnection Failed rval 0x%x", fn, rval);
+            return rval;
+        }
+    }
+
+    try {
+        c.map.assign(QJ_TOPOLOGY_SCRATCH_SIZE, 0);
+        c.pdVisited.assign(pdCountOf(c), QJ_PD_VISITED_T{});
+    } catch (const std::bad_alloc&) {
+        DebugLog(8, "%s: [pTempDataBuffer] Memory Alloc failed ", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    // The record holds 24 phys; a count above that names entries it has not.
+    const U32 numPhy = std::min<U32>(phys.count, QJ_TOPOLOGY_MAX_HEAD_PHYS);
+    if (phys.count > numPhy)
+        DebugLog(4, "%s: phy count %u, the map holds %u", fn, phys.count, numPhy);
+    c.map[offsetof(QJ_TOPOLOGY_HEAD_NODE_T, deviceType)] = QJ_IOC_DEVICE;
+    c.map[offsetof(QJ_TOPOLOGY_HEAD_NODE_T, numPhy)] = static_cast<U8>(numPhy);
+    c.bufferEnd = kHeadSize;
+
+    // The key each expander head entry is visited under, for the second pass.
+    std::vector<S32> visitPort(numPhy, -1);
+    for (U32 i = 0; i < numPhy && !c.full; ++i) {
+        const KX_SAS_PHY_CONNECTION& P = phys.phy[i];
+        const KX_PCIE_LANE_CONNECTION& L = lanes.lane[i];
+        const U32 entry = headPhyAt(i);
+        if (P.sasAddr != 0) {
+            const U8 type = GetDeviceType(P.attached.deviceType, 0);
+            const U8 port = static_cast<U8>(P.attached.sasPortNumber);
+            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedPhyId)] = P.phyIdentifier;
+            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceType)] = type;
+            if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
+                bool isNew = false;
+                QJ_EXPANDER_VISITED_T* e = FindExpander(c, P.sasAddr, port, &isNew);
+                U32 node = 0;
+                bool kept = false;
+                if (isNew)
+                    kept = placeExpanderNode(c, e, type, P.sasAddr, GetExpanderNumPhy(c.ctrlId, P.sasAddr, port),
+                                             GetDeviceTypePhyConn(P), &node);
+                else
+                    kept = expanderNodeOf(c, e, &node);
+                if (kept) {
+                    if (P.phyIdentifier < nodeNumPhy(c, node))
+                        setExpPhy(c, node, P.phyIdentifier, QJ_IOC_DEVICE, static_cast<U8>(i), 0);
+                    else
+                        DebugLog(4, "%s: phyIdentifier %d is out of bounds (numPhy %d)", fn, P.phyIdentifier,
+                                 nodeNumPhy(c, node));
+                    SetExpanderPhyVisited(c, P.phyIdentifier, P.sasAddr, port);
+                    visitPort[i] = port;
+                } else {
+                    node = c.bufferEnd;
+                }
+                setHeadOffset(c, i, node);
+            } else if (type == QJ_END_DEVICE) {
+                setHeadOffset(c, i, endDeviceNode(c, P.sasAddr, GetDeviceTypePhyConn(P)));
+            } else {
+                setHeadOffset(c, i, c.bufferEnd);
+            }
+        } else if (L.wwid != 0 && pcie) {
+            const U8 type = GetDeviceType(L.deviceType, 1);
+            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedPhyId)] = static_cast<U8>(L.laneIdentifier);
+            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceType)] = type;
+            if (type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE) {
+                setHeadOffset(c, i, endDeviceNode(c, L.wwid, 0));
+            } else if (type == QJ_PCIE_SWITCH_DEVICE) {
+                U64 wwid = 0;
+                U32 slots = 0;
+                rval = GetManagedSwitch(c, &wwid, &slots);
+                if (rval != 0) {
+                    DebugLog(8, "%s: [pTopoEx] is null", fn);
+                    return QJ_STATUS_INVALID_DATA_PTR;
+                }
+                // The switch is keyed by the lane's link number, here and
+                // when it is visited.
+                const U8 link = static_cast<U8>(L.pcieLinkNumber);
+                bool isNew = false;
+                QJ_EXPANDER_VISITED_T* e = FindExpander(c, wwid, link, &isNew);
+                U32 node = 0;
+                bool kept = false;
+                if (isNew)
+                    kept = placeExpanderNode(c, e, type, wwid, static_cast<U8>(slots), 0, &node);
+                else
+                    kept = expanderNodeOf(c, e, &node);
+                if (kept) {
+                    if (i < nodeNumPhy(c, node))
+                        setExpPhy(c, node, i, QJ_NO_DEVICE, static_cast<U8>(i), 0);
+                    else
+                        DebugLog(4, "%s: count %d is out of bounds (numPhy %d)", fn, i, nodeNumPhy(c, node));
+                    SetExpanderPhyVisited(c, i, wwid, link);
+                    visitPort[i] = link;
+                } else {
+                    node = c.bufferEnd;
+                }
+                setHeadOffset(c, i, node);
+            } else {
+                setHeadOffset(c, i, c.bufferEnd);
+            }
+        } else {
+            DebugLog(2, "%s: attached device type is QJ_NO_DEVICE", fn);
+        }
+    }
+
+    U32 status = c.full ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
+    for (U32 j = 0; j < numPhy && !c.full; ++j) {
+        if (visitPort[j] < 0)
+            continue;
+        const U32 node = GetField<U16>(c.map.data(), headPhyAt(j) + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceOffset));
+        const U8 port = static_cast<U8>(visitPort[j]);
+        if (IsExpVisited(c, nodeAddress(c, node), port) == 0)
+            keepFirst(&status, VisitExpander(c, node, port));
+    }
+    if (c.full)
+        keepFirst(&status, QJ_STATUS_INVALID_PARAMETER);
+
+    const U32 totalSize = c.bufferEnd;
+    PutField<U16>(c.map.data(), offsetof(QJ_TOPOLOGY_HEAD_NODE_T, totalSize), static_cast<U16>(totalSize));
+    if (p->dataSize < totalSize) {
+        std::memcpy(p->pData, c.map.data(), p->dataSize);
+        DebugLog(8, "%s: Error: Data buffer not large enough: Need:%d  Got:%d", fn, totalSize, p->dataSize);
+        keepFirst(&status, QJ_STATUS_INVALID_DATA_SIZE);
+    } else {
+        DebugHexDump(16, "Topology", c.map.data(), totalSize);
+        std::memcpy(p->pData, c.map.data(), totalSize);
+    }
+    p->dataSize = totalSize;
+    return status;
+}
+
+}  // namespace
+
+U8 GetDeviceType(U32 typeField, U8 isPCIe) {
+    static const char* const fn = "GetDeviceType";
+    if (isPCIe == 0) {
+        switch (typeField) {
+            case 0: return QJ_NO_DEVICE;
+            case 1: return QJ_END_DEVICE;
+            case 2: return QJ_EDGE_EXPANDER_DEVICE;
+            case 3: return QJ_FANOUT_EXPANDER_DEVICE;
+            default:
+                DebugLog(8, "%s: Error: Invalid Type Field 0x%x ", fn, typeField);
+                return QJ_NO_DEVICE;
+        }
+    }
+    switch (typeField) {
+        case 0: return QJ_NO_DEVICE;
+        case 1: return QJ_PCIE_SWITCH_DEVICE;
+        case 3: return QJ_NVME_END_DEVICE;
+        default:
+            DebugLog(8, "%s: Error: Invalid Type Field 0x%x, isPCIe %d", fn, typeField, isPCIe);
+            return QJ_NO_DEVICE;
+    }
+}
+
+U32 GetDeviceTypeResDisc(U32 deviceInfo) {
+    auto bit = [deviceInfo](U32 from, U32 flag) { return (deviceInfo >> from & 1) ? flag : 0u; };
+    return bit(6, QJ_TOPO_SSP_INITIATOR) | bit(5, QJ_TOPO_STP_INITIATOR) | bit(4, QJ_TOPO_SMP_INITIATOR) |
+           bit(3, QJ_TOPO_SATA_HOST) | bit(10, QJ_TOPO_SSP_TARGET) | bit(9, QJ_TOPO_STP_TARGET) |
+           bit(8, QJ_TOPO_SMP_TARGET) | bit(7, QJ_TOPO_SATA_DEVICE);
+}
+
+U32 GetDeviceTypePhyConn(const KX_SAS_PHY_CONNECTION& phyConnection) {
+    const auto& a = phyConnection.attached;
+    return (a.sspInitiator ? U32(QJ_TOPO_SSP_INITIATOR) : 0u) | (a.stpInitiator ? U32(QJ_TOPO_STP_INITIATOR) : 0u) |
+           (a.smpInitiator ? U32(QJ_TOPO_SMP_INITIATOR) : 0u) | (a.sspTarget ? U32(QJ_TOPO_SSP_TARGET) : 0u) |
+           (a.stpTarget ? U32(QJ_TOPO_STP_TARGET) : 0u) | (a.smpTarget ? U32(QJ_TOPO_SMP_TARGET) : 0u) |
+           (a.deviceIsSata ? U32(QJ_TOPO_SATA_DEVICE) : 0u);
+}
+
+U32 GetDeviceTypeResDiscOLD(const U8* discoverResponse) {
+    const U8 init = discoverResponse[14], target = discoverResponse[15];
+    auto bit = [](U8 byte, U32 from, U32 flag) { return (byte >> from & 1) ? flag : 0u; };
+    return bit(init, 0, QJ_TOPO_SATA_HOST) | bit(init, 1, QJ_TOPO_SMP_INITIATOR) | bit(init, 2, QJ_TOPO_STP_INITIATOR) |
+           bit(init, 3, QJ_TOPO_SSP_INITIATOR) | bit(target, 0, QJ_TOPO_SATA_DEVICE) |
+           bit(target, 1, QJ_TOPO_SMP_TARGET) | bit(target, 2, QJ_TOPO_STP_TARGET) | bit(target, 3, QJ_TOPO_SSP_TARGET);
+}
+
+U8 GetExpanderNumPhy(U32 ctrlId, U64 sasAddr, U8 port) {
+    static const char* const fn = "GetExpanderNumPhy";
+    std::vector<U8> record(kReportGeneralRecord, 0);
+    QJ_SMP_PASSTHRU_EXT_T head{};
+    head.sasAddr = sasAddr;
+    head.timeout = 0;
+    head.dir = QJ_DIR_READ;
+    head.sasPortNumber = port;
+    head.responseLen = kReportGeneralResponse;
+    head.requestLen = kReportGeneralRequest;
+    std::memcpy(record.data(), &head, sizeof head);
+    U8* response = record.data() + QJ_SMP_PASSTHRU_EXT_HEAD_SIZE;
+    U8* request = response + kReportGeneralResponse;
+    request[0] = kSmpRequestFrame;
+    request[1] = kSmpReportGeneral;
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_PASSTHRU_CMD_TYPE;
+    p.cmd = QJ_SMP_PASSTHRU_EXT;
+    p.ctrlId = ctrlId;
+    // The whole record: the pass-through checks that head, response area
+    // and request all lie within it.
+    p.dataSize = kReportGeneralRecord;
+    p.pData = record.data();
+    const U32 rval = SendSMPPassthru(&p);
+    if (rval != 0) {
+        if (rval == QJ_STATUS_INVALID_CTRL)
+            DebugLog(8, "%s: Invalid controller", fn);
+        else
+            DebugLog(8, "%s: SMP REPORT GENERAL to %llx failed rval 0x%x", fn, wide(sasAddr), rval);
+        return 0;
+    }
+    const U8 sasStatus = record[offsetof(QJ_SMP_PASSTHRU_EXT_T, connectionStatus)];
+    if (sasStatus != 0 || response[kSmpFunctionResultAt] != 0) {
+        DebugLog(8, "%s: REPORT GENERAL to %llx: SAS status 0x%x function result 0x%x", fn, wide(sasAddr), sasStatus,
+                 response[kSmpFunctionResultAt]);
+        return 0;
+    }
+    return response[kSmpNumberOfPhysAt];
+}
+
+U32 GetTopology(QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "GetTopology";
+    if (p->pData == nullptr) {
+        DebugLog(8, "%s: Error: pData is NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    QJ_TOPOLOGY_CONTEXT c;
+    const U32 rval = TopologyConstructor(c, p);
+    if (rval != 0)
+        return rval;
+    return GetTopologyInfo(c, p);
+}
+
+}  // namespace qjit

@@ -1,0 +1,273 @@
+// /c2/px on the IT adapter of the default host: the phy table, the error
+// counters and the event log against golden files; disabling and enabling a
+// phy (the page 1 requests in the transcript, the devices leaving and
+// coming back); the resets as IO UNIT CONTROL requests; the comparison of
+// link rates; and the refusals. Goldens are refreshed with
+// TOVRANE_UPDATE_GOLDEN=1 (see harness.h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/system_views.h"
+
+namespace {
+
+using e2e::blockOf;
+using e2e::hostNeutral;
+using nlohmann::json;
+
+const std::string kItHost = std::string(TOVRANE_FIXTURES) + "/hvk/default-host.json";
+
+// One state folder, run after run, as on one machine.
+struct Host {
+    std::string scenario = kItHost;
+    std::string simDir = e2e::makeTempDir();
+
+    e2e::RunResult run(std::vector<std::string> args) const {
+        e2e::RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = simDir;
+        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
+        options.workDir = e2e::makeTempDir();
+        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
+        return e2e::run(args, options);
+    }
+    // The stand-in adapter's transcript, one object per platform call.
+    std::vector<json> requests() const {
+        std::vector<json> lines;
+        std::ifstream in(simDir + "/hvk-transcript.jsonl");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                lines.push_back(json::parse(line, nullptr, false));
+        return lines;
+    }
+};
+
+// The MPI requests of the transcript from `from` on that match.
+template <class Match>
+std::vector<json> mpiRequests(const std::vector<json>& lines, size_t from, Match match) {
+    std::vector<json> out;
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].value("kind", "") == "mpi" && match(lines[i]))
+            out.push_back(lines[i]);
+    return out;
+}
+
+bool isUnitPage1(const json& l) {
+    // The page type's high nibble carries the page's attribute.
+    return l.value("function", "") == "0x04" && (l.value("pageType", -1) & 0x0F) == 15 &&
+           l.value("extPageType", -1) == 0x10 && l.value("pageNumber", -1) == 1;
+}
+
+struct GoldenCase {
+    std::vector<std::string> args;
+    const char* golden;
+    int exitCode;
+};
+
+TEST(HbaPhy, ReportsMatchTheirGoldenFiles) {
+    const GoldenCase cases[] = {
+        {{"/c2/pall", "show"}, "hba/phy_table.txt", 0},
+        {{"/c2/pall", "show", "J"}, "hba/phy_table_J.txt", 0},
+        {{"/c2/p0,8,40", "show"}, "hba/phy_table_named.txt", 255},
+        {{"/c2/p0-3", "show", "phyerrorcounters"}, "hba/phy_errorcounters.txt", 0},
+        {{"/c2/p0-3", "show", "phyerrorcounters", "J"}, "hba/phy_errorcounters_J.txt", 0},
+        // The log ends in code 0: its rows and a failure row.
+        {{"/c2/p8", "show", "phyevents"}, "hba/phy_events.txt", 255},
+        {{"/c2/p8", "show", "phyevents", "J"}, "hba/phy_events_J.txt", 255},
+        {{"/c2/p0,8,40", "compare", "linkspeed=3"}, "hba/phy_compare.txt", 255},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const Host host;
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.args.back() == "J") {
+            json doc;
+            EXPECT_ONE_JSON(r, doc);
+        }
+        EXPECT_GOLDEN(c.golden, hostNeutral(r));
+    }
+}
+
+// Off writes page 1 through a header, a read and a write for the phy; the
+// phy then reports itself disabled and its drive leaves the adapter; on
+// brings both back.
+TEST(HbaPhy, StateOffThenOnRemovesAndReturnsTheDevices) {
+    const Host host;
+    const auto drives = [&host]() {
+        const json block = blockOf(host.run({"/c2", "show", "J"}));
+        return block["Response Data"].value("Physical Drives", -1);
+    };
+    const auto phy8 = [&host]() {
+        return blockOf(host.run({"/c2/p8", "show", "J"}))["Response Data"]["Test Link State"][0];
+    };
+    const int before = drives();
+    ASSERT_GT(before, 0);
+
+    for (const char* state : {"off", "on"}) {
+        SCOPED_TRACE(state);
+        const size_t from = host.requests().size();
+        const e2e::RunResult r = host.run({"/c2/p8", "set", std::string("state=") + state, "J"});
+        const json block = blockOf(r);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(block["Command Status"].value("Description", ""), "Set Phy state");
+        EXPECT_EQ(block["Response Data"]["Phy Info"][0].value("Operation", ""),
+                  std::string(state) == "on" ? "ON" : "OFF");
+        const std::vector<json> page1 = mpiRequests(host.requests(), from, isUnitPage1);
+        std::vector<int> actions;
+        for (const json& l : page1)
+            actions.push_back(l.value("action", -1));
+        ASSERT_GE(actions.size(), 3u);
+        EXPECT_EQ(std::vector<int>(actions.end() - 1, actions.end()), std::vector<int>{2})
+            << "one write of the current page, last";
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), 2), 1);
+        EXPECT_EQ(page1.back().value("iocStatus", ""), "0x0000");
+
+        const json row = phy8();
+        if (std::string(state) == "off") {
+            EXPECT_EQ(row.value("Enbl", ""), "N");
+            EXPECT_EQ(row.value("SASLinkSpeed", ""), "Phy disabled");
+            EXPECT_EQ(row.value("AhDH", ""), "-");
+            EXPECT_EQ(drives(), before - 1);
+        } else {
+            EXPECT_EQ(row.value("Enbl", ""), "Y");
+            EXPECT_EQ(row.value("AhDH", ""), "001a");
+            EXPECT_EQ(drives(), before);
+        }
+    }
+}
+
+// Two named phys: one write each.
+TEST(HbaPhy, EachNamedPhyIsWrittenOnceAndAllPhysOnce) {
+    const struct {
+        std::vector<std::string> args;
+        size_t writes;
+        const char* firstKey;
+    } cases[] = {
+        {{"/c2/p4,5", "set", "state=off", "J"}, 2, "PhyNo"},
+        {{"/c2/pall", "set", "state=off", "J"}, 1, "Phy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Host host;
+        host.run({"/c2/p0", "show"});
+        const size_t from = host.requests().size();
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::vector<json> writes = mpiRequests(host.requests(), from, [](const json& l) {
+            return isUnitPage1(l) && l.value("action", -1) == 2;
+        });
+        EXPECT_EQ(writes.size(), c.writes);
+        const json rows = blockOf(r)["Response Data"]["Phy Info"];
+        EXPECT_TRUE(rows[0].contains(c.firstKey)) << rows.dump();
+    }
+    // With every phy off the adapter reaches no drive: the report has no
+    // drive count or table.
+    const Host host;
+    host.run({"/c2/pall", "set", "state=off"});
+    const json data = blockOf(host.run({"/c2", "show", "J"}))["Response Data"];
+    EXPECT_FALSE(data.contains("Physical Drives")) << data.dump();
+    EXPECT_EQ(data.value("Product Name", ""), "HBA 9600-16i");
+}
+
+// Each reset form is one IO UNIT CONTROL request per phy with its
+// operation; clearing the error log zeroes the phy's counters.
+TEST(HbaPhy, ResetsAreIoUnitControlRequestsPerPhy) {
+    const struct {
+        std::vector<std::string> args;
+        const char* operation;
+        std::vector<int> phys;
+    } cases[] = {
+        {{"/c2/pall", "reset", "J"}, "0x06", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {{"/c2/p8", "reset", "hard", "J"}, "0x07", {8}},
+        {{"/c2/p0,3", "reset", "errorlog", "J"}, "0x08", {0, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const Host host;
+        host.run({"/c2/p0", "show"});
+        const size_t from = host.requests().size();
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(blockOf(r)["Command Status"].value("Description", ""), "Reset Phy");
+        std::vector<int> phys;
+        for (const json& l : mpiRequests(host.requests(), from, [](const json& l) {
+                 return l.value("function", "") == "0x1B";
+             })) {
+            EXPECT_EQ(l.value("operation", ""), c.operation);
+            phys.push_back(l.value("phy", -1));
+        }
+        EXPECT_EQ(phys, c.phys);
+        EXPECT_EQ(blockOf(r)["Response Data"]["Phy Info"].size(), c.phys.size());
+    }
+    const Host host;
+    host.run({"/c2/p0", "reset", "errorlog"});
+    const json row =
+        blockOf(host.run({"/c2/p0", "show", "phyerrorcounters", "J"}))["Response Data"]["Phy Info"][0];
+    EXPECT_EQ(row.value("InvldDwrdCount", -1), 0);
+    EXPECT_EQ(row.value("PhyResetPrbCnt", -1), 0);
+}
+
+// The tri-mode host's NVMe drives form PCIe links 8 and 12: the counters of
+// all phys add both links, and phy 8's events add its link's log.
+TEST(HbaPhy, TheTriModeHostAddsItsPcieLinks) {
+    Host host;
+    host.scenario = std::string(TOVRANE_FIXTURES) + "/hvk/trimode.json";
+    const json counters =
+        blockOf(host.run({"/c2/pall", "show", "phyerrorcounters", "J"}))["Response Data"];
+    EXPECT_EQ(counters["Link Info"],
+              json::parse(R"([{"LinkNo":8,"Correctable Error Count":5,"Non Fatal Error Count":1,)"
+              R"("Fatal Error Count":0},{"LinkNo":12,"Correctable Error Count":0,)"
+              R"("Non Fatal Error Count":0,"Fatal Error Count":0}])"));
+    EXPECT_EQ(counters["Phy Info"].size(), 16u);
+    const json events = blockOf(host.run({"/c2/p8", "show", "phyevents", "J"}))["Response Data"];
+    EXPECT_EQ(events["PCIE Link Event Info"],
+              json::parse(R"([{"Link No":8,"Event Data":"Non-Fatal error",)"
+                          R"("Event Info":"0x00000002"}])"));
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* description;
+    int exitCode;
+    std::vector<std::string> linkTests;  // the rows under "Test Link State"
+};
+
+TEST(HbaPhy, ComparisonsAndRefusalsEndWithTheirStatus) {
+    const OutcomeCase cases[] = {
+        {"pass", {"/c2/p0,1", "compare", "linkspeed=3"}, "None", 0, {"Passed", "Passed"}},
+        {"fail keeps success", {"/c2/p0,8", "compare", "linkspeed=2"}, "None", 0,
+         {"Failed", "Passed"}},
+        {"no device: unknown rate", {"/c2/p4", "compare", "linkspeed=0"}, "None", 0, {"Failed"}},
+        {"invalid phy", {"/c2/p0,16", "compare", "linkspeed=3"}, "None", 255, {"Passed"}},
+        {"linkspeed=4", {"/c2/p0", "compare", "linkspeed=4"}, "Test Link State Failed.", 255, {}},
+        {"all phys", {"/c2/pall", "compare", "linkspeed=3"}, "Unsupported Command.", 255, {}},
+        {"show all", {"/c2/p0", "show", "all"}, "Un-supported command", 255, {}},
+        {"set linkspeed", {"/c2/p0", "set", "linkspeed=3"}, "Un-supported command", 255, {}},
+        {"invalid phy reset", {"/c2/p20", "reset"}, "Reset Phy", 255, {}},
+    };
+    for (const OutcomeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Host host;
+        std::vector<std::string> args = c.args;
+        args.push_back("J");
+        const e2e::RunResult r = host.run(args);
+        const json block = blockOf(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_EQ(block["Command Status"].value("Status", ""), c.exitCode == 0 ? "Success" : "Failure");
+        EXPECT_EQ(block["Command Status"].value("Description", ""), c.description);
+        std::vector<std::string> tests;
+        for (const json& row :
+             block.value("Response Data", json::object()).value("Test Link State", json::array()))
+            tests.push_back(row.value("Link_Test", ""));
+        EXPECT_EQ(tests, c.linkTests);
+    }
+}
+
+}  // namespace
