@@ -169,7 +169,7 @@ TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
         {"/c2", "show", "events", "J"},
         {"/c2", "db", "query", "type=trace", "J"},
         {"/c2", "erase", "perconfpage", "J"},
-        {"/c2/e0/s0", "start", "locate", "J"},
+        {"/c2", "show", "eventcounters", "type=sas", "J"},
     };
     for (const std::vector<std::string>& args : notBuilt) {
         const HbaRun run = runOnItHost(args);

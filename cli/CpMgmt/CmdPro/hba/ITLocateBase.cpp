@@ -1,0 +1,72 @@
+#include "cli/CpMgmt/CmdPro/hba/ITLocateBase.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
+
+namespace {
+
+constexpr U16 kNoEnclosure = 0xFFFF;
+constexpr int kNotFoundStatus = 255;
+constexpr U8 kScsiDisk = 0x00;
+
+}  // namespace
+
+int ITLocateBase::runLocate(const char* cls, CpController* cpControllerPtr,
+                            ParsedObject* parsedObjectPtr, const char* succeeded) {
+    ItCommand command(parsedObjectPtr);
+    if (!itCommonStart(*this, cls, cpControllerPtr, command))
+        return -1;
+    if (!command.has(TOKEN_LOCATE)) {
+        const int status = handleOuput(-1, "Unsupported command");
+        itCommonExit(cls, status);
+        return status;
+    }
+
+    ArrayList<unsigned short> drives(16);
+    const int resolved =
+        qjExtractDriveList(cpControllerPtr, dynamic_cast<CmdObject*>(parsedObjectPtr), &drives);
+    if (resolved != 0 && drives.getCount() == 0) {
+        // A block the resolution printed stands; this one then prints nothing.
+        const int status = handleOuput(-1, "No drive found!");
+        itCommonExit(cls, status);
+        return status;
+    }
+
+    int overallStat = arrStat.Empty() ? 0 : kNotFoundStatus;
+    DEBUG_LOG(4, "%s::process - Drive count:%d", cls, static_cast<int>(drives.getCount()));
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        const U16 deviceId = drives.get(i);
+        KX_PD_INFO pd;
+        std::memset(&pd, 0, sizeof(pd));
+        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
+        if (read != 0) {
+            overallStat = read;
+            continue;
+        }
+        if (pd.scsiDevType != kScsiDisk)
+            continue;
+        const int status = sendLocate(command.libKind, command.ctrlId, deviceId, pd.slotNumber);
+        char name[48];
+        if (pd.enclDeviceId == kNoEnclosure)
+            std::snprintf(name, sizeof(name), "/c%d/s%d", command.displayId, pd.slotNumber);
+        else
+            std::snprintf(name, sizeof(name), "/c%d/e%d/s%d", command.displayId,
+                          pd.enclDeviceId, pd.slotNumber);
+        char noText[] = "-";
+        buildDrvCmdStatus(name, noText, status);
+        if (status != 0)
+            overallStat = status;
+    }
+
+    const int status = overallStat != 0 ? handleOuput(overallStat, "")
+                                        : handleOuput(0, succeeded);
+    itCommonExit(cls, status);
+    return status;
+}

@@ -1,0 +1,260 @@
+// The locate indication of /c2's drives on the built-in IT host (enclosure 0
+// behind the SEP with enclosure handle 0x0002, slots 0-6 holding disks, slot
+// 7 empty; the SATA drive /c2/s8 on an adapter phy, in no enclosure): start
+// and stop locate read each selected slot's status from the enclosure
+// processor and write it back with only the identify request changed; the
+// stand-in keeps what was written. A drive outside an enclosure fails with
+// the library's 0x8107, a missing one gets its "Drive not found" row.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/system_views.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kCannotLocate = 0x8107;
+constexpr unsigned kIdentify = 0x00020000;
+
+// Runs the command on the IT host in the state folder `simDir` (a fresh one
+// when empty), with `faults` as the stand-in's fault rules.
+e2e::RunResult runIn(std::string& simDir, const std::string& command,
+                     const json& faults = json()) {
+    if (simDir.empty())
+        simDir = e2e::makeTempDir();
+    if (!faults.is_null())
+        std::ofstream(simDir + "/hvk-faults.json") << faults.dump();
+    e2e::RunOptions options;
+    options.env["TOVRANE_SIM_DIR"] = simDir;
+    options.env["TOVRANE_SIM_SCENARIO"] =
+        std::string(TOVRANE_FIXTURES) + "/hvk/default-host.json";
+    options.workDir = e2e::makeTempDir();
+    options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
+    std::vector<std::string> args;
+    for (size_t at = 0; at < command.size();) {
+        const size_t end = command.find(' ', at);
+        args.push_back(command.substr(at, end - at));
+        at = end == std::string::npos ? command.size() : end + 1;
+    }
+    return e2e::run(args, options);
+}
+
+json statusOf(const e2e::RunResult& r) {
+    json doc;
+    EXPECT_ONE_JSON(r, doc);
+    if (!doc.contains("Controllers") || doc["Controllers"].size() != 1) {
+        ADD_FAILURE() << "not one result block:\n" << r.out;
+        return json::object();
+    }
+    return doc["Controllers"][0]["Command Status"];
+}
+
+// The SEP requests of a run, in order: {action, slot}.
+std::vector<std::pair<std::string, int>> sepRequests(const std::string& simDir) {
+    std::vector<std::pair<std::string, int>> seen;
+    std::ifstream in(simDir + "/hvk-transcript.jsonl");
+    for (std::string text; std::getline(in, text);) {
+        const json line = json::parse(text, nullptr, false);
+        if (line.value("function", "") != "0x18")
+            continue;
+        EXPECT_EQ(line.value("enclosureHandle", ""), "0x0002") << line.dump();
+        seen.emplace_back(line.value("sepAction", ""), line.value("slot", -1));
+    }
+    return seen;
+}
+
+// Read then write for each slot, in order.
+std::vector<std::pair<std::string, int>> readThenWrite(const std::vector<int>& slots) {
+    std::vector<std::pair<std::string, int>> expected;
+    for (int slot : slots) {
+        expected.emplace_back("0x01", slot);
+        expected.emplace_back("0x00", slot);
+    }
+    return expected;
+}
+
+// The slot statuses the stand-in keeps for enclosure handle 0x0002, by slot.
+std::map<int, unsigned> keptSlotStatus(const std::string& simDir) {
+    std::map<int, unsigned> kept;
+    std::ifstream in(simDir + "/hvk-state.json");
+    const json state = json::parse(in, nullptr, false);
+    if (!state.is_object() || !state["adapters"][0].contains("slotStatus"))
+        return kept;
+    for (const auto& item : state["adapters"][0]["slotStatus"].items()) {
+        const std::string key = item.key();
+        if (key.rfind("0x0002/", 0) == 0)
+            kept[std::stoi(key.substr(7))] =
+                static_cast<unsigned>(std::stoul(item.value().get<std::string>(), nullptr, 16));
+    }
+    return kept;
+}
+
+struct Row {
+    std::string drive;
+    int errCd;
+    std::string errMsg;
+};
+
+void expectRows(const json& status, const std::vector<Row>& rows) {
+    if (rows.empty()) {
+        EXPECT_FALSE(status.contains("Detailed Status")) << status.dump(1);
+        return;
+    }
+    ASSERT_TRUE(status.contains("Detailed Status")) << status.dump(1);
+    const json& got = status["Detailed Status"];
+    ASSERT_EQ(got.size(), rows.size()) << status.dump(1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(got[i]["Drive"], rows[i].drive);
+        EXPECT_EQ(got[i]["Status"], rows[i].errCd == 0 ? "Success" : "Failure");
+        EXPECT_EQ(got[i]["ErrCd"], rows[i].errCd);
+        EXPECT_EQ(got[i]["ErrMsg"], rows[i].errMsg);
+    }
+}
+
+struct LocateCase {
+    const char* command;
+    bool failed;
+    const char* description;
+    std::vector<Row> rows;
+    std::vector<int> slotsSent;  // read then write each, in order
+};
+
+TEST(HbaLocate, SelectionsGiveTheirRowsStatusAndRequests) {
+    const std::vector<LocateCase> cases = {
+        {"/c2/e0/s0-3 start locate J", false, "Start Drive Locate Succeeded", {}, {0, 1, 2, 3}},
+        {"/c2/e0/s0-3 stop locate J", false, "Stop Drive Locate Succeeded", {}, {0, 1, 2, 3}},
+        {"/c2/eall/sall start locate J",
+         false,
+         "Start Drive Locate Succeeded",
+         {},
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"/c2/e0/sall stop locate J",
+         false,
+         "Stop Drive Locate Succeeded",
+         {},
+         {0, 1, 2, 3, 4, 5, 6}},
+        // Outside an enclosure: nothing goes to an enclosure processor.
+        {"/c2/s8 start locate J",
+         true,
+         "Start Drive Locate Failed.",
+         {{"/c2/s8", kCannotLocate, "-"}},
+         {}},
+        {"/c2/s8 stop locate J",
+         true,
+         "Stop Drive Locate Failed.",
+         {{"/c2/s8", kCannotLocate, "-"}},
+         {}},
+        {"/c2/sall start locate J",
+         true,
+         "Start Drive Locate Failed.",
+         {{"/c2/s8", kCannotLocate, "-"}},
+         {}},
+        // A missing drive: its row, the others located, status 255.
+        {"/c2/e0/s6-7 start locate J",
+         true,
+         "Start Drive Locate Failed.",
+         {{"/c2/e0/s7", 255, "Drive not found"}, {"/c2/e0/s6", 0, "-"}},
+         {6}},
+        {"/c2/e0/s6,7 stop locate J",
+         true,
+         "Stop Drive Locate Failed.",
+         {{"/c2/e0/s7", 255, "Drive not found"}, {"/c2/e0/s6", 0, "-"}},
+         {6}},
+        {"/c2/s5 start locate J",
+         true,
+         "No drive found!",
+         {{"/c2/s5", 255, "Drive not found"}},
+         {}},
+        {"/c2/e0/s7 stop locate J",
+         true,
+         "No drive found!",
+         {{"/c2/e0/s7", 255, "Drive not found"}},
+         {}},
+        // Other start and stop operations are not served on these drives.
+        {"/c2/e0/s0 stop rebuild J", true, "Unsupported command", {}, {}},
+        {"/c2/e0/s0 start rebuild J", true, "Unsupported command", {}, {}},
+    };
+    for (const LocateCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string simDir;
+        const e2e::RunResult r = runIn(simDir, c.command);
+        const json status = statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), c.failed ? "Failure" : "Success");
+        if (c.failed)
+            EXPECT_NE(r.exitCode, 0) << r.out;
+        else
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(status.value("Description", ""), c.description);
+        expectRows(status, c.rows);
+        EXPECT_EQ(sepRequests(simDir), readThenWrite(c.slotsSent));
+    }
+}
+
+// Start sets the identify request on exactly the slots selected and keeps
+// the slot's other bits; stop clears it again.
+TEST(HbaLocate, StartThenStopChangesOnlyTheIdentifyBit) {
+    std::string simDir;
+    const e2e::RunResult start = runIn(simDir, "/c2/e0/s1,3 start locate");
+    EXPECT_XML_OK(start);
+    ASSERT_EQ(start.exitCode, 0) << start.out;
+    EXPECT_NE(start.out.find("Description = Start Drive Locate Succeeded"), std::string::npos)
+        << start.out;
+    EXPECT_EQ(keptSlotStatus(simDir), (std::map<int, unsigned>{{1, kIdentify}, {3, kIdentify}}));
+
+    const e2e::RunResult again = runIn(simDir, "/c2/e0/s3 start locate J");
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(keptSlotStatus(simDir)[3], kIdentify);
+
+    const e2e::RunResult stop = runIn(simDir, "/c2/e0/s3 stop locate");
+    EXPECT_XML_OK(stop);
+    ASSERT_EQ(stop.exitCode, 0) << stop.out;
+    EXPECT_NE(stop.out.find("Description = Stop Drive Locate Succeeded"), std::string::npos)
+        << stop.out;
+    EXPECT_EQ(keptSlotStatus(simDir), (std::map<int, unsigned>{{1, kIdentify}, {3, 0}}));
+}
+
+// A refused enclosure request fails that drive's row with 0x4000 | IOCStatus
+// and the command with it, while the other drives are still located; a
+// failed read sends no write.
+TEST(HbaLocate, ARefusedEnclosureRequestFailsItsDriveOnly) {
+    struct FaultCase {
+        int call;  // the SEP request refused: 1 the first read, 2 the first write
+        std::vector<std::pair<std::string, int>> sent;
+        std::map<int, unsigned> kept;
+    };
+    const std::vector<FaultCase> cases = {
+        {1, {{"0x01", 0}, {"0x01", 1}, {"0x00", 1}}, {{1, kIdentify}}},
+        {2, {{"0x01", 0}, {"0x00", 0}, {"0x01", 1}, {"0x00", 1}}, {{1, kIdentify}}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::string simDir;
+        const json fault = {
+            {"kind", "mpi"}, {"function", "0x18"}, {"iocStatus", 4}, {"call", c.call}};
+        const e2e::RunResult r = runIn(simDir, "/c2/e0/s0-1 start locate J", fault);
+        const json status = statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure");
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Start Drive Locate Failed.");
+        expectRows(status, {{"/c2/e0/s0", 0x4004, "-"}, {"/c2/e0/s1", 0, "-"}});
+        EXPECT_EQ(sepRequests(simDir), c.sent);
+        EXPECT_EQ(keptSlotStatus(simDir), c.kept);
+    }
+}
+
+// The text form of a mixed result.
+TEST(HbaLocate, TextFormMatchesItsGoldenFile) {
+    std::string simDir;
+    const e2e::RunResult r = runIn(simDir, "/c2/e0/s6-7 start locate");
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_GOLDEN("hba/drive_e0_s6-7_start_locate.txt", e2e::hostNeutral(r));
+}
+
+}  // namespace
