@@ -2,11 +2,11 @@
 // verdict printed once, and an exit code that agrees with it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
 
 namespace {
 
@@ -46,17 +46,11 @@ const CompareCase kCases[] = {
 TEST(HbaCompare, EachCheckPrintsItsVerdictAndExitsByIt) {
     for (const CompareCase& c : kCases) {
         SCOPED_TRACE(std::string(c.item) + " ver=" + c.value);
-        const std::string simDir = e2e::makeTempDir();
+        const e2e::HvkHost host(e2e::hvkFixture("default-host"));
         if (*c.faults)
-            std::ofstream(simDir + "/hvk-faults.json") << c.faults;
-        e2e::RunOptions options;
-        options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] =
-            std::string(TOVRANE_FIXTURES) + "/hvk/default-host.json";
-        options.workDir = e2e::makeTempDir();
-        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
+            host.faults(c.faults);
         const e2e::RunResult r =
-            e2e::run({"/c2", "compare", c.item, std::string("ver=") + c.value, "J"}, options);
+            host.run({"/c2", "compare", c.item, std::string("ver=") + c.value, "J"});
         EXPECT_XML_OK(r);
         nlohmann::json checked;
         EXPECT_ONE_JSON(r, checked);

@@ -3,32 +3,23 @@
 // prints and the exit code that goes with it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
 #include "tests/e2e/system_views.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string hvkFixture(const std::string& name) {
-    return std::string(TOVRANE_FIXTURES) + "/hvk/" + name + ".json";
-}
-
 e2e::RunResult runLanes(const std::vector<std::string>& args, const std::string& host,
                         const std::string& faults = "") {
-    const std::string simDir = e2e::makeTempDir();
+    const e2e::HvkHost h(e2e::hvkFixture(host));
     if (!faults.empty())
-        std::ofstream(simDir + "/hvk-faults.json") << faults;
-    e2e::RunOptions options;
-    options.env["TOVRANE_SIM_DIR"] = simDir;
-    options.env["TOVRANE_SIM_SCENARIO"] = hvkFixture(host);
-    options.workDir = e2e::makeTempDir();
-    options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-    return e2e::run(args, options);
+        h.faults(faults);
+    return h.run(args);
 }
 
 json laneBlock(const e2e::RunResult& r) {

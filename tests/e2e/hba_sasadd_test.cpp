@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
 #include "tests/e2e/system_views.h"
 
 namespace {
@@ -42,40 +43,16 @@ std::string hostWithPorts() {
     return path;
 }
 
-struct Host {
-    std::string scenario = kItHost;
-    std::string simDir = e2e::makeTempDir();
+struct Host : e2e::HvkHost {
+    Host() : HvkHost(kItHost) {}
 
-    // The HBA stand-in's request lines, in order.
-    std::vector<json> hvkTranscript() const {
-        std::vector<json> lines;
-        std::ifstream in(simDir + "/hvk-transcript.jsonl");
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(json::parse(line));
-        return lines;
-    }
-    e2e::RunResult run(std::vector<std::string> args) const {
-        e2e::RunOptions options;
-        options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
-        options.workDir = e2e::makeTempDir();
-        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        return e2e::run(args, options);
-    }
     json page5() const {
-        std::ifstream in(simDir + "/hvk-state.json");
-        if (!in)
-            return json::object();
-        const json state = json::parse(in);
-        for (const json& a : state["adapters"])
-            if (a.value("minor", -1) == 0)
-                return a["pages"]["9/5"];
-        return json::object();
+        return adapterState().value("pages", json::object()).value("9/5", json::object());
     }
     // The transcript's page 5 writes and resets, in order: "w" and "R".
     std::string writesAndResets() const {
         std::string order;
-        for (const json& l : hvkTranscript()) {
+        for (const json& l : transcript()) {
             if (l.value("kind", "") == "invoke" && l.value("callback", 0) == 22)
                 order += 'R';
             if (l.value("action", -1) == 4 && l.value("pageNumber", -1) == 5)

@@ -10,67 +10,37 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
 #include "tests/e2e/system_views.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string hvkFixture(const std::string& name) {
-    return std::string(TOVRANE_FIXTURES) + "/hvk/" + name + ".json";
-}
 std::string vpdText(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/vpd-it/" + name;
 }
 
 // One state folder, run after run, as on one machine.
-struct Host {
-    std::string scenario;
-    std::string simDir = e2e::makeTempDir();
+struct Host : e2e::HvkHost {
+    using HvkHost::HvkHost;
 
-    // The HBA stand-in's request lines, in order.
-    std::vector<json> hvkTranscript() const {
-        std::vector<json> lines;
-        std::ifstream in(simDir + "/hvk-transcript.jsonl");
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(json::parse(line));
-        return lines;
-    }
-    e2e::RunResult run(std::vector<std::string> args) const {
-        e2e::RunOptions options;
-        options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
-        options.workDir = e2e::makeTempDir();
-        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        return e2e::run(args, options);
-    }
-    void faults(const json& rules) const {
-        std::ofstream(simDir + "/hvk-faults.json") << rules.dump();
-    }
     // The kept VPD page's NVRAM image (the current one when none differs).
     std::vector<unsigned> page1() const {
-        std::ifstream in(simDir + "/hvk-state.json");
-        if (!in)
-            return {};
-        const json state = json::parse(in);
-        for (const json& a : state["adapters"])
-            if (a.value("minor", -1) == 0) {
-                const json& p = a["pages"]["9/1"];
-                std::string hex;
-                for (char c : p.value("nvram", p.value("current", "")))
-                    if (c != ' ')
-                        hex += c;
-                std::vector<unsigned> bytes;
-                for (size_t i = 0; i + 1 < hex.size(); i += 2)
-                    bytes.push_back(static_cast<unsigned>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-                return bytes;
-            }
-        return {};
+        const json p = adapterState().value("pages", json::object()).value("9/1", json::object());
+        std::string hex;
+        for (char c : p.value("nvram", p.value("current", "")))
+            if (c != ' ')
+                hex += c;
+        std::vector<unsigned> bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes.push_back(static_cast<unsigned>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        return bytes;
     }
     // The page 1 writes (CONFIG action 4) in the transcript.
     int vpdWrites() const {
         int writes = 0;
-        for (const json& l : hvkTranscript())
+        for (const json& l : transcript())
             if (l.value("action", -1) == 4 && l.value("pageNumber", -1) == 1 &&
                 (l.value("pageType", 0) & 0x0F) == 9)
                 ++writes;
@@ -96,7 +66,7 @@ TEST(HbaVpd, ShowMatchesItsGoldenFiles) {
         const bool j = run.second.size() == 4;
         const std::string golden = "hba/vpd_" + run.first + (j ? "_J" : "") + ".txt";
         SCOPED_TRACE(golden);
-        Host host{hvkFixture(run.first)};
+        Host host{e2e::hvkFixture(run.first)};
         const e2e::RunResult r = host.run(run.second);
         EXPECT_XML_OK(r);
         EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -133,7 +103,7 @@ TEST(HbaVpd, AnUpdateLandsInNvramAndTheRestOfThePageStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Host host{hvkFixture("default-host")};
+        Host host{e2e::hvkFixture("default-host")};
         ASSERT_EQ(host.run({"/c2", "show", "vpd"}).exitCode, 0);
         const std::vector<unsigned> before = host.page1();
         ASSERT_EQ(before.size(), 260u);
@@ -192,11 +162,11 @@ TEST(HbaVpd, ARefusedUpdateWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Host host{hvkFixture("default-host")};
+        Host host{e2e::hvkFixture("default-host")};
         ASSERT_EQ(host.run({"/c2", "show", "vpd"}).exitCode, 0);
         const std::vector<unsigned> before = host.page1();
         if (!c.faults.is_null())
-            host.faults(c.faults);
+            host.faults(c.faults.dump());
         const e2e::RunResult text = host.run({"/c2", "set", "updatevpd", "file=" + c.file});
         EXPECT_XML_OK(text);
         EXPECT_NE(text.exitCode, 0);

@@ -108,7 +108,9 @@ int readExtendedList(int ctrlType, U32 ctrlId, Block& out, size_t& outBytes) {
     return 0;
 }
 
-void copyRecord(CLI_ENCL_INFO& to, const KX_ENCL_INFO& from) {
+// The members both list records carry; the extended one adds its subtype.
+template <class Entry>
+void copyRecord(CLI_ENCL_INFO& to, const Entry& from) {
     to.deviceId = from.deviceId;
     to.slotCount = from.slotCount;
     to.psCount = from.psCount;
@@ -125,20 +127,8 @@ void copyRecord(CLI_ENCL_INFO& to, const KX_ENCL_INFO& from) {
 }
 
 void copyRecord(CLI_ENCL_INFO& to, const KX_ENCL_INFO_EXT& from) {
-    to.deviceId = from.deviceId;
-    to.slotCount = from.slotCount;
-    to.psCount = from.psCount;
-    to.fanCount = from.fanCount;
-    to.tempSensorCount = from.tempSensorCount;
-    to.alarmCount = from.alarmCount;
-    to.SIMCount = from.SIMCount;
-    to.isFault = from.isFault;
-    to.type = from.type;
-    to.pdCountSpinup60 = from.pdCountSpinup60;
-    to.enclPosition = from.enclPosition;
-    to.enclConnectorIndex = from.enclConnectorIndex;
+    copyRecord<KX_ENCL_INFO_EXT>(to, from);
     to.subtype = from.subtype;
-    to.pdCount = from.pdCount;
 }
 
 // The two halves of a dual-path enclosure become one entry: the one on the

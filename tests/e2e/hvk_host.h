@@ -1,0 +1,61 @@
+// Runs of the real binary against the HBA stand-in: one state folder kept
+// run after run, as on one machine, with the stand-in's fault rules, its
+// request transcript and its kept state at hand.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+// The scenario file of an HBA fixture by its name.
+inline std::string hvkFixture(const std::string& name) {
+    return std::string(TOVRANE_FIXTURES) + "/hvk/" + name + ".json";
+}
+
+struct HvkHost {
+    explicit HvkHost(std::string scenarioPath) : scenario(std::move(scenarioPath)) {}
+
+    std::string scenario;
+    std::string simDir = makeTempDir();
+
+    // The library's debug log stays in the run's own folder.
+    RunResult run(const std::vector<std::string>& args) const {
+        RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = simDir;
+        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
+        options.workDir = makeTempDir();
+        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
+        return e2e::run(args, options);
+    }
+    // The stand-in's fault rules (JSON text) for the runs that follow.
+    void faults(const std::string& rules) const {
+        std::ofstream(simDir + "/hvk-faults.json") << rules;
+    }
+    // The stand-in's request lines, in order.
+    std::vector<nlohmann::json> transcript() const {
+        std::vector<nlohmann::json> lines;
+        std::ifstream in(simDir + "/hvk-transcript.jsonl");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    }
+    // The kept record of the adapter at `minor`; empty before any change.
+    nlohmann::json adapterState(int minor = 0) const {
+        std::ifstream in(simDir + "/hvk-state.json");
+        if (!in)
+            return nlohmann::json::object();
+        const nlohmann::json state = nlohmann::json::parse(in);
+        for (const nlohmann::json& a : state.value("adapters", nlohmann::json::array()))
+            if (a.value("minor", -1) == minor)
+                return a;
+        return nlohmann::json::object();
+    }
+};
+
+}  // namespace e2e
