@@ -191,6 +191,7 @@ namespace {
 
 constexpr U64 kMpiCallback = 27;
 constexpr U64 kHardResetCallback = 22;
+constexpr U64 kEventEnableCallback = 20;
 constexpr U8 kFnScsiIo = 0x00, kFnConfig = 0x04, kFnUpload = 0x12, kFnSep = 0x18, kFnSmp = 0x1A,
              kFnIoUnitControl = 0x1B, kFnSata = 0x1C, kFnNvme = 0x33;
 
@@ -307,8 +308,12 @@ bool planFromHvkTranscript(const std::vector<json>& lines, std::vector<PlannedRe
         } else if (kind == "invoke" && line.value("callback", U64(0)) != kMpiCallback) {
             r.kind = Kind::HvkInvoke;
             ok = field(line, "minor", r.ctrlId, true) && field(line, "callback", r.opcode, true) &&
-                 field(line, "size", r.dataSize, true) && field(line, "devHandle", r.target);
-            changes = r.opcode == kHardResetCallback || text(line, "direction") == "toLibrary";
+                 field(line, "size", r.dataSize, true) && field(line, "devHandle", r.target) &&
+                 field(line, "length", r.length);
+            // A hard reset and the event enable (it sets the driver's
+            // logging mask) change the host.
+            changes = r.opcode == kHardResetCallback || r.opcode == kEventEnableCallback ||
+                      text(line, "direction") == "toLibrary";
         } else if (kind == "mpi" && !line.contains("ioctl")) {
             ok = planHvkMpi(line, r);
             changes = ok && (hvkChanges(line, r.cmd) || r.responseLength != 0);

@@ -325,6 +325,9 @@ void hvkSend(HvkChannels& channels, const PlannedRequest& r) {
             map.devHandle = static_cast<U16>(r.target);
             std::memcpy(record.data(), &map, sizeof map);
         }
+        // The event page says in its head how much room follows it.
+        if (r.opcode == KX_DRV_CB_EVENT_PAGE && record.size() >= 12)
+            put<U32>(record, 8, r.length + 12);
         // The diagnostic callbacks take a second parameter.
         const bool two = r.opcode == 28 || (r.opcode >= 30 && r.opcode <= 35);
         hvk::hvk_MgmtUserCallbackInvokeInt(ch->second, 0, r.opcode, two ? 2 : 1, record.data(),

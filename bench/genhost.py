@@ -228,12 +228,15 @@ def it_topology(adapter, drive_count):
         connector = "C0" if e < 8 else "C1"
         # The drives on expander phys 8 on, the SEP on the phy after them.
         t.expander(expander, exp_address, encl, [e], e, connector, num_phys=8 + slots + 1)
-        t.enclosure(encl, base + (e << 12), 0x0001, slots + 1, sep)
+        # Managed by the enclosure processor behind the expander (mode 4).
+        t.enclosure(encl, base + (e << 12), 0x0004, slots + 1, sep)
         t.behind(sep, slots, encl, exp_address - 1, hvkpages.SEP_END, expander, 8 + slots, e, connector,
-                 name=exp_address - 1)
+                 hvkpages.sep_target(exp_address - 1, "SXP%02X%04X" % (adapter, e)), name=exp_address - 1)
+        slot_handles = []
         for slot in range(slots):
             if dev == drive_count:
                 break
+            slot_handles.append(handle)
             kind = IT_KINDS[(dev // KIND_RUN) % len(IT_KINDS)]
             address = base + (e << 12) + slot + 1
             target = {"vendor": kind.get("vendor", "ATA"), "product": kind["product"],
@@ -249,6 +252,10 @@ def it_topology(adapter, drive_count):
             t.behind(handle, slot, encl, address, kind["info"], expander, 8 + slot, e, connector, target)
             handle += 1
             dev += 1
+        # The enclosure processor answers for its slots as the default
+        # host's does, so that the enclosure and drive commands find it.
+        slot_handles += [None] * (slots - len(slot_handles))
+        t.targets["0x%04X" % sep].update(hvkpages.expander_ses(base + (e << 12), slot_handles))
     return t
 
 

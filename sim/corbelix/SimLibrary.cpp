@@ -97,6 +97,10 @@ void loadHost(Session& s) {
             doc = defaultHostDocument();
         }
     }
+    // The host's `hvk` member is the HBA stand-in's, which keeps its own
+    // state: this library neither keeps a copy nor reads it again each run.
+    if (!fromState && doc.is_object())
+        doc.erase("hvk");
     try {
         s.host.load(std::move(doc));
     } catch (const ScenarioError& e) {

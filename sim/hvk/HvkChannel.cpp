@@ -11,6 +11,8 @@
 
 #include "libmods/DataPro/KxMpiPages.h"
 #include "platform/hvk/HvkPlatform.h"
+#include "sim/hvk/HvkDiag.h"
+#include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -158,23 +160,8 @@ int mpiFromRecord(Session& s, int adapter, const uint8_t* message, uint32_t mess
 void raiseNewEvents(int minor) {
     std::unique_lock<std::recursive_mutex> held(sessionMutex());
     Session& s = session();
-    simNodesSignal();
-    for (auto& entry : s.channels) {
-        const Channel ch = entry.second;
-        if (ch.destroyed || !ch.begun || ch.libraryCallback == 0 || (minor >= 0 && ch.minor != minor))
-            continue;
-        TranscriptLine line = startLine("invoke", ch.adapter);
-        line["callback"] = kNewEventsCallback;
-        line["direction"] = "toLibrary";
-        finishLine(s, line, 0, 0, std::nullopt);
-        // The driver calls the library on a thread of the platform's, with no
-        // lock of the stand-in held.
-        s.notifiers.emplace_back([ch] {
-            markNotifierThread();
-            reinterpret_cast<hvk::HvkLibraryCallback>(ch.libraryCallback)(ch.cookie,
-                                                                         kNewEventsCallback, nullptr);
-        });
-    }
+    // The driver's notifier thread calls the library (HvkTimeline.cpp).
+    notifyAdapter(minor < 0 ? -1 : adapterByMinor(s, minor));
 }
 
 // The control node's ioctls; `fd` is a node of the stand-in's.
@@ -224,6 +211,13 @@ int nodeIoctl(int fd, unsigned long request, void* argument) {
         case KX_DRV_IOCTL_HARD_RESET:
             if (resetAdapter(a))
                 s.unsaved = true;
+            diagOnReset(s, a);
+            break;
+        case KX_DRV_IOCTL_EVENT_QUERY:
+        case KX_DRV_IOCTL_EVENT_ENABLE:
+        case KX_DRV_IOCTL_EVENT_PAGE:
+            if (int e = nodeEventIoctl(s, a, request, arg, fault, line))
+                return refuse(e);
             break;
         case KX_DRV_IOCTL_MPI_COMMAND: {
             KX_DRV_QUINTO3COMMAND cmd;
@@ -234,7 +228,7 @@ int nodeIoctl(int fd, unsigned long request, void* argument) {
                                  cmd.senseAddress, cmd.senseSize, cmd.timeout, line);
         }
         default:
-            // Event and diagnostic requests are not taught yet.
+            // Diagnostic requests are not taught on the node.
             return refuse(ENOTTY);
     }
     finishLine(s, line, 0, 0, fault);
@@ -321,6 +315,8 @@ int hvk_MgmtUserInit(const HvkMgmtSignature* signature, uint64_t cookie, HvkMgmt
     ch.handle = s.nextHandle++;
     s.channels[ch.handle] = ch;
     *handle = ch.handle;
+    // The driver's thread that calls the library back starts with the first channel.
+    hvksim::notifierAdopt(ch.handle);
     line["handle"] = hvksim::hex32(static_cast<uint32_t>(ch.handle));
     finishLine(s, line, 0, 0, fault);
     return 0;
@@ -461,6 +457,7 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
         case KX_DRV_CB_HARD_RESET:
             if (hvksim::resetAdapter(a))
                 s.unsaved = true;
+            hvksim::diagOnReset(s, a);
             break;
         case KX_DRV_CB_DRV_PARAMETERS: {
             uint8_t params[32];
@@ -483,8 +480,23 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
             hvksim::deliverRecord(rec + 12, reinterpret_cast<uint8_t*>(&map) + 12, 12, fault);
             break;
         }
+        case KX_DRV_CB_EVENT_QUERY:
+        case KX_DRV_CB_EVENT_ENABLE:
+        case KX_DRV_CB_EVENT_PAGE:
+            if (int e = hvksim::eventCallback(s, *ch, a, callbackId, rec, param2, fault, line))
+                return refuse(e);
+            break;
+        case KX_DRV_CB_DIAG_TRIGGER:
+        case KX_DRV_CB_DIAG_FIRST:
+        case KX_DRV_CB_DIAG_FIRST + 1:
+        case KX_DRV_CB_DIAG_FIRST + 2:
+        case KX_DRV_CB_DIAG_FIRST + 3:
+        case KX_DRV_CB_DIAG_FIRST + 4:
+        case KX_DRV_CB_DIAG_LAST:
+            if (int e = hvksim::diagCallback(s, *ch, a, callbackId, rec, param2, fault, line))
+                return refuse(e);
+            break;
         default:
-            // Declared but not taught yet (events, diagnostics).
             return refuse(EOPNOTSUPP);
     }
     finishLine(s, line, 0, 0, fault);
@@ -492,15 +504,24 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
 }
 
 int hvk_MgmtUserDestroy(HvkMgmtHandle handle) {
-    std::lock_guard<std::recursive_mutex> held(hvksim::sessionMutex());
-    Session& s = hvksim::session();
-    HandleCall c = handleCall(s, "destroy", handle);
-    if (c.err) {
-        finishLine(s, c.line, -1, c.err, c.fault);
-        return fail(c.err);
+    bool last = true;
+    {
+        std::lock_guard<std::recursive_mutex> held(hvksim::sessionMutex());
+        Session& s = hvksim::session();
+        HandleCall c = handleCall(s, "destroy", handle);
+        if (c.err) {
+            finishLine(s, c.line, -1, c.err, c.fault);
+            return fail(c.err);
+        }
+        c.ch->destroyed = true;
+        for (const auto& entry : s.channels)
+            last = last && entry.second.destroyed;
+        finishLine(s, c.line, 0, 0, c.fault);
     }
-    c.ch->destroyed = true;
-    finishLine(s, c.line, 0, 0, c.fault);
+    // Without the session lock: a callback in progress may still call the
+    // driver. Once this returns the channel is never called back; the last
+    // destroy stops and joins the driver's thread.
+    hvksim::notifierForget(handle, last);
     return 0;
 }
 

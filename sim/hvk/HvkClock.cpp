@@ -43,6 +43,7 @@ struct Clock {
     uint64_t baseMs = 1000000;  // the monotonic value at which the wall clock read baseWall
     int64_t baseWall = 1767603600;
     uint64_t generation = 0;    // moves with every event and clock change
+    bool held = false;          // a test moves the clock itself: no idle jumps
     std::multiset<uint64_t> deadlines;
     std::map<int, SimFd> fds;
     int nextFd = 1 << 20;  // far above the descriptors the process opens itself
@@ -111,6 +112,13 @@ void advanceMs(uint64_t ms) {
     bump(c);
 }
 
+void holdClock(bool hold) {
+    Clock& c = clock();
+    std::lock_guard<std::mutex> held(c.mu);
+    c.held = hold;
+    bump(c);
+}
+
 void wakeWaiters() {
     Clock& c = clock();
     std::lock_guard<std::mutex> held(c.mu);
@@ -137,7 +145,7 @@ bool waitLocked(Clock& c, std::unique_lock<std::mutex>& held, uint64_t deadlineM
             continue;
         }
         const uint64_t seen = c.generation;
-        if (c.cv.wait_for(held, kIdleGrace) == std::cv_status::timeout && seen == c.generation) {
+        if (c.cv.wait_for(held, kIdleGrace) == std::cv_status::timeout && seen == c.generation && !c.held) {
             // Nothing happened: the clock moves on to the nearest deadline.
             const uint64_t next = *c.deadlines.begin();
             if (next != UINT64_MAX && next > c.nowMs) {

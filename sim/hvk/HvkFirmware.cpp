@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "sim/hvk/HvkDiag.h"
+#include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkFlash.h"
 #include "sim/hvk/HvkToolbox.h"
 #include "sim/hvk/HvkSes.h"
@@ -299,6 +301,22 @@ void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLin
                 put16(asked + 4, extLength);
                 asked[6] = m[6];
             }
+            if (!nvram && isLiveLogPage(adapter, id)) {
+                // The firmware log (HvkEvents.cpp) takes only an empty page,
+                // which clears it, whatever the page's length.
+                if (!x.dataOut || x.dataOutSize < 8 || !headerMatches(asked, kept, id) ||
+                    !headerMatches(x.dataOut, kept, id)) {
+                    r.status(kStatusInvalidData, 0);
+                    return;
+                }
+                if (const uint16_t refused = logPageWrite(s, adapter, x.dataOut, x.dataOutSize)) {
+                    r.status(refused, 0);
+                    return;
+                }
+                answerHeader(kept);
+                *transferred = x.dataOutSize;
+                break;
+            }
             if (!x.dataOut || x.dataOutSize < kept.size() || !headerMatches(asked, kept, id) ||
                 !headerMatches(x.dataOut, kept, id)) {
                 r.status(kStatusInvalidData, 0);
@@ -486,6 +504,9 @@ void answerScsiIo(Session& s, Json& adapter, const MpiExchange& x,
         }
         put32(r.bytes + 24, senseCount);
     }
+    // The sense reaches the diagnostic triggers (HvkDiag.cpp).
+    if (a.scsiStatus == 0x02 && !a.sense.empty())
+        diagOnSense(s, adapter, a.sense);
     if (fault && fault->iocStatus) {
         r.status(*fault->iocStatus, fault->logInfo);
         return;
@@ -754,6 +775,14 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
 
 }  // namespace
 
+uint32_t iocCapabilitiesOf(const Json& adapter) {
+    Reply r;
+    answerIocFacts(adapter, std::nullopt, r);
+    KX_MPI2_IOC_FACTS_REPLY_MSG facts;
+    std::memcpy(&facts, r.bytes, sizeof facts);
+    return facts.IOCCapabilities;
+}
+
 int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& line, int* err) {
     *err = 0;
     Json* adapter = adapterAt(s, adapterPos);
@@ -902,6 +931,9 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
     line["iocStatus"] = hex16(get16(r.bytes + KX_MPI2_REPLY_IOCSTATUS_OFFSET) & KX_MPI2_IOCSTATUS_MASK);
     line["logInfo"] = hex32(get32(r.bytes + KX_MPI2_REPLY_IOCLOGINFO_OFFSET));
     line["transferCount"] = transferred;
+    // The reply's status reaches the diagnostic triggers (HvkDiag.cpp).
+    diagOnReply(s, *adapter, get16(r.bytes + KX_MPI2_REPLY_IOCSTATUS_OFFSET) & KX_MPI2_IOCSTATUS_MASK,
+                get32(r.bytes + KX_MPI2_REPLY_IOCLOGINFO_OFFSET));
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "sim/hvk/HvkDiag.h"
+#include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkToolbox.h"
 
@@ -143,10 +145,11 @@ void checkAdapter(Json& a, const std::string& at) {
                    {"minor", "family", "type", "iocNumber", "portNumber", "name", "vendor", "pci",
                     "configSpace", "driverVersion", "biosVersion", "scsiId", "ready", "iocFacts",
                     "portFacts", "pages", "phys", "devices", "images", "records", "targets",
-                    "slotStatus", "phyLoopback", "disabledPhys", "spdm"},
+                    "slotStatus", "phyLoopback", "disabledPhys", "spdm", "events", "diag"},
                    at);
     checkPhyLoopback(a, at);
     checkSpdm(a, at);  // HvkToolbox.cpp
+    checkDiag(a, at);  // HvkDiag.cpp
     checkObject(a, "disabledPhys", at);
     if (!a.contains("minor"))
         throw ScenarioError(at + ".minor: every adapter has its minor number");
@@ -213,6 +216,9 @@ void checkAdapter(Json& a, const std::string& at) {
         checkUnsigned(a["portFacts"], "portType", 0xFF, at + ".portFacts");
         checkUnsigned(a["portFacts"], "maxPostedCmdBuffers", 0xFFFF, at + ".portFacts");
     }
+    // The event ring, firmware log and timeline (HvkEvents.cpp); the log
+    // page is built from the log before the pages are judged.
+    checkEvents(a, at);
     checkObject(a, "pages", at);
     if (a.contains("pages")) {
         Json canon = Json::object();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkSim.h"
 
 namespace hvksim {
@@ -303,6 +304,10 @@ uint16_t phyControl(Session& s, Json& adapter, uint8_t operation, uint8_t phy) {
     }
     if (phy >= phys)
         return kStatusInvalidField;
+    // The vendor operations reset the event counters of the SAS and the PCIe
+    // IO unit (HvkEvents.cpp).
+    if (operation == kOpVendor85 || operation == kOpVendor86)
+        return resetEventCounters(s, adapter, operation);
     if (operation == kOpClearErrorLog) {
         Json* counters = pageHolder(adapter, pageKey(15, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY, 1), phy);
         std::vector<uint8_t> p;

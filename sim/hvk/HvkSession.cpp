@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -185,6 +186,8 @@ void openSession(Global& g) {
     s.transcript.append(line);
     // The start line is written at once, so a run waiting on the lock sees who holds it.
     s.transcript.flush();
+    // The timeline counts from now; the folder's hvk-timeline.json joins it.
+    timelineSessionStarted(s);
 }
 
 // Ends the session; called with the session lock held, which it gives up
@@ -196,6 +199,7 @@ void closeSession(Global& g, std::unique_lock<std::recursive_mutex>& held) {
     std::vector<std::thread> threads = std::move(s.notifiers);
     s.notifiers.clear();
     held.unlock();
+    notifierStop();  // the driver's thread that calls the library (HvkTimeline.cpp)
     for (std::thread& t : threads) {
         if (t.joinable())
             t.join();
@@ -274,6 +278,8 @@ Session& session() {
             s.open = true;
         }
     }
+    // Steps of the timeline that are due happen before anything looks at the host.
+    advanceTimeline(s);
     return s;
 }
 
@@ -425,6 +431,13 @@ void clearFaults() {
 
 void advanceClockMs(uint64_t ms) {
     advanceMs(ms);
+    // What the timeline holds for the new time happens now, unless a thread
+    // is inside the stand-in (it may be waiting on this very clock): then
+    // it happens at the next platform call, and moving the clock never waits.
+    Global& g = global();
+    std::unique_lock<std::recursive_mutex> held(g.mu, std::try_to_lock);
+    if (held.owns_lock() && g.session.open && g.session.owner == simcommon::processId())
+        advanceTimeline(g.session);
 }
 
 uint64_t clockMs() {

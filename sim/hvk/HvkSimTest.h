@@ -48,6 +48,10 @@ void clearFaults();
 void advanceClockMs(uint64_t ms);
 // The platform's monotonic clock, in milliseconds.
 uint64_t clockMs();
+// While held, the virtual clock moves only with advanceClockMs: waiting
+// threads no longer move it on to their deadlines when nothing happens (a
+// test that must act inside a long wait, on a busy machine).
+void holdClock(bool hold);
 
 // The driver has new events for the adapter at `minor` (-1: every adapter):
 // open control nodes become readable once, and every begun channel with the
@@ -58,6 +62,11 @@ void raiseNewEvents(int minor = -1);
 // PCIe device page, its target and its expander phy's attachment go (the
 // slot stays, empty). False when the adapter has no device at `handle`.
 bool pullDevice(int minor, uint16_t handle);
+
+// One step of an adapter's timeline (the format of its `events.timeline`,
+// sim/README.md) happens now on the adapter at `minor`. Throws
+// std::runtime_error for a malformed step or an unknown minor.
+void timelineStep(int minor, const std::string& stepJson);
 
 // The transcript lines of the folder (all sessions, oldest first) from line
 // `from` on, each the JSON text of one platform call.

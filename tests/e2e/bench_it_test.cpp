@@ -89,13 +89,24 @@ TEST(BenchItHost, AdaptersOfTheirOwnWithEveryDriveKindBehindExpanders) {
         EXPECT_EQ(a["family"], "it");
         // 30 drives in two enclosures of 15 slots, each behind an expander
         // on an adapter phy with its SEP; the adapter's own 16 phy devices.
-        EXPECT_EQ(a["targets"].size(), 30u);
+        // Each SEP answers as an enclosure processor with its slots.
+        EXPECT_EQ(a["targets"].size(), 30u + 2);
+        size_t processors = 0;
+        for (const auto& t : a["targets"].items()) {
+            if (t.value().value("peripheralType", 0) == 13) {
+                ++processors;
+                EXPECT_TRUE(t.value().contains("ses")) << t.key();
+            }
+        }
+        EXPECT_EQ(processors, 2u);
         EXPECT_EQ(a["pages"]["15/0x12/0"]["instances"].size(), 16u + 2 * 2 + 30);
         EXPECT_EQ(a["pages"]["15/0x11/0"]["instances"].size(), 2u);
         EXPECT_EQ(a["pages"]["15/0x15/0"]["instances"].size(), 1u + 2);
         std::set<std::string> kinds;
-        for (const auto& t : a["targets"].items())
-            kinds.insert(t.value().value("kind", "sas") + (t.value()["rotationRate"] == 1 ? " SSD" : " HDD"));
+        for (const auto& t : a["targets"].items()) {
+            if (t.value().value("peripheralType", 0) != 13)
+                kinds.insert(t.value().value("kind", "sas") + (t.value()["rotationRate"] == 1 ? " SSD" : " HDD"));
+        }
         EXPECT_EQ(kinds, (std::set<std::string>{"sas HDD", "sas SSD", "sata HDD"}));
     }
     EXPECT_EQ(minors.size(), 2u);
@@ -133,8 +144,16 @@ TEST(BenchItHost, EveryBenchmarkedCommandSucceedsOnATinyHost) {
         const auto r = e2e::run(args, opt);
         EXPECT_EQ(r.exitCode, 0) << line << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("Status = Failure"), std::string::npos) << line << "\n" << r.out;
-        // The adapters come from the settled state, not the built-in host.
-        EXPECT_NE(r.out.find("Physical Drives = 24"), std::string::npos) << line << "\n" << r.out;
+        // The adapters come from the settled state, not the built-in host:
+        // their drive counts, or the drive table of one of them.
+        if (line.find("/eall/sall") == std::string::npos) {
+            EXPECT_NE(r.out.find("Physical Drives = 24"), std::string::npos) << line << "\n" << r.out;
+        } else {
+            size_t rows = 0;
+            for (size_t at = r.out.find(" JBOD "); at != std::string::npos; at = r.out.find(" JBOD ", at + 1))
+                ++rows;
+            EXPECT_EQ(rows, 24u) << line << "\n" << r.out;
+        }
     }
     EXPECT_GE(commands, 2u);
 }
@@ -163,12 +182,14 @@ TEST(BenchItHost, ReplaySendsThePlatformCallsOfTheRunWithTheSameAnswers) {
     ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
 
     // The adapter's requests, in order and answered alike; the host's files
-    // and programs are not replayed.
+    // and programs are not replayed, nor the event enable, which sets the
+    // driver's logging mask (the first run on a settled host sends it).
     auto platformCalls = [](const std::string& dir, std::vector<std::string>* keys, std::vector<json>* answers,
                             size_t* hostCalls) {
         for (const json& l : readLines(dir + "/hvk-transcript.jsonl")) {
             const std::string kind = l["kind"];
-            if (kind == "fs" || kind == "proc" || kind == "uname") {
+            if (kind == "fs" || kind == "proc" || kind == "uname" ||
+                (kind == "invoke" && l.value("callback", 0) == 20)) {
                 ++*hostCalls;
             } else if (kind == "mpi" || kind == "invoke" || kind == "mgmtInit") {
                 keys->push_back(requestKey(l));
@@ -182,8 +203,17 @@ TEST(BenchItHost, ReplaySendsThePlatformCallsOfTheRunWithTheSameAnswers) {
     platformCalls(toolDir, &tool, &toolAnswers, &toolHost);
     platformCalls(replayDir, &replay, &replayAnswers, &replayHost);
     ASSERT_GT(tool.size(), 1000u);  // 1024 probes of the minors and the adapters' requests
-    EXPECT_EQ(replay, tool);
-    EXPECT_EQ(replayAnswers, toolAnswers);
+    // The first call that differs, rather than the whole lists.
+    size_t at = 0;
+    while (at < tool.size() && at < replay.size() && tool[at] == replay[at] && toolAnswers[at] == replayAnswers[at])
+        ++at;
+    EXPECT_EQ(replay.size(), tool.size());
+    if (at < tool.size() || at < replay.size()) {
+        ADD_FAILURE() << "call " << at << " differs:\n tool:   "
+                      << (at < tool.size() ? tool[at] + " " + toolAnswers[at].dump() : "(none)")
+                      << "\n replay: "
+                      << (at < replay.size() ? replay[at] + " " + replayAnswers[at].dump() : "(none)");
+    }
     EXPECT_EQ(replayHost, 0u);
     // Every call of the run is counted once: replayed, or left out (the host's).
     const size_t raidLines = readLines(toolDir + "/transcript.jsonl").size();

@@ -39,23 +39,29 @@ json statusOf(const json& block) {
 }
 
 TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
-    // The event counters are refused on every controller: by the RAID
-    // processor of the two RAID boards, and by the HBA side on the IT
-    // adapter (/c2), each in its own words.
-    const std::pair<int, std::string> raid0 = {0, "Un-supported Command"};
-    const std::pair<int, std::string> raid1 = {1, "Un-supported Command"};
-    const std::pair<int, std::string> it2 = {2, "Un-supported command"};
+    // The event counters are refused by the RAID processor of the two RAID
+    // boards and shown by the HBA side on the IT adapter (/c2); a run with a
+    // refusal in it fails.
+    struct Block {
+        int controller;
+        const char* status;
+        const char* description;
+    };
+    const Block raid0 = {0, "Failure", "Un-supported Command"};
+    const Block raid1 = {1, "Failure", "Un-supported Command"};
+    const Block it2 = {2, "Success", "Show Event Counters Succeeded."};
     struct Case {
         std::vector<std::string> args;
-        std::vector<std::pair<int, std::string>> controllers;  // controller, description
+        std::vector<Block> controllers;
+        int exitCode;
     };
     const Case cases[] = {
-        {{"/call", "show", "eventcounters", "J"}, {raid0, raid1, it2}},
-        {{"/c0", "show", "eventcounters", "J"}, {raid0}},
-        {{"/c1", "show", "eventcounters", "J"}, {raid1}},
-        {{"/c2", "show", "eventcounters", "J"}, {it2}},
-        {{"/c0,1", "show", "eventcounters", "J"}, {raid0, raid1}},
-        {{"/c0,2", "show", "eventcounters", "J"}, {raid0, it2}},
+        {{"/call", "show", "eventcounters", "J"}, {raid0, raid1, it2}, 255},
+        {{"/c0", "show", "eventcounters", "J"}, {raid0}, 255},
+        {{"/c1", "show", "eventcounters", "J"}, {raid1}, 255},
+        {{"/c2", "show", "eventcounters", "J"}, {it2}, 0},
+        {{"/c0,1", "show", "eventcounters", "J"}, {raid0, raid1}, 255},
+        {{"/c0,2", "show", "eventcounters", "J"}, {raid0, it2}, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -64,11 +70,11 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
         ASSERT_EQ(b.size(), c.controllers.size()) << r.out;
         for (size_t i = 0; i < b.size(); ++i) {
             json s = statusOf(b[i]);
-            EXPECT_EQ(s["Controller"], c.controllers[i].first);
-            EXPECT_EQ(s["Status"], "Failure");
-            EXPECT_EQ(s["Description"], c.controllers[i].second);
+            EXPECT_EQ(s["Controller"], c.controllers[i].controller);
+            EXPECT_EQ(s["Status"], c.controllers[i].status);
+            EXPECT_EQ(s["Description"], c.controllers[i].description);
         }
-        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.exitCode, c.exitCode);
     }
 }
 
@@ -169,7 +175,7 @@ TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
     EXPECT_EQ(statusOf(b[1])["Controller"], 1);
     EXPECT_EQ(statusOf(b[1])["Description"], "Un-supported Command");
     EXPECT_EQ(statusOf(b[2])["Controller"], 2);
-    EXPECT_EQ(statusOf(b[2])["Description"], "Un-supported command");
+    EXPECT_EQ(statusOf(b[2])["Description"], "Show Event Counters Succeeded.");
     EXPECT_EQ(r.exitCode, 255);
 
     auto one = runOn({"/c0", "show", "J"}, "", faults);

@@ -166,10 +166,7 @@ TEST(HbaGround, AFailedResetIsAFailureWithoutRows) {
 
 TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
     const std::vector<std::vector<std::string>> notBuilt = {
-        {"/c2", "show", "events", "J"},
-        {"/c2", "db", "query", "type=trace", "J"},
         {"/c2", "erase", "perconfpage", "J"},
-        {"/c2", "show", "eventcounters", "type=sas", "J"},
     };
     for (const std::vector<std::string>& args : notBuilt) {
         const HbaRun run = runOnItHost(args);

@@ -266,6 +266,9 @@ void twoSecondaries() {
     ASSERT_GE(id, 0);
     std::vector<U8> page(2048, 0);
     U32 received = 0;
+    // Discovery's first read met the enclosure's own change report; the
+    // next one is a change reported again.
+    hvksim::injectFault(R"({"kind":"mpi","opcode":"0x1C","sense":"06/3F/00","call":1})");
     size_t mark = hvksim::transcript().size();
     ASSERT_EQ(qjit::GetEnclosurePages(kCtrl0, U16(id), 2, 2048, page.data(), &received), 0u);
     std::vector<std::string> pages;

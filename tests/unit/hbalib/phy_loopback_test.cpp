@@ -161,24 +161,19 @@ void stopDuringTheWait() {
     startAdapter(sasPages(std::vector<Phy>(2), {}, {{1}, {1}}));
     const size_t from = transcriptSize();
     const uint64_t before = hvksim::clockMs();
-    std::atomic<bool> done{false};
+    // The stand-in's clock stays where it is until the stop has ended the
+    // wait, however long a busy machine takes to get there.
+    hvksim::holdClock(true);
     std::atomic<U32> status{0};
     std::thread test([&] {
         std::vector<U8> buf(kxDiagPhyLoopbackSize(2), 0);
         status = dcmd(kLoopback, buf.data(), U32(buf.size()), 180);
-        done = true;
     });
-    // Keeps the stand-in's clock from moving on by itself meanwhile.
-    while (ioUnitControls(from).size() < 3) {
-        hvksim::advanceClockMs(0);
+    while (ioUnitControls(from).size() < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     qjit::PhyWaitStop();
-    while (!done) {
-        hvksim::advanceClockMs(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     test.join();
+    hvksim::holdClock(false);
     EXPECT_EQ(status.load(), U32(QJ_STATUS_LIB_NOT_INITIALIZED));
     EXPECT_LT(hvksim::clockMs() - before, 180000u) << "the wait ended before its time";
     EXPECT_TRUE(lines({{"function", "0x04"}, {"pageType", 15}, {"extPageType", 0x10}}, from).empty())

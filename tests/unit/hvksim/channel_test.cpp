@@ -262,7 +262,10 @@ TEST_F(Channel, TheControlNodeServesTheSameDriver) {
     EXPECT_EQ(reply[3], KX_MPI2_FUNCTION_IOC_FACTS);
     uint8_t reset[12] = {0};
     EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_HARD_RESET, reset), 0);
-    EXPECT_NE(hvk::hvkIoctl(fd, KX_DRV_IOCTL_EVENT_QUERY, reset), 0);
+    // The node's event query is as long as its request code says.
+    uint8_t query[32] = {0};
+    EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_EVENT_QUERY, query), 0);
+    EXPECT_EQ(query[12] | query[13] << 8, 200);
     EXPECT_EQ(hvk::hvkClose(fd), 0);
     const std::vector<Json> ioctls = linesOf("ioctl");
     ASSERT_FALSE(ioctls.empty());

@@ -57,8 +57,8 @@ const ItProcessorRow kRows[] = {
     {"ITStEncCp", {TOKEN_CPID_SET_ENCL_INFO}, 1, {15, 16}, 2, 29, true},
     {"SetShowOobCp", {TOKEN_CPID_OOBINFO}, 1, {7, 15, 16}, 3, 30, false},
     {"SpdmSecurityCp", {TOKEN_CPID_SPDM_SECURITY}, 1, {7, 15}, 2, 31, true},
-    {"ITSwEvtCp", {TOKEN_CPID_CTRL_EVNT_INFO}, 1, {15}, 1, 32, false},
-    {"ITDiagBuf", {TOKEN_CPID_DIAG_BUFF}, 1, {15, 16}, 2, 33, false},
+    {"ITSwEvtCp", {TOKEN_CPID_CTRL_EVNT_INFO}, 1, {15}, 1, 32, true},
+    {"ITDiagBuf", {TOKEN_CPID_DIAG_BUFF}, 1, {15, 16}, 2, 33, true},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The HBA library's driver profile on the hypervisor platform: its callback
 // table and its discovery rules.
 #include "hbalib/src/common/source/ItLifecycle.h"
+#include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjDriverChannel.h"
@@ -32,9 +33,9 @@ hvk::HvkMgmtCallbackInfo diagCallback(U64 id) {
     return info;
 }
 
-// The driver's new-event notification. Event retrieval is not served yet:
-// the notification is taken and nothing is read.
-void NewEventsCallback(uint64_t, uint64_t, void*) {}
+// The driver's new-event notification: the new-event handler counts and
+// starts delivery (it takes no lock of the platform's).
+void NewEventsCallback(uint64_t, uint64_t, void*) { NotifyNewEvents(); }
 
 hvk::HvkMgmtCallbackInfo libraryCallback(U64 id) {
     hvk::HvkMgmtCallbackInfo info = {};

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "hbalib/src/common/source/ItDeviceCache.h"
+#include "hbalib/src/common/source/ItEventMonitor.h"
+#include "hbalib/src/common/source/ItEvents.h"
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
@@ -122,8 +124,8 @@ U32 discoverOne(QJ_CTRL* ctrl) {
 
     ctrl->is64BitCapable = is64BitProcessorCapable(ctrl->ctrlId) ? 1 : 0;
 
-    // The drive firmware and enclosure status records of later parts join
-    // after the drive list below.
+    // The drive firmware and enclosure status records follow the drive list
+    // at the end.
     UpdateCtrlCache(ctrl);
     while (IsUpdateCtrlCacheAborted() && !IsUpdateCtrlCacheCompleted()) {
         DebugLog(2, "%s: Waiting for UpdateCtrlCache to complete", fn);
@@ -149,7 +151,9 @@ U32 discoverOne(QJ_CTRL* ctrl) {
         ctrl->pciDeviceId = deviceId;
         ctrl->pciRevision = raw[16];
     }
-    return 0;
+    // The drive list: revision records of the disks, first status of the
+    // enclosures.
+    return InitMonitorRecords(ctrl->ctrlId);
 }
 
 }  // namespace
@@ -542,13 +546,20 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
     std::call_once(hookOnce, [] { std::atexit([] { _Corbelixit_fini(); }); });
     PrintVersions();
 
-    // The library's own event listener arrives with event registration.
-    if (list->count == 0)
-        DebugLog(2, "%s: Skipping Internal AEN reg, pCtrlList->count=0x%x", fn, list->count);
-
     gSeqSpace32.store(U64(1) << 32);
     gSeqSpace16.store(U64(1) << 16);
-    return 0;
+
+    // The library's own registration keeps the device cache current; its
+    // failure is the result, the library stays initialised.
+    U32 aen = CAenRegistration_Initialize();
+    if (list->count == 0) {
+        DebugLog(2, "%s: Skipping Internal AEN reg, pCtrlList->count=0x%x", fn, list->count);
+    } else {
+        aen = InternalRegisterForAEN(list);
+        if (aen != 0)
+            DebugLog(8, "%s: Internal cache may not be updated!!", fn);
+    }
+    return aen;
 }
 
 U32 InitLib(QJ_LIB_CMD_PARAM_T* p) { return InitLib(p, static_cast<QJ_CTRL_LIST_T*>(p->pData)); }
@@ -563,7 +574,9 @@ U32 CleanLibrary() {
     // pause) so that the threads below can be joined.
     CacheGateStop();
     PhyWaitStop();
-    // Threads first, so that nothing runs on what follows.
+    // Threads first, so that nothing runs on what follows: the
+    // registrations with their delivery threads, then the notification path.
+    CAenRegistration_CleanUp();
     CleanupAenHandler();
     ctx.deliveryThreads.stopAndJoinAll();
     if (NativeChannelInUse())

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hbalib/src/common/source/ItEventMonitor.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -90,6 +91,12 @@ void hv_monitor(qjcore::QJStopToken& token, int nodeFd, int wakeFd) {
 
 void SetNewEventsHandler(NewEventsHandler handler) { gNewEvents.store(handler); }
 
+void NotifyNewEvents() {
+    NewEventsHandler handler = gNewEvents.load();
+    if (handler)
+        handler();
+}
+
 U32 RegisterMonitorSignal() {
     const char* fn = "RegisterMonitorSignal";
     qjcore::QJ_LIB_CONTEXT& ctx = ItContext();
@@ -128,7 +135,7 @@ void CleanupAenHandler() {
     gQuitAEN.store(1);
     gQJExitEnclosureMonitor.store(1);
     const bool pollRuns = ctx.pollThread.started();
-    const bool monitorRuns = ctx.enclosureMonitor.started();
+    const bool monitorRuns = EnclosureMonitorStarted();
     if (pollRuns) {
         if (!inConsoleOk()) {
             DebugLog(8, "%s: HvkuserCompat_InCOS failed!", fn);
@@ -155,7 +162,7 @@ void CleanupAenHandler() {
         return;
     }
     DebugLog(2, "%s: Stopping the enclosure monitor", fn);
-    ctx.enclosureMonitor.stopAndJoin();
+    StopEnclosureFaultMonitor();
     DebugLog(2, "%s: After Join, freeing gpThreadEnclosureMonitorArgs", fn);
     gQuitAEN.store(0);
 }
@@ -171,11 +178,7 @@ U32 QJCreateEventThread(std::function<void(qjcore::QJStopToken&)> proc) {
     return rc;
 }
 
-U32 SetupEnclosureFaultMonitor() {
-    // The enclosure monitor arrives with the enclosure services; until then
-    // polling is stored and nothing runs.
-    return 0;
-}
+U32 SetupEnclosureFaultMonitor() { return setupEnclosureFaultMonitor(); }
 
 int qj_get_kernel_version(int* major, int* minor) {
     const char* fn = "qj_get_kernel_version";

@@ -16,6 +16,8 @@ namespace qjit {
 // events (the new-event retrieval); null: nothing.
 using NewEventsHandler = void (*)();
 void SetNewEventsHandler(NewEventsHandler handler);
+// Runs that handler (the driver's new-event callback).
+void NotifyNewEvents();
 
 // Starts the poll thread (once): 0, or 0x8003.
 U32 SetupAenHandler();

@@ -2,7 +2,9 @@
 // handlers are not built yet stay in the table with QJNotBuilt (0x800E), so
 // that a handler landing later changes one row and nothing else.
 #include "hbalib/src/common/source/ItCtrlInfo.h"
+#include "hbalib/src/common/source/ItDiagBuffer.h"
 #include "hbalib/src/common/source/ItEnclosure.h"
+#include "hbalib/src/common/source/ItEvents.h"
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPassThru.h"
@@ -35,8 +37,8 @@ U32 LocateEncl(QJ_LIB_CMD_PARAM_T*) {
 
 const QJ_CMD_ROW kCommandTable[] = {
     {0, 0, "QJ_INIT_LIB", "InitLib", InitLib, QJ_EXIT_LINE},
-    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", QJNotBuilt, QJ_EXIT_LINE},
-    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", RegisterForAEN, QJ_EXIT_LINE},
+    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", UnRegisterAEN, QJ_EXIT_LINE},
     {0, 3, "QJ_GET_CTRL_LIST", "GetCtrlList", GetCtrlList, QJ_EXIT_LINE},
     {0, 4, "QJ_GET_LIB_VER", "GetLibVersion", GetLibVersion, QJ_EXIT_LINE},
     {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
@@ -66,14 +68,14 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 49, "QJ_PSOC_OPERATION", "PsocOperation", QJNotBuilt, QJ_EXIT_LINE},
     {1, 50, "QJ_PSOC_GETPSOCPARTNUM", "PsocGetPartNumber", QJNotBuilt, QJ_EXIT_LINE},
     {1, 51, "QJ_RTTRACE_ALL", "", RtTraceAll, QJ_EXIT_LINE},
-    {1, 52, "QJ_DIAGNOSTIC_BUFFER_QUERY_EXT", "SendReceiveDiagBufferQueryExt", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 53, "QJ_DIAGNOSTIC_BUFFER_EXTENDED_QUERY_EXT", "SendReceiveDiagBufferExtendedQueryExt", QJNotBuilt,
+    {1, 52, "QJ_DIAGNOSTIC_BUFFER_QUERY_EXT", "SendReceiveDiagBufferQueryExt", SendReceiveDiagBufferQueryExt, QJ_EXIT_LINE},
+    {1, 53, "QJ_DIAGNOSTIC_BUFFER_EXTENDED_QUERY_EXT", "SendReceiveDiagBufferExtendedQueryExt", SendReceiveDiagBufferExtendedQueryExt,
      QJ_EXIT_LINE},
-    {1, 54, "QJ_DIAGNOSTIC_BUFFER_REGISTER_EXT", "SendDiagBufferRegisterExt", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 55, "QJ_DIAGNOSTIC_BUFFER_READ_EXT", "SendDiagBufferReadExt", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 56, "QJ_DIAGNOSTIC_BUFFER_UNREGISTER_EXT", "SendDiagBufferUnregisterExt", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 57, "QJ_DIAGNOSTIC_BUFFER_RELEASE_EXT", "SendDiagBufferReleaseExt", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 58, "QJ_SEND_TRIGGER_EXT", "SendDiagBufferTriggerExt", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 54, "QJ_DIAGNOSTIC_BUFFER_REGISTER_EXT", "SendDiagBufferRegisterExt", SendDiagBufferRegisterExt, QJ_EXIT_LINE},
+    {1, 55, "QJ_DIAGNOSTIC_BUFFER_READ_EXT", "SendDiagBufferReadExt", SendDiagBufferReadExt, QJ_EXIT_LINE},
+    {1, 56, "QJ_DIAGNOSTIC_BUFFER_UNREGISTER_EXT", "SendDiagBufferUnregisterExt", SendDiagBufferUnregisterExt, QJ_EXIT_LINE},
+    {1, 57, "QJ_DIAGNOSTIC_BUFFER_RELEASE_EXT", "SendDiagBufferReleaseExt", SendDiagBufferReleaseExt, QJ_EXIT_LINE},
+    {1, 58, "QJ_SEND_TRIGGER_EXT", "SendDiagBufferTriggerExt", SendDiagBufferTriggerExt, QJ_EXIT_LINE},
     {2, 0, "QJ_GET_PD_INFO", "GetPDInfo", GetPDInfo, QJ_EXIT_LINE},
     {2, 8, "QJ_START_LOCATE_PD", "LocatePD", StartLocatePD, QJ_EXIT_LINE},
     {2, 9, "QJ_STOP_LOCATE_PD", "LocatePD", StopLocatePD, QJ_EXIT_LINE},
@@ -84,9 +86,9 @@ const QJ_CMD_ROW kCommandTable[] = {
     {6, 3, "QJ_DCMD_PASSTHRU", "SendDCMDPassthru", SendDCMDPassthru, QJ_EXIT_LINE},
     {6, 4, "QJ_NVME_ENCAP_PASSTHRU", "SendNVMEEncapPassthru", SendNVMEEncapPassthru, QJ_EXIT_LINE},
     {6, 5, "QJ_SMP_PASSTHRU_EXT", "SendSMPPassthru", SendSMPPassthru, QJ_EXIT_LINE},
-    {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", QJNotBuilt, QJ_EXIT_LINE},
-    {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", QJNotBuilt, QJ_EXIT_LINE},
-    {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", QJNotBuilt, QJ_EXIT_LINE},
+    {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", GetEventSequenceInfo, QJ_EXIT_LINE},
+    {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", GetEventDetails, QJ_EXIT_LINE},
+    {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", ClearEvents, QJ_EXIT_LINE},
     {8, 0, "QJ_GET_ENCL_CONFIG", "GetEnclConfig", GetEnclConfig, QJ_EXIT_LINE},
     {8, 1, "QJ_GET_ENCL_STATUS", "GetEnclStatus", GetEnclStatus, QJ_EXIT_LINE},
     {8, 2, "QJ_SET_ENCL_ELEMENT", "SetEnclElement", SetEnclElement, QJ_EXIT_LINE},

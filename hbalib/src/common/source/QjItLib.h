@@ -53,6 +53,22 @@ struct QJ_CTRL : qjcore::CQJCtrlBase {
     // --- the device cache: made empty on first use and gone with the
     // record, so that a controller enters the system with none ---
     std::unique_ptr<CQJITPDInfo, CQJITPDInfoDeleter> pdInfo;
+    // --- events: what the driver's event log holds (0: not asked yet; the
+    // readers take 200 then), kept per driver instance under the
+    // controller's mutex; the topology-changed flag of the event mapping ---
+    U16 maxDriverEvents = 0;
+    U8 topologyChangePending = 0;
+    // --- the enclosure monitor: the extended status seen at the last poll,
+    // per enclosure index 0-31 (4096 bytes each, made at first use) ---
+    std::unique_ptr<U8[]> prevEnclStatus[32];
+    // --- the drive firmware-revision list filled at discovery ---
+    struct PdFwRev {
+        char revision[5];
+        U8 reserved[3];
+        U64 sasAddress;
+    };
+    U32 pdFwRevCount = 0;
+    PdFwRev pdFwRev[256] = {};
 };
 
 // The one system object and debug object of this library.

@@ -1,0 +1,842 @@
+// The event mapping: the firmware log's entries and the driver's MPI event
+// notifications become the RAID firmware's event records, with the
+// catalogue's code, class, locale and text and the caller's filter applied.
+// Topology events refresh the controller's device cache on the way, which is
+// what the library's own registration keeps it current by. Command 7.1
+// lists the firmware log.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hbalib/src/common/source/ItEventMap.h"
+#include "hbalib/src/common/source/ItLifecycle.h"
+#include "hbalib/src/core/QjBytes.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjit {
+
+using qjcore::GetField;
+
+namespace {
+
+// Event codes the mapping produces.
+constexpr U32 kEvtBoot = 0, kEvtFlashError = 20, kEvtFlashImage = 21, kEvtFlashOk = 22,
+              kEvtPdInserted = 91, kEvtPdPredictive = 96, kEvtPdRemoved = 112,
+              kEvtEnclDiscoveredSes = 164, kEvtEnclCommunicationLost = 166, kEvtSasSataMixing = 189,
+              kEvtNvramMismatch = 222, kEvtWidePortLinkLost = 223, kEvtWidePortLinkRestored = 224,
+              kEvtPdInsertedExt = 247, kEvtPdRemovedExt = 248, kEvtPdReset = 268,
+              kEvtPdFwDownloadStart = 299, kEvtPdFwDownloadComplete = 300,
+              kEvtCertSlotUpdated = 622, kEvtCertSlotInvalidated = 623, kEvtCertSlotSealed = 624,
+              kEvtCertImportFailed = 625, kEvtCertBad = 626, kEvtKeyPairBad = 627;
+
+// MPI event codes of the driver's log.
+constexpr U32 kMpiSasDeviceStatus = 0x0F, kMpiSasDiscovery = 0x16, kMpiSasTopology = 0x1C,
+              kMpiSasEnclosureStatus = 0x1D, kMpiPcieDeviceStatus = 0x30,
+              kMpiPcieEnumeration = 0x31, kMpiPcieTopology = 0x32;
+
+// The entries of the topology lists that fit the 192 data bytes.
+constexpr U32 kSasListMax = 45, kPcieListMax = 22;
+constexpr U32 kListEntries = 12, kSasEntry = 4, kPcieEntry = 8;
+
+constexpr U16 kNoDevice = 0xFFFF;
+constexpr U32 kTextSize = 512;
+constexpr U32 kDescriptionMax = sizeof(KX_EVT_DETAIL::description) - 1;
+
+KX_EVT_ARG_PD unknownPd() {
+    KX_EVT_ARG_PD pd;
+    pd.deviceId = kNoDevice;
+    pd.enclIndex = 0xFF;
+    pd.slotNumber = 0xFF;
+    return pd;
+}
+
+const char* rowText(U32 code) {
+    return EventDescription[code].description;
+}
+
+// The catalogue text of a row whose conversions take the given arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <typename... Args>
+void rowPrint(char* text, U32 code, Args... args) {
+    std::snprintf(text, kTextSize, rowText(code), args...);
+}
+#pragma GCC diagnostic pop
+
+bool exitRequested() {
+    return ItContext().exited.load();
+}
+
+// A rebuild of the controller's cache; one that reports itself aborted is
+// waited for at the cache's gate, which opens when that rebuild has put
+// its cache in place or the library stops.
+void refreshCache(QJ_CTRL* ctrl) {
+    UpdateCtrlCache(ctrl);
+    if (IsUpdateCtrlCacheAborted()) {
+        DebugLog(2, "%s: Waiting for UpdateCtrlCache to complete", "refreshCache");
+        if (WaitAndGetReadAccess(0))
+            StopAccess();
+    }
+}
+
+// The records of one mapping: the caller's array of `capacity` records and
+// the filter; a record is written only when it passes and there is room.
+struct Output {
+    U32 ctrlId;
+    QJ_CTRL* ctrl;
+    KX_EVT_CLASS_LOCALE filter;
+    KX_EVT_DETAIL* records;
+    U32 capacity;
+    U32 produced = 0;
+    U32 retries = 0;  // device-id retries of the topology list being mapped
+
+    bool room() const { return produced < capacity; }
+
+    void accept(KX_EVT_DETAIL& record, const char* text) {
+        if (!EventPassesFilter(record.code, filter) || !room())
+            return;
+        const QJ_EVENT_DESCRIPTION& row = EventDescription[record.code];
+        record.cl.w = 0;
+        record.cl.kxEventClassLocale.locale = row.locale;
+        record.cl.kxEventClassLocale.eventClass = row.eventClass;
+        record.argType = U8(row.argType);
+        std::memset(record.description, 0, sizeof record.description);
+        std::memcpy(record.description, text, std::min<size_t>(std::strlen(text), kDescriptionMax));
+        records[produced++] = record;
+    }
+
+    // The cache is rebuilt once for a driver event, however many records
+    // it gives.
+    void refreshOnce(U32 context) {
+        const U32 last = GetLastTopologyContext(ctrlId);
+        if (last == 0 || last != context) {
+            SetLastTopologyContext(ctrlId, context);
+            refreshCache(ctrl);
+        }
+    }
+};
+
+// ---- the firmware log --------------------------------------------------------------------------
+
+void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
+    const char* fn = "MapFirmwareLog";
+    const U8* data = entry.LogData;
+    const U32 logCode = GetField<U32>(data, 0);
+    KX_EVT_DETAIL record{};
+    char text[kTextSize] = {};
+    record.seqNum = entry.LogSequence;
+    record.timeStamp = GetFwEventTime(entry.TimeStamp);
+
+    auto slotText = [&] {
+        std::snprintf(record.args.str, sizeof record.args.str, "Slot %x Group %x", data[8],
+                      data[9]);
+        rowPrint(text, record.code, record.args.str);
+    };
+    auto driveText = [&] {
+        IOPI_LOG_ARG_PD argument{};
+        std::memcpy(&argument, data + 8, sizeof argument);
+        FillDeviceAddress(out.ctrlId, &argument, &record);
+        GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                        U32(record.args.pd.w));
+    };
+    switch (logCode) {
+        case 1:
+            record.code = kEvtBoot;
+            record.args.pci.vendorId = GetField<U16>(data, 8);
+            record.args.pci.deviceId = GetField<U16>(data, 10);
+            record.args.pci.subVendorId = GetField<U16>(data, 12);
+            record.args.pci.subDeviceId = GetField<U16>(data, 14);
+            rowPrint(text, record.code, unsigned(record.args.pci.deviceId),
+                     unsigned(record.args.pci.vendorId), unsigned(record.args.pci.subDeviceId),
+                     unsigned(record.args.pci.subVendorId));
+            break;
+        case 2:
+            record.code = kEvtFlashError;
+            break;
+        case 3:
+            record.code = kEvtFlashImage;
+            // At most 20 characters: the rest of the entry's data.
+            for (U32 i = 0; i < 20 && data[8 + i] != 0; ++i)
+                record.args.str[i] = char(data[8 + i]);
+            rowPrint(text, record.code, record.args.str);
+            break;
+        case 4:
+            record.code = kEvtFlashOk;
+            break;
+        case 27:
+            record.code = kEvtSasSataMixing;
+            driveText();
+            break;
+        case 30:
+            record.code = kEvtNvramMismatch;
+            break;
+        case 93:
+            record.code = kEvtPdFwDownloadStart;
+            driveText();
+            break;
+        case 94:
+            record.code = kEvtPdFwDownloadComplete;
+            driveText();
+            break;
+        case 96:
+            record.code = kEvtCertBad;
+            slotText();
+            break;
+        case 97:
+            record.code = kEvtKeyPairBad;
+            break;
+        case 98:
+            record.code = kEvtCertSlotSealed;
+            slotText();
+            break;
+        case 99:
+            record.code = kEvtCertImportFailed;
+            break;
+        case 100:
+            record.code = kEvtCertSlotUpdated;
+            slotText();
+            break;
+        case 101:
+            record.code = kEvtCertSlotInvalidated;
+            slotText();
+            break;
+        default:
+            DebugLog(2, "%s: MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x", fn,
+                     logCode);
+            return;
+    }
+    if (EventDescription[record.code].argType == KX_EVT_ARGS_NONE)
+        std::snprintf(text, kTextSize, "%s", rowText(record.code));
+    out.accept(record, text);
+}
+
+// ---- the driver's events -----------------------------------------------------------------------
+
+// A drive word from a cache entry.
+KX_EVT_ARG_PD pdOf(const QJ_IT_PD_INFO_T& e) {
+    KX_EVT_ARG_PD pd;
+    pd.deviceId = e.deviceId;
+    pd.enclIndex = U8(e.enclIndex);
+    pd.slotNumber = e.slotNumber;
+    return pd;
+}
+
+// The entry that sees a zoned enclosure's SEP under this second handle.
+bool zonedSepEntry(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
+    std::vector<QJ_IT_PD_INFO_T> entries;
+    GetPdSnapshot(ctrlId, &entries);
+    for (const QJ_IT_PD_INFO_T& e : entries) {
+        if (e.zonedSepDevHandle == handle && e.zonedEnclIndex != e.enclIndex) {
+            *out = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The list's enclosure handle names the drive's enclosure, unless it is
+// none or a zoned enclosure's second handle.
+void enclosureRule(Output& out, U16 enclHandle, KX_EVT_ARG_PD* pd) {
+    if ((enclHandle & 0xFF) != 0 && !isZonedEnclosureHandle(out.ctrlId, enclHandle))
+        pd->enclIndex = U8(enclHandle & 0xFF);
+}
+
+// The two records of a device added; false when the output is full (the
+// list ends).
+bool deviceAdded(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie) {
+    const char* fn = "MapDriverEvents";
+    if (!out.room()) {
+        DebugLog(2, "%s: Event detail buffer full", fn);
+        return false;
+    }
+    const U32 last = GetLastTopologyContext(out.ctrlId);
+    if (last == 0 || last != context) {
+        SetLastTopologyContext(out.ctrlId, context);
+        if (!out.ctrl->topologyChangePending) {
+            refreshCache(out.ctrl);
+            SetSASAddresses(out.ctrl);
+        }
+        out.ctrl->topologyChangePending = 1;
+    }
+    KX_EVT_DETAIL record{};
+    char text[kTextSize] = {};
+    record.seqNum = context;
+    record.timeStamp = GetCurrentTimeStamp();
+    record.code = kEvtPdInserted;
+    record.args.pd = unknownPd();
+    KX_PD_ADDRESS address{};
+    address.deviceId = kNoDevice;
+    address.scsiDevType = 0x1F;
+    KX_EVT_ARG_PD second = unknownPd();
+    for (;;) {
+        QJ_IT_PD_INFO_T entry{};
+        bool found = pcie ? GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
+                                GetPdInfoByAltDeviceHandle(out.ctrlId, handle, &entry)
+                          : GetPdInfoByTargetId(out.ctrlId, handle, &entry) ||
+                                GetPdInfoByPartnerTargetId(out.ctrlId, handle, &entry);
+        if (!found && zonedSepEntry(out.ctrlId, handle, &entry)) {
+            if (!pcie) {
+                DebugLog(
+                    2,
+                    "%s: target = %d is zoned device handle; don't log event (KX_EVT_PD_INSERTED)",
+                    fn, handle);
+                return true;
+            }
+            found = true;
+        }
+        if (found) {
+            record.args.pd = pdOf(entry);
+            FillMrPdAddressArgs(&address, out.ctrlId, entry, &second);
+        }
+        enclosureRule(out, enclHandle, &record.args.pd);
+        if (record.args.pd.deviceId != kNoDevice || out.retries > 2)
+            break;
+        ++out.retries;
+        DebugLog(8, "%s: Invalid device id!!! Retry count = %d", fn, int(out.retries));
+        refreshCache(out.ctrl);
+    }
+    GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                    U32(record.args.pd.w));
+    out.accept(record, text);
+
+    if (!out.room()) {
+        DebugLog(2, "%s: Event detail buffer full", fn);
+        return false;
+    }
+    KX_EVT_DETAIL ext{};
+    char extText[kTextSize] = {};
+    ext.seqNum = context + 1;
+    ext.timeStamp = GetCurrentTimeStamp();
+    ext.code = kEvtPdInsertedExt;
+    ext.args.pdAddr = address;
+    enclosureRule(out, enclHandle, &second);
+    GenerateDescStr(extText, kTextSize, KX_EVT_ARGS_PD_ADDRESS, rowText(ext.code), 2, U32(second.w),
+                    static_cast<const KX_PD_ADDRESS*>(&address));
+    out.accept(ext, extText);
+    return true;
+}
+
+// The two records of a device that stopped responding; false when full.
+bool deviceGone(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie) {
+    const char* fn = "MapDriverEvents";
+    if (!out.room()) {
+        DebugLog(2, "%s: Event detail buffer full", fn);
+        return false;
+    }
+    const U32 last = GetLastTopologyContext(out.ctrlId);
+    if (last == 0 || last != context) {
+        SetLastTopologyContext(out.ctrlId, context);
+        refreshCache(out.ctrl);
+        out.ctrl->topologyChangePending = 1;
+    }
+    KX_EVT_DETAIL record{};
+    char text[kTextSize] = {};
+    record.seqNum = context;
+    record.timeStamp = GetCurrentTimeStamp();
+    record.code = kEvtPdRemoved;
+    record.args.pd = unknownPd();
+    KX_PD_ADDRESS address{};
+    address.deviceId = kNoDevice;
+    address.scsiDevType = 0x1F;
+    KX_EVT_ARG_PD second = unknownPd();
+    QJ_IT_PD_INFO_T entry{};
+    if (GetPdInfoForEventByTargetId(out.ctrlId, handle, &entry) ||
+        GetPdInfoForEventByPartnerTargetId(out.ctrlId, handle, &entry)) {
+        // The device is gone: its old id is not reported.
+        record.args.pd.enclIndex = U8(entry.enclIndex);
+        record.args.pd.slotNumber = entry.slotNumber;
+        FillMrPdAddressArgs(&address, out.ctrlId, entry, &second);
+    } else if (!pcie && zonedSepEntry(out.ctrlId, handle, &entry)) {
+        DebugLog(2, "%s: target = %d is zoned device handle; don't log event (KX_EVT_PD_REMOVED)",
+                 fn, handle);
+        return true;
+    }
+    enclosureRule(out, enclHandle, &record.args.pd);
+    DebugLog(2, "%s: KX_EVT_PD_REMOVED-> devId = 0x%x, enclIndex = 0x%x, slot = 0x%x", fn,
+             record.args.pd.deviceId, record.args.pd.enclIndex, record.args.pd.slotNumber);
+    GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                    U32(record.args.pd.w));
+    out.accept(record, text);
+
+    if (!out.room()) {
+        DebugLog(2, "%s: Event detail buffer full", fn);
+        return false;
+    }
+    KX_EVT_DETAIL ext{};
+    char extText[kTextSize] = {};
+    ext.seqNum = context + 1;
+    ext.timeStamp = GetCurrentTimeStamp();
+    ext.code = kEvtPdRemovedExt;
+    address.deviceId = kNoDevice;
+    second.deviceId = kNoDevice;
+    enclosureRule(out, enclHandle, &second);
+    ext.args.pdAddr = address;
+    GenerateDescStr(extText, kTextSize, KX_EVT_ARGS_PD_ADDRESS, rowText(ext.code), 2, U32(second.w),
+                    static_cast<const KX_PD_ADDRESS*>(&address));
+    out.accept(ext, extText);
+    return true;
+}
+
+void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
+    const char* fn = "MapDriverEvents";
+    const U8* d = event.data;
+    const U16 enclHandle = GetField<U16>(d, 0);
+    const U32 entries = std::min<U32>(d[8], kSasListMax);
+    const U8 startPhy = d[9];
+    const U8 port = d[11];
+    for (U32 i = 0; i < entries; ++i) {
+        const U8* e = d + kListEntries + kSasEntry * i;
+        const U16 handle = GetField<U16>(e, 0);
+        const U8 rate = e[2];
+        const U8 reason = e[3] & 0x0F;
+        bool more = true;
+        if (reason == 1) {
+            more = deviceAdded(out, event.context, handle, enclHandle, false);
+        } else if (reason == 2) {
+            more = deviceGone(out, event.context, handle, enclHandle, false);
+        } else if (reason == 3) {
+            const U8 current = rate >> 4, previous = rate & 0x0F;
+            U32 code = 0;
+            if (current <= 7 && previous > 7)
+                code = kEvtWidePortLinkLost;
+            else if (current > 7 && previous <= 7)
+                code = kEvtWidePortLinkRestored;
+            if (code != 0) {
+                if (!out.room()) {
+                    DebugLog(2, "%s: Event detail buffer full", fn);
+                    more = false;
+                } else {
+                    KX_EVT_DETAIL record{};
+                    char text[kTextSize] = {};
+                    record.seqNum = event.context;
+                    record.timeStamp = GetCurrentTimeStamp();
+                    record.code = code;
+                    record.args.portPhy.port = port;
+                    record.args.portPhy.phy = U32(startPhy) + i;
+                    rowPrint(text, code, int(record.args.portPhy.port),
+                             int(record.args.portPhy.phy));
+                    out.accept(record, text);
+                }
+            }
+        }
+        if (!more)
+            break;
+    }
+    SetLastTopologyContext(out.ctrlId, event.context);
+}
+
+void mapPcieTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
+    const char* fn = "MapDriverEvents";
+    if (!out.room()) {
+        DebugLog(2, "%s: Event detail buffer full, skipping PCIe topology event", fn);
+        return;
+    }
+    const U8* d = event.data;
+    const U16 enclHandle = GetField<U16>(d, 0);
+    const U32 entries = std::min<U32>(d[8], kPcieListMax);
+    const U8 startPort = d[9];
+    for (U32 i = 0; i < entries; ++i) {
+        const U8* e = d + kListEntries + kPcieEntry * i;
+        const U16 handle = GetField<U16>(e, 0);
+        const U8 status = e[2];
+        bool more = true;
+        switch (status) {
+            case 1:
+                DebugLog(2, "%s:  MPI26_EVENT_PCIE_TOPO_PS_DEV_ADDED", fn);
+                DebugLog(2, "TOPOLOGY ADDED:  devHandle 0x%x", handle);
+                more = deviceAdded(out, event.context, handle, enclHandle, true);
+                break;
+            case 2:
+                DebugLog(2, "%s:  MPI26_EVENT_PCIE_TOPO_PS_NOT_RESPONDING", fn);
+                more = deviceGone(out, event.context, handle, enclHandle, true);
+                break;
+            case 3:
+                DebugLog(2, "%s: curr_lr=%x, prev_lr=%x ", fn, e[4] & 0x0F, e[6] & 0x0F);
+                break;
+            case 4:
+                DebugLog(2, "%s: Skipping port offset 0x%x as it has no CHANGE ", fn,
+                         unsigned(startPort + i));
+                break;
+            case 5:
+                DebugLog(2, "%s: port %02x devH %04x pending removal event", fn,
+                         unsigned(startPort + i), handle);
+                break;
+            default:
+                break;
+        }
+        if (!more)
+            break;
+    }
+}
+
+void mapEnclosureStatus(Output& out, const MPI_EVENTS_QUEUE& event) {
+    const char* fn = "MapDriverEvents";
+    const U8* d = event.data;
+    const U16 handle = GetField<U16>(d, 0);
+    const U8 reason = d[2];
+    if (handle == 0)
+        return;
+    out.refreshOnce(event.context);
+    KX_EVT_DETAIL record{};
+    char text[kTextSize] = {};
+    record.seqNum = event.context;
+    record.timeStamp = GetCurrentTimeStamp();
+    record.args.pd = unknownPd();
+    if (reason == 1) {
+        std::vector<QJ_IT_PD_INFO_T> entries;
+        GetPdSnapshot(out.ctrlId, &entries);
+        bool ses = false;
+        for (const QJ_IT_PD_INFO_T& e : entries) {
+            if (e.deviceId != e.enclDeviceId || e.enclIndex != handle)
+                continue;
+            record.args.pd = pdOf(e);
+            DebugLog(2,
+                     "%s: MPI2_EVENT_SAS_ENCL_RC_ADDED : deviceId = %d, enclIndex = %d, slotNumber "
+                     "= %d, "
+                     "enclType = %d",
+                     fn, e.deviceId, e.enclIndex, e.slotNumber, e.enclType);
+            if (e.enclType == 1) {
+                ses = true;
+                break;
+            }
+        }
+        if (!ses)
+            return;
+        if (isZonedEnclosureHandle(out.ctrlId, handle)) {
+            DebugLog(
+                2,
+                "%s: pDeviceStat->EnclosureHandle = %d is zoned device handle; don't log event "
+                "(KX_EVT_ENCL_DISCOVERED_SES)",
+                fn, handle);
+            return;
+        }
+        record.code = kEvtEnclDiscoveredSes;
+    } else if (reason == 2) {
+        CQJITPDInfo* cache = GetCtrlCache(out.ctrlId);
+        if (cache == nullptr || !WaitAndGetReadAccess(0))
+            return;
+        bool matched = false, ses = false;
+        for (U32 i = 0; i < cache->removedCount && i < QJ_IT_MAX_PD; ++i) {
+            const QJ_IT_PD_INFO_T& r = cache->removed[i];
+            if (r.deviceId != r.enclDeviceId)
+                continue;
+            if (r.enclIndex == handle) {
+                record.args.pd.deviceId = r.deviceId;
+                record.args.pd.enclIndex = U8(r.enclIndex);
+            } else if (r.partnerEnclIndex == handle) {
+                record.args.pd.deviceId = r.partnerTargetId;
+                record.args.pd.enclIndex = U8(r.partnerEnclIndex);
+            } else {
+                continue;
+            }
+            record.args.pd.slotNumber = r.slotNumber;
+            matched = true;
+            ses = r.enclType == 1;
+            break;
+        }
+        StopAccess();
+        if (!matched)
+            return;
+        if (ses && isZonedEnclosureHandle(out.ctrlId, handle)) {
+            DebugLog(
+                2,
+                "%s: pDeviceStat->EnclosureHandle = %d is zoned device handle; don't log event "
+                "(KX_EVT_ENCL_COMMUNICATION_LOST)",
+                fn, handle);
+            return;
+        }
+        record.code = kEvtEnclCommunicationLost;
+    } else {
+        DebugLog(2, "%s: IOPI_EVENT_SAS_DEVICE_STATUS_CHANGE -> Unknown reasonCode %d", fn, reason);
+        return;
+    }
+    GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                    U32(record.args.pd.w));
+    out.accept(record, text);
+}
+
+// The SAS discovery's first error bit names the topology error.
+U32 discoveryCode(U32 status) {
+    static const struct {
+        U32 bit, code;
+    } kBits[] = {{0x1, 119},  {0x2, 120},   {0x4, 121},   {0x10, 123},   {0x20, 124},  {0x40, 125},
+                 {0x80, 126}, {0x100, 127}, {0x200, 128}, {0x1000, 129}, {0x2000, 130}};
+    for (const auto& b : kBits)
+        if (status & b.bit)
+            return b.code;
+    return 0;
+}
+
+void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
+    const char* fn = "MapDriverEvents";
+    const U8* d = event.data;
+    KX_EVT_DETAIL record{};
+    char text[kTextSize] = {};
+    record.seqNum = event.context;
+    record.timeStamp = GetCurrentTimeStamp();
+    DebugLog(8, "%s: seqNum 0x%x", fn, event.context);
+    DebugHexDump(16, "Trigger Data Dump", &event, sizeof event);
+    out.retries = 0;
+    switch (event.event) {
+        case kMpiSasDeviceStatus: {
+            const U8 reason = d[2];
+            if (reason != 5) {
+                DebugLog(2, "%s: IOPI_EVENT_SAS_DEVICE_STATUS_CHANGE -> Unknown reasonCode %d", fn,
+                         reason);
+                return;
+            }
+            out.refreshOnce(event.context);
+            const U16 handle = GetField<U16>(d, 6);
+            record.code = kEvtPdPredictive;
+            record.args.pd = unknownPd();
+            QJ_IT_PD_INFO_T entry{};
+            if (GetPdInfoByTargetId(out.ctrlId, handle, &entry) ||
+                GetPdInfoByPartnerTargetId(out.ctrlId, handle, &entry))
+                record.args.pd = pdOf(entry);
+            GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                            U32(record.args.pd.w));
+            break;
+        }
+        case kMpiSasDiscovery: {
+            const U8 reason = d[1];
+            if (reason & 0x1) {
+                out.ctrl->topologyChangePending = 0;
+            } else if ((reason & 0x2) && out.ctrl->topologyChangePending) {
+                refreshCache(out.ctrl);
+                SetSASAddresses(out.ctrl);
+                out.ctrl->topologyChangePending = 0;
+            }
+            record.code = discoveryCode(GetField<U32>(d, 4));
+            if (record.code == 0)
+                return;
+            std::snprintf(text, kTextSize, "%s", rowText(record.code));
+            break;
+        }
+        case kMpiSasTopology:
+            mapSasTopology(out, event);
+            return;
+        case kMpiSasEnclosureStatus:
+            mapEnclosureStatus(out, event);
+            return;
+        case kMpiPcieDeviceStatus: {
+            SetLastTopologyContext(out.ctrlId, event.context);
+            const U8 reason = d[2];
+            if (reason == 5) {
+                record.code = kEvtPdPredictive;
+            } else if (reason == 0x08 || reason == 0x0E) {
+                record.code = kEvtPdReset;
+            } else {
+                DebugLog(2, "%s: MPI2_EVENT_PCIE_DEVICE_STATUS_CHANGE -> Unknown reasonCode %d", fn,
+                         reason);
+                return;
+            }
+            const U16 handle = GetField<U16>(d, 6);
+            record.args.pd = unknownPd();
+            QJ_IT_PD_INFO_T entry{};
+            if (GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
+                GetPdInfoByAltDeviceHandle(out.ctrlId, handle, &entry))
+                record.args.pd = pdOf(entry);
+            if (record.code == kEvtPdReset) {
+                // The reset's type is the event's reason code.
+                char pd[32];
+                StrArgPd(record.args.pd.w, pd);
+                rowPrint(text, record.code, static_cast<const char*>(pd), unsigned(reason));
+            } else {
+                GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                                U32(record.args.pd.w));
+            }
+            break;
+        }
+        case kMpiPcieEnumeration:
+            DebugLog(2, "%s: on PhysicalPort %d, reason code %d , Enumeration Status 0x%x", fn,
+                     d[2], d[1], GetField<U32>(d, 4));
+            return;
+        case kMpiPcieTopology:
+            mapPcieTopology(out, event);
+            return;
+        default:
+            DebugLog(2, "%s: MapDriverEvents : Event not mapped; pInfo->EventType = 0x%x", fn,
+                     event.event);
+            return;
+    }
+    out.accept(record, text);
+}
+
+// The new elements of a snapshot from *seqNum on: the count, and the index
+// of the first one. A number the snapshot holds is counted from its place
+// to the newest, across a wrap of the numbers too; any other number is
+// counted by the source's rule (nothing new yet, or events lost: the count
+// starts at the oldest).
+U16 newElements(const CCircularQueue* queue, U32* seqNum, U32 ctrlId, S16* first) {
+    const S16 newest = GetNewestElementIndex(queue);
+    if (newest < 0)
+        return 0;
+    *first = GetElementIndex(queue, *seqNum);
+    if (*first >= 0)
+        return U16((newest - *first + queue->m_count) % queue->m_count + 1);
+    const U16 n = GetQueueCount(queue, seqNum, ctrlId);
+    if (n == 0)
+        return 0;
+    *first = GetElementIndex(queue, *seqNum);
+    if (*first < 0)
+        *first = GetOldestElementIndex(queue);
+    return *first < 0 ? U16(0) : n;
+}
+
+template <typename Map>
+U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, const char* fn, const char* unknownText,
+                        Map body) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr) {
+        DebugLog(8, unknownText, fn, ctrlId);
+        map->count = 0;
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    const U32 rc = QJAcquireMutex(GetCtrlMutex(ctrl));
+    if (rc != 0) {
+        DebugLog(8, "%s: QJAcquireMutex Failed %d", fn, int(rc));
+        map->count = 0;
+        return rc;
+    }
+    body();
+    return QJReleaseMutex(GetCtrlMutex(ctrl));
+}
+
+}  // namespace
+
+bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter) {
+    if (code >= KX_EVT_COUNT)
+        return false;
+    const QJ_EVENT_DESCRIPTION& row = EventDescription[code];
+    return row.eventClass >= filter.kxEventClassLocale.eventClass &&
+           (row.locale & filter.kxEventClassLocale.locale) != 0;
+}
+
+U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
+    const char* fn = "MapFirmwareLog";
+    const U32 capacity = map->count;
+    map->count = 0;
+    QJ_CTRL* ctrl = GetCtrl(map->ctrlId);
+    if (ctrl == nullptr) {
+        DebugLog(8, "%s: Invalid Ctrl Id %d", fn, map->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    const CCircularQueue* queue = map->queue;
+    S16 index = -1;
+    const U16 n = queue ? newElements(queue, &map->seqNum, map->ctrlId, &index) : U16(0);
+    if (n == 0) {
+        DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, 0);
+        return 0;
+    }
+    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
+    for (U16 i = 0; i < n && out.room(); ++i) {
+        MPI2_LOG_0_ENTRY entry;
+        std::memcpy(&entry, queue->record(index), sizeof entry);
+        mapLogEntry(out, entry);
+        index = S16((index + 1) % queue->m_count);
+    }
+    map->count = U16(out.produced);
+    DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, int(map->count));
+    return 0;
+}
+
+U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
+    const char* fn = "MapDriverEvents";
+    const U32 capacity = map->count;
+    map->count = 0;
+    QJ_CTRL* ctrl = GetCtrl(map->ctrlId);
+    if (ctrl == nullptr) {
+        DebugLog(8, "%s: Invalid Ctrl Id 0x%x", fn, map->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    const CCircularQueue* queue = map->queue;
+    S16 index = -1;
+    const U16 n = queue ? newElements(queue, &map->seqNum, map->ctrlId, &index) : U16(0);
+    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
+    // The walk wraps at the snapshot's own count: the driver's log may hold
+    // fewer records than it has room for.
+    for (U16 i = 0; i < n && out.room(); ++i) {
+        if (exitRequested()) {
+            DebugLog(2, "%s: Library Exit is called", fn);
+            break;
+        }
+        MPI_EVENTS_QUEUE event;
+        std::memcpy(&event, queue->record(index), sizeof event);
+        mapDriverEvent(out, event);
+        index = S16((index + 1) % queue->m_count);
+    }
+    map->count = U16(out.produced);
+    return 0;
+}
+
+U32 MapFirmwareLogWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
+    return withControllerMutex(ctrlId, map, "MapFirmwareLogWithMutex",
+                               "%s: pCtrl for ctrlId %d is NULL",
+                               [&] { MapFirmwareLog(map, records); });
+}
+
+U32 MapDriverEventsWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
+    return withControllerMutex(ctrlId, map, "MapDriverEventsWithMutex",
+                               "%s: pCtrl for ctrlId 0x%x is NULL",
+                               [&] { MapDriverEvents(map, records); });
+}
+
+U32 GetEventDetailsFunc(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale,
+                        KX_EVT_LIST* list) {
+    const char* fn = "GetEventDetailsFunc";
+    // Room for one record at least: a smaller list could take none.
+    if (dataSize < kxEvtListSize(1)) {
+        DebugLog(8, "%s: dataSize (0x%x) < KX_EVT_LIST (0x%x)", fn, dataSize, kxEvtListSize(1));
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    auto* page =
+        static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_LOG_0)));
+    if (page == nullptr) {
+        DebugLog(8, "%s: [pLogPage0] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    std::memset(list, 0, dataSize);
+    U32 rval = GetLogPage0(ctrlId, &page);
+    if (rval != 0) {
+        std::free(page);
+        return rval;
+    }
+    // The reader keeps the count within the bytes the adapter filled.
+    const U16 entries = page->NumLogEntries;
+    if (entries != 0) {
+        CCircularQueue* queue = nullptr;
+        if (CCircularQueue_Constructor(&queue, QJ_QUEUE_FIRMWARE_LOG, page->LogEntry, entries) !=
+                0 ||
+            queue == nullptr) {
+            DebugLog(8, "%s: [pFwEvtQueue] Memory alloc failed", fn);
+            std::free(page);
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        QJ_IR_MAP_EVENT_T map{};
+        map.queue = queue;
+        map.ctrlId = ctrlId;
+        map.classLocale = classLocale;
+        map.seqNum = seqNum;
+        map.count = U16(std::min<U32>(
+            (dataSize - offsetof(KX_EVT_LIST, event)) / sizeof(KX_EVT_DETAIL), 0xFFFF));
+        rval = MapFirmwareLog(&map, list->event);
+        list->count = map.count;
+        CCircularQueue_dtor(queue);
+    }
+    std::free(page);
+    return rval;
+}
+
+U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->pData == nullptr) {
+        DebugLog(8, "%s: [plcp] OR [pData] is NULL", "GetEventDetails");
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    KX_EVT_CLASS_LOCALE filter;
+    filter.w = p->cmdParam_4b[0];
+    return GetEventDetailsFunc(p->ctrlId, p->evtRef.seqNum, p->dataSize, filter,
+                               static_cast<KX_EVT_LIST*>(p->pData));
+}
+
+}  // namespace qjit

@@ -1,0 +1,732 @@
+// The enclosure fault monitor and the drive firmware-revision list.
+//
+// One monitor thread per library polls the extended SES status of every
+// enclosure of every controller, compares it with what the last poll saw
+// and turns power-supply, fan and temperature changes into event records of
+// the controller's position in the library event store, from which the
+// event delivery hands them on.
+//
+// Locking: a controller's command lock is held around the drive-list read
+// and around each enclosure's reads, comparison and previous-status
+// update, never across the wait between polls or the delivery; the store
+// keeps its own lock. The thread's life is decided under a small lock of
+// its own, together with the polling interval, so that a restart either
+// keeps the running thread or joins the ended one before starting another.
+#include "hbalib/src/common/source/ItEventMonitor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "hbalib/src/common/source/ItDeviceCache.h"
+#include "hbalib/src/common/source/ItEnclosure.h"
+#include "hbalib/src/common/source/ItLifecycle.h"
+#include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/common/source/ItPdInfo.h"
+#include "libmods/DataPro/QjEnclRecords.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjit {
+
+namespace {
+
+constexpr U32 kMaxEnclIndex = 31;
+constexpr U32 kMaxFwRevs = 256;
+constexpr U32 kInquiryLength = 96;
+constexpr U16 kLocaleEnclosure = 4;
+constexpr U16 kLocaleDrive = 2;
+constexpr U8 kScsiDirectAccess = 0x00;
+constexpr U8 kScsiUnknown = 0x1F;
+constexpr U8 kScsiZoned = 0x14;
+
+// Event codes of the firmware's catalogue.
+enum : U32 {
+    kFanFailed = 168,
+    kFanInserted = 169,
+    kFanRemoved = 170,
+    kPowerFailed = 171,
+    kPowerInserted = 172,
+    kPowerRemoved = 173,
+    kTempBelowWarning = 177,
+    kTempBelowError = 178,
+    kTempAboveWarning = 179,
+    kTempAboveError = 180,
+    kPowerOff = 204,
+    kPowerOn = 205,
+    kPowerCableRemoved = 206,
+    kPowerCableInserted = 207,
+    kFanNormal = 208,
+    kTempNormal = 233,
+    kFanSpeedChanged = 243,
+    kPdFwDownloadComplete = 300,
+};
+
+// ---- reading an extended status record ------------------------------------
+
+// A record as far as its bytes were filled: a size beyond the buffer means
+// only the header arrived.
+struct StatusView {
+    const U8* rec;
+    U32 valid;
+
+    explicit StatusView(const U8* r) : rec(r) {
+        U32 size = 0;
+        std::memcpy(&size, r, sizeof size);
+        valid = size >= QJ_ENCL_STATUS_EX_HDR_SIZE && size <= QJ_ENCL_STATUS_EX_BUFFER ? size
+                                                                                        : QJ_ENCL_STATUS_EX_HDR_SIZE;
+    }
+    U32 count(U8 type) const { return rec[5 + type]; }
+    bool entriesFilled() const { return valid > QJ_ENCL_STATUS_EX_HDR_SIZE || totalCount() == 0; }
+    U32 totalCount() const {
+        U32 n = 0;
+        for (U8 t = 1; t <= QJ_SES_MAX_ELEMENT_TYPE; ++t)
+            n += count(t);
+        return n;
+    }
+    // Byte 3 of element i of a type, placed by this record's own counts; 0
+    // for an entry past the filled bytes.
+    U8 byte3(U8 type, U32 i) const {
+        U32 position = i;
+        for (U8 t = 1; t < type; ++t)
+            position += count(t);
+        const U64 at = U64(QJ_ENCL_STATUS_EX_HDR_SIZE) + 8u * U64(position);
+        if (at + 8 > valid)
+            return 0;
+        return rec[at + 3];
+    }
+};
+
+bool set(U8 byte, U8 bit) { return (byte & bit) != 0; }
+
+}  // namespace
+
+std::vector<QJ_ENCL_CHANGE> CompareEnclosureStatus(const U8* previous, const U8* current) {
+    const StatusView prev(previous), cur(current);
+    std::vector<QJ_ENCL_CHANGE> out;
+    auto raise = [&out](U32 code, S8 cls, U32 index) { out.push_back({code, cls, index}); };
+
+    // Power supplies: byte 3 FAIL (6), OFF (4), AC FAIL (1).
+    {
+        const U32 was = prev.count(QJ_SES_POWER_SUPPLY), now = cur.count(QJ_SES_POWER_SUPPLY);
+        if (now > was) {
+            for (U32 i = was; i < now; ++i)
+                raise(kPowerInserted, KX_EVT_CLASS_INFO, i);
+        } else if (now < was) {
+            for (U32 i = now; i < was; ++i)
+                raise(kPowerRemoved, KX_EVT_CLASS_WARNING, i);
+        } else {
+            for (U32 i = 0; i < now; ++i) {
+                const U8 p = prev.byte3(QJ_SES_POWER_SUPPLY, i), c = cur.byte3(QJ_SES_POWER_SUPPLY, i);
+                if (!set(p, 0x40) && set(c, 0x40))
+                    raise(kPowerFailed, KX_EVT_CLASS_CRITICAL, i);
+                if (!set(p, 0x10) && set(c, 0x10))
+                    raise(kPowerOff, KX_EVT_CLASS_WARNING, i);
+                if (set(p, 0x10) && !set(c, 0x10))
+                    raise(kPowerOn, KX_EVT_CLASS_INFO, i);
+                if (!set(p, 0x02) && set(c, 0x02))
+                    raise(kPowerCableRemoved, KX_EVT_CLASS_WARNING, i);
+                if (set(p, 0x02) && !set(c, 0x02))
+                    raise(kPowerCableInserted, KX_EVT_CLASS_INFO, i);
+            }
+        }
+    }
+    // Fans: byte 3 FAIL (6), OFF (4), actual speed code (0-2).
+    {
+        const U32 was = prev.count(QJ_SES_COOLING), now = cur.count(QJ_SES_COOLING);
+        if (now > was) {
+            for (U32 i = was; i < now; ++i)
+                raise(kFanInserted, KX_EVT_CLASS_INFO, i);
+        } else if (now < was) {
+            for (U32 i = now; i < was; ++i)
+                raise(kFanRemoved, KX_EVT_CLASS_WARNING, i);
+        } else {
+            for (U32 i = 0; i < now; ++i) {
+                const U8 p = prev.byte3(QJ_SES_COOLING, i), c = cur.byte3(QJ_SES_COOLING, i);
+                if (!set(p, 0x40) && set(c, 0x40))
+                    raise(kFanFailed, KX_EVT_CLASS_CRITICAL, i);
+                if (set(p, 0x10) && !set(c, 0x10))
+                    raise(kFanNormal, KX_EVT_CLASS_INFO, i);
+                if ((p & 0x07) != (c & 0x07))
+                    raise(kFanSpeedChanged, KX_EVT_CLASS_INFO, i);
+            }
+        }
+    }
+    // Temperature sensors: every poll while a limit bit stays set; the
+    // previous entry at the same index, whatever the previous count.
+    for (U32 i = 0; i < cur.count(QJ_SES_TEMP_SENSOR); ++i) {
+        const U8 p = prev.byte3(QJ_SES_TEMP_SENSOR, i), c = cur.byte3(QJ_SES_TEMP_SENSOR, i);
+        if (set(c, 0x01))
+            raise(kTempBelowWarning, KX_EVT_CLASS_WARNING, i);
+        if (set(c, 0x02))
+            raise(kTempBelowError, KX_EVT_CLASS_CRITICAL, i);
+        if (set(c, 0x04))
+            raise(kTempAboveWarning, KX_EVT_CLASS_WARNING, i);
+        if (set(c, 0x08))
+            raise(kTempAboveError, KX_EVT_CLASS_CRITICAL, i);
+        if ((p & 0x0F) != 0 && (c & 0x0F) == 0)
+            raise(kTempNormal, KX_EVT_CLASS_INFO, i);
+    }
+    return out;
+}
+
+namespace {
+
+// The catalogue row's text of `code`, or null when the row has none.
+const char* catalogueText(U32 code) {
+    if (code >= KX_EVT_COUNT)
+        return nullptr;
+    return EventDescription[code].description;
+}
+
+// A built description, cut to the record's 127 characters.
+void putDescription(KX_EVT_DETAIL* r, const char* text) {
+    std::memset(r->description, 0, sizeof r->description);
+    std::memcpy(r->description, text, std::min(std::strlen(text), sizeof r->description - 1));
+}
+
+// An index-and-value event: the enclosure index, then the element index.
+void describeIndex(KX_EVT_DETAIL* r, U32 index, U32 value) {
+    const char* format = catalogueText(r->code);
+    if (format == nullptr)
+        return;
+    char text[512] = {};
+    GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD_INDEX, format, 2, index, value);
+    putDescription(r, text);
+}
+
+// A one-drive event.
+void describeDrive(KX_EVT_DETAIL* r, const KX_EVT_ARG_PD& pd) {
+    const char* format = catalogueText(r->code);
+    if (format == nullptr)
+        return;
+    char text[128] = {};
+    GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD, format, 1, pd.w);
+    putDescription(r, text);
+}
+
+void setClass(KX_EVT_DETAIL* r, U32 code, S8 cls, U16 locale, U8 argType) {
+    r->timeStamp = GetCurrentTimeStamp();
+    r->code = code;
+    r->cl.kxEventClassLocale.locale = locale;
+    r->cl.kxEventClassLocale.eventClass = cls;
+    r->argType = argType;
+}
+
+}  // namespace
+
+KX_EVT_DETAIL fillEnclosureEventDetails(const QJ_ENCL_CHANGE& change, U8 enclIndex, U16 enclDeviceId) {
+    KX_EVT_DETAIL r{};
+    setClass(&r, change.code, change.eventClass, kLocaleEnclosure, KX_EVT_ARGS_PD_INDEX);
+    r.args.pdIndex.pd.deviceId = enclDeviceId;
+    r.args.pdIndex.pd.enclIndex = enclIndex;
+    r.args.pdIndex.index = change.elementIndex;
+    describeIndex(&r, enclIndex, change.elementIndex);
+    return r;
+}
+
+namespace {
+
+KX_EVT_DETAIL fillDfuEventDetails(U32 code, S8 cls, const QJ_IT_PD_INFO_T& e) {
+    KX_EVT_DETAIL r{};
+    setClass(&r, code, cls, kLocaleDrive, KX_EVT_ARGS_PD);
+    r.args.pd.deviceId = e.deviceId;
+    r.args.pd.enclIndex = U8(e.enclIndex);
+    r.args.pd.slotNumber = e.slotNumber;
+    describeDrive(&r, r.args.pd);
+    return r;
+}
+
+// A zeroed status buffer, or null when there is no memory.
+std::unique_ptr<U8[]> newStatus() { return std::unique_ptr<U8[]>(new (std::nothrow) U8[QJ_ENCL_STATUS_EX_BUFFER]()); }
+
+// The extended status into `buffer`. A record too large for the buffer
+// comes back as its header alone and counts as a failed read.
+U32 readStatus(U32 ctrlId, U16 enclDeviceId, U8* buffer) {
+    const char* fn = "getEnclosureFault";
+    auto* rec = reinterpret_cast<QJ_ENCL_STATUS_EX_T*>(buffer);
+    U32 rval = GetEnclStatusExFunc(ctrlId, enclDeviceId, QJ_ENCL_STATUS_EX_BUFFER, rec);
+    if (rval == 0 && rec->size > QJ_ENCL_STATUS_EX_BUFFER) {
+        DebugLog(8, "%s: Enclosure status of 0x%x bytes does not fit 0x%x, Encl Dev Id 0x%x", fn, rec->size,
+                 QJ_ENCL_STATUS_EX_BUFFER, enclDeviceId);
+        rval = QJ_STATUS_INVALID_DATA_SIZE;
+    }
+    return rval;
+}
+
+bool validEnclIndex(U32 enclIndex, const char* fn) {
+    if (enclIndex <= kMaxEnclIndex)
+        return true;
+    DebugLog(8, "%s: EnclIndex %u out of range (max %u)", fn, enclIndex, kMaxEnclIndex);
+    return false;
+}
+
+// One comparison for one enclosure, under the controller's lock held by
+// the caller; the changes go to `events`.
+U32 enclosureFault(QJ_CTRL* ctrl, U16 enclDeviceId, U32 enclIndex, std::vector<KX_EVT_DETAIL>* events) {
+    const char* fn = "getEnclosureFault";
+    if (GetCtrlIndex(ctrl->ctrlId) == 255)
+        return QJ_STATUS_INVALID_CTRL;
+    if (!validEnclIndex(enclIndex, fn))
+        return QJ_STATUS_INVALID_PARAMETER;
+    std::unique_ptr<U8[]> current = newStatus();
+    if (!current) {
+        DebugLog(8, "%s: [ptrCurEnclStatus] Memory alloc failed.", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    std::unique_ptr<U8[]>& previous = ctrl->prevEnclStatus[enclIndex];
+    if (!previous) {
+        // An enclosure first met after discovery is compared with an empty
+        // status.
+        DebugLog(2, "%s: [ptrPrevEnclStatus] is NULL", fn);
+        std::unique_ptr<U8[]> empty = newStatus();
+        if (!empty) {
+            DebugLog(8, "%s: [ptrPrevEnclStatus] Memory alloc failed", fn);
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        if (U32 rval = readStatus(ctrl->ctrlId, enclDeviceId, current.get()))
+            return rval;
+        std::memset(current.get(), 0, QJ_ENCL_STATUS_EX_BUFFER);
+        previous = std::move(empty);
+    }
+    const U32 rval = readStatus(ctrl->ctrlId, enclDeviceId, current.get());
+    if (rval == 0) {
+        for (const QJ_ENCL_CHANGE& change : CompareEnclosureStatus(previous.get(), current.get()))
+            events->push_back(fillEnclosureEventDetails(change, U8(enclIndex), enclDeviceId));
+    }
+    // What this read left becomes the previous status, a failed one too.
+    std::memcpy(previous.get(), current.get(), QJ_ENCL_STATUS_EX_BUFFER);
+    return rval;
+}
+
+// Puts a pass's records into the controller's position, stopping at the
+// store's capacity; the rest are logged.
+void refillStore(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
+    const char* fn = "monitorEnclosureFault";
+    EventStoreClear(position);
+    size_t stored = 0;
+    while (stored < events.size() && EventStoreAppend(position, events[stored]))
+        ++stored;
+    for (size_t i = stored; i < events.size(); ++i)
+        DebugLog(4, "%s: Event store full, CtrlID:0x%x event 0x%x of element %u not stored", fn, ctrlId,
+                 events[i].code, events[i].args.pdIndex.index);
+}
+
+// ---- the monitor thread ---------------------------------------------------
+
+class EnclosureMonitor {
+public:
+    U32 setup();
+    void stop();
+    bool started() {
+        std::lock_guard<std::mutex> serial(control_);
+        return ItContext().enclosureMonitor.started();
+    }
+    U32 threads() const { return threads_.load(); }
+    U64 cycles() const { return cycles_.load(); }
+
+private:
+    void body(qjcore::QJStopToken& token);
+    void cycle(qjcore::QJStopToken& token);
+    void pollController(qjcore::QJStopToken& token, U8 position);
+    // Whether the thread ends now; decided with the interval under life_,
+    // where an ending thread also marks itself ended.
+    bool ends(qjcore::QJStopToken& token, U16* interval);
+
+    std::mutex control_;  // serialises start and stop; the thread never takes it
+    std::mutex life_;     // alive_ and the ending decision; nothing waits under it
+    bool alive_ = false;
+    std::atomic<U32> threads_{0};
+    std::atomic<U64> cycles_{0};
+};
+
+EnclosureMonitor& monitor() {
+    static EnclosureMonitor m;
+    return m;
+}
+
+U16 pollingInterval() {
+    QJ_LIB_PARAMETERS_T params;
+    qjcore::CQJSystem_GetLibParam(&gQJSystemIT, &params);
+    return params.enclPollingInterval > 0 ? U16(params.enclPollingInterval) : 0;
+}
+
+bool stopping(qjcore::QJStopToken& token) { return gQJExitEnclosureMonitor.load() != 0 || token.stopRequested(); }
+
+U32 EnclosureMonitor::setup() {
+    const char* fn = "setupEnclosureFaultMonitor";
+    qjcore::QJThread& thread = ItContext().enclosureMonitor;
+    std::lock_guard<std::mutex> serial(control_);
+    if (gQJExitEnclosureMonitor.load() != 0) {
+        DebugLog(2, "%s: the library is stopping its threads, no monitor started", fn);
+        return 0;
+    }
+    if (thread.started()) {
+        {
+            std::lock_guard<std::mutex> held(life_);
+            if (alive_) {
+                // It reads the new interval at its next check.
+                DebugLog(2, "%s: the monitor runs already", fn);
+                return 0;
+            }
+        }
+        thread.stopAndJoin();  // it has ended: nothing to wait for
+    }
+    {
+        std::lock_guard<std::mutex> held(life_);
+        alive_ = true;
+    }
+    if (thread.start([this](qjcore::QJStopToken& token) { body(token); }) != 0) {
+        std::lock_guard<std::mutex> held(life_);
+        alive_ = false;
+        DebugLog(8, "%s: pthread_create failed", fn);
+        return QJ_STATUS_THREAD_START_FAILED;
+    }
+    return 0;
+}
+
+void EnclosureMonitor::stop() {
+    std::lock_guard<std::mutex> serial(control_);
+    qjcore::QJThread& thread = ItContext().enclosureMonitor;
+    if (!thread.started())
+        return;
+    DebugLog(2, "%s: Stopping the enclosure monitor", "StopEnclosureFaultMonitor");
+    thread.stopAndJoin();
+    std::lock_guard<std::mutex> held(life_);
+    alive_ = false;
+}
+
+bool EnclosureMonitor::ends(qjcore::QJStopToken& token, U16* interval) {
+    std::lock_guard<std::mutex> held(life_);
+    *interval = pollingInterval();
+    if (stopping(token) || *interval == 0) {
+        alive_ = false;
+        return true;
+    }
+    return false;
+}
+
+void EnclosureMonitor::body(qjcore::QJStopToken& token) {
+    const char* fn = "monitorEnclosureFault";
+    threads_.fetch_add(1);
+    DebugLog(1, "%s: Entry", fn);
+    U16 interval = 0;
+    // The first poll runs at once.
+    if (!ends(token, &interval)) {
+        for (;;) {
+            cycle(token);
+            if (ends(token, &interval))
+                break;
+            // The deadline is taken before the poll is counted, so that
+            // whoever saw the count and moves the clock on wakes this wait.
+            const uint64_t deadline = hvk::hvkMonotonicMs() + U64(interval) * 1000;
+            cycles_.fetch_add(1);
+            token.waitUntil(deadline);
+            if (ends(token, &interval))
+                break;
+        }
+    }
+    DebugLog(1, "%s: Exit", fn);
+    threads_.fetch_sub(1);
+}
+
+void EnclosureMonitor::cycle(qjcore::QJStopToken& token) {
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
+    for (U32 position = 0; position < count && position < QJ_MAX_CONTROLLERS; ++position) {
+        if (stopping(token))
+            return;
+        pollController(token, U8(position));
+    }
+}
+
+void EnclosureMonitor::pollController(qjcore::QJStopToken& token, U8 position) {
+    const char* fn = "monitorEnclosureFault";
+    QJ_CTRL* ctrl = GetCtrlByPosition(position);
+    if (ctrl == nullptr) {
+        DebugLog(8, "%s: Following controller not found : ctrlInd 0x%x", fn, position);
+        return;
+    }
+    const U32 ctrlId = ctrl->ctrlId;
+    std::unique_ptr<U8[]> bytes(new (std::nothrow) U8[QJ_ENCL_PD_LIST_SIZE]());
+    if (!bytes) {
+        DebugLog(8, "%s: [ptrPdList] Memory alloc failed", fn);
+        return;
+    }
+    U32 rval = 0;
+    {
+        QJMutexLock lock(GetCtrlMutex(ctrl));
+        if ((rval = lock.status()) != 0) {
+            DebugLog(8, "%s: QJAcquireMutex Failed 0x%x", fn, rval);
+            return;
+        }
+        rval = GetPDListIT(ctrlId, bytes.get(), QJ_ENCL_PD_LIST_SIZE);
+    }
+    std::vector<KX_EVT_DETAIL> events;
+    if (rval == 0) {
+        const auto* list = reinterpret_cast<const KX_PD_LIST*>(bytes.get());
+        const U32 entries = std::min<U32>(list->count, (QJ_ENCL_PD_LIST_SIZE - 8) / sizeof(KX_PD_ADDRESS));
+        for (U32 i = 0; i < entries && !stopping(token); ++i) {
+            const KX_PD_ADDRESS& a = *kxPdListEntry(list, i);
+            if (a.deviceId != a.enclDeviceId)
+                continue;
+            QJMutexLock lock(GetCtrlMutex(ctrl));
+            if (lock.status() != 0)
+                break;
+            // The list was read under an earlier hold of the lock: the cache
+            // may have been rebuilt since, so the entry must still be this
+            // enclosure.
+            QJ_IT_PD_INFO_T e{};
+            if (!GetPdInfoByDeviceId(ctrlId, a.deviceId, &e) || e.deviceId != e.enclDeviceId ||
+                e.sasAddr[0] != a.sasAddr[0])
+                continue;
+            if (IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 1)
+                continue;
+            const U32 result = enclosureFault(ctrl, a.deviceId, e.enclIndex, &events);
+            if (result != 0)
+                DebugLog(8, "%s: Error getEnclosureFault CtrlID:0x%x Result 0x%x", fn, ctrlId, result);
+        }
+    }
+    refillStore(position, ctrlId, events);
+    // Delivery takes the registration lock first: no lock is held here. A
+    // library on its way out has no one left to deliver to.
+    if (!stopping(token))
+        RetrieveNewAens();
+}
+
+// The drive's standard INQUIRY into `inquiry`.
+U32 inquire(U32 ctrlId, const QJ_IT_PD_INFO_T& e, U8* inquiry) {
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.targetId = e.targetId;
+    sel.devHandle = e.devHandle;
+    sel.pageForm = 2;
+    return FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
+}
+
+// The device type of an entry still to be learnt, from its INQUIRY.
+void learnDeviceType(U32 ctrlId, QJ_IT_PD_INFO_T* e, const U8* inquiry, const char* fn) {
+    if (!qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) || e->scsiDevType != kScsiUnknown ||
+        e->updateScsiDevType == 0)
+        return;
+    U8 type = inquiry[0] & 0x1F;
+    if (type == kScsiZoned) {
+        DebugLog(2, "%s: targetId 0x%x is SMR harddisk", fn, e->targetId);
+        type = kScsiDirectAccess;
+    }
+    e->scsiDevType = type;
+    e->updateScsiDevType = 0;
+    QJ_PD_WRITE_BACK change;
+    change.scsiDevType = true;
+    change.devType = type;
+    SetPdInfoWriteBack(ctrlId, e->deviceId, e->targetId, change);
+}
+
+// Whether a drive's revision is followed: a disk, or an unknown device
+// whose type is still to be learnt.
+bool followed(const QJ_IT_PD_INFO_T& e) {
+    if (e.scsiDevType == kScsiDirectAccess)
+        return true;
+    return e.scsiDevType == kScsiUnknown && e.updateScsiDevType != 0 &&
+           qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0;
+}
+
+bool appendRevision(QJ_CTRL* ctrl, const U8* inquiry, U64 sasAddress, const char* fn) {
+    if (ctrl->pdFwRevCount >= kMaxFwRevs) {
+        DebugLog(4, "%s: Revision list full (%u entries), SAS address 0x%llx not kept", fn, kMaxFwRevs,
+                 static_cast<unsigned long long>(sasAddress));
+        return false;
+    }
+    QJ_CTRL::PdFwRev& r = ctrl->pdFwRev[ctrl->pdFwRevCount++];
+    std::memset(&r, 0, sizeof r);
+    std::memcpy(r.revision, inquiry + 32, 4);
+    r.sasAddress = sasAddress;
+    return true;
+}
+
+}  // namespace
+
+// ---- entry points -----------------------------------------------------------
+
+U32 setupEnclosureFaultMonitor() { return monitor().setup(); }
+
+void StopEnclosureFaultMonitor() { monitor().stop(); }
+
+bool EnclosureMonitorStarted() { return monitor().started(); }
+
+U32 EnclosureMonitorThreads() { return monitor().threads(); }
+U64 EnclosureMonitorCycles() { return monitor().cycles(); }
+
+U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
+    const char* fn = "initEnclosureStatus";
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr) {
+        DebugLog(8, "%s: pCtrl is NULL", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    if (!validEnclIndex(enclIndex, fn))
+        return QJ_STATUS_INVALID_PARAMETER;
+    std::unique_ptr<U8[]> current = newStatus();
+    if (!current) {
+        DebugLog(8, "%s: [ptrCurEnclStatus] Memory alloc failed.", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    std::unique_ptr<U8[]> previous = newStatus();
+    if (!previous) {
+        DebugLog(8, "%s: [ptrPrevEnclStatus] Memory alloc failed", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    QJMutexLock lock(GetCtrlMutex(ctrl));
+    if (U32 rc = lock.status())
+        return rc;
+    // A failed read leaves the previous status empty; a record too large
+    // for the buffer is read as failed.
+    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
+    if (rval == 0)
+        std::memcpy(previous.get(), current.get(), QJ_ENCL_STATUS_EX_BUFFER);
+    ctrl->prevEnclStatus[enclIndex] = std::move(previous);
+    return rval;
+}
+
+U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
+    const char* fn = "getEnclosureFault";
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr) {
+        DebugLog(8, "%s: Null controller pointer.", fn);
+        return QJ_STATUS_INVALID_DATA_PTR;
+    }
+    const U8 position = GetCtrlIndex(ctrlId);
+    if (position == 255)
+        return QJ_STATUS_INVALID_CTRL;
+    std::vector<KX_EVT_DETAIL> events;
+    U32 rval = 0;
+    {
+        QJMutexLock lock(GetCtrlMutex(ctrl));
+        if ((rval = lock.status()) != 0)
+            return rval;
+        rval = enclosureFault(ctrl, enclDeviceId, enclIndex, &events);
+    }
+    for (const KX_EVT_DETAIL& r : events)
+        if (!EventStoreAppend(position, r))
+            DebugLog(4, "%s: Event store full, CtrlID:0x%x event 0x%x not stored", fn, ctrlId, r.code);
+    return rval;
+}
+
+U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
+    const char* fn = "initPdFwRevList";
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr) {
+        DebugLog(8, "%s: ivalid CtrlId: %x", fn, ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return 0;
+    if (e.scsiDevType == kScsiUnknown && e.updateScsiDevType == 0) {
+        DebugLog(2, "%s: (SPC_UNKNOWN) Exit ", fn);
+        return 0;
+    }
+    QJMutexLock lock(GetCtrlMutex(ctrl));
+    if (U32 rc = lock.status())
+        return rc;
+    U8 inquiry[kInquiryLength] = {};
+    const U32 rval = inquire(ctrlId, e, inquiry);
+    if (rval != 0) {
+        DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, deviceId, rval);
+        return rval;
+    }
+    appendRevision(ctrl, inquiry, e.sasAddr[0], fn);
+    learnDeviceType(ctrlId, &e, inquiry, fn);
+    return 0;
+}
+
+U32 InitMonitorRecords(U32 ctrlId) {
+    const char* fn = "DiscoverCtrl";
+    std::unique_ptr<U8[]> bytes(new (std::nothrow) U8[QJ_ENCL_PD_LIST_SIZE]());
+    if (!bytes) {
+        DebugLog(8, "%s: [ptrPdList] Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    if (GetPDListIT(ctrlId, bytes.get(), QJ_ENCL_PD_LIST_SIZE) != 0)
+        return 0;
+    const auto* list = reinterpret_cast<const KX_PD_LIST*>(bytes.get());
+    const U32 entries = std::min<U32>(list->count, (QJ_ENCL_PD_LIST_SIZE - 8) / sizeof(KX_PD_ADDRESS));
+    const bool unknown = qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0;
+    for (U32 i = 0; i < entries; ++i) {
+        const KX_PD_ADDRESS& a = *kxPdListEntry(list, i);
+        if (a.scsiDevType == kScsiDirectAccess || (a.scsiDevType == kScsiUnknown && unknown)) {
+            if (initPdFwRevList(ctrlId, a.deviceId) == 0)
+                DebugLog(2, "%s: initPdFwRevList is success", fn);
+        }
+        if (a.deviceId != a.enclDeviceId)
+            continue;
+        // The index the monitor polls by is the cache entry's (the list
+        // gives an enclosure's position there when connectors are known).
+        QJ_IT_PD_INFO_T e{};
+        if (!GetPdInfoByDeviceId(ctrlId, a.deviceId, &e))
+            continue;
+        if (!validEnclIndex(e.enclIndex, "initEnclosureStatus"))
+            continue;
+        if (initEnclosureStatus(ctrlId, a.deviceId, U8(e.enclIndex)) == 0)
+            DebugLog(2, "%s: initEnclosureStatus is success", fn);
+    }
+    return 0;
+}
+
+U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList, std::vector<KX_EVT_DETAIL>* events) {
+    const char* fn = "monitorPdFwRev";
+    if (GetCtrlIndex(ctrlId) == 255)
+        return QJ_STATUS_INVALID_CTRL;
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    QJMutexLock lock(GetCtrlMutex(ctrl));
+    if (U32 rc = lock.status())
+        return rc;
+    const U32 listed = std::min<U32>(driveList->count, 256);
+
+    // Keep, in order, the revisions of drives still listed.
+    U32 kept = 0;
+    for (U32 k = 0; k < ctrl->pdFwRevCount && k < kMaxFwRevs; ++k) {
+        bool present = false;
+        for (U32 i = 0; i < listed && !present; ++i)
+            present = kxPdListEntry(driveList, i)->sasAddr[0] == ctrl->pdFwRev[k].sasAddress;
+        if (present)
+            ctrl->pdFwRev[kept++] = ctrl->pdFwRev[k];
+    }
+    ctrl->pdFwRevCount = kept;
+
+    U32 result = 0;
+    for (U32 i = 0; i < listed; ++i) {
+        QJ_IT_PD_INFO_T e{};
+        if (!GetPdInfoByDeviceId(ctrlId, kxPdListEntry(driveList, i)->deviceId, &e) || !followed(e))
+            continue;
+        U8 inquiry[kInquiryLength] = {};
+        const U32 rval = inquire(ctrlId, e, inquiry);
+        if (rval != 0) {
+            DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, e.deviceId, rval);
+            result = rval;
+            continue;
+        }
+        learnDeviceType(ctrlId, &e, inquiry, fn);
+        QJ_CTRL::PdFwRev* found = nullptr;
+        for (U32 k = 0; k < ctrl->pdFwRevCount && !found; ++k)
+            if (ctrl->pdFwRev[k].sasAddress == e.sasAddr[0])
+                found = &ctrl->pdFwRev[k];
+        if (found == nullptr) {
+            appendRevision(ctrl, inquiry, e.sasAddr[0], fn);
+        } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
+            std::memcpy(found->revision, inquiry + 32, 4);
+            DebugLog(2, "%s: Drive Firmware Revision updated to %.4s", fn, found->revision);
+            events->push_back(fillDfuEventDetails(kPdFwDownloadComplete, KX_EVT_CLASS_INFO, e));
+        } else {
+            DebugLog(2, "%s: Drive Firmware Revision same as previous ", fn);
+        }
+    }
+    return result;
+}
+
+}  // namespace qjit

@@ -1,0 +1,271 @@
+// /c2 db on the built-in IT host: a diagnostic buffer registered, queried,
+// read into a file that holds exactly the stand-in's bytes, released and
+// unregistered; triggers set, shown and deleted, and a timeline event that
+// fires one and so releases the buffer; and a table of refusals that leave
+// the adapter's buffers and triggers as they were and send nothing that
+// changes them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sim/hvk/HvkDiagContents.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
+#include "tests/e2e/system_views.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The driver callbacks that change a buffer or the triggers.
+constexpr int kTriggerCallback = 28, kRegisterCallback = 30, kUnregisterCallback = 31,
+              kReleaseCallback = 32, kReadCallback = 34;
+
+struct DbHost : e2e::HvkHost {
+    DbHost() : HvkHost(e2e::hvkFixture("default-host")) {}
+
+    // The words of one command; `workDir` keeps the files it writes.
+    e2e::RunResult db(const std::string& words, const std::string& workDir = "") const {
+        std::vector<std::string> args;
+        for (size_t at = 0; at < words.size();) {
+            const size_t end = words.find(' ', at);
+            args.push_back(words.substr(at, end - at));
+            at = end == std::string::npos ? words.size() : end + 1;
+        }
+        if (workDir.empty())
+            return run(args);
+        e2e::RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = simDir;
+        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
+        options.workDir = workDir;
+        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + workDir + "\n";
+        return e2e::run(args, options);
+    }
+    json diag() const { return adapterState().value("diag", json::object()); }
+    // Steps of the stand-in's timeline, applied at the next run's start.
+    void timeline(const json& steps) const {
+        std::ofstream(simDir + "/hvk-timeline.json") << steps.dump();
+    }
+};
+
+std::string fileOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the stand-in's firmware wrote into a buffer of the kept record.
+std::string bufferBytes(const json& buffer) {
+    const uint32_t id =
+        static_cast<uint32_t>(std::stoul(buffer.value("uniqueId", "0"), nullptr, 16));
+    const uint32_t generation = buffer.value("generation", 1u);
+    std::string bytes(buffer.value("size", 0u), '\0');
+    hvksim::diagBufferBytes(id, generation, 0, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size());
+    return bytes;
+}
+
+// The driver callbacks of the transcript from line `from` on.
+std::vector<json> callbacksSince(const DbHost& host, size_t from) {
+    const std::vector<json> lines = host.transcript();
+    std::vector<json> seen;
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].value("kind", "") == "invoke")
+            seen.push_back(lines[i]);
+    return seen;
+}
+
+void expectRun(const e2e::RunResult& r, int exitCode, const std::string& golden) {
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, exitCode) << r.out;
+    EXPECT_GOLDEN(golden, e2e::hostNeutral(r));
+}
+
+TEST(HbaDb, ABufferIsRegisteredQueriedReadReleasedAndUnregistered) {
+    const DbHost host;
+    const std::string work = e2e::makeTempDir();
+    expectRun(host.db("/c2 db query type=trace"), 255, "hba/db_query_none.txt");
+
+    expectRun(host.db("/c2 db register type=trace size=262144 prodmask=0x1F iopmask=FFFFFFFF:1"), 0,
+              "hba/db_register.txt");
+    const json trace = host.diag()["buffers"]["trace"];
+    EXPECT_EQ(trace.value("size", 0u), 262144u);
+    ASSERT_TRUE(trace.contains("productSpecific")) << trace.dump();
+    EXPECT_EQ(trace["productSpecific"][0], 0x1F);
+    EXPECT_EQ(trace["productSpecific"][1], 1);
+    EXPECT_EQ(trace["productSpecific"][2], 0xFFFFFFFFu);
+
+    expectRun(host.db("/c2 db query type=trace"), 0, "hba/db_query_trace.txt");
+
+    const size_t before = host.transcript().size();
+    expectRun(host.db("/c2 db read type=trace file=trace.bin", work), 0, "hba/db_read.txt");
+    const std::string dumped = fileOf(work + "/trace.bin");
+    EXPECT_EQ(dumped.size(), 262144u);
+    EXPECT_TRUE(dumped == bufferBytes(host.diag()["buffers"]["trace"]))
+        << "the dump differs from the stand-in's buffer";
+    size_t pieces = 0;
+    for (const json& line : callbacksSince(host, before))
+        if (line.value("callback", 0) == kReadCallback)
+            ++pieces;
+    EXPECT_GE(pieces, 4u) << "a buffer of 256 KiB moves in pieces of at most 64 KiB";
+
+    expectRun(host.db("/c2 db release type=trace"), 0, "hba/db_release.txt");
+    expectRun(host.db("/c2 db query type=trace J"), 0, "hba/db_query_released_J.txt");
+    expectRun(host.db("/c2 db unregister type=trace"), 0, "hba/db_unregister.txt");
+    EXPECT_FALSE(host.diag().value("buffers", json::object()).contains("trace"))
+        << host.diag().dump();
+    const e2e::RunResult gone = host.db("/c2 db query type=trace J");
+    EXPECT_EQ(gone.exitCode, 255);
+    EXPECT_EQ(e2e::blockOf(gone)["Command Status"]["Description"], "No buffer registered.");
+}
+
+TEST(HbaDb, ASnapshotBufferOfThePage11SizeIsDumpedWhole) {
+    const DbHost host;
+    const std::string work = e2e::makeTempDir();
+    const e2e::RunResult registered = host.db("/c2 db register type=snapshot J");
+    ASSERT_EQ(registered.exitCode, 0) << registered.out;
+    const json snapshot = host.diag()["buffers"]["snapshot"];
+    ASSERT_GT(snapshot.value("size", 0u), 0u) << host.diag().dump();
+    const e2e::RunResult read = host.db("/c2 db read type=snapshot file=snap.bin J", work);
+    EXPECT_EQ(read.exitCode, 0) << read.out;
+    EXPECT_EQ(e2e::blockOf(read)["Command Status"]["Description"], "Buffer successfully read.");
+    EXPECT_TRUE(fileOf(work + "/snap.bin") == bufferBytes(snapshot));
+}
+
+TEST(HbaDb, TriggersAreSetShownAndDeleted) {
+    const DbHost host;
+    expectRun(host.db("/c2 db set master=0xF event eventlogqualifier=1 eventvalue=16 mpi "
+                      "loginfo=0x31120000 iocstatus=0x4"),
+              0, "hba/db_set.txt");
+    // A second set adds in front of what is held.
+    const e2e::RunResult more =
+        host.db("/c2 db set event eventlogqualifier=2 eventvalue=1C scsi sensekey=6 asc=29 ascq=0");
+    EXPECT_EQ(more.exitCode, 0) << more.out;
+    expectRun(host.db("/c2 db get type=master,event"), 0, "hba/db_get_master_event.txt");
+    expectRun(host.db("/c2 db get type=all J"), 0, "hba/db_get_all_J.txt");
+    expectRun(host.db("/c2 db delete type=all"), 0, "hba/db_delete_all.txt");
+
+    const json left = e2e::blockOf(host.db("/c2 db get type=all J"));
+    EXPECT_EQ(left["Response Data"], json::parse(R"({"Master Trigger Information":
+        [{"Operation": "Master Trigger Value", "Message": "0x0 "}]})"));
+    const json none = e2e::blockOf(host.db("/c2 db get type=event J"));
+    EXPECT_EQ(none["Command Status"]["Status"], "Success");
+    EXPECT_EQ(none["Command Status"]["Description"], "No valid values found for Get Trigger");
+}
+
+TEST(HbaDb, ATimelineEventFiresAnEventTriggerAndKeepsTheBuffer) {
+    const DbHost host;
+    const std::string work = e2e::makeTempDir();
+    ASSERT_EQ(host.db("/c2 db register type=trace size=262144").exitCode, 0);
+    ASSERT_EQ(host.db("/c2 db set event eventlogqualifier=0 eventvalue=16").exitCode, 0);
+    // A discovery (event 0x16) on the adapter.
+    host.timeline(json::parse(R"([{"afterMs": 0, "do": "discovery"}])"));
+    expectRun(host.db("/c2 db query type=trace"), 0, "hba/db_query_triggered.txt");
+    // The released buffer keeps what the firmware wrote.
+    const e2e::RunResult read = host.db("/c2 db read type=trace file=kept.bin", work);
+    EXPECT_EQ(read.exitCode, 0) << read.out;
+    EXPECT_TRUE(fileOf(work + "/kept.bin") == bufferBytes(host.diag()["buffers"]["trace"]));
+}
+
+// Adapters and drivers that differ from the built-in host's: the status a
+// command ends with, its exit code and the last query line it shows.
+TEST(HbaDb, DriverVariantsEndAsTheirDriverAnswers) {
+    struct Case {
+        const char* fixture;
+        const char* command;
+        int exitCode;
+        const char* description;
+        const char* lastLine;  // "" for no lines
+        bool registers;        // a registration reaches the driver
+    };
+    const Case cases[] = {
+        // Without the additional query the lines end at the release.
+        {"diag-no-additional-query", "/c2 db query type=trace", 0, "Buffer successfully queried.",
+         "Buffer released by firmware.", false},
+        // 0x8120 (shown as 32): the register is tried after its query failed,
+        // and the library refuses the type before the driver sees it.
+        {"diag-no-snapshot", "/c2 db register type=snapshot", 0x20, "Invalid buffer type", "",
+         false},
+        {"diag-no-snapshot", "/c2 db query type=snapshot", 0x20, "Invalid buffer type", "", false},
+        // A driver without dynamic allocation takes no size at run time.
+        {"diag-static-trace", "/c2 db register type=trace size=262144", 255,
+         "Application cannot register buffer with different size at run time.", "", false},
+        {"diag-static-trace", "/c2 db register type=trace", 0, "Buffer successfully Registered.",
+         "", true},
+        {"diag-triggered", "/c2 db query type=trace", 0, "Buffer successfully queried.",
+         "Trigger Event Entry Details : 10016 ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ": " + c.command);
+        DbHost host;
+        host.scenario = e2e::hvkFixture(c.fixture);
+        const e2e::RunResult r = host.db(std::string(c.command) + " J");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        const json block = e2e::blockOf(r);
+        EXPECT_EQ(block["Command Status"]["Status"], c.exitCode == 0 ? "Success" : "Failure");
+        EXPECT_EQ(block["Command Status"]["Description"], c.description);
+        std::string last;
+        if (block.contains("Response Data") && block["Response Data"].contains("Diag Buffer"))
+            last = block["Response Data"]["Diag Buffer"].back().value("Value", "");
+        EXPECT_EQ(last, c.lastLine);
+        bool registered = false;
+        for (const json& line : callbacksSince(host, 0))
+            registered |= line.value("callback", 0) == kRegisterCallback;
+        EXPECT_EQ(registered, c.registers);
+    }
+}
+
+TEST(HbaDb, RefusalsChangeNothing) {
+    const DbHost host;
+    ASSERT_EQ(host.db("/c2 db register type=trace size=262144").exitCode, 0);
+    std::string twenty = "/c2 db set", twentyOne;
+    for (int i = 0; i < 20; ++i)
+        twenty += " event eventlogqualifier=" + std::to_string(i) + " eventvalue=10";
+    twentyOne = twenty + " event eventlogqualifier=1 eventvalue=1";
+    ASSERT_EQ(host.db(twenty).exitCode, 0);
+
+    struct Case {
+        std::string command;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"/c2 db register type=trace size=131068",
+         "Invalid size specified for Trace Buffer. Size should be greater than 128KB"},
+        {"/c2 db register type=snapshot size=2097148",
+         "Invalid size specified for Snapshot Buffer. Size should be greater than 2MB"},
+        {"/c2 db register type=trace size=4195328",
+         "User specified buffer size unsupported. Size should be less than 4MB"},
+        {"/c2 db register type=trace size=131074", "Size provided by user is not proper"},
+        {"/c2 db register type=trace prodmask=123456789", "User specified Prod Mask is invalid"},
+        {"/c2 db register type=trace plmask=0x1:2", "User specified PL Mask is invalid"},
+        {"/c2 db set master=10", "Invalid value provided for Master Trigger."},
+        {"/c2 db set mpi loginfo=123456789 iocstatus=4", "User specified IOC LogInfo is invalid"},
+        {"/c2 db set event eventlogqualifier=1 eventvalue=1",
+         "Number of entries for Event trigger reached max count."},
+        {twentyOne, "Number of entries for Event trigger reached max count."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const json before = host.diag();
+        const size_t from = host.transcript().size();
+        const e2e::RunResult r = host.db(c.command + " J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        const json block = e2e::blockOf(r);
+        EXPECT_EQ(block["Command Status"]["Status"], "Failure");
+        EXPECT_EQ(block["Command Status"]["Description"], c.description);
+        EXPECT_EQ(host.diag(), before);
+        for (const json& line : callbacksSince(host, from)) {
+            const int callback = line.value("callback", 0);
+            EXPECT_NE(callback, kRegisterCallback) << line.dump();
+            EXPECT_NE(callback, kUnregisterCallback) << line.dump();
+            EXPECT_NE(callback, kReleaseCallback) << line.dump();
+            if (callback == kTriggerCallback) {
+                EXPECT_NE(line.value("triggerAction", -1), 0) << "a set was sent: " << line.dump();
+            }
+        }
+    }
+    EXPECT_EQ(host.diag()["triggers"]["event"].size(), 20u) << host.diag().dump();
+}
+
+}  // namespace
