@@ -114,8 +114,7 @@ constexpr uint32_t kExtImagesAt = 0x1000;
 // package version and, in ImageSize, where the firmware's own header lies;
 // or, in the component format, the common boot block ("CBB ") and the
 // application ("APP ") components.
-Region firmwareRegion(const Json& adapter) {
-    const Json& fw = member(member(adapter, "images"), "firmware");
+Region firmwareRegion(const Json& adapter, const Json& fw) {
     Region r;
     r.exists = true;
     if (!fw.is_object())
@@ -263,20 +262,83 @@ Region bootRomRegion(const Json& adapter) {
     return r;
 }
 
+// The manufacturing region: the manufacturing pages (type 9) as the flash
+// keeps them, page 0 up, each its NVRAM image (its current one when it has
+// none), back to back.
+Region manufacturingRegion(const Json& adapter) {
+    const Json& pages = member(adapter, "pages");
+    Region r;
+    r.exists = true;
+    if (rawRegion(member(member(adapter, "images"), "mpb"), r))
+        return r;
+    constexpr int kManufacturingPages = 16;
+    for (int n = 0; n < kManufacturingPages; ++n) {
+        const Json& page = member(pages, ("9/" + std::to_string(n)).c_str());
+        std::vector<uint8_t> bytes;
+        if (!imageBytes(member(page, "nvram"), bytes) && !imageBytes(member(page, "current"), bytes))
+            continue;
+        const uint64_t length = bytes.size();
+        r.place(r.size, std::move(bytes));
+        r.size += length;
+    }
+    return r;
+}
+
+// The dump region: components of the sizes `dump.components` lists (512
+// bytes at least), each an MPI 2.6 component header signed "DUMP" "FEXP"
+// whose NextImageHeaderOffset is its length, its body a counting pattern
+// that tells one component and offset from another.
+Region dumpRegion(const Json& adapter) {
+    const Json& dump = member(member(adapter, "images"), "dump");
+    Region r;
+    r.exists = true;
+    if (!dump.is_object() || rawRegion(dump, r))
+        return r;
+    const Json& components = member(dump, "components");
+    if (!components.is_array())
+        return r;
+    constexpr uint32_t kDumpHeaderBytes = 512, kMostComponentBytes = 16u << 20;
+    uint8_t index = 0;
+    for (const Json& c : components) {
+        if (!c.is_number_unsigned() || c.get<uint64_t>() < kDumpHeaderBytes || c.get<uint64_t>() > kMostComponentBytes)
+            continue;
+        const uint32_t length = c.get<uint32_t>();
+        std::vector<uint8_t> bytes(length, 0);
+        put32(&bytes[0], kComponentSignature);
+        put32(&bytes[16], 0x504D5544);  // "DUMP"
+        put32(&bytes[48], 0x50584546);  // "FEXP"
+        put32(&bytes[124], length);
+        for (uint32_t i = kDumpHeaderBytes; i < length; ++i)
+            bytes[i] = static_cast<uint8_t>(index * 0x40 + i);
+        r.place(r.size, std::move(bytes));
+        r.size += length;
+        ++index;
+    }
+    return r;
+}
+
 Region region(const Json& adapter, uint8_t type) {
+    const Json& images = member(adapter, "images");
     switch (type) {
+        case 0x00:  // the running firmware: the one in flash until a new one is activated
         case 0x01:  // the firmware in flash
-            return firmwareRegion(adapter);
+            return firmwareRegion(adapter, member(images, "firmware"));
+        case 0x05:  // the backup firmware, laid out as the firmware is
+            return firmwareRegion(adapter, member(images, "backup"));
+        case 0x06:
+            return manufacturingRegion(adapter);
+        case 0x17:
+            return dumpRegion(adapter);
         case 0x02:  // the boot ROM
             return bootRomRegion(adapter);
         case 0x0A: {  // the whole flash: the firmware, then the boot ROM
             Region whole;
             whole.exists = true;
-            Region fw = firmwareRegion(adapter), boot = bootRomRegion(adapter);
+            Region fw = firmwareRegion(adapter, member(images, "firmware")), boot = bootRomRegion(adapter);
             whole.pieces = fw.pieces;
             for (auto& piece : boot.pieces)
                 whole.place(fw.size + piece.first, piece.second);
-            whole.size = std::max(num(member(adapter, "images"), "flashBytes", kDefaultFlashBytes), fw.size + boot.size);
+            whole.size = std::max(num(images, "flashBytes", kDefaultFlashBytes), fw.size + boot.size);
             return whole;
         }
         default: {

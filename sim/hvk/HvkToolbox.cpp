@@ -4,7 +4,9 @@
 // back); slot groups and slots are counted by extended manufacturing page
 // 50. An export leaves its slot waiting for the chain signed for it; the
 // adapter keeps only the request's public part, so nothing secret is kept
-// in the state or written to the transcript.
+// in the state or written to the transcript. Tool 0 cleans persistent
+// configuration pages back to their defaults, in NVRAM, so that they take
+// effect at the next reset as any NVRAM write does.
 #include "sim/hvk/HvkToolbox.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiSecurityToolbox.h"
+#include "libmods/DataPro/KxMpiToolboxClean.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfgExtPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSecurityPage0.h"
 
@@ -297,6 +300,79 @@ uint16_t manageSlot(Session& s, Json& adapter, const KX_MPI2_TOOLBOX_SECURITY_RE
     return 0;
 }
 
+// A page image by the firmware's fallbacks: a copy not given is the next
+// one kept (default, then NVRAM, then current).
+std::vector<uint8_t> keptImage(const Json& holder, const char* which) {
+    std::vector<uint8_t> bytes;
+    for (const char* w : {which, "nvram", "current"})
+        if (holder.contains(w) && imageBytes(holder[w], bytes))
+            return bytes;
+    return bytes;
+}
+
+// Manufacturing pages: page type 9 and the extended manufacturing pages.
+bool manufacturingPage(const std::string& key) {
+    const PageId id = PageId::fromKey(key);
+    return id.extended() ? id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_EXT_MANUFACTURING
+                         : id.type == KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING;
+}
+
+// Tool 0: the persistent pages the flags name take their defaults in NVRAM
+// (instances included); the current values stay until the next reset. A
+// flag the firmware does not know refuses the whole request, unchanged.
+uint16_t cleanPages(Session& s, Json& adapter, uint32_t flags) {
+    constexpr uint32_t known =
+        KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES | KX_MPI2_TOOLBOX_CLEAN_OTHER_PERSIST_PAGES;
+    if ((flags & ~known) != 0)
+        return kStatusInvalidField;
+    if (flags == 0 || !adapter.contains("pages"))
+        return 0;
+    const bool manufacturing = (flags & KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES) != 0;
+    auto clean = [&](Json& holder) {
+        const std::vector<uint8_t> defaults = keptImage(holder, "default");
+        if (keptImage(holder, "nvram") == defaults)
+            return;
+        holder["nvram"] = simcommon::hex(defaults.data(), defaults.size());
+        s.unsaved = true;
+    };
+    for (auto page = adapter["pages"].begin(); page != adapter["pages"].end(); ++page) {
+        if (text(*page, "attribute", "readOnly") != "persistent")
+            continue;
+        if (!manufacturing && manufacturingPage(page.key()))
+            continue;
+        if (page->contains("instances")) {
+            for (auto& inst : (*page)["instances"])
+                clean(inst);
+        } else {
+            clean(*page);
+        }
+    }
+    return 0;
+}
+
+void answerClean(Session& s, Json& adapter, const MpiExchange& x,
+                 const std::optional<FaultEffect>& fault, uint8_t* reply, uint32_t replyRoom,
+                 uint32_t* replyLength) {
+    uint8_t out[KX_MPI2_TOOLBOX_CLEAN_REPLY_SIZE] = {};
+    out[0] = KX_MPI2_TOOLBOX_CLEAN_TOOL;
+    out[2] = sizeof out / 4;
+    out[3] = KX_MPI2_FUNCTION_TOOLBOX;
+    uint16_t status = 0;
+    if (fault && fault->iocStatus) {
+        status = *fault->iocStatus;
+    } else if (x.messageSize < KX_MPI2_TOOLBOX_CLEAN_REQUEST_SIZE) {
+        status = kStatusInvalidField;
+    } else {
+        status = cleanPages(s, adapter,
+                            get32(x.message + offsetof(KX_MPI2_TOOLBOX_CLEAN_REQUEST, Flags)));
+    }
+    put16(out + KX_MPI2_REPLY_IOCSTATUS_OFFSET,
+          status | (fault && fault->logInfo ? KX_MPI2_IOCSTATUS_FLAG_LOG_INFO_AVAILABLE : 0));
+    put32(out + KX_MPI2_REPLY_IOCLOGINFO_OFFSET, fault ? fault->logInfo : 0);
+    *replyLength = std::min<uint32_t>(sizeof out, replyRoom);
+    std::memcpy(reply, out, *replyLength);
+}
+
 }  // namespace
 
 void describeToolbox(const MpiExchange& x, TranscriptLine& line, CallKey* key) {
@@ -304,6 +380,13 @@ void describeToolbox(const MpiExchange& x, TranscriptLine& line, CallKey* key) {
     char tool[8];
     std::snprintf(tool, sizeof tool, "0x%02X", m[0]);
     line["tool"] = tool;
+    if (m[0] == KX_MPI2_TOOLBOX_CLEAN_TOOL && x.messageSize >= KX_MPI2_TOOLBOX_CLEAN_REQUEST_SIZE) {
+        char flags[12];
+        std::snprintf(flags, sizeof flags, "0x%08X",
+                      get32(m + offsetof(KX_MPI2_TOOLBOX_CLEAN_REQUEST, Flags)));
+        line["cleanFlags"] = flags;
+        return;
+    }
     if (m[0] != KX_MPI2_TOOLBOX_SECURITY_TOOL || x.messageSize < KX_MPI2_TOOLBOX_SECURITY_REQUEST_SIZE)
         return;
     KX_MPI2_TOOLBOX_SECURITY_REQUEST r;
@@ -319,6 +402,10 @@ void answerToolbox(Session& s, Json& adapter, const MpiExchange& x,
                    const std::optional<FaultEffect>& fault, uint8_t* reply, uint32_t replyRoom,
                    uint32_t* replyLength, uint32_t* transferred) {
     *transferred = 0;
+    if (x.message[0] == KX_MPI2_TOOLBOX_CLEAN_TOOL) {
+        answerClean(s, adapter, x, fault, reply, replyRoom, replyLength);
+        return;
+    }
     uint8_t out[KX_MPI2_TOOLBOX_SECURITY_REPLY_SIZE] = {};
     out[0] = x.message[0];
     out[2] = sizeof out / 4;
@@ -339,7 +426,7 @@ void answerToolbox(Session& s, Json& adapter, const MpiExchange& x,
     if (fault && fault->iocStatus) {
         a.status = *fault->iocStatus;
     } else if (x.message[0] != KX_MPI2_TOOLBOX_SECURITY_TOOL || x.messageSize < sizeof r) {
-        a.status = kStatusInvalidField;  // the firmware has no other tool
+        a.status = kStatusInvalidField;  // no other tool but the clean (above)
     } else if ((num(member(adapter, "iocFacts"), "iocCapabilities") & kPlatformSecurityCapability) == 0 ||
                !readSlots(adapter, slots)) {
         a.status = kStatusInvalidFunction;

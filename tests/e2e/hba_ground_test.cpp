@@ -166,7 +166,8 @@ TEST(HbaGround, AFailedResetIsAFailureWithoutRows) {
 
 TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
     const std::vector<std::vector<std::string>> notBuilt = {
-        {"/c2", "erase", "perconfpage", "J"},
+        {"/c2", "download", "file=fw.bin", "J"},
+        {"/c2/e0/s0", "set", "bootdrive=on", "J"},
     };
     for (const std::vector<std::string>& args : notBuilt) {
         const HbaRun run = runOnItHost(args);

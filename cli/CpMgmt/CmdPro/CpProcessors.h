@@ -14,6 +14,8 @@
 #include "cli/CpMgmt/CmdPro/hba/ITCtPhyCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITDiagBuf.h"
 #include "cli/CpMgmt/CmdPro/hba/ITDrlocateCp.h"
+#include "cli/CpMgmt/CmdPro/hba/ITEraseCp.h"
+#include "cli/CpMgmt/CmdPro/hba/ITGetImageCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITRestartCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITShwDrvCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITShwEncCp.h"

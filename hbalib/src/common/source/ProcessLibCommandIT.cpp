@@ -1,6 +1,7 @@
 // The HBA access library's entry and its command table. Commands whose
 // handlers are not built yet stay in the table with QJNotBuilt (0x800E), so
 // that a handler landing later changes one row and nothing else.
+#include "hbalib/src/common/source/ItClearFlash.h"
 #include "hbalib/src/common/source/ItCtrlInfo.h"
 #include "hbalib/src/common/source/ItDiagBuffer.h"
 #include "hbalib/src/common/source/ItEnclosure.h"
@@ -61,7 +62,7 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", QJNotBuilt, QJ_EXIT_LINE},
     {1, 26, "QJ_RESET_CONTROLLER", "ResetController", ResetController, QJ_EXIT_LINE},
     {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", UploadCtrlImage, QJ_EXIT_LINE},
-    {1, 45, "QJ_CLEAR_CTRL_FLASH", "ClearCtrlFlash", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 45, "QJ_CLEAR_CTRL_FLASH", "ClearCtrlFlash", ClearCtrlFlash, QJ_EXIT_LINE},
     {1, 46, "QJ_SPD_PROGRAMMING", "SpdProgramming", QJNotBuilt, QJ_EXIT_LINE},
     {1, 47, "QJ_SBR_PROGRAMMING", "SbrProgramming", QJNotBuilt, QJ_EXIT_LINE},
     {1, 48, "QJ_PHY_LINK_RESET", "ResetPhyLink", ResetPhyLink, QJ_EXIT_LINE},
