@@ -69,6 +69,12 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool setMode(FileHandle* file, const std::string& temp, mode_t mode) {
+    auto* own = dynamic_cast<FileHandleLibStdC*>(file);
+    const int fd = own && own->getFp() ? fileno(own->getFp()) : -1;
+    return (fd >= 0 ? ::fchmod(fd, mode) : ::chmod(temp.c_str(), mode)) == 0;
+}
+
 // Gives the new file the mode of the file it replaces (and, for root, its
 // owner and group), before anything is written to it: a file the
 // administrator had closed to others stays closed. The owner goes first,
@@ -82,8 +88,7 @@ bool takeOverOwnership(FileHandle* file, const std::string& temp, const struct s
         if (owned != 0)
             return false;
     }
-    const mode_t mode = old.st_mode & 07777;
-    return (fd >= 0 ? ::fchmod(fd, mode) : ::chmod(temp.c_str(), mode)) == 0;
+    return setMode(file, temp, old.st_mode & 07777);
 }
 
 std::string failureText(const char* what, const std::string& where, int error) {
@@ -94,7 +99,8 @@ std::string failureText(const char* what, const std::string& where, int error) {
 
 std::string ReplacingFile::lastError_;
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
+ReplacingFile::ReplacingFile(const std::string& path, unsigned newFileMode)
+    : path_(path), temp_(tempNameFor(path)) {
     FileIO* io = FileIO::getInstance();
     // "x": made anew or not at all, so a name planted beforehand is never written through.
     errno = 0;
@@ -105,9 +111,14 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempN
     } else {
         // Only a regular file hands its mode on; a link at `path` is replaced, not followed.
         struct stat old {};
-        if (::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            !takeOverOwnership(file_, temp_, old)) {
+        const bool replaces = ::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        if (replaces && !takeOverOwnership(file_, temp_, old)) {
             error_ = failureText("cannot give the new file the mode and owner of", path_, errno);
+        } else if (!replaces && newFileMode != kUmaskMode &&
+                   !setMode(file_, temp_, static_cast<mode_t>(newFileMode & 07777))) {
+            error_ = failureText("cannot set the mode of a temporary file in", folderOf(path_), errno);
+        }
+        if (!error_.empty()) {
             io->fclose(file_);
             io->remove(temp_.c_str());
             file_ = nullptr;

@@ -29,7 +29,11 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
 // replaced, never followed.
 class ReplacingFile {
   public:
-    explicit ReplacingFile(const std::string& path);
+    // A name that holds no regular file yet gets `newFileMode` (with
+    // kUmaskMode, what the process's umask leaves of 0666); an existing
+    // file hands its own mode on.
+    static constexpr unsigned kUmaskMode = ~0u;
+    explicit ReplacingFile(const std::string& path, unsigned newFileMode = kUmaskMode);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;

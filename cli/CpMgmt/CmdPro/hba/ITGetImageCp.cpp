@@ -127,11 +127,8 @@ int ITGetImageCp::UploadImages(CpController* cpControllerPtr, int imageType,
         return status;
     }
 
-    // The new file is private until it replaces the name: made with no
-    // access for others (an existing file's mode is then taken over).
-    const mode_t previousMask = ::umask(077);
-    ReplacingFile file(fileName);
-    ::umask(previousMask);
+    // A saved region is private to its owner; an existing file keeps its mode.
+    ReplacingFile file(fileName, 0600);
     if (!file.opened()) {
         std::fprintf(stderr, "Unable to create temporary file '%s'\n", fileName.c_str());
         *fileRefused = true;

@@ -109,51 +109,43 @@ std::vector<QJ_ENCL_CHANGE> CompareEnclosureStatus(const U8* previous, const U8*
     const StatusView prev(previous), cur(current);
     std::vector<QJ_ENCL_CHANGE> out;
     auto raise = [&out](U32 code, S8 cls, U32 index) { out.push_back({code, cls, index}); };
+    // A group whose element count changed reports the elements that came or
+    // went and nothing else; true when it did.
+    auto countChanged = [&](auto type, U32 inserted, U32 removed) {
+        const U32 was = prev.count(type), now = cur.count(type);
+        for (U32 i = was; i < now; ++i)
+            raise(inserted, KX_EVT_CLASS_INFO, i);
+        for (U32 i = now; i < was; ++i)
+            raise(removed, KX_EVT_CLASS_WARNING, i);
+        return now != was;
+    };
 
     // Power supplies: byte 3 FAIL (6), OFF (4), AC FAIL (1).
-    {
-        const U32 was = prev.count(QJ_SES_POWER_SUPPLY), now = cur.count(QJ_SES_POWER_SUPPLY);
-        if (now > was) {
-            for (U32 i = was; i < now; ++i)
-                raise(kPowerInserted, KX_EVT_CLASS_INFO, i);
-        } else if (now < was) {
-            for (U32 i = now; i < was; ++i)
-                raise(kPowerRemoved, KX_EVT_CLASS_WARNING, i);
-        } else {
-            for (U32 i = 0; i < now; ++i) {
-                const U8 p = prev.byte3(QJ_SES_POWER_SUPPLY, i), c = cur.byte3(QJ_SES_POWER_SUPPLY, i);
-                if (!set(p, 0x40) && set(c, 0x40))
-                    raise(kPowerFailed, KX_EVT_CLASS_CRITICAL, i);
-                if (!set(p, 0x10) && set(c, 0x10))
-                    raise(kPowerOff, KX_EVT_CLASS_WARNING, i);
-                if (set(p, 0x10) && !set(c, 0x10))
-                    raise(kPowerOn, KX_EVT_CLASS_INFO, i);
-                if (!set(p, 0x02) && set(c, 0x02))
-                    raise(kPowerCableRemoved, KX_EVT_CLASS_WARNING, i);
-                if (set(p, 0x02) && !set(c, 0x02))
-                    raise(kPowerCableInserted, KX_EVT_CLASS_INFO, i);
-            }
+    if (!countChanged(QJ_SES_POWER_SUPPLY, kPowerInserted, kPowerRemoved)) {
+        for (U32 i = 0; i < cur.count(QJ_SES_POWER_SUPPLY); ++i) {
+            const U8 p = prev.byte3(QJ_SES_POWER_SUPPLY, i), c = cur.byte3(QJ_SES_POWER_SUPPLY, i);
+            if (!set(p, 0x40) && set(c, 0x40))
+                raise(kPowerFailed, KX_EVT_CLASS_CRITICAL, i);
+            if (!set(p, 0x10) && set(c, 0x10))
+                raise(kPowerOff, KX_EVT_CLASS_WARNING, i);
+            if (set(p, 0x10) && !set(c, 0x10))
+                raise(kPowerOn, KX_EVT_CLASS_INFO, i);
+            if (!set(p, 0x02) && set(c, 0x02))
+                raise(kPowerCableRemoved, KX_EVT_CLASS_WARNING, i);
+            if (set(p, 0x02) && !set(c, 0x02))
+                raise(kPowerCableInserted, KX_EVT_CLASS_INFO, i);
         }
     }
     // Fans: byte 3 FAIL (6), OFF (4), actual speed code (0-2).
-    {
-        const U32 was = prev.count(QJ_SES_COOLING), now = cur.count(QJ_SES_COOLING);
-        if (now > was) {
-            for (U32 i = was; i < now; ++i)
-                raise(kFanInserted, KX_EVT_CLASS_INFO, i);
-        } else if (now < was) {
-            for (U32 i = now; i < was; ++i)
-                raise(kFanRemoved, KX_EVT_CLASS_WARNING, i);
-        } else {
-            for (U32 i = 0; i < now; ++i) {
-                const U8 p = prev.byte3(QJ_SES_COOLING, i), c = cur.byte3(QJ_SES_COOLING, i);
-                if (!set(p, 0x40) && set(c, 0x40))
-                    raise(kFanFailed, KX_EVT_CLASS_CRITICAL, i);
-                if (set(p, 0x10) && !set(c, 0x10))
-                    raise(kFanNormal, KX_EVT_CLASS_INFO, i);
-                if ((p & 0x07) != (c & 0x07))
-                    raise(kFanSpeedChanged, KX_EVT_CLASS_INFO, i);
-            }
+    if (!countChanged(QJ_SES_COOLING, kFanInserted, kFanRemoved)) {
+        for (U32 i = 0; i < cur.count(QJ_SES_COOLING); ++i) {
+            const U8 p = prev.byte3(QJ_SES_COOLING, i), c = cur.byte3(QJ_SES_COOLING, i);
+            if (!set(p, 0x40) && set(c, 0x40))
+                raise(kFanFailed, KX_EVT_CLASS_CRITICAL, i);
+            if (set(p, 0x10) && !set(c, 0x10))
+                raise(kFanNormal, KX_EVT_CLASS_INFO, i);
+            if ((p & 0x07) != (c & 0x07))
+                raise(kFanSpeedChanged, KX_EVT_CLASS_INFO, i);
         }
     }
     // Temperature sensors: every poll while a limit bit stays set; the
