@@ -279,6 +279,23 @@ std::string nextNumberedKey(const Json& obj, U64 after, bool fromStart, U64 limi
     return std::string();
 }
 
+Json& addMember(Json& obj, const std::string& key) {
+    if (Json* found = findMember(obj, key))
+        return *found;
+    if (!obj.is_object())
+        return obj[key];
+    Json::object_t& members = obj.get_ref<Json::object_t&>();
+    if (members.size() == members.capacity()) {
+        Json::object_t grown;
+        grown.reserve(members.size() + members.size() / 2 + 1);
+        for (auto& m : members)
+            grown.emplace_back(m.first, std::move(m.second));
+        members.swap(grown);
+    }
+    members.emplace_back(key, Json());
+    return members.back().second;
+}
+
 void forgetIndex(const Json& obj) {
     if (tIndexes != nullptr)
         tIndexes->erase(&obj);

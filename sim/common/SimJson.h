@@ -68,6 +68,10 @@ Json* findMember(Json& obj, const std::string& key);
 // when there is none. Keys that are not numbers are passed over.
 std::string nextNumberedKey(const Json& obj, U64 after, bool fromStart, U64 limit);
 void forgetIndex(const Json& obj);
+// obj[key] for an object, adding a null member when there is none without
+// copying the others: a member vector that must grow would otherwise copy
+// every member's whole tree (its keys are const, so they are not moved).
+Json& addMember(Json& obj, const std::string& key);
 // Drops this thread's indexes: a session's documents are gone, and new ones
 // may take their addresses.
 void forgetAllIndexes();

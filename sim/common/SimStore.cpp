@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <utility>
 #include <vector>
 
@@ -39,10 +43,10 @@ std::string homeDir() {
     return "";
 }
 
-void writeAll(int fd, const std::string& data, const std::string& path) {
+void writeAll(int fd, const char* data, size_t size, const std::string& path) {
     size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -51,6 +55,47 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
         done += static_cast<size_t>(n);
     }
 }
+
+// Serialises straight into the file through a fixed buffer: a host's state
+// printed whole into one string first would cost the process several times
+// the document's size at the very end of every run that changed it.
+class FdStreamBuf : public std::streambuf {
+public:
+    FdStreamBuf(int fd, const std::string& path) : fd_(fd), path_(path) {
+        setp(buf_, buf_ + sizeof buf_);
+    }
+    void flushOut() {
+        writeAll(fd_, pbase(), static_cast<size_t>(pptr() - pbase()), path_);
+        setp(buf_, buf_ + sizeof buf_);
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        flushOut();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n >= static_cast<std::streamsize>(sizeof buf_)) {
+            flushOut();
+            writeAll(fd_, s, static_cast<size_t>(n), path_);
+            return n;
+        }
+        if (n > epptr() - pptr())
+            flushOut();
+        std::memcpy(pptr(), s, static_cast<size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+
+private:
+    int fd_;
+    const std::string& path_;
+    char buf_[65536];
+};
 
 std::atomic<long> knownPid{0};
 
@@ -247,7 +292,6 @@ bool readJsonFile(const std::string& path, Json& out) {
 }
 
 void writeJsonFileAtomically(const std::string& path, const Json& doc) {
-    const std::string data = doc.dump(2) + "\n";
     const std::string tmp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno == EEXIST) {
@@ -258,7 +302,18 @@ void writeJsonFileAtomically(const std::string& path, const Json& doc) {
     if (fd < 0)
         throw StoreError(why("cannot create", tmp));
     try {
-        writeAll(fd, data, tmp);
+        {
+            // Write errors leave the stream through the buffer's exception.
+            auto buf = std::make_unique<FdStreamBuf>(fd, tmp);
+            std::ostream out(buf.get());
+            out.exceptions(std::ios::badbit);
+            try {
+                out << std::setw(2) << doc << '\n';
+            } catch (const std::ios_base::failure&) {
+                throw StoreError(why("cannot write", tmp));
+            }
+            buf->flushOut();
+        }
         if (::fsync(fd) != 0)
             throw StoreError(why("cannot flush", tmp));
     } catch (...) {

@@ -64,7 +64,7 @@ const std::string& logPageKey() {
 }
 
 Json& eventsOf(Json& adapter) {
-    Json& e = adapter["events"];
+    Json& e = simcommon::addMember(adapter, "events");
     if (!e.is_object())
         e = Json::object();
     return e;
