@@ -207,6 +207,36 @@ constexpr U16 KX_MPI2_IOCSTATUS_FLAG_LOG_INFO_AVAILABLE = 0x8000;
 // reply still holding it was never written by the driver.
 constexpr U16 KX_MPI2_IOCSTATUS_NO_REPLY = 0x7FFF;
 
+// The first 12 bytes of the requests and the first 20 of the replies that
+// place them alike (TOOLBOX, FW DOWNLOAD): byte 0 is the function's own
+// (`first` names it), Function at 3, MsgFlags at 7, the virtual port and
+// function at 8 and 9; a reply's IOCStatus and IOCLogInfo at 14 and 16.
+#define KX_MPI2_REQUEST_HEAD(first) \
+    U8 first;                       \
+    U8 Reserved1;                   \
+    U8 ChainOffset;                 \
+    U8 Function;                    \
+    U16 Reserved2;                  \
+    U8 Reserved3;                   \
+    U8 MsgFlags;                    \
+    U8 VP_ID;                       \
+    U8 VF_ID;                       \
+    U16 Reserved4
+#define KX_MPI2_REPLY_HEAD(first) \
+    U8 first;                     \
+    U8 Reserved1;                 \
+    U8 MsgLength;                 \
+    U8 Function;                  \
+    U16 Reserved2;                \
+    U8 Reserved3;                 \
+    U8 MsgFlags;                  \
+    U8 VP_ID;                     \
+    U8 VF_ID;                     \
+    U16 Reserved4;                \
+    U16 Reserved5;                \
+    U16 IOCStatus;                \
+    U32 IOCLogInfo
+
 // MPI 2.6 configuration request (28 bytes; no scatter-gather element follows
 // in the messages the libraries build).
 struct KX_MPI2_CONFIG_REQUEST_MSG {

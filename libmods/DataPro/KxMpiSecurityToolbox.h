@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 constexpr U8 KX_MPI2_TOOLBOX_SECURITY_TOOL = 0x09;
@@ -32,16 +33,7 @@ constexpr U32 KX_MPI2_TOOLBOX_SECURITY_SUBJECT_MAX = 256;
 #pragma pack(push, 1)
 
 struct KX_MPI2_TOOLBOX_SECURITY_REQUEST {
-    U8 Tool;
-    U8 Reserved1;
-    U8 ChainOffset;
-    U8 Function;
-    U16 Reserved2;
-    U8 Reserved3;
-    U8 MsgFlags;
-    U8 VP_ID;
-    U8 VF_ID;
-    U16 Reserved4;
+    KX_MPI2_REQUEST_HEAD(Tool);
     U8 SlotGroup;
     U8 Slot;
     U8 Operation;  // KX_MPI2_TOOLBOX_SECURITY_OPERATION
@@ -59,19 +51,7 @@ struct KX_MPI2_TOOLBOX_SECURITY_REQUEST {
 };
 
 struct KX_MPI2_TOOLBOX_SECURITY_REPLY {
-    U8 Tool;
-    U8 Reserved1;
-    U8 MsgLength;
-    U8 Function;
-    U16 Reserved2;
-    U8 Reserved3;
-    U8 MsgFlags;
-    U8 VP_ID;
-    U8 VF_ID;
-    U16 Reserved4;
-    U16 Reserved5;
-    U16 IOCStatus;
-    U32 IOCLogInfo;
+    KX_MPI2_REPLY_HEAD(Tool);
     U32 CsrLength;  // export: the CSR's length as the adapter made it
 };
 

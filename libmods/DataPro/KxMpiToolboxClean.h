@@ -22,33 +22,12 @@ constexpr U32 KX_MPI2_TOOLBOX_CLEAN_REPLY_SIZE = 20;
 #pragma pack(push, 1)
 
 struct KX_MPI2_TOOLBOX_CLEAN_REQUEST {
-    U8 Tool;
-    U8 Reserved1;
-    U8 ChainOffset;
-    U8 Function;
-    U16 Reserved2;
-    U8 Reserved3;
-    U8 MsgFlags;
-    U8 VP_ID;
-    U8 VF_ID;
-    U16 Reserved4;
+    KX_MPI2_REQUEST_HEAD(Tool);
     U32 Flags;
 };
 
 struct KX_MPI2_TOOLBOX_REPLY {
-    U8 Tool;
-    U8 Reserved1;
-    U8 MsgLength;
-    U8 Function;
-    U16 Reserved2;
-    U8 Reserved3;
-    U8 MsgFlags;
-    U8 VP_ID;
-    U8 VF_ID;
-    U16 Reserved4;
-    U16 Reserved5;
-    U16 IOCStatus;
-    U32 IOCLogInfo;
+    KX_MPI2_REPLY_HEAD(Tool);
 };
 
 #pragma pack(pop)

@@ -13,6 +13,7 @@
 #include "platform/hvk/HvkPlatform.h"
 #include "sim/hvk/HvkDiag.h"
 #include "sim/hvk/HvkEvents.h"
+#include "sim/hvk/HvkFwDownload.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -210,6 +211,8 @@ int nodeIoctl(int fd, unsigned long request, void* argument) {
         }
         case KX_DRV_IOCTL_HARD_RESET:
             if (resetAdapter(a))
+                s.unsaved = true;
+            if (fwDownloadOnReset(a))  // a downloaded firmware starts running
                 s.unsaved = true;
             diagOnReset(s, a);
             break;
@@ -456,6 +459,8 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
         }
         case KX_DRV_CB_HARD_RESET:
             if (hvksim::resetAdapter(a))
+                s.unsaved = true;
+            if (hvksim::fwDownloadOnReset(a))  // a downloaded firmware starts running
                 s.unsaved = true;
             hvksim::diagOnReset(s, a);
             break;

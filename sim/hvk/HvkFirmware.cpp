@@ -13,6 +13,7 @@
 #include "sim/hvk/HvkDiag.h"
 #include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkFlash.h"
+#include "sim/hvk/HvkFwDownload.h"
 #include "sim/hvk/HvkToolbox.h"
 #include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSim.h"
@@ -898,6 +899,9 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
                 tooShort(kSepMessageSize);
             else
                 answerSep(s, *adapter, m, fault, r);
+            break;
+        case KX_MPI2_FUNCTION_FW_DOWNLOAD:  // HvkFwDownload.cpp
+            answerFwDownload(s, *adapter, adapterPos, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);
             break;
         case KX_MPI2_FUNCTION_FW_UPLOAD:  // the flash regions (HvkFlash.cpp)
             answerFwUpload(*adapter, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "sim/hvk/HvkFwDownload.h"
 
 namespace hvksim {
 
@@ -40,6 +41,20 @@ void put32(uint8_t* p, uint32_t v) {
 }
 uint32_t get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// CRC-32 of a firmware component as its header carries it: reflected
+// 0xEDB88320, from 0, no final inversion, the 4 bytes at `skip` left out.
+uint32_t imageCrc32(const std::vector<uint8_t>& bytes, size_t skip) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i >= skip && i < skip + 4)
+            continue;
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
 }
 
 // A region: its size and the pieces written over its zeros.
@@ -74,7 +89,10 @@ uint32_t versionWord(const std::string& text) {
 // The raw bytes a scenario gives instead of the built region, when it does.
 bool rawRegion(const Json& holder, Region& r) {
     std::vector<uint8_t> raw;
-    if (!holder.contains("raw") || !imageBytes(holder["raw"], raw))
+    // `rawFile`: an image the firmware took by FW DOWNLOAD (HvkFwDownload.cpp).
+    const bool stored = holder.contains("rawFile") && holder["rawFile"].is_string() &&
+                        storedImageBytes(holder["rawFile"].get<std::string>(), raw);
+    if (!stored && (!holder.contains("raw") || !imageBytes(holder["raw"], raw)))
         return false;
     r.exists = true;
     r.size = raw.size();
@@ -127,19 +145,47 @@ Region firmwareRegion(const Json& adapter, const Json& fw) {
     const uint32_t package = versionWord(text(fw, "package", text(fw, "version", "00.00.00.00")));
     const uint16_t productId = static_cast<uint16_t>(num(member(adapter, "iocFacts"), "productId", 0x2221));
     if (text(fw, "format", "mpi2") == "component") {
-        std::vector<uint8_t> cbb(kComponentHeaderBytes, 0), app(kComponentHeaderBytes, 0);
+        // The common boot block fills the first 64 KiB: its header, the
+        // hardware settings the serial boot ROM loads at 1024 (the adapter's
+        // PCI ids), and its CRC-32 over all of it (Crc at 56 left out).
+        std::vector<uint8_t> cbb(kBootImageBytes, 0), app(kComponentHeaderBytes, 0);
         put32(&cbb[0], kComponentSignature);
         put32(&cbb[16], 0x20424243);  // "CBB "
         put32(&cbb[24], kBootImageBytes);  // FlashSize: where the application starts
         put32(&cbb[44], package);
         put32(&cbb[84], version);
+        const Json& pci = member(adapter, "pci");
+        constexpr uint32_t kHw = 1024, kHwBlock = 0x100, kHwHead = 40;
+        put16(&cbb[kHw], 0xA51C);
+        put32(&cbb[kHw + 4], kHwBlock);
+        put32(&cbb[kHw + 8], kHwHead + 12);
+        uint8_t* e = &cbb[kHw + kHwBlock + kHwHead];
+        put16(e, static_cast<uint32_t>(num(pci, "vendorId", 0x1F3C)));
+        put16(e + 2, static_cast<uint32_t>(num(pci, "deviceId", 0x00E6)));
+        put16(e + 4, 0);
+        put16(e + 6, static_cast<uint32_t>(num(pci, "subsystemVendorId", 0x1F3C)));
+        put16(e + 8, static_cast<uint32_t>(num(pci, "subsystemId", 0)));
+        put16(e + 10, 11);
+        put32(&cbb[56], imageCrc32(cbb, 56));
         put32(&app[0], kComponentSignature);
         put32(&app[16], 0x20505041);  // "APP "
         put32(&app[84], version);
+        put16(&app[62], flag(fw, "keyManagement", false) ? 1 : 0);  // ProductSpecificFlags
         put32(&app[124], kExtImagesAt);
+        // The chain: the supported devices (the adapter's device id, every
+        // revision), then NVDATA.
+        constexpr uint32_t kDevicesBytes = 0x100;
+        std::vector<uint8_t> devices(kDevicesBytes, 0);
+        devices[0] = 7;
+        put32(&devices[8], kDevicesBytes);
+        put32(&devices[12], kExtImagesAt + kDevicesBytes);
+        devices[64 + 2] = 1;
+        put16(&devices[64 + 8], static_cast<uint32_t>(num(pci, "deviceId", 0x00E6)));
+        devices[64 + 8 + 9] = 0xFF;  // HighPCIRev
         r.place(0, std::move(cbb));
         r.place(kBootImageBytes, std::move(app));
-        r.place(kBootImageBytes + kExtImagesAt, nvdataImage(adapter, fw));
+        r.place(kBootImageBytes + kExtImagesAt, std::move(devices));
+        r.place(kBootImageBytes + kExtImagesAt + kDevicesBytes, nvdataImage(adapter, fw));
         return r;
     }
     // MPI 2 firmware image headers: Signature, Signature0, FWVersion 20,
@@ -207,11 +253,50 @@ std::vector<uint8_t> bootRom(const Json& adapter, uint8_t codeType, uint32_t ver
             put16(&rom[0x1A], version & 0xFFFF);
             what = "@(#)ZUQ EFI BIOS";
             break;
-        default:  // FCode: the version lives in its what-string only
+        default:  // FCode: the version lives in its what-string, and in a string literal
             what = "@(#)ZUQ FCode Version " + fcodeText;
             break;
     }
     std::memcpy(&rom[0x60], what.data(), std::min<size_t>(what.size(), bytes - 0x61));
+    if (codeType == 1) {
+        const std::string literal = "ZUQ FCode " + fcodeText;
+        const size_t at = 0x60 + what.size() + 1;
+        if (literal.size() < 256 && at + 2 + literal.size() < bytes - 1) {
+            rom[at] = 0x12;
+            rom[at + 1] = static_cast<uint8_t>(literal.size());
+            std::memcpy(&rom[at + 2], literal.data(), literal.size());
+        }
+    }
+    uint8_t sum = 0;
+    for (size_t i = 0; i + 1 < rom.size(); ++i)
+        sum = static_cast<uint8_t>(sum + rom[i]);
+    rom.back() = static_cast<uint8_t>(0x100 - sum);
+    return rom;
+}
+
+// A vendor container ROM of 512 bytes for the x86 BIOS (`forKind` 1) or
+// the EFI BIOS (3): code type 0xFF, "ZUQL" at 4, its kind (2) at 52 and
+// what it serves in the upper nibble of 59; the PCI data structure at 0x40.
+std::vector<uint8_t> containerRom(const Json& adapter, uint8_t forKind, uint8_t index) {
+    std::vector<uint8_t> rom(512, static_cast<uint8_t>(0xC0 + index));
+    std::fill(rom.begin(), rom.begin() + 0x60, uint8_t(0));
+    rom[0] = 0x55;
+    rom[1] = 0xAA;
+    rom[2] = 1;
+    std::memcpy(&rom[4], "ZUQL", 4);
+    rom[52] = 2;
+    rom[59] = static_cast<uint8_t>(forKind << 4);
+    constexpr uint32_t kPcir = 0x40;
+    put16(&rom[0x18], kPcir);
+    const Json& pci = member(adapter, "pci");
+    uint8_t* s = &rom[kPcir];
+    std::memcpy(s, "PCIR", 4);
+    put16(s + 4, static_cast<uint32_t>(num(pci, "vendorId", 0x1F3C)));
+    put16(s + 6, static_cast<uint32_t>(num(pci, "deviceId", 0x00E6)));
+    put16(s + 10, 0x1C);
+    s[12] = 3;
+    put16(s + 16, 1);
+    s[20] = 0xFF;
     uint8_t sum = 0;
     for (size_t i = 0; i + 1 < rom.size(); ++i)
         sum = static_cast<uint8_t>(sum + rom[i]);
@@ -221,7 +306,9 @@ std::vector<uint8_t> bootRom(const Json& adapter, uint8_t codeType, uint32_t ver
 
 // The boot-ROM region: the x86, EFI and FCode images that `bootRom` names,
 // in that order, the last with the last-image indicator; with
-// `componentHeaders` each behind a 256-byte MPI 2.6 component header.
+// `componentHeaders` each behind a 256-byte MPI 2.6 component header; then
+// the vendor containers `containers` lists ("bios" or "efi"), each as
+// another ROM.
 Region bootRomRegion(const Json& adapter) {
     const Json& boot = member(member(adapter, "images"), "bootRom");
     Region r;
@@ -254,6 +341,23 @@ Region bootRomRegion(const Json& adapter) {
         }
         std::vector<uint8_t> rom =
             bootRom(adapter, k.codeType, k.codeType == 1 ? 0 : versionWord(v), v, i + 1 == present.size());
+        const uint64_t length = rom.size();
+        r.place(at, std::move(rom));
+        at += length;
+    }
+    const Json& containers = member(boot, "containers");
+    uint8_t index = 0;
+    for (const Json& c : containers.is_array() ? containers : Json::array()) {
+        if (!c.is_string() || (c != "bios" && c != "efi"))
+            continue;
+        if (headers) {
+            std::vector<uint8_t> h(kComponentHeaderBytes, 0);
+            put32(&h[0], kComponentSignature);
+            put32(&h[16], 0x534F4942);  // "BIOS"
+            r.place(at, std::move(h));
+            at += kComponentHeaderBytes;
+        }
+        std::vector<uint8_t> rom = containerRom(adapter, c == "bios" ? 1 : 3, index++);
         const uint64_t length = rom.size();
         r.place(at, std::move(rom));
         at += length;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/common/SesPages.h"
+#include "sim/hvk/HvkWriteBuffer.h"
 
 namespace hvksim {
 
@@ -528,6 +529,12 @@ bool sesAnswers(Json& adapter, uint16_t handle, uint8_t lun, const uint8_t* cdb,
                 uint32_t cdbLength, const uint8_t* dataOut, uint32_t dataOutLength, ScsiAnswer& a,
                 bool* changed) {
     *changed = false;
+    // Firmware download commands go to the device's download buffer, whatever
+    // the device (HvkWriteBuffer.cpp); a unit attention still due comes first.
+    const Json* due = targetAt(adapter, handle);
+    if (!(due && flag(member(*due, "ses"), "configurationChanged")) &&
+        firmwareAnswers(adapter, handle, lun, cdb, cdbLength, dataOut, dataOutLength, a, changed))
+        return true;
     auto targets = adapter.find("targets");
     if (targets == adapter.end() || cdbLength < 6 || lun != 0)
         return false;

@@ -14,7 +14,8 @@ namespace hvksim {
 // DIAGNOSTIC, READ BUFFER, MAINTENANCE OUT) or a unit attention is due;
 // false leaves the CDB to the target's other answers. `dataOut` holds the
 // bytes the host delivered. *changed is set when the processor's state
-// (kept in the target) changed.
+// (kept in the target) changed. Any target's firmware download commands are
+// answered here first (firmwareAnswers, HvkWriteBuffer.h).
 bool sesAnswers(Json& adapter, uint16_t handle, uint8_t lun, const uint8_t* cdb,
                 uint32_t cdbLength, const uint8_t* dataOut, uint32_t dataOutLength, ScsiAnswer& a,
                 bool* changed);

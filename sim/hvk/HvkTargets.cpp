@@ -9,6 +9,7 @@
 
 #include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSim.h"
+#include "sim/hvk/HvkWriteBuffer.h"
 
 namespace hvksim {
 
@@ -521,7 +522,10 @@ void checkTargets(const Json& adapter, const std::string& at) {
                                        "sed",        "sedLocked",      "inquiry",     "hidden",
                                        "hostTarget", "vendorId",       "subsystemVendorId",
                                        // the enclosure services processor (HvkSes.cpp)
-                                       "ses",        "psoc",           "timestamp"};
+                                       "ses",        "psoc",           "timestamp",
+                                       // firmware download (HvkWriteBuffer.cpp)
+                                       "refusedFirmwareModes", "firmwareBufferBytes",
+                                       "firmwareDownload"};
         for (auto m = t.begin(); m != t.end(); ++m) {
             if (!m.key().empty() && m.key()[0] == '_')
                 continue;
@@ -545,6 +549,7 @@ void checkTargets(const Json& adapter, const std::string& at) {
         if (luns < 1 || luns > 16384)
             throw ScenarioError(tw + ".luns: 1 to 16384");
         checkSesMembers(t, tw);
+        checkFirmwareMembers(t, tw);
     }
 }
 

@@ -8,6 +8,7 @@
 // configuration pages back to their defaults, in NVRAM, so that they take
 // effect at the next reset as any NVRAM write does.
 #include "sim/hvk/HvkToolbox.h"
+#include "sim/hvk/HvkPsoc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiSecurityToolbox.h"
 #include "libmods/DataPro/KxMpiToolboxClean.h"
+#include "libmods/DataPro/KxMpiToolboxIstwi.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfgExtPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSecurityPage0.h"
 
@@ -380,6 +382,10 @@ void describeToolbox(const MpiExchange& x, TranscriptLine& line, CallKey* key) {
     char tool[8];
     std::snprintf(tool, sizeof tool, "0x%02X", m[0]);
     line["tool"] = tool;
+    if (m[0] == KX_MPI2_TOOLBOX_ISTWI_TOOL) {  // the PSoC's bus (HvkPsoc.cpp)
+        describeIstwi(x, line, key);
+        return;
+    }
     if (m[0] == KX_MPI2_TOOLBOX_CLEAN_TOOL && x.messageSize >= KX_MPI2_TOOLBOX_CLEAN_REQUEST_SIZE) {
         char flags[12];
         std::snprintf(flags, sizeof flags, "0x%08X",
@@ -402,6 +408,10 @@ void answerToolbox(Session& s, Json& adapter, const MpiExchange& x,
                    const std::optional<FaultEffect>& fault, uint8_t* reply, uint32_t replyRoom,
                    uint32_t* replyLength, uint32_t* transferred) {
     *transferred = 0;
+    if (x.message[0] == KX_MPI2_TOOLBOX_ISTWI_TOOL) {  // the PSoC's bus (HvkPsoc.cpp)
+        answerIstwi(s, adapter, x, fault, reply, replyRoom, replyLength, transferred);
+        return;
+    }
     if (x.message[0] == KX_MPI2_TOOLBOX_CLEAN_TOOL) {
         answerClean(s, adapter, x, fault, reply, replyRoom, replyLength);
         return;

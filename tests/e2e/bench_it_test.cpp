@@ -183,13 +183,15 @@ TEST(BenchItHost, ReplaySendsThePlatformCallsOfTheRunWithTheSameAnswers) {
 
     // The adapter's requests, in order and answered alike; the host's files
     // and programs are not replayed, nor the event enable, which sets the
-    // driver's logging mask (the first run on a settled host sends it).
+    // driver's logging mask (the first run on a settled host sends it), nor
+    // the toolbox requests, which reserve and release the PSoC's bus.
     auto platformCalls = [](const std::string& dir, std::vector<std::string>* keys, std::vector<json>* answers,
                             size_t* hostCalls) {
         for (const json& l : readLines(dir + "/hvk-transcript.jsonl")) {
             const std::string kind = l["kind"];
             if (kind == "fs" || kind == "proc" || kind == "uname" ||
-                (kind == "invoke" && l.value("callback", 0) == 20)) {
+                (kind == "invoke" && l.value("callback", 0) == 20) ||
+                (kind == "mpi" && l.value("function", "") == "0x17")) {
                 ++*hostCalls;
             } else if (kind == "mpi" || kind == "invoke" || kind == "mgmtInit") {
                 keys->push_back(requestKey(l));

@@ -111,7 +111,7 @@ TEST(HbaErase, PerconfpageTakesEffectAtTheNextReset) {
     // One clean of the pages but the manufacturing ones.
     std::vector<json> cleans;
     for (const json& line : host.transcript())
-        if (line.value("function", "") == "0x17")
+        if (line.value("function", "") == "0x17" && line.value("tool", "") == "0x00")
             cleans.push_back(line);
     ASSERT_EQ(cleans.size(), 1u);
     EXPECT_EQ(cleans[0]["cleanFlags"], "0x20000000");

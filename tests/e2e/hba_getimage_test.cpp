@@ -44,8 +44,24 @@ std::string regionsHost() {
                 if (adapter.value("minor", -1) == 0) {
                     adapter["images"]["backup"] = {{"raw", kBackupHex}};
                     adapter["images"]["mpb"] = {{"raw", kMpbHex}};
+                    // The MPI 2 layout of the firmware region the checks below read.
+                    adapter["images"]["firmware"]["format"] = "mpi2";
                 }
     const std::string path = e2e::makeTempDir() + "/regions-host.json";
+    std::ofstream(path) << patch.dump(1);
+    return path;
+}
+
+// The built-in IT host without its backup firmware.
+std::string noBackupHost() {
+    std::ifstream in(e2e::hvkFixture("default-host"));
+    json patch = json::parse(in);
+    for (json& op : patch)
+        if (op.value("path", "") == "/hvk")
+            for (json& adapter : op["value"]["adapters"])
+                if (adapter.value("minor", -1) == 0)
+                    adapter["images"].erase("backup");
+    const std::string path = e2e::makeTempDir() + "/no-backup-host.json";
     std::ofstream(path) << patch.dump(1);
     return path;
 }
@@ -195,7 +211,7 @@ TEST(HbaGetImage, AFailedUploadLeavesAnExistingFileAsItWas) {
         const char* region;
         const char* description;
     };
-    const std::string noBackup = e2e::hvkFixture("default-host");
+    const std::string noBackup = noBackupHost();
     const std::string readRefused = R"([{"kind":"mpi","function":"0x12","call":)" +
                                     std::to_string(firstRegionRead("firmware", 0x00)) +
                                     R"(,"iocStatus":"0x0022"}])";

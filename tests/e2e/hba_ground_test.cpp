@@ -166,7 +166,6 @@ TEST(HbaGround, AFailedResetIsAFailureWithoutRows) {
 
 TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
     const std::vector<std::vector<std::string>> notBuilt = {
-        {"/c2", "download", "file=fw.bin", "J"},
         {"/c2/e0/s0", "set", "bootdrive=on", "J"},
     };
     for (const std::vector<std::string>& args : notBuilt) {

@@ -53,13 +53,14 @@ struct Host {
                 return a["pages"]["15/0x1F/0"]["instances"][address].value("nvram", "");
         return "";
     }
-    // The TOOLBOX requests of the transcript, by their operation.
+    // The security TOOLBOX requests of the transcript, by their operation
+    // (the controller information also reads the PSoC over its own tool).
     std::vector<int> toolOperations() const {
         std::vector<int> ops;
         std::ifstream in(simDir + "/hvk-transcript.jsonl");
         for (std::string line; std::getline(in, line);) {
             const json l = json::parse(line, nullptr, false);
-            if (l.is_object() && l.value("function", "") == "0x17")
+            if (l.is_object() && l.value("function", "") == "0x17" && l.value("tool", "") == "0x09")
                 ops.push_back(l.value("toolOperation", -1));
         }
         return ops;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "libmods/DataPro/KxMpiFwDownload.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMpiImage.h"
 
 namespace mpibuild {
@@ -321,6 +322,185 @@ FlashImage sampleFlash(bool isSigned) {
     image.roms = standardRoms();
     image.biosComponentHeader = isSigned;
     return image;
+}
+
+// ---- IT adapter flash images -------------------------------------------------------------------
+
+namespace {
+
+U32 crc32NoInversion(const U8* data, size_t n, U32 crc = 0) {
+    static U32 table[256];
+    static bool made = false;
+    if (!made) {
+        for (U32 i = 0; i < 256; ++i) {
+            U32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        made = true;
+    }
+    for (size_t i = 0; i < n; ++i)
+        crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFF];
+    return crc;
+}
+
+// The extended images from `chainBase` + kItFirstExtAt: supported devices,
+// then each NVDATA; offsets counted from chainBase.
+void itExtChain(std::vector<U8>& b, size_t chainBase, const ItFirmware& f) {
+    struct Link {
+        U8 type;
+        U32 size;
+    };
+    std::vector<Link> links;
+    if (f.withDevices)
+        links.push_back({KX_MPI2_EXT_IMAGE_TYPE_SUPPORTED_DEVICES,
+                          U32(64 + 8 + 16 * std::max<size_t>(f.devices.size(), 1))});
+    for (size_t i = 0; i < f.nvdata.size(); ++i)
+        links.push_back({MPI2_EXT_IMAGE_TYPE_NVDATA, 0x100});
+    U32 rel = kItFirstExtAt;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const size_t at = chainBase + rel;
+        const U32 nextRel = i + 1 < links.size() ? rel + ((links[i].size + 63) & ~63u) : 0;
+        extHeader(b, at, links[i].type, links[i].size, f.loopingChain && i + 1 == links.size() ? rel : nextRel);
+        if (links[i].type == KX_MPI2_EXT_IMAGE_TYPE_SUPPORTED_DEVICES) {
+            b[at + 64 + 2] = f.deviceCount ? *f.deviceCount : U8(f.devices.size());
+            for (size_t d = 0; d < f.devices.size(); ++d) {
+                const size_t e = at + 64 + 8 + 16 * d;
+                put16(b, e, f.devices[d].deviceId);
+                b[e + 8] = f.devices[d].lowRev;
+                b[e + 9] = f.devices[d].highRev;
+            }
+        } else {
+            const ItNvdata& n = f.nvdata[i - (f.withDevices ? 1 : 0)];
+            put32(b, at + MPI2_NVDATA_VERSION_AT, n.version);
+            const U16 units = n.identityUnits ? *n.identityUnits : 4;  // the identity at 80
+            put16(b, at + KX_NVDATA_IDENTITY_UNITS_AT, units);
+            const size_t id = at + KX_NVDATA_IDENTITY_BASE + 4u * units;
+            if (id + sizeof(KX_NVDATA_PRODUCT_IDENTITY) <= at + 0x100) {
+                put16(b, id + 40, n.vendor);
+                put16(b, id + 42, n.device);
+                put16(b, id + 44, n.subVendor);
+                put16(b, id + 46, n.subDevice);
+                b[id + 48] = n.chipRevision;
+                b[id + 50] = n.highestRevision;
+            }
+        }
+        rel = nextRel ? nextRel : rel;
+    }
+    if (f.firstExt) {
+        const size_t nextAt = f.component ? chainBase + offsetof(MPI26_COMPONENT_IMAGE_HEADER, NextImageHeaderOffset)
+                                          : chainBase + offsetof(MPI2_FW_IMAGE_HEADER, NextImageHeaderOffset);
+        put32(b, nextAt, *f.firstExt);
+    }
+}
+
+void itHwSettings(std::vector<U8>& b, const ItHwSettings& hw) {
+    if (!hw.present)
+        return;
+    put16(b, KX_HW_SETTINGS_AT, hw.signature);
+    put32(b, KX_HW_SETTINGS_AT + 4, hw.offset);
+    const U32 length = hw.length ? *hw.length : KX_HW_SETTINGS_HEAD + 12;
+    put32(b, KX_HW_SETTINGS_AT + 8, length);
+    const size_t block = size_t(KX_HW_SETTINGS_AT) + hw.offset;
+    if (block + KX_HW_SETTINGS_HEAD + 12 > b.size())
+        return;
+    const size_t e = block + KX_HW_SETTINGS_HEAD;
+    put16(b, e, hw.vendor);
+    put16(b, e + 2, hw.device);
+    put16(b, e + 4, KX_HW_ELEMENT_IDS);
+    put16(b, e + 6, hw.subVendor);
+    put16(b, e + 8, hw.subDevice);
+    put16(b, e + 10, KX_HW_ELEMENT_SUBSYSTEM);
+}
+
+}  // namespace
+
+std::vector<U8> itFirmware(const ItFirmware& f) {
+    std::vector<U8> b(std::max<U32>(f.size, kItBootBlockBytes + kItFirstExtAt + 0x1000), 0);
+    itHwSettings(b, f.hw);
+    if (f.component) {
+        MPI26_COMPONENT_IMAGE_HEADER cbb{};
+        cbb.Signature0 = MPI26_COMPONENT_SIGNATURE0;
+        cbb.Signature1 = f.cbbName ? *f.cbbName : MPI26_COMPONENT_NAME_CBB;
+        cbb.FlashSize = f.flashSize ? *f.flashSize : kItBootBlockBytes;
+        cbb.ApplicationSpecific = f.package.word();
+        cbb.FWVersion = f.firmware.word();
+        std::memcpy(b.data(), &cbb, sizeof cbb);
+        MPI26_COMPONENT_IMAGE_HEADER app{};
+        app.Signature0 = MPI26_COMPONENT_SIGNATURE0;
+        app.Signature1 = MPI26_COMPONENT_NAME_APP;
+        app.FWVersion = f.firmware.word();
+        app.NextImageHeaderOffset = kItFirstExtAt;
+        std::memcpy(b.data() + kItBootBlockBytes, &app, sizeof app);
+        put16(b, kItBootBlockBytes + 62, f.appFlags);
+        itExtChain(b, kItBootBlockBytes, f);
+        const U32 flashSize = std::min<U32>(cbb.FlashSize, U32(b.size()));
+        U32 crc = crc32NoInversion(b.data(), 56);
+        if (flashSize > 60)
+            crc = crc32NoInversion(b.data() + 60, flashSize - 60, crc);
+        put32(b, 56, f.crc ? *f.crc : crc);
+        return b;
+    }
+    // Older: the boot block's MPI 2 header, the firmware header behind it.
+    put32(b, 0, MPI2_FW_HEADER_SIGNATURE);
+    put32(b, 4, f.word4 ? *f.word4 : MPI26_FW_HEADER_SIGNATURE0);
+    const U32 header = f.headerOffset ? *f.headerOffset : kItBootBlockBytes;
+    put32(b, 44, header);
+    MPI2_FW_IMAGE_HEADER h{};
+    h.Signature = MPI2_FW_HEADER_SIGNATURE;
+    h.Signature0 = f.signature0 ? *f.signature0 : 0x5AEAA501;
+    h.Signature1 = MPI26_FW_HEADER_SIGNATURE1;
+    h.Signature2 = MPI26_FW_HEADER_SIGNATURE2;
+    h.FWVersion = f.firmware.word();
+    h.NVDATAVersion = f.nvdata.empty() ? 0 : f.nvdata[0].version;
+    h.PackageVersion = f.package.word();
+    h.ProductID = f.productId;
+    h.ImageSize = U32(b.size()) - kItBootBlockBytes;
+    h.NextImageHeaderOffset = kItFirstExtAt;
+    std::memcpy(b.data() + kItBootBlockBytes, &h, sizeof h);
+    itExtChain(b, kItBootBlockBytes, f);
+    // The last word makes the words add up to 0 (or to 1 when it must not).
+    U32 sum = 0;
+    for (size_t i = 0; i + 4 < b.size(); i += 4) {
+        U32 w;
+        std::memcpy(&w, &b[i], 4);
+        sum += w;
+    }
+    put32(b, b.size() - 4, U32(0) - sum + (f.badChecksum ? 1 : 0));
+    return b;
+}
+
+std::vector<U8> fmpPackage(const FmpPackage& p) {
+    const size_t head = KX_FMP_ENTRIES_AT + 16 * p.entries.size();
+    size_t total = head + 4;  // the balancing byte's word after the entries
+    for (const FmpEntry& e : p.entries)
+        total += e.bytes.size();
+    std::vector<U8> b(total, 0);
+    put32(b, 0, PACKAGE_HEADER_SIGNATURE);
+    put32(b, 4, PACKAGE_HEADER_SIGNATURE0);
+    b[8] = p.packageType;
+    b[9] = p.headerVersion;
+    put16(b, KX_FMP_PCI_VENDOR_AT, p.vendor);
+    put16(b, KX_FMP_PCI_DEVICE_AT, p.device);
+    put16(b, KX_FMP_PCI_SUBVENDOR_AT, p.subVendor);
+    put16(b, KX_FMP_PCI_SUBSYSTEM_AT, p.subDevice);
+    b[52] = p.count ? *p.count : U8(p.entries.size());
+    size_t at = head + 4;
+    for (size_t i = 0; i < p.entries.size(); ++i) {
+        const FmpEntry& e = p.entries[i];
+        const size_t entry = KX_FMP_ENTRIES_AT + 16 * i;
+        b[entry] = e.type;
+        put32(b, entry + 4, e.offset ? *e.offset : U32(at));
+        put32(b, entry + 8, e.size ? *e.size : U32(e.bytes.size()));
+        std::memcpy(b.data() + at, e.bytes.data(), e.bytes.size());
+        at += e.bytes.size();
+    }
+    U8 sum = 0;
+    for (U8 v : b)
+        sum = U8(sum + v);
+    b[head] = U8(0x100 - sum + (p.badSum ? 1 : 0));
+    return b;
 }
 
 }  // namespace mpibuild

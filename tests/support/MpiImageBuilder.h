@@ -112,4 +112,76 @@ FirmwareImage sampleFirmware(bool withNvdata);
 SignedImage sampleSigned();
 FlashImage sampleFlash(bool isSigned);
 
+// ---- IT adapter flash images -------------------------------------------------------------------
+// What the HBA library's flash command takes: component images (a "CBB "
+// boot block whose FlashSize leads to the "APP " application, which chains
+// the extended images) and older MPI 2 images (a boot block whose word 44
+// names the firmware header, which chains them), each with a hardware-
+// settings block at 1024, a supported-devices list and NVDATA images with
+// their product identity; and FMP packages bundling several images. Every
+// field a check reads can be given wrong.
+
+struct ItSupportedDevice {
+    U16 deviceId = 0x00E6;
+    U8 lowRev = 0, highRev = 0xFF;
+};
+
+struct ItNvdata {
+    U32 version = 0x0A000200;  // upper 16 bits: major, minor
+    U16 vendor = 0x1F3C, device = 0x00E6, subVendor = 0x1F3C, subDevice = 0x4110;
+    U8 chipRevision = 0xFF;     // 0xFF: none
+    U8 highestRevision = 0xFF;  // 0: only chipRevision fits
+    std::optional<U16> identityUnits;  // damage: the identity's offset word at 92
+};
+
+struct ItHwSettings {
+    bool present = true;
+    U16 signature = 0xA51C;
+    U32 offset = 0x100;  // PceHwSettingsOffset, from 1024
+    std::optional<U32> length;  // default 40 + 6 per element
+    U16 vendor = 0x1F3C, device = 0x00E6, subVendor = 0x1F3C, subDevice = 0x4110;
+};
+
+struct ItFirmware {
+    bool component = true;  // false: an older MPI 2 image
+    Version firmware{24, 0, 1, 0};
+    Version package{24, 0, 1, 0};
+    std::vector<ItSupportedDevice> devices{ItSupportedDevice{}};
+    bool withDevices = true;
+    std::vector<ItNvdata> nvdata{ItNvdata{}};
+    ItHwSettings hw;
+    U16 productId = 0x2221;
+    U16 appFlags = 1;  // ProductSpecificFlags: bit 0 key management supported
+    U32 size = 0x8000;
+    // Damage (component): the boot block's name, FlashSize, Crc; (older):
+    // word 4, the firmware header's offset and Signature0, a word sum not 0.
+    std::optional<U32> cbbName, flashSize, crc, word4, headerOffset, signature0;
+    bool badChecksum = false;
+    // Damage of the chain: the first extended image's offset, a count of
+    // supported devices, a chain that points back at itself.
+    std::optional<U32> firstExt;
+    std::optional<U8> deviceCount;
+    bool loopingChain = false;
+};
+// Where the pieces lie.
+constexpr U32 kItBootBlockBytes = 0x2000;  // the CBB / older boot block
+constexpr U32 kItFirstExtAt = 0x1000;      // from the APP / firmware header
+std::vector<U8> itFirmware(const ItFirmware& image);
+
+struct FmpEntry {
+    U8 type = 1;  // package image type 0-6
+    std::vector<U8> bytes;
+    std::optional<U32> offset, size;  // damage
+};
+struct FmpPackage {
+    U8 packageType = 1, headerVersion = 1;
+    U16 vendor = 0x1F3C, device = 0x00E6, subVendor = 0x1F3C, subDevice = 0x4110;
+    std::vector<FmpEntry> entries;
+    std::optional<U8> count;  // damage: NumOfImages
+    bool badSum = false;
+};
+// The package: the header, the entries, each image after them; a byte
+// that makes the whole package sum to 0 (unless badSum).
+std::vector<U8> fmpPackage(const FmpPackage& package);
+
 }  // namespace mpibuild

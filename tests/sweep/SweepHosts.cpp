@@ -5,6 +5,9 @@
 #include <iterator>
 
 #include "tests/support/FwImageBuilder.h"
+#include "tests/support/MpiImageBuilder.h"
+#include "tests/support/PsocImageBuilder.h"
+#include "tests/support/RomImageBuilder.h"
 #include "tests/support/TestFwImage.h"
 #include "tests/sweep/SweepRun.h"
 
@@ -62,6 +65,24 @@ bool makeFile(const std::string& maker, std::string& bytes) {
     }
     if (maker == "drive-image") {
         bytes = testfw::image("D100");
+        return true;
+    }
+    // The IT adapter's images: firmware newer than the built-in host's, an
+    // x86 boot ROM for its device, and a dual-application PSoC image.
+    if (maker == "it-firmware") {
+        mpibuild::ItFirmware fw;
+        fw.firmware = {25, 0, 0, 0};
+        fw.package = {25, 0, 0, 0};
+        bytes = fwimage::asText(mpibuild::itFirmware(fw));
+        return true;
+    }
+    if (maker == "it-bios") {
+        bytes = fwimage::asText(rombuild::rom(rombuild::x86Rom()));
+        return true;
+    }
+    if (maker == "psoc-image") {
+        const std::vector<uint8_t> image = psocbuild::defaultDualImage();
+        bytes.assign(image.begin(), image.end());
         return true;
     }
     if (maker.size() > 1 && maker[0] == '@')

@@ -269,11 +269,13 @@ U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 e
     return rval;
 }
 
-U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page) {
+U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page, U32 length) {
     constexpr U8 kSasIoUnit = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
-    constexpr U32 kPageSize = 32;
+    constexpr U32 kHeadBytes = 20;
     if (page == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
+    if (length < kHeadBytes)
+        return QJ_STATUS_INVALID_DATA_SIZE;
     QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Entry ReportDeviceMissingDelay 0x%x IODeviceMissingDelay 0x%x",
            page[18], page[19]);
     QJ_IR_CMD_PARAM_T rec;
@@ -285,17 +287,22 @@ U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page) {
     U32 rval = GetConfigPageSize(ch, &rec);
     if (rval == 0) {
         U8 attribute = rec.request.config.Header.PageType & KX_MPI2_CONFIG_PAGEATTR_MASK;
-        if (attribute == KX_MPI2_CONFIG_PAGEATTR_CHANGEABLE || attribute == KX_MPI2_CONFIG_PAGEATTR_PERSISTENT) {
-            std::memcpy(page + 4, &rec.request.config.ExtPageLength, sizeof(U16));
-            page[6] = kSasIoUnit;
-            rec.pData = page;
-            rec.dataLen = kPageSize;
-            rec.direction = 1;
-            rval = WriteConfigPage(ch, &rec, KX_MPI2_CONFIG_ACTION_WRITE_CURRENT);
-        } else {
+        // The adapter takes the page whole, every phy's entry with it: a
+        // write of its first entry alone would leave the others to chance.
+        const U32 pageBytes = U32(rec.request.config.ExtPageLength) * KX_MPI2_PAGE_WORD;
+        if (attribute != KX_MPI2_CONFIG_PAGEATTR_CHANGEABLE && attribute != KX_MPI2_CONFIG_PAGEATTR_PERSISTENT) {
             // The adapter keeps the page read-only: refused as the adapter
             // would refuse the write itself.
             rval = QJ_IOC_STATUS_BASE | KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION;
+        } else if (pageBytes == 0 || pageBytes > length) {
+            rval = QJ_STATUS_INVALID_DATA_SIZE;
+        } else {
+            std::memcpy(page + 4, &rec.request.config.ExtPageLength, sizeof(U16));
+            page[6] = kSasIoUnit;
+            rec.pData = page;
+            rec.dataLen = pageBytes;
+            rec.direction = 1;
+            rval = WriteConfigPage(ch, &rec, KX_MPI2_CONFIG_ACTION_WRITE_CURRENT);
         }
     }
     QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Exit rval: 0x%X", rval);

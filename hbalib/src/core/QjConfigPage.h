@@ -63,10 +63,12 @@ U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
 U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType,
                U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength = nullptr);
 
-// Writes SAS IO unit page 1 (32 bytes at page) when the adapter lets it be
-// changed: 0, the header's status, 0x4020 for a read-only page (nothing is
-// written), or the write's status.
-U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page);
+// Writes SAS IO unit page 1 when the adapter lets it be changed: the whole
+// page, as long as its header says (one entry per phy), from the caller's
+// `length` bytes at page. 0, the header's status, 0x4020 for a read-only
+// page, 0x800C when the caller holds less than the whole page (nothing is
+// written either way), or the write's status.
+U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page, U32 length);
 
 // IOC FACTS and PORT FACTS (port 0): 0 with the reply copied out, a
 // transport status, 0x8017 when the reply was left untouched, or

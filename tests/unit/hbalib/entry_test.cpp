@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hbalib/src/common/source/ItFlash.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/core/QjContext.h"
 #include "libmods/DataPro/QjLibRecords.h"

@@ -118,12 +118,14 @@ std::vector<WalkCase> walkCases() {
         {"structureRevision2", {{"raw", region({oldX86.b})}}, 0x01020304, 0, 0, 3},
         // Broken structures are walked past in 512-byte steps to the next ROM.
         {"noPcirSignature", {{"raw", region({noPcir.b, efiLast.b})}}, 0, 0x14000100, 0, 5},
+        // A ROM that claims no length ends the walk: what follows is not
+        // looked at.
         {"zeroImageLength",
          {{"raw", region({zeroLength.b, efiLast.b})}},
          0x05050000,
-         0x14000100,
          0,
-         4},
+         0,
+         2},
         {"pcirPastRegion", {{"raw", region({farPcir.b, efiLast.b})}}, 0, 0x14000100, 0, 4},
         {"fcodeLongerThanWindow", {{"raw", region({bigFcode.b})}}, 0, 0, 0, 2},
         {"fcodeLastGroupInParens", {{"raw", region({fcodeParen.b})}}, 0, 0, 0x04051000, 2},

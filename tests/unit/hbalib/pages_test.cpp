@@ -352,7 +352,8 @@ TEST_F(Pages, SasIoUnitPage1IsWrittenOnlyWhereTheAdapterLetsIt) {
         page[18] = 0x21;
         page[19] = 0x12;
         size_t mark = hvksim::transcript().size();
-        U32 rc = qjcore::SetIOUnitPage1(channel().ch, ctrlId, page.data());
+        U32 rc = qjcore::SetIOUnitPage1(channel().ch, ctrlId, page.data(),
+                                        static_cast<U32>(page.size()));
         std::vector<U8> back;
         ASSERT_EQ(read(ctrlId, 15, 1, 0x10, 32, 1, &back), 0u);
         if (ctrlId == kCtrl0) {
@@ -365,6 +366,35 @@ TEST_F(Pages, SasIoUnitPage1IsWrittenOnlyWhereTheAdapterLetsIt) {
                 EXPECT_NE(a, 2) << "a read-only page is not written";
         }
     }
+}
+
+// A page of 16 phys goes back whole, every phy's entry as the caller holds
+// it; a caller holding less than the page writes nothing.
+TEST_F(Pages, SasIoUnitPage1IsWrittenWhole) {
+    Json adapter = itAdapter(0);
+    adapter["pages"]["15/0x10/1"] = {{"attribute", "changeable"},
+                                     {"current", hex(pageBytes(20 + 16 * 12, 3))}};
+    start(host(Json::array({adapter})));
+    ASSERT_EQ(channel().discover(), 0u);
+    std::vector<U8> page;
+    ASSERT_EQ(read(kCtrl0, 15, 1, 0x10, 32, 1, &page), 0u);
+    ASSERT_EQ(page.size(), 212u);
+    page[18] = 0x3C;
+    page[211] = 0x5A;  // the last phy's entry
+    EXPECT_EQ(qjcore::SetIOUnitPage1(channel().ch, kCtrl0, page.data(),
+                                     static_cast<U32>(page.size())),
+              0u);
+    std::vector<U8> back;
+    ASSERT_EQ(read(kCtrl0, 15, 1, 0x10, 32, 1, &back), 0u);
+    EXPECT_EQ(back, page);
+
+    page[18] = 0x11;
+    const size_t mark = hvksim::transcript().size();
+    EXPECT_EQ(qjcore::SetIOUnitPage1(channel().ch, kCtrl0, page.data(), 32), 0x800Cu);
+    for (int a : actions(mark))
+        EXPECT_NE(a, 2);
+    ASSERT_EQ(read(kCtrl0, 15, 1, 0x10, 32, 1, &back), 0u);
+    EXPECT_EQ(back[18], 0x3C);
 }
 
 }  // namespace

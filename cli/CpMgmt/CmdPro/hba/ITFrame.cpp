@@ -21,7 +21,7 @@ constexpr unsigned char kAny = 0;
 // that serves IT controllers only tells them apart inside `process`.
 const ItProcessorRow kRows[] = {
     {"ShowSystemCp", {TOKEN_CPID_SYSTEM_SHOW}, 1, {0}, 1, 1, false},
-    {"ITCtFlshCp", {TOKEN_CPID_CTRL_FWFLASH}, 1, {15, 16}, 2, 2, false},
+    {"ITCtFlshCp", {TOKEN_CPID_CTRL_FWFLASH}, 1, {15, 16}, 2, 2, true},
     {"ITSwCtPrCp", {TOKEN_CPID_CTRL_INFO}, 1, {15, 16}, 2, 3, true},
     {"ITSwCtAlCp", {TOKEN_CPID_CTRL_SWALL}, 1, {15, 16}, 2, 4, true},
     {"ITStopDrCp", {TOKEN_CPID_STOP_DRV_OPERATION}, 1, {15, 16}, 2, 5, true},
@@ -35,7 +35,7 @@ const ItProcessorRow kRows[] = {
      8,
      true},
     {"ITStBootDevCp", {TOKEN_CPID_SET_DRV_STATE}, 1, {15, 16}, 2, 9, false},
-    {"ITDrEnFwCp", {TOKEN_CPID_PD_FW_DOWNLOAD}, 1, {15, 16}, 2, 10, false},
+    {"ITDrEnFwCp", {TOKEN_CPID_PD_FW_DOWNLOAD}, 1, {15, 16}, 2, 10, true},
     {"HelpCp", {TOKEN_CPID_HELP}, 1, {0}, kAny, 11, true},
     {"ITCtPhyCp", {TOKEN_CPID_CTRL_PHYINFO}, 1, {15, 16}, 2, 12, true},
     {"ITGetImageCp", {TOKEN_CPID_GET_IMAGE}, 1, {15, 16}, 2, 13, true},

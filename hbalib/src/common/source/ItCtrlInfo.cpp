@@ -14,6 +14,7 @@
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPages.h"
+#include "hbalib/src/common/source/ItPsoc.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -235,16 +236,28 @@ U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* pso
     return 0;
 }
 
-// Step of the record with the PSoC: the component from the digits read
-// once. The reads themselves come with the PSoC access over the adapter;
-// until then an adapter has no digits to show.
-void fillPsoc(QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool psocAllowed) {
+// Step of the record with the PSoC: the component from the digits, read
+// from the PSoC once per controller and then reused.
+void fillPsoc(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool psocAllowed) {
     const char* fn = "GetCtrlInfoFunc";
     if (!ctrl->psocRead) {
         const bool versionChip = ctrl->pciDeviceId == 0xAC || ctrl->pciDeviceId == 0xAF || ctrl->pciDeviceId == 0xD1;
-        if (!versionChip && !(ctrl->iocFacts.MsgVersion == 0x0206 && psocAllowed))
+        U8 digits[sizeof ctrl->psocDigits] = {};
+        U32 rval = 0;
+        if (versionChip) {
+            rval = psocReadVersion(ctrlId, digits);
+        } else if (ctrl->iocFacts.MsgVersion == 0x0206 && psocAllowed) {
+            rval = psocGetPartNo(ctrlId, digits);
+        } else {
             DebugLog(2, "%s: PSOC reading part number is not supported", fn);
-        return;
+            return;
+        }
+        if (rval != 0) {
+            DebugLog(8, "%s: Reading PSOC version failed 0x%x", fn, rval);
+            return;
+        }
+        std::memcpy(ctrl->psocDigits, digits, sizeof digits);
+        ctrl->psocRead = true;
     }
     if (!roomForComponent(info))
         return;
@@ -496,7 +509,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     rval = fillImageComponents(ctrlId, ctrl, info, &psocAllowed);
     if (rval != 0)
         return rval;
-    fillPsoc(ctrl, info, psocAllowed);
+    fillPsoc(ctrlId, ctrl, info, psocAllowed);
 
     // IO unit page 7: the link speed and the two temperature sensors.
     info->temperatureROC = 0xFF;

@@ -326,9 +326,11 @@ U32 GetAllBiosVersions(U32 ctrlId, QJ_BIOS_VERSION_T* versions) {
                             break;
                     }
                     last = (s[kPcirIndicator] & kLastImage) != 0;
-                    // A ROM that claims no length is walked past like a
-                    // position without one, or the walk would stand still.
-                    if (romLength != 0)
+                    // A ROM that claims no length ends the walk: nothing
+                    // behind it can be told apart from its own bytes.
+                    if (romLength == 0)
+                        last = true;
+                    else
                         step = romLength;
                 }
             }
@@ -417,14 +419,20 @@ U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found
         const U32 imageSize = GetField<U32>(ext, 8);
         bool fits = ext[0] == type;
         if (fits && type == QJ_EXT_IMAGE_TYPE_NVDATA) {
-            const U64 identity = U64(GetField<U16>(ext, 92)) * 4 + 64;
-            if (!holds(at, 94) || !holds(at + identity, 52)) {
+            // The identity's offset word first, then the identity, each
+            // inside the image before it is read.
+            const U64 identity = holds(at, 94) ? U64(GetField<U16>(ext, 92)) * 4 + 64 : 0;
+            if (identity == 0 || !holds(at + identity, 52)) {
                 fits = false;
             } else {
                 const U8 forRevision = ext[identity + 48], highest = ext[identity + 50];
                 fits = highest != 0 ? highest >= chipRevision : forRevision != 0xFF && forRevision == chipRevision;
             }
         }
+        // An image found must lie whole inside the file: its readers take
+        // ImageSize bytes from its header on.
+        if (fits && (imageSize < kExtHeader || !holds(at, imageSize)))
+            return QJ_STATUS_IMAGE_NEXT_HEADER_MISMATCH;
         if (fits) {
             *found = U32(at);
             if (size != nullptr)

@@ -376,23 +376,6 @@ U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
     return GetDriverVersionInfo(p->ctrlId, static_cast<KX_DRV_DRIVER_VERSION*>(p->pData));
 }
 
-U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "DecideFlashCommand";
-    for (int i = 0; i < 4; ++i)
-        DebugLog(2, "%s: CommandParam cmdParam_1b[%d] received:0x%x", fn, i, p->cmdParam_1b[i]);
-    switch (p->cmdParam_1b[0]) {
-    case QJ_FLASH_TYPE_FW:
-    case QJ_FLASH_TYPE_BIOS:
-    case QJ_FLASH_TYPE_FCODE:
-    case QJ_FLASH_TYPE_EFI_BIOS:
-    case QJ_FLASH_TYPE_CPLD:
-        // The controller firmware flash arrives with the image handling.
-        return QJ_STATUS_INVALID_CMD;
-    default:
-        return 0;
-    }
-}
-
 // ---- initialisation and discovery ------------------------------------------------------------
 
 U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {

@@ -27,7 +27,6 @@ U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p);
 U32 GetPDList(QJ_LIB_CMD_PARAM_T* p);
 U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p);
 U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p);
-U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p);
 
 // The caller's record of a handler that checks its size first, then its
 // pointer: 0x800C below `size`, 0x800B without a buffer, else 0.

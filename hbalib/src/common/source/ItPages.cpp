@@ -198,6 +198,8 @@ U32 GetSecurityPage0(U32 ctrlId, U8 slotGroup, U8 slot, U8** page) {
                        4264, page, nullptr, KX_MPI2_CONFIG_ACTION_READ_NVRAM);
 }
 
-U32 SetIOUnitPage1(U32 ctrlId, U8* page) { return qjcore::SetIOUnitPage1(ItChannel(), ctrlId, page); }
+U32 SetIOUnitPage1(U32 ctrlId, U8* page, U32 length) {
+    return qjcore::SetIOUnitPage1(ItChannel(), ctrlId, page, length);
+}
 
 }  // namespace qjit

@@ -55,10 +55,11 @@ U32 GetIOCExtMfgPage49(U32 ctrlId, U8** page);
 // Security page 0 of one certificate slot, as stored (NVRAM).
 U32 GetSecurityPage0(U32 ctrlId, U8 slotGroup, U8 slot, U8** page);
 
-// Writes SAS IO unit page 1 (32 bytes at page) when the adapter lets it be
-// changed: 0, the header's status, 0x4020 for a read-only page, or the
-// write's status.
-U32 SetIOUnitPage1(U32 ctrlId, U8* page);
+// Writes SAS IO unit page 1, the whole page from the caller's `length`
+// bytes, when the adapter lets it be changed: 0, the header's status, 0x4020
+// for a read-only page, 0x800C when the caller holds less than the page, or
+// the write's status.
+U32 SetIOUnitPage1(U32 ctrlId, U8* page, U32 length);
 
 // IO UNIT CONTROL; the caller judges the reply's IOCStatus.
 U32 DoIoUnitControlRequestResponse(U8 phy, U32 ctrlId, U8 operation,

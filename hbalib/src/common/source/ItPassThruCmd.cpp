@@ -132,9 +132,13 @@ U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
         DebugLog(8, "%s: [pIOUnitPage1] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    U32 rval = GetSasIOUnitPage1(p->ctrlId, &page);
+    // The page is read whole, one entry per phy, and written back whole.
+    U32 length = 0;
+    U32 rval = GetSasIOUnitPage1(p->ctrlId, &page, &length);
     if (rval != 0) {
         DebugLog(8, "%s: GetSasIOUnitPage1 failed rval 0x%x", fn, rval);
+    } else if (length < sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)) {
+        rval = QJ_STATUS_INVALID_DATA_SIZE;
     } else {
         MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
         std::memcpy(&unit1, page, sizeof unit1);
@@ -144,7 +148,7 @@ U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
             unit1.ReportDeviceMissingDelay = updateTime > 60 ? updateTime : 60;
             unit1.AdditionalControlFlags |= 0x8000;
             std::memcpy(page, &unit1, sizeof unit1);
-            rval = SetIOUnitPage1(p->ctrlId, page);
+            rval = SetIOUnitPage1(p->ctrlId, page, length);
             if (rval != 0)
                 DebugLog(8, "%s: SetIOUnitPage1 failed rval 0x%x", fn, rval);
         }

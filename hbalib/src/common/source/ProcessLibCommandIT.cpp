@@ -6,11 +6,13 @@
 #include "hbalib/src/common/source/ItDiagBuffer.h"
 #include "hbalib/src/common/source/ItEnclosure.h"
 #include "hbalib/src/common/source/ItEvents.h"
+#include "hbalib/src/common/source/ItFlash.h"
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/ItPhy.h"
+#include "hbalib/src/common/source/ItPsoc.h"
 #include "hbalib/src/common/source/ItTopology.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjContext.h"
@@ -63,11 +65,11 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 26, "QJ_RESET_CONTROLLER", "ResetController", ResetController, QJ_EXIT_LINE},
     {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", UploadCtrlImage, QJ_EXIT_LINE},
     {1, 45, "QJ_CLEAR_CTRL_FLASH", "ClearCtrlFlash", ClearCtrlFlash, QJ_EXIT_LINE},
-    {1, 46, "QJ_SPD_PROGRAMMING", "SpdProgramming", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 47, "QJ_SBR_PROGRAMMING", "SbrProgramming", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 46, "QJ_SPD_PROGRAMMING", "SpdProgramming", SpdProgramming, QJ_EXIT_LINE},
+    {1, 47, "QJ_SBR_PROGRAMMING", "SbrProgramming", SbrProgramming, QJ_EXIT_LINE},
     {1, 48, "QJ_PHY_LINK_RESET", "ResetPhyLink", ResetPhyLink, QJ_EXIT_LINE},
-    {1, 49, "QJ_PSOC_OPERATION", "PsocOperation", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 50, "QJ_PSOC_GETPSOCPARTNUM", "PsocGetPartNumber", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 49, "QJ_PSOC_OPERATION", "PsocOperation", PsocOperation, QJ_EXIT_LINE},
+    {1, 50, "QJ_PSOC_GETPSOCPARTNUM", "PsocGetPartNumber", PsocGetPartNumber, QJ_EXIT_LINE},
     {1, 51, "QJ_RTTRACE_ALL", "", RtTraceAll, QJ_EXIT_LINE},
     {1, 52, "QJ_DIAGNOSTIC_BUFFER_QUERY_EXT", "SendReceiveDiagBufferQueryExt", SendReceiveDiagBufferQueryExt, QJ_EXIT_LINE},
     {1, 53, "QJ_DIAGNOSTIC_BUFFER_EXTENDED_QUERY_EXT", "SendReceiveDiagBufferExtendedQueryExt", SendReceiveDiagBufferExtendedQueryExt,

@@ -1,9 +1,10 @@
 // Firmware image files of IT adapters: the MPI firmware image header, the
-// MPI 2.6 component image header of signed images, the extended image
-// header and the flash layout it can carry, the NVDATA fields read from an
-// image, and the PCI option-ROM image header with its data structure. Only
-// the fields the image readers use are named; the rest is kept as reserved
-// bytes so that every record has its full size.
+// MPI 2.6 component image header of signed images, the package header and
+// its image entries, the extended image header and the flash layout it can
+// carry, the NVDATA fields read from an image, and the PCI option-ROM image
+// header with its data structure. Only the fields the image readers use are
+// named; the rest is kept as reserved bytes so that every record has its full
+// size.
 #pragma once
 
 #include <cstddef>
@@ -85,10 +86,58 @@ typedef struct _MPI26_COMPONENT_IMAGE_HEADER {
     U32 Crc;
     U8 Reserved3C[24];
     U32 FWVersion;  // bytes: dev, unit, minor, major
-    U8 Reserved58[36];
+    U32 NvdataVersion;  // same byte order as FWVersion
+    U8 Reserved5C[32];
     U32 NextImageHeaderOffset;  // from this header; MPI26_COMPONENT_NO_NEXT: none
     U8 Reserved80[128];
 } MPI26_COMPONENT_IMAGE_HEADER;
+
+// A version word of an image header: Major.Minor.Unit.Dev, major in the top byte.
+typedef union _MPI2_VERSION_UNION {
+    struct {
+        U8 Dev;
+        U8 Unit;
+        U8 Minor;
+        U8 Major;
+    } Struct;
+    U32 Word;
+} MPI2_VERSION_UNION;
+
+// Signature words of a package of images (the firmware, boot images and
+// their like, each named by an IMAGE_HEADER entry).
+constexpr U32 PACKAGE_HEADER_SIGNATURE = 0x5ABC1234;
+constexpr U32 PACKAGE_HEADER_SIGNATURE0 = 0x5ADE5678;
+
+typedef struct _IMAGE_HEADER {
+    U8 ImageType;
+    U8 Reserved1;
+    U16 Reserved2;
+    U32 ImageOffset;  // from the start of the package
+    U32 ImageSize;
+    U32 Reserved3;
+} IMAGE_HEADER;
+
+typedef struct _PACKAGE_HEADER {
+    U32 Signature;
+    U32 Signature0;
+    U8 PackageType;
+    U8 PackageHeaderVersion;
+    U16 Reserved1;
+    MPI2_VERSION_UNION PackageVersion;
+    U32 Reserved2;
+    U32 Reserved3;
+    U32 Reserved4;
+    U32 Reserved5;
+    U32 Reserved6;
+    U32 Reserved7;
+    U32 Reserved8;
+    U32 Reserved9;
+    U32 PackageChecksum;
+    U8 NumOfImages;
+    U8 Reserved10;
+    U16 Reserved11;
+    IMAGE_HEADER ImageInfo;  // the first of NumOfImages entries
+} PACKAGE_HEADER;
 
 typedef struct _MPI2_EXT_IMAGE_HEADER {
     U8 ImageType;
@@ -186,7 +235,33 @@ static_assert(offsetof(MPI26_COMPONENT_IMAGE_HEADER, ApplicationSpecific) == 44)
 static_assert(offsetof(MPI26_COMPONENT_IMAGE_HEADER, Signature2) == 48);
 static_assert(offsetof(MPI26_COMPONENT_IMAGE_HEADER, HeaderSize) == 52);
 static_assert(offsetof(MPI26_COMPONENT_IMAGE_HEADER, FWVersion) == 84);
+static_assert(offsetof(MPI26_COMPONENT_IMAGE_HEADER, NvdataVersion) == 88);
 static_assert(offsetof(MPI26_COMPONENT_IMAGE_HEADER, NextImageHeaderOffset) == 124);
+
+static_assert(sizeof(MPI2_VERSION_UNION) == 4);
+static_assert(offsetof(MPI2_VERSION_UNION, Struct.Dev) == 0);
+static_assert(offsetof(MPI2_VERSION_UNION, Struct.Unit) == 1);
+static_assert(offsetof(MPI2_VERSION_UNION, Struct.Minor) == 2);
+static_assert(offsetof(MPI2_VERSION_UNION, Struct.Major) == 3);
+static_assert(sizeof(IMAGE_HEADER) == 16);
+static_assert(offsetof(IMAGE_HEADER, ImageType) == 0);
+static_assert(offsetof(IMAGE_HEADER, ImageOffset) == 4);
+static_assert(offsetof(IMAGE_HEADER, ImageSize) == 8);
+static_assert(offsetof(IMAGE_HEADER, Reserved3) == 12);
+static_assert(sizeof(PACKAGE_HEADER) == 72);
+static_assert(offsetof(PACKAGE_HEADER, Signature) == 0);
+static_assert(offsetof(PACKAGE_HEADER, Signature0) == 4);
+static_assert(offsetof(PACKAGE_HEADER, PackageType) == 8);
+static_assert(offsetof(PACKAGE_HEADER, PackageHeaderVersion) == 9);
+static_assert(offsetof(PACKAGE_HEADER, Reserved1) == 10);
+static_assert(offsetof(PACKAGE_HEADER, PackageVersion) == 12);
+static_assert(offsetof(PACKAGE_HEADER, Reserved2) == 16);
+static_assert(offsetof(PACKAGE_HEADER, Reserved9) == 44);
+static_assert(offsetof(PACKAGE_HEADER, PackageChecksum) == 48);
+static_assert(offsetof(PACKAGE_HEADER, NumOfImages) == 52);
+static_assert(offsetof(PACKAGE_HEADER, Reserved10) == 53);
+static_assert(offsetof(PACKAGE_HEADER, Reserved11) == 54);
+static_assert(offsetof(PACKAGE_HEADER, ImageInfo) == 56);
 
 static_assert(sizeof(MPI2_EXT_IMAGE_HEADER) == 64);
 static_assert(offsetof(MPI2_EXT_IMAGE_HEADER, ImageType) == 0);

@@ -1,0 +1,106 @@
+// Firmware download to the drives and SAS expanders behind an IT or IR
+// controller, and the activation of images downloaded earlier:
+//   /cx[/ex]/sx download src=<file> [mode=5|7] [chunksize=<KB>]
+//   /cx[/ex]/sx download src=<file> mode=E [activatenow] [chunksize=<KB>]
+//   /cx[/ex]/sx download mode=F
+//   /cx/ex download src=<file> [mode=5|7|E] [forceactivate] [bufferid=<n>] [chunksize=<KB>]
+//   /cx/ex download mode=F [bufferid=<n>]
+// Each target gets the library's prepare command, then the image as SCSI
+// WRITE BUFFER commands (ATA DOWNLOAD MICROCODE for SATA drives) through the
+// library's pass-through, one target after the other.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
+
+class CpController;
+class ParsedObject;
+struct ItCommand;
+
+class ITDrEnFwCp : public MWCliRootCp {
+  public:
+    static constexpr const char* kFrameClass = "ITDrEnFwCp";
+
+    explicit ITDrEnFwCp(unsigned short ctrlType = 0);
+    ~ITDrEnFwCp() override = default;
+
+    static ITDrEnFwCp* create(unsigned short ctrlType);
+    static ArrayList<unsigned short>* getSupportedTokenId();
+
+    // The printed status: 0 or 255 once the targets were handled, -1 for a
+    // refused command or option, or the status of the failed controller or
+    // enclosure read.
+    int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
+
+    // ---- The transfer (every library command through the provider of
+    // getCtrlType()). Results: 0, a library status, a SCSI status byte, -1,
+    // 0x8015 when a record cannot be had, and -2 / -3 from the prepare. ----
+
+    void setCtrlType(int ctrlType) { ctrlType_ = ctrlType; }
+    int getCtrlType() const { return ctrlType_; }
+
+    // The bytes that can be read from the file into *fLength; -1 when it
+    // does not open or seek, or is 2 GiB or longer.
+    int getFileLength(std::string fileName, U32* fLength);
+    // The library's prepare command for the device; for every mode but F
+    // (15) the image is read first and `params` gets its size and command
+    // count. -2: the image does not open or seek; -3: it is empty.
+    int PrepareForPDFirmwareDownload(int ctrlType, U32 ControllerId, U16 deviceID, int modeType,
+                                     KX_PD_FW_DOWNLOAD_PARAMS* params, char* pFileName);
+    // Mode 7 in chunks when modeType is 7, else mode 5 in one command.
+    int DoPDFirmwareDownload(U16 deviceID, U32 ControllerId, U8 devType, U8 modeType,
+                             KX_PD_FW_DOWNLOAD_PARAMS params, char* pFileName);
+    // The next `dataLength` bytes of `fp` in one command; -1, nothing sent,
+    // when fewer can be read.
+    int DoPDFirmwareDownloadMode5(U16 deviceID, U32 ControllerId, U8 devType,
+                                  KX_PD_FW_DOWNLOAD_PARAMS params, FILE* fp, int dataLength);
+    // One chunk: the next `dataLength` bytes of `fp` for image offset
+    // `dataOffset`; -1, nothing sent, when fewer can be read.
+    int DoPDFirmwareDownloadMode7(U16 deviceID, U32 ControllerId, U8 devType,
+                                  KX_PD_FW_DOWNLOAD_PARAMS params, FILE* fp, int dataOffset,
+                                  int dataLength);
+    // The whole image in chunks of write-buffer mode 0x0E (activation
+    // deferred).
+    int ModeEPdFwdownLoad(U16 deviceID, U32 ControllerId, U8 devType,
+                          KX_PD_FW_DOWNLOAD_PARAMS params, char* pFileName);
+    // Activates the deferred image (write-buffer mode 0x0F, no data).
+    int ModeFPdFwdownLoad(U16 deviceID, U32 ControllerId, U8 devType);
+    // The library status when it is not 0, else the record's SCSI status.
+    int IssueSCSIPassthroughCmd(QJ_LIB_CMD_PARAM_T* libCmdParam);
+
+  private:
+    // The option checks in their order; -1 after printing a refusal.
+    int readOptions(ItCommand& command);
+    int downloadToDrives(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                         ItCommand& command);
+    int downloadToExpanders(ItCommand& command);
+    // One drive; false when it got its failure row.
+    bool downloadToDrive(ItCommand& command, U16 deviceId);
+    void row(const std::string& name, const char* text, int status);
+
+    // Download settings, in force for every target of the command.
+    int ctrlType_ = 0;
+    U8 _bufferID = 0;
+    bool forceActivate = false;
+    U32 chunkSize = 0x8000;
+    U8 lunNo = 0;
+    U32 fileLength = 0;
+    bool support16ByteCdb = false;
+
+    // Per command.
+    U8 modeType = 7;
+    bool defaultMode = true;
+    bool isModeERequested = false;
+    bool isModeFRequested = false;
+    bool activateNow = false;
+    U8 overallStat = 0;
+    KX_PD_FW_DOWNLOAD_PARAMS params{};
+    std::string fwFileName;
+    char filename[500] = {};
+};

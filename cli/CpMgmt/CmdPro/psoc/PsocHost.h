@@ -1,0 +1,73 @@
+// The host side of the PSoC bootloader protocol: the operations a
+// programming run calls, over a byte channel the caller supplies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "cli/CpMgmt/CmdPro/psoc/PsocCyacd.h"
+#include "cli/CpMgmt/CmdPro/psoc/PsocPacket.h"
+
+namespace psoc {
+
+// The byte channel: each operation returns 0 on success. Packets are moved
+// in pieces of at most MaxTransferSize bytes, and no packet is longer.
+struct Communications {
+    int (*OpenConnection)() = nullptr;
+    int (*CloseConnection)() = nullptr;
+    int (*ReadData)(uint8_t* data, int byteCount) = nullptr;
+    int (*WriteData)(uint8_t* data, int byteCount) = nullptr;
+    unsigned MaxTransferSize = 0;
+};
+
+// Results of the host operations: 0, a bootloader status (1-255) the
+// bootloader answered, or one of these.
+enum HostResult : int {
+    kHostOk = 0,
+    kHostComm = 0x100,        // the channel failed
+    kHostFrame = 0x101,       // the answer is no frame of the expected length
+    kHostDevice = 0x102,      // another silicon id or revision than expected
+    kHostRowRange = 0x103,    // a row outside the flash array
+    kHostRowVerify = 0x104,   // the row read back differs from the file's
+    kHostAppInvalid = 0x105,  // the application's checksum is not valid
+    kHostDataFile = 0x106,    // a row line that cannot be read
+    kHostTransfer = 0x107,    // a transfer size too small for a packet
+};
+
+// Progress after each programmed row.
+using UpdateCallback = void (*)(uint8_t appId, uint8_t arrayId, uint32_t rowNum);
+
+class BootloaderHost {
+  public:
+    void setChecksumType(uint8_t type) { checksumType_ = type; }
+    uint8_t checksumType() const { return checksumType_; }
+
+    // Opens the channel and enters the bootloader without a key; fails when
+    // the device is not the expected silicon. The channel stays open on a
+    // failure: the caller releases it.
+    int startBootload(const Communications& comm, uint32_t siliconId, uint8_t siliconRev,
+                      uint32_t* bootloaderVersion);
+    int getApplicationStatus(uint8_t appId, uint8_t* valid, uint8_t* active);
+    int setActiveApplication(uint8_t appId);
+    int verifyApplication();
+    // Sends the exit command (no answer comes) and closes the channel; the
+    // close's result.
+    int endBootload();
+    // One row line of the data file: programmed (with send-data pieces when
+    // it is longer than one packet) and verified against the file.
+    int programRow(const char* line, size_t length, uint8_t appId, UpdateCallback callback);
+
+  private:
+    int transfer(uint8_t command, const uint8_t* data, size_t length, size_t answerLength,
+                 Packet* answer);
+    int send(const std::vector<uint8_t>& packet);
+    int flashSize(uint8_t arrayId, uint16_t* first, uint16_t* last);
+
+    const Communications* comm_ = nullptr;
+    uint8_t checksumType_ = kChecksumSum;
+    std::map<uint8_t, std::pair<uint16_t, uint16_t>> arrays_;
+};
+
+}  // namespace psoc

@@ -1,0 +1,12 @@
+// Programming a board's PSoC microcontroller through the HBA access
+// library's PSoC operation, over the bootloader protocol.
+#pragma once
+
+namespace psoc {
+
+// `ctrlId` is the library's controller index; `image` a PSoC image (header
+// "PSOC" or "PBLP") of `size` bytes. 0 on success, -1 or a bootloader
+// status on failure.
+int PSOCProgramming(unsigned ctrlId, unsigned char* image, unsigned long long size);
+
+}  // namespace psoc

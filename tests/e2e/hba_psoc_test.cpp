@@ -1,0 +1,144 @@
+// /c2 download psoc of the IT adapter through the real binary and the
+// stand-in's bootloader: the dual image goes into the inactive application
+// and takes over after its verify; the single image is written in place;
+// each failing bootloader ends the run failed, with the bootloader left and
+// the bus given back; a damaged image sends nothing to the bus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
+#include "tests/e2e/system_views.h"
+#include "tests/support/PsocImageBuilder.h"
+
+namespace {
+
+using e2e::blockOf;
+using nlohmann::json;
+
+const char* const kSuccess =
+    "CRITICAL! PSoC programming successful. Please power cycle the system for changes to take "
+    "effect.";
+
+std::string imageFile(const std::vector<uint8_t>& image) {
+    const std::string path = e2e::makeTempDir() + "/psoc.bin";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+e2e::RunResult download(const e2e::HvkHost& host, const std::vector<uint8_t>& image) {
+    return host.run({"/c2", "download", "psoc", "file=" + imageFile(image), "J"});
+}
+
+// The bus actions and bootloader commands of every run so far.
+struct Bus {
+    std::vector<std::string> actions, commands;
+};
+Bus bus(const e2e::HvkHost& host) {
+    Bus b;
+    for (const json& line : host.transcript()) {
+        if (!line.contains("istwiAction"))
+            continue;
+        b.actions.push_back(line["istwiAction"]);
+        if (line.contains("psocCommand"))
+            b.commands.push_back(line["psocCommand"]);
+    }
+    return b;
+}
+
+json psocKept(const e2e::HvkHost& host) {
+    return host.adapterState().value("images", json::object()).value("psoc", json::object());
+}
+
+bool active(const json& psoc, size_t app) {
+    return psoc["bootloader"]["applications"][app].value("active", false);
+}
+
+TEST(HbaPsoc, DualImageTakesOverAfterItsVerify) {
+    e2e::HvkHost host(e2e::hvkFixture("default-host"));
+    const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
+    EXPECT_XML_OK(r);
+    const json status = blockOf(r)["Command Status"];
+    EXPECT_EQ(status["Status"], "Success") << r.out;
+    EXPECT_EQ(status["Description"], kSuccess);
+    EXPECT_EQ(r.exitCode, 0);
+    const json psoc = psocKept(host);
+    EXPECT_TRUE(active(psoc, 1));
+    EXPECT_FALSE(active(psoc, 0));
+    EXPECT_EQ(psoc["bootloader"]["applications"][1]["rows"].size(), 24u);
+    EXPECT_FALSE(psoc.value("reserved", true));
+    EXPECT_FALSE(psoc["bootloader"].value("entered", true));
+    const Bus b = bus(host);
+    ASSERT_FALSE(b.commands.empty());
+    EXPECT_EQ(b.commands.front(), "0x38");
+    EXPECT_EQ(b.commands.back(), "0x3B");
+
+    // The next image goes into application 0, which no longer runs.
+    const e2e::RunResult again = download(host, psocbuild::defaultDualImage(9));
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_TRUE(active(psocKept(host), 0));
+}
+
+TEST(HbaPsoc, SingleImageIsWrittenInPlace) {
+    e2e::HvkHost host(e2e::hvkFixture("psoc-single"));
+    const e2e::RunResult r = download(host, psocbuild::defaultSingleImage());
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(blockOf(r)["Command Status"]["Description"], kSuccess) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+    const json psoc = psocKept(host);
+    EXPECT_EQ(psoc["bootloader"]["applications"][0]["rows"].size(), 48u);
+    EXPECT_FALSE(psoc.value("reserved", true));
+}
+
+struct FailingBootloader {
+    const char* fixture;
+    bool started;  // the bootloader was entered, so it is left again
+};
+
+TEST(HbaPsoc, FailingBootloadersEndFailedWithTheBusReleased) {
+    const FailingBootloader cases[] = {
+        {"psoc-silent", false},       {"psoc-wrong-silicon", false}, {"psoc-keyed", false},
+        {"psoc-protected-row", true}, {"psoc-status-fails", true},   {"psoc-verify-fails", true},
+    };
+    for (const FailingBootloader& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        e2e::HvkHost host(e2e::hvkFixture(c.fixture));
+        const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
+        EXPECT_XML_OK(r);
+        const json status = blockOf(r)["Command Status"];
+        EXPECT_EQ(status["Status"], "Failure") << r.out;
+        EXPECT_EQ(status["Description"], "PSoC programming failed.");
+        EXPECT_NE(r.exitCode, 0);
+        const json psoc = psocKept(host);
+        EXPECT_FALSE(psoc.value("reserved", true)) << "the bus is given back";
+        EXPECT_TRUE(active(psoc, 0)) << "the running application stays";
+        const Bus b = bus(host);
+        EXPECT_EQ(std::count(b.commands.begin(), b.commands.end(), "0x38"), c.started ? 1 : 10);
+        if (c.started) {
+            EXPECT_EQ(b.commands.back(), "0x3B");
+            EXPECT_FALSE(psoc["bootloader"].value("entered", true));
+        }
+    }
+}
+
+TEST(HbaPsoc, DamagedImageSendsNothingToTheBus) {
+    e2e::HvkHost host(e2e::hvkFixture("default-host"));
+    psocbuild::DualImage d;
+    d.app0 = psocbuild::application(psocbuild::kApp0First, psocbuild::kApp0Last, 1).text();
+    d.app1 = psocbuild::application(psocbuild::kApp1First, psocbuild::kApp1Last, 2).text();
+    d.secondOffset = 0x7FFFFFF0u;
+    const e2e::RunResult r = download(host, psocbuild::dualImage(d));
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(blockOf(r)["Command Status"]["Description"], "PSoC programming failed.");
+    EXPECT_NE(r.exitCode, 0);
+    for (const std::string& a : bus(host).actions)
+        EXPECT_NE(a, "0x02") << "no packet was written";
+}
+
+}  // namespace
