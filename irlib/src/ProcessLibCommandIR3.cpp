@@ -1,37 +1,257 @@
-// Entry of the integrated-RAID access library while it serves no adapter: it
-// starts and stops, and lists no controller, so exploring goes on to the IT
-// library; every other command is one it does not serve.
-#include <cstring>
+// The integrated-RAID access library's entry and its command table.
+// Commands whose handlers are not built yet stay in the table with
+// QJNotBuilt (0x800E), so that a handler landing later changes one row.
+#include <exception>
 
-#include "libmods/DataPro/QjLibRecords.h"
+#include "irlib/src/IrLib.h"
+#include "irlib/src/QjIrLib.h"
+
+namespace qjir {
 
 namespace {
 
-// The controller list of an init or list command: no controller.
-void answerNoControllers(QJ_LIB_CMD_PARAM_T* param) {
-    if (!param->pData)
+using qjcore::QJ_CMD_ROW;
+using qjcore::QJ_EXIT_LINE;
+using qjcore::QJ_EXIT_SILENT;
+using qjcore::QJNotBuilt;
+
+const QJ_CMD_ROW kCommandTable[] = {
+    {0, 0, "QJ_INIT_LIB", "InitLib", InitLib, QJ_EXIT_LINE},
+    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 3, "QJ_GET_CTRL_LIST", "GetCtrlList", GetCtrlList, QJ_EXIT_LINE},
+    {0, 4, "QJ_GET_LIB_VER", "GetLibVersion", GetLibVersion, QJ_EXIT_LINE},
+    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
+    {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
+    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 9, "QJ_EXIT_LIB", "ExitLib", ExitLibCmd, QJ_EXIT_SILENT},
+    {0, 11, "QJ_GET_PARTITION_INFO_EXT", "GetPartitionInfoExt", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 0, "QJ_GET_CTRL_INFO", "GetCtrlInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 3, "QJ_FLASH_CTRL_FIRMWARE", "DecideFlashCommand", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 4, "QJ_GET_PD_LIST", "GetPDList", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 5, "QJ_GET_ENCL_LIST", "GetEnclList", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 6, "QJ_GET_TOPOLOGY_INFO", "GetTopologyInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 11, "QJ_GET_PCI_INFO", "GetPCIInfo", GetPCIInfo, QJ_EXIT_LINE},
+    {1, 12, "QJ_LD_DISTRIBUTION", "GetLDDistribution", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 13, "QJ_GET_LD_LIST", "GetLDList", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 23, "QJ_GET_ALL_LDS_ALLOWED_OPERATION", "GetAllLDsAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 26, "QJ_RESET_CONTROLLER", "ResetController", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 27, "QJ_DIAGNOSTIC_BUFFER_QUERY", "SendReceiveDiagBufferQuery", SendReceiveDiagBufferQuery, QJ_EXIT_LINE},
+    {1, 28, "QJ_DIAGNOSTIC_BUFFER_REGISTER", "SendDiagBufferRegister", SendDiagBufferRegister, QJ_EXIT_LINE},
+    {1, 29, "QJ_DIAGNOSTIC_BUFFER_READ", "SendDiagBufferRead", SendDiagBufferRead, QJ_EXIT_LINE},
+    {1, 30, "QJ_DIAGNOSTIC_BUFFER_UNREGISTER", "SendDiagBufferUnregister", SendDiagBufferUnregister, QJ_EXIT_LINE},
+    {1, 31, "QJ_DIAGNOSTIC_BUFFER_RELEASE", "SendDiagBufferRelease", SendDiagBufferRelease, QJ_EXIT_LINE},
+    {1, 32, "QJ_SET_MASTER_TRIGGER", "SetMasterTrigger", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 33, "QJ_GET_MASTER_TRIGGER", "GetMasterTrigger", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 34, "QJ_CLEAR_MASTER_TRIGGER", "ClearMasterTrigger", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 35, "QJ_SET_EVENT_TRIGGERS", "SetEventTriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 36, "QJ_GET_EVENT_TRIGGERS", "GetEventTriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 37, "QJ_CLEAR_EVENT_TRIGGERS", "ClearEventTriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 38, "QJ_SET_SCSI_TRIGGERS", "SetSCSITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 39, "QJ_GET_SCSI_TRIGGERS", "GetSCSITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 40, "QJ_CLEAR_SCSI_TRIGGERS", "ClearSCSITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 41, "QJ_SET_MPI_TRIGGERS", "SetMPITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 42, "QJ_GET_MPI_TRIGGERS", "GetMPITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 43, "QJ_CLEAR_MPI_TRIGGERS", "ClearMPITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
+    {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 0, "QJ_GET_PD_INFO", "GetPDInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 1, "QJ_MAKE_ONLINE", "StartRebuild", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 2, "QJ_MAKE_OFFLINE", "MakePDOffline", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 5, "QJ_START_REBUILD", "StartRebuild", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 7, "QJ_GET_PD_PROGRESS", "GetPDProgress", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 8, "QJ_START_LOCATE_PD", "LocatePD", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 9, "QJ_STOP_LOCATE_PD", "LocatePD", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 10, "QJ_MAKE_GLOBAL_HOTSPARE", "MakeGlobalHotspare", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 13, "QJ_REMOVE_HOTSPARE", "RemoveHotspare", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 16, "QJ_GET_LD_OF_PD", "GetLDOfPD", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 20, "QJ_GET_PD_ALLOWED_OPERATION", "GetPDAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 0, "QJ_GET_LD_INFO", "GetLDInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 1, "QJ_GET_LD_PROPERTIES", "GetLDProperties", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 2, "QJ_SET_LD_PROPERTIES", "SetLDProperties", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 3, "QJ_DELETE_LD", "DeleteLD", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 4, "QJ_START_LOCATE_LD", "StartLocateLD", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 5, "QJ_STOP_LOCATE_LD", "StopLocateLD", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 6, "QJ_START_CHECK_CONSISTENCY", "StartCC", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 7, "QJ_CANCEL_CHECK_CONSISTENCY", "CancelCC", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 8, "QJ_GET_LD_PROGRESS", "GetLDProgress", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 11, "QJ_GET_PD_IN_LD", "GetPDInLD", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 12, "QJ_START_RECONSTRUCTION", "StartRecon", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 13, "QJ_GET_RECONSTRUCTION_INFO", "GetReconstructionInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {3, 14, "QJ_GET_LD_ALLOWED_OPERATION", "GetLDAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 0, "QJ_READ_CONFIG", "ReadConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 1, "QJ_ADD_CONFIG", "AddConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 2, "QJ_CLEAR_CONFIG", "ClearConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 3, "QJ_SCAN_FOR_FOREIGN_CONFIG", "ScanForeignConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 4, "QJ_READ_FOREIGN_CONFIG", "ReadForeignConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 5, "QJ_READ_CONFIG_AFTER_IMPORT", "ReadConfigAfterImport", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 6, "QJ_IMPORT_FOREIGN_CONFIG", "ImportForeignConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 7, "QJ_CLEAR_FOREIGN_CONFIG", "ClearForeignConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 8, "QJ_GET_ARRAY_INFO", "GetArrayInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {4, 9, "QJ_GET_CONFIG_ALLOWED_OPERATION", "GetConfigAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
+    {6, 0, "QJ_SCSI_PASSTHRU", "SendSCSIPassthru", QJNotBuilt, QJ_EXIT_LINE},
+    {6, 1, "QJ_SMP_PASSTHRU", "SendSMPPassthru", QJNotBuilt, QJ_EXIT_LINE},
+    {6, 2, "QJ_STP_PASSTHRU", "SendSTPPassthru", QJNotBuilt, QJ_EXIT_LINE},
+    {6, 3, "QJ_DCMD_PASSTHRU", "SendDCMDPassthru", QJNotBuilt, QJ_EXIT_LINE},
+    {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", QJNotBuilt, QJ_EXIT_LINE},
+    {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 0, "QJ_GET_ENCL_CONFIG", "GetEnclConfig", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 1, "QJ_GET_ENCL_STATUS", "GetEnclStatus", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 2, "QJ_SET_ENCL_ELEMENT", "SetEnclElement", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 4, "QJ_SHUTDOWN_ENCL", "ShutdownEncl", QJNotBuilt, QJ_EXIT_LINE},
+    {8, 5, "QJ_GET_ENCL_STATUS_EX", "GetEnclStatusEx", QJNotBuilt, QJ_EXIT_LINE},
+};
+
+bool passesGateBeforeInit(U8 type, U8 cmd) {
+    return type == QJ_SYSTEM_CMD_TYPE && (cmd == QJ_INIT_LIB || cmd == QJ_GET_LIB_VER);
+}
+
+void logDefault(qjcore::QJ_LIB_CONTEXT*, const QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const kTypeNames[] = {
+        "QJ_SYSTEM_CMD_TYPE", "QJ_CTRL_CMD_TYPE", "QJ_PD_CMD_TYPE", "QJ_LD_CMD_TYPE", "QJ_CONFIG_CMD_TYPE",
+        nullptr, "QJ_PASSTHRU_CMD_TYPE", "QJ_EVENT_CMD_TYPE",
+    };
+    if (p->cmdType == QJ_ENCL_CMD_TYPE) {
+        DebugLog("ProcessLibCommandIR3->QJ_ENCL_CMD_TYPE: default hit!! cmdType 0x%X, cmd 0x%X\n", p->cmdType,
+                 p->cmd);
         return;
-    const size_t bytes =
-        param->dataSize < sizeof(QJ_CTRL_LIST_T) ? param->dataSize : sizeof(QJ_CTRL_LIST_T);
-    std::memset(param->pData, 0, bytes);
+    }
+    if (p->cmdType < sizeof kTypeNames / sizeof kTypeNames[0] && kTypeNames[p->cmdType] != nullptr)
+        DebugLog("ProcessLibCommandIR3->%s: default hit!! cmd 0x%X\n", kTypeNames[p->cmdType], p->cmd);
+}
+
+// Whether an IT controller's drive command is one of the few it serves.
+bool servedOnIt(U8 cmd) {
+    return cmd == QJ_GET_PD_INFO || cmd == QJ_START_LOCATE_PD || cmd == QJ_STOP_LOCATE_PD ||
+           cmd == QJ_GET_PD_ALLOWED_OPERATION;
+}
+
+void logExit(U8 type, U8 cmd, U32 rc) {
+    DebugLog("ProcessLibCommandIR3 Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", type, cmd, rc);
+}
+
+U32 dispatch(qjcore::QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, QJ_MUTEX** held) {
+    if (ctx->exited.load()) {
+        // The locks and records are gone; only a repeated exit is answered.
+        if (p->cmdType == QJ_SYSTEM_CMD_TYPE && p->cmd == QJ_EXIT_LIB)
+            return 0;
+        return QJ_STATUS_LIB_NOT_INITIALIZED;
+    }
+    if (!qjcore::CQJSystem_IsInitDone(ctx->system)) {
+        if (!passesGateBeforeInit(p->cmdType, p->cmd))
+            return QJ_STATUS_LIB_NOT_INITIALIZED;
+    } else {
+        DebugLog("ProcessLibCommandIR3 Entry: cmdType = 0x%X, cmd = 0x%X\n", p->cmdType, p->cmd);
+    }
+    const U8 type = p->cmdType;
+    const U8 cmd = p->cmd;
+    if (type != QJ_SYSTEM_CMD_TYPE && !GetCtrl(p->ctrlId))
+        return QJ_STATUS_INVALID_CTRL;
+
+    if (type == QJ_SYSTEM_CMD_TYPE) {
+        const QJ_CMD_ROW* row = qjcore::QJFindCommand(ctx, type, cmd);
+        if (!row) {
+            logDefault(ctx, p);
+            return QJ_STATUS_INVALID_CMD;
+        }
+        const U32 rc = row->handler(p);
+        if (row->exitStyle != QJ_EXIT_SILENT)
+            logExit(type, cmd, rc);
+        return rc;
+    }
+
+    const bool isIt = IsCtrlIT(p->ctrlId) == 1;
+    if (isIt && (type == QJ_LD_CMD_TYPE || type == QJ_CONFIG_CMD_TYPE))
+        return QJ_STATUS_CMD_NOT_SUPPORTED;
+    CQJCtrl* ctrl = GetCtrl(p->ctrlId);
+    if (!ctrl)
+        return QJ_STATUS_LIB_NOT_INITIALIZED;
+    DebugLog("ProcessLibCommandIR3: pCtrl->iocState 0x%x\n", ctrl->iocState);
+    DebugLog("ProcessLibCommandIR3: Trying to get ctrl Mutex\n");
+    U32 rc = QJAcquireMutex(&ctrl->ctrlMutex);
+    if (rc != 0) {
+        DebugLog("ProcessLibCommandIR3: QJAcquireMutex Failed %d\n", int(rc));
+        return rc;
+    }
+    *held = &ctrl->ctrlMutex;
+    DebugLog("ProcessLibCommandIR3: Ctrl Mutex Acquired\n");
+    auto release = [&]() {
+        const U32 r = QJReleaseMutex(*held);
+        *held = nullptr;
+        if (r != 0)
+            DebugLog("ProcessLibCommandIR3: QJReleaseMutex Failed %d\n", int(r));
+    };
+
+    if (type == QJ_BBU_CMD_TYPE || type > QJ_ENCL_CMD_TYPE) {
+        release();
+        logExit(type, cmd, QJ_STATUS_INVALID_CMD);
+        return QJ_STATUS_INVALID_CMD;
+    }
+    if (type == QJ_PD_CMD_TYPE && isIt && !servedOnIt(cmd)) {
+        DebugLog("ProcessLibCommandIR3->QJ_PD_CMD_TYPE: default hit (IT path)!! cmd 0x%X\n", cmd);
+        release();
+        logExit(type, cmd, QJ_STATUS_INVALID_CMD);
+        return QJ_STATUS_INVALID_CMD;
+    }
+    if (type == QJ_ENCL_CMD_TYPE && cmd == QJ_LOCATE_ENCL) {
+        DebugLog("Locate Encl: Command not supported\n");
+        release();
+        return QJ_STATUS_INVALID_CMD;
+    }
+    const QJ_CMD_ROW* row = qjcore::QJFindCommand(ctx, type, cmd);
+    if (!row) {
+        logDefault(ctx, p);
+        release();
+        return QJ_STATUS_INVALID_CMD;
+    }
+    rc = row->handler(p);
+    release();
+    logExit(type, cmd, rc);
+    return rc;
 }
 
 }  // namespace
 
-U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* param) {
-    if (!param)
-        return QJ_STATUS_INVALID_CMD;
-    if (param->cmdType == QJ_SYSTEM_CMD_TYPE) {
-        switch (param->cmd) {
-            case QJ_INIT_LIB:
-            case QJ_GET_CTRL_LIST:
-                answerNoControllers(param);
-                return QJ_STATUS_SUCCESS;
-            case QJ_EXIT_LIB:
-                return QJ_STATUS_SUCCESS;
-            default:
-                break;
-        }
-    }
-    return QJ_STATUS_INVALID_CMD;
+qjcore::QJ_LIB_CONTEXT& IrContext() {
+    static qjcore::QJ_LIB_CONTEXT ctx{
+        "ProcessLibCommandIR3",
+        &gQJSystemIR,
+        &gQJDebugIR,
+        kCommandTable,
+        sizeof kCommandTable / sizeof kCommandTable[0],
+        (1u << QJ_SYSTEM_CMD_TYPE) | (1u << QJ_CTRL_CMD_TYPE) | (1u << QJ_PD_CMD_TYPE) | (1u << QJ_LD_CMD_TYPE) |
+            (1u << QJ_CONFIG_CMD_TYPE) | (1u << QJ_PASSTHRU_CMD_TYPE) | (1u << QJ_EVENT_CMD_TYPE) |
+            (1u << QJ_ENCL_CMD_TYPE),
+        passesGateBeforeInit,
+        logDefault,
+        {},
+        {},
+        {},
+        {},
+    };
+    return ctx;
 }
+
+U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* p) {
+    // A null record is refused as the HBA library refuses it.
+    if (!p)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    qjcore::QJ_LIB_CONTEXT* ctx = &IrContext();
+    QJ_MUTEX* held = nullptr;
+    try {
+        return dispatch(ctx, p, &held);
+    } catch (...) {
+        DebugLog("ProcessLibCommandIR3: Global Catch Hit!!! ctrlId 0x%X, cmdType 0x%X, cmd 0x%X \n",
+                       p->ctrlId, p->cmdType, p->cmd);
+        if (held)
+            QJReleaseMutex(held);
+        return QJ_STATUS_INVALID_CMD;
+    }
+}
+
+}  // namespace qjir

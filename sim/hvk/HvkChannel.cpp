@@ -14,6 +14,7 @@
 #include "sim/hvk/HvkDiag.h"
 #include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkFwDownload.h"
+#include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -87,6 +88,9 @@ bool tableAccepted(const HvkMgmtSignature& sig, Channel& ch, uint32_t family) {
             continue;
         }
         if (e.location != HVK_CALLBACK_IN_DRIVER || e.isDriverCallback != 1 || e.function != 0)
+            return false;
+        // The integrated-RAID interface declares no diagnostic-buffer callbacks.
+        if (family == kFamilyIr && (e.callbackId == 28 || e.callbackId >= 30))
             return false;
         auto known = driverCallbacks().find(e.callbackId);
         if (known == driverCallbacks().end() || ch.params.count(e.callbackId) ||
@@ -477,7 +481,8 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
             KX_DRV_DEVICE_MAP map;
             std::memcpy(&map, rec, sizeof map);
             uint32_t target = KX_DRV_DEVICE_NOT_MAPPED, bus = KX_DRV_DEVICE_NOT_MAPPED;
-            if (!hvksim::hostTargetOf(a, map.devHandle, &target, &bus))
+            if (!hvksim::hostTargetOf(a, map.devHandle, &target, &bus) &&
+                !hvksim::irVolumeTarget(a, map.devHandle, &target, &bus))  // HvkIr.cpp
                 target = bus = KX_DRV_DEVICE_NOT_MAPPED;
             line["devHandle"] = hvksim::hex16(map.devHandle);
             map.targetId = target;

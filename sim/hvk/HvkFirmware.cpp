@@ -14,6 +14,7 @@
 #include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkFlash.h"
 #include "sim/hvk/HvkFwDownload.h"
+#include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkToolbox.h"
 #include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSim.h"
@@ -218,6 +219,35 @@ void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLin
     }
     if (action > KX_MPI2_CONFIG_ACTION_READ_NVRAM) {
         r.status(kStatusInvalidAction, 0);
+        return;
+    }
+    if (isIrPage(adapter, id)) {
+        // Worked out from the RAID configuration (HvkIr.cpp): read-only.
+        std::vector<uint8_t> built;
+        if (action != KX_MPI2_CONFIG_ACTION_PAGE_HEADER && action != KX_MPI2_CONFIG_ACTION_READ_CURRENT &&
+            action != KX_MPI2_CONFIG_ACTION_READ_DEFAULT && action != KX_MPI2_CONFIG_ACTION_READ_NVRAM) {
+            r.status(kStatusInvalidAction, 0);
+            return;
+        }
+        if (const uint16_t refused = irPageImage(adapter, id, address, built)) {
+            r.status(refused, 0);
+            return;
+        }
+        if (fault && fault->hostile)
+            makeHostile(built, id);
+        std::memcpy(r.bytes + 20, built.data(), 4);
+        if (id.extended()) {
+            put16(r.bytes + 4, get16(built.data() + 4));
+            r.bytes[6] = built[6];
+        }
+        if (action != KX_MPI2_CONFIG_ACTION_PAGE_HEADER) {
+            uint32_t n = std::min<uint32_t>(x.dataInSize, static_cast<uint32_t>(built.size()));
+            if (fault && fault->shortData)
+                n = std::min(n, *fault->shortData);
+            if (x.dataIn && n)
+                std::memcpy(x.dataIn, built.data(), n);
+            *transferred = x.dataIn ? n : 0;
+        }
         return;
     }
     PageRef ref = findPage(adapter, id, address);
@@ -835,6 +865,14 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
     // An SMP response may be longer than the reply kept here.
     std::vector<uint8_t> smpReply;
     uint32_t smpReplyLength = 0;
+    // Not taught yet: the firmware knows no such function.
+    auto notTaught = [&]() {
+        r.length = 20;
+        r.bytes[2] = 5;
+        r.bytes[3] = function;
+        r.status(fault && fault->iocStatus ? *fault->iocStatus : kStatusInvalidFunction,
+                 fault && fault->iocStatus ? fault->logInfo : 0);
+    };
     auto tooShort = [&](uint32_t replyLength) {
         r.length = replyLength;
         r.bytes[3] = function;
@@ -863,7 +901,41 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
                 r.status(kStatusInvalidField, 0);
                 break;
             }
+            if (irPhysDiskNumber(*adapter, get16(m)) >= 0) {
+                // A RAID member or spare is reached through RAID SCSI IO only.
+                r.length = kScsiIoReplySize;
+                r.bytes[2] = kScsiIoReplySize / 4;
+                r.bytes[3] = function;
+                r.status(kStatusDeviceNotThere, 0);
+                break;
+            }
             answerScsiIo(s, *adapter, x, fault, r, &transferred);
+            break;
+        case KX_MPI2_FUNCTION_RAID_SCSI_IO_PASSTHROUGH:
+            // Integrated-RAID firmware: the SCSI IO layout, to its physical
+            // disks only (HvkIr.cpp).
+            if (!isIrAdapter(*adapter)) {
+                notTaught();
+                break;
+            }
+            if (x.messageSize < kScsiIoRequestSize || irPhysDiskNumber(*adapter, get16(m)) < 0) {
+                r.length = kScsiIoReplySize;
+                r.bytes[2] = kScsiIoReplySize / 4;
+                r.bytes[3] = function;
+                r.status(x.messageSize < kScsiIoRequestSize ? kStatusInvalidField
+                                                            : kStatusDeviceNotThere,
+                         0);
+                break;
+            }
+            answerScsiIo(s, *adapter, x, fault, r, &transferred);
+            r.bytes[3] = function;
+            break;
+        case KX_MPI2_FUNCTION_RAID_ACTION:
+            if (!isIrAdapter(*adapter)) {
+                notTaught();
+                break;
+            }
+            answerRaidAction(s, *adapter, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);
             break;
         case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
             if (x.messageSize < 44) {
@@ -910,12 +982,7 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
             answerToolbox(s, *adapter, x, fault, r.bytes, sizeof r.bytes, &r.length, &transferred);
             break;
         default:
-            // Not taught yet: the firmware knows no such function.
-            r.length = 20;
-            r.bytes[2] = 5;
-            r.bytes[3] = function;
-            r.status(fault && fault->iocStatus ? *fault->iocStatus : kStatusInvalidFunction,
-                     fault && fault->iocStatus ? fault->logInfo : 0);
+            notTaught();
             break;
     }
     if (smpReplyLength) {

@@ -7,6 +7,7 @@
 #include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkDiag.h"
 #include "sim/hvk/HvkEvents.h"
+#include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkToolbox.h"
 
@@ -145,7 +146,9 @@ void checkAdapter(Json& a, const std::string& at) {
                    {"minor", "family", "type", "iocNumber", "portNumber", "name", "vendor", "pci",
                     "configSpace", "driverVersion", "biosVersion", "scsiId", "ready", "iocFacts",
                     "portFacts", "pages", "phys", "devices", "images", "records", "targets",
-                    "slotStatus", "phyLoopback", "disabledPhys", "spdm", "events", "diag"},
+                    "slotStatus", "phyLoopback", "disabledPhys", "spdm", "events", "diag",
+                    // the integrated-RAID configuration (HvkIr.cpp)
+                    "volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum"},
                    at);
     checkPhyLoopback(a, at);
     checkSpdm(a, at);  // HvkToolbox.cpp
@@ -256,6 +259,7 @@ void checkAdapter(Json& a, const std::string& at) {
     checkObject(a, "images", at);
     checkObject(a, "slotStatus", at);
     checkTargets(a, at);
+    checkIrConfig(a, at);  // HvkIr.cpp, over the targets just checked
 }
 
 // The SAS device pages other than the adapter's own device on each of its

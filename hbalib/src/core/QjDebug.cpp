@@ -77,7 +77,7 @@ void writeAll(int fd, const char* text, size_t length) {
 
 // The time text: ctime's weekday, month, day and time of day, the
 // milliseconds, the year and a blank.
-std::string timeText() {
+std::string timeText(bool plainMillis) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);
@@ -87,8 +87,8 @@ std::string timeText() {
     char ct[32];
     std::strftime(ct, sizeof ct, "%a %b %e %H:%M:%S", &tm);
     char out[120];
-    std::snprintf(out, sizeof out, "%.19s.%03hu %d ", ct, static_cast<unsigned short>(ms),
-                  tm.tm_year + 1900);
+    std::snprintf(out, sizeof out, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", ct,
+                  static_cast<unsigned short>(ms), tm.tm_year + 1900);
     return out;
 }
 
@@ -97,6 +97,8 @@ unsigned long threadNumber() {
 }
 
 U64 rotateLimit(const CQJDebug* d) {
+    if (d->levelless)
+        return kDefaultRotateBytesDebug;
     const U32 kib = d->rotateSizeKiB.load();
     if (kib != 0)
         return U64(kib) * 1024;
@@ -117,7 +119,7 @@ void noteRotateFailure(const char* what, const char* name, int err) {
     rotateFailures().emplace_back(text);
 }
 
-std::string timeText();
+std::string timeText(bool plainMillis = false);
 unsigned long threadNumber();
 
 // One whole line of the log: "%30s: %lu: %s\n".
@@ -139,7 +141,8 @@ int openForLine(CQJDebug* d) {
     if (fileSize(fd) > rotateLimit(d)) {
         ::close(fd);
         rotateFailures().clear();
-        QJRotateLogFile(d->logPath, d->level.load() == 0 ? 1 : 8, noteRotateFailure);
+        QJRotateLogFile(d->logPath, d->level.load() == 0 && !d->levelless ? 1 : 8,
+                        d->levelless ? nullptr : noteRotateFailure);
         fd = openLogFile(d->logPath);
         // A step that failed is told in the log it was for.
         for (const std::string& failure : rotateFailures()) {
@@ -285,7 +288,9 @@ void applySetting(CQJDebug* d, const std::string& key, const std::vector<std::st
     // Every other key, the accepted ones without effect included, is ignored.
 }
 
-void parseLine(CQJDebug* d, const std::string& line, bool* debugDirGiven) {
+void splitLine(const std::string& line,
+               void (*fn)(void* ctx, const std::string& key, const std::vector<std::string>& words),
+               void* ctx) {
     if (line.empty() || line[0] == '#')
         return;
     const auto eq = line.find('=');
@@ -303,7 +308,17 @@ void parseLine(CQJDebug* d, const std::string& line, bool* debugDirGiven) {
         if (i > start)
             words.push_back(line.substr(start, i - start));
     }
-    applySetting(d, key, words, debugDirGiven);
+    fn(ctx, key, words);
+}
+
+struct ApplyCtx {
+    CQJDebug* d;
+    bool* debugDirGiven;
+};
+
+void applyOne(void* ctx, const std::string& key, const std::vector<std::string>& words) {
+    auto* a = static_cast<ApplyCtx*>(ctx);
+    applySetting(a->d, key, words, a->debugDirGiven);
 }
 
 // Reads a whole settings file without following a link; false when it
@@ -364,7 +379,9 @@ U32 CQJDebug_Initialize(CQJDebug* d) {
     return QJInitMutex(&d->mutex, QJ_RANK_DEBUG_LOG, "debug log");
 }
 
-void CQJDebug_ParseIniText(CQJDebug* d, const char* text, size_t length, bool* debugDirGiven) {
+void QJForEachIniSetting(const char* text, size_t length,
+                         void (*fn)(void* ctx, const std::string& key, const std::vector<std::string>& words),
+                         void* ctx) {
     // Lines are read as at most 99 characters at a time: the rest of a
     // longer line is read as a line of its own.
     size_t i = 0;
@@ -379,11 +396,18 @@ void CQJDebug_ParseIniText(CQJDebug* d, const char* text, size_t length, bool* d
         const auto nul = line.find('\0');
         if (nul != std::string::npos)
             line.resize(nul);
-        parseLine(d, line, debugDirGiven);
+        splitLine(line, fn, ctx);
         if (i == start)
             break;
     }
 }
+
+void CQJDebug_ParseIniText(CQJDebug* d, const char* text, size_t length, bool* debugDirGiven) {
+    ApplyCtx ctx{d, debugDirGiven};
+    QJForEachIniSetting(text, length, applyOne, &ctx);
+}
+
+bool QJReadSettingsFile(const std::string& path, std::string* text) { return readIniFile(path, text); }
 
 void CQJDebug_ReadIniFile(CQJDebug* d) {
     d->level.store(0);
@@ -475,6 +499,8 @@ QJ_MUTEX* CQJDebug_GetMutex(CQJDebug* d) { return &d->mutex; }
 bool CQJDebug_Passes(const CQJDebug* d, U32 level) {
     if (d->disableLog.load() != 0)
         return false;
+    if (d->levelless)
+        return d->level.load() != 0;
     switch (d->level.load()) {
     case 0:
         return level != QJ_DBG_ENTRY_EXIT && level != QJ_DBG_DETAIL && level != QJ_DBG_DUMP;
@@ -498,7 +524,11 @@ U32 CQJDebug_VLog(CQJDebug* d, U32 level, const char* format, va_list args) {
         QJReleaseMutex(&d->mutex);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
-    const std::string line = timeLine(message);
+    std::string line;
+    if (d->levelless)
+        line = timeText(true) + ":" + message + "\n";
+    else
+        line = timeLine(message);
     writeAll(fd, line.data(), line.size());
     ::close(fd);
     QJReleaseMutex(&d->mutex);
@@ -514,22 +544,33 @@ U32 CQJDebug_Log(CQJDebug* d, U32 level, const char* format, ...) {
 }
 
 void CQJDebug_HexDump(CQJDebug* d, U32 level, const char* title, const void* data, U32 length) {
-    if (d->disableLog.load() == 1 || d->level.load() < 2 || (level & d->level2Mask.load()) != 0)
+    if (d->levelless) {
+        if (d->disableLog.load() != 0 || d->level.load() != 2)
+            return;
+    } else if (d->disableLog.load() == 1 || d->level.load() < 2 || (level & d->level2Mask.load()) != 0) {
         return;
+    }
     if (QJAcquireMutex(&d->mutex) != 0)
         return;
     int fd = openForLine(d);
     if (fd >= 0) {
         std::string out = "\n";
         char head[256];
-        std::snprintf(head, sizeof head, "%30s: %lu: %s: Length: %d\n", timeText().c_str(),
-                      threadNumber(), title ? title : "", int(length));
+        if (d->levelless)
+            std::snprintf(head, sizeof head, "%s: Name: %s; Length: %d\n", timeText(true).c_str(),
+                          title ? title : "", int(length));
+        else
+            std::snprintf(head, sizeof head, "%30s: %lu: %s: Length: %d\n", timeText().c_str(),
+                          threadNumber(), title ? title : "", int(length));
         out += head;
         const U8* bytes = static_cast<const U8*>(data);
         for (U32 i = 0; bytes && i < length; ++i) {
             char cell[16];
             if (i % 16 == 0) {
-                std::snprintf(cell, sizeof cell, "\n%.4X : ", i);
+                if (d->levelless)
+                    std::snprintf(cell, sizeof cell, "\n");
+                else
+                    std::snprintf(cell, sizeof cell, "\n%.4X : ", i);
                 out += cell;
             }
             std::snprintf(cell, sizeof cell, "%.2X ", bytes[i]);

@@ -46,6 +46,10 @@ struct CQJDebug {
     const char* logFileName = "";             // e.g. "corbelixdebugit.txt"
     std::vector<std::string> iniSearchDirs;   // tried in order, "" = current directory
     const char* iniFileName = "";             // e.g. "corbelixconfit.ini"
+    // A log without message levels: every line is written while the level
+    // is not 0, as "time:message", rotated past 100 MiB into 8 generations;
+    // hex dumps only at level 2.
+    bool levelless = false;
 
     QJ_MUTEX mutex;
     // Read by every logging thread, changed by the library parameters.
@@ -74,6 +78,15 @@ U32 CQJDebug_Initialize(CQJDebug* d);
 void CQJDebug_ReadIniFile(CQJDebug* d);
 // Parses settings text as if read from the file (also the fuzz entry).
 void CQJDebug_ParseIniText(CQJDebug* d, const char* text, size_t length, bool* debugDirGiven);
+// The settings-file line reader both libraries use: lines of at most 99
+// characters, '#' comments, the key before '=', the value's blank-separated
+// words; fn is called once per setting line.
+void QJForEachIniSetting(const char* text, size_t length,
+                         void (*fn)(void* ctx, const std::string& key, const std::vector<std::string>& words),
+                         void* ctx);
+// Reads a whole settings file without following a link; false when it
+// cannot be opened as a regular file.
+bool QJReadSettingsFile(const std::string& path, std::string* text);
 void CQJDebug_CleanUp(CQJDebug* d);
 
 U32 CQJDebug_SetLevel(CQJDebug* d, U8 level);  // 0x8019 above 2

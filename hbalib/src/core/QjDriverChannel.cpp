@@ -480,7 +480,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
                ioc.info.pciDeviceId, ioc.info.hwRevision, ioc.info.subsystemId,
                ioc.info.subsystemVendorId, ioc.info.mpiVersion, ioc.info.biosVersion,
                ioc.info.driverVersion);
-        if (ioc.info.adapterType != ch.profile->managedAdapterType) {
+        if (!ch.nativeAnyAdapterType && ioc.info.adapterType != ch.profile->managedAdapterType) {
             // Not ours, but the instances above it may be.
             QJ_LOG(QJ_DBG_ERROR, "%s: UNMANAGED controller");
             destroyHandle(ch, handle);

@@ -103,6 +103,10 @@ struct QJDriverChannel {
     hvk::HvkMgmtHandle mgmtHandle[QJ_MAX_MGMT_HANDLES] = {};
     std::atomic<int> nodeFd{-1};  // ghQuintoDev
     std::atomic<int> parentPid{0};  // gParentPid
+    // Native discovery keeps an instance of any adapter type (the library
+    // decides per command what the adapter's firmware allows); the control
+    // node still keeps only the profile's managed type.
+    bool nativeAnyAdapterType = false;
     QJPageLengthCache pageLengths;
 };
 

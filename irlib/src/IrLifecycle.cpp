@@ -1,0 +1,444 @@
+// The integrated-RAID library's lifecycle: initialisation with discovery,
+// the library-level queries, the controller-model operations, and exit.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "hbalib/src/core/QjConfigPage.h"
+#include "irlib/src/IrLib.h"
+#include "libmods/DataPro/KxMpiRaid.h"
+
+namespace qjir {
+
+namespace {
+
+// Set by QJ_EXIT_LIB: cleanup has run and does nothing again.
+std::atomic<bool> gExitMark{false};
+// The event-registration mutex, outermost of the library's locks.
+QJ_MUTEX gAenRegistrationMutex;
+std::atomic<U64> gSeqSpace32{0};
+std::atomic<U64> gSeqSpace16{0};
+
+using MallocBuffer = std::unique_ptr<U8, decltype(&std::free)>;
+
+MallocBuffer allocPage(size_t bytes) {
+    return MallocBuffer(static_cast<U8*>(std::calloc(1, bytes)), &std::free);
+}
+
+// Runs a page read that may hand back a different buffer.
+U32 readPage(MallocBuffer& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal,
+             U32* real = nullptr) {
+    U8* raw = buffer.release();
+    U32 rc = qjcore::QJReadPage(IrChannel(), ctrlId, type, number, ext, address, nominal,
+                                KX_MPI2_CONFIG_ACTION_READ_CURRENT, &raw, real);
+    buffer.reset(raw);
+    return rc;
+}
+
+void setField(char* field, size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text, std::min(size, std::strlen(text)));
+}
+
+void closeHandleOf(qjcore::CQJCtrlBase* ctrl) { qjcore::QJCloseHandle(ctrl->handle); }
+
+// The PCI location of an adapter of type 6, from the callback's record on
+// the native channel or the 80-byte record on the control node.
+void readPciLocation(CQJCtrl* ctrl) {
+    U32 rc = 0;
+    U8 type = 0;
+    U8 bus = 0;
+    U8 devFunc = 0;
+    if (NativeChannelInUse()) {
+        KX_DRV_IOC_INFO ioc;
+        std::memset(&ioc, 0, sizeof ioc);
+        qjcore::QJDriverChannel& ch = IrChannel();
+        const hvk::HvkMgmtHandle handle = ch.mgmtHandle[qjcore::QJMgmtSlot(ctrl->ctrlId) % qjcore::QJ_MAX_MGMT_HANDLES];
+        rc = U32(hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, &ioc, nullptr));
+        type = U8(ioc.info.adapterType);
+        bus = ioc.info.pciBus[0];
+        devFunc = ioc.info.pciDevFunc;
+    } else {
+        KX_DRV_ADAPTER_INFO info;
+        rc = GetAdapterInfo(ctrl->ctrlId, &info);
+        type = U8(info.adapterType);
+        bus = info.pciBus[0];
+        devFunc = info.pciDevFunc;
+    }
+    if (rc == 0 && type == QJ_IR_NODE_ADAPTER_TYPE) {
+        ctrl->bus = bus;
+        ctrl->dev = devFunc & 0x1F;
+        ctrl->func = U8(devFunc >> 5);
+    } else {
+        DebugLog("DiscoverCtrl: GetAdapterInfo failed rval 0x%x; pCtrl %d\n", rc, int(ctrl->ctrlId & 0xFF));
+    }
+}
+
+// One discovered controller: IOC facts, IOC page 6 and the protocol, SAS
+// addresses. 0, or 0x8015 (which ends discovery).
+U32 discoverOne(CQJCtrl* ctrl) {
+    const int pos = int(ctrl->ctrlId & 0xFF);
+    readPciLocation(ctrl);
+    std::memset(&ctrl->iocFacts, 0, sizeof ctrl->iocFacts);
+    U32 rc = qjcore::GetIOCFacts(IrChannel(), ctrl->ctrlId, &ctrl->iocFacts);
+    if (rc != 0) {
+        DebugLog("DiscoverCtrl: GetIOCFacts failed rval 0x%x; pCtrl %d\n", rc, pos);
+        return 0;
+    }
+    DebugLog("DiscoverCtrl: pCtrl->iocState 0x%x\n", ctrl->iocState);
+    ctrl->capabilitiesFlags = 0;
+    ctrl->maxVolumes = 0;
+    ctrl->maxPhysDisks = 0;
+    ctrl->protocol = qjcore::QJ_PROTOCOL_IT;
+    if (ctrl->iocFacts.IOCCapabilities & QJ_IOC_CAP_INTEGRATED_RAID) {
+        MallocBuffer page6 = allocPage(QJ_IR_IOC_PAGE6_BYTES);
+        if (!page6) {
+            DebugLog("DiscoverCtrl: Memory alloc failed\n");
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        U32 real = 0;
+        rc = readPage(page6, ctrl->ctrlId, KX_MPI2_CONFIG_PAGETYPE_IOC, 6, 0, 0, QJ_IR_IOC_PAGE6_BYTES, &real);
+        if (rc != 0) {
+            DebugLog("DiscoverCtrl: GetIOCPage6 failed rval 0x%x; pCtrl %d\n", rc, pos);
+        } else {
+            // Only what the page really holds is read.
+            KX_MPI2_CONFIG_PAGE_IOC_6 p6;
+            std::memset(&p6, 0, sizeof p6);
+            std::memcpy(&p6, page6.get(), std::min<size_t>(sizeof p6, std::min<U32>(real, QJ_IR_IOC_PAGE6_BYTES)));
+            ctrl->capabilitiesFlags = p6.CapabilitiesFlags;
+            ctrl->maxVolumes = p6.MaxVolumes;
+            ctrl->maxPhysDisks = p6.MaxPhysDisks;
+            ctrl->protocol = p6.MaxVolumes != 0 ? U8(QJ_PROTOCOL_IR) : U8(qjcore::QJ_PROTOCOL_IT);
+        }
+    } else {
+        DebugLog("DiscoverCtrl: I am an IT controller\n");
+    }
+    DebugLog("DiscoverCtrl: pCtrl->m_iocFactsReply.ProductID = 0x%8x\n", ctrl->iocFacts.ProductID);
+    SetSASAddresses(ctrl);
+    return 0;
+}
+
+}  // namespace
+
+// ---- controller model ------------------------------------------------------------------------
+
+U32 SetSASAddresses(CQJCtrl* ctrl) {
+    constexpr U32 kPhyDataOffset = 16;
+    constexpr U32 kPhyDataSize = 12;
+    constexpr U8 kInitiatorBits = 0x70;  // SMP, STP and SSP initiator
+    constexpr U8 kPhyDisabled = 0x08;
+    MallocBuffer unit = allocPage(36);
+    MallocBuffer phy = allocPage(32);
+    MallocBuffer dev = allocPage(56);
+    if (!unit || !phy || !dev) {
+        DebugLog("GetSASPhyConnection: Memory alloc failed\n");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    U32 real = 0;
+    U32 rc = readPage(unit, ctrl->ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0,
+                      KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 0, 36, &real);
+    if (rc != 0) {
+        DebugLog("GetSASPhyConnection: GetSasIOUnitPage0 failed\n");
+        return rc;
+    }
+    const U8 numPhys = real > 12 ? unit.get()[12] : 0;
+    // No phy past the page the adapter gave.
+    U32 walk = real >= kPhyDataOffset ? std::min<U32>(numPhys, (real - kPhyDataOffset) / kPhyDataSize) : 0;
+    U32 disabled = 0;
+    U32 stored = 0;
+    std::memset(ctrl->sasAddr, 0, sizeof ctrl->sasAddr);
+    for (U32 i = 0; i < walk; ++i) {
+        const U8* entry = unit.get() + kPhyDataOffset + i * kPhyDataSize;
+        const U8 phyFlags = entry[2];
+        U32 deviceInfo = 0;
+        std::memcpy(&deviceInfo, entry + 4, sizeof deviceInfo);
+        if (phyFlags & kPhyDisabled) {
+            ++disabled;
+            continue;
+        }
+        if ((deviceInfo & kInitiatorBits) == 0)
+            continue;
+        if (readPage(phy, ctrl->ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY,
+                     i, 32) != 0)
+            continue;
+        MPI2_CONFIG_PAGE_SAS_PHY_0 phyPage;
+        std::memcpy(&phyPage, phy.get(), sizeof phyPage);
+        if (readPage(dev, ctrl->ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0,
+                     KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, 0x20000000u | phyPage.AttachedDevHandle, 56) != 0)
+            continue;
+        MPI2_CONFIG_PAGE_SAS_DEV_0 devPage;
+        std::memcpy(&devPage, dev.get(), sizeof devPage);
+        const U64 address = devPage.SASAddress;
+        const U64* begin = ctrl->sasAddr;
+        const U64* end = begin + stored;
+        // Distinct addresses, packed from entry 0, at most as many as the table holds.
+        if (std::find(begin, end, address) == end && stored < qjcore::QJ_MAX_SAS_ADDR)
+            ctrl->sasAddr[stored++] = address;
+    }
+    ctrl->portCount = U8(numPhys - std::min<U32>(numPhys, disabled));
+    return 0;
+}
+
+U8 IsCtrlIT(U32 ctrlId) {
+    CQJCtrl* ctrl = GetCtrl(ctrlId);
+    if (!ctrl)
+        return 0;
+    if (ctrl->capabilitiesFlags == 0 && ctrl->maxVolumes == 0 && ctrl->maxPhysDisks == 0)
+        return 1;
+    return ctrl->protocol == qjcore::QJ_PROTOCOL_IT ? 1 : 0;
+}
+
+U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < sizeof(KX_DRV_PCI_INFORMATION))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (!p->pData)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    CQJCtrl* ctrl = GetCtrl(p->ctrlId);
+    if (!ctrl)
+        return QJ_STATUS_INVALID_CTRL;
+    U8 config[qjcore::QJ_PCI_CONFIG_SPACE] = {};
+    U32 rc = qjcore::GetPCIInfoFunc(IrChannel(), p->ctrlId, config, sizeof config);
+    if (rc != 0)
+        return rc;
+    KX_DRV_PCI_INFORMATION info;
+    std::memset(&info, 0, sizeof info);
+    std::memcpy(info.pciHeaderInfo, config, sizeof info.pciHeaderInfo);
+    info.busNumber = ctrl->bus;
+    info.deviceNumber = ctrl->dev;
+    info.functionNumber = ctrl->func;
+    info.interruptVector = config[0x3C];
+    std::memcpy(p->pData, &info, sizeof info);
+    return 0;
+}
+
+// ---- list, versions, parameters ----------------------------------------------------------------
+
+void FillCtrlList(QJ_CTRL_LIST_T* list) {
+    DebugLog("Filling controller list\n");
+    std::memset(list, 0, sizeof *list);
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
+    list->count = count;
+    U32 written = 0;
+    for (U32 pos = 0; pos < QJ_MAX_CONTROLLERS && written < count; ++pos) {
+        CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
+        if (!ctrl)
+            continue;
+        list->ctrlId[written++] = (ctrl->ctrlId & 0x00FFFFFF) | U32(QJ_IR_LIB_TYPE) << 24;
+    }
+}
+
+U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < sizeof(QJ_CTRL_LIST_T))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (!p->pData)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    FillCtrlList(static_cast<QJ_CTRL_LIST_T*>(p->pData));
+    return 0;
+}
+
+U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
+    setField(version->minor, sizeof version->minor, "16-0");
+    setField(version->major, sizeof version->major, "16");
+    return 0;
+}
+
+U32 GetLibVersion(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < sizeof(QJ_LIB_VER_T))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (!p->pData)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    return GetLibVersionFunc(static_cast<QJ_LIB_VER_T*>(p->pData));
+}
+
+U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < sizeof(QJ_LIB_PARAMETERS_T))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (!p->pData)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    qjcore::CQJSystem_GetLibParam(&gQJSystemIR, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
+    return 0;
+}
+
+U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < sizeof(QJ_LIB_PARAMETERS_T))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (!p->pData)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    QJ_LIB_PARAMETERS_T in;
+    std::memcpy(&in, p->pData, sizeof in);
+    in.debugDirPath[sizeof in.debugDirPath - 1] = '\0';
+    qjcore::CQJDebug* d = &gQJDebugIR;
+    const U8 oldLevel = qjcore::CQJDebug_GetLevel(d);
+    const bool oldAppend = qjcore::CQJDebug_IsAppend(d);
+    // Each value is checked; a refused one restores what was set before.
+    U32 rc = qjcore::CQJDebug_SetLevel(d, in.debugLevel);
+    if (rc == 0)
+        rc = qjcore::CQJDebug_SetAppend(d, (in.flags & QJ_LIB_PARAM_FLAG_OVERWRITE) ? 1 : 0);
+    if (rc == 0 && in.debugDirPath[0] != '\0')
+        rc = qjcore::CQJDebug_SetDebugFileName(d, in.debugDirPath);
+    if (rc != 0) {
+        qjcore::CQJDebug_SetLevel(d, oldLevel);
+        qjcore::CQJDebug_SetAppend(d, oldAppend ? 0 : 1);
+        return rc;
+    }
+    qjcore::CQJSystem_SetLibParam(&gQJSystemIR, &in);
+    return 0;
+}
+
+// ---- initialisation and discovery ------------------------------------------------------------
+
+U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
+    std::memset(list, 0, sizeof *list);
+    DebugLog("DiscoverCtrl: Entry \n");
+    qjcore::QJDriverChannel& ch = IrChannel();
+    U32 rc = qjcore::brisanNativeDriverDiscovery(ch);
+    if (rc != 0)
+        DebugLog("nativeDriverDiscovery failed with rval = 0x%x\n", rc);
+    DebugLog("DiscoverCtrl :NativeDriverDiscovery Flag = %d\n", NativeChannelInUse() ? 1 : 0);
+    if (!NativeChannelInUse()) {
+        rc = qjcore::OSSpecificInit(ch);
+        if (rc != 0) {
+            DebugLog("OSSpecificInit failed with rval = 0x%x\n", rc);
+            return rc;
+        }
+        rc = qjcore::OSSpecificDiscoverCtrl(ch);
+        if (rc != 0) {
+            DebugLog("OSSpecificDiscoverCtrl failed with rval = 0x%x\n", rc);
+            return rc;
+        }
+        // The port number is the SCSI host number; 0 when it is not found.
+        for (U32 pos = 0; pos < qjcore::CQJSystem_GetCount(&gQJSystemIR); ++pos) {
+            CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
+            U32 host = 0;
+            if (ctrl && qj_proc_get_host_no(ctrl->ctrlId, &host) == 0)
+                ctrl->portNum = host;
+        }
+    }
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
+    for (U32 pos = 0; pos < count; ++pos) {
+        CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
+        if (!ctrl)
+            continue;
+        rc = discoverOne(ctrl);
+        if (rc != 0)
+            return rc;
+    }
+    FillCtrlList(list);
+    DebugLog("DiscoverCtrl: Exit\n");
+    return 0;
+}
+
+U32 InitLib(QJ_CTRL_LIST_T* list) {
+    if (!list)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    std::memset(list, 0, sizeof *list);
+    if (qjcore::CQJSystem_IsInitDone(&gQJSystemIR)) {
+        FillCtrlList(list);
+        return 0;
+    }
+    qjcore::CQJDebug* d = &gQJDebugIR;
+    qjcore::CQJDebug_ctor(d);
+    U32 rc = qjcore::CQJDebug_Initialize(d);
+    if (rc != 0)
+        return rc;
+    IrReadIniFile(d);
+
+    if (gAenRegistrationMutex.created.load())
+        QJDestroyMutex(&gAenRegistrationMutex);
+    rc = QJInitMutex(&gAenRegistrationMutex, qjcore::QJ_RANK_AEN_REGISTRATION, "event registration");
+    if (rc != 0) {
+        DebugLog("InitLib: QJInitMutex failed, rval %d\n", int(rc));
+        return rc;
+    }
+    if (gQJSystemIR.m_mutex.created.load())
+        QJDestroyMutex(&gQJSystemIR.m_mutex);
+    if (gQJSystemIR.m_CacheUpdateMutex.created.load())
+        QJDestroyMutex(&gQJSystemIR.m_CacheUpdateMutex);
+    rc = QJInitMutex(&gQJSystemIR.m_mutex, qjcore::QJ_RANK_SYSTEM, "system");
+    if (rc != 0) {
+        DebugLog("InitLib: InitMutex Failed Return Value %d!! \n", int(rc));
+        return rc;
+    }
+    rc = QJInitMutex(&gQJSystemIR.m_CacheUpdateMutex, qjcore::QJ_RANK_CACHE_UPDATE, "cache update");
+    if (rc != 0) {
+        DebugLog("InitLib: m_CacheUpdateMutex Init Failed Return Value %d!! \n", int(rc));
+        return rc;
+    }
+
+    QJ_LIB_PARAMETERS_T params;
+    qjcore::CQJSystem_GetLibParam(&gQJSystemIR, &params);
+    params.debugLevel = qjcore::CQJDebug_GetLevel(d);
+    params.flags = U8((params.flags & ~QJ_LIB_PARAM_FLAG_OVERWRITE) |
+                      (qjcore::CQJDebug_IsAppend(d) ? 0 : QJ_LIB_PARAM_FLAG_OVERWRITE));
+    qjcore::CQJSystem_SetLibParam(&gQJSystemIR, &params);
+
+    rc = qjcore::OSSpecificInitialize(IrChannel());
+    if (rc != 0) {
+        DebugLog("InitLib: OSSpecificInitialize Failed Return Value %d!! \n", int(rc));
+        return rc;
+    }
+    rc = DiscoverCtrl(list);
+    if (rc != 0) {
+        DebugLog("InitLib: DiscoveryCtrl Failed Return Value %d!! \n", int(rc));
+        return rc;
+    }
+    qjcore::CQJSystem_SetInitDone(&gQJSystemIR);
+    static std::once_flag hookOnce;
+    std::call_once(hookOnce, [] { std::atexit([] { _Corbelixir_fini(); }); });
+    DebugLog("PrintVersions : CtrlCount = %d\n", int(list->count));
+    QJ_LIB_VER_T v;
+    GetLibVersionFunc(&v);
+    DebugLog("Library version : %.8s.%.7s\n", v.major, v.minor);
+    if (list->count == 0)
+        DebugLog("InitLib: Skipping Internal AEN reg, pCtrlList->count = %d", int(list->count));
+    gSeqSpace32.store(U64(1) << 32);
+    gSeqSpace16.store(U64(1) << 16);
+    return 0;
+}
+
+U32 InitLib(QJ_LIB_CMD_PARAM_T* p) { return InitLib(static_cast<QJ_CTRL_LIST_T*>(p->pData)); }
+
+// ---- exit ------------------------------------------------------------------------------------
+
+U32 CleanLibrary() {
+    if (gExitMark.load())
+        return 0;
+    qjcore::QJ_LIB_CONTEXT& ctx = IrContext();
+    // Threads first (each stopped and joined), then the channel handles.
+    ctx.pollThread.stopAndJoin();
+    ctx.enclosureMonitor.stopAndJoin();
+    ctx.deliveryThreads.stopAndJoinAll();
+    if (NativeChannelInUse())
+        qjcore::DestroyMgmtHandles(IrChannel());
+    qjcore::CQJSystem_CleanUp(&gQJSystemIR, closeHandleOf);
+    if (gAenRegistrationMutex.created.load())
+        QJDestroyMutex(&gAenRegistrationMutex);
+    qjcore::CQJDebug_CleanUp(&gQJDebugIR);
+    return 0;
+}
+
+U32 ExitLib() {
+    gQuitAEN.store(1);
+    gQJExitEnclosureMonitor.store(1);
+    IrContext().exited.store(true);
+    CleanLibrary();
+    gExitMark.store(true);
+    return 0;
+}
+
+U32 ExitLibCmd(QJ_LIB_CMD_PARAM_T*) { return ExitLib(); }
+
+void _Corbelixir_fini() {
+    DebugLog("Corbelixir_fini: Entry pid %d", int(getpid()));
+    if (!qjcore::QJIsParentProcess(IrChannel()))
+        return;
+    DebugLog("Corbelixir_fini: Calling CleanLibrary");
+    ExitLib();
+    qjcore::QJCloseControlNode(IrChannel());
+}
+
+}  // namespace qjir

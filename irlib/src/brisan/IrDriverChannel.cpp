@@ -1,0 +1,170 @@
+// The integrated-RAID library's driver channel on the hypervisor platform:
+// its callback table (no diagnostic callbacks), its interface version and
+// its discovery rules, and the diagnostic-buffer and trigger commands,
+// which this build checks and refuses.
+#include <cstring>
+
+#include "irlib/src/IrLib.h"
+#include "irlib/src/QjIrLib.h"
+
+namespace qjir {
+
+namespace {
+
+constexpr U32 kParamType = 2;  // every driver callback's parameter record
+
+hvk::HvkMgmtCallbackInfo driverCallback(U64 id, U32 size) {
+    hvk::HvkMgmtCallbackInfo info = {};
+    info.location = hvk::HVK_CALLBACK_IN_DRIVER;
+    info.isDriverCallback = 1;
+    info.numParams = 1;
+    info.paramSizes[0] = size;
+    info.paramTypes[0] = kParamType;
+    info.callbackId = id;
+    return info;
+}
+
+// The driver's new-event notification; the library reads new events when
+// its event retrieval asks, so the notice itself carries nothing.
+void NewEventsCallback(uint64_t, uint64_t, void*) {}
+
+hvk::HvkMgmtCallbackInfo libraryCallback(U64 id) {
+    hvk::HvkMgmtCallbackInfo info = {};
+    info.location = hvk::HVK_CALLBACK_IN_LIBRARY;
+    info.function = static_cast<U64>(reinterpret_cast<uintptr_t>(&NewEventsCallback));
+    info.isDriverCallback = 0;
+    info.numParams = 0;
+    info.paramTypes[0] = kParamType;
+    info.callbackId = id;
+    return info;
+}
+
+std::unique_ptr<qjcore::CQJCtrlBase> newIrRecord() { return std::make_unique<CQJCtrl>(); }
+
+}  // namespace
+
+const qjcore::QJDriverProfile& IrDriverProfile() {
+    // The table `msgptIoctl` of this build: the HBA table's first ten driver
+    // callbacks and the library's new-event callback.
+    static const hvk::HvkMgmtCallbackInfo kMsgptIoctl[] = {
+        driverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
+        driverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
+        driverCallback(KX_DRV_CB_RESERVED18, 56),
+        driverCallback(KX_DRV_CB_EVENT_QUERY, 32),
+        driverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
+        driverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
+        driverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
+        driverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
+        driverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
+        driverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
+        libraryCallback(KX_DRV_CB_NEW_EVENTS),
+    };
+    static_assert(sizeof kMsgptIoctl / sizeof kMsgptIoctl[0] == 11);
+    static const qjcore::QJDriverProfile kIrProfile = {
+        "/dev/quinto3ctl",
+        0xFA000000u,
+        kMsgptIoctl,
+        sizeof kMsgptIoctl / sizeof kMsgptIoctl[0],
+        QJ_IR_NODE_ADAPTER_TYPE,
+        255,
+        false,
+        newIrRecord,
+        nullptr,  // no PCIe-switch test
+        GetAdapterInfo,
+    };
+    return kIrProfile;
+}
+
+qjcore::QJDriverChannel& IrChannel() {
+    static qjcore::QJDriverChannel* channel = [] {
+        auto* ch = new qjcore::QJDriverChannel();
+        ch->profile = &IrDriverProfile();
+        ch->system = &gQJSystemIR;
+        ch->debug = &gQJDebugIR;
+        ch->nativeAnyAdapterType = true;
+        return ch;
+    }();
+    return *channel;
+}
+
+bool NativeChannelInUse() { return IrChannel().nativeSupport.load() != 0; }
+
+U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
+    std::memset(info, 0, sizeof *info);
+    U32 out = 0;
+    return qjcore::DriverPassThru(IrChannel(), ctrlId, qjcore::QJ_DRV_OP_ADAPTER_INFO, info, sizeof *info,
+                                  &out);
+}
+
+U32 SendDiagnosticIoctl(U32, const void*, U32) { return QJ_STATUS_INVALID_CMD; }
+
+namespace {
+
+// The size check, then the record's own checks, then the request.
+U32 diagSize(const QJ_LIB_CMD_PARAM_T* p, U32 size) {
+    return p->dataSize < size ? U32(QJ_STATUS_INVALID_DATA_SIZE) : 0;
+}
+
+}  // namespace
+
+U32 SendReceiveDiagBufferQuery(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = diagSize(p, sizeof(QJ_IR_DIAG_QUERY_T)))
+        return rc;
+    const auto* rec = static_cast<const QJ_IR_DIAG_QUERY_T*>(p->pData);
+    if (rec == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    if (rec->BufferType != 0)
+        return QJ_STATUS_INVALID_DIAG_BUFFER_TYPE;
+    return SendDiagnosticIoctl(p->ctrlId, rec, sizeof *rec);
+}
+
+U32 SendDiagBufferRegister(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = diagSize(p, sizeof(QJ_IR_DIAG_REGISTER_T)))
+        return rc;
+    const auto* rec = static_cast<const QJ_IR_DIAG_REGISTER_T*>(p->pData);
+    if (rec == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (rec->BufferType != 0)
+        return QJ_STATUS_INVALID_DIAG_BUFFER_TYPE;
+    if (rec->BufferSize < 16385 || rec->BufferSize % 4 != 0)
+        return QJ_STATUS_INVALID_DIAG_BUFFER_PARAM;
+    return SendDiagnosticIoctl(p->ctrlId, rec, sizeof *rec);
+}
+
+U32 SendDiagBufferRead(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = diagSize(p, sizeof(QJ_IR_DIAG_READ_T)))
+        return rc;
+    const auto* rec = static_cast<const QJ_IR_DIAG_READ_T*>(p->pData);
+    if (rec == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (rec->BufferType != 0)
+        return QJ_STATUS_INVALID_DIAG_BUFFER_TYPE;
+    if (rec->PtrDataBuffer == nullptr || rec->BufferSize == 0)
+        return QJ_STATUS_INVALID_DIAG_BUFFER_PARAM;
+    std::unique_ptr<U8[]> request(new (std::nothrow) U8[32784]());
+    if (!request)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    return SendDiagnosticIoctl(p->ctrlId, request.get(), 32784);
+}
+
+namespace {
+
+U32 bufferIdOnly(QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = diagSize(p, 1))
+        return rc;
+    const auto* type = static_cast<const U8*>(p->pData);
+    if (type == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (*type != 0)
+        return QJ_STATUS_INVALID_DIAG_BUFFER_TYPE;
+    return SendDiagnosticIoctl(p->ctrlId, type, 1);
+}
+
+}  // namespace
+
+U32 SendDiagBufferUnregister(QJ_LIB_CMD_PARAM_T* p) { return bufferIdOnly(p); }
+U32 SendDiagBufferRelease(QJ_LIB_CMD_PARAM_T* p) { return bufferIdOnly(p); }
+
+U32 DiagTriggerNotOnPlatform(QJ_LIB_CMD_PARAM_T*) { return QJ_STATUS_NOT_ON_PLATFORM; }
+
+}  // namespace qjir

@@ -1,0 +1,689 @@
+// Integrated-RAID firmware: the configuration is the adapter's `volumes` and
+// `hotSpares`; the pages that describe it are worked out from them when
+// asked (they hold a few dozen disks at most), so that what the pages say
+// and what the RAID actions judge can never disagree.
+#include "sim/hvk/HvkIr.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "libmods/DataPro/KxMpiRaid.h"
+
+namespace hvksim {
+
+using simcommon::checkArray;
+using simcommon::checkBool;
+using simcommon::checkKnownKeys;
+using simcommon::checkObject;
+using simcommon::checkText;
+using simcommon::checkUnsigned;
+
+namespace {
+
+constexpr uint16_t kStatusInvalidField = 0x0007;
+constexpr uint16_t kStatusInvalidFunction = 0x0001;
+constexpr uint16_t kStatusInvalidPage = 0x0022;
+constexpr uint32_t kFormMask = 0xF0000000;
+constexpr uint32_t kRaidActionReplySize = sizeof(KX_MPI2_RAID_ACTION_REPLY);
+// What the firmware keeps at the end of each member for its metadata, and the
+// boundary it rounds a member's usable size down to.
+constexpr uint64_t kMetadataBytes = 512ULL << 20;
+constexpr uint64_t kCoercionBlocks = 2048;
+
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void put64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t handleOf(const Json& v) {
+    uint64_t n = 0;
+    return parseUnsigned(v, n) && n <= 0xFFFF ? static_cast<uint16_t>(n) : 0;
+}
+
+const Json& volumesOf(const Json& adapter) { return member(adapter, "volumes"); }
+const Json& sparesOf(const Json& adapter) { return member(adapter, "hotSpares"); }
+size_t countOf(const Json& list) { return list.is_array() ? list.size() : 0; }
+
+uint16_t maxDevHandle(const Json& adapter) {
+    return static_cast<uint16_t>(num(member(adapter, "iocFacts"), "maxDevHandle", 1106));
+}
+// Volume handles count down from MaxDevHandle: the first volume has it.
+uint16_t volumeHandle(const Json& adapter, size_t index) {
+    return static_cast<uint16_t>(maxDevHandle(adapter) - index);
+}
+int volumeIndexOf(const Json& adapter, uint16_t handle) {
+    const size_t n = countOf(volumesOf(adapter));
+    const uint16_t top = maxDevHandle(adapter);
+    if (handle > top || static_cast<size_t>(top - handle) >= n)
+        return -1;
+    return top - handle;
+}
+
+// One physical disk: a volume member or a hot spare, numbered in that order.
+struct Disk {
+    uint16_t handle = 0;
+    uint8_t number = 0;
+    int volume = -1;  // -1: a hot spare
+    size_t member = 0;
+    uint8_t pool = 0;
+};
+
+std::vector<Disk> disks(const Json& adapter) {
+    std::vector<Disk> out;
+    const Json& vols = volumesOf(adapter);
+    for (size_t v = 0; v < countOf(vols); ++v) {
+        const Json& members = member(vols[v], "members");
+        for (size_t i = 0; i < countOf(members); ++i) {
+            Disk d;
+            d.handle = handleOf(members[i]);
+            d.number = static_cast<uint8_t>(out.size());
+            d.volume = static_cast<int>(v);
+            d.member = i;
+            out.push_back(d);
+        }
+    }
+    const Json& spares = sparesOf(adapter);
+    for (size_t i = 0; i < countOf(spares); ++i) {
+        Disk d;
+        d.handle = handleOf(member(spares[i], "handle"));
+        d.number = static_cast<uint8_t>(out.size());
+        d.pool = static_cast<uint8_t>(num(spares[i], "pool", 1));
+        out.push_back(d);
+    }
+    return out;
+}
+
+const Disk* diskByNumber(const std::vector<Disk>& all, uint32_t n) {
+    return n < all.size() ? &all[n] : nullptr;
+}
+const Disk* diskByHandle(const std::vector<Disk>& all, uint16_t h) {
+    for (const Disk& d : all)
+        if (d.handle == h)
+            return &d;
+    return nullptr;
+}
+
+uint8_t volumeState(const Json& v) {
+    static const char* kNames[] = {"missing", "failed", "initializing", "online", "degraded",
+                                   "optimal"};
+    const std::string s = text(v, "state", "optimal");
+    for (uint8_t i = 0; i < 6; ++i)
+        if (s == kNames[i])
+            return i;
+    return KX_MPI2_RAID_VOL_STATE_OPTIMAL;
+}
+const char* const kDiskStates[] = {"notConfigured", "notCompatible", "offline", "online",
+                                   "hotSpare", "degraded", "rebuilding", "optimal"};
+uint8_t diskState(const Json& adapter, const Disk& d, uint8_t* offlineReason) {
+    *offlineReason = 0;
+    if (d.volume < 0)
+        return KX_MPI2_RAID_PD_STATE_HOT_SPARE;
+    const Json& states = member(volumesOf(adapter)[static_cast<size_t>(d.volume)], "memberStates");
+    const std::string s = d.member < countOf(states) && states[d.member].is_string()
+                              ? states[d.member].get<std::string>()
+                              : "optimal";
+    if (s == "missing") {
+        *offlineReason = KX_MPI2_PHYSDISK0_OFFLINE_REASON_MISSING;
+        return KX_MPI2_RAID_PD_STATE_OFFLINE;
+    }
+    for (uint8_t i = 0; i < 8; ++i)
+        if (s == kDiskStates[i])
+            return i;
+    return KX_MPI2_RAID_PD_STATE_OPTIMAL;
+}
+
+uint8_t volumeType(const Json& v) {
+    const std::string l = text(v, "raidLevel", "raid1");
+    return l == "raid0" ? KX_MPI2_RAID_VOL_TYPE_RAID0
+           : l == "raid1e" ? KX_MPI2_RAID_VOL_TYPE_RAID1E
+                           : KX_MPI2_RAID_VOL_TYPE_RAID1;
+}
+
+uint32_t blockSizeOf(const Json& adapter, uint16_t handle) {
+    const Json* t = targetAt(adapter, handle);
+    return t ? static_cast<uint32_t>(num(*t, "blockSize", 512)) : 512;
+}
+uint64_t deviceBlocks(const Json& adapter, uint16_t handle) {
+    const Json* t = targetAt(adapter, handle);
+    return t ? num(*t, "blocks", 0) : 0;
+}
+// What a member gives a volume: its size less the metadata, rounded down.
+uint64_t coercedBlocks(const Json& adapter, uint16_t handle) {
+    const uint64_t blocks = deviceBlocks(adapter, handle);
+    const uint64_t meta = kMetadataBytes / blockSizeOf(adapter, handle);
+    if (blocks < meta + kCoercionBlocks)
+        return 0;
+    return (blocks - meta) / kCoercionBlocks * kCoercionBlocks;
+}
+
+uint32_t stripeBlocks(const Json& adapter, const Json& v) {
+    if (volumeType(v) == KX_MPI2_RAID_VOL_TYPE_RAID1)
+        return 0;
+    const Json& members = member(v, "members");
+    const uint32_t block = countOf(members) ? blockSizeOf(adapter, handleOf(members[0])) : 512;
+    return static_cast<uint32_t>(num(v, "stripeKiB", 64) * 1024 / block);
+}
+
+uint64_t volumeBlocks(const Json& adapter, const Json& v) {
+    const Json& members = member(v, "members");
+    const size_t n = countOf(members);
+    if (n == 0)
+        return 0;
+    uint64_t smallest = UINT64_MAX;
+    for (size_t i = 0; i < n; ++i)
+        smallest = std::min(smallest, coercedBlocks(adapter, handleOf(members[i])));
+    uint64_t total = smallest;
+    const uint8_t type = volumeType(v);
+    if (type == KX_MPI2_RAID_VOL_TYPE_RAID0)
+        total = smallest * n;
+    else if (type == KX_MPI2_RAID_VOL_TYPE_RAID1E)
+        total = smallest * n / 2;
+    const uint32_t stripe = stripeBlocks(adapter, v);
+    if (stripe)
+        total = total / stripe * stripe;
+    return total;
+}
+
+// A running background operation: its flags and progress from the host clock.
+struct Progress {
+    bool running = false;
+    uint32_t op = 0;
+    uint64_t total = 0;
+    uint64_t remaining = 0;
+    uint32_t elapsed = 0;
+};
+const char* const kOperations[] = {"bgi", "oce", "cc", "resync"};
+Progress progressOf(const Json& adapter, const Json& v) {
+    Progress p;
+    const Json& op = member(v, "operation");
+    if (!op.is_object())
+        return p;
+    const std::string kind = text(op, "type", "bgi");
+    for (uint32_t i = 0; i < 4; ++i)
+        if (kind == kOperations[i])
+            p.op = i;
+    const int64_t start = static_cast<int64_t>(num(op, "startedAt", 0));
+    const uint64_t seconds = std::max<uint64_t>(1, num(op, "seconds", 3600));
+    const int64_t now = wallSeconds();
+    const uint64_t elapsed = now > start ? static_cast<uint64_t>(now - start) : 0;
+    if (elapsed >= seconds)
+        return Progress();  // done: the volume is idle again
+    p.running = true;
+    p.total = num(op, "totalBlocks", volumeBlocks(adapter, v));
+    p.remaining = p.total - p.total / seconds * elapsed;
+    p.elapsed = static_cast<uint32_t>(elapsed);
+    return p;
+}
+
+std::vector<uint8_t> pageOf(const PageId& id, uint8_t version, size_t bytes) {
+    std::vector<uint8_t> page(bytes, 0);
+    writePageHeader(page.data(), id, version, 0, static_cast<uint32_t>(bytes / 4));
+    return page;
+}
+
+std::vector<uint8_t> volumePage0(const Json& adapter, const PageId& id, size_t index) {
+    const Json& v = volumesOf(adapter)[index];
+    const Json& members = member(v, "members");
+    const size_t n = countOf(members);
+    std::vector<uint8_t> page = pageOf(id, 0x0A, 40 + 4 * std::max<size_t>(n, 1));
+    auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RAID_VOL_0*>(page.data());
+    const uint16_t handle = volumeHandle(adapter, index);
+    p->DevHandle = handle;
+    p->VolumeState = volumeState(v);
+    p->VolumeType = volumeType(v);
+    const Progress prog = progressOf(adapter, v);
+    uint32_t flags = flag(v, "inactive", false) ? KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE
+                                                : KX_MPI2_RAIDVOL0_STATUS_FLAG_ENABLED;
+    if (prog.running) {
+        static const uint32_t kRunning[] = {KX_MPI2_RAIDVOL0_STATUS_FLAG_BGI_IN_PROGRESS,
+                                            KX_MPI2_RAIDVOL0_STATUS_FLAG_OCE_IN_PROGRESS,
+                                            KX_MPI2_RAIDVOL0_STATUS_FLAG_CC_IN_PROGRESS,
+                                            KX_MPI2_RAIDVOL0_STATUS_FLAG_RESYNC_IN_PROGRESS};
+        flags |= kRunning[prog.op];
+    }
+    p->VolumeStatusFlags = flags;
+    p->VolumeSettings = static_cast<U16>(flag(v, "writeCache", false) ? 2 : 1);
+    p->HotSparePool = 0x01;
+    const uint64_t blocks = volumeBlocks(adapter, v);
+    p->MaxLBA = blocks ? blocks - 1 : 0;
+    p->StripeSize = stripeBlocks(adapter, v);
+    p->BlockSize = static_cast<U16>(n ? blockSizeOf(adapter, handleOf(members[0])) : 512);
+    p->SupportedPhysDisks = static_cast<U8>(n);
+    p->NumPhysDisks = static_cast<U8>(n);
+    const std::vector<Disk> all = disks(adapter);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* e = page.data() + offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk) + 4 * i;
+        e[1] = p->VolumeType == KX_MPI2_RAID_VOL_TYPE_RAID1
+                   ? (i == 0 ? KX_MPI2_RAIDVOL0_PHYSDISK_PRIMARY : KX_MPI2_RAIDVOL0_PHYSDISK_SECONDARY)
+                   : static_cast<uint8_t>(i);
+        const Disk* d = diskByHandle(all, handleOf(members[i]));
+        e[2] = d ? d->number : 0xFF;
+    }
+    return page;
+}
+
+std::vector<uint8_t> volumePage1(const Json& adapter, const PageId& id, size_t index) {
+    const Json& v = volumesOf(adapter)[index];
+    std::vector<uint8_t> page = pageOf(id, 0x03, sizeof(KX_MPI2_CONFIG_PAGE_RAID_VOL_1));
+    auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RAID_VOL_1*>(page.data());
+    const uint16_t handle = volumeHandle(adapter, index);
+    p->DevHandle = handle;
+    char guid[25];
+    std::snprintf(guid, sizeof guid, "ZUQIRVOL%04X%012llX", handle,
+                  static_cast<unsigned long long>(num(adapter, "minor")));
+    std::memcpy(p->GUID, guid, 24);
+    simcommon::putText(p->Name, sizeof p->Name, text(v, "name"));
+    uint64_t wwid = 0x600062B200000000ULL | (num(adapter, "minor") & 0xFFFF) << 16 | handle;
+    if (v.contains("wwid"))
+        parseUnsigned(v["wwid"], wwid);
+    p->WWID = wwid;
+    return page;
+}
+
+void putInquiryText(U8* field, size_t size, const std::string& s) {
+    std::memset(field, ' ', size);
+    std::memcpy(field, s.data(), std::min(size, s.size()));
+}
+
+std::vector<uint8_t> diskPage0(const Json& adapter, const PageId& id, const Disk& d) {
+    std::vector<uint8_t> page = pageOf(id, 0x05, sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
+    auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RD_PDISK_0*>(page.data());
+    p->DevHandle = d.handle;
+    p->PhysDiskNum = d.number;
+    p->HotSparePool = d.pool;
+    if (const Json* t = targetAt(adapter, d.handle)) {
+        const bool sata = text(*t, "kind", "sas") == "sata";
+        putInquiryText(p->InquiryData.VendorID, 8, text(*t, "vendor", sata ? "ATA" : ""));
+        putInquiryText(p->InquiryData.ProductID, 16, text(*t, "product"));
+        putInquiryText(p->InquiryData.ProductRevLevel, 4, text(*t, "revision"));
+        putInquiryText(p->InquiryData.SerialNum, 32, text(*t, "serial"));
+    }
+    uint8_t reason = 0;
+    p->PhysDiskState = diskState(adapter, d, &reason);
+    p->OfflineReason = reason;
+    p->PhysDiskStatusFlags =
+        d.volume >= 0 && flag(volumesOf(adapter)[static_cast<size_t>(d.volume)], "inactive", false)
+            ? KX_MPI2_PHYSDISK0_STATUS_FLAG_INACTIVE_VOLUME
+            : 0;
+    const uint64_t blocks = deviceBlocks(adapter, d.handle);
+    const uint64_t coerced = coercedBlocks(adapter, d.handle);
+    p->DeviceMaxLBA = blocks ? blocks - 1 : 0;
+    p->HostMaxLBA = coerced ? coerced - 1 : 0;
+    p->CoercedMaxLBA = p->HostMaxLBA;
+    p->BlockSize = static_cast<U16>(blockSizeOf(adapter, d.handle));
+    return page;
+}
+
+std::vector<uint8_t> diskPage1(const Json& adapter, const PageId& id, const Disk& d) {
+    std::vector<uint8_t> page = pageOf(id, 0x02, sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1));
+    auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RD_PDISK_1*>(page.data());
+    p->NumPhysDiskPaths = 1;
+    p->PhysDiskNum = d.number;
+    p->PhysicalDiskPath[0].DevHandle = d.handle;
+    uint64_t wwid = 0;
+    if (const Json* t = targetAt(adapter, d.handle))
+        parseUnsigned(member(*t, t->contains("sasAddress") ? "sasAddress" : "wwn"), wwid);
+    p->PhysicalDiskPath[0].WWID = wwid;
+    return page;
+}
+
+bool hasConfiguration(const Json& adapter) {
+    return countOf(volumesOf(adapter)) + countOf(sparesOf(adapter)) > 0;
+}
+
+std::vector<uint8_t> configPage0(const Json& adapter, const PageId& id) {
+    const Json& vols = volumesOf(adapter);
+    const std::vector<Disk> all = disks(adapter);
+    const size_t elements = countOf(vols) + all.size();
+    std::vector<uint8_t> page = pageOf(id, 0x00, 48 + 8 * std::max<size_t>(elements, 1));
+    auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0*>(page.data());
+    size_t members = 0;
+    for (const Disk& d : all)
+        members += d.volume >= 0 ? 1 : 0;
+    p->NumHotSpares = static_cast<U8>(all.size() - members);
+    p->NumPhysDisks = static_cast<U8>(members);
+    p->NumVolumes = static_cast<U8>(countOf(vols));
+    p->ConfigNum = static_cast<U8>(num(adapter, "configNum", 0));
+    char guid[25];
+    std::snprintf(guid, sizeof guid, "ZUQIRCFG%02X%014llX", p->ConfigNum,
+                  static_cast<unsigned long long>(num(adapter, "minor")));
+    std::memcpy(p->ConfigGUID, guid, 24);
+    p->NumElements = static_cast<U8>(elements);
+    uint8_t* e = page.data() + offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, ConfigElement);
+    auto element = [&](uint16_t flags, uint16_t vol, uint8_t pool, uint8_t num, uint16_t handle) {
+        put16(e, flags);
+        put16(e + 2, vol);
+        e[4] = pool;
+        e[5] = num;
+        put16(e + 6, handle);
+        e += 8;
+    };
+    for (size_t v = 0; v < countOf(vols); ++v) {
+        const uint16_t vh = volumeHandle(adapter, v);
+        element(KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT, vh, 0, 0, 0);
+        for (const Disk& d : all)
+            if (d.volume == static_cast<int>(v))
+                element(KX_MPI2_RAIDCONFIG0_EFLAGS_VOL_PHYS_DISK_ELEMENT, vh, 0, d.number,
+                        d.handle);
+    }
+    for (const Disk& d : all)
+        if (d.volume < 0)
+            element(KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT, 0, d.pool, d.number, d.handle);
+    return page;
+}
+
+void fail(uint8_t* reply, uint32_t* length, uint16_t status, uint32_t logInfo) {
+    put16(reply + 14, status | (logInfo ? 0x8000 : 0));
+    put32(reply + 16, logInfo);
+    *length = kRaidActionReplySize;
+}
+
+bool piCapable(const Json& adapter, uint16_t handle) {
+    const Json& list = member(adapter, "piDrives");
+    for (size_t i = 0; i < countOf(list); ++i)
+        if (handleOf(list[i]) == handle)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool isIrAdapter(const Json& adapter) { return text(adapter, "family", "it") == "ir"; }
+
+bool isIrPage(const Json& adapter, const PageId& id) {
+    if (!isIrAdapter(adapter))
+        return false;
+    if (id.extended())
+        return id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_RAID_CONFIG && id.number == 0;
+    return (id.type == KX_MPI2_CONFIG_PAGETYPE_RAID_VOLUME && id.number <= 1) ||
+           (id.type == KX_MPI2_CONFIG_PAGETYPE_RAID_PHYSDISK && id.number <= 1);
+}
+
+uint16_t irPageImage(const Json& adapter, const PageId& id, uint32_t address,
+                     std::vector<uint8_t>& page) {
+    const uint32_t form = address & kFormMask;
+    if (id.extended()) {
+        if (!hasConfiguration(adapter))
+            return kStatusInvalidPage;
+        const uint32_t configNum = static_cast<uint32_t>(num(adapter, "configNum", 0));
+        const uint32_t asked = address & 0xFF;
+        const bool found = form == KX_MPI2_RAID_CONFIG_PGAD_ACTIVE ||
+                           (form == KX_MPI2_RAID_CONFIG_PGAD_CONFIGNUM && asked == configNum) ||
+                           (form == KX_MPI2_RAID_CONFIG_PGAD_GET_NEXT_CONFIGNUM &&
+                            (asked == 0xFF || asked < configNum));
+        if (!found)
+            return kStatusInvalidPage;
+        page = configPage0(adapter, id);
+        return 0;
+    }
+    if (id.type == KX_MPI2_CONFIG_PAGETYPE_RAID_VOLUME) {
+        const uint16_t handle = static_cast<uint16_t>(address & 0xFFFF);
+        int index = -1;
+        if (form == KX_MPI2_RAID_VOLUME_PGAD_HANDLE) {
+            index = volumeIndexOf(adapter, handle);
+        } else if (form == KX_MPI2_RAID_VOLUME_PGAD_GET_NEXT_HANDLE) {
+            // The volume of the next higher handle: the last volume has the
+            // lowest handle, so the walk runs from the last volume to the first.
+            const size_t n = countOf(volumesOf(adapter));
+            for (size_t i = n; i-- > 0;) {
+                if (handle == 0xFFFF || volumeHandle(adapter, i) > handle) {
+                    index = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
+        if (index < 0)
+            return kStatusInvalidPage;
+        page = id.number == 0 ? volumePage0(adapter, id, static_cast<size_t>(index))
+                              : volumePage1(adapter, id, static_cast<size_t>(index));
+        return 0;
+    }
+    const std::vector<Disk> all = disks(adapter);
+    const Disk* d = nullptr;
+    if (form == KX_MPI2_PHYSDISK_PGAD_NUMBER)
+        d = diskByNumber(all, address & 0xFF);
+    else if (form == KX_MPI2_PHYSDISK_PGAD_DEVHANDLE)
+        d = diskByHandle(all, static_cast<uint16_t>(address & 0xFFFF));
+    else if (form == KX_MPI2_PHYSDISK_PGAD_GET_NEXT_NUMBER)
+        d = diskByNumber(all, (address & 0xFF) == 0xFF ? 0 : (address & 0xFF) + 1);
+    if (!d)
+        return kStatusInvalidPage;
+    page = id.number == 0 ? diskPage0(adapter, id, *d) : diskPage1(adapter, id, *d);
+    return 0;
+}
+
+int irPhysDiskNumber(const Json& adapter, uint16_t handle) {
+    if (!isIrAdapter(adapter) || handle == 0)
+        return -1;
+    const std::vector<Disk> all = disks(adapter);
+    const Disk* d = diskByHandle(all, handle);
+    return d ? d->number : -1;
+}
+
+bool irVolumeTarget(const Json& adapter, uint16_t handle, uint32_t* target, uint32_t* bus) {
+    if (!isIrAdapter(adapter))
+        return false;
+    const int index = volumeIndexOf(adapter, handle);
+    if (index < 0)
+        return false;
+    *target = static_cast<uint32_t>(index);
+    *bus = 0;
+    return true;
+}
+
+void answerRaidAction(Session& s, Json& adapter, const MpiExchange& x,
+                      const std::optional<FaultEffect>& fault, uint8_t* reply, uint32_t replyCap,
+                      uint32_t* replyLength, uint32_t* transferred) {
+    (void)replyCap;  // the caller's reply buffer holds at least 128 bytes
+    const uint8_t* m = x.message;
+    std::memset(reply, 0, kRaidActionReplySize);
+    *replyLength = kRaidActionReplySize;
+    *transferred = 0;
+    reply[0] = m[0];
+    reply[2] = kRaidActionReplySize / 4;
+    reply[3] = KX_MPI2_FUNCTION_RAID_ACTION;
+    if (x.messageSize >= 8) {
+        std::memcpy(reply + 4, m + 4, 4);  // VolDevHandle, PhysDiskNum, MsgFlags
+    }
+    if (x.messageSize < sizeof(KX_MPI2_RAID_ACTION_REQUEST))
+        return fail(reply, replyLength, kStatusInvalidField, 0);
+    if (fault && fault->iocStatus)
+        return fail(reply, replyLength, *fault->iocStatus, fault->logInfo);
+    const uint8_t action = m[0];
+    const uint16_t volHandle = get16(m + 4);
+    const uint8_t diskNum = m[6];
+    const uint32_t word = get32(m + 16);
+    uint8_t* data = reply + offsetof(KX_MPI2_RAID_ACTION_REPLY, ActionData);
+    switch (action) {
+        case KX_MPI2_RAID_ACTION_INDICATOR_STRUCT: {
+            const int index = volumeIndexOf(adapter, volHandle);
+            if (index < 0)
+                return fail(reply, replyLength, kStatusInvalidField, 0);
+            const Progress p = progressOf(adapter, volumesOf(adapter)[static_cast<size_t>(index)]);
+            put64(data, p.running ? p.total : 0);
+            put64(data + 8, p.running ? p.remaining : 0);
+            put32(data + 16, p.running ? (p.op | KX_MPI2_RAID_VOL_FLAGS_ELAPSED_SECONDS_VALID) : 0);
+            put32(data + 20, p.elapsed);
+            return;
+        }
+        case KX_MPI2_RAID_ACTION_COMPATIBILITY_CHECK: {
+            if (!x.dataOut || x.dataOutSize < sizeof(KX_MPI2_RAID_COMPATIBILITY_INPUT))
+                return fail(reply, replyLength, kStatusInvalidField, 0);
+            const uint16_t source = get16(x.dataOut);
+            const uint16_t candidate = get16(x.dataOut + 2);
+            const Json* t = targetAt(adapter, candidate);
+            const bool drive = t && num(*t, "peripheralType", 0) == 0 && !member(*t, "ses").is_object();
+            if (!drive || (source != 0 && volumeIndexOf(adapter, source) < 0))
+                return fail(reply, replyLength, kStatusInvalidField, 0);
+            *transferred = sizeof(KX_MPI2_RAID_COMPATIBILITY_INPUT);
+            const bool sata = text(*t, "kind", "sas") == "sata";
+            uint32_t generic = sata ? KX_MPI2_RAID_COMPAT_GENATTRIB_SATA
+                                    : KX_MPI2_RAID_COMPAT_GENATTRIB_SAS;
+            generic |= num(*t, "rotationRate", 0) == 1 ? KX_MPI2_RAID_COMPAT_GENATTRIB_SSD
+                                                       : KX_MPI2_RAID_COMPAT_GENATTRIB_HDD;
+            if (num(*t, "blockSize", 512) == 4096)
+                generic |= KX_MPI2_RAID_COMPAT_GENATTRIB_4K_SECTOR;
+            uint32_t oem = 0;
+            if (piCapable(adapter, candidate))
+                oem = KX_MPI2_RAID_COMPAT_OEMATTRIB_PI_CAPABLE | KX_MPI2_RAID_COMPAT_OEMATTRIB_PI_ENABLED;
+            // A candidate of another protocol or block size than the
+            // volume's first member does not fit it.
+            uint8_t state = 0;
+            if (source != 0) {
+                const Json& members =
+                    member(volumesOf(adapter)[static_cast<size_t>(volumeIndexOf(adapter, source))],
+                           "members");
+                if (countOf(members)) {
+                    const Json* first = targetAt(adapter, handleOf(members[0]));
+                    if (first && (text(*first, "kind", "sas") != text(*t, "kind", "sas") ||
+                                  num(*first, "blockSize", 512) != num(*t, "blockSize", 512)))
+                        state = 1;
+                }
+            }
+            data[0] = state;
+            put32(data + 4, generic);
+            put32(data + 8, oem);
+            return;
+        }
+        case KX_MPI2_RAID_ACTION_DEVICE_FW_UPDATE_MODE: {
+            const std::vector<Disk> all = disks(adapter);
+            const uint8_t enable = static_cast<uint8_t>(word & 0xFF);
+            if (!diskByNumber(all, diskNum) || enable > 1)
+                return fail(reply, replyLength, kStatusInvalidField, 0);
+            Json& modes = adapter["fwUpdateMode"];
+            if (!modes.is_object())
+                modes = Json::object();
+            const std::string key = std::to_string(diskNum);
+            if (enable) {
+                const uint64_t seconds = (word >> 8) & 0xFF;
+                modes[key] = static_cast<uint64_t>(wallSeconds()) + seconds;
+            } else {
+                modes.erase(key);
+            }
+            s.unsaved = true;
+            return;
+        }
+        default:
+            // Creating, deleting and changing volumes are not taught yet.
+            return fail(reply, replyLength, kStatusInvalidFunction, 0);
+    }
+}
+
+void checkIrConfig(const Json& a, const std::string& at) {
+    const bool ir = text(a, "family", "it") == "ir";
+    for (const char* k : {"volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum"}) {
+        if (a.contains(k) && !ir)
+            throw ScenarioError(at + "." + k + ": only an adapter of family ir has it");
+    }
+    checkUnsigned(a, "configNum", 254, at);
+    checkArray(a, "piDrives", 255, at);
+    checkObject(a, "fwUpdateMode", at);
+    std::vector<uint16_t> seen;
+    auto takeDisk = [&](const Json& v, const std::string& w) {
+        const uint16_t h = handleOf(v);
+        const Json* t = h ? targetAt(a, h) : nullptr;
+        if (!t)
+            throw ScenarioError(w + ": the handle of one of the adapter's targets");
+        if (std::find(seen.begin(), seen.end(), h) != seen.end())
+            throw ScenarioError(w + ": a disk belongs to one volume or spare only");
+        seen.push_back(h);
+    };
+    const Json& vols = member(a, "volumes");
+    if (a.contains("volumes") && !vols.is_array())
+        throw ScenarioError(at + ".volumes: an array");
+    const uint64_t maxVolumes = num(member(a, "iocFacts"), "maxVolumes", 2);
+    if (countOf(vols) > maxVolumes)
+        throw ScenarioError(at + ".volumes: more than the adapter's maxVolumes");
+    const uint16_t top = maxDevHandle(a);
+    for (size_t i = 0; i < countOf(vols); ++i) {
+        const Json& v = vols[i];
+        const std::string w = at + ".volumes[" + std::to_string(i) + "]";
+        if (!v.is_object())
+            throw ScenarioError(w + ": a volume is an object");
+        checkKnownKeys(v, {"raidLevel", "members", "memberStates", "state", "name", "stripeKiB",
+                           "writeCache", "wwid", "inactive", "operation"},
+                       w);
+        const std::string level = text(v, "raidLevel", "raid1");
+        if (level != "raid0" && level != "raid1" && level != "raid1e")
+            throw ScenarioError(w + ".raidLevel: raid0, raid1 or raid1e");
+        const Json& members = member(v, "members");
+        const size_t n = countOf(members);
+        const bool fits = level == "raid1" ? n == 2 : level == "raid0" ? n >= 2 && n <= 32
+                                                                        : n >= 3 && n <= 32;
+        if (!fits)
+            throw ScenarioError(w + ".members: 2 for raid1, 2 or more for raid0, 3 or more for raid1e");
+        for (size_t m = 0; m < n; ++m)
+            takeDisk(members[m], w + ".members[" + std::to_string(m) + "]");
+        const Json& states = member(v, "memberStates");
+        if (v.contains("memberStates")) {
+            if (!states.is_array() || states.size() != n)
+                throw ScenarioError(w + ".memberStates: one per member");
+            for (const Json& st : states) {
+                const bool known = st.is_string() &&
+                                   (st == "missing" || std::find(std::begin(kDiskStates),
+                                                                 std::end(kDiskStates),
+                                                                 st.get<std::string>()) !=
+                                                           std::end(kDiskStates));
+                if (!known)
+                    throw ScenarioError(w + ".memberStates: a physical disk state");
+            }
+        }
+        const std::string state = text(v, "state", "optimal");
+        static const char* kStates[] = {"missing", "failed", "initializing", "online", "degraded",
+                                        "optimal"};
+        if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates))
+            throw ScenarioError(w + ".state: a volume state");
+        checkText(v, "name", 16, w);
+        checkUnsigned(v, "stripeKiB", 1024, w);
+        const uint64_t stripe = num(v, "stripeKiB", 64);
+        if (stripe < 8 || (stripe & (stripe - 1)) != 0)
+            throw ScenarioError(w + ".stripeKiB: a power of two from 8 to 1024");
+        checkBool(v, "writeCache", w);
+        checkBool(v, "inactive", w);
+        checkUnsigned(v, "wwid", UINT64_MAX, w);
+        checkObject(v, "operation", w);
+        if (v.contains("operation")) {
+            const Json& op = v["operation"];
+            checkKnownKeys(op, {"type", "startedAt", "seconds", "totalBlocks"}, w + ".operation");
+            const std::string kind = text(op, "type", "bgi");
+            if (std::find(std::begin(kOperations), std::end(kOperations), kind) ==
+                std::end(kOperations))
+                throw ScenarioError(w + ".operation.type: bgi, oce, cc or resync");
+            checkUnsigned(op, "startedAt", 0xFFFFFFFFFFULL, w + ".operation");
+            checkUnsigned(op, "seconds", 0xFFFFFFFFULL, w + ".operation");
+            checkUnsigned(op, "totalBlocks", UINT64_MAX, w + ".operation");
+        }
+        // The volume's own handle must not be a device's.
+        if (targetAt(a, static_cast<uint16_t>(top - i)))
+            throw ScenarioError(w + ": its handle " + hex16(top - i) + " is a device's");
+    }
+    const Json& spares = member(a, "hotSpares");
+    if (a.contains("hotSpares") && !spares.is_array())
+        throw ScenarioError(at + ".hotSpares: an array");
+    for (size_t i = 0; i < countOf(spares); ++i) {
+        const std::string w = at + ".hotSpares[" + std::to_string(i) + "]";
+        if (!spares[i].is_object())
+            throw ScenarioError(w + ": a spare is an object");
+        checkKnownKeys(spares[i], {"handle", "pool"}, w);
+        checkUnsigned(spares[i], "pool", 0xFF, w);
+        takeDisk(member(spares[i], "handle"), w + ".handle");
+    }
+    if (seen.size() > 255)
+        throw ScenarioError(at + ": at most 255 physical disks");
+}
+
+}  // namespace hvksim

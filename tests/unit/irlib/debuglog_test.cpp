@@ -1,0 +1,111 @@
+// The integrated-RAID library's settings file and debug log: where the
+// settings are looked for, what each key does, and what the log holds.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "irlib/src/QjIrLib.h"
+#include "tests/unit/irlib/irlib_fixture.h"
+
+namespace fs = std::filesystem;
+using irtest::Json;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void initOnOneAdapter(const std::string& ini) {
+    irtest::startHost(irtest::host(Json::array({irtest::irAdapter(0)})), ini);
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(0u, irtest::initLib(&list));
+}
+
+}  // namespace
+
+TEST(IrSettings, KeysAndTheirValues) {
+    struct Case {
+        const char* ini;
+        U8 level;
+        U8 maxManPage;
+        U8 retries;
+    };
+    const Case cases[] = {
+        {"MAXMANPAGECOUNT=300\n", 0, 44, 20},  // the low byte counts
+        {"MAXMANPAGECOUNT=70\n", 0, 64, 20},
+        {"MAXMANPAGECOUNT=12\nSCSI_COMMAND_RETRY_COUNT=5\n", 0, 12, 5},
+        {"DEBUGLEVEL=2\n# DEBUGLEVEL=1\nSIMULATION=1\nLIBPATH=/x\n", 2, 11, 20},
+        {"DEBUGLEVEL=3\n", 0, 11, 20},  // above 2: off
+    };
+    for (const Case& c : cases) {
+        auto body = [&] {
+            initOnOneAdapter(c.ini);
+            EXPECT_EQ(c.level, qjcore::CQJDebug_GetLevel(&qjir::gQJDebugIR)) << c.ini;
+            EXPECT_EQ(c.maxManPage, qjir::IrMaxManPage()) << c.ini;
+            EXPECT_EQ(c.retries, qjir::IrScsiRetryCount()) << c.ini;
+        };
+        IR_ISOLATED(body);
+    }
+}
+
+namespace {
+
+void levelZeroWritesNothing() {
+    const fs::path elsewhere = fs::path(qjtest::scratchFolder("qjir-logdir"));
+    initOnOneAdapter("DEBUGLEVEL=0\nDEBUGDIR=" + elsewhere.string() + "\n");
+    irtest::libCmd(QJ_CTRL_CMD_TYPE, 40, 0x04000000u);
+    EXPECT_FALSE(fs::exists(elsewhere / "corbelixdebugir-3.txt"));
+    EXPECT_FALSE(fs::exists("corbelixdebugir-3.txt"));
+}
+
+void levelOneLogsInTheWorkingDirectory() {
+    initOnOneAdapter("DEBUGLEVEL=1\n");
+    irtest::libCmd(QJ_CTRL_CMD_TYPE, 40, 0x04000000u);
+    const std::string log = readAll("corbelixdebugir-3.txt");
+    // "time:message": ctime's first 19 characters, the milliseconds, the year.
+    const std::regex line(R"(\n?[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{1,3} [0-9]{4} :)"
+                          R"(ProcessLibCommandIR3 Entry: cmdType = 0x1, cmd = 0x28\n)");
+    EXPECT_TRUE(std::regex_search(log, line)) << log.substr(0, 400);
+    EXPECT_NE(std::string::npos, log.find("ProcessLibCommandIR3 Exit: cmdType = 0x1, cmd = 0x28, retVal = 0x8119"));
+}
+
+void overwriteRemovesTheOldLog() {
+    const fs::path dir = fs::path(qjtest::scratchFolder("qjir-ow"));
+    std::ofstream(dir / "corbelixdebugir-3.txt") << "old line\n";
+    initOnOneAdapter("DEBUGLEVEL=1\nOVERWRITE=1\nDEBUGDIR=" + dir.string() + "\n");
+    EXPECT_EQ(std::string::npos, readAll(dir / "corbelixdebugir-3.txt").find("old line"));
+}
+
+void environmentDirectoryIsTheSecondPlace() {
+    const fs::path envDir = fs::path(qjtest::scratchFolder("qjir-env"));
+    std::ofstream(envDir / "corbelixconf.ini") << "DEBUGLEVEL=1\nDEBUGDIR=" << envDir.string() << "\n";
+    setenv("CORBELIX_INI_FILE_PATH", envDir.c_str(), 1);
+    initOnOneAdapter("");
+    EXPECT_EQ(1, qjcore::CQJDebug_GetLevel(&qjir::gQJDebugIR));
+    EXPECT_TRUE(fs::exists(envDir / "corbelixdebugir-3.txt"));
+}
+
+void overlongEnvironmentPathIsNotUsed() {
+    // Longer than any path: no candidate is built from it, nothing is read.
+    setenv("CORBELIX_INI_FILE_PATH", std::string(5000, 'a').c_str(), 1);
+    initOnOneAdapter("");
+    EXPECT_EQ(0, qjcore::CQJDebug_GetLevel(&qjir::gQJDebugIR));
+    EXPECT_EQ(std::string(), qjcore::CQJDebug_GetDebugDirPath(&qjir::gQJDebugIR));
+}
+
+}  // namespace
+
+TEST(IrDebugLog, LevelZeroWritesNothing) { IR_ISOLATED(levelZeroWritesNothing); }
+TEST(IrDebugLog, LevelOneLogsInTheWorkingDirectory) { IR_ISOLATED(levelOneLogsInTheWorkingDirectory); }
+TEST(IrDebugLog, OverwriteRemovesTheOldLog) { IR_ISOLATED(overwriteRemovesTheOldLog); }
+TEST(IrSettings, EnvironmentDirectoryIsTheSecondPlace) { IR_ISOLATED(environmentDirectoryIsTheSecondPlace); }
+TEST(IrSettings, OverlongEnvironmentPathIsNotUsed) { IR_ISOLATED(overlongEnvironmentPathIsNotUsed); }

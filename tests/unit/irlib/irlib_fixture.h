@@ -1,0 +1,121 @@
+// Hosts of the platform stand-in for the integrated-RAID library's tests,
+// and the library's entry called the way the tool calls it. Every case that
+// initialises the library runs in a process of its own (QJ_ISOLATED).
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "irlib/src/QjIrLib.h"
+#include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/DataPro/QjLibStatus.h"
+#include "sim/hvk/HvkSimTest.h"
+#include "tests/unit/hbalib/lifecycle_isolate.h"
+
+namespace irtest {
+
+using Json = nlohmann::json;
+
+inline std::string hex(const std::vector<U8>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (U8 b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+// IOC page 6 (60 bytes) with the three fields discovery keeps.
+inline std::vector<U8> iocPage6(U32 capabilities, U8 maxPhysDisks, U8 maxVolumes) {
+    std::vector<U8> p(60, 0);
+    std::memcpy(p.data() + 4, &capabilities, sizeof capabilities);
+    p[21] = maxPhysDisks;
+    p[22] = maxVolumes;
+    return p;
+}
+
+// An adapter of the IR family: integrated-RAID firmware (IOC capability
+// bit 12) unless `irFirmware` is false, and IOC page 6 with these limits.
+inline Json irAdapter(int minor, int type = 6, U8 maxVolumes = 2, bool irFirmware = true) {
+    return {
+        {"minor", minor},
+        {"family", "ir"},
+        {"type", type},
+        {"iocNumber", minor},
+        {"iocFacts", {{"msgVersion", 0x0206}, {"iocCapabilities", irFirmware ? 0x0001385C : 0x0000285C}}},
+        {"pages", {{"1/6", {{"current", hex(iocPage6(0x2B, 8, maxVolumes))}}}}},
+    };
+}
+
+inline Json itAdapter(int minor) { return {{"minor", minor}, {"family", "it"}, {"type", 7}}; }
+
+// A host of the hypervisor platform with these adapters; `native` false
+// leaves only the driver's control node.
+inline Json host(const Json& adapters, bool native = true) {
+    Json p = {{"brisan", true}, {"nativeChannel", native}, {"controlNode", !native}};
+    return {{"hvk", {{"platform", p}, {"adapters", adapters}}}};
+}
+
+// A run's own folder, the library's working directory; `ini` is the text of
+// its settings file (none when empty).
+inline std::string runFolder(const std::string& ini = "") {
+    const std::filesystem::path dir = qjtest::scratchFolder("qjir");
+    if (!ini.empty())
+        std::ofstream(dir / "corbelixconf.ini") << ini;
+    std::filesystem::current_path(dir);
+    return dir.string();
+}
+
+inline void startHost(const Json& h, const std::string& ini = "") {
+    hvksim::startSession(runFolder(ini), h.dump());
+}
+
+inline U32 libCmd(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr, U32 size = 0) {
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = type;
+    p.cmd = cmd;
+    p.ctrlId = ctrlId;
+    p.pData = data;
+    p.dataSize = size;
+    return qjir::ProcessLibCommandIR3(&p);
+}
+
+inline U32 initLib(QJ_CTRL_LIST_T* list) {
+    std::memset(list, 0xEE, sizeof *list);
+    return libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, list, sizeof *list);
+}
+
+// The transcript lines whose members match `want`.
+inline std::vector<Json> lines(const Json& want) {
+    std::vector<Json> out;
+    for (const std::string& text : hvksim::transcript()) {
+        Json line = Json::parse(text, nullptr, false);
+        bool match = line.is_object();
+        for (auto it = want.begin(); match && it != want.end(); ++it)
+            match = line.contains(it.key()) && line[it.key()] == it.value();
+        if (match)
+            out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace irtest
+
+// Runs a test body (a function, so that its fatal assertions return from
+// it) in a process of its own; IRTEST_DIRECT=1 runs it in the test's own
+// process, which shows its failures when one body is looked at alone.
+#define IR_ISOLATED(body)                       \
+    do {                                        \
+        if (std::getenv("IRTEST_DIRECT"))       \
+            body();                             \
+        else                                    \
+            QJ_ISOLATED(body());                \
+    } while (0)
