@@ -5,14 +5,8 @@
 // download. A device reassembles the pieces that WRITE BUFFER (modes 5, 7,
 // 0Eh, 0Fh; the 16-byte form), ATA DOWNLOAD MICROCODE or SES download
 // microcode bring, checks offsets and lengths, and on activation takes the
-// new revision the image names. Images are of the simulator's test format:
-//
-//   bytes 0-3   magic "TVFW"
-//   bytes 4-11  the new revision, NUL-padded
-//   bytes 12-15 payload length, little-endian
-//   bytes 16-19 checksum: the payload bytes summed into 32 bits, little-endian
-//   bytes 20-   payload
-//
+// new revision the image names. Images are of the simulator's test format
+// (sim/common/DriveFwImage.h, which the HBA stand-in's devices judge by too).
 // An image that is short, has another magic or a wrong checksum is refused
 // when it would be activated, and the device keeps its revision.
 #include <algorithm>
@@ -26,6 +20,7 @@
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimDrive.h"
 #include "sim/corbelix/SimSession.h"
+#include "sim/common/DriveFwImage.h"
 
 namespace corbelixsim {
 
@@ -33,7 +28,6 @@ namespace {
 
 constexpr const char* kState = "fwDownloadState";
 constexpr U64 kDefaultBufferBytes = 0x2000000;  // 32 MiB
-constexpr size_t kHeaderBytes = 20;
 constexpr U8 kIllegalRequest = 0x05;
 constexpr U8 kAbortedCommand = 0x0B;
 constexpr U32 kBlock = 512;
@@ -80,10 +74,6 @@ std::string inflightKey(const Json& ctrl, U16 id) {
     return std::to_string(num(ctrl, "index")) + ":" + std::to_string(id);
 }
 
-U32 le32(const U8* p) {
-    return U32(p[0]) | U32(p[1]) << 8 | U32(p[2]) << 16 | U32(p[3]) << 24;
-}
-
 U32 be(const U8* p, size_t n) {
     U32 v = 0;
     for (size_t i = 0; i < n; ++i)
@@ -105,35 +95,19 @@ bool findDevice(const Json& ctrl, U16 id, Device& dev) {
     return true;
 }
 
-// The image length the image's own header declares; 0 when it cannot tell.
+// The image length the image's own header declares; 0 when it cannot tell
+// (a length past what 32 bits count never completes).
 U32 declaredLength(const Bytes& image) {
-    if (image.size() < kHeaderBytes || std::memcmp(image.data(), "TVFW", 4) != 0)
-        return 0;
-    return static_cast<U32>(kHeaderBytes + le32(image.data() + 12));
+    const U64 declared = simcommon::driveFwDeclaredLength(image.data(), image.size());
+    return declared > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<U32>(declared);
 }
 
 // Activation: the image must be whole and sound; the device then runs the
 // revision it names.
 Outcome activate(Session& s, Device& dev, const Bytes& image) {
-    if (image.size() < kHeaderBytes || std::memcmp(image.data(), "TVFW", 4) != 0)
-        return refused(0x26, 0x00, true);  // invalid field in parameter list
-    const U32 payload = le32(image.data() + 12);
-    if (payload > image.size() - kHeaderBytes)
-        return refused(0x26, 0x00, true);
-    U32 sum = 0;
-    for (U32 i = 0; i < payload; ++i)
-        sum += image[kHeaderBytes + i];
-    if (sum != le32(image.data() + 16))
-        return refused(0x26, 0x00, true);
     std::string revision;
-    for (size_t i = 4; i < 12 && image[i] != 0; ++i) {
-        if (image[i] < 0x20 || image[i] > 0x7E)
-            return refused(0x26, 0x00, true);
-        revision.push_back(static_cast<char>(image[i]));
-    }
-    const size_t field = dev.sata ? 8 : 4;
-    if (revision.empty() || revision.size() > field)
-        return refused(0x26, 0x00, true);
+    if (!simcommon::driveFwSound(image, dev.sata ? 8 : 4, revision))
+        return refused(0x26, 0x00, true);  // invalid field in parameter list
     Json& doc = s.host.writable(*dev.doc);
     doc["revision"] = revision;
     doc.erase("firmwareDeferred");

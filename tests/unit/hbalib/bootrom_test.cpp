@@ -139,6 +139,17 @@ TEST(BootRomSplit, PartsTailAndDamagedLengths) {
     zero.imageLength = 0;
     Rom past = rombuild::efiRom();
     past.imageLength = 40;
+    // Two blocks of bytes whose structure, moved to 600, claims one: it lies
+    // outside the ROM it describes.
+    std::vector<U8> outside = rombuild::rom(rombuild::x86Rom());
+    std::copy(outside.begin() + rombuild::kPcirAt, outside.begin() + rombuild::kPcirAt + 28, outside.begin() + 600);
+    outside[0x18] = 600 & 0xFF;
+    outside[0x19] = 600 >> 8;
+    outside[600 + 16] = 1;
+    outside[600 + 17] = 0;
+    std::vector<U8> outsideChain = outside;
+    const std::vector<U8> efiBytes = rombuild::rom(rombuild::efiRom());
+    outsideChain.insert(outsideChain.end(), efiBytes.begin(), efiBytes.end());
     std::vector<U8> padded = rombuild::chain({rombuild::x86Rom(), rombuild::efiRom()});
     padded.resize(padded.size() + 300, 0xFF);
     const Case cases[] = {
@@ -150,6 +161,8 @@ TEST(BootRomSplit, PartsTailAndDamagedLengths) {
         {"a ROM that claims no length", rombuild::chain({rombuild::x86Rom(), zero}), QJ_STATUS_BIOS_BAD_PCI, 0, 0, 0,
          0},
         {"a ROM past the image drops every part", rombuild::chain({rombuild::x86Rom(), past}), 0, 0, 0, 0, 0},
+        {"a ROM whose structure lies past its length", outsideChain,
+         QJ_STATUS_BIOS_BAD_PCI, 0, 0, 0, 0},
         {"padding after the ROMs is left out", padded, 0, 1024, 1024, 0, 0},
     };
     for (const Case& c : cases) {

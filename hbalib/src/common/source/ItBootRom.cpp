@@ -209,8 +209,10 @@ U32 GetCoreImage(const U8* image, U32 length, QJ_BOOT_PARTS* parts) {
             break;
         }
         const U64 romLength = U64(GetField<U16>(rom, pcir + kPcirImageLength)) * kRomUnit;
-        if (romLength == 0) {
-            DebugLog(8, "%s: %s image length is 0", fn, kindLabel(codeType));
+        // A ROM must hold its own data structure: one whose structure lies
+        // past its length would be cut off from it once split out.
+        if (romLength == 0 || U64(pcir) + kPcirBytes > romLength) {
+            DebugLog(8, "%s: %s image length 0x%x does not hold its PCIR", fn, kindLabel(codeType), U32(romLength));
             *parts = QJ_BOOT_PARTS();
             return QJ_STATUS_BIOS_BAD_PCI;
         }
