@@ -9,7 +9,11 @@
 #include <mutex>
 
 #include "hbalib/src/core/QjConfigPage.h"
+#include "irlib/src/IrDeviceCache.h"
+#include "irlib/src/IrEvents.h"
 #include "irlib/src/IrLib.h"
+#include "irlib/src/IrMonitor.h"
+#include "irlib/src/IrPages.h"
 #include "libmods/DataPro/KxMpiRaid.h"
 
 namespace qjir {
@@ -118,7 +122,12 @@ U32 discoverOne(CQJCtrl* ctrl) {
         DebugLog("DiscoverCtrl: I am an IT controller\n");
     }
     DebugLog("DiscoverCtrl: pCtrl->m_iocFactsReply.ProductID = 0x%8x\n", ctrl->iocFacts.ProductID);
+    // The device cache of the controller, before anything asks for a drive.
+    DebugLog("Waiting for UpdateCtrlCache to complete");
+    RefreshCtrlCache(ctrl->ctrlId);
     SetSASAddresses(ctrl);
+    // The enclosure monitor's first records and the drives' revisions.
+    InitMonitorRecords(ctrl->ctrlId);
     return 0;
 }
 
@@ -128,7 +137,7 @@ U32 discoverOne(CQJCtrl* ctrl) {
 
 U32 SetSASAddresses(CQJCtrl* ctrl) {
     constexpr U32 kPhyDataOffset = 16;
-    constexpr U32 kPhyDataSize = 12;
+    constexpr U32 kPhyDataSize = sizeof(MPI2_SAS_IO_UNIT0_PHY_DATA);
     constexpr U8 kInitiatorBits = 0x70;  // SMP, STP and SSP initiator
     constexpr U8 kPhyDisabled = 0x08;
     MallocBuffer unit = allocPage(36);
@@ -376,11 +385,16 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
                       (qjcore::CQJDebug_IsAppend(d) ? 0 : QJ_LIB_PARAM_FLAG_OVERWRITE));
     qjcore::CQJSystem_SetLibParam(&gQJSystemIR, &params);
 
+    // The caches start empty and their gate open (a stop of an earlier exit
+    // in this process is lifted).
+    CacheGateRestart();
+    ResetAllCaches();
     rc = qjcore::OSSpecificInitialize(IrChannel());
     if (rc != 0) {
         DebugLog("InitLib: OSSpecificInitialize Failed Return Value %d!! \n", int(rc));
         return rc;
     }
+    setConfigPageSize();
     rc = DiscoverCtrl(list);
     if (rc != 0) {
         DebugLog("InitLib: DiscoveryCtrl Failed Return Value %d!! \n", int(rc));
@@ -393,8 +407,15 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
     QJ_LIB_VER_T v;
     GetLibVersionFunc(&v);
     DebugLog("Library version : %.8s.%.7s\n", v.major, v.minor);
-    if (list->count == 0)
+    if (list->count == 0) {
         DebugLog("InitLib: Skipping Internal AEN reg, pCtrlList->count = %d", int(list->count));
+    } else {
+        // Keeps the device caches current on topology events; a failure
+        // leaves the library usable without it.
+        const U32 aen = InternalRegisterForAEN(list);
+        if (aen != 0)
+            DebugLog("InitLib: InternalRegisterForAEN failed, rval 0x%x\n", aen);
+    }
     gSeqSpace32.store(U64(1) << 32);
     gSeqSpace16.store(U64(1) << 16);
     return 0;
@@ -408,7 +429,10 @@ U32 CleanLibrary() {
     if (gExitMark.load())
         return 0;
     qjcore::QJ_LIB_CONTEXT& ctx = IrContext();
-    // Threads first (each stopped and joined), then the channel handles.
+    // Threads first (each stopped and joined), then the channel handles:
+    // the registrations with their delivery threads and the notification
+    // path go first.
+    AenCleanUp();
     ctx.pollThread.stopAndJoin();
     ctx.enclosureMonitor.stopAndJoin();
     ctx.deliveryThreads.stopAndJoinAll();
@@ -424,6 +448,8 @@ U32 CleanLibrary() {
 U32 ExitLib() {
     gQuitAEN.store(1);
     gQJExitEnclosureMonitor.store(1);
+    // Readers and rebuilds waiting on the device cache give up at once.
+    CacheGateStop();
     IrContext().exited.store(true);
     CleanLibrary();
     gExitMark.store(true);

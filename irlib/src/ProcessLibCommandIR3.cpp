@@ -3,7 +3,14 @@
 // QJNotBuilt (0x800E), so that a handler landing later changes one row.
 #include <exception>
 
+#include "irlib/src/IrEnclosure.h"
+#include "irlib/src/IrEvents.h"
+#include "irlib/src/IrFlash.h"
+#include "irlib/src/IrPassThru.h"
+#include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrLib.h"
+#include "irlib/src/IrPdInfo.h"
+#include "irlib/src/IrTopology.h"
 #include "irlib/src/QjIrLib.h"
 
 namespace qjir {
@@ -17,30 +24,30 @@ using qjcore::QJNotBuilt;
 
 const QJ_CMD_ROW kCommandTable[] = {
     {0, 0, "QJ_INIT_LIB", "InitLib", InitLib, QJ_EXIT_LINE},
-    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", QJNotBuilt, QJ_EXIT_LINE},
-    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", RegisterForAEN, QJ_EXIT_LINE},
+    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", UnRegisterAEN, QJ_EXIT_LINE},
     {0, 3, "QJ_GET_CTRL_LIST", "GetCtrlList", GetCtrlList, QJ_EXIT_LINE},
     {0, 4, "QJ_GET_LIB_VER", "GetLibVersion", GetLibVersion, QJ_EXIT_LINE},
-    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
     {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
     {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
     {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", QJNotBuilt, QJ_EXIT_LINE},
     {0, 9, "QJ_EXIT_LIB", "ExitLib", ExitLibCmd, QJ_EXIT_SILENT},
     {0, 11, "QJ_GET_PARTITION_INFO_EXT", "GetPartitionInfoExt", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 0, "QJ_GET_CTRL_INFO", "GetCtrlInfo", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 3, "QJ_FLASH_CTRL_FIRMWARE", "DecideFlashCommand", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 4, "QJ_GET_PD_LIST", "GetPDList", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 5, "QJ_GET_ENCL_LIST", "GetEnclList", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 6, "QJ_GET_TOPOLOGY_INFO", "GetTopologyInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 0, "QJ_GET_CTRL_INFO", "GetCtrlInfo", GetCtrlInfo, QJ_EXIT_LINE},
+    {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", GetCtrlProp, QJ_EXIT_LINE},
+    {1, 3, "QJ_FLASH_CTRL_FIRMWARE", "DecideFlashCommand", DecideFlashCommand, QJ_EXIT_LINE},
+    {1, 4, "QJ_GET_PD_LIST", "GetPDList", GetPDList, QJ_EXIT_LINE},
+    {1, 5, "QJ_GET_ENCL_LIST", "GetEnclList", GetEnclList, QJ_EXIT_LINE},
+    {1, 6, "QJ_GET_TOPOLOGY_INFO", "GetTopologyInfo", GetTopology, QJ_EXIT_LINE},
     {1, 11, "QJ_GET_PCI_INFO", "GetPCIInfo", GetPCIInfo, QJ_EXIT_LINE},
     {1, 12, "QJ_LD_DISTRIBUTION", "GetLDDistribution", QJNotBuilt, QJ_EXIT_LINE},
     {1, 13, "QJ_GET_LD_LIST", "GetLDList", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", GetDriverVersion, QJ_EXIT_LINE},
+    {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", GetCtrlHealth, QJ_EXIT_LINE},
     {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", QJNotBuilt, QJ_EXIT_LINE},
     {1, 23, "QJ_GET_ALL_LDS_ALLOWED_OPERATION", "GetAllLDsAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
-    {1, 26, "QJ_RESET_CONTROLLER", "ResetController", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 26, "QJ_RESET_CONTROLLER", "ResetController", ResetController, QJ_EXIT_LINE},
     {1, 27, "QJ_DIAGNOSTIC_BUFFER_QUERY", "SendReceiveDiagBufferQuery", SendReceiveDiagBufferQuery, QJ_EXIT_LINE},
     {1, 28, "QJ_DIAGNOSTIC_BUFFER_REGISTER", "SendDiagBufferRegister", SendDiagBufferRegister, QJ_EXIT_LINE},
     {1, 29, "QJ_DIAGNOSTIC_BUFFER_READ", "SendDiagBufferRead", SendDiagBufferRead, QJ_EXIT_LINE},
@@ -58,14 +65,14 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 41, "QJ_SET_MPI_TRIGGERS", "SetMPITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
     {1, 42, "QJ_GET_MPI_TRIGGERS", "GetMPITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
     {1, 43, "QJ_CLEAR_MPI_TRIGGERS", "ClearMPITriggers", DiagTriggerNotOnPlatform, QJ_EXIT_LINE},
-    {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 0, "QJ_GET_PD_INFO", "GetPDInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", UploadCtrlImage, QJ_EXIT_LINE},
+    {2, 0, "QJ_GET_PD_INFO", "GetPDInfo", GetPDInfo, QJ_EXIT_LINE},
     {2, 1, "QJ_MAKE_ONLINE", "StartRebuild", QJNotBuilt, QJ_EXIT_LINE},
     {2, 2, "QJ_MAKE_OFFLINE", "MakePDOffline", QJNotBuilt, QJ_EXIT_LINE},
     {2, 5, "QJ_START_REBUILD", "StartRebuild", QJNotBuilt, QJ_EXIT_LINE},
     {2, 7, "QJ_GET_PD_PROGRESS", "GetPDProgress", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 8, "QJ_START_LOCATE_PD", "LocatePD", QJNotBuilt, QJ_EXIT_LINE},
-    {2, 9, "QJ_STOP_LOCATE_PD", "LocatePD", QJNotBuilt, QJ_EXIT_LINE},
+    {2, 8, "QJ_START_LOCATE_PD", "LocatePD", StartLocatePD, QJ_EXIT_LINE},
+    {2, 9, "QJ_STOP_LOCATE_PD", "LocatePD", StopLocatePD, QJ_EXIT_LINE},
     {2, 10, "QJ_MAKE_GLOBAL_HOTSPARE", "MakeGlobalHotspare", QJNotBuilt, QJ_EXIT_LINE},
     {2, 13, "QJ_REMOVE_HOTSPARE", "RemoveHotspare", QJNotBuilt, QJ_EXIT_LINE},
     {2, 16, "QJ_GET_LD_OF_PD", "GetLDOfPD", QJNotBuilt, QJ_EXIT_LINE},
@@ -93,18 +100,18 @@ const QJ_CMD_ROW kCommandTable[] = {
     {4, 7, "QJ_CLEAR_FOREIGN_CONFIG", "ClearForeignConfig", QJNotBuilt, QJ_EXIT_LINE},
     {4, 8, "QJ_GET_ARRAY_INFO", "GetArrayInfo", QJNotBuilt, QJ_EXIT_LINE},
     {4, 9, "QJ_GET_CONFIG_ALLOWED_OPERATION", "GetConfigAllowedOperation", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 0, "QJ_SCSI_PASSTHRU", "SendSCSIPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 1, "QJ_SMP_PASSTHRU", "SendSMPPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 2, "QJ_STP_PASSTHRU", "SendSTPPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {6, 3, "QJ_DCMD_PASSTHRU", "SendDCMDPassthru", QJNotBuilt, QJ_EXIT_LINE},
-    {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", QJNotBuilt, QJ_EXIT_LINE},
-    {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", QJNotBuilt, QJ_EXIT_LINE},
-    {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 0, "QJ_GET_ENCL_CONFIG", "GetEnclConfig", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 1, "QJ_GET_ENCL_STATUS", "GetEnclStatus", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 2, "QJ_SET_ENCL_ELEMENT", "SetEnclElement", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 4, "QJ_SHUTDOWN_ENCL", "ShutdownEncl", QJNotBuilt, QJ_EXIT_LINE},
-    {8, 5, "QJ_GET_ENCL_STATUS_EX", "GetEnclStatusEx", QJNotBuilt, QJ_EXIT_LINE},
+    {6, 0, "QJ_SCSI_PASSTHRU", "SendSCSIPassthru", SendSCSIPassthru, QJ_EXIT_LINE},
+    {6, 1, "QJ_SMP_PASSTHRU", "SendSMPPassthru", SendSMPPassthru, QJ_EXIT_LINE},
+    {6, 2, "QJ_STP_PASSTHRU", "SendSTPPassthru", SendSTPPassthru, QJ_EXIT_LINE},
+    {6, 3, "QJ_DCMD_PASSTHRU", "SendDCMDPassthru", SendDCMDPassthru, QJ_EXIT_LINE},
+    {7, 0, "QJ_GET_EVENT_SEQUENCE_INFO", "GetEventSequenceInfo", GetEventSequenceInfo, QJ_EXIT_LINE},
+    {7, 1, "QJ_GET_EVENT_DETAILS", "GetEventDetails", GetEventDetails, QJ_EXIT_LINE},
+    {7, 2, "QJ_CLEAR_EVENTS", "ClearEvents", ClearEvents, QJ_EXIT_LINE},
+    {8, 0, "QJ_GET_ENCL_CONFIG", "GetEnclConfig", GetEnclConfig, QJ_EXIT_LINE},
+    {8, 1, "QJ_GET_ENCL_STATUS", "GetEnclStatus", GetEnclStatus, QJ_EXIT_LINE},
+    {8, 2, "QJ_SET_ENCL_ELEMENT", "SetEnclElement", SetEnclElement, QJ_EXIT_LINE},
+    {8, 4, "QJ_SHUTDOWN_ENCL", "ShutdownEncl", ShutdownEncl, QJ_EXIT_LINE},
+    {8, 5, "QJ_GET_ENCL_STATUS_EX", "GetEnclStatusEx", GetEnclStatusEx, QJ_EXIT_LINE},
 };
 
 bool passesGateBeforeInit(U8 type, U8 cmd) {

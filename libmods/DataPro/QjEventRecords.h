@@ -96,8 +96,19 @@ struct MPI2_CONFIG_PAGE_LOG_0 {
     MPI2_LOG_0_ENTRY LogEntry[1];
 };
 
+// A drive argument of a firmware log entry's LogData: the drive's device
+// handle, the firmware's enclosure index and the slot.
+struct IOPI_LOG_ARG_PD {
+    U16 devHandle;
+    U8 enclIndex;
+    U8 slot;
+};
+
 #pragma pack(pop)
 
+static_assert(sizeof(IOPI_LOG_ARG_PD) == 4);
+static_assert(offsetof(IOPI_LOG_ARG_PD, enclIndex) == 2);
+static_assert(offsetof(IOPI_LOG_ARG_PD, slot) == 3);
 static_assert(sizeof(QJ_REG_AEN_INPUT_T) == 780);
 static_assert(offsetof(QJ_REG_AEN_INPUT_T, pFunc) == 772);
 static_assert(sizeof(QJ_REG_AEN_OUTPUT_T) == 264);

@@ -15,6 +15,8 @@
 
 #include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkFwDownload.h"
+#include "sim/hvk/HvkIr.h"
+#include "sim/hvk/HvkIrFlash.h"
 
 namespace hvksim {
 
@@ -135,9 +137,16 @@ constexpr uint32_t kExtImagesAt = 0x1000;
 Region firmwareRegion(const Json& adapter, const Json& fw) {
     Region r;
     r.exists = true;
-    if (!fw.is_object())
+    if (fw.is_object() && rawRegion(fw, r))
         return r;
-    if (rawRegion(fw, r))
+    if (isIrAdapter(adapter)) {
+        // Integrated-RAID firmware is one MPI 2 image (HvkIrFlash.cpp).
+        std::vector<uint8_t> image = irFirmwareImage(adapter, fw);
+        r.size = image.size();
+        r.place(0, std::move(image));
+        return r;
+    }
+    if (!fw.is_object())
         return r;
     r.exists = true;
     r.size = std::max<uint64_t>(num(fw, "bytes", kDefaultFirmwareBytes), 2 * kBootImageBytes);

@@ -23,6 +23,8 @@
 #include "libmods/DataPro/KxMpiFwDownload.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMpiImage.h"
+#include "sim/hvk/HvkIr.h"
+#include "sim/hvk/HvkIrFlash.h"
 
 namespace hvksim {
 
@@ -281,10 +283,15 @@ void answerFwDownload(Session& s, Json& adapter, int adapterPos, const MpiExchan
                 std::vector<uint8_t> image = std::move(p.bytes);
                 pending.erase(it);
                 const uint32_t gate = downgradeGate(adapter);
-                if (m.ImageType == KX_MPI2_FW_DOWNLOAD_ITYPE_FW && !firmwareIntact(image)) {
+                const bool ir = isIrAdapter(adapter);
+                if (ir && m.ImageType == KX_MPI2_FW_DOWNLOAD_ITYPE_FW && irJudgeFirmware(adapter, image) != 0) {
+                    // Integrated-RAID firmware takes only an image for itself.
+                    status = irJudgeFirmware(adapter, image);
+                } else if (!ir && m.ImageType == KX_MPI2_FW_DOWNLOAD_ITYPE_FW && !firmwareIntact(image)) {
                     status = kStatusInvalidField;
                     logInfo = KX_MPI2_FW_DOWNLOAD_LOGINFO_HASH_MISMATCH;
-                } else if (m.ImageType == KX_MPI2_FW_DOWNLOAD_ITYPE_FW && gate != 0 && imageFwVersion(image) < gate) {
+                } else if (m.ImageType == KX_MPI2_FW_DOWNLOAD_ITYPE_FW && gate != 0 &&
+                           (ir ? irImageFwVersion(image) : imageFwVersion(image)) < gate) {
                     status = kStatusInvalidState;
                     logInfo = KX_MPI2_FW_DOWNLOAD_LOGINFO_DOWNGRADE_GATE;
                 } else {
@@ -327,8 +334,9 @@ bool fwDownloadOnReset(Json& adapter) {
         !storedImageBytes(update["rawFile"].get<std::string>(), bytes))
         return true;
     (*images)["firmware"] = update;
-    adapter["iocFacts"]["fwVersion"] = hex32(imageFwVersion(bytes));
-    if (const uint32_t nvdata = imageNvdataVersion(bytes)) {
+    const bool ir = isIrAdapter(adapter);
+    adapter["iocFacts"]["fwVersion"] = hex32(ir ? irImageFwVersion(bytes) : imageFwVersion(bytes));
+    if (const uint32_t nvdata = ir ? irImageNvdataVersion(bytes) : imageNvdataVersion(bytes)) {
         Json* pages = simcommon::findMember(adapter, "pages");
         Json* ioUnit0 = pages ? simcommon::findMember(*pages, "0/0") : nullptr;
         if (ioUnit0 != nullptr && ioUnit0->is_object()) {

@@ -299,6 +299,14 @@ void putInquiryText(U8* field, size_t size, const std::string& s) {
     std::memcpy(field, s.data(), std::min(size, s.size()));
 }
 
+bool spareIsForeign(const Json& adapter, uint16_t handle) {
+    const Json& spares = sparesOf(adapter);
+    for (size_t i = 0; i < countOf(spares); ++i)
+        if (handleOf(member(spares[i], "handle")) == handle)
+            return flag(spares[i], "foreign", false);
+    return false;
+}
+
 std::vector<uint8_t> diskPage0(const Json& adapter, const PageId& id, const Disk& d) {
     std::vector<uint8_t> page = pageOf(id, 0x05, sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
     auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RD_PDISK_0*>(page.data());
@@ -319,6 +327,9 @@ std::vector<uint8_t> diskPage0(const Json& adapter, const PageId& id, const Disk
         d.volume >= 0 && flag(volumesOf(adapter)[static_cast<size_t>(d.volume)], "inactive", false)
             ? KX_MPI2_PHYSDISK0_STATUS_FLAG_INACTIVE_VOLUME
             : 0;
+    // A hot spare of another adapter's configuration reads as inactive too.
+    if (d.volume < 0 && spareIsForeign(adapter, d.handle))
+        p->PhysDiskStatusFlags |= KX_MPI2_PHYSDISK0_STATUS_FLAG_INACTIVE_VOLUME;
     const uint64_t blocks = deviceBlocks(adapter, d.handle);
     const uint64_t coerced = coercedBlocks(adapter, d.handle);
     p->DeviceMaxLBA = blocks ? blocks - 1 : 0;
@@ -339,6 +350,25 @@ std::vector<uint8_t> diskPage1(const Json& adapter, const PageId& id, const Disk
         parseUnsigned(member(*t, t->contains("sasAddress") ? "sasAddress" : "wwn"), wwid);
     p->PhysicalDiskPath[0].WWID = wwid;
     return page;
+}
+
+// A drive of the adapter that no volume or spare holds: page 0 by its handle
+// names it with no physical disk number, not configured, with its sizes.
+uint16_t candidateDiskPage0(const Json& adapter, const PageId& id, uint16_t handle,
+                            std::vector<uint8_t>& page) {
+    const Json* t = targetAt(adapter, handle);
+    if (!t || num(*t, "peripheralType", 0) != 0 || member(*t, "ses").is_object())
+        return kStatusInvalidPage;
+    Disk d;
+    d.handle = handle;
+    d.number = 0xFF;
+    page = diskPage0(adapter, id, d);
+    auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RD_PDISK_0*>(page.data());
+    p->PhysDiskState = KX_MPI2_RAID_PD_STATE_NOT_CONFIGURED;
+    p->OfflineReason = 0;
+    p->HotSparePool = 0;
+    p->PhysDiskStatusFlags = 0;
+    return 0;
 }
 
 bool hasConfiguration(const Json& adapter) {
@@ -460,6 +490,8 @@ uint16_t irPageImage(const Json& adapter, const PageId& id, uint32_t address,
         d = diskByHandle(all, static_cast<uint16_t>(address & 0xFFFF));
     else if (form == KX_MPI2_PHYSDISK_PGAD_GET_NEXT_NUMBER)
         d = diskByNumber(all, (address & 0xFF) == 0xFF ? 0 : (address & 0xFF) + 1);
+    if (!d && form == KX_MPI2_PHYSDISK_PGAD_DEVHANDLE && id.number == 0)
+        return candidateDiskPage0(adapter, id, static_cast<uint16_t>(address & 0xFFFF), page);
     if (!d)
         return kStatusInvalidPage;
     page = id.number == 0 ? diskPage0(adapter, id, *d) : diskPage1(adapter, id, *d);
@@ -678,7 +710,8 @@ void checkIrConfig(const Json& a, const std::string& at) {
         const std::string w = at + ".hotSpares[" + std::to_string(i) + "]";
         if (!spares[i].is_object())
             throw ScenarioError(w + ": a spare is an object");
-        checkKnownKeys(spares[i], {"handle", "pool"}, w);
+        checkKnownKeys(spares[i], {"handle", "pool", "foreign"}, w);
+        checkBool(spares[i], "foreign", w);
         checkUnsigned(spares[i], "pool", 0xFF, w);
         takeDisk(member(spares[i], "handle"), w + ".handle");
     }

@@ -22,6 +22,7 @@
 
 #include "platform/hvk/HvkPlatform.h"
 #include "sim/hvk/HvkEvents.h"
+#include "sim/hvk/HvkIrLog.h"
 #include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -439,6 +440,8 @@ std::string runStep(Session& s, int position, const Json& step) {
         return "no such adapter";
     Json& a = *ap;
     const std::string kind = text(step, "do");
+    if (isIrStep(kind))
+        return runIrStep(s, position, a, step);
     const uint16_t h = handleOf(step, "devHandle");
     Device dev;
     if (kind == "drivePulled") {
@@ -569,6 +572,10 @@ void runAndLog(Session& s, int position, const Json& step) {
 void checkTimelineStep(const Json& step, const std::string& at) {
     if (!step.is_object())
         throw ScenarioError(at + ": a step is an object");
+    if (isIrStep(text(step, "do"))) {
+        checkIrStep(step, at);
+        return;
+    }
     checkKnownKeys(step,
                    {"afterMs", "do", "devHandle", "enclosureHandle", "status", "target", "group",
                     "element", "set", "revision", "code", "data", "args", "qualifier", "log", "minor"},

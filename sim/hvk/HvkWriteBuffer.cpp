@@ -57,35 +57,30 @@ uint64_t be(const uint8_t* p, int n) {
 // command whose fields the device does not take.
 bool readPiece(const uint8_t* cdb, uint32_t cdbLength, Piece& p, bool& valid) {
     valid = true;
-    auto ofMode = [&](uint8_t mode) {
+    // The SCSI WRITE BUFFER modes and the ATA DOWNLOAD MICROCODE subcommands
+    // differ only in which code names the whole-image and offset forms.
+    auto ofMode = [&](uint8_t mode, uint8_t wholeCode, uint8_t offsetsCode) {
         p.mode = mode;
-        switch (mode) {
-            case 0x05:
-                p.kind = Kind::Whole;
-                break;
-            case 0x07:
-                p.kind = Kind::Offsets;
-                break;
-            case 0x0E:
-                p.kind = Kind::Deferred;
-                break;
-            case 0x0F:
-                p.kind = Kind::Activate;
-                break;
-            default:
-                valid = false;
-                break;
-        }
+        if (mode == wholeCode)
+            p.kind = Kind::Whole;
+        else if (mode == offsetsCode)
+            p.kind = Kind::Offsets;
+        else if (mode == 0x0E)
+            p.kind = Kind::Deferred;
+        else if (mode == 0x0F)
+            p.kind = Kind::Activate;
+        else
+            valid = false;
     };
     if (cdb[0] == 0x3B && cdbLength >= 10) {
-        ofMode(cdb[1] & 0x1F);
+        ofMode(cdb[1] & 0x1F, 0x05, 0x07);
         p.bufferId = cdb[2];
         p.offset = be(cdb + 3, 3);
         p.length = be(cdb + 6, 3);
         return true;
     }
     if (cdb[0] == 0x96 && cdbLength >= 16) {
-        ofMode(cdb[1] & 0x1F);
+        ofMode(cdb[1] & 0x1F, 0x05, 0x07);
         p.offset = be(cdb + 6, 4);
         p.length = be(cdb + 10, 4);
         p.bufferId = cdb[14];
@@ -104,24 +99,7 @@ bool readPiece(const uint8_t* cdb, uint32_t cdbLength, Piece& p, bool& valid) {
     const uint8_t feature = pt12 ? cdb[3] : cdb[4];
     const uint64_t blocks = pt12 ? (cdb[4] | cdb[5] << 8) : (cdb[6] | cdb[8] << 8);
     const uint64_t blockOffset = pt12 ? (cdb[6] | cdb[7] << 8) : (cdb[10] | cdb[12] << 8);
-    p.mode = feature;
-    switch (feature) {
-        case 0x03:
-            p.kind = Kind::Offsets;
-            break;
-        case 0x07:
-            p.kind = Kind::Whole;
-            break;
-        case 0x0E:
-            p.kind = Kind::Deferred;
-            break;
-        case 0x0F:
-            p.kind = Kind::Activate;
-            break;
-        default:
-            valid = false;
-            break;
-    }
+    ofMode(feature, 0x07, 0x03);
     p.length = blocks * kAtaBlock;
     p.offset = p.kind == Kind::Whole ? 0 : blockOffset * kAtaBlock;
     return true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "libmods/DataPro/KxMpiFwDownload.h"
@@ -500,6 +501,59 @@ std::vector<U8> fmpPackage(const FmpPackage& p) {
     for (U8 v : b)
         sum = U8(sum + v);
     b[head] = U8(0x100 - sum + (p.badSum ? 1 : 0));
+    return b;
+}
+
+std::vector<U8> irFirmware(const IrFirmware& f) {
+    std::vector<U8> b(std::max<U32>(f.size, kIrNvdataAt + 0x100), 0);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, Signature), MPI2_FW_HEADER_SIGNATURE);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, Signature0), MPI2_FW_HEADER_SIGNATURE0);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, Signature1), MPI2_FW_HEADER_SIGNATURE1);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, Signature2), MPI2_FW_HEADER_SIGNATURE2);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, FWVersion), f.firmware.word());
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, NVDATAVersion), f.nvdata.word());
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, PackageVersion), f.firmware.word());
+    put16(b, offsetof(MPI2_FW_IMAGE_HEADER, ProductID), f.productId);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, ImageSize), static_cast<U32>(b.size()));
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, FirmwareVersionNameWhat), MPI2_FW_HEADER_WHAT);
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "ZUQ IR %02u.%02u.%02u.%02u", f.firmware.major, f.firmware.minor,
+                  f.firmware.unit, f.firmware.dev);
+    std::memcpy(b.data() + offsetof(MPI2_FW_IMAGE_HEADER, FirmwareVersionName), name, sizeof name);
+    std::vector<U32> chain;
+    if (f.withDevices)
+        chain.push_back(kIrDevicesAt);
+    if (f.withNvdata)
+        chain.push_back(kIrNvdataAt);
+    put32(b, offsetof(MPI2_FW_IMAGE_HEADER, NextImageHeaderOffset),
+          f.firstExt ? *f.firstExt : (chain.empty() ? 0 : chain.front()));
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const U32 next = i + 1 < chain.size() ? chain[i + 1] : (f.loopingChain ? chain.front() : 0);
+        put32(b, chain[i] + 12, next);
+    }
+    if (f.withDevices) {
+        const size_t at = kIrDevicesAt;
+        b[at] = 7;
+        put32(b, at + 8, 0x100);
+        b[at + 66] = f.deviceCount ? *f.deviceCount : static_cast<U8>(f.devices.size());
+        for (size_t i = 0; i < f.devices.size() && at + 72 + 16 * (i + 1) <= kIrNvdataAt; ++i) {
+            const size_t e = at + 72 + 16 * i;
+            put16(b, e, f.devices[i].deviceId);
+            put16(b, e + 4, f.devices[i].mask);
+            b[e + 8] = f.devices[i].lowRev;
+            b[e + 9] = f.devices[i].highRev;
+        }
+    }
+    if (f.withNvdata) {
+        const size_t at = kIrNvdataAt;
+        b[at] = 3;
+        put32(b, at + 8, 0x100);
+        put32(b, at + 64, f.nvdataSignature);
+        put32(b, at + MPI2_NVDATA_VERSION_AT, f.nvdata.word());
+        put16(b, at + 92, 4);  // the identity at 80
+        put16(b, at + 80 + 42, f.nvdataDeviceId);
+    }
+    balance(b, offsetof(MPI2_FW_IMAGE_HEADER, Checksum), f.badChecksum);
     return b;
 }
 

@@ -184,4 +184,36 @@ struct FmpPackage {
 // that makes the whole package sum to 0 (unless badSum).
 std::vector<U8> fmpPackage(const FmpPackage& package);
 
+// ---- integrated-RAID firmware images ------------------------------------------------------------
+// What the integrated-RAID library's flash command takes: one MPI 2 image,
+// its firmware header at offset 0 (versions, ProductID, version name), the
+// supported-devices image and the NVDATA image (signature, product
+// identity) chained from it, the words of the file adding up to 0. Every
+// field the checks read can be given wrong.
+
+struct IrDevice {
+    U16 deviceId = 0x00E6, mask = 0;
+    U8 lowRev = 0, highRev = 0xFF;
+};
+
+struct IrFirmware {
+    Version firmware{20, 0, 2, 0};  // major is the check's byte
+    Version nvdata{20, 0, 1, 0};
+    U16 productId = 0x2223;
+    std::vector<IrDevice> devices{IrDevice{}};
+    bool withDevices = true;
+    bool withNvdata = true;
+    U32 nvdataSignature = 0x4E564452;
+    U16 nvdataDeviceId = 0x00E6;
+    U32 size = 0x2000;
+    bool badChecksum = false;
+    std::optional<U8> deviceCount;     // damage: a count the list does not hold
+    std::optional<U32> firstExt;       // damage: the header's first extended offset
+    bool loopingChain = false;         // the last image names the first as its next
+};
+// Where the pieces lie.
+constexpr U32 kIrDevicesAt = 0x1000;
+constexpr U32 kIrNvdataAt = 0x1100;
+std::vector<U8> irFirmware(const IrFirmware& image);
+
 }  // namespace mpibuild

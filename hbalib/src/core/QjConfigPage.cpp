@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjBytes.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjcore {
@@ -139,11 +140,16 @@ U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p) {
 }
 
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
+    return GetConfigPage(ch, p, action, QJConfigReadRules{});
+}
+
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules) {
     if (p == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     // Refused before anything is sent, the header request included.
     if (action == KX_MPI2_CONFIG_ACTION_WRITE_CURRENT || action == KX_MPI2_CONFIG_ACTION_WRITE_NVRAM ||
-        action > KX_MPI2_CONFIG_ACTION_READ_NVRAM) {
+        action > KX_MPI2_CONFIG_ACTION_READ_NVRAM ||
+        (action == KX_MPI2_CONFIG_ACTION_DEFAULT && !rules.acceptDefaultAction)) {
         QJ_LOG(QJ_DBG_ERROR, "%s: Invalid Action requested (0x%x) ", action);
         return QJ_STATUS_INVALID_PARAMETER;
     }
@@ -156,7 +162,9 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
         p->dataLen = *cell;
     }
     const bool logPage = extended && req.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_LOG && req.Header.PageNumber == 0;
-    if (p->dataLen == 0 || logPage) {
+    const bool sasIoUnit1 = rules.headerForSasIoUnit1 && extended &&
+                            req.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT && req.Header.PageNumber == 1;
+    if (p->dataLen == 0 || logPage || sasIoUnit1) {
         U32 rval = GetConfigPageSize(ch, p);
         if (rval != 0) {
             p->dataLen = callerLen;
@@ -197,7 +205,8 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
     U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
     if (status != 0) {
         U32 logInfo = QJReplyLogInfo(b.mpi.pReplyFrame) & 0xFFFFF;
-        rval = (status == KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION && logInfo == QJ_CONFIG_NOT_READY)
+        rval = (rules.notReadyStatus && status == KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION &&
+                logInfo == QJ_CONFIG_NOT_READY)
                    ? QJ_CONFIG_NOT_READY
                    : (QJ_IOC_STATUS_BASE | status);
         QJ_LOG(QJ_DBG_ERROR,
@@ -250,7 +259,8 @@ U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
 }
 
 U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType,
-               U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength) {
+               U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength,
+               const QJConfigReadRules* rules) {
     if (page == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     QJ_IR_CMD_PARAM_T rec;
@@ -262,10 +272,78 @@ U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 e
     rec.request.config.PageAddress = pageAddress;
     rec.dataLen = nominal;
     rec.pData = *page;
-    U32 rval = GetConfigPage(ch, &rec, action);
+    U32 rval = GetConfigPage(ch, &rec, action, rules != nullptr ? *rules : QJConfigReadRules{});
     *page = static_cast<U8*>(rec.pData);
     if (realLength != nullptr)
         *realLength = rval == 0 ? rec.dataLen : 0;
+    return rval;
+}
+
+void QJClampPageCount(U8* page, U32 length, U32 countOffset, U32 firstEntry, U32 entrySize) {
+    if (page == nullptr || length <= countOffset)
+        return;
+    U32 room = length > firstEntry ? (length - firstEntry) / entrySize : 0;
+    if (page[countOffset] > room)
+        page[countOffset] = static_cast<U8>(room);
+}
+
+U32 QJGetIOCPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, const QJConfigReadRules* rules) {
+    U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_IOC, 0, 0, 0, 28, KX_MPI2_CONFIG_ACTION_READ_CURRENT,
+                          page, nullptr, rules);
+    if (rval == 0 && *page != nullptr) {
+        const U8* p = *page;
+        CQJDebug_Log(ch.debug, QJ_DBG_DETAIL,
+                     "%s: VendorID 0x%x DeviceID 0x%x RevisionID 0x%x ClassCode 0x%x "
+                     "SubsystemVendorID 0x%x SubsystemID 0x%x",
+                     "GetIOCPage0", GetField<U16>(p, 12), GetField<U16>(p, 14), p[16], GetField<U32>(p, 20),
+                     GetField<U16>(p, 24), GetField<U16>(p, 26));
+    }
+    return rval;
+}
+
+U32 QJGetManufacturingPage5(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length,
+                            const QJConfigReadRules* rules) {
+    U32 real = 0;
+    U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, 5, 0, 0, 32,
+                          KX_MPI2_CONFIG_ACTION_READ_CURRENT, page, &real, rules);
+    if (rval == 0)
+        QJClampPageCount(*page, real, 4, 16, 16);
+    if (length != nullptr)
+        *length = real;
+    return rval;
+}
+
+U32 QJGetManufacturingPage7(QJDriverChannel& ch, U32 ctrlId, U8 action, U8** page, U32* length,
+                            const QJConfigReadRules* rules) {
+    U32 real = 0;
+    U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, 7, 0, 0, 64, action, page, &real, rules);
+    if (rval == 0 && *page != nullptr) {
+        QJClampPageCount(*page, real, 32, 36, 28);
+        const U8* p = *page;
+        for (U32 i = 0; i < p[32]; ++i) {
+            const U8* e = p + 36 + 28 * i;
+            char name[17] = {};
+            std::memcpy(name, e + 4, 16);
+            CQJDebug_Log(ch.debug, QJ_DBG_DETAIL,
+                         "%s: Connector[%u] Pinout 0x%x Name %s Location 0x%x ReceptacleID 0x%x Slot 0x%x",
+                         "GetManufacturingPage7", i, GetField<U32>(e, 0), name, e[20], e[21], GetField<U16>(e, 22));
+        }
+    }
+    if (length != nullptr)
+        *length = real;
+    return rval;
+}
+
+U32 QJGetSasIOUnitPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length, const QJConfigReadRules* rules) {
+    U32 real = 0;
+    U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 0,
+                          36, KX_MPI2_CONFIG_ACTION_READ_CURRENT, page, &real, rules);
+    if (rval == 0)
+        QJClampPageCount(*page, real, 12, 16, 20);
+    else
+        CQJDebug_Log(ch.debug, QJ_DBG_ERROR, "%s: Error getting SAS IO UNIT Page 0: 0x%x", "GetSasIOUnitPage0", rval);
+    if (length != nullptr)
+        *length = real;
     return rval;
 }
 
@@ -361,29 +439,33 @@ U32 DoIoUnitControlRequestResponse(QJDriverChannel& ch, U8 phy, U32 ctrlId, U8 o
     return exchange(ch, ctrlId, &request, sizeof request, reply, sizeof *reply, kSenseSize, false);
 }
 
-U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
-    QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Entry");
+U32 QJPassThroughHead::span(U32 real) const {
+    return std::min({static_cast<U32>(std::min<U64>(U64(units) * KX_MPI2_PAGE_WORD, 0xFFFFFFFFu)), real, room});
+}
+
+U32 QJConfigPassThroughHead(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp, QJPassThroughHead* h) {
+    const char* fn = "GetSASConfigPageFunc";
     if (plcp == nullptr || plcp->pData == nullptr) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: Either [plcp] or [pData] is NULL");
+        CQJDebug_Log(ch.debug, QJ_DBG_ERROR, "%s: Either [plcp] or [pData] is NULL", fn);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
     auto* dcmd = static_cast<QJ_DCMD_INPUT_T*>(plcp->pData);
     if (dcmd->dataTransferLength < sizeof(KX_SAS_CONFIG_PAGE)) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: dataTransferLength (0x%x) < KX_SAS_CONFIG_PAGE (0x%x)",
-               dcmd->dataTransferLength, static_cast<U32>(sizeof(KX_SAS_CONFIG_PAGE)));
+        CQJDebug_Log(ch.debug, QJ_DBG_ERROR, "%s: dataTransferLength (0x%x) < KX_SAS_CONFIG_PAGE (0x%x)", fn,
+                     dcmd->dataTransferLength, static_cast<U32>(sizeof(KX_SAS_CONFIG_PAGE)));
         return QJ_STATUS_INVALID_DATA_SIZE;
     }
-    auto* cfg = static_cast<KX_SAS_CONFIG_PAGE*>(dcmd->pData);
+    KX_SAS_CONFIG_PAGE* cfg = static_cast<KX_SAS_CONFIG_PAGE*>(dcmd->pData);
     if (cfg == nullptr) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: [pSasCfgPage] is NULL");
+        CQJDebug_Log(ch.debug, QJ_DBG_ERROR, "%s: [pSasCfgPage] is NULL", fn);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
+    h->cfg = cfg;
     // The caller's buffer holds this many page bytes after the head: no copy
     // goes past it, whatever the request's own length fields say.
-    const U32 room = dcmd->dataTransferLength - KX_SAS_CONFIG_PAGE_HEAD;
-    U8* pageBytes = reinterpret_cast<U8*>(cfg) + KX_SAS_CONFIG_PAGE_HEAD;
-
-    QJ_IR_CMD_PARAM_T rec;
+    h->room = dcmd->dataTransferLength - KX_SAS_CONFIG_PAGE_HEAD;
+    h->pageBytes = reinterpret_cast<U8*>(cfg) + KX_SAS_CONFIG_PAGE_HEAD;
+    QJ_IR_CMD_PARAM_T& rec = h->rec;
     std::memset(&rec, 0, sizeof rec);
     rec.ctrlId = plcp->ctrlId;
     rec.request.config.Header.PageType = cfg->pageType;
@@ -392,30 +474,48 @@ U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
     rec.request.config.PageAddress = cfg->pageAddress;
     U32 rval = GetConfigPageSize(ch, &rec);
     if (rval != 0 || rec.dataLen == 0) {
-        QJ_LOG(QJ_DBG_ERROR,
-               rval != 0 ? "%s: Getting configuration page size failed. Page type =0x%x, Ext Page type =0x%x, Page number =0x%x"
-                         : "%s: Invalid configuration page requested. Page type =0x%x, Ext Page type =0x%x, Page number =0x%x",
-               cfg->pageType, cfg->extPageType, cfg->pageNumber);
+        CQJDebug_Log(ch.debug, QJ_DBG_ERROR,
+                     rval != 0 ? "%s: Getting configuration page size failed. Page type =0x%x, Ext Page type =0x%x, Page number =0x%x"
+                               : "%s: Invalid configuration page requested. Page type =0x%x, Ext Page type =0x%x, Page number =0x%x",
+                     fn, cfg->pageType, cfg->extPageType, cfg->pageNumber);
         return QJ_STATUS_INVALID_CONFIG_PAGE;
     }
     rememberLength(ch, &rec);
-    const U32 realLength = rec.dataLen;
-    U8* image = static_cast<U8*>(std::calloc(1, realLength));
+    h->realLength = rec.dataLen;
+    h->extended = isExtended(cfg->pageType);
+    h->units = h->extended ? cfg->extPageLength : cfg->pageLength;
+    h->lengthGiven = h->units != 0;
+    if (!h->lengthGiven)
+        h->units = h->room / KX_MPI2_PAGE_WORD;
+    return 0;
+}
+
+void QJPassThroughHeaderBytes(const QJPassThroughHead& h) {
+    U8 head[76] = {};
+    std::memcpy(head, &h.rec.request.config.Header, sizeof h.rec.request.config.Header);
+    std::memcpy(head + 4, &h.rec.request.config.PageAddress, sizeof h.rec.request.config.PageAddress);
+    std::memcpy(h.pageBytes, head, std::min<U32>(h.span(h.rec.dataLen), sizeof head));
+}
+
+U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
+    QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Entry");
+    QJPassThroughHead h;
+    U32 rval = QJConfigPassThroughHead(ch, plcp, &h);
+    if (rval != 0)
+        return rval;
+    auto* dcmd = static_cast<QJ_DCMD_INPUT_T*>(plcp->pData);
+    KX_SAS_CONFIG_PAGE* cfg = h.cfg;
+    U8* pageBytes = h.pageBytes;
+    QJ_IR_CMD_PARAM_T& rec = h.rec;
+    U8* image = static_cast<U8*>(std::calloc(1, h.realLength));
     if (image == nullptr) {
         QJ_LOG(QJ_DBG_ERROR, "%s: [ptrConfigPage] Memory alloc failed");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
     rec.pData = image;
-    const bool extended = isExtended(cfg->pageType);
-    U32 units = extended ? cfg->extPageLength : cfg->pageLength;
-    const bool lengthGiven = units != 0;
-    if (!lengthGiven)
-        units = room / KX_MPI2_PAGE_WORD;
-    // Bytes that may travel between the page and the caller's buffer.
-    auto span = [&](U32 real) {
-        return std::min({static_cast<U32>(std::min<U64>(U64(units) * KX_MPI2_PAGE_WORD, 0xFFFFFFFFu)),
-                         real, room});
-    };
+    const bool extended = h.extended;
+    const U32 units = h.units;
+    auto span = [&](U32 real) { return h.span(real); };
     // The lengths the caller reads back, in 4-byte units, never more than
     // its buffer holds.
     auto writeBackLength = [&](U32 real) {
@@ -449,13 +549,7 @@ U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
             if (rval != 0)
                 break;
             writeBackLength(rec.dataLen);
-            // The header, the page address and zeros: what the tool reads the
-            // page's length from.
-            U8 head[76] = {};
-            std::memcpy(head, &rec.request.config.Header, sizeof rec.request.config.Header);
-            std::memcpy(head + 4, &rec.request.config.PageAddress, sizeof rec.request.config.PageAddress);
-            U32 n = std::min<U32>(span(rec.dataLen), sizeof head);
-            std::memcpy(pageBytes, head, n);
+            QJPassThroughHeaderBytes(h);
             break;
         }
         case KX_MPI2_CONFIG_ACTION_READ_CURRENT:

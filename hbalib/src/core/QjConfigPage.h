@@ -52,8 +52,15 @@ constexpr U32 QJ_CONFIG_REPLY_SIZE = 256;
 // The page header request: 0, a transport status, 0x8017 (no reply) or
 // 0x4000 | IOCStatus. Fills the record's header and dataLen.
 U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p);
+// What the libraries' page reads differ in.
+struct QJConfigReadRules {
+    bool acceptDefaultAction = true;  // action 0x03 reads (else 0x8019)
+    bool notReadyStatus = true;       // IOCStatus 0x20 with log info 0xF0001 gives 0xF0001
+    bool headerForSasIoUnit1 = false; // SAS IO unit page 1 always asks its header
+};
 // Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules);
 // Writes dataLen bytes of pData with the given action.
 U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
 
@@ -61,7 +68,24 @@ U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
 // null), which is handed back whatever the result: the common road of every
 // page getter.
 U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType,
-               U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength = nullptr);
+               U32 pageAddress, U32 nominal, U8 action, U8** page, U32* realLength = nullptr,
+               const QJConfigReadRules* rules = nullptr);
+
+// Keeps a page's entry count within the entries its real length holds, so
+// that no reader walks past the page an adapter sent.
+void QJClampPageCount(U8* page, U32 length, U32 countOffset, U32 firstEntry, U32 entrySize);
+
+// The page getters both libraries share (current values unless an action is
+// given; *page as for QJReadPage, `length` receives the real length). Each
+// count of entries is kept to what the page holds; IOC page 0's identity and
+// manufacturing page 7's connectors are logged.
+U32 QJGetIOCPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, const QJConfigReadRules* rules = nullptr);
+U32 QJGetManufacturingPage5(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length,
+                            const QJConfigReadRules* rules = nullptr);
+U32 QJGetManufacturingPage7(QJDriverChannel& ch, U32 ctrlId, U8 action, U8** page, U32* length,
+                            const QJConfigReadRules* rules = nullptr);
+U32 QJGetSasIOUnitPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length,
+                        const QJConfigReadRules* rules = nullptr);
 
 // Writes SAS IO unit page 1 when the adapter lets it be changed: the whole
 // page, as long as its header says (one entry per phy), from the caller's
@@ -83,6 +107,27 @@ U32 DoIoUnitControlRequestResponse(QJDriverChannel& ch, U8 phy, U32 ctrlId, U8 o
 // The tool's configuration-page pass-through: pData of the library command
 // is a QJ_DCMD_INPUT_T whose pData is a KX_SAS_CONFIG_PAGE.
 U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp);
+
+// The first steps both libraries' pass-throughs share: the caller's records
+// checked, the page's header asked (its length kept in the cache) and the
+// requested length worked out.
+struct QJPassThroughHead {
+    KX_SAS_CONFIG_PAGE* cfg = nullptr;
+    U8* pageBytes = nullptr;  // byte 31 of the caller's record on
+    U32 room = 0;             // page bytes the caller's buffer holds
+    QJ_IR_CMD_PARAM_T rec{};  // the page's request, with the adapter's header
+    U32 realLength = 0;
+    U32 units = 0;  // the requested length in 4-byte units
+    bool lengthGiven = false;
+    bool extended = false;
+    // Bytes that may travel between a page of `real` bytes and the caller.
+    U32 span(U32 real) const;
+};
+// 0, 0x800B, 0x800C, or 0x8111 for a header that fails or is empty.
+U32 QJConfigPassThroughHead(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp, QJPassThroughHead* head);
+// The header the adapter gave, the page address and zeros, at the caller's
+// page bytes: what the tool reads the page's length from.
+void QJPassThroughHeaderBytes(const QJPassThroughHead& head);
 
 // The text of an IOC status ("" for one without a text).
 const char* translateIocStatus(U32 status);

@@ -4,6 +4,7 @@
 // which this build checks and refuses.
 #include <cstring>
 
+#include "irlib/src/IrEvents.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/QjIrLib.h"
 
@@ -24,9 +25,9 @@ hvk::HvkMgmtCallbackInfo driverCallback(U64 id, U32 size) {
     return info;
 }
 
-// The driver's new-event notification; the library reads new events when
-// its event retrieval asks, so the notice itself carries nothing.
-void NewEventsCallback(uint64_t, uint64_t, void*) {}
+// The driver's new-event notification: the notice carries nothing, the
+// new-event handler reads what is new.
+void NewEventsCallback(uint64_t, uint64_t, void*) { RetrieveNewAens(); }
 
 hvk::HvkMgmtCallbackInfo libraryCallback(U64 id) {
     hvk::HvkMgmtCallbackInfo info = {};

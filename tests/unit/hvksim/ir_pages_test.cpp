@@ -81,7 +81,9 @@ TEST_F(IrPages, PageAddressFormsFindOrRefuse) {
         {"disk 0: get-next from the start", kDisk, 0, 0, 0x000000FF, 0, 4, 0x000A},
         {"disk 0: get-next", kDisk, 0, 0, 0x00000001, 0, 4, 0x000C},
         {"disk 0: get-next past the last", kDisk, 0, 0, 0x00000002, 0x0022, 0, 0},
-        {"disk 0: an unconfigured drive", kDisk, 0, 0, 0x2000000D, 0x0022, 0, 0},
+        {"disk 0: an unconfigured drive by handle", kDisk, 0, 0, 0x2000000D, 0, 4, 0x000D},
+        {"disk 0: the enclosure processor", kDisk, 0, 0, 0x2000000F, 0x0022, 0, 0},
+        {"disk 1: an unconfigured drive", kDisk, 1, 0, 0x2000000D, 0x0022, 0, 0},
         {"disk 0: no such number", kDisk, 0, 0, 0x10000003, 0x0022, 0, 0},
         {"disk 1: by number", kDisk, 1, 0, 0x10000002, 0, 12, 0x000C},
     };

@@ -148,6 +148,28 @@ void everyRowOnAnIrController() {
         {{1, 27}, QJ_STATUS_INVALID_DATA_SIZE}, {{1, 28}, QJ_STATUS_INVALID_DATA_SIZE},
         {{1, 29}, QJ_STATUS_INVALID_DATA_SIZE}, {{1, 30}, QJ_STATUS_INVALID_DATA_SIZE},
         {{1, 31}, QJ_STATUS_INVALID_DATA_SIZE},
+        // Controller information, properties, health, reset, emulated commands.
+        {{0, 5}, QJ_STATUS_INVALID_DATA_SIZE},  {{1, 0}, QJ_STATUS_INVALID_DATA_PTR},
+        {{1, 1}, QJ_STATUS_INVALID_DATA_PTR},   {{1, 20}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{1, 26}, 0},                           {{6, 3}, QJ_STATUS_INVALID_DATA_SIZE},
+        // Topology and enclosures.
+        {{1, 5}, QJ_STATUS_INVALID_DATA_SIZE},  {{1, 6}, QJ_STATUS_INVALID_DATA_PTR},
+        {{8, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{8, 1}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{8, 2}, QJ_STATUS_INVALID_DATA_PTR},   {{8, 4}, QJ_STATUS_DEVICE_NOT_FOUND},
+        {{8, 5}, QJ_STATUS_INVALID_DATA_SIZE},
+        // Flash (these adapters have no IOC page 0: 0x4022), upload (a null
+        // buffer asks the region's size) and pass-through.
+        {{1, 3}, 0x4022},                       {{1, 44}, 0},
+        {{6, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{6, 1}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{6, 2}, QJ_STATUS_INVALID_DATA_SIZE},
+        // Events: no registration 0 exists; this adapter keeps no log page.
+        {{0, 1}, QJ_STATUS_INVALID_DATA_SIZE},  {{0, 2}, QJ_STATUS_AEN_UNKNOWN_ID},
+        {{7, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{7, 1}, QJ_STATUS_INVALID_DATA_PTR},
+        {{7, 2}, 0x4022u},  // the adapter refuses the page: invalid page
+        // Drives: this adapter reports none.
+        {{1, 4}, QJ_STATUS_INVALID_DATA_SIZE},  {{1, 19}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{2, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{2, 8}, QJ_STATUS_DEVICE_NOT_FOUND},
+        {{2, 9}, QJ_STATUS_DEVICE_NOT_FOUND},
     };
     for (const TableRow& r : specifiedTable()) {
         if (r.type == 0 && r.cmd == QJ_EXIT_LIB)

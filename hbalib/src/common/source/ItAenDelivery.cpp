@@ -12,6 +12,7 @@
 #include "hbalib/src/common/source/ItAenProcessor.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjEventSources.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjit {
@@ -123,31 +124,14 @@ U16 MaxDriverEvents(U32 ctrlId) {
 }
 
 U32 GetEventQuery(U32 ctrlId, MPI_EVENTS_QUERY_MSG* query) {
-    std::memset(query, 0, sizeof *query);
-    U32 out = 0;
-    return DriverPassThru(ctrlId, qjcore::QJ_DRV_OP_EVENT_QUERY, query, sizeof *query, &out);
+    return qjcore::QJGetEventQuery(ItChannel(), ctrlId, query);
 }
 
-U32 EnableEvent(U32 ctrlId, const U32 mask[4]) {
-    MPI_EVENTS_ENABLE_MSG msg;
-    std::memcpy(msg.eventTypes, mask, sizeof msg.eventTypes);
-    U32 out = 0;
-    return DriverPassThru(ctrlId, qjcore::QJ_DRV_OP_EVENT_ENABLE, &msg, sizeof msg, &out);
-}
+U32 EnableEvent(U32 ctrlId, const U32 mask[4]) { return qjcore::QJEnableEvent(ItChannel(), ctrlId, mask); }
 
 U32 GetEventsPageFunc(U32 ctrlId, void* buffer, U32 length) {
-    std::memset(buffer, 0, length);
-    U32 out = 0;
-    U32 rval = DriverPassThru(ctrlId, qjcore::QJ_DRV_OP_EVENT_PAGE, buffer, length, &out);
     U32 filled = 0;
-    const U32 slots = length / sizeof(MPI_EVENTS_QUEUE);
-    for (; filled < slots; ++filled) {
-        U32 code = 0;
-        std::memcpy(&code, static_cast<const U8*>(buffer) + size_t(filled) * sizeof(MPI_EVENTS_QUEUE),
-                    sizeof code);
-        if (code == 0)
-            break;
-    }
+    const U32 rval = qjcore::QJGetEventsPage(ItChannel(), ctrlId, buffer, length, &filled);
     DebugLog(1,
              "%s: Exit returned 0x%x events (eventPageSize/sizeof(MPI_EVENTS_QUEUE) = 0x%x/0x%x) with "
              "rval 0x%x",
@@ -268,23 +252,7 @@ U32 GetEventSequenceInfoFunc(U32 ctrlId, KX_EVT_LOG_INFO* info) {
         DebugLog(8, "%s: [pFwEvtQueue] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    const S16 newest = GetNewestElementIndex(q.get());
-    const S16 oldest = GetOldestElementIndex(q.get());
-    if (newest >= 0)
-        info->newestSeqNum = q->m_seqQueue[U32(newest)];
-    if (oldest >= 0) {
-        info->oldestSeqNum = q->m_seqQueue[U32(oldest)];
-        info->clearSeqNum = info->oldestSeqNum;
-    }
-    for (S16 i = newest; i >= 0; --i) {
-        MPI2_LOG_0_ENTRY e;
-        std::memcpy(&e, q->record(i), sizeof e);
-        if (e.TimeStamp == 0) {
-            info->shutdownSeqNum = e.LogSequence;
-            info->bootSeqNum = e.LogSequence;
-            break;
-        }
-    }
+    qjcore::QJLogSequenceInfo(*q, info);
     return 0;
 }
 
@@ -612,9 +580,7 @@ struct Delivery {
             const U32 c = GetQueueCount(q.get(), &next, ctrlId);
             const S16 first = GetElementIndex(q.get(), next);
             if (c != 0 && first >= 0) {
-                std::vector<KX_EVT_DETAIL> out(c);
-                for (U32 i = 0; i < c; ++i)
-                    std::memcpy(&out[i], q->record(S16((U32(first) + i) % q->m_count)), sizeof out[i]);
+                const std::vector<KX_EVT_DETAIL> out = qjcore::QJStoreRecordsFrom(*q, first, c);
                 if (!deliverRecords(base, QJ_AEN_FLAG_DRIVER_OR_STORE | QJ_AEN_FLAG_STORE, U16(status),
                                     out.data(), c))
                     return false;

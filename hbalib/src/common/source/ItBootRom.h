@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjBootRom.h"
 
 namespace qjit {
 
 // ROM code types of the PCI data structure (6: a combined image taken as it
 // stands).
-enum : U8 { QJ_ROM_CODE_X86 = 0, QJ_ROM_CODE_FCODE = 1, QJ_ROM_CODE_EFI = 3, QJ_ROM_CODE_COMBINED = 6,
-            QJ_ROM_CODE_VENDOR = 0xFF };
+enum : U8 { QJ_ROM_CODE_X86 = qjcore::QJ_ROM_X86, QJ_ROM_CODE_FCODE = qjcore::QJ_ROM_FCODE,
+            QJ_ROM_CODE_EFI = qjcore::QJ_ROM_EFI, QJ_ROM_CODE_COMBINED = qjcore::QJ_ROM_COMBINED,
+            QJ_ROM_CODE_VENDOR = qjcore::QJ_ROM_VENDOR };
 
 // A new boot image split by kind: one ROM of each, and everything from the
 // first ROM of another kind on.
-struct QJ_BOOT_PARTS {
-    std::vector<U8> x86, efi, fcode, extra;
-};
+using QJ_BOOT_PARTS = qjcore::QJBootParts;
 
 // Checks one ROM (or ROMs back to back, `length` bytes in all) against the
 // adapter's PCI device id: 0, 0x810C (signatures), 0x810D (byte sum), 0x810E

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjFwTransfer.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiToolboxClean.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -15,8 +16,6 @@ namespace qjit {
 
 namespace {
 
-constexpr U32 kIocFailed = 0x4000;
-constexpr U16 kIocStatusInvalidField = 0x0007;
 constexpr U32 kCleanTimeoutSeconds = 180;
 
 // The clean flags of erase options 1 to 10.
@@ -26,52 +25,17 @@ constexpr U32 kEraseMasks[] = {
 };
 constexpr U32 kEraseOptions = sizeof kEraseMasks / sizeof kEraseMasks[0];
 
-struct CleanExchange {
-    qjcore::QJ_MPI_IOCTL_T mpi;
-    ~CleanExchange() { qjcore::FreeMpiIOCTL(&mpi); }
-};
 
 }  // namespace
 
 U32 UseToolBoxToClean(U32 ctrlId, U32 flags) {
-    const char* fn = "UseToolBoxToClean";
-    if (flags != KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES &&
-        flags != KX_MPI2_TOOLBOX_CLEAN_OTHER_PERSIST_PAGES) {
-        DebugLog(8, "%s: Clean flags 0x%x not supported", fn, flags);
-        return QJ_STATUS_ERASE_REGION_UNSUPPORTED;
-    }
+    if (flags != KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES && flags != KX_MPI2_TOOLBOX_CLEAN_OTHER_PERSIST_PAGES)
+        return qjcore::QJToolboxClean(ItChannel(), DebugLog, ctrlId, flags, kCleanTimeoutSeconds);
     if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog(8, "%s: invalid ctrl id = 0x%x", fn, ctrlId);
+        DebugLog(8, "%s: invalid ctrl id = 0x%x", "UseToolBoxToClean", ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
-    CleanExchange x;
-    x.mpi.ctrlId = ctrlId;
-    x.mpi.timeout = kCleanTimeoutSeconds;
-    x.mpi.messageFrameSize = KX_MPI2_TOOLBOX_CLEAN_REQUEST_SIZE;
-    x.mpi.replyFrameSize = KX_MPI2_TOOLBOX_CLEAN_REPLY_SIZE;
-    x.mpi.pMessageFrame = std::calloc(1, x.mpi.messageFrameSize);
-    x.mpi.pReplyFrame = std::calloc(1, x.mpi.replyFrameSize);
-    if (x.mpi.pMessageFrame == nullptr || x.mpi.pReplyFrame == nullptr) {
-        DebugLog(8, "%s: Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    auto* request = static_cast<KX_MPI2_TOOLBOX_CLEAN_REQUEST*>(x.mpi.pMessageFrame);
-    request->Tool = KX_MPI2_TOOLBOX_CLEAN_TOOL;
-    request->Function = KX_MPI2_FUNCTION_TOOLBOX;
-    request->Flags = flags;
-
-    const U32 rval = qjcore::SendMpiIoctlChecked(ItChannel(), &x.mpi);
-    if (rval != 0) {
-        DebugLog(8, "%s: Failed to erase man pages in persistent region", fn);
-        return rval;
-    }
-    const U16 iocStatus = qjcore::QJReplyIocStatus(x.mpi.pReplyFrame);
-    DebugLog(2, "%s: IOCStatus = %d", fn, iocStatus);
-    if (iocStatus == 0)
-        return 0;
-    if (iocStatus == kIocStatusInvalidField)
-        DebugLog(8, "%s: Existing firmware does not support this operation", fn);
-    return kIocFailed + iocStatus;
+    return qjcore::QJToolboxClean(ItChannel(), DebugLog, ctrlId, flags, kCleanTimeoutSeconds);
 }
 
 U32 ClearCtrlFlash(QJ_LIB_CMD_PARAM_T* plcp) {

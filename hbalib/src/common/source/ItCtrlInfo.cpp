@@ -1,4 +1,5 @@
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "hbalib/src/common/source/ItCtrlInfo.h"
 #include "hbalib/src/common/source/ItEnclosure.h"
 
@@ -73,16 +74,6 @@ U32 readSpinup(U32 ctrlId, const char* fn, U8* driveCount, U8* delay) {
     return 0;
 }
 
-// A sensor's reading in degrees Celsius: Fahrenheit readings converted and
-// held to 0..254, others taken as they are (their low byte).
-U8 celsius(U16 reading, U8 units) {
-    if (units != 1)
-        return static_cast<U8>(reading);
-    const double c = (reading - 32) / 1.8;
-    if (c <= 0)
-        return 0;
-    return c >= 254 ? 254 : static_cast<U8>(c);
-}
 
 // Drives that may spin up within a minute; a count that does not fit the
 // record's byte is reported as the most it can hold rather than cut.
@@ -137,34 +128,6 @@ U32 maxPcieLinkSpeed(U32 ctrlId, U8* speed) {
 }
 
 
-// One image component of the record: an 8-byte name and a version text,
-// every piece appended bounded to the 31 characters the text holds.
-struct Component {
-    KX_FLASH_COMP_INFO* slot;
-    Component(KX_CTRL_INFO* info, const char* name) : slot(&info->imageComponent[info->imageComponentCount]) {
-        std::memset(slot->name, 0, sizeof slot->name);
-        std::memcpy(slot->name, name, std::min(std::strlen(name), sizeof slot->name));
-        std::memset(slot->version, 0, sizeof slot->version);
-    }
-    void append(const char* text) {
-        const size_t used = std::strlen(slot->version);
-        std::snprintf(slot->version + used, sizeof slot->version - used, "%s", text);
-    }
-};
-
-// "NN.NN.NN.NN", most significant byte first.
-std::string dotted(U32 v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.2d.%.2d.%.2d.%.2d", int(v >> 24 & 0xFF), int(v >> 16 & 0xFF),
-                  int(v >> 8 & 0xFF), int(v & 0xFF));
-    return text;
-}
-
-// Adds a component while the record has room for one.
-bool roomForComponent(const KX_CTRL_INFO* info) {
-    return info->imageComponentCount < sizeof info->imageComponent / sizeof info->imageComponent[0];
-}
-
 // Step of the record with the image components: the running firmware, the
 // boot images, the package and the NVDATA versions. Sets *psocAllowed when
 // the firmware is new enough to report its PSoC part number. 0 or 0x8015.
@@ -173,7 +136,7 @@ U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* pso
     info->imageComponentCount = 0;
     char firmware[12] = {};
     if (GetFirmwareVersion(ctrlId, firmware) == 0) {
-        Component c(info, "APP ");
+        qjcore::QJComponent c(info, "APP ");
         c.append(firmware);
         ++info->imageComponentCount;
         int major = 0, minor = 0, unit = 0, dev = 0;
@@ -196,23 +159,8 @@ U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* pso
             ctrl->fcodeVersion = fcode;
         }
     }
-    if (haveBootVersions && (ctrl->biosVersion || ctrl->efiVersion || ctrl->fcodeVersion) &&
-        roomForComponent(info)) {
-        Component c(info, "BIOS");
-        if (ctrl->biosVersion)
-            c.append(dotted(ctrl->biosVersion).c_str());
-        if (ctrl->efiVersion) {
-            c.append("_");
-            c.append(dotted(ctrl->efiVersion).c_str());
-        }
-        if (ctrl->fcodeVersion) {
-            char fcode[12];
-            std::snprintf(fcode, sizeof fcode, "%08X", ctrl->fcodeVersion);
-            c.append("_");
-            c.append(fcode);
-        }
-        ++info->imageComponentCount;
-    }
+    if (haveBootVersions)
+        qjcore::QJAddBootComponent(info, ctrl->biosVersion, ctrl->efiVersion, ctrl->fcodeVersion);
 
     std::memcpy(info->packageVersion, ctrl->packageVersion, sizeof ctrl->packageVersion);
 
@@ -221,18 +169,10 @@ U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* pso
                              false, [&](U8** p) { return GetIoUnitPage0(ctrlId, p); });
     if (step.stop != 0)
         return step.stop;
-    if (step.ok && roomForComponent(info)) {
-        const U32 def = GetField<U32>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionDefault));
-        const U32 persistent = GetField<U32>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionPersistent));
-        Component c(info, "NVDATA");
-        c.append(dotted(def).c_str());
-        if (def != persistent) {
-            c.append(" (D) ");
-            c.append(dotted(persistent).c_str());
-            c.append(" (P)");
-        }
-        ++info->imageComponentCount;
-    }
+    if (step.ok)
+        qjcore::QJAddNvdataComponent(info, GetField<U32>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionDefault)),
+                                     GetField<U32>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_0, NvdataVersionPersistent)),
+                                     " (D) ", " (P)");
     return 0;
 }
 
@@ -259,7 +199,7 @@ void fillPsoc(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool psocAllowed) {
         std::memcpy(ctrl->psocDigits, digits, sizeof digits);
         ctrl->psocRead = true;
     }
-    if (!roomForComponent(info))
+    if (!qjcore::QJRoomForComponent(info))
         return;
     const U8* d = ctrl->psocDigits;
     char text8[48], text3[16];
@@ -373,14 +313,7 @@ U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     else if (deviceId == 0xE1 || deviceId == 0xE2 || deviceId == 0xE5 || deviceId == 0xE6)
         names = kE1;
     const char* name = names != nullptr && revision < 4 ? names[revision] : nullptr;
-    char scratch[6] = {};
-    if (name != nullptr)
-        std::snprintf(scratch, sizeof scratch, "%s", name);
-    else
-        std::snprintf(scratch, sizeof scratch, "X%x", revision);
-    text[0] = scratch[0];
-    text[1] = scratch[1];
-    text[2] = '\0';
+    qjcore::QJChipNameText(name, revision, text);
     return 0;
 }
 
@@ -532,11 +465,11 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
             DebugLog(2, "%s: IOCTemperature = 0x%x Board Temperature = 0x%x", fn, ioc, board);
             if (iocUnits != 0) {
                 info->hwPresent.tempSensorROC = 1;
-                info->temperatureROC = celsius(ioc, iocUnits);
+                info->temperatureROC = qjcore::QJCelsius(ioc, iocUnits);
             }
             if (boardUnits != 0) {
                 info->hwPresent.tempSensorCtrl = 1;
-                info->temperatureCtrl = celsius(board, boardUnits);
+                info->temperatureCtrl = qjcore::QJCelsius(board, boardUnits);
             }
         }
     }
@@ -737,55 +670,17 @@ U32 GetOOBStatus(QJ_LIB_CMD_PARAM_T* p) {
 
 namespace {
 
-// The element health of every listed enclosure's power supplies, fans,
-// temperature sensors and SIMs; an enclosure whose status cannot be read
-// counts them all as unknown. An enclosure never fails the health record.
-U32 fillEnclosureHealth(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
-    const char* fn = "GetCtrlHealthwithId";
-    auto list = std::make_unique<KX_ENCL_LIST>();
-    U32 rval = GetEnclListFunc(ctrlId, list.get());
-    if (rval != 0) {
-        DebugLog(8, "%s: GetEnclListFunc failed, rval 0x%x", fn, rval);
-        return 0;
-    }
-    constexpr U32 kStatusLength = 2048;
-    std::unique_ptr<U8[]> buffer(new (std::nothrow) U8[kStatusLength]);
-    if (!buffer) {
-        DebugLog(8, "%s: [pEnclStatus] Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    auto* status = reinterpret_cast<QJ_ENCL_STATUS_T*>(buffer.get());
-    enum { kPs, kFan, kTemp, kSim };
-    const U32 count = std::min<U32>(list->count, QJ_MAX_ENCL_LIST);
-    for (U32 i = 0; i < count; ++i) {
-        const KX_ENCL_INFO& encl = list->encl[i];
-        auto group = [&](int g) { return reinterpret_cast<QJ_ENCL_ELEM_HEALTH_T*>(health->encl[i][g]); };
-        std::memset(buffer.get(), 0, kStatusLength);
-        rval = GetEnclStatusFunc(ctrlId, encl.deviceId, kStatusLength, status);
-        if (rval != 0) {
-            DebugLog(8, "%s: GetEnclStatusFunc failed. Encl deviceId 0x%x may be turned off, rval 0x%x", fn,
-                     encl.deviceId, rval);
-            group(kPs)->unknown = static_cast<U16>(group(kPs)->unknown + encl.psCount);
-            group(kFan)->unknown = static_cast<U16>(group(kFan)->unknown + encl.fanCount);
-            group(kTemp)->unknown = static_cast<U16>(group(kTemp)->unknown + encl.tempSensorCount);
-            group(kSim)->unknown = static_cast<U16>(group(kSim)->unknown + encl.SIMCount);
-        } else if (status->size <= kStatusLength) {
-            // Entries stand in the order slots, power supplies, fans,
-            // temperature sensors, alarms, SIMs; slots and alarms are not
-            // counted. A record too long for the buffer carries no entries.
-            const U32 counts[] = {status->slotCount, status->psCount,    status->fanCount,
-                                  status->tempSensorCount, status->alarmCount, status->SIMCount};
-            const int groups[] = {-1, kPs, kFan, kTemp, -1, kSim};
-            U32 n = 0;
-            for (U32 c = 0; c < 6; ++c)
-                for (U32 k = 0; k < counts[c]; ++k, ++n)
-                    if (groups[c] >= 0)
-                        FillEnclElemHealth(static_cast<U8>(status->entry[n].status), group(groups[c]));
-        }
-        ++health->enclCount;
-    }
-    return 0;
+void logEnclListFailed(U32 rval) {
+    DebugLog(8, "%s: GetEnclListFunc failed, rval 0x%x", "GetCtrlHealthwithId", rval);
 }
+void logEnclStatusFailed(U16 deviceId, U32 rval) {
+    DebugLog(8, "%s: GetEnclStatusFunc failed. Encl deviceId 0x%x may be turned off, rval 0x%x", "GetCtrlHealthwithId",
+             deviceId, rval);
+}
+void logHealthNoMemory() { DebugLog(8, "%s: [pEnclStatus] Memory alloc failed", "GetCtrlHealthwithId"); }
+
+const qjcore::QJHealthHooks kHealthHooks{GetEnclListFunc,   GetEnclStatusFunc,   FillEnclElemHealth,
+                                          logEnclListFailed, logEnclStatusFailed, logHealthNoMemory};
 
 }  // namespace
 
@@ -816,7 +711,7 @@ U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
     for (bool more = GetFirstPD(ctrlId, &e); more; more = GetNextPD(ctrlId, e.deviceId, &e))
         if (e.scsiDevType == 0 && e.pathCount != 1 && e.pathCount != 2)
             ++health->troubledPds;
-    return fillEnclosureHealth(ctrlId, health);
+    return qjcore::QJFillEnclosureHealth(ctrlId, health, kHealthHooks);
 }
 
 U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) {

@@ -4,6 +4,7 @@
 // serves itself.
 #pragma once
 
+#include "hbalib/src/core/QjHealth.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -14,25 +15,9 @@ namespace qjit {
 U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info);
 // Command (1, 1): the controller properties (KX_CTRL_PROP, 64 bytes).
 U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p);
-// The health of one controller (2070 bytes, every count 16 bits): volume
-// counts, drives in trouble, and per enclosure four groups of eight element
-// status counters (power supplies, fans, temperature sensors, SIMs).
-struct QJ_CTRL_HEALTH_T {
-    U16 optimalLds;
-    U16 degradedLds;
-    U16 offlineLds;
-    U16 reserved0;
-    U16 troubledPds;
-    U16 predFailurePds;
-    U16 failedPds;
-    U16 enclCount;
-    U16 encl[32][4][8];
-    U8 reserved1[4];
-    U16 memUnCorrectableErrorCount;
-};
-static_assert(sizeof(QJ_CTRL_HEALTH_T) == 2070, "controller health record");
-constexpr U32 QJ_MAX_HEALTH_CTRLS = 64;
-constexpr U32 QJ_SYSTEM_HEALTH_SIZE = 4 + QJ_MAX_HEALTH_CTRLS * sizeof(QJ_CTRL_HEALTH_T);
+using qjcore::QJ_CTRL_HEALTH_T;
+using qjcore::QJ_MAX_HEALTH_CTRLS;
+using qjcore::QJ_SYSTEM_HEALTH_SIZE;
 
 U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health);
 // Commands (1, 20) and (0, 5).

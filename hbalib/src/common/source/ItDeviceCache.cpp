@@ -1,16 +1,14 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/common/source/ItDeviceCache.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <set>
-#include <thread>
 
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/core/QjCacheGate.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -27,7 +25,6 @@ constexpr U8 kExtEnclosure = KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE;
 constexpr U8 kExtPcieDevice = KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE;
 constexpr U32 kDevPageLength = 56;
 constexpr U32 kEnclPageLength = 40;
-constexpr U32 kGateExclusive = 0xFFFF;
 // Flags of the enclosure page.
 constexpr U16 kEnclMngMask = 0x000F;
 constexpr U16 kEnclChassisSlotValid = 0x0020;
@@ -111,17 +108,13 @@ U32 readPage(U32 ctrlId, U8 ext, U16 handle, PageBuf& buf) {
 // One gate for all controllers. A rebuild builds its new cache aside and
 // holds the gate alone only to put it in place, so readers wait for a copy
 // and never for the adapter's answers or the rebuild's pauses.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    U32 readers = 0;
-    bool exclusive = false;
-    std::thread::id writer;
-    bool stopped = false;
-    std::set<U32> rebuilding;  // controllers whose rebuild runs
-};
-Gate& gate() {
-    static Gate g;
+void logReaderWaits() { DebugLog(2, "%s: Waiting for Read Access ... ", "WaitAndGetReadAccess"); }
+void logWriterWaits(U32 readers) {
+    DebugLog(2, "%s: 0x%x instances reading m_pdInfo. Waiting to get access to update....",
+             "UpdateCtrlCache", readers);
+}
+qjcore::QJCacheGate& gate() {
+    static qjcore::QJCacheGate g({logReaderWaits, logWriterWaits, nullptr, nullptr});
     return g;
 }
 
@@ -145,86 +138,20 @@ std::shared_ptr<qjcore::QJStopToken> pauseToken() {
 
 // Holds the gate alone once every reader has left. A library stop ends the
 // wait without the hold (held() false): then nothing may be written.
-class ExclusiveGate {
+class ExclusiveGate : public qjcore::QJExclusiveGate {
   public:
-    ExclusiveGate() {
-        Gate& g = gate();
-        std::unique_lock<std::mutex> lock(g.m);
-        if (g.readers != 0)
-            DebugLog(2, "%s: 0x%x instances reading m_pdInfo. Waiting to get access to update....",
-                     "UpdateCtrlCache", g.readers);
-        g.cv.wait(lock, [&] { return g.stopped || (g.readers == 0 && !g.exclusive); });
-        held_ = !g.stopped;
-        if (held_) {
-            g.exclusive = true;
-            g.writer = std::this_thread::get_id();
-        }
-    }
-    ~ExclusiveGate() {
-        if (!held_)
-            return;
-        Gate& g = gate();
-        {
-            std::lock_guard<std::mutex> lock(g.m);
-            g.exclusive = false;
-            g.writer = std::thread::id();
-        }
-        g.cv.notify_all();
-    }
-    bool held() const { return held_; }
-    ExclusiveGate(const ExclusiveGate&) = delete;
-    ExclusiveGate& operator=(const ExclusiveGate&) = delete;
-
-  private:
-    bool held_ = false;
+    ExclusiveGate() : qjcore::QJExclusiveGate(gate()) {}
 };
 
 // A reader's stay inside the gate; entered() false when a library stop
 // ended the wait while a writer held it.
-class ReadGate {
+class ReadGate : public qjcore::QJReadGate {
   public:
-    explicit ReadGate(U8 noWait) : in_(WaitAndGetReadAccess(noWait)) {}
-    ~ReadGate() {
-        if (in_)
-            StopAccess();
-    }
-    bool entered() const { return in_; }
-    ReadGate(const ReadGate&) = delete;
-    ReadGate& operator=(const ReadGate&) = delete;
-
-  private:
-    bool in_;
+    explicit ReadGate(U8) : qjcore::QJReadGate(gate()) {}
 };
 
-// The one rebuild of a controller at a time. A second one waits with the
-// cache-update mutex given up, since the first needs it back to put its
-// cache in place; false when the library stops.
-bool claimRebuild(U32 ctrlId) {
-    Gate& g = gate();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(g.m);
-            if (g.stopped)
-                return false;
-            if (g.rebuilding.insert(ctrlId).second)
-                return true;
-        }
-        QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
-        {
-            std::unique_lock<std::mutex> lock(g.m);
-            g.cv.wait(lock, [&] { return g.stopped || g.rebuilding.count(ctrlId) == 0; });
-        }
-        QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex);
-    }
-}
-void endRebuild(U32 ctrlId) {
-    Gate& g = gate();
-    {
-        std::lock_guard<std::mutex> lock(g.m);
-        g.rebuilding.erase(ctrlId);
-    }
-    g.cv.notify_all();
-}
+bool claimRebuild(U32 ctrlId) { return gate().claimRebuild(ctrlId, &gQJSystemIT.m_CacheUpdateMutex); }
+void endRebuild(U32 ctrlId) { gate().endRebuild(ctrlId); }
 
 // Guards the making of a controller's cache on first use.
 std::mutex gCachesMutex;
@@ -277,26 +204,18 @@ QJ_IT_PD_INFO_T* entryByTargetId(CQJITPDInfo* c, U16 targetId) {
 // kept as a multipath device.
 int checkIfPdInRemovedList(const CQJITPDInfo* c, U32* position, const QJ_IT_PD_INFO_T& e) {
     const char* fn = "CheckIfPdInRemovedList";
-    for (U64 addr : e.sasAddr) {
-        if (addr == 0)
-            continue;
-        for (U32 p = 0; p < c->removedCount; ++p) {
-            const QJ_IT_PD_INFO_T& r = c->removed[p];
-            if (isEnclosure(e) && r.sasAddr[1] == e.sasAddr[0]) {
-                DebugLog(1, "%s: : 1. PD id %d in multipath hence dont remove it", fn, e.deviceId);
-                return 2;
-            }
-            if (r.sasAddr[0] == addr || r.sasAddr[1] == addr) {
-                if (e.sasAddr[1] == 0 && r.sasAddr[1] != 0) {
-                    DebugLog(1, "%s: : 2. PD id %d in multipath hence dont remove it", fn,
-                             e.deviceId);
-                    return 2;
-                }
-                *position = p;
-                DebugLog(1, "%s: PD entry found in list at position 0x%x", fn, p);
-                return 1;
-            }
-        }
+    int test = 0;
+    switch (qjcore::QJMatchRemoved(c->removed, c->removedCount, e, position, &test)) {
+        case qjcore::QJRemovedMatch::Multipath:
+            DebugLog(1, test == 1 ? "%s: : 1. PD id %d in multipath hence dont remove it"
+                                  : "%s: : 2. PD id %d in multipath hence dont remove it",
+                     fn, e.deviceId);
+            return 2;
+        case qjcore::QJRemovedMatch::Found:
+            DebugLog(1, "%s: PD entry found in list at position 0x%x", fn, *position);
+            return 1;
+        case qjcore::QJRemovedMatch::NotFound:
+            break;
     }
     DebugLog(1, "%s: PD not in the Removed List", fn);
     return 0;
@@ -334,10 +253,7 @@ void cleanRemovedPdInfo(U32 ctrlId, CQJITPDInfo* c) {
         } else if (found == 2) {
             DebugLog(2, "%s: no need to remove m_itPdInfo[0x%x] : PD in multipath", fn, i);
         } else {
-            for (U32 p = pos; p + 1 < c->removedCount; ++p)
-                c->removed[p] = c->removed[p + 1];
-            ClearPdInfoEntry(&c->removed[c->removedCount - 1]);
-            --c->removedCount;
+            qjcore::QJDropRemoved(c->removed, &c->removedCount, pos, ClearPdInfoEntry);
             DebugLog(2, "%s: Removed entry at pos:0x%x m_pdRmvdCount:0x%x", fn, pos,
                      c->removedCount);
         }
@@ -822,58 +738,23 @@ CQJITPDInfo* GetCtrlCache(U32 ctrlId) {
     return ctrl->pdInfo.get();
 }
 
-bool WaitAndGetReadAccess(U8 noWait) {
-    Gate& g = gate();
-    std::unique_lock<std::mutex> lock(g.m);
-    bool mine = g.exclusive && g.writer == std::this_thread::get_id();
-    // noWait is the writer's own pass; anyone else who asked it would read
-    // what is being written, so only the holder passes.
-    (void)noWait;
-    if (g.exclusive && !mine) {
-        DebugLog(2, "%s: Waiting for Read Access ... ", "WaitAndGetReadAccess");
-        g.cv.wait(lock, [&] { return g.stopped || !g.exclusive; });
-        if (g.exclusive)
-            return false;
-    }
-    ++g.readers;
-    return true;
+bool WaitAndGetReadAccess(U8) {
+    // Only the thread that holds the gate alone passes a rebuild: anyone
+    // else who asked noWait would read what is being written.
+    return gate().enterRead();
 }
 
-void StopAccess() {
-    Gate& g = gate();
-    bool wake;
-    {
-        std::lock_guard<std::mutex> lock(g.m);
-        if (g.readers != 0)
-            --g.readers;
-        wake = g.readers == 0;
-    }
-    if (wake)
-        g.cv.notify_all();
-}
+void StopAccess() { gate().leaveRead(); }
 
-U32 GetPdInfoAccess() {
-    Gate& g = gate();
-    std::lock_guard<std::mutex> lock(g.m);
-    return g.exclusive ? kGateExclusive : g.readers;
-}
+U32 GetPdInfoAccess() { return gate().access(); }
 
 void CacheGateStop() {
-    Gate& g = gate();
-    {
-        std::lock_guard<std::mutex> lock(g.m);
-        g.stopped = true;
-    }
-    g.cv.notify_all();
+    gate().stop();
     pauseToken()->requestStop();
 }
 
 void CacheGateRestart() {
-    Gate& g = gate();
-    {
-        std::lock_guard<std::mutex> lock(g.m);
-        g.stopped = false;
-    }
+    gate().restart();
     std::lock_guard<std::mutex> lock(gPauseMutex);
     gPauseStop = std::make_shared<qjcore::QJStopToken>();
 }

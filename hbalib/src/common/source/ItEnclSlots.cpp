@@ -16,6 +16,7 @@
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjSesPages.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -30,8 +31,6 @@ constexpr size_t kEnclNumSlots = offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, NumS
 constexpr size_t kEnclStartSlot = offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, StartSlot);
 constexpr size_t kEnclLevel = offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, EnclosureLevel);
 constexpr size_t kDevConnectorName = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, ConnectorName);
-constexpr U32 kMan7Count = 32, kMan7First = 36, kMan7Entry = 28, kMan7Connector = 4, kMan7Receptacle = 21;
-constexpr U8 kMaxReceptacle = 8;
 constexpr U8 kProtocolSas = 6;
 constexpr U8 kAdditionalElementStatus = 0x0A;
 
@@ -111,30 +110,9 @@ U8 connectorIndex(U32 ctrlId, const QJ_IT_PD_INFO_T& e, const char* fn) {
     if (man7.p == nullptr)
         return QJ_ENCL_CONNECTOR_UNKNOWN;
     U32 length = 0;
-    if (GetManufacturingPage7(ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, &man7.p, &length) != 0 ||
-        man7.p == nullptr || length <= kMan7Count)
+    if (GetManufacturingPage7(ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, &man7.p, &length) != 0)
         return QJ_ENCL_CONNECTOR_UNKNOWN;
-    for (U32 i = 0; i < man7.p[kMan7Count] && kMan7First + kMan7Entry * (i + 1) <= length; ++i) {
-        const U8* entry = man7.p + kMan7First + kMan7Entry * i;
-        const U8* connector = entry + kMan7Connector;
-        if (connector[0] == 0)
-            continue;
-        bool match = true;
-        for (U32 j = 0; j < 4; ++j) {
-            if (connector[j] == name[j])
-                continue;
-            match = name[j] == ' ' || connector[j] == 0;
-            break;
-        }
-        if (!match)
-            continue;
-        const U8 id = entry[kMan7Receptacle];
-        if (id >= 1 && id <= kMaxReceptacle)
-            return static_cast<U8>(id - 1);
-        DebugLog(8, "%s: RceptacalID Invalid! 0x%x", fn, id);
-        return QJ_ENCL_CONNECTOR_UNKNOWN;
-    }
-    return QJ_ENCL_CONNECTOR_UNKNOWN;
+    return qjcore::QJConnectorReceptacle(&gQJDebugIT, man7.p, length, name, fn);
 }
 
 struct ElementCounts {

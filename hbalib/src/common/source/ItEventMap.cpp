@@ -12,6 +12,7 @@
 #include "hbalib/src/common/source/ItEventMap.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjEventText.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjit {
@@ -41,7 +42,6 @@ constexpr U32 kListEntries = 12, kSasEntry = 4, kPcieEntry = 8;
 
 constexpr U16 kNoDevice = 0xFFFF;
 constexpr U32 kTextSize = 512;
-constexpr U32 kDescriptionMax = sizeof(KX_EVT_DETAIL::description) - 1;
 
 KX_EVT_ARG_PD unknownPd() {
     KX_EVT_ARG_PD pd;
@@ -96,13 +96,7 @@ struct Output {
     void accept(KX_EVT_DETAIL& record, const char* text) {
         if (!EventPassesFilter(record.code, filter) || !room())
             return;
-        const QJ_EVENT_DESCRIPTION& row = EventDescription[record.code];
-        record.cl.w = 0;
-        record.cl.kxEventClassLocale.locale = row.locale;
-        record.cl.kxEventClassLocale.eventClass = row.eventClass;
-        record.argType = U8(row.argType);
-        std::memset(record.description, 0, sizeof record.description);
-        std::memcpy(record.description, text, std::min<size_t>(std::strlen(text), kDescriptionMax));
+        qjcore::QJStampRecord(record, EventDescription[record.code], text);
         records[produced++] = record;
     }
 
@@ -557,16 +551,7 @@ void mapEnclosureStatus(Output& out, const MPI_EVENTS_QUEUE& event) {
 }
 
 // The SAS discovery's first error bit names the topology error.
-U32 discoveryCode(U32 status) {
-    static const struct {
-        U32 bit, code;
-    } kBits[] = {{0x1, 119},  {0x2, 120},   {0x4, 121},   {0x10, 123},   {0x20, 124},  {0x40, 125},
-                 {0x80, 126}, {0x100, 127}, {0x200, 128}, {0x1000, 129}, {0x2000, 130}};
-    for (const auto& b : kBits)
-        if (status & b.bit)
-            return b.code;
-    return 0;
-}
+U32 discoveryCode(U32 status) { return qjcore::QJDiscoveryEventCode(status); }
 
 void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
     const char* fn = "MapDriverEvents";
@@ -663,25 +648,11 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
     out.accept(record, text);
 }
 
-// The new elements of a snapshot from *seqNum on: the count, and the index
-// of the first one. A number the snapshot holds is counted from its place
-// to the newest, across a wrap of the numbers too; any other number is
-// counted by the source's rule (nothing new yet, or events lost: the count
-// starts at the oldest).
+// The new elements of a snapshot from *seqNum on, by this library's count.
 U16 newElements(const CCircularQueue* queue, U32* seqNum, U32 ctrlId, S16* first) {
-    const S16 newest = GetNewestElementIndex(queue);
-    if (newest < 0)
+    if (!GetCtrl(ctrlId))
         return 0;
-    *first = GetElementIndex(queue, *seqNum);
-    if (*first >= 0)
-        return U16((newest - *first + queue->m_count) % queue->m_count + 1);
-    const U16 n = GetQueueCount(queue, seqNum, ctrlId);
-    if (n == 0)
-        return 0;
-    *first = GetElementIndex(queue, *seqNum);
-    if (*first < 0)
-        *first = GetOldestElementIndex(queue);
-    return *first < 0 ? U16(0) : n;
+    return qjcore::QJNewElements(*queue, seqNum, ctrlId, first, QueueCountPolicy());
 }
 
 template <typename Map>

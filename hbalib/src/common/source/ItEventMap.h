@@ -8,15 +8,8 @@
 
 namespace qjit {
 
-// The firmware log's drive argument (LogData bytes 8-11).
-#pragma pack(push, 1)
-struct IOPI_LOG_ARG_PD {
-    U16 devHandle;
-    U8 enclIndex;
-    U8 slot;
-};
-#pragma pack(pop)
-static_assert(sizeof(IOPI_LOG_ARG_PD) == 4, "the log's drive argument");
+// The firmware log's drive argument (LogData bytes 8-11) is
+// IOPI_LOG_ARG_PD of the event records.
 
 // The event's drive address from a cache entry: pdWord gets the entry's
 // device id, enclosure index and slot. Page reads that fail leave the

@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "hbalib/src/common/source/ItEvents.h"
+#include "hbalib/src/core/QjEnclMonitor.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 
 namespace qjit {
 
-// The extended status records the monitor keeps and compares.
-constexpr U32 QJ_ENCL_STATUS_EX_BUFFER = 4096;
-
-// One change the comparison found: the event code, its class and the
-// element's index within its type.
-struct QJ_ENCL_CHANGE {
-    U32 code;
-    S8 eventClass;
-    U32 elementIndex;
-};
+using qjcore::QJ_ENCL_CHANGE;
+using qjcore::QJ_ENCL_STATUS_EX_BUFFER;
 
 // Discovery's part for one controller: the drive list, then the
 // firmware-revision record of every disk and the first status of every

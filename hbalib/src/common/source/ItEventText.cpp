@@ -14,6 +14,7 @@
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjEventText.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "platform/hvk/HvkPlatform.h"
@@ -23,9 +24,6 @@ namespace qjit {
 using qjcore::GetField;
 
 namespace {
-
-// Seconds from 1970-01-01 to 2000-01-01.
-constexpr U64 kEpoch2000 = 946684800;
 
 constexpr size_t kMan5Phys = offsetof(MPI2_CONFIG_PAGE_MAN_5, NumPhys);
 constexpr size_t kMan7Phys = offsetof(MPI2_CONFIG_PAGE_MAN_7, NumPhys);
@@ -70,66 +68,6 @@ bool connectorMatches(const U8* deviceName, const U8* man7Name) {
     return true;
 }
 
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-std::string pdText(U32 pd) {
-    char text[32];
-    StrArgPd(pd, text);
-    return text;
-}
-
-std::string stateText(U32 state) {
-    char text[32];
-    StrArgPdState(state, text);
-    return text;
-}
-
-std::string bytesText(const U8* bytes, U32 count) {
-    std::string out;
-    for (U32 i = 0; i < count; ++i)
-        out += formatText(" %02x", bytes[i]);
-    return out;
-}
-
-unsigned long lbaText(U64 lba) {
-    return static_cast<unsigned long>(lba > 0xFFFFFFFFull ? 0xFFFFFFFFull : lba);
-}
-
-// The catalogue texts are this library's constant data, their conversions
-// matched to the argument type of their row; the build of each event
-// passes exactly those.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-void put(char* buffer, size_t size, const char* format, const char* a) {
-    std::snprintf(buffer, size, format, a);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, const char* b) {
-    std::snprintf(buffer, size, format, a, b);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, const char* b,
-         const char* c) {
-    std::snprintf(buffer, size, format, a, b, c);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, int b) {
-    std::snprintf(buffer, size, format, a, b);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, unsigned long b) {
-    std::snprintf(buffer, size, format, a, b);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, unsigned long b,
-         unsigned long c) {
-    std::snprintf(buffer, size, format, a, b, c);
-}
-#pragma GCC diagnostic pop
-
 }  // namespace
 
 // ---- time ------------------------------------------------------------------------------------
@@ -152,27 +90,13 @@ U64 GetLocalTime(U64 seconds) {
     return out;
 }
 
-U32 GetCurrentTimeStamp() {
-    return static_cast<U32>(GetLocalTime(static_cast<U64>(hvk::hvkTime())) - kEpoch2000);
-}
+U32 GetCurrentTimeStamp() { return qjcore::QJCurrentTimeStamp(GetLocalTime); }
 
-U32 GetFwEventTime(U64 milliseconds) {
-    if (milliseconds > 0xFFFFFFFFull)
-        return static_cast<U32>(GetLocalTime(milliseconds / 1000) - kEpoch2000);
-    if (milliseconds == 0)
-        return 0;
-    // A time since power-on is marked by the top byte.
-    return static_cast<U32>(milliseconds) | 0xFF000000u;
-}
+U32 GetFwEventTime(U64 milliseconds) { return qjcore::QJFwEventTime(milliseconds, GetLocalTime); }
 
 // ---- descriptions ------------------------------------------------------------------------------
 
-void StrArgPd(U32 pd, char* out) {
-    KX_EVT_ARG_PD a;
-    a.w = pd;
-    std::snprintf(out, 32, "PD %02x(e%d/s%d)", unsigned(a.deviceId), int(a.enclIndex),
-                  int(a.slotNumber));
-}
+void StrArgPd(U32 pd, char* out) { qjcore::QJStrArgPd(pd, out); }
 
 void StrArgPdState(U32 state, char* out) {
     const char* name = state == 0   ? "UNCONFIGURED_GOOD"
@@ -188,77 +112,7 @@ void GenerateDescStr(char* buffer, size_t size, U8 argType, const char* format, 
         return;
     va_list args;
     va_start(args, argCount);
-    switch (argType) {
-        case KX_EVT_ARGS_CDB_SENSE:
-            if (argCount == 2) {
-                const U32 pd = va_arg(args, U32);
-                const U8* block = va_arg(args, const U8*);
-                const U32 cdbLength = block[4] > 16 ? 16 : block[4];
-                const U32 senseLength = block[5] > 64 ? 64 : block[5];
-                put(buffer, size, format, pdText(pd).c_str(),
-                    bytesText(block + 8, cdbLength).c_str(),
-                    bytesText(block + 24, senseLength).c_str());
-            }
-            break;
-        case KX_EVT_ARGS_PD:
-            if (argCount == 1)
-                put(buffer, size, format, pdText(va_arg(args, U32)).c_str());
-            break;
-        case KX_EVT_ARGS_PD_LBA:
-            if (argCount == 2) {
-                const U32 pd = va_arg(args, U32);
-                put(buffer, size, format, pdText(pd).c_str(), lbaText(va_arg(args, U64)));
-            }
-            break;
-        case KX_EVT_ARGS_PD_STATE:
-            if (argCount == 3) {
-                const U32 pd = va_arg(args, U32);
-                const U32 previous = va_arg(args, U32);
-                const U32 now = va_arg(args, U32);
-                put(buffer, size, format, pdText(pd).c_str(), stateText(previous).c_str(),
-                    stateText(now).c_str());
-            }
-            break;
-        case KX_EVT_ARGS_PD_INDEX:
-            if (argCount == 2) {
-                const U32 index = va_arg(args, U32);
-                const U32 value = va_arg(args, U32);
-                put(buffer, size, format, formatText("%x", index).c_str(), int(value));
-            }
-            break;
-        case KX_EVT_ARGS_PD_LBA_LBA:
-            if (argCount == 3) {
-                const U32 pd = va_arg(args, U32);
-                const U64 first = va_arg(args, U64);
-                const U64 second = va_arg(args, U64);
-                put(buffer, size, format, pdText(pd).c_str(), lbaText(first), lbaText(second));
-            }
-            break;
-        case KX_EVT_ARGS_PD_ADDRESS:
-            if (argCount == 2) {
-                const U32 pd = va_arg(args, U32);
-                const KX_PD_ADDRESS* a = va_arg(args, const KX_PD_ADDRESS*);
-                const std::string address = formatText(
-                    "EnclPd: %02x, ScsiType: %x, SasAddr: %llx,%llx", unsigned(a->enclDeviceId),
-                    unsigned(a->scsiDevType), static_cast<unsigned long long>(a->sasAddr[0]),
-                    static_cast<unsigned long long>(a->sasAddr[1]));
-                put(buffer, size, format, pdText(pd).c_str(), address.c_str());
-            }
-            break;
-        case KX_EVT_ARGS_PD_PATHINFO:
-            if (argCount == 3) {
-                const U32 pd = va_arg(args, U32);
-                const U32 path = va_arg(args, U32);
-                const U64 sas = va_arg(args, U64);
-                const std::string text =
-                    formatText("Path: %d (PD: %s SasAddr: %s)", int(path), pdText(pd).c_str(),
-                               formatText("%llx", static_cast<unsigned long long>(sas)).c_str());
-                put(buffer, size, format, text.c_str());
-            }
-            break;
-        default:
-            break;
-    }
+    qjcore::QJFormatEventText(buffer, size, argType, format, argCount, args, {StrArgPdState});
     va_end(args);
     DebugLog(1, "%s : Exit str:[%.*s]", fn, int(size), buffer);
 }

@@ -2,7 +2,7 @@
 // and the new-event handler (ItAenRegistration.cpp), the sources, their
 // sorted snapshots, delivery and the library event store (ItAenDelivery.cpp,
 // ItEventQueue.cpp, ItEventStore.cpp), the mapping of raw entries into event
-// records with the catalogue (ItEventMap.cpp, ItEventCatalogue.cpp) and the
+// records with the catalogue (ItEventMap.cpp, the core's QjEventCatalogue) and the
 // enclosure and drive-firmware monitors (ItEventMonitor.cpp).
 #pragma once
 
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjEventCatalogue.h"
+#include "hbalib/src/core/QjEventQueue.h"
+#include "hbalib/src/core/QjEventStore.h"
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
@@ -57,32 +60,26 @@ U32 GetFirmwareLogWithMutex(U32 ctrlId, MPI2_CONFIG_PAGE_LOG_0** page);
 U32 GetEventSequenceInfoFunc(U32 ctrlId, KX_EVT_LOG_INFO* info);
 U32 ClearLogPage0(U32 ctrlId);
 
-// ---- sorted snapshots ----
-enum : U8 { QJ_QUEUE_DRIVER = 0, QJ_QUEUE_FIRMWARE_LOG = 1, QJ_QUEUE_STORE = 2 };
-struct CCircularQueue {
-    U8 kind = 0;
-    U64 seqSpace = 0;    // 2^32 driver log and store, 2^16 firmware log
-    U32 recordSize = 0;  // 200, 48, 256
-    std::vector<U32> m_seqQueue;     // sorted ascending
-    std::vector<U8> m_evtDataQueue;  // records sorted by their number
-    U16 m_count = 0;
-    const U8* record(S16 index) const { return m_evtDataQueue.data() + static_cast<size_t>(index) * recordSize; }
-};
+// ---- sorted snapshots (shared with the core) ----
+using qjcore::CCircularQueue;
+using qjcore::QJ_QUEUE_DRIVER;
+using qjcore::QJ_QUEUE_FIRMWARE_LOG;
+using qjcore::QJ_QUEUE_STORE;
 U32 CCircularQueue_Constructor(CCircularQueue** out, U8 kind, const void* records, U16 maxEvents);
 void CCircularQueue_dtor(CCircularQueue* queue);
 S16 GetElementIndex(const CCircularQueue* queue, U32 seq);
 S16 GetNewestElementIndex(const CCircularQueue* queue);
 S16 GetOldestElementIndex(const CCircularQueue* queue);
 U16 GetQueueCount(const CCircularQueue* queue, U32* nextSeq, U32 ctrlId);
+// This library's counting rules (a count beyond the snapshot is its whole
+// count; lost events rebuild the cache).
+const qjcore::QJ_QUEUE_COUNT_POLICY& QueueCountPolicy();
 
 // ---- the library event store (the monitors' records) ----
-constexpr U32 QJ_STORE_RECORDS = 128;
+using qjcore::QJ_STORE_RECORDS;
 // One controller position's records of the monitors' latest pass. Readers
 // take a copy under the store's lock; writers replace their own position.
-struct QjStoreSnapshot {
-    std::vector<KX_EVT_DETAIL> records;
-    U32 nextSeq = 0;  // gMaxQjitEvents of the position
-};
+using QjStoreSnapshot = qjcore::QJStoreSnapshot;
 QjStoreSnapshot EventStoreSnapshot(U8 position);
 // Empties the position's records (a new monitor pass begins).
 void EventStoreClear(U8 position);
@@ -124,15 +121,9 @@ void StrArgPd(U32 pd, char* out);
 // The name of a drive state with its value; out holds at least 32.
 void StrArgPdState(U32 state, char* out);
 
-// ---- the catalogue: one row per code 0-662 ----
-struct QJ_EVENT_DESCRIPTION {
-    U32 code;
-    U16 locale;
-    S8 eventClass;
-    U32 argType;
-    const char* description;
-};
-extern const QJ_EVENT_DESCRIPTION EventDescription[KX_EVT_COUNT];
+// ---- the catalogue: one row per code 0-662 (shared with the core) ----
+using qjcore::QJ_EVENT_DESCRIPTION;
+using qjcore::EventDescription;
 
 // ---- monitors ----
 U32 setupEnclosureFaultMonitor();

@@ -4,6 +4,8 @@
 // manufacturing pages across the erase. Every offset read from an image is
 // checked against the image's length first: an image file is outside input.
 #include "hbalib/src/common/source/ItFlash.h"
+#include "hbalib/src/core/QjFwTransfer.h"
+#include "hbalib/src/core/QjMfgBackup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,75 +131,7 @@ const U16* OlderImageDeviceFamily(U32* count) {
 // ---- the download loop -------------------------------------------------------------------------
 
 U32 doFwDownload(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 startOffset) {
-    static const char* const fn = "doFwDownload";
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog(8, "%s: pCtrl is Null, ctrlId 0x%x", fn, ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
-    if ((image == nullptr && length != 0) || U64(startOffset) + length > 0xFFFFFFFFull) {
-        DebugLog(8, "%s: Invalid imageLen %d or imageBuf", fn, int(length));
-        return QJ_STATUS_INVALID_PARAMETER;
-    }
-    U32 rval = 0;
-    for (U32 sent = 0; sent < length;) {
-        const U32 chunk = std::min(length - sent, KX_MPI2_FW_DOWNLOAD_CHUNK);
-        const bool last = sent + chunk == length;
-        QJMpiRequest request(ctrlId, Debug_GetFwDownloadTimeout(), KX_MPI2_FW_DOWNLOAD_REQUEST_SIZE,
-                             KX_MPI2_FW_DOWNLOAD_REPLY_SIZE, 0);
-        request.mpi.dataWriteSize = chunk;
-        if (!AllocateMpiBuffers(&request.mpi, fn)) {
-            rval = QJ_STATUS_MEMORY_ALLOC_FAILED;
-            break;
-        }
-        KX_MPI2_FW_DOWNLOAD_REQUEST m{};
-        m.ImageType = imageType;
-        m.Function = KX_MPI2_FUNCTION_FW_DOWNLOAD;
-        m.MsgFlags = last ? KX_MPI2_FW_DOWNLOAD_MSGFLGS_LAST_SEGMENT : 0;
-        m.TotalImageSize = length;
-        m.ImageOffset = startOffset + sent;
-        m.ImageSize = chunk;
-        std::memcpy(request.mpi.pMessageFrame, &m, sizeof m);
-        std::memcpy(request.mpi.pDataWrite, image + sent, chunk);
-        rval = qjcore::SendMpiIoctlChecked(ItChannel(), &request.mpi);
-        if (rval != 0) {
-            DebugLog(8, "%s: SendMpiIoctl failed retVal 0x%x", fn, rval);
-            break;
-        }
-        const void* reply = request.mpi.pReplyFrame;
-        const U16 ioc = qjcore::QJReplyIocStatus(reply) & KX_MPI2_IOCSTATUS_MASK;
-        const U32 logInfo = qjcore::QJReplyLogInfo(reply);
-        if (ioc == 0x0002) {
-            DebugLog(8, "%s: SendMpiIoctl IO Status returns busy", fn);
-            rval = qjcore::QJ_IOC_STATUS_BASE + ioc;
-        } else if (ioc == 0x0007 && logInfo == KX_MPI2_FW_DOWNLOAD_LOGINFO_HASH_MISMATCH) {
-            DebugLog(8, "%s: SendMpiIoctl IO Status returns hashkey mismatch", fn);
-            rval = QJ_STATUS_IMAGE_INVALID_HASH_KEY;
-        } else if (ioc == 0x0004 && logInfo == KX_MPI2_FW_DOWNLOAD_LOGINFO_DOWNGRADE_GATE) {
-            DebugLog(8,
-                     "%s: FW download rejected by downgrade gate - image version is below MinFwDnldVersion, "
-                     "IOCLogInfo 0x%x",
-                     fn, logInfo);
-            rval = QJ_STATUS_IMAGE_BELOW_MINIMUM;
-        } else if (ioc != 0) {
-            DebugLog(8,
-                     "%s: Download failed, maskedIOCStatus = %04x (%s) pFwDownloadReply->IOCStatus 0x%x "
-                     "pFwDownloadReply->IOCLogInfo 0x%x",
-                     fn, ioc, translateIocStatus(ioc), qjcore::QJReplyIocStatus(reply), logInfo);
-            rval = qjcore::QJ_IOC_STATUS_BASE + ioc;
-        } else if (logInfo == KX_MPI2_FW_DOWNLOAD_LOGINFO_POWER_ON_RESET) {
-            DebugLog(2, "%s: Power on reset required", fn);
-            rval = QJ_STATUS_FLASH_NEEDS_POWER_CYCLE;
-            break;
-        }
-        if (rval != 0)
-            break;
-        sent += chunk;
-    }
-    if (rval == 0)
-        DebugLog(2, "%s: Download succeeded", fn);
-    else if (rval != QJ_STATUS_FLASH_NEEDS_POWER_CYCLE)
-        DebugLog(8, "%s: Download Failed, retVal 0x%x", fn, rval);
-    return rval;
+    return qjcore::QJDoFwDownload(ItChannel(), FwTransferProfile(), ctrlId, imageType, image, length, startOffset);
 }
 
 // ---- image checks ------------------------------------------------------------------------------
@@ -789,26 +723,6 @@ U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- decimal text ------------------------------------------------------------------------------
 
-bool ConvertDec(const char* text, U32* value) {
-    static const char* const fn = "ConvertDec";
-    *value = 0;
-    if (text == nullptr || *text == '\0')
-        return false;
-    U32 v = 0;
-    const char* c = text;
-    for (; *c != '\0'; ++c) {
-        const int d = CharToInt(*c);
-        if (d < 0)
-            break;
-        const U64 next = U64(v) * 10 + U64(d);
-        if (next > 0xFFFFFFFFull) {
-            DebugLog(8, "%s: Value Overwrapped", fn);
-            return false;
-        }
-        v = U32(next);
-    }
-    *value = v;
-    return *c == '\0';
-}
+bool ConvertDec(const char* text, U32* value) { return qjcore::QJConvertDec(DebugLog, text, value); }
 
 }  // namespace qjit

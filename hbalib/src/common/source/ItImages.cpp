@@ -4,6 +4,9 @@
 // expansion-ROM images for their versions.
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/common/source/ItImages.h"
+#include "hbalib/src/core/QjBootRom.h"
+#include "hbalib/src/core/QjFwTransfer.h"
+#include "hbalib/src/core/QjMfgBackup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,13 +28,6 @@ using qjcore::GetField;
 using qjcore::PutField;
 
 namespace {
-
-constexpr U32 kUploadRequestSize = 48;
-constexpr U32 kUploadReplySize = 24;
-constexpr U32 kUploadSenseSize = 256;
-// Offsets of the MPI firmware-upload request and reply.
-constexpr U32 kReqImageType = 0, kReqFunction = 3, kReqImageOffset = 24, kReqImageSize = 28;
-constexpr U32 kReplyActualImageSize = 20;
 
 // Expansion-ROM layout: signatures, the PCI data structure and its fields.
 constexpr U16 kRomSignature = 0xAA55, kBlankRomSignature = 0xBB55;
@@ -60,65 +56,24 @@ U32 regionSize(U32 ctrlId, U8 type, U32* size) {
 
 }  // namespace
 
-int CharToInt(char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
+int CharToInt(char ch) { return qjcore::QJCharToInt(ch); }
+
+namespace {
+
+bool known(U32 ctrlId) { return GetCtrl(ctrlId) != nullptr; }
+U32 downloadTimeout() { return Debug_GetFwDownloadTimeout(); }
+
+}  // namespace
+
+const qjcore::QJFwTransferProfile& FwTransferProfile() {
+    static const qjcore::QJFwTransferProfile profile{DebugLog,         known, translateIocStatus, QJ_UPLOAD_CHUNK,
+                                                     downloadTimeout, true};
+    return profile;
 }
 
 U32 UploadImage(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actualSize) {
-    static const char* const fn = "UploadImage";
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog(8, "%s: pCtrl is Null, ctrlId 0x%x", fn, ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
-    if (buffer == nullptr && size != 0)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    U32 done = 0;
-    do {
-        const U32 chunk = std::min(size - done, QJ_UPLOAD_CHUNK);
-        QJMpiRequest request(ctrlId, 0, kUploadRequestSize, kUploadReplySize, kUploadSenseSize);
-        QJ_MPI_IOCTL_T& mpi = request.mpi;
-        mpi.dataReadSize = chunk;
-        if (!AllocateMpiBuffers(&mpi, fn))
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        U8* m = static_cast<U8*>(mpi.pMessageFrame);
-        m[kReqImageType] = imageType;
-        m[kReqFunction] = KX_MPI2_FUNCTION_FW_UPLOAD;
-        const U32 offset = startOffset + done;
-        std::memcpy(m + kReqImageOffset, &offset, sizeof offset);
-        std::memcpy(m + kReqImageSize, &chunk, sizeof chunk);
-        const U32 rval = qjcore::SendMpiIoctlChecked(ItChannel(), &mpi);
-        if (rval != 0) {
-            DebugLog(8, "%s: SendMpiIoctl failed retVal 0x%x", fn, rval);
-            return rval;
-        }
-        const U8* reply = static_cast<const U8*>(mpi.pReplyFrame);
-        const U32 actual = GetField<U32>(reply, kReplyActualImageSize);
-        const U16 ioc = qjcore::QJReplyIocStatus(reply) & KX_MPI2_IOCSTATUS_MASK;
-        if (ioc != 0) {
-            DebugLog(8, "%s: Upload failed, maskedIOCStatus = %04x (%s) pFwUploadReply->ActualImageSize 0x%x", fn, ioc,
-                     translateIocStatus(ioc), actual);
-            if (size < actual) {
-                if (actualSize != nullptr)
-                    *actualSize = actual;
-                DebugLog(8, "%s: QJ_ERR_INCORRECT_DATA_SIZE 0x%x (U32)bufferSize 0x%x bufferSize 0x%x", fn,
-                         QJ_STATUS_INVALID_DATA_SIZE, size, size);
-                return QJ_STATUS_INVALID_DATA_SIZE;
-            }
-            return qjcore::QJ_IOC_STATUS_BASE + ioc;
-        }
-        if (chunk)
-            std::memcpy(buffer + done, mpi.pDataRead, chunk);
-        if (actualSize != nullptr)
-            *actualSize = actual;
-        done += chunk;
-    } while (done < size);
-    return 0;
+    return qjcore::QJUploadImage(ItChannel(), FwTransferProfile(), ctrlId, imageType, buffer, size, startOffset,
+                                 actualSize);
 }
 
 U32 GetPackageVersion(U32 ctrlId, char* text) {
@@ -200,51 +155,6 @@ bool is64BitProcessorCapable(U32 ctrlId) {
     return true;
 }
 
-namespace {
-
-// The FCode version of a ROM held whole in `rom`: the "Version D.DD.DD.DD"
-// of its first "@(#)" text, each digit a nibble (the version is shown in
-// hexadecimal); 0 without one.
-U32 fcodeVersion(const U8* rom, U32 length) {
-    static const U8 kMarker[] = {'@', '(', '#', ')'};
-    const U8* end = rom + length;
-    const U8* at = std::search(rom, end, std::begin(kMarker), std::end(kMarker));
-    if (at == end)
-        return 0;
-    const U8* textStart = at + sizeof kMarker;
-    const U8* textEnd = std::find_if(textStart, end, [](U8 c) { return c == 0 || c == '\n' || c == '"' || c == '>'; });
-    static const U8 kVersion[] = {'V', 'e', 'r', 's', 'i', 'o', 'n'};
-    const U8* v = std::search(textStart, textEnd, std::begin(kVersion), std::end(kVersion));
-    if (v == textEnd)
-        return 0;
-    // D.DD.DD.DD: ten characters from 8 places after the "V", which must
-    // lie inside the ROM.
-    const size_t digitsAt = size_t(v - rom) + 8;
-    if (digitsAt + 10 > length)
-        return 0;
-    const U8* digits = rom + digitsAt;
-    auto nib = [](U8 c) { return CharToInt(static_cast<char>(c)); };
-    const int groups[4][2] = {{-1, 0}, {2, 3}, {5, 6}, {8, 9}};
-    U32 version = 0;
-    for (int g = 0; g < 4; ++g) {
-        if (g == 3 && digits[groups[g][0]] == '(')
-            break;
-        int value = 0;
-        for (int k = 0; k < 2; ++k) {
-            if (groups[g][k] < 0)
-                continue;
-            const int d = nib(digits[groups[g][k]]);
-            if (d < 0)
-                return 0;
-            value = value * 16 + d;
-        }
-        version |= U32(value) << (24 - 8 * g);
-    }
-    return version;
-}
-
-}  // namespace
-
 U32 GetAllBiosVersions(U32 ctrlId, QJ_BIOS_VERSION_T* versions) {
     static const char* const fn = "GetAllBiosVersions";
     std::memset(versions, 0, sizeof *versions);
@@ -317,7 +227,7 @@ U32 GetAllBiosVersions(U32 ctrlId, QJ_BIOS_VERSION_T* versions) {
                             break;
                         case kCodeFCode:
                             if (U64(rom) + romLength <= buf.size())
-                                versions->fcode = fcodeVersion(buf.data() + rom, romLength);
+                                versions->fcode = qjcore::QJFcodeVersion(buf.data() + rom, romLength);
                             else
                                 DebugLog(4, "%s: FCode image len 0x%x exceeds imageLen 0x%x, skipping scan", fn,
                                          romLength, U32(buf.size() - rom));

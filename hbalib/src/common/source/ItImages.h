@@ -4,6 +4,7 @@
 // boot-ROM images (x86 BIOS, EFI BIOS, FCode).
 #pragma once
 
+#include "hbalib/src/core/QjFwTransfer.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 
@@ -39,6 +40,8 @@ static_assert(sizeof(QJ_BIOS_VERSION_T) == 12, "boot-image version record");
 // *actualSize holds its size), 0x8015, 0x8017, 0x4000 + IOC status, or the
 // transport's status.
 U32 UploadImage(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actualSize);
+// This library's profile of the flash transfers.
+const qjcore::QJFwTransferProfile& FwTransferProfile();
 
 // Command (1, 44): a flash region read back into the caller's buffer
 // (`cmdParam_1b[0]` the region; a null pData asks for its size in dataSize).

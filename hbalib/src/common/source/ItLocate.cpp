@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjSepRequest.h"
 #include "hbalib/src/common/source/ItDeviceCache.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
@@ -20,61 +21,38 @@ using qjcore::PutField;
 
 namespace {
 
-constexpr U32 kSepRequestSize = 32, kSepReplySize = 32, kSepSenseSize = 256;
-// Offsets of the MPI SCSI enclosure processor request and reply.
-constexpr U32 kSepFunction = 3, kSepAction = 4, kSepFlags = 5, kSepMsgFlags = 7, kSepVpId = 8,
-              kSepVfId = 9, kSepChainOffset = 2, kSepSlotStatus = 12, kSepSlot = 28,
-              kSepEnclosureHandle = 30;
-constexpr U32 kSepReplySlotStatus = 20;
-constexpr U8 kSepActionWrite = 0x00, kSepActionRead = 0x01;
-constexpr U8 kSepFlagsEnclosureSlot = 0x01;
-constexpr U32 kSlotIdentifyRequest = 0x00020000;
-constexpr U32 kIocFailed = 0x4000;
+constexpr U32 kSepRequestSize = qjcore::QJ_SEP_REQUEST_SIZE;
+constexpr U32 kSepAction = qjcore::QJ_SEP_ACTION, kSepFlags = qjcore::QJ_SEP_FLAGS,
+              kSepSlotStatus = qjcore::QJ_SEP_SLOT_STATUS, kSepSlot = qjcore::QJ_SEP_SLOT,
+              kSepEnclosureHandle = qjcore::QJ_SEP_ENCLOSURE_HANDLE;
+constexpr U8 kSepActionWrite = qjcore::QJ_SEP_ACTION_WRITE, kSepActionRead = qjcore::QJ_SEP_ACTION_READ;
+constexpr U8 kSepFlagsEnclosureSlot = qjcore::QJ_SEP_FLAGS_ENCLOSURE_SLOT;
+constexpr U32 kSlotIdentifyRequest = qjcore::QJ_SEP_SLOT_IDENTIFY_REQUEST;
 
 }  // namespace
 
 U32 FireSEPRequest(U32 ctrlId, U8* request) {
     const char* fn = "FireSEPRequest";
-    request[kSepChainOffset] = 0;
-    request[kSepMsgFlags] = 0;
-    request[kSepVpId] = 0;
-    request[kSepVfId] = 0;
-    request[kSepFunction] = KX_MPI2_FUNCTION_SCSI_ENCLOSURE_PROCESSOR;
-    QJ_MPI_IOCTL_T mpi;
-    mpi.ctrlId = ctrlId;
-    mpi.messageFrameSize = kSepRequestSize;
-    mpi.replyFrameSize = kSepReplySize;
-    mpi.senseDataSize = kSepSenseSize;
-    mpi.pMessageFrame = std::calloc(1, kSepRequestSize);
-    mpi.pReplyFrame = std::calloc(1, kSepReplySize);
-    mpi.pSenseData = std::calloc(1, kSepSenseSize);
-    struct Free {
-        QJ_MPI_IOCTL_T* m;
-        ~Free() { qjcore::FreeMpiIOCTL(m); }
-    } release{&mpi};
-    if (!mpi.pMessageFrame || !mpi.pReplyFrame || !mpi.pSenseData) {
-        DebugLog(8, "%s:  Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    qjcore::QJSepOutcome outcome;
+    U16 ioc = 0;
+    const U32 rval = qjcore::QJFireSEPRequest(ItChannel(), ctrlId, request, &outcome, &ioc);
+    switch (outcome) {
+        case qjcore::QJSepOutcome::NoMemory:
+            DebugLog(8, "%s:  Memory alloc failed", fn);
+            break;
+        case qjcore::QJSepOutcome::NoReply:
+            DebugLog(1, "%s: Exit rval = 0x%x", fn, rval);
+            break;
+        case qjcore::QJSepOutcome::Transport:
+            DebugLog(2, "%s:  SendMpiIoctl returned rval = 0x%x", fn, rval);
+            break;
+        case qjcore::QJSepOutcome::IocStatus:
+            DebugLog(8, "%s:  SendMpiIoctl returned maskedIOCStatus = 0x%x", fn, ioc);
+            break;
+        case qjcore::QJSepOutcome::Ok:
+            break;
     }
-    std::memcpy(mpi.pMessageFrame, request, kSepRequestSize);
-    const U32 rval = qjcore::SendMpiIoctlChecked(ItChannel(), &mpi);
-    if (rval == QJ_STATUS_OS_CMD_FAILED &&
-        qjcore::QJReplyIocStatus(mpi.pReplyFrame) == KX_MPI2_IOCSTATUS_NO_REPLY) {
-        DebugLog(1, "%s: Exit rval = 0x%x", fn, rval);
-        return rval;
-    }
-    if (rval != 0) {
-        DebugLog(2, "%s:  SendMpiIoctl returned rval = 0x%x", fn, rval);
-        return rval;
-    }
-    const U16 ioc = qjcore::QJReplyIocStatus(mpi.pReplyFrame) & KX_MPI2_IOCSTATUS_MASK;
-    if (ioc != 0) {
-        DebugLog(8, "%s:  SendMpiIoctl returned maskedIOCStatus = 0x%x", fn, ioc);
-        return kIocFailed | ioc;
-    }
-    PutField<U32>(request, kSepSlotStatus,
-             GetField<U32>(static_cast<const U8*>(mpi.pReplyFrame), kSepReplySlotStatus));
-    return 0;
+    return rval;
 }
 
 U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate) {

@@ -1,78 +1,35 @@
-// The manufacturing pages an NVDATA downgrade would lose: every page whose
-// NVRAM copy differs from its default is kept in memory and in a backup file
-// before the persistent region is cleaned, and written back after the new
-// firmware runs. The state is the controller's own, so two adapters flashed
-// at once keep apart. The file is created afresh (never over a name that is
-// there, never through a link), private to the user, and on disk before the
-// caller erases anything; a file that could not be written whole is removed
-// and the store fails.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The manufacturing pages an NVDATA downgrade would lose, over the backup
+// both libraries share (QjMfgBackup.h): this library's page services, a
+// 20-second wait before the reset that follows a restore, and its own
+// controllers' backups.
+#include "hbalib/src/common/source/ItMfgBackup.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
-
-#include "hbalib/src/common/source/ItMfgBackup.h"
 
 #include "hbalib/src/common/source/ItFlash.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/QjItLib.h"
-#include "hbalib/src/core/QjBytes.h"
-#include "libmods/DataPro/KxMpiPages.h"
-#include "libmods/DataPro/QjLibStatus.h"
+#include "hbalib/src/core/QjMfgBackup.h"
 
 namespace qjit {
 
 namespace {
 
-constexpr U32 kBufferBytes = 65536;
-constexpr U32 kTag = 8;
-constexpr const char* kStartTag = "<$#ST#$>";
-constexpr const char* kEndTag = "<$#ED#$>";
-constexpr const char* kPageStartTag = "<$#PS#$>";
-constexpr const char* kPageEndTag = "<$#PE#$>";
-constexpr U8 kManufacturingPage = 9;
-constexpr U8 kReadDefault = 5, kReadNvram = 6, kWriteNvram = 4;
-constexpr const char* kDummyName = "DmyName_SaveCnfig.dat";
-// Names tried beside the chosen one when it is taken: "<name>_1.dat" on.
-constexpr int kMostSuffixes = 999;
+constexpr U32 kRestoreWaitMs = 20000;
 
-struct MfgBackup {
-    std::vector<U8> buffer;  // the backup being built (spaces past its end)
-    U32 length = 0;          // bytes of the backup in the buffer
-    std::string fileName;    // the name chosen from the SAS address
-    std::string written;     // the file the store wrote ("" none)
-    std::vector<U8> saved;   // the copy a restore writes back
-    bool hasSaved = false;
-};
+void hexDump(const char* title, const void* data, U32 length) { DebugHexDump(16, title, data, length); }
+U32 manPage5(U32 ctrlId, U8** page, U32* length) { return GetManufacturingPage5(ctrlId, page, length); }
+U32 maxManPage() { return Debug_GetMaxManPage(); }
+U32 reset(U32 ctrlId) { return ResetControllerFunc(ctrlId); }
 
-// The backup state of each controller. The table's own lock is held only
-// to find an entry; an entry is used under its controller's mutex.
-std::mutex gBackupsMutex;
-std::map<U32, std::unique_ptr<MfgBackup>> gBackups;
-
-MfgBackup& backupOf(U32 ctrlId) {
-    std::lock_guard<std::mutex> lock(gBackupsMutex);
-    std::unique_ptr<MfgBackup>& b = gBackups[ctrlId];
-    if (!b)
-        b = std::make_unique<MfgBackup>();
-    return *b;
+qjcore::QJMfgBackupContext& context() {
+    static qjcore::QJMfgBackupContext cx(qjcore::QJMfgBackupHooks{
+        ItChannel, DebugLog, hexDump, GetConfigPageSize, WriteConfigPage, manPage5, maxManPage, reset,
+        kRestoreWaitMs, false});
+    return cx;
 }
-
-struct PageBuffer {
-    U8* p = nullptr;
-    ~PageBuffer() { std::free(p); }
-};
 
 }  // namespace
 
@@ -85,323 +42,25 @@ void PrintToBuffer(U32 size, char* buffer, const char* format, ...) {
     va_end(args);
 }
 
-bool CheckTag(const U8* bytes, const char* tag) { return std::memcmp(bytes, tag, kTag) == 0; }
-
-U32 ComparePageData(const U8* a, const U8* b, U32 length) {
-    for (U32 i = 0; i < length; ++i) {
-        if (a[i] != b[i]) {
-            DebugLog(2, "%s: Mismatch at page length 0x%x", "ComparePageData", i);
-            return 0;
-        }
-    }
-    return 1;
-}
-
-namespace {
-
-// The size of manufacturing page `page` (0 with the status when it cannot
-// be had).
-U32 manPageSize(U32 ctrlId, U8 page, U32* size) {
-    QJ_IR_CMD_PARAM_T rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.ctrlId = ctrlId;
-    rec.request.config.Header.PageType = kManufacturingPage;
-    rec.request.config.Header.PageNumber = page;
-    const U32 rval = GetConfigPageSize(&rec);
-    *size = rval == 0 ? rec.dataLen : 0;
-    return rval;
-}
-
-}  // namespace
-
+bool CheckTag(const U8* bytes, const char* tag) { return qjcore::QJCheckTag(bytes, tag); }
+U32 ComparePageData(const U8* a, const U8* b, U32 length) { return qjcore::QJComparePageData(DebugLog, a, b, length); }
 U32 ReadManPage(U32 ctrlId, U8 page, U32 length, U8 action, U8* buffer) {
-    PageBuffer b;
-    b.p = static_cast<U8*>(std::calloc(1, length ? length : 1));
-    if (b.p == nullptr)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    U32 real = 0;
-    const U32 rval = qjcore::QJReadPage(ItChannel(), ctrlId, kManufacturingPage, page, 0, 0, length, action, &b.p,
-                                        &real);
-    if (rval != 0)
-        return rval;
-    std::memset(buffer, 0, length);
-    std::memcpy(buffer, b.p, std::min(real, length));
-    return 0;
+    return qjcore::QJReadManPage(context(), ctrlId, page, length, action, buffer);
 }
-
 U32 WriteManPage(U32 ctrlId, U8 page, U32 length, U8* buffer) {
-    if (length < 4)
-        return QJ_STATUS_INVALID_PARAMETER;
-    QJ_IR_CMD_PARAM_T rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.ctrlId = ctrlId;
-    rec.request.config.Header.PageType = kManufacturingPage;
-    rec.request.config.Header.PageNumber = page;
-    U32 rval = GetConfigPageSize(&rec);
-    if (rval != 0)
-        return rval;
-    rec.request.config.Header.PageLength = U8(length / 4);
-    buffer[1] = U8(length / 4);
-    rec.pData = buffer;
-    rec.dataLen = length;
-    rec.direction = 1;
-    return WriteConfigPage(&rec, kWriteNvram);
+    return qjcore::QJWriteManPage(context(), ctrlId, page, length, buffer);
 }
-
-void GenerateSaveFileName(U32 ctrlId) {
-    static const char* const fn = "GenerateSaveFileName";
-    MfgBackup& b = backupOf(ctrlId);
-    U8* page = static_cast<U8*>(std::calloc(1, 32));
-    U32 length = 0;
-    const U32 rval = page != nullptr ? GetManufacturingPage5(ctrlId, &page, &length) : QJ_STATUS_MEMORY_ALLOC_FAILED;
-    if (rval != 0 || page == nullptr || length < 24) {
-        b.fileName = kDummyName;
-    } else {
-        const U64 wwid = qjcore::GetField<U64>(page, 16);
-        char name[32];
-        PrintToBuffer(sizeof name, name, "%08x%08x.dat", U32(wwid >> 32), U32(wwid) & 0x0FFFFFFF);
-        b.fileName = name;
-    }
-    std::free(page);
-    DebugLog(2, "%s: Backup file name %s", fn, b.fileName.c_str());
-}
-
-void CompareManPageToSave(U32 ctrlId, U8 page) {
-    static const char* const fn = "CompareManPageToSave";
-    MfgBackup& b = backupOf(ctrlId);
-    if (b.buffer.size() != kBufferBytes || b.length < kTag)
-        return;  // no backup being built
-    U32 size = 0;
-    const U32 rval = manPageSize(ctrlId, page, &size);
-    if (rval != 0 || size == 0) {
-        DebugLog(2, "%s: Returning without saving the Manpage pageNumber = 0x%x length = 0x%x rval = 0x%x", fn,
-                 page, size, rval);
-        return;
-    }
-    std::vector<U8> nvram(size), defaults(size);
-    if (ReadManPage(ctrlId, page, size, kReadNvram, nvram.data()) != 0 ||
-        ReadManPage(ctrlId, page, size, kReadDefault, defaults.data()) != 0)
-        return;
-    DebugHexDump(16, "NVRAM page", nvram.data(), size);
-    DebugHexDump(16, "Default page", defaults.data(), size);
-    if (ComparePageData(nvram.data(), defaults.data(), size) == 1)
-        return;
-    // The record and the end tag behind it must fit the buffer.
-    const U64 record = 4 * U64(kTag) + size;
-    if (b.length + record + kTag > kBufferBytes) {
-        DebugLog(4, "%s: Man page %d (len %d) would overflow gfilebuffer; skipping", fn, page, size);
-        return;
-    }
-    char* at = reinterpret_cast<char*>(b.buffer.data() + b.length);
-    std::memcpy(at, kPageStartTag, kTag);
-    char digits[2 * kTag + 1];
-    PrintToBuffer(sizeof digits, digits, "%08d%08u", page, size);
-    std::memcpy(at + kTag, digits, 2 * kTag);
-    std::memcpy(at + 3 * kTag, nvram.data(), size);
-    std::memcpy(at + 3 * kTag + size, kPageEndTag, kTag);
-    b.length += U32(record);
-}
-
-namespace {
-
-// Writes the backup to a new file beside the chosen name: false when a file
-// was made but could not be written whole (it is removed then); *written is
-// the name written, "" when no file could be created.
-bool writeBackupFile(const MfgBackup& b, std::string* written) {
-    static const char* const fn = "SaveManPages";
-    written->clear();
-    const std::string stem = b.fileName.size() > 4 ? b.fileName.substr(0, b.fileName.size() - 4) : b.fileName;
-    int fd = -1;
-    std::string name;
-    for (int n = 0; n <= kMostSuffixes && fd < 0; ++n) {
-        name = n == 0 ? b.fileName : stem + "_" + std::to_string(n) + ".dat";
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        DebugLog(4, "%s: Could not create the backup file %s, errno = 0x%x", fn, name.c_str(), errno);
-        return true;
-    }
-    ::fchmod(fd, 0600);
-    U32 done = 0;
-    while (done < b.length) {
-        const ssize_t n = ::write(fd, b.buffer.data() + done, b.length - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            break;
-        }
-        done += U32(n);
-    }
-    const bool whole = done == b.length && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!whole) {
-        DebugLog(8, "%s: fwrite Failed to write", fn);
-        ::unlink(name.c_str());
-        return false;
-    }
-    *written = name;
-    return true;
-}
-
-}  // namespace
-
-U32 SaveManPages(U32 ctrlId) {
-    static const char* const fn = "SaveManPages";
-    MfgBackup& b = backupOf(ctrlId);
-    GenerateSaveFileName(ctrlId);
-    b.buffer.assign(kBufferBytes, ' ');
-    std::memcpy(b.buffer.data(), kStartTag, kTag);
-    b.length = kTag;
-    const U32 pages = std::min<U32>(Debug_GetMaxManPage(), 64);
-    for (U32 page = 0; page < pages; ++page)
-        CompareManPageToSave(ctrlId, U8(page));
-    std::memcpy(b.buffer.data() + b.length, kEndTag, kTag);
-    b.length += kTag;
-    DebugLog(2, "%s: Backup of 0x%x bytes", fn, b.length);
-    return writeBackupFile(b, &b.written) ? 1 : 0;
-}
-
+void GenerateSaveFileName(U32 ctrlId) { qjcore::QJGenerateSaveFileName(context(), ctrlId); }
+void CompareManPageToSave(U32 ctrlId, U8 page) { qjcore::QJCompareManPageToSave(context(), ctrlId, page); }
+U32 SaveManPages(U32 ctrlId) { return qjcore::QJSaveManPages(context(), ctrlId); }
 U32 CheckIfPageExistsAndRestore(U32 ctrlId, const U8* bytes, U8 page, U32 length) {
-    static const char* const fn = "CheckIfPageExistsAndRestore";
-    U32 size = 0;
-    if (manPageSize(ctrlId, page, &size) != 0 || size < 2) {
-        DebugLog(8, "%s: CheckIfPageExistsAndRestore : Error for page %2d. Going for next page if any.", fn, page);
-        return 0;
-    }
-    std::vector<U8> current;
-    try {
-        current.assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        DebugLog(8, "%s: CheckIfPageExistsAndRestore : Could not allocate memory for Manufacturing page %2d Restored",
-                 fn, page);
-        return 0;
-    }
-    if (ReadManPage(ctrlId, page, size, kReadNvram, current.data()) != 0) {
-        DebugLog(8, "%s: CheckIfPageExistsAndRestore : Manufacturing page %2d Does not exist", fn, page);
-        return 0;
-    }
-    const U32 n = std::min(size, length);
-    std::memcpy(current.data(), bytes, n);
-    if (WriteManPage(ctrlId, page, n, current.data()) != 0) {
-        DebugLog(8, "%s: CheckIfPageExistsAndRestore : Manufacturing page %2d Not Restored", fn, page);
-        return 0;
-    }
-    DebugLog(2, "%s: CheckIfPageExistsAndRestore : Manufacturing page %2d Restored", fn, page);
-    return 1;
+    return qjcore::QJCheckIfPageExistsAndRestore(context(), ctrlId, bytes, page, length);
 }
-
-U32 RestoreManPages(U32 ctrlId) {
-    static const char* const fn = "RestoreManPages";
-    MfgBackup& b = backupOf(ctrlId);
-    if (!b.hasSaved || b.saved.size() <= kTag) {
-        DebugLog(8, "%s: Buffer To Restore Do Not Have Valid Restore File Tag ", fn);
-        return 0;
-    }
-    const U8* copy = b.saved.data();
-    const U64 size = b.saved.size();
-    if (!CheckTag(copy, kStartTag))
-        return 1;
-    bool everyPage = true;
-    U64 at = kTag;
-    while (at + kTag <= size) {
-        if (CheckTag(copy + at, kEndTag)) {
-            DebugLog(2, "%s: Reached end of file buffer", fn);
-            break;
-        }
-        if (!CheckTag(copy + at, kPageStartTag)) {
-            ++at;
-            continue;
-        }
-        char number[kTag + 1] = {}, length[kTag + 1] = {};
-        U32 page = 0, pageSize = 0;
-        if (at + 3 * kTag > size) {
-            everyPage = false;
-            break;
-        }
-        std::memcpy(number, copy + at + kTag, kTag);
-        std::memcpy(length, copy + at + 2 * kTag, kTag);
-        if (!ConvertDec(number, &page) || !ConvertDec(length, &pageSize) || page > 0xFF) {
-            everyPage = false;
-            at += 9;
-            continue;
-        }
-        DebugLog(2, "%s: RestoreManPages : pgnum = 0x%x, pgsize = 0x%x", fn, page, pageSize);
-        // The record's page and its end tag must lie in the copy.
-        const U64 end = at + 3 * kTag + pageSize;
-        if (end + kTag > size) {
-            DebugLog(8, "%s: Page %u runs past the backup", fn, page);
-            everyPage = false;
-            break;
-        }
-        if (CheckTag(copy + end, kPageEndTag)) {
-            if (CheckIfPageExistsAndRestore(ctrlId, copy + at + 3 * kTag, U8(page), pageSize) != 1)
-                everyPage = false;
-        } else {
-            everyPage = false;
-        }
-        at = end + kTag;
-    }
-    b.saved.clear();
-    b.hasSaved = false;
-    return everyPage ? 1 : 0;
-}
-
-void ClearMfgPageBackup(U32 ctrlId) {
-    MfgBackup& b = backupOf(ctrlId);
-    b.buffer.clear();
-    b.length = 0;
-    b.fileName.clear();
-    b.written.clear();
-    b.saved.clear();
-    b.hasSaved = false;
-}
-
-std::string MfgPageBackupFile(U32 ctrlId) { return backupOf(ctrlId).written; }
-
+U32 RestoreManPages(U32 ctrlId) { return qjcore::QJRestoreManPages(context(), ctrlId); }
+void ClearMfgPageBackup(U32 ctrlId) { qjcore::QJClearMfgPageBackup(context(), ctrlId); }
+std::string MfgPageBackupFile(U32 ctrlId) { return qjcore::QJMfgPageBackupFile(context(), ctrlId); }
 U32 StoreOrRestoreConfigPage(U32 ctrlId, U8 operation) {
-    static const char* const fn = "StoreOrRestoreConfigPage";
-    MfgBackup& b = backupOf(ctrlId);
-    if (operation == QJ_MFG_PAGES_STORE) {
-        if (b.hasSaved)
-            return 0;
-        if (SaveManPages(ctrlId) == 0) {
-            DebugLog(8, "%s: Saving Manufacturing Pages failed!", fn);
-            return 0;
-        }
-        if (b.length > kBufferBytes) {
-            DebugLog(8, "%s: gcurBufOffset exceeds MAX_BUFFER_SAVE_CONFIG_FILE", fn);
-            return 0;
-        }
-        try {
-            b.saved.assign(b.buffer.begin(), b.buffer.begin() + b.length);
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
-        b.hasSaved = true;
-        return 1;
-    }
-    if (operation != QJ_MFG_PAGES_RESTORE)
-        return 0;
-    if (!b.hasSaved) {
-        // Nothing was saved, so nothing is owed back.
-        DebugLog(2, "%s: No Manufacturing Pages to restore.", fn);
-        return 1;
-    }
-    DebugLog(2, "%s: Restoring Manufacturing Pages.", fn);
-    const U32 rval = RestoreManPages(ctrlId);
-    if (rval == 1) {
-        DebugLog(2, "%s: Restored Manufacturing Pages. Resetting Adapter...", fn);
-        Sleep(20000);
-        if (ResetControllerFunc(ctrlId) == 0)
-            DebugLog(2, "%s: Adapter Successfully Reset.", fn);
-        else
-            DebugLog(8, "%s: Adapter Reset Failed!", fn);
-    } else {
-        DebugLog(8, "%s: Restoring Manufacturing Pages failed!", fn);
-    }
-    return rval;
+    return qjcore::QJStoreOrRestoreConfigPage(context(), ctrlId, operation);
 }
 
 }  // namespace qjit

@@ -15,7 +15,6 @@ using qjcore::PutField;
 namespace {
 
 constexpr U8 kTypeIoUnit = KX_MPI2_CONFIG_PAGETYPE_IO_UNIT;
-constexpr U8 kTypeIoc = KX_MPI2_CONFIG_PAGETYPE_IOC;
 constexpr U8 kTypeManufacturing = KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING;
 constexpr U8 kTypeExtended = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
 constexpr U8 kExtSasIoUnit = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
@@ -32,15 +31,6 @@ U32 readCurrent(U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal
                               length);
 }
 
-// Keeps a page's phy count within the entries its length holds, so that no
-// reader walks past the page an adapter sent.
-void clampCount(U8* page, U32 length, U32 countOffset, U32 firstEntry, U32 entrySize) {
-    if (page == nullptr || length <= countOffset)
-        return;
-    U32 room = length > firstEntry ? (length - firstEntry) / entrySize : 0;
-    if (page[countOffset] > room)
-        page[countOffset] = static_cast<U8>(room);
-}
 
 }  // namespace
 
@@ -80,50 +70,18 @@ U32 GetSASConfigPageFunc(QJ_LIB_CMD_PARAM_T* plcp) {
     return qjcore::GetSASConfigPageFunc(ItChannel(), plcp);
 }
 
-U32 GetIOCPage0(U32 ctrlId, U8** page) {
-    U32 rval = readCurrent(ctrlId, kTypeIoc, 0, 0, 0, 28, page);
-    if (rval == 0 && *page != nullptr) {
-        const U8* p = *page;
-        DebugLog(2,
-                 "%s: VendorID 0x%x DeviceID 0x%x RevisionID 0x%x ClassCode 0x%x "
-                 "SubsystemVendorID 0x%x SubsystemID 0x%x",
-                 __func__, GetField<U16>(p, 12), GetField<U16>(p, 14), p[16], GetField<U32>(p, 20),
-                 GetField<U16>(p, 24), GetField<U16>(p, 26));
-    }
-    return rval;
-}
+U32 GetIOCPage0(U32 ctrlId, U8** page) { return qjcore::QJGetIOCPage0(ItChannel(), ctrlId, page); }
 
 U32 GetManufacturingPage0(U32 ctrlId, U8** page) {
     return readCurrent(ctrlId, kTypeManufacturing, 0, 0, 0, 76, page);
 }
 
 U32 GetManufacturingPage5(U32 ctrlId, U8** page, U32* length) {
-    U32 real = 0;
-    U32 rval = readCurrent(ctrlId, kTypeManufacturing, 5, 0, 0, 32, page, &real);
-    if (rval == 0)
-        clampCount(*page, real, 4, 16, 16);
-    if (length != nullptr)
-        *length = real;
-    return rval;
+    return qjcore::QJGetManufacturingPage5(ItChannel(), ctrlId, page, length);
 }
 
 U32 GetManufacturingPage7(U32 ctrlId, U8 action, U8** page, U32* length) {
-    U32 real = 0;
-    U32 rval = readCurrent(ctrlId, kTypeManufacturing, 7, 0, 0, 64, page, &real, action);
-    if (rval == 0 && *page != nullptr) {
-        clampCount(*page, real, 32, 36, 28);
-        const U8* p = *page;
-        for (U32 i = 0; i < p[32]; ++i) {
-            const U8* e = p + 36 + 28 * i;
-            char name[17] = {};
-            std::memcpy(name, e + 4, 16);
-            DebugLog(2, "%s: Connector[%u] Pinout 0x%x Name %s Location 0x%x ReceptacleID 0x%x Slot 0x%x",
-                     __func__, i, GetField<U32>(e, 0), name, e[20], e[21], GetField<U16>(e, 22));
-        }
-    }
-    if (length != nullptr)
-        *length = real;
-    return rval;
+    return qjcore::QJGetManufacturingPage7(ItChannel(), ctrlId, action, page, length);
 }
 
 U32 GetManufacturingPage9(U32 ctrlId, U8** page) {
@@ -140,15 +98,7 @@ U32 GetIoUnitPage11(U32 ctrlId, U8** page) { return readCurrent(ctrlId, kTypeIoU
 U32 GetIoUnitPage12(U32 ctrlId, U8** page) { return readCurrent(ctrlId, kTypeIoUnit, 12, 0, 0, 88, page); }
 
 U32 GetSasIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
-    U32 real = 0;
-    U32 rval = readCurrent(ctrlId, kTypeExtended, 0, kExtSasIoUnit, 0, 36, page, &real);
-    if (rval == 0)
-        clampCount(*page, real, 12, 16, 20);
-    else
-        DebugLog(8, "%s: Error getting SAS IO UNIT Page 0: 0x%x", __func__, rval);
-    if (length != nullptr)
-        *length = real;
-    return rval;
+    return qjcore::QJGetSasIOUnitPage0(ItChannel(), ctrlId, page, length);
 }
 
 U32 GetSasIOUnitPage1(U32 ctrlId, U8** page, U32* length) {
@@ -159,7 +109,7 @@ U32 GetPcieIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
     U32 real = 0;
     U32 rval = readCurrent(ctrlId, kTypeExtended, 0, kExtPcieIoUnit, 0, 36, page, &real);
     if (rval == 0)
-        clampCount(*page, real, 12, 16, 20);
+        qjcore::QJClampPageCount(*page, real, 12, 16, 20);
     if (length != nullptr)
         *length = real;
     return rval;

@@ -5,37 +5,29 @@
 #pragma once
 
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjit {
 
 // Request sizes and the buffers each request gets.
-constexpr U32 QJ_SCSI_IO_REQUEST_SIZE = 96;
-constexpr U32 QJ_SCSI_IO_REPLY_SIZE = 256;
-constexpr U32 QJ_PASSTHRU_SENSE_SIZE = 256;
-constexpr U32 QJ_SATA_REQUEST_SIZE = 48;
-constexpr U32 QJ_SATA_REPLY_SIZE = 48;
-// Status FIS, status-control registers and transfer count of a SATA reply.
-constexpr U32 QJ_SATA_REPLY_FIS_OFFSET = 20;
-constexpr U32 QJ_SATA_REPLY_FIS_ROOM = 28;
-constexpr U32 QJ_SMP_REQUEST_HEAD = 32;
-constexpr U32 QJ_SMP_REPLY_HEAD = 24;
+using qjcore::QJ_PASSTHRU_SENSE_SIZE;
+using qjcore::QJ_SATA_REPLY_FIS_OFFSET;
+using qjcore::QJ_SATA_REPLY_FIS_ROOM;
+using qjcore::QJ_SATA_REPLY_SIZE;
+using qjcore::QJ_SATA_REQUEST_SIZE;
+using qjcore::QJ_SCSI_IO_REPLY_SIZE;
+using qjcore::QJ_SCSI_IO_REQUEST_SIZE;
+using qjcore::QJ_SMP_REPLY_HEAD;
+using qjcore::QJ_SMP_REQUEST_HEAD;
 constexpr U32 QJ_NVME_REQUEST_HEAD = 36;
 constexpr U32 QJ_NVME_REPLY_SIZE = 24;
 constexpr U32 QJ_NVME_MAX_CMD_LENGTH = 128;
 constexpr U32 QJ_NVME_MAX_ERR_RSP_LENGTH = 32;
 
-// One MPI request's buffers: the sizes set by the constructor (and the data
-// sizes by the caller), allocated zero-filled by AllocateMpiBuffers, freed
-// whichever way the caller leaves.
-struct QJMpiRequest {
-    qjcore::QJ_MPI_IOCTL_T mpi;
-    QJMpiRequest(U32 ctrlId, U32 timeout, U32 messageSize, U32 replySize, U32 senseSize);
-    ~QJMpiRequest();
-    QJMpiRequest(const QJMpiRequest&) = delete;
-    QJMpiRequest& operator=(const QJMpiRequest&) = delete;
-};
+// One MPI request's buffers (freed whichever way the caller leaves).
+using qjcore::QJMpiRequest;
 // Allocates every buffer whose size is set; false (logged as `fn`'s, with
 // everything freed) when one cannot be had.
 bool AllocateMpiBuffers(qjcore::QJ_MPI_IOCTL_T* mpi, const char* fn);

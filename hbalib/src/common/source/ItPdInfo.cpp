@@ -1,4 +1,6 @@
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjDriverVersion.h"
+#include "hbalib/src/core/QjPdList.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
 
 #include <algorithm>
@@ -65,17 +67,7 @@ U32 GetPDListIT(U32 ctrlId, void* list, U32 length) {
     }
     std::free(page);
 
-    const U32 n = U32(entries.size());
-    const U32 size = 24 * n + 32;
-    std::vector<U8> buf(size, 0);
-    auto* out = reinterpret_cast<KX_PD_LIST*>(buf.data());
-    out->size = size;
-    out->count = n;
-    for (U32 i = 0; i < n; ++i) {
-        const QJ_IT_PD_INFO_T& e = entries[i];
-        KX_PD_ADDRESS a{};
-        a.deviceId = e.deviceId;
-        a.enclDeviceId = e.enclDeviceId;
+    const std::vector<U8> buf = qjcore::QJBuildPdList(entries, [&](const QJ_IT_PD_INFO_T& e, KX_PD_ADDRESS& a) {
         if (receptacles && e.deviceId == e.enclDeviceId) {
             a.enclPosition = e.enclPosition;
             a.enclConnectorIndex = 0;
@@ -83,11 +75,8 @@ U32 GetPDListIT(U32 ctrlId, void* list, U32 length) {
             a.enclIndex = U8(e.enclIndex);
             a.slotNumber = e.slotNumber;
         }
-        a.scsiDevType = e.scsiDevType;
-        a.sasAddr[0] = e.sasAddr[0];
-        a.sasAddr[1] = e.sasAddr[1];
-        std::memcpy(buf.data() + 8 + sizeof(KX_PD_ADDRESS) * i, &a, sizeof a);
-    }
+    });
+    const U32 size = U32(buf.size());
     std::memcpy(list, buf.data(), std::min(size, length));
     return rval;
 }
@@ -785,22 +774,8 @@ U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record) {
     std::memset(record, 0, sizeof *record);
     KX_DRV_ADAPTER_INFO adapter{};
     const U32 rval = AdapterInfoPassThru(ctrlId, &adapter);
-    if (rval == 0) {
-        // "name-version-rest": the text need not be terminated in its field.
-        const std::string text(adapter.driverVersion,
-                               strnlen(adapter.driverVersion, sizeof adapter.driverVersion));
-        const size_t dash = text.find('-');
-        const std::string name = text.substr(0, dash);
-        std::memcpy(record->driverName, name.data(),
-                    std::min(name.size(), sizeof record->driverName - 1));
-        if (dash != std::string::npos) {
-            const size_t next = text.find('-', dash + 1);
-            const std::string version = text.substr(
-                dash + 1, next == std::string::npos ? std::string::npos : next - dash - 1);
-            std::memcpy(record->driverVersion, version.data(),
-                        std::min(version.size(), sizeof record->driverVersion - 1));
-        }
-    }
+    if (rval == 0)
+        qjcore::QJSplitDriverVersion(adapter.driverVersion, sizeof adapter.driverVersion, record);
     GetOSVersion(record);
     return rval;
 }

@@ -16,6 +16,7 @@
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjPhyRecords.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -29,22 +30,19 @@ using qjcore::PutField;
 namespace {
 
 constexpr U32 kMaxEntries = 24;  // entries of the PHY and lane records
-constexpr U32 kMaxConnectors = 8;
 constexpr U32 kIocFailed = 0x4000;
 
 // Page offsets (MPI 2.6).
 constexpr U32 kMan5NumPhys = 4;
 constexpr U32 kMan7NumPhys = 32, kMan7Entries = 36, kMan7EntrySize = 28;
-constexpr U32 kMan7Name = 4, kMan7Location = 20, kMan7Receptacle = 21;
+constexpr U32 kMan7Receptacle = 21;
 constexpr U32 kUnitNumPhys = 12, kUnit0Entries = 16, kUnit0EntrySize = 20;
-constexpr U32 kUnit0Port = 0, kUnit0PortFlags = 1, kUnit0PhyFlags = 2, kUnit0Rate = 3,
-              kUnit0Attached = 8;
+constexpr U32 kUnit0PhyFlags = 2, kUnit0Rate = 3, kUnit0Attached = 8;
 constexpr U32 kPcieUnit1NumPhys = 16, kPcieUnit1Entries = 20, kPcieUnit1EntrySize = 12;
 constexpr U32 kPcieUnit1LinkFlags = 1, kPcieUnit1MaxMinRate = 3;
-constexpr U32 kPhy0Attached = 12, kPhy0AttachedPhy = 14;
 constexpr U32 kPhy1InvalidDword = 12, kPhy1Disparity = 16, kPhy1LossSync = 20, kPhy1ResetProblem = 24;
 constexpr U32 kDevAddress = 12, kDevInfo = 28;
-constexpr U8 kNoPortFlag = 0x08;   // PortFlags / PhyFlags bit 3
+constexpr U8 kNoPortFlag = 0x08;   // PhyFlags bit 3
 constexpr U8 kPhyDisabled = 0x08;  // SAS IO unit page 0 PhyFlags of a disabled phy
 constexpr U8 kRate12G = 0x0B;
 
@@ -78,16 +76,6 @@ U32 entriesHeld(const Page& page, U32 countAt, U32 first, U32 size) {
 
 QJ_DCMD_INPUT_T* dcmdOf(QJ_LIB_CMD_PARAM_T* plcp) {
     return plcp ? static_cast<QJ_DCMD_INPUT_T*>(plcp->pData) : nullptr;
-}
-
-// Device types of the PHY record: end device, expander (either kind).
-U8 phyDeviceType(U32 deviceInfo) {
-    switch (deviceInfo & 0x7) {
-        case 1: return 1;
-        case 2: return 2;
-        case 4: return 3;
-        default: return 0xFF;  // 0: nothing attached; others: unknown
-    }
 }
 
 U8 laneSpeedControl(U8 maxMinRate) {
@@ -141,6 +129,31 @@ U16 maskedIocStatus(const KX_MPI2_IO_UNIT_CONTROL_REPLY_MSG& reply) {
     return qjcore::QJReplyIocStatus(&reply) & KX_MPI2_IOCSTATUS_MASK;
 }
 
+U32 readPhyPage0(U32 ctrlId, U8 phy, U8** page) {
+    U32 rval = GetSASPhyPage0(ctrlId, phy, page);
+    if (rval == 0)
+        DebugHexDump(16, "SASPhyPage0: ", *page, sizeof(MPI2_CONFIG_PAGE_SAS_PHY_0));
+    return rval;
+}
+
+void logPhyEntry(U32 n, const KX_SAS_PHY_CONNECTION& e) {
+    DebugLog(2, "%s: count: 0x%x, connectorIndex: 0x%x, sasPortNumber: 0x%x, sasPortNumberValid: 0x%x",
+             "GetSASPhyConnection", n, e.connectorIndex, unsigned(e.attached.sasPortNumber),
+             unsigned(e.attached.sasPortNumberValid));
+}
+
+const qjcore::QJPhyWalkHooks kPhyHooks{readPhyPage0, ReadSASDevicePage0ByHandle, logPhyEntry};
+
+void logInvalidReceptacle(U8 receptacle, U32 phy) {
+    DebugLog(8, "%s: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man Page 7 must be between (1..%x)",
+             "GetControllerConnectorInfo", receptacle, phy, qjcore::QJ_MAX_CONNECTORS);
+}
+
+void logConnectorSlot(U32 slot, const KX_SAS_CONNECTOR_INFO& c) {
+    DebugLog(2, "%s: receptacleID:quadPhyMap[0]:quadPhyMap[1]:connectorName %d:%d:%d:%.16s",
+             "GetControllerConnectorInfo", int(slot), c.quadPhyMap[0], c.quadPhyMap[1], c.name);
+}
+
 }  // namespace
 
 void PhyWaitStop() { waitToken()->requestStop(); }
@@ -192,45 +205,7 @@ U32 GetSASPhyConnection(U32 ctrlId, KX_SAS_PHY_CONNECTIONS* record, bool phyCoun
     // Only phys that every page describes, and no more than the record holds.
     const U32 man7Phys = entriesHeld(man7, kMan7NumPhys, kMan7Entries, kMan7EntrySize);
     record->count = std::min({man7Phys, phyCount, unitPhys, kMaxEntries});
-    U8 remembered = 0xFF;
-    for (U32 n = 0; n < record->count; ++n) {
-        Page phy0(sizeof(MPI2_CONFIG_PAGE_SAS_PHY_0));
-        if (GetSASPhyPage0(ctrlId, U8(n), &phy0.p) != 0)
-            continue;
-        DebugHexDump(16, "SASPhyPage0: ", phy0.p, sizeof(MPI2_CONFIG_PAGE_SAS_PHY_0));
-        Page dev(56);
-        if (ReadSASDevicePage0ByHandle(ctrlId, GetField<U16>(phy0.p, kPhy0Attached), &dev.p) != 0)
-            continue;
-        const U32 info = GetField<U32>(dev.p, kDevInfo);
-        U8 type = phyDeviceType(info);
-        if ((info & 0x7) == 0) {
-            remembered = 0xFF;
-            continue;
-        }
-        if (type == 0xFF)
-            type = remembered;
-        if (type == 0xFF)
-            continue;
-        remembered = type;
-        KX_SAS_PHY_CONNECTION& e = record->phy[n];
-        const U8* unitPhy = unit.p + kUnit0Entries + kUnit0EntrySize * n;
-        e.sasAddr = GetField<U64>(dev.p, kDevAddress);
-        e.phyIdentifier = phy0.p[kPhy0AttachedPhy];
-        e.attached.deviceType = type;
-        e.attached.deviceIsSata = (info >> 7) & 1;
-        e.attached.smpInitiator = (info >> 4) & 1;
-        e.attached.stpInitiator = (info >> 5) & 1;
-        e.attached.sspInitiator = (info >> 6) & 1;
-        e.attached.smpTarget = (info >> 8) & 1;
-        e.attached.stpTarget = (info >> 9) & 1;
-        e.attached.sspTarget = (info >> 10) & 1;
-        e.connectorIndex = U8(man7.p[kMan7Entries + kMan7EntrySize * n + kMan7Receptacle] - 1);
-        e.attached.sasPortNumber = unitPhy[kUnit0Port] & 0x3F;
-        e.attached.sasPortNumberValid = (unitPhy[kUnit0PortFlags] & kNoPortFlag) == 0;
-        DebugLog(2, "%s: count: 0x%x, connectorIndex: 0x%x, sasPortNumber: 0x%x, sasPortNumberValid: 0x%x",
-                 fn, n, e.connectorIndex, unsigned(e.attached.sasPortNumber),
-                 unsigned(e.attached.sasPortNumberValid));
-    }
+    qjcore::QJFillSasPhyEntries(ctrlId, record->phy, record->count, unit.p, man7.p, kPhyHooks);
     return rval;
 }
 
@@ -271,35 +246,7 @@ U32 GetControllerConnectorInfo(QJ_LIB_CMD_PARAM_T* plcp) {
         return rval;
     }
     const U32 entries = entriesHeld(man7, kMan7NumPhys, kMan7Entries, kMan7EntrySize);
-    for (U32 i = 0; i < entries; ++i) {
-        const U8* e = man7.p + kMan7Entries + kMan7EntrySize * i;
-        const U8 receptacle = e[kMan7Receptacle];
-        if (receptacle < 1 || receptacle > kMaxConnectors) {
-            DebugLog(8,
-                     "%s: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man Page 7 must be between (1..%x)",
-                     fn, receptacle, i, kMaxConnectors);
-            continue;
-        }
-        KX_SAS_CONNECTOR_INFO& c = record->connectors[receptacle - 1];
-        c.location = e[kMan7Location] == 0x02 ? 2 : e[kMan7Location] == 0x04 ? 3 : 0;
-        std::memcpy(c.name, e + kMan7Name, sizeof c.name);
-        // The two bytes map 16 phys; a phy beyond them has no bit to set.
-        if (i < 16)
-            c.quadPhyMap[i / 8] |= U8(1u << (i % 8));
-    }
-    // Used connectors first, in receptacle order.
-    for (U32 slot = 0; slot < kMaxConnectors; ++slot) {
-        KX_SAS_CONNECTOR_INFO& c = record->connectors[slot];
-        DebugLog(2, "%s: receptacleID:quadPhyMap[0]:quadPhyMap[1]:connectorName %d:%d:%d:%.16s", fn,
-                 int(slot), c.quadPhyMap[0], c.quadPhyMap[1], c.name);
-        if (c.quadPhyMap[0] == 0 && c.quadPhyMap[1] == 0)
-            continue;
-        if (slot != record->count) {
-            record->connectors[record->count] = c;
-            std::memset(&c, 0, sizeof c);
-        }
-        ++record->count;
-    }
+    qjcore::QJBuildSasConnectors(man7.p, entries, record, logInvalidReceptacle, logConnectorSlot);
     return 0;
 }
 

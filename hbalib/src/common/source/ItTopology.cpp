@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <memory>
 #include <vector>
 
 #include "hbalib/src/common/source/ItDeviceCache.h"
@@ -22,6 +22,7 @@
 #include "hbalib/src/common/source/ItPhy.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjTopologyMap.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -37,8 +38,6 @@ constexpr U32 kPdListSize = 6152;
 constexpr U32 kMan9Size = 356;
 constexpr U32 kMan9PcieFlagsAt = 14;
 constexpr U16 kMan9PcieSupported = 0x0010;
-constexpr U32 kHeadSize = sizeof(QJ_TOPOLOGY_HEAD_NODE_T);
-constexpr U32 kEndDeviceSize = sizeof(QJ_TOPOLOGY_END_DEVICE_NODE_T);
 constexpr U16 kGetNextStart = 0xFFFF;
 // REPORT GENERAL: 24-byte record head, 32-byte response area, 4-byte request.
 constexpr U32 kReportGeneralResponse = 32;
@@ -62,33 +61,14 @@ struct Page {
 };
 
 // One expander or switch met, identified by (address, port).
-struct QJ_EXPANDER_VISITED_T {
-    U32 node = 0;       // offset of its node in the map
-    bool kept = false;  // its node was written (REPORT GENERAL gave phys and it fitted)
-    U64 sasAddr = 0;
-    U8 physicalPort = 0;
-    U8 phyVisited[QJ_TOPOLOGY_MAX_EXPANDER_PHYS] = {};
-    U32 visitedFlag = 0;
-};
+using QJ_EXPANDER_VISITED_T = qjcore::QJ_TOPO_EXPANDER;
 
-// One drive-list entry: the node that holds its addresses, once met.
-struct QJ_PD_VISITED_T {
-    U32 node = 0;
-    U32 visited = 0;
-    U16 portNumber = 0;
-};
-
-// The walk's state for one command.
+// The walk's state for one command: the map being built (scratch buffer,
+// expander table, the drives' nodes) is the shared builder's.
 struct QJ_TOPOLOGY_CONTEXT {
-    std::vector<U8> map;      // the scratch buffer
-    U32 bufferEnd = 0;        // the end of the map so far
-    std::vector<U8> pdList;   // KX_PD_LIST
-    QJ_EXPANDER_VISITED_T expanders[QJ_TOPOLOGY_MAX_EXPANDERS];
-    std::vector<QJ_PD_VISITED_T> pdVisited;
-    std::set<U32> expanderNodes;  // offsets of the expander and switch nodes written
+    std::unique_ptr<qjcore::QJTopologyMap> tm;
+    std::vector<U8> pdList;  // KX_PD_LIST
     U32 ctrlId = 0;
-    U32 m_numExp = 0;
-    bool full = false;  // a node did not fit: the walk ends
 };
 
 const KX_PD_LIST* pdListOf(const QJ_TOPOLOGY_CONTEXT& c) {
@@ -103,208 +83,34 @@ U32 pdCountOf(const QJ_TOPOLOGY_CONTEXT& c) {
     return std::min(pdListOf(c)->count, held);
 }
 
-// --- map access --------------------------------------------------------------
+// --- map access (the shared builder) ------------------------------------------
 
-// Room for a node of `size` bytes at the end of the map: its offset, or
-// false (logged, the walk ends) when it would pass the scratch buffer.
-bool reserveNode(QJ_TOPOLOGY_CONTEXT& c, U32 size, U32* at) {
-    static const char* const fn = "reserveNode";
-    if (c.bufferEnd + size > c.map.size()) {
-        if (!c.full)
-            DebugLog(8, "%s: node of %u bytes at 0x%x does not fit the map buffer (%zu bytes)", fn, size,
-                     c.bufferEnd, c.map.size());
-        c.full = true;
-        return false;
-    }
-    *at = c.bufferEnd;
-    c.bufferEnd += size;
-    return true;
-}
-
-U32 headPhyAt(U32 i) { return offsetof(QJ_TOPOLOGY_HEAD_NODE_T, phyList) + i * sizeof(QJ_TOPOLOGY_HEAD_PHY_T); }
-U32 expPhyAt(U32 node, U32 phy) { return node + qjTopologyExpanderNodeSize(phy); }
-
-U8 nodeNumPhy(const QJ_TOPOLOGY_CONTEXT& c, U32 node) {
-    return c.map[node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, numPhy)];
-}
-U8 nodeType(const QJ_TOPOLOGY_CONTEXT& c, U32 node) {
-    return c.map[node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, deviceType)];
-}
-U64 nodeAddress(const QJ_TOPOLOGY_CONTEXT& c, U32 node) {
-    return GetField<U64>(c.map.data(), node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, sasAddr));
-}
-
+U8 nodeNumPhy(const QJ_TOPOLOGY_CONTEXT& c, U32 node) { return c.tm->NodeNumPhy(node); }
+U8 nodeType(const QJ_TOPOLOGY_CONTEXT& c, U32 node) { return c.tm->NodeType(node); }
+U64 nodeAddress(const QJ_TOPOLOGY_CONTEXT& c, U32 node) { return c.tm->NodeAddress(node); }
 void setExpPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U8 type, U8 phyId, U32 offset) {
-    const U32 at = expPhyAt(node, phy);
-    c.map[at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceType)] = type;
-    c.map[at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedPhyId)] = phyId;
-    PutField<U16>(c.map.data(), at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceOffset),
-                  static_cast<U16>(offset));
+    c.tm->SetExpPhy(node, phy, type, phyId, offset);
 }
-void setExpPhyOffset(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U32 offset) {
-    PutField<U16>(c.map.data(), expPhyAt(node, phy) + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceOffset),
-                  static_cast<U16>(offset));
-}
-void setHeadOffset(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U32 offset) {
-    PutField<U16>(c.map.data(), headPhyAt(phy) + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceOffset),
-                  static_cast<U16>(offset));
-}
-
-// --- bookkeeping ---------------------------------------------------------------
-
-QJ_EXPANDER_VISITED_T* expanderEntry(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) {
-    for (U32 i = 0; i < c.m_numExp; ++i)
-        if (c.expanders[i].sasAddr == sasAddr && c.expanders[i].physicalPort == port)
-            return &c.expanders[i];
-    return nullptr;
-}
-
-// The table entry of (sasAddr, port); a new one (node at the end of the
-// map, not yet kept) when absent, or null with a full table.
+void setExpPhyOffset(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U32 offset) { c.tm->SetExpPhyOffset(node, phy, offset); }
+void setHeadOffset(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U32 offset) { c.tm->SetHeadOffset(phy, offset); }
 QJ_EXPANDER_VISITED_T* FindExpander(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port, bool* isNew) {
-    static const char* const fn = "FindExpander";
-    *isNew = false;
-    if (QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port))
-        return e;
-    *isNew = true;
-    if (c.m_numExp >= QJ_TOPOLOGY_MAX_EXPANDERS) {
-        DebugLog(8, "%s: m_numExp %d reached max (%d), dropping expander", fn, c.m_numExp,
-                 QJ_TOPOLOGY_MAX_EXPANDERS);
-        return nullptr;
-    }
-    QJ_EXPANDER_VISITED_T& e = c.expanders[c.m_numExp++];
-    e = QJ_EXPANDER_VISITED_T{};
-    e.sasAddr = sasAddr;
-    e.physicalPort = port;
-    e.node = c.bufferEnd;
-    return &e;
+    return c.tm->FindExpander(sasAddr, port, isNew);
 }
-
-// The first drive-list entry holding the address in either port.
-S32 pdIndexOf(const QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr) {
-    const KX_PD_LIST* list = pdListOf(c);
-    const U32 n = pdCountOf(c);
-    for (U32 i = 0; i < n; ++i)
-        if (list->addr[i].sasAddr[0] == sasAddr || list->addr[i].sasAddr[1] == sasAddr)
-            return static_cast<S32>(i);
-    return -1;
-}
-
-U16 FindDeviceID(const QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr) {
-    const S32 i = pdIndexOf(c, sasAddr);
-    if (i < 0) {
-        DebugLog(4, "%s: SAS Address not found in PD list: %-llX ", "FindDeviceID", wide(sasAddr));
-        return QJ_TOPOLOGY_NO_DEVICE_ID;
-    }
-    return pdListOf(c)->addr[i].deviceId;
-}
-
-void SetExpanderVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) {
-    if (QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port)) {
-        e->visitedFlag = 1;
-        return;
-    }
-    DebugLog(8, "%s: Error: Expander NOT FOUND. sasAddr: %llx, physicalPort: %x", "SetExpanderVisited",
-             wide(sasAddr), port);
-}
-
+void SetExpanderVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) { c.tm->SetExpanderVisited(sasAddr, port); }
 void SetExpanderPhyVisited(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U64 sasAddr, U8 port) {
-    static const char* const fn = "SetExpanderPhyVisited";
-    if (phy >= QJ_TOPOLOGY_MAX_EXPANDER_PHYS) {
-        DebugLog(8, "%s: phyIdentifier %u out of range (max %u)", fn, phy, QJ_TOPOLOGY_MAX_EXPANDER_PHYS);
-        return;
-    }
-    if (QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port)) {
-        e->phyVisited[phy] = 1;
-        return;
-    }
-    DebugLog(8, "%s: Error: Phy not found: Phy 0x%x  sasAddr: %llx, physicalPort: %x", fn, phy, wide(sasAddr),
-             port);
+    c.tm->SetExpanderPhyVisited(phy, sasAddr, port);
 }
-
-U32 IsExpVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) {
-    if (const QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port))
-        return e->visitedFlag;
-    DebugLog(8, "%s: Error: Expander NOT FOUND. sasAddr: %llx, physicalPort: %x", "IsExpVisited", wide(sasAddr),
-             port);
-    return 0;
-}
-
+U32 IsExpVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) { return c.tm->IsExpVisited(sasAddr, port); }
 U8 IsExpPhyVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 phy, U8 port) {
-    const QJ_EXPANDER_VISITED_T* e = expanderEntry(c, sasAddr, port);
-    if (e == nullptr || phy >= QJ_TOPOLOGY_MAX_EXPANDER_PHYS)
-        return 0xFF;
-    return e->phyVisited[phy];
+    return c.tm->IsExpPhyVisited(sasAddr, phy, port);
 }
-
-// The end-device node of an address: the drive's node when its drive-list
-// entry was met before (the address is added as its next port; a third is
-// logged and dropped), else a new node. Returns the offset the referring
-// entry takes: the node's, or the end of the map when no node fits.
-U32 endDeviceNode(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 bitmap) {
-    static const char* const fn = "FindIfVisited";
-    const S32 pd = pdIndexOf(c, sasAddr);
-    if (pd >= 0 && c.pdVisited[pd].visited) {
-        const U32 node = c.pdVisited[pd].node;
-        const U8 n = c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, numPhy)];
-        if (n >= QJ_TOPOLOGY_MAX_END_DEVICE_ADDRESSES) {
-            DebugLog(4, "%s: address %llx is a further port of the device at 0x%x: not recorded", fn,
-                     wide(sasAddr), node);
-            return node;
-        }
-        PutField<U64>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, phyList) +
-                                        n * sizeof(QJ_TOPOLOGY_END_DEVICE_PHY_T),
-                      sasAddr);
-        c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, numPhy)] = static_cast<U8>(n + 1);
-        return node;
-    }
-    U32 node = 0;
-    if (!reserveNode(c, kEndDeviceSize, &node))
-        return c.bufferEnd;
-    if (pd >= 0) {
-        c.pdVisited[pd].visited = 1;
-        c.pdVisited[pd].node = node;
-    }
-    c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, deviceType)] = QJ_END_DEVICE;
-    c.map[node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, numPhy)] = 1;
-    PutField<U16>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, deviceId), FindDeviceID(c, sasAddr));
-    PutField<U32>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, deviceBitMap), bitmap);
-    PutField<U64>(c.map.data(), node + offsetof(QJ_TOPOLOGY_END_DEVICE_NODE_T, phyList), sasAddr);
-    return node;
-}
-
-// Writes a new expander or switch node of `numPhy` phys for the table
-// entry (null: a dropped expander, written but not recorded). False when
-// it is not kept: no phys, or no room.
+U32 endDeviceNode(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 bitmap) { return c.tm->EndDeviceNode(sasAddr, bitmap); }
 bool placeExpanderNode(QJ_TOPOLOGY_CONTEXT& c, QJ_EXPANDER_VISITED_T* e, U8 type, U64 sasAddr, U8 numPhy,
                        U32 bitmap, U32* node) {
-    if (numPhy == 0) {
-        DebugLog(8, "%s : number of phys is 0", "placeExpanderNode");
-        return false;
-    }
-    if (!reserveNode(c, qjTopologyExpanderNodeSize(numPhy), node))
-        return false;
-    c.map[*node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, deviceType)] = type;
-    c.map[*node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, numPhy)] = numPhy;
-    PutField<U32>(c.map.data(), *node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, deviceBitMap), bitmap);
-    PutField<U64>(c.map.data(), *node + offsetof(QJ_TOPOLOGY_EXPANDER_NODE_T, sasAddr), sasAddr);
-    c.expanderNodes.insert(*node);
-    if (e != nullptr) {
-        e->node = *node;
-        e->kept = true;
-    }
-    return true;
+    return c.tm->PlaceExpanderNode(e, type, sasAddr, numPhy, bitmap, node);
 }
-
-// The node an expander entry's referrer points to: its node when kept,
-// else the end of the map (and false).
 bool expanderNodeOf(const QJ_TOPOLOGY_CONTEXT& c, const QJ_EXPANDER_VISITED_T* e, U32* node) {
-    if (e != nullptr && e->kept) {
-        *node = e->node;
-        return true;
-    }
-    *node = c.bufferEnd;
-    return false;
+    return c.tm->ExpanderNodeOf(e, node);
 }
 
 void keepFirst(U32* status, U32 rval) {
@@ -388,7 +194,7 @@ U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         else if (numPhy < slots)
             DebugLog(4, "%s: %u slots of the switch, %u in its node", fn, slots, numPhy);
         for (U32 s = 0; s < numPhy; ++s) {
-            if (c.full)
+            if (c.tm->Full())
                 return QJ_STATUS_INVALID_PARAMETER;
             const U8 seen = IsExpPhyVisited(c, wwid, s, port);
             if (seen == 0xFF)
@@ -403,11 +209,11 @@ U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
             setExpPhy(c, node, s, type, static_cast<U8>(s), 0);
             SetExpanderPhyVisited(c, s, wwid, port);
             const U32 offset =
-                type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE ? endDeviceNode(c, e.sasAddr[0], 0) : c.bufferEnd;
+                type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE ? endDeviceNode(c, e.sasAddr[0], 0) : c.tm->End();
             setExpPhyOffset(c, node, s, offset);
         }
     }
-    return c.full ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
+    return c.tm->Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
 }
 
 // The device handle of the expander (address, port), by the get-next walk
@@ -503,20 +309,20 @@ U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 
             const U8 numPhy = GetExpanderNumPhy(c.ctrlId, address, attachedPort);
             placeExpanderNode(c, e, type, address, numPhy, GetDeviceTypeResDisc(info), &attached);
         }
-        if (e == nullptr ? c.expanderNodes.count(attached) != 0 : expanderNodeOf(c, e, &attached)) {
+        if (e == nullptr ? c.tm->IsExpanderNode(attached) : expanderNodeOf(c, e, &attached)) {
             if (attachedPhy < nodeNumPhy(c, attached))
                 setExpPhy(c, attached, attachedPhy, nodeType(c, node), static_cast<U8>(j), node);
             else
                 DebugLog(4, "%s: attachedPhyId %d is out of bounds (numPhy %d)", fn, attachedPhy,
                          nodeNumPhy(c, attached));
         } else {
-            attached = c.bufferEnd;
+            attached = c.tm->End();
         }
         setExpPhyOffset(c, node, j, attached);
     } else if (type == QJ_END_DEVICE) {
         setExpPhyOffset(c, node, j, endDeviceNode(c, address, GetDeviceTypeResDisc(info)));
     } else {
-        setExpPhyOffset(c, node, j, c.bufferEnd);
+        setExpPhyOffset(c, node, j, c.tm->End());
     }
     return 0;
 }
@@ -525,7 +331,7 @@ U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 
 // first under the same port. The first failure is the visit's status.
 U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
     static const char* const fn = "VisitExpander";
-    if (c.expanderNodes.count(node) == 0) {
+    if (!c.tm->IsExpanderNode(node)) {
         DebugLog(8, "%s: [pTopoEx] is NULL", fn);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
@@ -536,7 +342,7 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
     }
     if (GetCtrl(c.ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
-    if (c.full)
+    if (c.tm->Full())
         return QJ_STATUS_INVALID_PARAMETER;
     SetExpanderVisited(c, sasAddr, port);
 
@@ -558,7 +364,7 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         const U16 handle = GetField<U16>(page0.p, offsetof(P0, DevHandle));
         const U8 pagePhys = page0.p[offsetof(P0, NumPhys)];
         for (U32 j = 0; pagePhys != 0 && j < nodeNumPhy(c, node); ++j) {
-            if (c.full)
+            if (c.tm->Full())
                 return QJ_STATUS_INVALID_PARAMETER;
             const U8 seen = IsExpPhyVisited(c, sasAddr, j, port);
             if (seen == 0xFF)
@@ -572,26 +378,23 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
     }
 
     for (U32 i = 0; i < nodeNumPhy(c, node); ++i) {
-        const U32 at = expPhyAt(node, i);
-        const U8 type = c.map[at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceType)];
+        const U8 type = c.tm->ExpPhyType(node, i);
         if (type != QJ_EDGE_EXPANDER_DEVICE && type != QJ_FANOUT_EXPANDER_DEVICE)
             continue;
-        const U32 child = GetField<U16>(c.map.data(), at + offsetof(QJ_TOPOLOGY_EXPANDER_PHY_T, attachedDeviceOffset));
+        const U32 child = c.tm->ExpPhyOffset(node, i);
         // Only a node that was written: an expander left out has none.
-        if (c.expanderNodes.count(child) == 0)
+        if (!c.tm->IsExpanderNode(child))
             continue;
         if (IsExpVisited(c, nodeAddress(c, child), port) == 0)
             keepFirst(&status, VisitExpander(c, child, port));
-        if (c.full)
+        if (c.tm->Full())
             break;
     }
-    return c.full ? U32(QJ_STATUS_INVALID_PARAMETER) : status;
+    return c.tm->Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : status;
 }
 
 U32 TopologyConstructor(QJ_TOPOLOGY_CONTEXT& c, const QJ_LIB_CMD_PARAM_T* p) {
     c.ctrlId = p->ctrlId;
-    c.m_numExp = 0;
-    c.pdVisited.clear();
     try {
         c.pdList.assign(kPdListSize, 0);
     } catch (const std::bad_alloc&) {
@@ -629,8 +432,8 @@ U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
     }
 
     try {
-        c.map.assign(QJ_TOPOLOGY_SCRATCH_SIZE, 0);
-        c.pdVisited.assign(pdCountOf(c), QJ_PD_VISITED_T{});
+        c.tm = std::make_unique<qjcore::QJTopologyMap>(&gQJDebugIT, QJ_TOPOLOGY_SCRATCH_SIZE, pdListOf(c),
+                                                       pdCountOf(c));
     } catch (const std::bad_alloc&) {
         DebugLog(8, "%s: [pTempDataBuffer] Memory Alloc failed ", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -639,21 +442,17 @@ U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
     const U32 numPhy = std::min<U32>(phys.count, QJ_TOPOLOGY_MAX_HEAD_PHYS);
     if (phys.count > numPhy)
         DebugLog(4, "%s: phy count %u, the map holds %u", fn, phys.count, numPhy);
-    c.map[offsetof(QJ_TOPOLOGY_HEAD_NODE_T, deviceType)] = QJ_IOC_DEVICE;
-    c.map[offsetof(QJ_TOPOLOGY_HEAD_NODE_T, numPhy)] = static_cast<U8>(numPhy);
-    c.bufferEnd = kHeadSize;
+    c.tm->StartHead(static_cast<U8>(numPhy));
 
     // The key each expander head entry is visited under, for the second pass.
     std::vector<S32> visitPort(numPhy, -1);
-    for (U32 i = 0; i < numPhy && !c.full; ++i) {
+    for (U32 i = 0; i < numPhy && !c.tm->Full(); ++i) {
         const KX_SAS_PHY_CONNECTION& P = phys.phy[i];
         const KX_PCIE_LANE_CONNECTION& L = lanes.lane[i];
-        const U32 entry = headPhyAt(i);
         if (P.sasAddr != 0) {
             const U8 type = GetDeviceType(P.attached.deviceType, 0);
             const U8 port = static_cast<U8>(P.attached.sasPortNumber);
-            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedPhyId)] = P.phyIdentifier;
-            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceType)] = type;
+            c.tm->SetHeadPhy(i, P.phyIdentifier, type);
             if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
                 bool isNew = false;
                 QJ_EXPANDER_VISITED_T* e = FindExpander(c, P.sasAddr, port, &isNew);
@@ -673,18 +472,17 @@ U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
                     SetExpanderPhyVisited(c, P.phyIdentifier, P.sasAddr, port);
                     visitPort[i] = port;
                 } else {
-                    node = c.bufferEnd;
+                    node = c.tm->End();
                 }
                 setHeadOffset(c, i, node);
             } else if (type == QJ_END_DEVICE) {
                 setHeadOffset(c, i, endDeviceNode(c, P.sasAddr, GetDeviceTypePhyConn(P)));
             } else {
-                setHeadOffset(c, i, c.bufferEnd);
+                setHeadOffset(c, i, c.tm->End());
             }
         } else if (L.wwid != 0 && pcie) {
             const U8 type = GetDeviceType(L.deviceType, 1);
-            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedPhyId)] = static_cast<U8>(L.laneIdentifier);
-            c.map[entry + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceType)] = type;
+            c.tm->SetHeadPhy(i, static_cast<U8>(L.laneIdentifier), type);
             if (type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE) {
                 setHeadOffset(c, i, endDeviceNode(c, L.wwid, 0));
             } else if (type == QJ_PCIE_SWITCH_DEVICE) {
@@ -714,39 +512,34 @@ U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
                     SetExpanderPhyVisited(c, i, wwid, link);
                     visitPort[i] = link;
                 } else {
-                    node = c.bufferEnd;
+                    node = c.tm->End();
                 }
                 setHeadOffset(c, i, node);
             } else {
-                setHeadOffset(c, i, c.bufferEnd);
+                setHeadOffset(c, i, c.tm->End());
             }
         } else {
             DebugLog(2, "%s: attached device type is QJ_NO_DEVICE", fn);
         }
     }
 
-    U32 status = c.full ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
-    for (U32 j = 0; j < numPhy && !c.full; ++j) {
+    U32 status = c.tm->Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
+    for (U32 j = 0; j < numPhy && !c.tm->Full(); ++j) {
         if (visitPort[j] < 0)
             continue;
-        const U32 node = GetField<U16>(c.map.data(), headPhyAt(j) + offsetof(QJ_TOPOLOGY_HEAD_PHY_T, attachedDeviceOffset));
+        const U32 node = c.tm->HeadOffset(j);
         const U8 port = static_cast<U8>(visitPort[j]);
         if (IsExpVisited(c, nodeAddress(c, node), port) == 0)
             keepFirst(&status, VisitExpander(c, node, port));
     }
-    if (c.full)
+    if (c.tm->Full())
         keepFirst(&status, QJ_STATUS_INVALID_PARAMETER);
 
-    const U32 totalSize = c.bufferEnd;
-    PutField<U16>(c.map.data(), offsetof(QJ_TOPOLOGY_HEAD_NODE_T, totalSize), static_cast<U16>(totalSize));
-    if (p->dataSize < totalSize) {
-        std::memcpy(p->pData, c.map.data(), p->dataSize);
-        DebugLog(8, "%s: Error: Data buffer not large enough: Need:%d  Got:%d", fn, totalSize, p->dataSize);
-        keepFirst(&status, QJ_STATUS_INVALID_DATA_SIZE);
-    } else {
-        DebugHexDump(16, "Topology", c.map.data(), totalSize);
-        std::memcpy(p->pData, c.map.data(), totalSize);
-    }
+    const U32 totalSize = c.tm->End();
+    U32 size = p->dataSize;
+    if (size >= totalSize)
+        DebugHexDump(16, "Topology", c.tm->Bytes().data(), totalSize);
+    keepFirst(&status, c.tm->CopyOut(p->pData, &size));
     p->dataSize = totalSize;
     return status;
 }
@@ -784,19 +577,11 @@ U32 GetDeviceTypeResDisc(U32 deviceInfo) {
 }
 
 U32 GetDeviceTypePhyConn(const KX_SAS_PHY_CONNECTION& phyConnection) {
-    const auto& a = phyConnection.attached;
-    return (a.sspInitiator ? U32(QJ_TOPO_SSP_INITIATOR) : 0u) | (a.stpInitiator ? U32(QJ_TOPO_STP_INITIATOR) : 0u) |
-           (a.smpInitiator ? U32(QJ_TOPO_SMP_INITIATOR) : 0u) | (a.sspTarget ? U32(QJ_TOPO_SSP_TARGET) : 0u) |
-           (a.stpTarget ? U32(QJ_TOPO_STP_TARGET) : 0u) | (a.smpTarget ? U32(QJ_TOPO_SMP_TARGET) : 0u) |
-           (a.deviceIsSata ? U32(QJ_TOPO_SATA_DEVICE) : 0u);
+    return qjcore::QJTopologyBitmapFromPhyConn(phyConnection);
 }
 
 U32 GetDeviceTypeResDiscOLD(const U8* discoverResponse) {
-    const U8 init = discoverResponse[14], target = discoverResponse[15];
-    auto bit = [](U8 byte, U32 from, U32 flag) { return (byte >> from & 1) ? flag : 0u; };
-    return bit(init, 0, QJ_TOPO_SATA_HOST) | bit(init, 1, QJ_TOPO_SMP_INITIATOR) | bit(init, 2, QJ_TOPO_STP_INITIATOR) |
-           bit(init, 3, QJ_TOPO_SSP_INITIATOR) | bit(target, 0, QJ_TOPO_SATA_DEVICE) |
-           bit(target, 1, QJ_TOPO_SMP_TARGET) | bit(target, 2, QJ_TOPO_STP_TARGET) | bit(target, 3, QJ_TOPO_SSP_TARGET);
+    return qjcore::QJTopologyBitmapFromDiscover(discoverResponse);
 }
 
 U8 GetExpanderNumPhy(U32 ctrlId, U64 sasAddr, U8 port) {

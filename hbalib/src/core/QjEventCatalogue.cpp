@@ -1,14 +1,17 @@
-// The event catalogue: one row per event code, so that an event built from an
-// IT adapter carries the code, class, locale, argument type and description
-// a RAID controller would give it. Two tables are taken over as they stand:
-// the rows the library produces, with every column (ItEventCatalogue.tsv),
-// and the description text of every code (ItEventTexts.tsv). A code that
-// neither names is an empty row with its code.
+// The event catalogue both access libraries build their events from: one row
+// per event code, so that an event built from an adapter carries the code,
+// class, locale, argument type and description a RAID controller would give
+// it. Two tables are taken over as they stand: the rows the HBA library
+// produces, with every column (EventCatalogue.tsv), and the description text
+// of every code (EventTexts.tsv). A code that neither names is an empty row
+// with its code.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
-#include "hbalib/src/common/source/ItEvents.h"
+#include "hbalib/src/core/QjEventCatalogue.h"
 
-namespace qjit {
+namespace qjcore {
 
 namespace {
 
@@ -20,7 +23,7 @@ struct FullRow {
     const char* description;
 };
 constexpr FullRow kFullRows[] = {
-#include "hbalib/src/common/source/gen/ItEventCatalogue.inc"
+#include "hbalib/src/core/gen/EventCatalogue.inc"
 };
 
 struct TextRow {
@@ -28,7 +31,7 @@ struct TextRow {
     const char* description;
 };
 constexpr TextRow kTextRows[] = {
-#include "hbalib/src/common/source/gen/ItEventTexts.inc"
+#include "hbalib/src/core/gen/EventTexts.inc"
 };
 
 static_assert(sizeof kFullRows / sizeof kFullRows[0] == 39, "rows with every column");
@@ -114,4 +117,13 @@ constexpr QJ_EVENT_DESCRIPTION EventDescription[KX_EVT_COUNT] = {
 
 static_assert(EventDescription[662].code == 662, "one row per code");
 
-}  // namespace qjit
+void QJStampRecord(KX_EVT_DETAIL& record, const QJ_EVENT_DESCRIPTION& row, const char* text) {
+    record.cl.w = 0;
+    record.cl.kxEventClassLocale.locale = row.locale;
+    record.cl.kxEventClassLocale.eventClass = row.eventClass;
+    record.argType = U8(row.argType);
+    std::memset(record.description, 0, sizeof record.description);
+    std::memcpy(record.description, text, std::min<size_t>(std::strlen(text), sizeof record.description - 1));
+}
+
+}  // namespace qjcore

@@ -1,0 +1,105 @@
+// Serves the pass-through executors of both access libraries: one SCSI,
+// SATA or SMP record turned into one MPI request (for SCSI: SCSI IO, or RAID
+// SCSI IO for a member of an integrated-RAID volume), sent with the reply
+// sentinel, the answer copied back and judged. For SCSI the status and sense
+// are kept in the record and decoded, with the retries a library's policy
+// allows. The libraries differ only in the policy and the hooks.
+#pragma once
+
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/PelUtil/TvTypes.h"
+
+namespace qjcore {
+
+// Request sizes and the buffers of a SCSI request.
+constexpr U32 QJ_SCSI_IO_REQUEST_SIZE = 96;
+constexpr U32 QJ_SCSI_IO_REPLY_SIZE = 256;
+constexpr U32 QJ_PASSTHRU_SENSE_SIZE = 256;
+
+// Log lines go through the library's own writer (level as the HBA library
+// numbers them; "%s" is the function's name).
+using QJLogFn = U32 (*)(U32 level, const char* format, ...);
+
+// What one library's SCSI executor does differently.
+struct QJScsiPolicy {
+    QJLogFn log;
+    // Retry limit of a command whose CDB starts with `opcode`.
+    U32 (*retryLimit)(U8 opcode);
+    // NOT READY, becoming ready (ASC 0x04) with ASCQ 0x1C asks for a retry.
+    bool retryFormatInProgress;
+    // A SCSI status other than GOOD and CHECK CONDITION asks for a retry
+    // (three at most), and the IOC-terminated statuses do.
+    bool retryScsiStatus;
+    bool retryTerminated;
+    // IOC status 0x0043: true returns 0x820C at once; false is 0x4043, sent
+    // again only when the sense asked for it.
+    bool deviceGoneIsNotFound;
+};
+
+// Where a SCSI request goes: the device handle, and for a RAID member the
+// RAID SCSI IO function with its physical disk number.
+struct QJScsiAddress {
+    U16 devHandle = 0;
+    bool raidMember = false;
+    U8 physDiskNum = 0;
+};
+
+// One MPI request's buffers: the sizes set by the constructor (and the data
+// sizes by the caller), allocated zero-filled by QJAllocateMpiBuffers, freed
+// whichever way the caller leaves.
+struct QJMpiRequest {
+    QJ_MPI_IOCTL_T mpi;
+    QJMpiRequest(U32 ctrlId, U32 timeout, U32 messageSize, U32 replySize, U32 senseSize);
+    ~QJMpiRequest();
+    QJMpiRequest(const QJMpiRequest&) = delete;
+    QJMpiRequest& operator=(const QJMpiRequest&) = delete;
+};
+
+// Sense key, ASC and ASCQ of fixed or descriptor sense; false for any other
+// format, which reads as ILLEGAL REQUEST, invalid command operation code.
+bool QJDecodeScsiSense(const U8* sense, U8* key, U8* asc, U8* ascq);
+
+// Allocates every buffer of the request whose size is set; false (logged as
+// `fn`'s, with everything freed) when one cannot be had.
+bool QJAllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, QJLogFn log, const char* fn);
+
+// Runs one SCSI pass-through record (its data follows the 64-byte head):
+// 0, 0x404C (CHECK CONDITION with sense), 0x8015, 0x8017 (no reply), 0x8104
+// (direction 3), 0x820C (device gone, when the policy says so), 0x4000 +
+// IOC status, or the transport's status. `scsiStatus` and the sense in the
+// record always tell what the last attempt was answered.
+U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, const QJScsiAddress& to,
+                  QJ_SCSI_PASSTHRU_T* scsi);
+
+// The library services the SATA and SMP executors call.
+struct QJPassThruHooks {
+    QJLogFn log;
+    void (*hexDump)(const char* title, const void* data, U32 length);
+    // The device handle of a drive's target id: 0 or the failing status.
+    U32 (*mapHandle)(U32 ctrlId, U16 targetId, U16* handle);
+};
+
+// SMP request and reply heads; SATA request and reply sizes, and where a
+// SATA reply holds the status FIS (with the status-control registers and the
+// transfer count behind it).
+constexpr U32 QJ_SMP_REQUEST_HEAD = 32;
+constexpr U32 QJ_SMP_REPLY_HEAD = 24;
+constexpr U32 QJ_SATA_REQUEST_SIZE = 48;
+constexpr U32 QJ_SATA_REPLY_SIZE = 48;
+constexpr U32 QJ_SATA_REPLY_FIS_OFFSET = 20;
+constexpr U32 QJ_SATA_REPLY_FIS_ROOM = 28;
+
+// One SATA pass-through record (FIS response area, then data, behind its
+// 40-byte head), addressed by the drive's whole target id: 0, 0x8015,
+// 0x8017, 0x8104, the mapping's status, 0x4000 + IOC status, or the
+// transport's status.
+U32 QJFireSATACmd(QJDriverChannel& ch, const QJPassThruHooks& hooks, U32 ctrlId, QJ_STP_PASSTHRU_T* stp,
+                  U16 targetId);
+// One SMP record: extended (QJ_SMP_PASSTHRU_EXT_T, its own port) or plain
+// (port 0xFF). 0 (also for an expander's own failure: connectionStatus tells
+// it), 0x4091 (response cut to the buffer), 0x8015, 0x8017, 0x4000 + IOC
+// status, or the transport's status.
+U32 QJFireSMPCmd(QJDriverChannel& ch, const QJPassThruHooks& hooks, U32 ctrlId, void* record, bool extended);
+
+}  // namespace qjcore

@@ -1,0 +1,869 @@
+// The integrated-RAID library's device cache: one cache per controller
+// position, rebuilt whole from the adapter's SAS device pages (with each
+// drive's RAID volume, physical disk number and paths), the removed
+// records of devices gone since the last rebuild, the reader gate, the
+// lookups and the device-handle maps.
+#include "irlib/src/IrDeviceCache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "hbalib/src/core/QjCacheGate.h"
+#include "irlib/src/IrPageBuf.h"
+#include "irlib/src/IrPages.h"
+#include "irlib/src/IrPassThru.h"
+#include "irlib/src/IrRaidPages.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiRaid.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjir {
+
+namespace {
+
+constexpr U16 kInvalid = 0xFFFF;
+constexpr U32 kDevPageLength = 56;
+constexpr U32 kEnclPageLength = 40;
+constexpr U32 kPhysDisk0Length = 120;
+constexpr U32 kPhysDisk1Length = 36;
+constexpr U32 kInquiryLength = 96;
+constexpr U32 kFormGetNext = 0x00000000;
+constexpr U32 kFormEnclHandle = 0x10000000;
+constexpr U16 kEnclMngMask = 0x000F;
+// A device taken into the cache: an end device that is SATA, STP, SSP or
+// an enclosure processor (no ATAPI).
+constexpr U32 kDeviceTypeMask = 0x7;
+constexpr U32 kEndDevice = 1;
+constexpr U32 kTakenBits = 0x4680;
+constexpr U8 kAccessBlocked = 7;
+// The adapter's answer once no further device exists.
+constexpr U32 kInvalidPage = 0x22;
+
+void logReaderWaits() { DebugLog("Waiting for Read Access ... "); }
+void logWriterWaits(U32 readers) {
+    DebugLog("%d instances reading m_pdInfo. Waiting to get access to update....", int(readers));
+}
+void logEntered(U32 readers) {
+    DebugLog("Got Access, no of threads reading m_pdinfo : %d", int(readers));
+}
+void logLeft(U32 readers) {
+    DebugLog("Accessing stopped, no of threads reading m_pdinfo : %d", int(readers));
+}
+
+qjcore::QJCacheGate& gate() {
+    static qjcore::QJCacheGate g({logReaderWaits, logWriterWaits, logEntered, logLeft});
+    return g;
+}
+
+// gQJCacheInfo: the gate's word is the gate itself; these are the others.
+struct CacheState {
+    std::atomic<U32> updateInProgress{0};
+    std::atomic<U32> updateAborted{0};
+    std::atomic<U32> abortRequested{0};
+    std::atomic<U32> updateCompleted{0};
+};
+CacheState gQJCacheInfo;
+
+void startCacheUpdate() {
+    DebugLog("In StartCacheUpdate");
+    gQJCacheInfo.updateInProgress.store(1);
+    gQJCacheInfo.updateCompleted.store(0);
+}
+void completeCacheUpdate() {
+    DebugLog("In CompleteCacheUpdate");
+    gQJCacheInfo.updateInProgress.store(0);
+    gQJCacheInfo.updateAborted.store(0);
+    gQJCacheInfo.abortRequested.store(0);
+    gQJCacheInfo.updateCompleted.store(1);
+}
+
+// One cache per controller position.
+CQJIRPDInfo* caches() {
+    static CQJIRPDInfo* all = new CQJIRPDInfo[QJ_MAX_CONTROLLERS];
+    return all;
+}
+CQJIRPDInfo* cacheOf(U32 ctrlId) {
+    if (GetCtrl(ctrlId) == nullptr)
+        return nullptr;
+    const U8 index = GetCtrlIndex(ctrlId);
+    return index < QJ_MAX_CONTROLLERS ? &caches()[index] : nullptr;
+}
+
+bool valid(const QJ_IR_PD_INFO_T& e) { return e.devHandle != kInvalid; }
+bool isEnclosure(const QJ_IR_PD_INFO_T& e) { return e.deviceId == e.enclDeviceId; }
+
+// --- the rebuild --------------------------------------------------------------------------
+
+// The physical disk selection of a cached drive (0xFF: not a member).
+DEVICE_SELECTION selectionOf(U32 ctrlId, U16 targetId, U16 handle, U8 physDiskNum) {
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.targetId = targetId;
+    sel.devHandle = handle;
+    sel.physDiskNumOrLun = physDiskNum;
+    return sel;
+}
+
+// Volume membership, hot-spare number, live paths and state of a new entry.
+void fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
+    QJ_PD_VOLUME_INFO_T vi;
+    std::memset(&vi, 0, sizeof vi);
+    vi.volTargetId = kInvalid;
+    GetPDVolumeInfo(ctrlId, e->targetId, &vi);
+    e->volTargetId = vi.membership != 0 ? vi.volTargetId : kInvalid;
+    if (vi.membership != 0) {
+        KX_MPI2_CONFIG_PAGE_RD_PDISK_0 pd0;
+        std::memcpy(&pd0, vi.physDiskPage0, sizeof pd0);
+        e->physDiskNum = pd0.PhysDiskNum;
+    } else {
+        U8 number = 0xFF;
+        e->physDiskNum = IsPdHSPByTargetId(ctrlId, e->targetId, &number) == 1 ? number : 0xFF;
+    }
+    if (e->physDiskNum == 0xFF)
+        return;
+    DEVICE_SELECTION sel = selectionOf(ctrlId, e->targetId, handle, e->physDiskNum);
+    PageBuf page1 = newPage(kPhysDisk1Length);
+    if (!page1) {
+        DebugLog("AddPd: Memory alloc failed for RaidPhysPage1\n");
+    } else {
+        U32 real = 0;
+        if (readInto(page1, [&](U8** p) { return GetPhysDiskPage1(&sel, p); }) == 0 && page1) {
+            const U8 paths = page1.get()[4];
+            // Only the paths the page holds (its header gives its length).
+            const U32 bytes = U32(page1.get()[1]) * 4;
+            real = bytes >= 12 ? (bytes - 12) / sizeof(KX_MPI2_RAIDPHYSDISK1_PATH) : 0;
+            const U32 n = std::min<U32>({paths, real, 8});
+            for (U32 i = 0; i < n; ++i) {
+                KX_MPI2_RAIDPHYSDISK1_PATH path;
+                std::memcpy(&path, page1.get() + 12 + i * sizeof path, sizeof path);
+                if ((path.Flags & 0x01) == 0 && (path.Flags & 0x02) != 0)
+                    e->pathBitmap = U8(e->pathBitmap | (1u << i));
+            }
+        }
+    }
+    PageBuf page0 = newPage(kPhysDisk0Length);
+    if (!page0) {
+        DebugLog("AddPd: Memory alloc failed for RaidPhysPage0\n");
+        return;
+    }
+    if (readInto(page0, [&](U8** p) { return GetPhysDiskPage0(&sel, p); }) == 0 && page0)
+        e->physDiskState = viewOf<KX_MPI2_CONFIG_PAGE_RD_PDISK_0>(page0.get()).PhysDiskState;
+}
+
+// Adds (or refills, by SAS address) the entry of one device; null when the
+// device is left out.
+QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev) {
+    PageBuf encl = newPage(kEnclPageLength);
+    if (!encl) {
+        DebugLog("AddPd: Memory alloc failed\n");
+        return nullptr;
+    }
+    QJ_IR_PD_INFO_T* e = nullptr;
+    bool isNew = true;
+    for (U32 i = 0; i < c->count; ++i) {
+        if (c->entries[i].sasAddr[0] == dev.SASAddress || c->entries[i].sasAddr[1] == dev.SASAddress) {
+            e = &c->entries[i];
+            isNew = false;
+            break;
+        }
+    }
+    if (e == nullptr) {
+        if (c->count >= QJ_IR_MAX_PD)
+            return nullptr;
+        e = &c->entries[c->count];
+        e->deviceId = U16(c->count);
+    }
+    e->bus = 0;
+    e->enclDeviceId = e->volTargetId = e->partnerEnclDeviceId = kInvalid;
+    e->enclIndex = 0;
+    e->enclType = 0;
+    e->sgpioEnclHandle = 0;
+    e->pathCount = 0;
+    e->scsiDevType = 0;
+    e->sepBus = e->sepTarget = 0xFF;
+    if (dev.EnclosureHandle != 0 &&
+        readInto(encl, [&](U8** p) {
+            return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | dev.EnclosureHandle, p);
+        }) == 0 &&
+        encl) {
+        const auto page = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(encl.get());
+        const U8 mng = U8(page.Flags & kEnclMngMask);
+        const bool isSep = dev.DevHandle == page.SEPDevHandle;
+        auto sepIdentity = [&] {
+            e->enclIndex = U8(dev.EnclosureHandle);
+            e->enclosureLogicalId = page.EnclosureLogicalID;
+            e->sepDevHandle = page.SEPDevHandle;
+        };
+        if (mng != 0) {
+            sepIdentity();
+            if (isSep) {
+                e->enclDeviceId = e->deviceId;
+                e->sepBus = 0;
+                e->sepTarget = U8(page.SEPDevHandle);
+                if (mng == 1 || mng == 4)
+                    e->enclType = 1;
+            } else if (mng == 2) {
+                e->enclType = 2;
+                e->sgpioEnclHandle = U8(dev.EnclosureHandle);
+                e->enclIndex = 0;
+            }
+        } else if (isSep) {
+            e->enclType = 0;
+            e->enclDeviceId = e->deviceId;
+            sepIdentity();
+            e->sepBus = 0;
+            e->sepTarget = U8(page.SEPDevHandle);
+        }
+    }
+    e->slotNumber = U8(dev.Slot);
+    e->sasAddr[e->pathCount < 2 ? e->pathCount : 1] = dev.SASAddress;
+    ++e->pathCount;
+    e->targetId = dev.DevHandle;
+    e->physDiskNum = 0xFF;
+    fillRaidIdentity(ctrlId, e, dev.DevHandle);
+
+    U8 inquiry[kInquiryLength] = {};
+    DEVICE_SELECTION sel = selectionOf(ctrlId, e->targetId, dev.DevHandle, e->physDiskNum);
+    const U32 rc = FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
+    if (rc != 0) {
+        DebugLog("AddPd: FireSCSIInquiry failed!! targetId %d, rval %x\n", int(e->targetId), rc);
+        if (isNew)
+            ClearPdInfoEntry(e);
+        return nullptr;
+    }
+    U8 type = inquiry[0] & 0x1F;
+    if (type == 0x14) {
+        DebugLog("AddPd: targetId %d is SMR harddisk", int(e->targetId));
+        type = 0;
+    }
+    e->scsiDevType = type;
+    e->devHandle = dev.DevHandle;
+    if (isNew)
+        ++c->count;
+    DebugLog("Inside AddPd SUCCESS bus=%d target=%d pDevPage0->handle=%d\n", int(e->bus), int(e->targetId),
+             int(dev.DevHandle));
+    return e;
+}
+
+QJ_IR_PD_INFO_T* entryByTargetId(CQJIRPDInfo* c, U16 targetId) {
+    for (U32 i = 0; i < c->count; ++i)
+        if (valid(c->entries[i]) && c->entries[i].targetId == targetId)
+            return &c->entries[i];
+    return nullptr;
+}
+
+void recordSecondPath(QJ_IR_PD_INFO_T* E, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev) {
+    E->sasAddr[1] = dev.SASAddress;
+    E->partnerEnclIndex = U8(dev.EnclosureHandle);
+    E->partnerTargetId = dev.DevHandle;
+    ++E->pathCount;
+}
+
+// The SAS walk: 0 at the end of the device list, else what ended it.
+U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c) {
+    PageBuf devBuf = newPage(kDevPageLength);
+    PageBuf enclBuf = newPage(kEnclPageLength);
+    if (!devBuf || !enclBuf) {
+        DebugLog("UpdateCtrlCache: Memory alloc failed\n");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    auto next = [&](U16 after) {
+        return readInto(devBuf, [&](U8** p) { return GetSasDevicePage0(ctrlId, kFormGetNext | after, p); });
+    };
+    U32 rc = next(kInvalid);
+    U32 loop = 0;
+    U32 askedAfter = 0x10000;
+    while (rc == 0 && devBuf && enclBuf && c->count < QJ_IR_MAX_PD && !gate().stopped()) {
+        const auto dev = viewOf<MPI2_CONFIG_PAGE_SAS_DEV_0>(devBuf.get());
+        // Get-next hands out rising handles; one that does not rise would
+        // never end the walk.
+        if (askedAfter != 0x10000 && dev.DevHandle <= askedAfter) {
+            DebugLog("UpdateCtrlCache: next device handle 0x%x after 0x%x does not rise; walk ended\n",
+                     dev.DevHandle, askedAfter);
+            return 0;
+        }
+        DebugLog("UpdateCtrlCache: loop = %d devHandle 0x%x devicetype = 0x%x", int(loop++), dev.DevHandle,
+                 dev.DeviceInfo);
+        bool taken = (dev.DeviceInfo & kDeviceTypeMask) == kEndDevice && (dev.DeviceInfo & kTakenBits) != 0 &&
+                     dev.AccessStatus != kAccessBlocked;
+        if (taken && dev.EnclosureHandle == 0) {
+            DebugLog("UpdateCtrlCache: Enclosure handle was 0 for DevHandle 0x%x  This should not happen",
+                     dev.DevHandle);
+            DebugLog("UpdateCtrlCache: Exit rval 0x%x", U32(QJ_STATUS_INVALID_CTRL));
+            return QJ_STATUS_INVALID_CTRL;
+        }
+        if (taken && dev.EnclosureHandle != viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(enclBuf.get()).EnclosureHandle) {
+            const U32 erc = readInto(enclBuf, [&](U8** p) {
+                return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | dev.EnclosureHandle, p);
+            });
+            if (!enclBuf)
+                return QJ_STATUS_MEMORY_ALLOC_FAILED;
+            if (erc != 0) {
+                DebugLog("UpdateCtrlCache: GetSasEnclosurePage0 returned rval: 0x%x", erc);
+                std::memset(enclBuf.get() + offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, EnclosureHandle), 0, 2);
+                taken = false;
+            }
+        }
+        if (taken) {
+            const auto encl = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(enclBuf.get());
+            QJ_IR_PD_INFO_T* E = nullptr;
+            for (U32 i = 0; i < c->count; ++i) {
+                QJ_IR_PD_INFO_T& x = c->entries[i];
+                if (valid(x) && x.enclosureLogicalId == encl.EnclosureLogicalID && x.slotNumber == U8(dev.Slot)) {
+                    E = &x;
+                    break;
+                }
+            }
+            const U8 mng = U8(encl.Flags & kEnclMngMask);
+            if (E == nullptr || (dev.DevHandle == encl.SEPDevHandle && mng == 0)) {
+                addPd(c, ctrlId, dev);
+            } else if (dev.DevHandle != encl.SEPDevHandle || dev.SASAddress == E->sasAddr[0]) {
+                recordSecondPath(E, dev);
+            } else {
+                // The second enclosure processor of a dual-SEP enclosure.
+                const U16 eTarget = E->targetId;
+                addPd(c, ctrlId, dev);
+                E = entryByTargetId(c, eTarget);
+                QJ_IR_PD_INFO_T* N = entryByTargetId(c, dev.DevHandle);
+                if (E != nullptr && N != nullptr) {
+                    E->partnerEnclDeviceId = N->deviceId;
+                    N->partnerEnclDeviceId = E->deviceId;
+                    N->sasAddr[1] = E->sasAddr[0];
+                    N->partnerTargetId = E->targetId;
+                    N->partnerEnclIndex = E->enclIndex;
+                    ++N->pathCount;
+                }
+                if (E != nullptr)
+                    recordSecondPath(E, dev);
+            }
+        }
+        askedAfter = dev.DevHandle;
+        rc = next(dev.DevHandle);
+    }
+    if (!devBuf || !enclBuf)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    // The adapter refuses the page after the last device: the list's end.
+    return rc == 0 || (rc & 0xFF) == kInvalidPage ? 0 : rc;
+}
+
+void saveRemoved(CQJIRPDInfo* c) {
+    for (U32 i = 0; i < c->count && c->removedCount < QJ_IR_MAX_PD; ++i) {
+        U32 pos = 0;
+        const auto found = qjcore::QJMatchRemoved(c->removed, c->removedCount, c->entries[i], &pos);
+        if (found == qjcore::QJRemovedMatch::Multipath)
+            DebugLog("CheckIfPdWithSasAddressExistinPdRemovedList: PD in multipath hence dont remove it");
+        else if (found == qjcore::QJRemovedMatch::NotFound)
+            DebugLog("CheckIfPdWithSasAddressExistinPdRemovedList: PD entry Not Found");
+        const U32 shown = found == qjcore::QJRemovedMatch::Found ? pos
+                          : found == qjcore::QJRemovedMatch::Multipath ? 0xFFFE
+                                                                       : 0xFFFF;
+        DebugLog("UpdateCtrlCache: POS: %d \n", int(shown));
+        if (found == qjcore::QJRemovedMatch::NotFound) {
+            DebugLog("UpdateCtrlCache: Adding the PD to the end of the m_removed_PD_List\n");
+            pos = c->removedCount;
+            c->removed[c->removedCount++] = c->entries[i];
+        } else if (found == qjcore::QJRemovedMatch::Found) {
+            DebugLog("UpdateCtrlCache: PD already in entry hence updating the PD\n");
+            c->removed[pos] = c->entries[i];
+        } else {
+            DebugLog("UpdateCtrlCache: DO NOTHING\n");
+            continue;
+        }
+        const QJ_IR_PD_INFO_T& r = c->removed[pos];
+        DebugLog("Printing m_removed_pdInfo  DATA: \n TargetId:%u sasaddr: %llx EnclIndex: %x\n", unsigned(r.targetId),
+                 static_cast<unsigned long long>(r.sasAddr[0]), unsigned(r.enclIndex));
+    }
+}
+
+void dropPresentRecords(CQJIRPDInfo* c) {
+    for (U32 i = 0; i < c->count; ++i) {
+        U32 pos = 0;
+        if (qjcore::QJMatchRemoved(c->removed, c->removedCount, c->entries[i], &pos) == qjcore::QJRemovedMatch::Found) {
+            qjcore::QJDropRemoved(c->removed, &c->removedCount, pos, ClearPdInfoEntry);
+            DebugLog("UpdateCtrlCache: Affter Updating m_irPdInfo[] : PD in entry \n");
+        } else {
+            DebugLog("UpdateCtrlCache: Affter Updating m_irPdInfo[] : PD not in entry \n");
+        }
+    }
+    DebugLog("UpdateCtrlCache: m_count %d,  m_pdRmvdCount %d ", int(c->count), int(c->removedCount));
+}
+
+// Every drive takes the identity of the enclosure entry it belongs to.
+void spreadEnclosureIdentity(CQJIRPDInfo* c) {
+    for (U32 s = 0; s < c->count; ++s) {
+        const QJ_IR_PD_INFO_T S = c->entries[s];
+        if (!valid(S) || !isEnclosure(S) || S.enclDeviceId == kInvalid)
+            continue;
+        for (U32 d = 0; d < c->count; ++d) {
+            QJ_IR_PD_INFO_T& D = c->entries[d];
+            if (!valid(D))
+                continue;
+            if (D.enclIndex == S.enclIndex) {
+                D.enclDeviceId = S.enclDeviceId;
+                D.partnerEnclDeviceId = S.partnerEnclDeviceId;
+                D.enclType = S.enclType;
+                D.sgpioEnclHandle = S.sgpioEnclHandle;
+                D.enclIndex = S.enclIndex;
+                D.partnerEnclIndex = S.partnerEnclIndex;
+            } else if (D.sepDevHandle != kInvalid && D.sepDevHandle == S.sepDevHandle) {
+                D.enclDeviceId = S.enclDeviceId;
+                D.partnerEnclDeviceId = S.partnerEnclDeviceId;
+                D.enclType = S.enclType;
+                D.sgpioEnclHandle = S.sgpioEnclHandle;
+            }
+        }
+    }
+}
+
+void resetEntry(QJ_IR_PD_INFO_T* e) {
+    e->devHandle = e->targetId = e->volTargetId = e->enclDeviceId = kInvalid;
+    e->enclIndex = 0;
+    e->physDiskNum = 0xFF;
+    e->pathCount = 0;
+    e->pathBitmap = 0;
+    e->sepBus = e->sepTarget = 0xFF;
+    e->partnerTargetId = e->partnerEnclDeviceId = kInvalid;
+    e->partnerEnclIndex = 0;
+    e->enclosureLogicalId = 0x00000000FFFFFFFFull;
+    e->sasAddr[0] = e->sasAddr[1] = 0;
+}
+
+// The first entry (or removed record) that matches, copied out.
+template <typename Pred>
+bool findIn(U32 ctrlId, bool removed, QJ_IR_PD_INFO_T* out, Pred pred) {
+    CQJIRPDInfo* c = cacheOf(ctrlId);
+    if (c == nullptr)
+        return false;
+    qjcore::QJReadGate in(gate());
+    if (!in.entered())
+        return false;
+    const QJ_IR_PD_INFO_T* list = removed ? c->removed : c->entries;
+    const U32 n = std::min<U32>(removed ? c->removedCount : c->count, QJ_IR_MAX_PD);
+    for (U32 i = 0; i < n; ++i) {
+        if (pred(list[i])) {
+            if (out != nullptr)
+                *out = list[i];
+            return true;
+        }
+    }
+    return false;
+}
+template <typename Pred>
+bool findCopy(U32 ctrlId, QJ_IR_PD_INFO_T* out, Pred pred) {
+    return findIn(ctrlId, false, out, pred);
+}
+template <typename Pred>
+bool findRemoved(U32 ctrlId, QJ_IR_PD_INFO_T* out, Pred pred) {
+    return findIn(ctrlId, true, out, pred);
+}
+
+template <typename Pred>
+U32 countWhere(U32 ctrlId, Pred pred) {
+    CQJIRPDInfo* c = cacheOf(ctrlId);
+    if (c == nullptr)
+        return 0;
+    qjcore::QJReadGate in(gate());
+    if (!in.entered())
+        return 0;
+    U32 n = 0;
+    for (U32 i = 0; i < c->count && i < QJ_IR_MAX_PD; ++i)
+        if (valid(c->entries[i]) && pred(c->entries[i]))
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+// --- the cache object ---------------------------------------------------------------------
+
+void ClearPdInfoEntry(QJ_IR_PD_INFO_T* e) {
+    std::memset(e, 0, sizeof *e);
+    e->deviceId = e->devHandle = e->targetId = e->volTargetId = kInvalid;
+    e->partnerTargetId = e->partnerEnclDeviceId = kInvalid;
+    e->physDiskNum = 0xFF;
+}
+
+CQJIRPDInfo::CQJIRPDInfo() {
+    for (auto& e : entries)
+        ClearPdInfoEntry(&e);
+    for (auto& e : removed)
+        ClearPdInfoEntry(&e);
+}
+
+CQJIRPDInfo::CQJIRPDInfo(const CQJIRPDInfo& other) : CQJIRPDInfo() { *this = other; }
+
+CQJIRPDInfo& CQJIRPDInfo::operator=(const CQJIRPDInfo& other) {
+    if (this != &other) {
+        count = other.count;
+        std::copy(std::begin(other.entries), std::end(other.entries), std::begin(entries));
+    }
+    return *this;
+}
+
+bool GetCacheCopy(U32 ctrlId, CQJIRPDInfo* out) {
+    CQJIRPDInfo* c = cacheOf(ctrlId);
+    if (c == nullptr)
+        return false;
+    qjcore::QJReadGate in(gate());
+    if (!in.entered())
+        return false;
+    *out = *c;
+    return true;
+}
+
+void ResetAllCaches() {
+    qjcore::QJExclusiveGate alone(gate());
+    CQJIRPDInfo* all = caches();
+    for (U32 i = 0; i < QJ_MAX_CONTROLLERS; ++i) {
+        CQJIRPDInfo fresh;
+        all[i] = fresh;
+        for (auto& r : all[i].removed)
+            ClearPdInfoEntry(&r);
+        all[i].removedCount = 0;
+    }
+}
+
+// --- gate and state -----------------------------------------------------------------------
+
+bool WaitAndGetReadAccess(U8) { return gate().enterRead(); }
+void StopAccess() { gate().leaveRead(); }
+U32 GetPdInfoAccess() { return gate().access(); }
+void CacheGateStop() { gate().stop(); }
+void CacheGateRestart() { gate().restart(); }
+
+bool IsUpdateCtrlCacheCompleted() { return gQJCacheInfo.updateCompleted.load() != 0; }
+bool IsUpdateCtrlCacheInProgress() { return gQJCacheInfo.updateInProgress.load() != 0; }
+bool IsUpdateCtrlCacheAborted() { return gQJCacheInfo.updateAborted.load() != 0; }
+bool IsUpdateCtrlCacheAbortRequested() { return gQJCacheInfo.abortRequested.load() != 0; }
+
+void RequestAbortCacheUpdate() {
+    DebugLog("In RequestAbortCacheUpdate");
+    gQJCacheInfo.abortRequested.store(1);
+}
+
+void AbortCacheUpdate() {
+    DebugLog("In AbortCacheUpdate");
+    gQJCacheInfo.updateAborted.store(1);
+    gQJCacheInfo.abortRequested.store(0);
+}
+
+// --- the rebuild ----------------------------------------------------------------------------
+
+U32 UpdateCtrlCache(U32 ctrlId) {
+    CQJIRPDInfo* c = cacheOf(ctrlId);
+    if (c == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    if (QJAcquireMutex(&gQJSystemIR.m_CacheUpdateMutex) != 0) {
+        DebugLog("UpdateCtrlCache: SLAccquireMutex Failed ");
+        completeCacheUpdate();
+        return 0;
+    }
+    DebugLog("UpdateCtrlCache: Mutex acquired\n");
+    if (!gate().claimRebuild(ctrlId, &gQJSystemIR.m_CacheUpdateMutex)) {
+        QJReleaseMutex(&gQJSystemIR.m_CacheUpdateMutex);
+        completeCacheUpdate();
+        return 0;
+    }
+    startCacheUpdate();
+    // The new cache is built aside from a copy of the current one, so that
+    // readers keep reading the current one until it is put in place whole.
+    std::unique_ptr<CQJIRPDInfo> work(new (std::nothrow) CQJIRPDInfo());
+    U32 rc = 0;
+    bool copied = false;
+    if (work) {
+        qjcore::QJReadGate in(gate());
+        if (in.entered()) {
+            *work = *c;
+            std::copy(std::begin(c->removed), std::end(c->removed), std::begin(work->removed));
+            work->removedCount = c->removedCount;
+            copied = true;
+        }
+    } else {
+        DebugLog("UpdateCtrlCache: Memory alloc failed\n");
+        rc = QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    if (copied) {
+        CQJIRPDInfo* w = work.get();
+        if (w->removedCount > QJ_IR_MAX_PD - 1) {
+            DebugLog("UpdateCtrlCache: Remove Count %d >= Max Count %d", int(w->removedCount), int(QJ_IR_MAX_PD));
+            w->removedCount = 0;
+        }
+        saveRemoved(w);
+        for (U32 i = 0; i < w->count; ++i)
+            resetEntry(&w->entries[i]);
+        w->count = 0;
+        // The walk waits on the adapter (busy retries): no library mutex is
+        // held over it; the claim keeps other rebuilds of this controller out.
+        QJReleaseMutex(&gQJSystemIR.m_CacheUpdateMutex);
+        rc = collectSasDevices(ctrlId, w);
+        dropPresentRecords(w);
+        spreadEnclosureIdentity(w);
+        for (U32 i = 0; i < w->count; ++i) {
+            const QJ_IR_PD_INFO_T& e = w->entries[i];
+            if (valid(e))
+                DebugLog("Printing DeviceId:%u deviceHandle:0x%x EnclDeviceId: %u PartnerEnclDeviceId: %u EnclIndex: %u "
+                         "PartnerEnclIndex: %u slotNumber:%d \n",
+                         unsigned(e.deviceId), unsigned(e.devHandle), unsigned(e.enclDeviceId),
+                         unsigned(e.partnerEnclDeviceId), unsigned(e.enclIndex), unsigned(e.partnerEnclIndex),
+                         int(e.slotNumber));
+        }
+        QJAcquireMutex(&gQJSystemIR.m_CacheUpdateMutex);
+        qjcore::QJExclusiveGate alone(gate());
+        if (alone.held()) {
+            *c = *w;
+            std::copy(std::begin(w->removed), std::end(w->removed), std::begin(c->removed));
+            c->removedCount = w->removedCount;
+        }
+    }
+    gate().endRebuild(ctrlId);
+    QJReleaseMutex(&gQJSystemIR.m_CacheUpdateMutex);
+    completeCacheUpdate();
+    DebugLog("Updation completed, access to read is available");
+    DebugLog("UpdateCtrlCache Exit rval 0x%x\n", rc);
+    return rc;
+}
+
+U32 RefreshCtrlCache(U32 ctrlId) {
+    const U32 rc = UpdateCtrlCache(ctrlId);
+    // Nothing in the library aborts a rebuild, so this wait ends at once;
+    // it waits on the gate's state, never by polling.
+    if (IsUpdateCtrlCacheAborted() && !IsUpdateCtrlCacheCompleted())
+        DebugLog("Waiting for UpdateCtrlCache to complete");
+    return rc;
+}
+
+// --- lookups --------------------------------------------------------------------------------
+
+bool GetFirstPD(U32 ctrlId, QJ_IR_PD_INFO_T* out, U8) {
+    return findCopy(ctrlId, out, [](const QJ_IR_PD_INFO_T& e) { return valid(e); });
+}
+
+bool GetNextPD(U32 ctrlId, U16 deviceId, QJ_IR_PD_INFO_T* out, U8) {
+    bool seen = false;
+    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
+        if (!seen) {
+            seen = e.deviceId == deviceId;
+            return false;
+        }
+        return valid(e);
+    });
+}
+
+bool GetPdInfoByDeviceId(U32 ctrlId, U16 deviceId, QJ_IR_PD_INFO_T* out) {
+    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.deviceId == deviceId; });
+}
+
+bool GetPdInfoByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out, U8) {
+    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.targetId == targetId; });
+}
+
+bool GetPdInfoByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
+    return findCopy(ctrlId, out,
+                    [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.partnerTargetId == targetId; });
+}
+
+bool GetPdInfoBySasAddress(U32 ctrlId, U64 sasAddr, QJ_IR_PD_INFO_T* out, U8) {
+    return findCopy(ctrlId, out,
+                    [&](const QJ_IR_PD_INFO_T& e) { return e.sasAddr[0] == sasAddr || e.sasAddr[1] == sasAddr; });
+}
+
+bool GetPdInfoByEnclIndexSlot(U32 ctrlId, U8 enclIndex, U8 slot, QJ_IR_PD_INFO_T* out) {
+    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
+        return valid(e) && e.enclIndex == enclIndex && e.slotNumber == slot;
+    });
+}
+
+bool GetPdInfoByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
+    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
+        return valid(e) && e.physDiskNum == physDiskNum && e.volTargetId == volTargetId;
+    });
+}
+
+bool GetPdInfoByOnlyPhysDiskNum(U32 ctrlId, U8 physDiskNum, QJ_IR_PD_INFO_T* out) {
+    return findCopy(ctrlId, out,
+                    [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.physDiskNum == physDiskNum; });
+}
+
+bool GetRebuildPdInfoByVolTargetId(U32 ctrlId, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
+    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
+        return valid(e) && e.volTargetId == volTargetId && e.physDiskState == KX_MPI2_RAID_PD_STATE_REBUILDING;
+    });
+}
+
+bool GetPdInfoForEventByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
+    return findRemoved(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.targetId == targetId; });
+}
+
+bool GetPdInfoForEventByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
+    return findRemoved(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.partnerTargetId == targetId; });
+}
+
+bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IR_PD_INFO_T>* out) {
+    out->clear();
+    CQJIRPDInfo* c = cacheOf(ctrlId);
+    if (c == nullptr)
+        return false;
+    qjcore::QJReadGate in(gate());
+    if (!in.entered())
+        return false;
+    for (U32 i = 0; i < c->count && i < QJ_IR_MAX_PD; ++i)
+        if (valid(c->entries[i]))
+            out->push_back(c->entries[i]);
+    return true;
+}
+
+U32 GetPDCount(U32 ctrlId) {
+    return countWhere(ctrlId, [](const QJ_IR_PD_INFO_T&) { return true; });
+}
+
+U32 GetPdDiskPresentCount(U32 ctrlId) {
+    return countWhere(ctrlId, [](const QJ_IR_PD_INFO_T& e) { return e.scsiDevType == 0; });
+}
+
+bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
+    if (!GetPdInfoByTargetId(ctrlId, targetId, out)) {
+        DebugLog("GetDeviceIdByTargetId: Invalid TargetId: %d\n", int(targetId));
+        return false;
+    }
+    return true;
+}
+
+S32 GetDeviceIdByTargetId(U32 ctrlId, U16 targetId) {
+    QJ_IR_PD_INFO_T e;
+    return GetDeviceByTargetId(ctrlId, targetId, &e) ? S32(e.deviceId) : -1;
+}
+
+namespace {
+// A field of the entry of a device id; -1 (logged) when the id is unknown.
+template <typename Field>
+S32 fieldByDeviceId(U32 ctrlId, U16 deviceId, Field QJ_IR_PD_INFO_T::*field) {
+    QJ_IR_PD_INFO_T e;
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e)) {
+        DebugLog("GetTargetIdByDeviceId: Invalid DeviceId: %d\n", int(deviceId));
+        return -1;
+    }
+    return S32(e.*field);
+}
+}  // namespace
+
+S32 GetTargetIdByDeviceId(U32 ctrlId, U16 deviceId) {
+    return fieldByDeviceId(ctrlId, deviceId, &QJ_IR_PD_INFO_T::targetId);
+}
+
+S32 GetPhysDiskNumByDeviceId(U32 ctrlId, U16 deviceId) {
+    return fieldByDeviceId(ctrlId, deviceId, &QJ_IR_PD_INFO_T::physDiskNum);
+}
+
+bool GetDeviceByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
+    if (!GetPdInfoByPhysDiskNum(ctrlId, physDiskNum, volTargetId, out)) {
+        DebugLog("GetDeviceByPhysDiskNum: Invalid physDiskNum: %d\n", int(physDiskNum));
+        return false;
+    }
+    return true;
+}
+
+U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
+    return countWhere(ctrlId, [&](const QJ_IR_PD_INFO_T& e) { return isEnclosure(e) && e.enclIndex == enclIndex; }) != 0
+               ? enclIndex
+               : 0;
+}
+
+// --- device-handle maps -----------------------------------------------------------------------
+
+U32 mapDevHandleToBusTarget(U32 ctrlId, S32* bus, S32* target, U16 handle, U8 isVolume) {
+    *bus = -1;
+    *target = -1;
+    CQJCtrl* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    *bus = 0;
+    *target = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - handle : handle;
+    return 0;
+}
+
+U32 mapBusTargetToDevHandle(U32 ctrlId, S32, S32 target, S32* handle, U8 isVolume) {
+    *handle = -1;
+    CQJCtrl* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    *handle = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - target : target;
+    return 0;
+}
+
+// --- out of sync ------------------------------------------------------------------------------
+
+U32 IsPdOutOfSync(U32 ctrlId, U16 volTargetId, U16 pdTargetId, U8* outOfSync) {
+    *outOfSync = 0;
+    S32 volHandle = -1;
+    S32 pdHandle = -1;
+    U32 rc = mapBusTargetToDevHandle(ctrlId, 0, volTargetId, &volHandle, 1);
+    if (rc == 0)
+        rc = mapBusTargetToDevHandle(ctrlId, 0, pdTargetId, &pdHandle, 0);
+    if (rc != 0)
+        return rc;
+    PageBuf vol = newPage(sizeof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0));
+    PageBuf disk = newPage(kPhysDisk0Length);
+    if (!vol || !disk) {
+        DebugLog("IsPdOutOfSync: Memory alloc failed\n");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.devHandle = U16(volHandle);
+    sel.targetId = volTargetId;
+    sel.pageForm = 1;
+    U32 volLength = 0;
+    rc = readInto(vol, [&](U8** p) { return GetActiveRaidVolumePage0(&sel, p); });
+    if (rc != 0 || !vol) {
+        DebugLog("IsPdOutOfSync: GetActiveRaidVolumePage0 with ldTargetId %d failed with rval = %d", int(volTargetId),
+                 int(rc));
+        return rc != 0 ? rc : U32(QJ_STATUS_MEMORY_ALLOC_FAILED);
+    }
+    volLength = U32(vol.get()[1]) * 4;
+    const auto page = viewOf<KX_MPI2_CONFIG_PAGE_RAID_VOL_0>(vol.get());
+    // Only the disks the page read holds.
+    const U32 offset = offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk);
+    const U32 fits = volLength > offset ? (volLength - offset) / sizeof(KX_MPI2_RAIDVOL0_PHYS_DISK) : 0;
+    const U32 total = std::min<U32>(page.NumPhysDisks, fits);
+    for (U32 i = 0; i < total; ++i) {
+        KX_MPI2_RAIDVOL0_PHYS_DISK pd;
+        std::memcpy(&pd, vol.get() + offset + i * sizeof pd, sizeof pd);
+        DEVICE_SELECTION ds{};
+        ds.ctrlId = ctrlId;
+        ds.physDiskNumOrLun = pd.PhysDiskNum;
+        const U32 drc = readInto(disk, [&](U8** p) { return GetPhysDiskPage0(&ds, p); });
+        if (drc != 0 || !disk) {
+            DebugLog("IsPdOutOfSync: GetPhysDiskPage0 with physdisknum %d failed with rval = %d", int(pd.PhysDiskNum),
+                     int(drc));
+            if (!disk)
+                return QJ_STATUS_MEMORY_ALLOC_FAILED;
+            continue;
+        }
+        const auto p0 = viewOf<KX_MPI2_CONFIG_PAGE_RD_PDISK_0>(disk.get());
+        CQJIRPDInfo* c = cacheOf(ctrlId);
+        if (c != nullptr) {
+            qjcore::QJExclusiveGate alone(gate());
+            for (U32 k = 0; alone.held() && k < c->count; ++k) {
+                QJ_IR_PD_INFO_T& e = c->entries[k];
+                if (valid(e) && e.devHandle == p0.DevHandle && e.volTargetId == volTargetId &&
+                    e.physDiskNum != p0.PhysDiskNum) {
+                    DebugLog("IsPdOutOfSync: PhysDiskNum mismatch detected between cached and FW, pdTargetId %d, "
+                             "oldPhyDiskNum %d, newPhyDiskNum %d. Updating cache with FW's value.\n",
+                             int(pdTargetId), int(e.physDiskNum), int(p0.PhysDiskNum));
+                    e.physDiskNum = p0.PhysDiskNum;
+                }
+            }
+        }
+        if (p0.DevHandle == U16(pdHandle) && p0.PhysDiskState == KX_MPI2_RAID_PD_STATE_REBUILDING) {
+            DebugLog("IsPdOutOfSync: pd with physdisknum %d out of sync", int(p0.PhysDiskNum));
+            *outOfSync = 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace qjir

@@ -1,0 +1,26 @@
+// The library event store of this library (gQJEvent, gMaxQjirEvents): the
+// monitors' records of their latest pass per controller position, kept by
+// the core's store under its leaf lock, so that a monitor clearing its
+// position never races a delivery reading it.
+#include "irlib/src/IrEvents.h"
+
+namespace qjir {
+
+namespace {
+
+// Never destroyed: the monitor and delivery may still read it from the
+// process's exit hook.
+qjcore::QJEventStore& store() {
+    static qjcore::QJEventStore* s = new qjcore::QJEventStore();
+    return *s;
+}
+
+}  // namespace
+
+QjIrStoreSnapshot EventStoreSnapshot(U8 position) { return store().snapshot(position); }
+
+void EventStoreClear(U8 position) { store().clear(position); }
+
+bool EventStoreAppend(U8 position, KX_EVT_DETAIL record) { return store().append(position, record); }
+
+}  // namespace qjir

@@ -1,0 +1,311 @@
+// The integrated-RAID library's device commands over the executors it shares
+// with the HBA library. What differs is the policy: a RAID member (or hot
+// spare) is reached only through RAID SCSI IO, a SCSI status alone never
+// asks for a retry, a device the adapter no longer answers for is an adapter
+// refusal (0x4043), and every command, INQUIRY too, gets the library's SCSI
+// retry count.
+#include "irlib/src/IrPassThru.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "hbalib/src/core/QjPassThruExec.h"
+#include "irlib/src/IrDeviceCache.h"
+#include "irlib/src/IrPages.h"
+#include "irlib/src/QjIrLib.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiRaid.h"
+#include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
+
+namespace qjir {
+
+namespace {
+
+constexpr U8 kNoPhysDisk = 0xFF;
+constexpr U16 kQuestionTimeout = 10;
+// Firmware statuses the drive firmware-update mode's refusals become.
+constexpr U32 kOxuInvalidParameter = 3, kOxuWrongState = 50, kOxuAppInUse = 7;
+constexpr U8 kDefaultUpdateTime = 10;
+constexpr U8 kReportMissingDelay = 60, kIoMissingDelay = 25;
+
+U32 retryLimit(U8) { return IrScsiRetryCount(); }
+
+const qjcore::QJScsiPolicy& scsiPolicy() {
+    static const qjcore::QJScsiPolicy policy{IrLevelLog, retryLimit, false, false, false, false};
+    return policy;
+}
+
+void hexDump(const char* title, const void* data, U32 length) { DebugHexDump(title, data, length); }
+
+U32 mapHandle(U32 ctrlId, U16 targetId, U16* handle) {
+    S32 h = -1;
+    const U32 rval = mapBusTargetToDevHandle(ctrlId, 0, targetId, &h, 0);
+    *handle = static_cast<U16>(h);
+    return rval;
+}
+
+const qjcore::QJPassThruHooks& passThruHooks() {
+    static const qjcore::QJPassThruHooks hooks{IrLevelLog, hexDump, mapHandle};
+    return hooks;
+}
+
+// The record's own lengths must stay inside the room the caller gave it.
+bool fits(const QJ_LIB_CMD_PARAM_T* p, U64 head, U64 a, U64 b = 0) { return head + a + b <= p->dataSize; }
+
+// A SCSI record with room for `length` bytes of data.
+struct ScsiRecord {
+    std::vector<U8> bytes;
+    explicit ScsiRecord(U32 length) : bytes(sizeof(QJ_SCSI_PASSTHRU_T) + length, 0) {}
+    QJ_SCSI_PASSTHRU_T* head() { return reinterpret_cast<QJ_SCSI_PASSTHRU_T*>(bytes.data()); }
+    U8* data() { return bytes.data() + sizeof(QJ_SCSI_PASSTHRU_T); }
+};
+
+// One data-in question: the caller's `length` bytes cleared, and on success
+// filled with what arrived (at most `length`).
+U32 question(const DEVICE_SELECTION* sel, const U8* cdb, U8 cdbLength, U32 transfer, U8* buffer, U32 length,
+             U8 isRaidMember) {
+    std::memset(buffer, 0, length);
+    ScsiRecord r(transfer);
+    QJ_SCSI_PASSTHRU_T* h = r.head();
+    h->targetId = sel->targetId;
+    h->cmd = QJ_CMD_OP_PD_SCSI;
+    h->dir = QJ_DIR_READ;
+    h->timeout = kQuestionTimeout;
+    h->cdbLength = cdbLength;
+    std::memcpy(h->cdb, cdb, cdbLength);
+    h->dataSize = transfer;
+    const U32 rval = FireScsiCmd(sel, h, isRaidMember);
+    if (rval == 0)
+        std::memcpy(buffer, r.data(), std::min(length, h->dataSize));
+    return rval;
+}
+
+U32 readCapacity10(const DEVICE_SELECTION* sel, U8* answer, U8 isRaidMember) {
+    const U8 cdb[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return question(sel, cdb, sizeof cdb, 8, answer, 8, isRaidMember);
+}
+
+U32 readCapacity16(const DEVICE_SELECTION* sel, U8* answer, U8 isRaidMember) {
+    const U8 cdb[16] = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
+    return question(sel, cdb, sizeof cdb, 32, answer, 32, isRaidMember);
+}
+
+U32 be32(const U8* p) { return U32(p[0]) << 24 | U32(p[1]) << 16 | U32(p[2]) << 8 | p[3]; }
+U64 be64(const U8* p) { return U64(be32(p)) << 32 | be32(p + 4); }
+
+// The selection of a cached drive: its handle, target id and physical disk
+// number (0xFF when it is neither member nor spare).
+void selectionOf(U32 ctrlId, const QJ_IR_PD_INFO_T& entry, DEVICE_SELECTION* sel) {
+    std::memset(sel, 0, sizeof *sel);
+    sel->ctrlId = ctrlId;
+    sel->targetId = entry.targetId;
+    sel->devHandle = entry.devHandle;
+    sel->physDiskNumOrLun = entry.physDiskNum;
+}
+
+}  // namespace
+
+U32 IrLevelLog(U32, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const U32 rc = qjcore::CQJDebug_VLog(&gQJDebugIR, qjcore::QJ_DBG_DETAIL, format, args);
+    va_end(args);
+    return rc;
+}
+
+U32 FireScsiCmd(const DEVICE_SELECTION* sel, QJ_SCSI_PASSTHRU_T* scsi, U8 isRaidMember) {
+    qjcore::QJScsiAddress to;
+    if (isRaidMember && sel->physDiskNumOrLun != kNoPhysDisk) {
+        to.raidMember = true;
+        to.physDiskNum = sel->physDiskNumOrLun;
+        to.devHandle = sel->devHandle != 0 ? sel->devHandle : sel->targetId;
+        scsi->targetId = sel->physDiskNumOrLun;
+    } else {
+        to.devHandle = sel->targetId;
+    }
+    return qjcore::QJFireScsiCmd(IrChannel(), scsiPolicy(), sel->ctrlId, to, scsi);
+}
+
+U32 FireSATACmd(U32 ctrlId, QJ_STP_PASSTHRU_T* stp, U16 targetId) {
+    return qjcore::QJFireSATACmd(IrChannel(), passThruHooks(), ctrlId, stp, targetId);
+}
+
+U32 FireSMPCmd(U32 ctrlId, void* record) {
+    return qjcore::QJFireSMPCmd(IrChannel(), passThruHooks(), ctrlId, record, false);
+}
+
+U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {
+    U8 cdb[6] = {0x12, 0, 0, 0, 0, 0};
+    if (page != 0) {
+        cdb[1] = 0x01;
+        cdb[2] = page;
+    }
+    cdb[3] = static_cast<U8>(length >> 8);
+    cdb[4] = static_cast<U8>(length);
+    return question(sel, cdb, sizeof cdb, length, buffer, length, sel->physDiskNumOrLun != kNoPhysDisk);
+}
+
+U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* size, U8 isRaidMember) {
+    *size = 0;
+    U8 answer[32];
+    U32 rval = readCapacity10(sel, answer, isRaidMember);
+    if (rval != 0)
+        return rval;
+    const U32 last = be32(answer);
+    if (last != 0xFFFFFFFF) {
+        *size = last;
+        return 0;
+    }
+    rval = readCapacity16(sel, answer, isRaidMember);
+    if (rval == 0)
+        *size = be64(answer);
+    return rval;
+}
+
+U32 GetBlockSize(const DEVICE_SELECTION* sel, U16* blockLength) {
+    *blockLength = 0;
+    U8 answer[8];
+    const U32 rval = readCapacity10(sel, answer, sel->physDiskNumOrLun != kNoPhysDisk);
+    if (rval == 0)
+        *blockLength = static_cast<U16>(be32(answer + 4));
+    return rval;
+}
+
+U32 GetEmulatedBlockSize(const DEVICE_SELECTION* sel, U8* lbpbe) {
+    *lbpbe = 0;
+    U8 answer[32];
+    const U32 rval = readCapacity16(sel, answer, sel->physDiskNumOrLun != kNoPhysDisk);
+    if (rval == 0)
+        *lbpbe = answer[13] & 0x0F;
+    return rval;
+}
+
+U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < QJ_SCSI_PASSTHRU_HEAD_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    auto* scsi = static_cast<QJ_SCSI_PASSTHRU_T*>(p->pData);
+    if (!fits(p, QJ_SCSI_PASSTHRU_HEAD_SIZE, scsi->dataSize))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (GetCtrl(p->ctrlId) == nullptr) {
+        DebugLog("SendSCSIPassthru: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    QJ_IR_PD_INFO_T entry{};
+    if (!GetPdInfoByDeviceId(p->ctrlId, scsi->targetId, &entry))
+        return QJ_STATUS_DEVICE_NOT_FOUND;
+    scsi->targetId = entry.targetId;
+    DEVICE_SELECTION sel;
+    selectionOf(p->ctrlId, entry, &sel);
+    return FireScsiCmd(&sel, scsi, entry.physDiskNum != kNoPhysDisk);
+}
+
+U32 SendSMPPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->dataSize < QJ_SMP_PASSTHRU_EXT_HEAD_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    const auto* smp = static_cast<const QJ_SMP_PASSTHRU_EXT_T*>(p->pData);
+    if (!fits(p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE, smp->responseLen, smp->requestLen))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    return FireSMPCmd(p->ctrlId, p->pData);
+}
+
+U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
+    // The whole 40-byte head is read and written, so a smaller record is
+    // refused, as are lengths inside it that reach past the caller's room.
+    if (p->dataSize < QJ_STP_PASSTHRU_HEAD_SIZE)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    auto* stp = static_cast<QJ_STP_PASSTHRU_T*>(p->pData);
+    if (!fits(p, QJ_STP_PASSTHRU_HEAD_SIZE, stp->fisResponseLen, stp->dataLen))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (GetCtrl(p->ctrlId) == nullptr) {
+        DebugLog("SendSTPPassthru: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    QJ_IR_PD_INFO_T entry{};
+    if (!GetPdInfoByDeviceId(p->ctrlId, stp->targetId, &entry))
+        return QJ_STATUS_DEVICE_NOT_FOUND;
+    stp->targetId = static_cast<U8>(entry.targetId);
+    return FireSATACmd(p->ctrlId, stp, entry.targetId);
+}
+
+U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (GetCtrl(p->ctrlId) == nullptr) {
+        DebugLog("PrepareForPDFirmwareDownload: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
+    QJ_IR_PD_INFO_T entry{};
+    if (!GetPdInfoByDeviceId(p->ctrlId, dcmd->mbox.s[0], &entry))
+        return QJ_STATUS_DEVICE_NOT_FOUND;
+    if (dcmd->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;
+    if (updateTime == 0)
+        updateTime = kDefaultUpdateTime;
+
+    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
+    if (page == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    U32 length = 0;
+    U32 rval = GetSasIOUnitPage1(p->ctrlId, &page, &length);
+    if (rval == 0 && length < sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1))
+        rval = QJ_STATUS_INVALID_DATA_SIZE;
+    if (rval != 0) {
+        DebugLog("PrepareForPDFirmwareDownload: GetSasIOUnitPage1 failed rval %d\n", rval);
+        std::free(page);
+        return rval;
+    }
+    MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
+    std::memcpy(&unit1, page, sizeof unit1);
+    if (unit1.ReportDeviceMissingDelay == 0 || unit1.IODeviceMissingDelay == 0) {
+        if (unit1.ReportDeviceMissingDelay == 0)
+            unit1.ReportDeviceMissingDelay = kReportMissingDelay;
+        if (unit1.IODeviceMissingDelay == 0)
+            unit1.IODeviceMissingDelay = kIoMissingDelay;
+        std::memcpy(page, &unit1, sizeof unit1);
+        rval = SetIOUnitPage1(p->ctrlId, page, length);
+        if (rval != 0) {
+            DebugLog("PrepareForPDFirmwareDownload: SetIOUnitPage1 failed rval %d\n", rval);
+            std::free(page);
+            return rval;
+        }
+    }
+    std::free(page);
+    if (entry.physDiskNum == kNoPhysDisk)
+        return 0;
+
+    QJ_IR_CMD_PARAM_T rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.ctrlId = p->ctrlId;
+    KX_MPI2_RAID_ACTION_REQUEST action{};
+    action.Action = KX_MPI2_RAID_ACTION_DEVICE_FW_UPDATE_MODE;
+    action.Function = KX_MPI2_FUNCTION_RAID_ACTION;
+    action.PhysDiskNum = entry.physDiskNum;
+    action.ActionDataWord = 1u | U32(updateTime) << 8;  // enable, for updateTime seconds
+    std::memcpy(rec.request.raw, &action, sizeof action);
+    rval = RaidActionRequest(&rec);
+    DebugLog("PrepareForPDFirmwareDownload: rval from RaidActionRequest : %d\n", rval);
+    switch (rval & ~qjcore::QJ_IOC_STATUS_BASE) {
+        case 0x0007:
+            return kOxuInvalidParameter;
+        case 0x0008:
+            return kOxuWrongState;
+        case 0x0002:
+            return kOxuAppInUse;
+        default:
+            return rval;
+    }
+}
+
+}  // namespace qjir

@@ -1,0 +1,378 @@
+// The integrated-RAID library's readers of an adapter's RAID configuration:
+// configuration, volume and physical-disk pages, with their counts kept to
+// what each page really holds, and the questions the other parts ask of
+// them.
+#include "irlib/src/IrRaidPages.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjConfigPage.h"
+#include "irlib/src/IrDeviceCache.h"
+#include "irlib/src/IrLib.h"
+#include "irlib/src/IrPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
+
+namespace qjir {
+
+using qjcore::GetField;
+
+namespace {
+
+constexpr U8 kTypeVolume = 0x08;
+constexpr U8 kTypePhysDisk = 0x0A;
+constexpr U8 kExtRaidConfig = 0x16;
+constexpr U32 kInvalidPage = 0x22;
+// Get-next walks stop after this many pages: an adapter that keeps
+// answering cannot hold a command forever.
+constexpr U32 kMaxWalk = 256;
+
+// A malloc page buffer as the readers want it, freed on every path.
+struct Page {
+    U8* p = nullptr;
+    explicit Page(size_t size) : p(static_cast<U8*>(std::calloc(1, size))) {}
+    ~Page() { std::free(p); }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+};
+
+
+U32 readRaidPage(U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal, U8** page, U32* length,
+                 bool clear = false) {
+    if (page == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (IsCtrlIT(ctrlId))
+        return QJ_STATUS_INVALID_CONFIG_PAGE;
+    if (*page == nullptr) {
+        *page = static_cast<U8*>(std::calloc(1, nominal));
+        if (*page == nullptr)
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    } else if (clear) {
+        std::memset(*page, 0, nominal);
+    }
+    return ReadPage(ctrlId, type, number, ext, address, nominal, KX_MPI2_CONFIG_ACTION_READ_CURRENT, page, length);
+}
+
+U32 volumeAddress(const DEVICE_SELECTION* sel) {
+    return sel->pageForm == 0 ? sel->devHandle : KX_MPI2_RAID_VOLUME_PGAD_HANDLE + sel->devHandle;
+}
+
+U32 readVolume0(const DEVICE_SELECTION* sel, U32 address, U8** page) {
+    U32 length = 0;
+    U32 rval = readRaidPage(sel->ctrlId, kTypeVolume, 0, 0, address, QJ_IR_VOL0_BYTES, page, &length);
+    if (rval == 0)
+        qjcore::QJClampPageCount(*page, length, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, NumPhysDisks),
+                     offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk), sizeof(KX_MPI2_RAIDVOL0_PHYS_DISK));
+    return rval;
+}
+
+// The active volume page 0 of a volume's target id.
+U32 activeVolumeByTarget(U32 ctrlId, U16 volTargetId, U8** page) {
+    S32 handle = -1;
+    U32 rval = mapBusTargetToDevHandle(ctrlId, 0, volTargetId, &handle, 1);
+    if (rval != 0)
+        return rval;
+    DEVICE_SELECTION sel;
+    std::memset(&sel, 0, sizeof sel);
+    sel.ctrlId = ctrlId;
+    sel.devHandle = static_cast<U16>(handle);
+    sel.pageForm = QJ_IR_PAGE_FORM_HANDLE;
+    return GetActiveRaidVolumePage0(&sel, page);
+}
+
+U32 physDisk0ByNumber(U32 ctrlId, U8 number, U8** page) {
+    DEVICE_SELECTION sel;
+    std::memset(&sel, 0, sizeof sel);
+    sel.ctrlId = ctrlId;
+    sel.physDiskNumOrLun = number;
+    return GetPhysDiskPage0(&sel, page);
+}
+
+// The target id a device handle maps to; false when it does not map.
+bool targetOfHandle(U32 ctrlId, U16 handle, U8 isVolume, U16* target) {
+    S32 bus = -1;
+    S32 t = -1;
+    if (mapDevHandleToBusTarget(ctrlId, &bus, &t, handle, isVolume) != 0 || t < 0)
+        return false;
+    *target = static_cast<U16>(t);
+    return true;
+}
+
+// Hot-spare membership of a drive target: 1 with the PhysDiskNum, 0, or a
+// failing allocation.
+U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
+    if (IsCtrlIT(ctrlId) == 0) {
+        Page config(QJ_IR_RAID_CONFIG_BYTES);
+        Page disk(sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
+        if (config.p == nullptr || disk.p == nullptr) {
+            DebugLog("%s: Memory alloc failed\n", fn);
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        U32 address = 0xFF;
+        for (U32 walk = 0; walk < kMaxWalk; ++walk) {
+            std::memset(config.p, 0, QJ_IR_RAID_CONFIG_BYTES);
+            U32 length = 0;
+            if (ReadPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig, address,
+                         QJ_IR_RAID_CONFIG_BYTES, KX_MPI2_CONFIG_ACTION_READ_CURRENT, &config.p, &length) != 0)
+                break;
+            const U32 count = RaidConfigElements(config.p, length);
+            for (U32 i = 0; i < count; ++i) {
+                const U8* e = config.p + QJ_IR_RAID_CONFIG_FIRST_ELEMENT + 8 * i;
+                if ((GetField<U16>(e, 0) & KX_MPI2_RAIDCONFIG0_EFLAGS_MASK_ELEMENT_TYPE) !=
+                    KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT)
+                    continue;
+                const U8 number = e[5];
+                if (physDisk0ByNumber(ctrlId, number, &disk.p) != 0)
+                    continue;
+                U16 t = 0;
+                if (targetOfHandle(ctrlId, GetField<U16>(disk.p, 4), 0, &t) && t == targetId) {
+                    *out = number;
+                    return 1;
+                }
+            }
+            const U8 next = config.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, ConfigNum)];
+            if (next == address)
+                break;
+            address = next;
+        }
+    }
+    QJ_IR_PD_INFO_T entry;
+    *out = GetPdInfoByTargetId(ctrlId, targetId, &entry) ? static_cast<U8>(entry.devHandle) : 0xFF;
+    return 0;
+}
+
+}  // namespace
+
+U32 RaidConfigElements(const U8* page, U32 length) {
+    if (page == nullptr || length <= QJ_IR_RAID_CONFIG_FIRST_ELEMENT)
+        return 0;
+    const U32 room = (length - QJ_IR_RAID_CONFIG_FIRST_ELEMENT) / sizeof(KX_MPI2_RAIDCONFIG0_CONFIG_ELEMENT);
+    const U32 count = page[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumElements)];
+    return count < room ? count : room;
+}
+
+U32 GetRaidConfigPage(U32 ctrlId, U32 pageAddress, U8** page) {
+    U32 length = 0;
+    U32 rval = readRaidPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig, pageAddress,
+                            QJ_IR_RAID_CONFIG_BYTES, page, &length, true);
+    if (rval != 0) {
+        // No configuration of that number: an empty page.
+        if ((rval & ~qjcore::QJ_IOC_STATUS_BASE) == kInvalidPage) {
+            std::memset(*page, 0, QJ_IR_RAID_CONFIG_BYTES);
+            return 0;
+        }
+        return rval;
+    }
+    // Walkers read NumElements: never more elements than the page holds.
+    (*page)[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumElements)] =
+        static_cast<U8>(RaidConfigElements(*page, length));
+    return 0;
+}
+
+U32 GetPhysDiskPage0(const DEVICE_SELECTION* sel, U8** page) {
+    if (sel == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    const U32 address = sel->physDiskNumOrLun == 0xFF ? KX_MPI2_PHYSDISK_PGAD_DEVHANDLE + sel->devHandle
+                                                      : KX_MPI2_PHYSDISK_PGAD_NUMBER + sel->physDiskNumOrLun;
+    return readRaidPage(sel->ctrlId, kTypePhysDisk, 0, 0, address, sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0), page,
+                        nullptr);
+}
+
+U32 GetPhysDiskPage1(const DEVICE_SELECTION* sel, U8** page) {
+    if (sel == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    U32 length = 0;
+    U32 rval = readRaidPage(sel->ctrlId, kTypePhysDisk, 1, 0, KX_MPI2_PHYSDISK_PGAD_NUMBER + sel->physDiskNumOrLun,
+                            sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1), page, &length);
+    if (rval == 0)
+        qjcore::QJClampPageCount(*page, length, offsetof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1, NumPhysDiskPaths),
+                     offsetof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1, PhysicalDiskPath), sizeof(KX_MPI2_RAIDPHYSDISK1_PATH));
+    return rval;
+}
+
+U32 GetRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page) {
+    if (sel == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    return readVolume0(sel, volumeAddress(sel), page);
+}
+
+U32 GetActiveRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page) {
+    U32 rval = GetRaidVolumePage0(sel, page);
+    if (rval == 0 && (GetField<U32>(*page, 8) & KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE) != 0)
+        return QJ_STATUS_VOLUME_FAILED;
+    return rval;
+}
+
+U32 GetInactiveRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page) {
+    U32 rval = GetRaidVolumePage0(sel, page);
+    if (rval == 0 && (GetField<U32>(*page, 8) & KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE) == 0)
+        return QJ_STATUS_VOLUME_FAILED;
+    return rval;
+}
+
+U32 GetRaidVolumePage1(const DEVICE_SELECTION* sel, U8** page) {
+    if (sel == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (IsCtrlIT(sel->ctrlId))
+        return QJ_STATUS_INVALID_CONFIG_PAGE;
+    S32 handle = -1;
+    U32 rval = mapBusTargetToDevHandle(sel->ctrlId, sel->bus, sel->targetId, &handle, 1);
+    if (rval != 0)
+        return rval;
+    return readRaidPage(sel->ctrlId, kTypeVolume, 1, 0, KX_MPI2_RAID_VOLUME_PGAD_HANDLE + U16(handle),
+                        sizeof(KX_MPI2_CONFIG_PAGE_RAID_VOL_1), page, nullptr);
+}
+
+void MapPdState(const KX_MPI2_CONFIG_PAGE_RD_PDISK_0* page, U8* state) {
+    if (page == nullptr || state == nullptr)
+        return;
+    switch (page->PhysDiskState) {
+        case KX_MPI2_RAID_PD_STATE_NOT_COMPATIBLE:
+            *state = KX_PD_STATE_FAILED;
+            return;
+        case KX_MPI2_RAID_PD_STATE_OFFLINE:
+            *state = KX_PD_STATE_OFFLINE;
+            break;
+        case KX_MPI2_RAID_PD_STATE_ONLINE:
+        case KX_MPI2_RAID_PD_STATE_OPTIMAL:
+            *state = KX_PD_STATE_ONLINE;
+            return;
+        case KX_MPI2_RAID_PD_STATE_HOT_SPARE:
+            *state = KX_PD_STATE_HOT_SPARE;
+            return;
+        case KX_MPI2_RAID_PD_STATE_DEGRADED:
+        case KX_MPI2_RAID_PD_STATE_REBUILDING:
+            *state = KX_PD_STATE_REBUILD;
+            return;
+        default:
+            break;
+    }
+    const U8 reason = page->OfflineReason;
+    if (*state == KX_PD_STATE_OFFLINE && (reason == 1 || reason == 3 || reason == 6))
+        *state = KX_PD_STATE_FAILED;
+}
+
+void MapLdState(U8 volumeState, U8* state) {
+    if (state == nullptr)
+        return;
+    switch (volumeState) {
+        case 0:
+        case 1:
+            *state = 0;
+            break;
+        case 4:
+            *state = 2;
+            break;
+        case 5:
+            *state = 3;
+            break;
+        default:
+            break;
+    }
+}
+
+U64 GetVolumeSize(const KX_MPI2_CONFIG_PAGE_RAID_VOL_0* page) {
+    if (page == nullptr || page->MaxLBA == 0)
+        return 0;
+    return page->MaxLBA + 1;
+}
+
+U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
+    if (record == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    std::memset(record, 0, sizeof *record);
+    record->volTargetId = 0xFFFF;
+    record->volumeType = 0xFF;
+    Page ioc6(sizeof(KX_MPI2_CONFIG_PAGE_IOC_6));
+    if (ioc6.p == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    U32 rval = GetIOCPage6(ctrlId, &ioc6.p);
+    if (rval != 0 || ioc6.p[offsetof(KX_MPI2_CONFIG_PAGE_IOC_6, MaxVolumes)] == 0) {
+        DebugLog("GetPDVolumeInfo: GetIOCPage6 failed rval %x\n", rval);
+        return rval;
+    }
+    Page volume(QJ_IR_VOL0_BYTES);
+    Page disk(sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
+    if (volume.p == nullptr || disk.p == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    DEVICE_SELECTION sel;
+    std::memset(&sel, 0, sizeof sel);
+    sel.ctrlId = ctrlId;
+    sel.devHandle = 0xFFFF;
+    sel.pageForm = 0;  // the next volume
+    for (U32 walk = 0; walk < kMaxWalk; ++walk) {
+        rval = GetRaidVolumePage0(&sel, &volume.p);
+        if (rval != 0)
+            return rval;
+        const auto* vol = reinterpret_cast<const KX_MPI2_CONFIG_PAGE_RAID_VOL_0*>(volume.p);
+        const U16 volHandle = GetField<U16>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, DevHandle));
+        const U8 members = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, NumPhysDisks)];
+        for (U32 i = 0; i < members; ++i) {
+            const U8 number = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk) + 4 * i + 2];
+            if (physDisk0ByNumber(ctrlId, number, &disk.p) != 0)
+                continue;
+            const auto* pd = reinterpret_cast<const KX_MPI2_CONFIG_PAGE_RD_PDISK_0*>(disk.p);
+            U16 t = 0;
+            if (!targetOfHandle(ctrlId, pd->DevHandle, 0, &t) || t != targetId ||
+                pd->OfflineReason == KX_MPI2_PHYSDISK0_OFFLINE_REASON_MISSING)
+                continue;
+            std::memcpy(record->physDiskPage0, disk.p, sizeof record->physDiskPage0);
+            const U16 blockSize = GetField<U16>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, BlockSize));
+            // A host size above the device's holds no metadata.
+            const U64 spare = pd->DeviceMaxLBA > pd->HostMaxLBA ? pd->DeviceMaxLBA - pd->HostMaxLBA : 0;
+            record->metaDataSize = (spare * blockSize) >> 20;
+            const U32 flags = GetField<U32>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, VolumeStatusFlags));
+            record->badBlockTableFull = (flags & KX_MPI2_RAIDVOL0_STATUS_FLAG_BAD_BLOCK_TABLE_FULL) ? 1 : 0;
+            record->membership = 1 + ((flags & KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE) ? 1 : 0);
+            record->volumeMaxLBA = GetField<U64>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, MaxLBA));
+            S32 bus = -1;
+            S32 volTarget = -1;
+            rval = mapDevHandleToBusTarget(ctrlId, &bus, &volTarget, volHandle, 1);
+            if (rval == 0)
+                record->volTargetId = static_cast<U16>(volTarget);
+            record->volumeState = vol->VolumeState;
+            record->volumeType = vol->VolumeType;
+            return rval;
+        }
+        if (volHandle == sel.devHandle)
+            break;
+        sel.devHandle = volHandle;
+    }
+    return rval;
+}
+
+U32 IsPdHSP(U32 ctrlId, U16 deviceId, U8* out) {
+    if (out == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    const S32 target = deviceId == 0xFFFF ? -1 : GetTargetIdByDeviceId(ctrlId, deviceId);
+    if (target < 0)
+        return QJ_STATUS_INVALID_PARAMETER;
+    return hotSpareWalk(ctrlId, static_cast<U16>(target), out, "IsPdHSP");
+}
+
+U32 IsPdHSPByTargetId(U32 ctrlId, U16 targetId, U8* out) {
+    if (out == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (targetId == 0xFFFF)
+        return QJ_STATUS_INVALID_PARAMETER;
+    return hotSpareWalk(ctrlId, targetId, out, "IsPdHSPByTargetId");
+}
+
+U32 IsLdRebuildActive(U32 ctrlId, U16 volTargetId, U8* active) {
+    if (active == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    *active = 0;
+    Page volume(QJ_IR_VOL0_BYTES);
+    if (volume.p == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    U32 rval = activeVolumeByTarget(ctrlId, volTargetId, &volume.p);
+    if (rval != 0)
+        return rval;
+    const U32 flags = GetField<U32>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, VolumeStatusFlags));
+    const U8 state = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, VolumeState)];
+    *active = (flags & KX_MPI2_RAIDVOL0_STATUS_FLAG_RESYNC_IN_PROGRESS) != 0 && state != 1 ? 1 : 0;
+    return 0;
+}
+
+}  // namespace qjir
