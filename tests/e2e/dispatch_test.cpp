@@ -40,8 +40,9 @@ json statusOf(const json& block) {
 
 TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
     // The event counters are refused by the RAID processor of the two RAID
-    // boards and shown by the HBA side on the IT adapter (/c2); a run with a
-    // refusal in it fails.
+    // boards and by the HBA side on the integrated-RAID adapter (/c3), and
+    // shown by the HBA side on the IT adapter (/c2); a run with a refusal in
+    // it fails.
     struct Block {
         int controller;
         const char* status;
@@ -50,16 +51,18 @@ TEST(Dispatch, EveryControllerOfTheDefaultHostRunsTheCommand) {
     const Block raid0 = {0, "Failure", "Un-supported Command"};
     const Block raid1 = {1, "Failure", "Un-supported Command"};
     const Block it2 = {2, "Success", "Show Event Counters Succeeded."};
+    const Block ir3 = {3, "Failure", "Un-supported Command"};
     struct Case {
         std::vector<std::string> args;
         std::vector<Block> controllers;
         int exitCode;
     };
     const Case cases[] = {
-        {{"/call", "show", "eventcounters", "J"}, {raid0, raid1, it2}, 255},
+        {{"/call", "show", "eventcounters", "J"}, {raid0, raid1, it2, ir3}, 255},
         {{"/c0", "show", "eventcounters", "J"}, {raid0}, 255},
         {{"/c1", "show", "eventcounters", "J"}, {raid1}, 255},
         {{"/c2", "show", "eventcounters", "J"}, {it2}, 0},
+        {{"/c3", "show", "eventcounters", "J"}, {ir3}, 255},
         {{"/c0,1", "show", "eventcounters", "J"}, {raid0, raid1}, 255},
         {{"/c0,2", "show", "eventcounters", "J"}, {raid0, it2}, 255},
     };
@@ -129,13 +132,15 @@ TEST(Dispatch, AControllerThatFailsItsReadinessReadIsInvisible) {
     const json faults = json::array({{{"opcode", "0x010E8481"}, {"ctrlId", 0}, {"status", 3}}});
     auto r = runOn({"/call", "show", "J"}, "", faults, &simDir);
     auto b = blocks(r);
-    ASSERT_EQ(b.size(), 2u) << r.out;
+    ASSERT_EQ(b.size(), 3u) << r.out;
     // The numbers close up: the controller numbered 0 is the one at library
-    // index 3, and the IT adapter after it is numbered 1.
+    // index 3, and the IT and IR adapters after it are numbered 1 and 2.
     EXPECT_EQ(statusOf(b[0])["Controller"], 0);
     EXPECT_EQ(b[0]["Response Data"]["Product Name"], "KX RAID 9540-8i") << r.out;
     EXPECT_EQ(statusOf(b[1])["Controller"], 1);
     EXPECT_EQ(b[1]["Response Data"]["Product Name"], "HBA 9600-16i") << r.out;
+    EXPECT_EQ(statusOf(b[2])["Controller"], 2);
+    EXPECT_EQ(b[2]["Response Data"]["Product Name"], "RAID 9600-8i IR") << r.out;
     EXPECT_EQ(r.exitCode, 0);
     bool infoReadOnIndex3 = false;
     for (const json& line : e2e::transcript(simDir))
@@ -143,10 +148,10 @@ TEST(Dispatch, AControllerThatFailsItsReadinessReadIsInvisible) {
             infoReadOnIndex3 = infoReadOnIndex3 || line.value("ctrlId", -1) == 3;
     EXPECT_TRUE(infoReadOnIndex3);
 
-    auto missing = runOn({"/c2", "show", "J"}, "", faults);
+    auto missing = runOn({"/c3", "show", "J"}, "", faults);
     b = blocks(missing);
     ASSERT_EQ(b.size(), 1u) << missing.out;
-    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 2 not found");
+    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 3 not found");
 }
 
 TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {
@@ -166,7 +171,7 @@ TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
     const json faults = json::array({{{"opcode", "0x01010000"}, {"ctrlId", 0}, {"busy", true}}});
     auto r = runOn({"/call", "show", "eventcounters", "J"}, "", faults);
     auto b = blocks(r);
-    ASSERT_EQ(b.size(), 3u) << r.out;
+    ASSERT_EQ(b.size(), 4u) << r.out;
     // Blocks of the run manager name no controller for /call.
     EXPECT_FALSE(statusOf(b[0]).contains("Controller"));
     EXPECT_EQ(statusOf(b[0])["Description"],
@@ -176,6 +181,8 @@ TEST(Dispatch, ABusyControllerInformationReadGivesStatus250) {
     EXPECT_EQ(statusOf(b[1])["Description"], "Un-supported Command");
     EXPECT_EQ(statusOf(b[2])["Controller"], 2);
     EXPECT_EQ(statusOf(b[2])["Description"], "Show Event Counters Succeeded.");
+    EXPECT_EQ(statusOf(b[3])["Controller"], 3);
+    EXPECT_EQ(statusOf(b[3])["Description"], "Un-supported Command");
     EXPECT_EQ(r.exitCode, 255);
 
     auto one = runOn({"/c0", "show", "J"}, "", faults);
@@ -243,10 +250,12 @@ TEST(Dispatch, ALibraryThatNeverStartedIsNotExited) {
     }
     auto one = runOn({"/call", "show", "J"}, "", faults);
     auto b = blocks(one);
-    ASSERT_EQ(b.size(), 1u) << one.out;
+    ASSERT_EQ(b.size(), 2u) << one.out;
     EXPECT_EQ(statusOf(b[0])["Controller"], 0);
     EXPECT_EQ(statusOf(b[0])["Status"], "Success");
     EXPECT_EQ(b[0]["Response Data"]["Product Name"], "HBA 9600-16i") << one.out;
+    EXPECT_EQ(statusOf(b[1])["Controller"], 1);
+    EXPECT_EQ(b[1]["Response Data"]["Product Name"], "RAID 9600-8i IR") << one.out;
 }
 
 TEST(Dispatch, AnApplicationTooOldForTheFirmwareStopsTheCommand) {
@@ -289,9 +298,10 @@ TEST(Dispatch, JsonOfAllControllersIsOneArray) {
     json doc;
     EXPECT_ONE_JSON(r, doc);
     ASSERT_TRUE(doc.contains("Controllers"));
-    // The two RAID boards and the IT adapter, each with its own block.
-    ASSERT_EQ(doc["Controllers"].size(), 3u);
-    for (int i = 0; i < 3; ++i)
+    // The two RAID boards, the IT adapter and the IR adapter, each with its
+    // own block.
+    ASSERT_EQ(doc["Controllers"].size(), 4u);
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(doc["Controllers"][i]["Command Status"]["Controller"], i);
     EXPECT_EQ(r.exitCode, 0);
 }

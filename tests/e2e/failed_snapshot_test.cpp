@@ -68,17 +68,17 @@ TEST(FailedSnapshot, AnUnreadableDriveListEndsInAFailureBlockWithTheFirmwareText
     }
 }
 
-// The first RAID board fails its snapshot; the second board and the IT
-// adapter /c2 still report in the same document.
+// The first RAID board fails its snapshot; the second board and the IT and
+// IR adapters /c2 and /c3 still report in the same document.
 TEST(FailedSnapshot, OneControllerFailingLeavesTheOtherReportInTheOneDocument) {
     json rule = {{"opcode", kDriveList}, {"ctrlId", 0}, {"call", 1}, {"status", 3}};
     const e2e::RunResult r = e2e::runOnHost({"/call", "show", "J"}, "", json::array({rule}));
     json doc;
     EXPECT_ONE_JSON(r, doc);
-    ASSERT_EQ(doc["Controllers"].size(), 3u) << r.out;
+    ASSERT_EQ(doc["Controllers"].size(), 4u) << r.out;
     EXPECT_EQ(doc["Controllers"][0]["Command Status"]["Status"], "Failure");
     EXPECT_EQ(doc["Controllers"][0]["Command Status"]["Description"], "invalid arguments ");
-    for (int i : {1, 2}) {
+    for (int i : {1, 2, 3}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(doc["Controllers"][i]["Command Status"]["Controller"], i);
         EXPECT_EQ(doc["Controllers"][i]["Command Status"]["Status"], "Success");

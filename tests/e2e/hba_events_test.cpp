@@ -302,14 +302,15 @@ TEST(HbaEvents, RefusedCommandsChangeNothing) {
     EXPECT_EQ(printedSeqNums(host.run({"/c2", "show", "events"})), log);
 }
 
-// The IR library serves no adapter yet: /c3 is not there, as before.
+// A controller past the last adapter is not found, for events as for the
+// rest.
 TEST(HbaEvents, NoSuchControllerAsBefore) {
     EventHost host;
     for (const char* what : {"events", "eventcounters"}) {
-        const e2e::RunResult r = host.run({"/c3", "show", what});
+        const e2e::RunResult r = host.run({"/c4", "show", what});
         EXPECT_XML_OK(r);
         EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_NE(e2e::payload(r.out).find("Controller 3 not found"), std::string::npos) << r.out;
+        EXPECT_NE(e2e::payload(r.out).find("Controller 4 not found"), std::string::npos) << r.out;
     }
 }
 

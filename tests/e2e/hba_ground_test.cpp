@@ -95,10 +95,11 @@ TEST(HbaGround, TheItAdapterIsC2AfterTheRaidControllers) {
         const json block = blockOf(run.result);
         EXPECT_EQ(block["Command Status"]["Status"], "Success");
         const json& response = block["Response Data"];
-        EXPECT_EQ(response["Number of Controllers"], 3);
+        EXPECT_EQ(response["Number of Controllers"], 4);
         EXPECT_EQ(response["Corbelix IT Version"], "07.3808.0200.0000");
         EXPECT_EQ(controllersIn(response, "System Overview"), (std::vector<long>{0, 1}));
-        EXPECT_EQ(controllersIn(response, "IT System Overview"), (std::vector<long>{2}));
+        // The IR adapter follows the IT adapter in the HBA overview.
+        EXPECT_EQ(controllersIn(response, "IT System Overview"), (std::vector<long>{2, 3}));
     }
 }
 

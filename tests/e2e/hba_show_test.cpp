@@ -270,10 +270,11 @@ TEST(HbaShow, CallShowShowsC2InFull) {
 
     const ShowRun all = runShow({"/call", "show", "J"});
     const std::vector<json> blocks = blocksOf(all.result);
-    ASSERT_EQ(blocks.size(), 3u) << all.result.out;
+    ASSERT_EQ(blocks.size(), 4u) << all.result.out;
     EXPECT_EQ(blocks[2]["Command Status"]["Controller"], 2);
     const ShowRun one = runShow({"/c2", "show", "J"});
     EXPECT_EQ(blocks[2]["Response Data"], oneBlock(one.result)["Response Data"]);
+    EXPECT_EQ(blocks[3]["Command Status"]["Controller"], 3);
 }
 
 // A step that fails fails the command, whichever step it is; the other

@@ -93,16 +93,15 @@ TEST(SystemShow, SummaryHasOneRowPerControllerAndTheLegend) {
     EXPECT_EQ(status["Status Code"], 0);
     EXPECT_FALSE(status.contains("Controller"));
     json response = block["Response Data"];
-    EXPECT_EQ(response["Number of Controllers"], 3);
+    EXPECT_EQ(response["Number of Controllers"], 4);
     EXPECT_TRUE(response.contains("Host Name"));
     EXPECT_TRUE(response.contains("Operating System "));
-    // The IT library answers its version; the IR library, without adapters
-    // on this host, does not.
+    // Both HBA libraries answer their versions.
     EXPECT_EQ(response["Corbelix IT Version"], "07.3808.0200.0000");
-    EXPECT_FALSE(response.contains("Corbelix IR3 Version"));
-    // The two RAID boards in the RAID rows, the IT adapter in its own.
+    EXPECT_EQ(response["Corbelix IR3 Version"], "16.16-0");
+    // The two RAID boards in the RAID rows, the IT and IR adapters in theirs.
     EXPECT_EQ(controllersIn(response, "System Overview"), (std::vector<long>{0, 1}));
-    EXPECT_EQ(controllersIn(response, "IT System Overview"), (std::vector<long>{2}));
+    EXPECT_EQ(controllersIn(response, "IT System Overview"), (std::vector<long>{2, 3}));
     EXPECT_EQ(response["System Overview"][0]["Model"], "KXRAID9660-16iTri-Mode");
     EXPECT_EQ(response["IT System Overview"][0]["Model"], "HBA 9600-16i");
     EXPECT_FALSE(response.contains("Legacy Message"));
@@ -201,7 +200,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"opcode", "0x03010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
          {0},
-         {2},
+         {2, 3},
          "Failure",
          0x8100,
          "None",
@@ -213,7 +212,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"opcode", "0x03010000"}, {"ctrlId", 0}, {"status", 4}}}),
          {1},
-         {2},
+         {2, 3},
          "Failure",
          4,
          "None",
@@ -226,7 +225,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({configRead}),
          {0},
-         {2},
+         {2, 3},
          "Failure",
          255,
          "None",
@@ -248,7 +247,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"opcode", "0x04010000"}, {"ctrlId", 0}, {"status", 3}}}),
          {1},
-         {2},
+         {2, 3},
          "Failure",
          255,
          "None",
@@ -262,7 +261,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
          {},
-         {0},
+         {0, 1},
          "Failure",
          3,
          "None",
@@ -272,7 +271,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
          {},
-         {0},
+         {0, 1},
          "Failure",
          3,
          "None",
@@ -292,7 +291,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", 12}}}),
          {0},
-         {2},
+         {2, 3},
          "Failure",
          12,
          "device does not exist",
@@ -302,7 +301,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
          {0},
-         {2},
+         {2, 3},
          "Failure",
          0x8100,
          "Failed to get PD Info",

@@ -45,19 +45,18 @@ TEST(RaidProviderLoading, MissingLibraryAnswersOneAndSendsNothing) {
 
 // ---- the IT and IR3 providers --------------------------------------------------------------
 
-// The HBA library refuses to start off the hypervisor platform (the stand-in's
-// host without /etc/brisan); the integrated-RAID library, which serves no
-// adapter yet, starts. This runs before any other test of the program reaches
+// Both HBA libraries refuse to start off the hypervisor platform (the
+// stand-in's host without /etc/brisan), each time they are asked. This runs before any other test of the program reaches
 // the platform, so the stand-in's session is this host's.
 TEST(ItProvider, LibraryThatFailsInitGivesNoProviderEveryTime) {
     char folder[] = "/tmp/tovrane-datapro-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     setenv("TOVRANE_SIM_DIR", folder, 1);
     setenv("TOVRANE_SIM_SCENARIO", TOVRANE_FIXTURES "/hvk/no-brisan.json", 1);
-    // The library reads its settings from the current folder: its debug log
-    // goes to the test's folder, not the system's.
-    std::ofstream(std::string(folder) + "/corbelixconfit.ini")
-        << "DEBUGDIR=" << folder << "\n";
+    // The libraries read their settings from the current folder: their
+    // debug logs go to the test's folder, not the system's.
+    for (const char* ini : {"/corbelixconfit.ini", "/corbelixconf.ini"})
+        std::ofstream(std::string(folder) + ini) << "DEBUGDIR=" << folder << "\n";
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
     ASSERT_EQ(chdir(folder), 0);
@@ -65,10 +64,11 @@ TEST(ItProvider, LibraryThatFailsInitGivesNoProviderEveryTime) {
         EXPECT_EQ(CorbelixItDp::getInstance(15), nullptr);
     ASSERT_EQ(chdir(previous), 0);
     EXPECT_FALSE(CorbelixItDp::qjIt35InitStatus_);
-    CorbelixItDp* ir3 = CorbelixItDp::getInstance(16);
-    EXPECT_NE(ir3, nullptr);
-    EXPECT_EQ(CorbelixItDp::getInstance(16), ir3);
-    EXPECT_TRUE(CorbelixItDp::qjIt3InitStatus_);
+    ASSERT_EQ(chdir(folder), 0);
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(CorbelixItDp::getInstance(16), nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_FALSE(CorbelixItDp::qjIt3InitStatus_);
     EXPECT_EQ(CorbelixItDp::getInstance(0), nullptr);
     EXPECT_EQ(CorbelixItDp::getInstance(7), nullptr);
 }
@@ -145,36 +145,21 @@ TEST_F(ItProviderTest, UninitialisedOrUnboundProviderAnswersMinusOne) {
     EXPECT_TRUE(calls().empty());
 }
 
-// The integrated-RAID library as it stands: it starts, stops and lists no
-// controller, and serves nothing else yet.
-TEST(ItProviderEntries, Ir3LibraryServesNoAdapter) {
-    struct Case {
-        U8 cmdType, cmd;
-        bool list;
-        U32 status;
-    };
-    const Case cases[] = {
-        {QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, true, 0},
-        {QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, true, 0},
-        {QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB, false, 0},
-        {QJ_SYSTEM_CMD_TYPE, QJ_GET_LIB_VER, false, QJ_STATUS_INVALID_CMD},
-        {QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, false, QJ_STATUS_INVALID_CMD},
-        {QJ_PASSTHRU_CMD_TYPE, QJ_DCMD_PASSTHRU, false, QJ_STATUS_INVALID_CMD},
-    };
-    for (const Case& c : cases) {
-        QJ_CTRL_LIST_T list;
-        std::memset(&list, 0xA5, sizeof(list));
-        QJ_LIB_CMD_PARAM_T param = {};
-        param.cmdType = c.cmdType;
-        param.cmd = c.cmd;
-        param.pData = &list;
-        param.dataSize = sizeof(list);
-        EXPECT_EQ(ProcessLibCommandIR3(&param), c.status) << +c.cmdType << "/" << +c.cmd;
-        if (c.list) {
-            EXPECT_EQ(list.count, 0) << +c.cmd;
-        }
-    }
-    EXPECT_EQ(ProcessLibCommandIR3(nullptr), QJ_STATUS_INVALID_CMD);
+// The tool's integrated-RAID entry is the library's own: a null record is
+// refused as the HBA entry refuses it, and before the library has started a
+// controller command is answered "not initialised" without reaching an
+// adapter.
+TEST(ItProviderEntries, Ir3EntryIsTheLibrarysOwn) {
+    EXPECT_EQ(ProcessLibCommandIR3(nullptr), QJ_STATUS_INVALID_DATA_PTR);
+    EXPECT_EQ(ProcessLibCommandIT(nullptr), QJ_STATUS_INVALID_DATA_PTR);
+    std::vector<U8> info(65536);
+    QJ_LIB_CMD_PARAM_T param = {};
+    param.cmdType = QJ_CTRL_CMD_TYPE;
+    param.cmd = QJ_GET_CTRL_INFO;
+    param.ctrlId = 0x04000000;
+    param.pData = info.data();
+    param.dataSize = static_cast<U32>(info.size());
+    EXPECT_EQ(ProcessLibCommandIR3(&param), QJ_STATUS_LIB_NOT_INITIALIZED);
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST_F(SesFixture, SlotsNumberedFromFour) {
 }
 
 TEST_F(SesFixture, BackplaneOfTheIrAdapterWithoutElementIndexes) {
-    open("default-host.json", 1, true);
+    open("unprogrammed.json", 1, true);
     const std::vector<uint8_t> b = page(h_, 0x0009, 0x0A);
     // Without the element index a descriptor has no slot number: its phy
     // descriptor follows the descriptor type (attached address at 8, the

@@ -143,24 +143,21 @@ TEST(IrDiscovery, IocPage6DecidesTheProtocol) { IR_ISOLATED(protocolsOfThreeAdap
 namespace {
 void defaultHostsIrInstance() {
     hvksim::startSession(irtest::runFolder(), TOVRANE_FIXTURES "/hvk/default-host.json");
-    // The tool's entry serves no IR adapter yet: its exploring finds none.
-    QJ_CTRL_LIST_T toolList;
-    std::memset(&toolList, 0xEE, sizeof toolList);
+    // The tool's entry is the library's: it opens the one instance of the IR
+    // family (minor 1), whose IOC page 6 gives it volumes, so it runs by
+    // integrated-RAID rules.
+    QJ_CTRL_LIST_T list;
+    std::memset(&list, 0xEE, sizeof list);
     QJ_LIB_CMD_PARAM_T p{};
     p.cmdType = QJ_SYSTEM_CMD_TYPE;
     p.cmd = QJ_INIT_LIB;
-    p.pData = &toolList;
-    p.dataSize = sizeof toolList;
-    EXPECT_EQ(0u, ProcessLibCommandIR3(&p));
-    EXPECT_EQ(0, toolList.count);
-    // The library itself opens the one instance of the IR family (minor 1);
-    // it has no IOC page 6, so it runs by IT rules.
-    QJ_CTRL_LIST_T list;
-    ASSERT_EQ(0u, irtest::initLib(&list));
+    p.pData = &list;
+    p.dataSize = sizeof list;
+    ASSERT_EQ(0u, ProcessLibCommandIR3(&p));
     ASSERT_EQ(1, list.count);
     EXPECT_EQ(0x04000000u, list.ctrlId[0]);
     EXPECT_EQ(1u, qjir::GetCtrl(0x04000000u)->handle);
-    EXPECT_EQ(1, qjir::IsCtrlIT(0x04000000u));
+    EXPECT_EQ(0, qjir::IsCtrlIT(0x04000000u));
     EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
 }
 }  // namespace

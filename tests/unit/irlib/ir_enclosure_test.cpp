@@ -248,6 +248,9 @@ void positionFromEnclosurePage(U16 flags, U8 wantPosition, U8 wantSubtype, bool 
     ASSERT_EQ(0u, irtest::initLib(&list));
     std::vector<U8> ext(256, 0);
     U32 size = U32(ext.size());
+    // Only the command's own pause moves the clock (no jump for the
+    // library's waiting threads).
+    hvksim::holdClock(true);
     const uint64_t t0 = hvksim::clockMs();
     ASSERT_EQ(0u, cmd(QJ_CTRL_CMD_TYPE, QJ_GET_ENCL_LIST, 0, ext.data(), &size, 1));
     const auto* x = reinterpret_cast<const KX_ENCL_LIST_EXT*>(ext.data());
@@ -255,6 +258,7 @@ void positionFromEnclosurePage(U16 flags, U8 wantPosition, U8 wantSubtype, bool 
     EXPECT_EQ(wantPosition, x->encl[0].enclPosition);
     EXPECT_EQ(wantSubtype, x->encl[0].subtype);
     EXPECT_EQ(waits, hvksim::clockMs() - t0 >= 5000) << "page 0 read again after 5 s";
+    hvksim::holdClock(false);
 }
 
 TEST(IrEnclosure, ExtendedListPositionAndSubtype) {

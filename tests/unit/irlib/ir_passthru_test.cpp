@@ -110,6 +110,9 @@ void answer(const Answer& c) {
     if (c.fault)
         hvksim::injectFault(c.fault);
     const size_t from = mark();
+    // Only the command's own pauses move the clock: the library's waiting
+    // threads (the monitor's) must not make it jump meanwhile.
+    hvksim::holdClock(true);
     const U64 before = hvksim::clockMs();
     Scsi s(c.opcode, c.opcode == 0x12 ? 96 : c.opcode == 0x25 ? 8 : 0);
     s.head().targetId = drive.targetId;
@@ -117,6 +120,7 @@ void answer(const Answer& c) {
     EXPECT_EQ(c.status, qjir::FireScsiCmd(&sel, &s.head(), 0));
     EXPECT_EQ(c.sends, linesFrom(from, {{"kind", "mpi"}, {"function", "0x00"}}).size());
     EXPECT_EQ(c.pausedMs, hvksim::clockMs() - before);
+    hvksim::holdClock(false);
     EXPECT_EQ(c.scsiStatus, s.head().scsiStatus);
     EXPECT_EQ(c.senseKey, s.head().pRequestSenseData[2] & 0x0F);
     if (c.senseKey) {
