@@ -178,4 +178,28 @@ bool QJIsParentProcess(const QJDriverChannel& ch);
 // The platform's uninitialise step: nothing is left to undo.
 inline void OSSpecificUninitialize() {}
 
+// One entry of a library's driver callback table: a driver callback taking
+// one parameter record of `size` bytes, or the library's own callback `fn`
+// (no parameters) that the driver calls with news.
+inline hvk::HvkMgmtCallbackInfo QJDriverCallback(U64 id, U32 size) {
+    hvk::HvkMgmtCallbackInfo info = {};
+    info.location = hvk::HVK_CALLBACK_IN_DRIVER;
+    info.isDriverCallback = 1;
+    info.numParams = 1;
+    info.paramSizes[0] = size;
+    info.paramTypes[0] = 2;  // a parameter record
+    info.callbackId = id;
+    return info;
+}
+inline hvk::HvkMgmtCallbackInfo QJLibraryCallback(U64 id, void (*fn)(uint64_t, uint64_t, void*)) {
+    hvk::HvkMgmtCallbackInfo info = {};
+    info.location = hvk::HVK_CALLBACK_IN_LIBRARY;
+    info.function = static_cast<U64>(reinterpret_cast<uintptr_t>(fn));
+    info.isDriverCallback = 0;
+    info.numParams = 0;
+    info.paramTypes[0] = 2;
+    info.callbackId = id;
+    return info;
+}
+
 }  // namespace qjcore

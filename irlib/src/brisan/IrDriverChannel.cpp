@@ -12,33 +12,9 @@ namespace qjir {
 
 namespace {
 
-constexpr U32 kParamType = 2;  // every driver callback's parameter record
-
-hvk::HvkMgmtCallbackInfo driverCallback(U64 id, U32 size) {
-    hvk::HvkMgmtCallbackInfo info = {};
-    info.location = hvk::HVK_CALLBACK_IN_DRIVER;
-    info.isDriverCallback = 1;
-    info.numParams = 1;
-    info.paramSizes[0] = size;
-    info.paramTypes[0] = kParamType;
-    info.callbackId = id;
-    return info;
-}
-
 // The driver's new-event notification: the notice carries nothing, the
 // new-event handler reads what is new.
 void NewEventsCallback(uint64_t, uint64_t, void*) { RetrieveNewAens(); }
-
-hvk::HvkMgmtCallbackInfo libraryCallback(U64 id) {
-    hvk::HvkMgmtCallbackInfo info = {};
-    info.location = hvk::HVK_CALLBACK_IN_LIBRARY;
-    info.function = static_cast<U64>(reinterpret_cast<uintptr_t>(&NewEventsCallback));
-    info.isDriverCallback = 0;
-    info.numParams = 0;
-    info.paramTypes[0] = kParamType;
-    info.callbackId = id;
-    return info;
-}
 
 std::unique_ptr<qjcore::CQJCtrlBase> newIrRecord() { return std::make_unique<CQJCtrl>(); }
 
@@ -48,17 +24,17 @@ const qjcore::QJDriverProfile& IrDriverProfile() {
     // The table `msgptIoctl` of this build: the HBA table's first ten driver
     // callbacks and the library's new-event callback.
     static const hvk::HvkMgmtCallbackInfo kMsgptIoctl[] = {
-        driverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
-        driverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
-        driverCallback(KX_DRV_CB_RESERVED18, 56),
-        driverCallback(KX_DRV_CB_EVENT_QUERY, 32),
-        driverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
-        driverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
-        driverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
-        driverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
-        driverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
-        driverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
-        libraryCallback(KX_DRV_CB_NEW_EVENTS),
+        qjcore::QJDriverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
+        qjcore::QJDriverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
+        qjcore::QJDriverCallback(KX_DRV_CB_RESERVED18, 56),
+        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_QUERY, 32),
+        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
+        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
+        qjcore::QJDriverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
+        qjcore::QJDriverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
+        qjcore::QJDriverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
+        qjcore::QJDriverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
+        qjcore::QJLibraryCallback(KX_DRV_CB_NEW_EVENTS, &NewEventsCallback),
     };
     static_assert(sizeof kMsgptIoctl / sizeof kMsgptIoctl[0] == 11);
     static const qjcore::QJDriverProfile kIrProfile = {

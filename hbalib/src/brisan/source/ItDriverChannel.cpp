@@ -10,22 +10,9 @@ namespace qjit {
 
 namespace {
 
-constexpr U32 kParamType = 2;  // every driver callback's parameter record
-
-hvk::HvkMgmtCallbackInfo driverCallback(U64 id, U32 size) {
-    hvk::HvkMgmtCallbackInfo info = {};
-    info.location = hvk::HVK_CALLBACK_IN_DRIVER;
-    info.isDriverCallback = 1;
-    info.numParams = 1;
-    info.paramSizes[0] = size;
-    info.paramTypes[0] = kParamType;
-    info.callbackId = id;
-    return info;
-}
-
 // The diagnostic callbacks take a 16-byte record and an 8-byte word.
 hvk::HvkMgmtCallbackInfo diagCallback(U64 id) {
-    hvk::HvkMgmtCallbackInfo info = driverCallback(id, 16);
+    hvk::HvkMgmtCallbackInfo info = qjcore::QJDriverCallback(id, 16);
     info.numParams = 2;
     info.paramTypes[0] = 5;
     info.paramSizes[1] = 8;
@@ -37,17 +24,6 @@ hvk::HvkMgmtCallbackInfo diagCallback(U64 id) {
 // starts delivery (it takes no lock of the platform's).
 void NewEventsCallback(uint64_t, uint64_t, void*) { NotifyNewEvents(); }
 
-hvk::HvkMgmtCallbackInfo libraryCallback(U64 id) {
-    hvk::HvkMgmtCallbackInfo info = {};
-    info.location = hvk::HVK_CALLBACK_IN_LIBRARY;
-    info.function = static_cast<U64>(reinterpret_cast<uintptr_t>(&NewEventsCallback));
-    info.isDriverCallback = 0;
-    info.numParams = 0;
-    info.paramTypes[0] = kParamType;
-    info.callbackId = id;
-    return info;
-}
-
 std::unique_ptr<qjcore::CQJCtrlBase> newItRecord() { return NewCtrlRecord(); }
 
 }  // namespace
@@ -56,16 +32,16 @@ const qjcore::QJDriverProfile& ItDriverProfile() {
     // The table `msgptIoctl`, in the order the driver expects it. Callback 17
     // carries the 12-byte head and the 268-byte payload the library passes.
     static const hvk::HvkMgmtCallbackInfo kMsgptIoctl[] = {
-        driverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
-        driverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
-        driverCallback(KX_DRV_CB_RESERVED18, 56),
-        driverCallback(KX_DRV_CB_EVENT_QUERY, 32),
-        driverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
-        driverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
-        driverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
-        driverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
-        driverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
-        driverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
+        qjcore::QJDriverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
+        qjcore::QJDriverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
+        qjcore::QJDriverCallback(KX_DRV_CB_RESERVED18, 56),
+        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_QUERY, 32),
+        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
+        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
+        qjcore::QJDriverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
+        qjcore::QJDriverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
+        qjcore::QJDriverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
+        qjcore::QJDriverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
         diagCallback(KX_DRV_CB_DIAG_TRIGGER),
         diagCallback(30),
         diagCallback(31),
@@ -73,7 +49,7 @@ const qjcore::QJDriverProfile& ItDriverProfile() {
         diagCallback(33),
         diagCallback(34),
         diagCallback(35),
-        libraryCallback(KX_DRV_CB_NEW_EVENTS),
+        qjcore::QJLibraryCallback(KX_DRV_CB_NEW_EVENTS, &NewEventsCallback),
     };
     static_assert(sizeof kMsgptIoctl / sizeof kMsgptIoctl[0] == 18);
     static const qjcore::QJDriverProfile kItProfile = {
