@@ -4,8 +4,8 @@
 // claim anything and statuses that fail any read; the rest of the adapter
 // is the stand-in's integrated-RAID adapter. The controller record, the
 // volume and hot-spare membership questions, the rebuild question and the
-// extended-image lookup run over them. No read may leave a page, and every
-// walk ends.
+// extended-image lookup run over them, and the logical-drive commands that
+// only read. No read may leave a page, and every walk ends.
 //
 // Input: records of one tag byte, a 16-bit little-endian length and that
 // many bytes. Tags 0-5 are pages (0 IOC page 6, 1 RAID configuration page 0,
@@ -25,6 +25,7 @@
 
 #include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrLib.h"
+#include "irlib/src/IrLogicalDrive.h"
 #include "irlib/src/IrRaidPages.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -157,6 +158,41 @@ extern "C" int __wrap__ZN3hvk29hvk_MgmtUserCallbackInvokeIntEmmmjPvS0_(uint64_t 
                                                                    param2);
 }
 
+namespace {
+
+// The logical-drive commands that only read, over the same pages: counts
+// stay within their records.
+void readLogicalDrives() {
+    std::vector<uint8_t> buffer(16384);
+    auto run = [&](U8 type, U8 cmd, U8 target, U32 size) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        QJ_LIB_CMD_PARAM_T p{};
+        p.cmdType = type;
+        p.cmd = cmd;
+        p.ctrlId = kCtrl;
+        p.ldRef.targetId = target;
+        p.pData = buffer.data();
+        p.dataSize = size;
+        qjir::ProcessLibCommandIR3(&p);
+        U32 count = 0;
+        std::memcpy(&count, buffer.data(), sizeof count);
+        return count;
+    };
+    if (run(QJ_CTRL_CMD_TYPE, QJ_GET_LD_LIST, 0, 4104) > 256 ||
+        run(QJ_CTRL_CMD_TYPE, QJ_GET_ALL_LDS_ALLOWED_OPERATION, 0, 2052) > 256)
+        __builtin_trap();
+    for (U8 target : {U8(0), U8(1)}) {
+        run(QJ_LD_CMD_TYPE, QJ_GET_LD_INFO, target, 384);
+        run(QJ_LD_CMD_TYPE, QJ_GET_LD_PROPERTIES, target, 32);
+        run(QJ_LD_CMD_TYPE, QJ_GET_LD_PROGRESS, target, 36);
+        run(QJ_LD_CMD_TYPE, QJ_GET_RECONSTRUCTION_INFO, target, 136);
+        if (run(QJ_LD_CMD_TYPE, QJ_GET_PD_IN_LD, target, 516) > 256)
+            __builtin_trap();
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!started())
         std::abort();
@@ -175,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     U8 active = 0;
     qjir::IsLdRebuildActive(kCtrl, 0, &active);
     qjir::GetCtrlPredictFailCount(kCtrl);
+    readLogicalDrives();
     U8* page = nullptr;
     qjir::GetRaidConfigPage(kCtrl, 0xFF, &page);
     std::free(page);

@@ -4,6 +4,8 @@
 // cleared, and the RAID actions that delete, rename and re-set a volume.
 #pragma once
 
+#include <vector>
+
 #include "irlib/src/IrPassThru.h"
 #include "libmods/DataPro/QjIrRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -36,6 +38,28 @@ U32 ChangeVolumeSettings(const DEVICE_SELECTION* sel, U32 settings);
 // Deletes the hot spare of sel->physDiskNumOrLun.
 U32 DeleteRAIDPhysicalDisk(const DEVICE_SELECTION* sel);
 
+// The tool's configuration record as QJ_ADD_CONFIG takes it: 0 when the
+// header's counts and record sizes fit in `dataSize` bytes and every array
+// names 1 to 32 drives, else 0x800C (too short, or an array of more than 32
+// drives) or 0x8019 (a record size other than 288, 256 or 40, an empty
+// array, a logical drive's shape or stripe code that cannot be built).
+// Reads nothing past `dataSize`.
+U32 CheckAddConfigRecord(const void* data, U32 dataSize);
+
+// Creates every logical drive of a checked record, then every spare; a
+// failure undoes what this call made. Target ids are written back into
+// the logical drives' ldRef.
+U32 AddConfigFunc(U32 ctrlId, KX_CONFIG_DATA* cfg);
+U32 AddLogicalDrive(U32 ctrlId, KX_LD_CONFIG* ld, const KX_ARRAY* array);
+// The creation request; on success sel[0].targetId is the new volume's.
+U32 CreateRAIDVolume(DEVICE_SELECTION* sel, U8 volumeType, U32 stripeBlocks, U8 disks, U64 sizeBlocks,
+                     U32 settings, U32 actionDataWord, U8 initState, U8 noBGI, U8 resyncRate,
+                     U16 dataScrubDuration, const U8* name);
+// Undoes a partly applied configuration: the volumes of the first `count`
+// logical drives, or (deleteSpares) every logical drive's volume and the
+// first `count` spares. Best effort.
+void CleanUp(U32 ctrlId, U8 deleteSpares, U32 count, const KX_CONFIG_DATA* cfg);
+
 U32 CreateHotSpare(U32 ctrlId, const KX_SPARE* spare);
 U32 RemoveHotSpareFunc(U32 ctrlId, U16 deviceId);
 U32 ClearConfigFunc(U32 ctrlId);
@@ -48,5 +72,13 @@ void RescanHostAfterChange(U32 ctrlId);
 U32 GetNumberOfNativeVolumes(U32 ctrlId, U32* count);
 U32 GetNumberOfForeignVolumes(U32 ctrlId, U32* count);
 U32 GetUnconfigPds(U32 ctrlId, QJ_PD_LIST_T* list);
+
+// The configuration record's size (a 616-byte read), and the whole record
+// into a buffer of that size.
+U32 GetConfigSize(U32 ctrlId, U32* size);
+U32 GetConfig(U32 ctrlId, U32 size, void* buffer);
+// Both at once into `out`: 0x800C when the header claims more than was
+// read, or record sizes other than this library's.
+U32 ReadWholeConfig(U32 ctrlId, std::vector<U8>* out);
 
 }  // namespace qjir

@@ -11,6 +11,7 @@
 #include "hbalib/src/core/QjConfigPage.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrEvents.h"
+#include "irlib/src/IrForeign.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrMonitor.h"
 #include "irlib/src/IrPages.h"
@@ -389,6 +390,8 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
     // in this process is lifted).
     CacheGateRestart();
     ResetAllCaches();
+    // No foreign index of an earlier run is honoured.
+    ResetAllForeignLists();
     rc = qjcore::OSSpecificInitialize(IrChannel());
     if (rc != 0) {
         DebugLog("InitLib: OSSpecificInitialize Failed Return Value %d!! \n", int(rc));
@@ -451,6 +454,7 @@ U32 ExitLib() {
     // Readers and rebuilds waiting on the device cache give up at once.
     CacheGateStop();
     IrContext().exited.store(true);
+    ResetAllForeignLists();
     CleanLibrary();
     gExitMark.store(true);
     return 0;

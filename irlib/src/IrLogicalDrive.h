@@ -45,6 +45,9 @@ U32 FillLdProgressInfo(U32 ctrlId, U16 targetId, KX_LD_PROGRESS* progress);
 U32 GetLDOfPDFunc(U32 ctrlId, U16 deviceId, QJ_LD_OF_PD_T* list);
 U32 GetPDInLDFunc(U32 ctrlId, U16 targetId, QJ_PD_IN_LD_T* list);
 U32 DeleteLdFunc(U32 ctrlId, U16 targetId);
+// The volume's allowed operations; `list` is the logical-drive list when
+// the caller has one (else it is read here).
+U32 GetLDAllowedOperationFunc(U32 ctrlId, U16 targetId, KX_LD_ALLOWED_OPS* ops, const KX_LD_LIST* list);
 U8 IsCcAllowed(const U8* volPage0, U32 ctrlId);
 U8 IsReconAllowed(const U8* volPage0);
 U8 IsReconInProgress(const U8* volPage0);

@@ -17,9 +17,10 @@ using qjcore::GetField;
 
 namespace {
 
-// This library's page reads: no default-values read, no "not ready" case,
-// and SAS IO unit page 1 always asks its header.
-const qjcore::QJConfigReadRules kReadRules{false, false, true};
+// This library's page reads: no default-values read, no "not ready" case;
+// SAS IO unit page 1 and the RAID pages that grow and shrink always ask
+// their header.
+const qjcore::QJConfigReadRules kReadRules{false, false, true, true};
 
 constexpr U32 kLengthTypes = 31;
 constexpr U32 kLengthNumbers = 32;

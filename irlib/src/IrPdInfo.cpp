@@ -18,6 +18,7 @@
 #include "hbalib/src/core/QjThread.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrLib.h"
+#include "irlib/src/IrMembers.h"
 #include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
 #include "irlib/src/IrRaidPages.h"
@@ -531,6 +532,14 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     info->pathInfo.isPathBroken = e.pathBitmap & 0x0F;
     info->pathInfo.sasAddr[0] = e.sasAddr[0];
     info->pathInfo.sasAddr[1] = e.sasAddr[1];
+    if (irFirmware && info->fwState != KX_PD_STATE_FAILED) {
+        U8 waiting = 0;
+        const U32 progress = FillPdProgressInfo(ctrlId, deviceId, &info->progInfo, &waiting);
+        if (progress != 0)
+            DebugLog("GetPDInfoFunc: FillPdProgressInfo failed, rval %x\n", progress);
+        else if (waiting)
+            DebugLog("GetPDInfoFunc: deviceId %d is out of sync, its rebuild has not started\n", int(deviceId));
+    }
     DebugLog("GetPDInfoFunc: QJ_PD_State = 0x%X\n", unsigned(info->fwState));
 
     // Allowed operations.
@@ -578,12 +587,23 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     }
     if (e.enclType != 0 && (e.enclDeviceId != kInvalid || e.enclType == 2) && e.scsiDevType != 1)
         info->allowedOps.locate = 1;
+    // The spare rule compares the drive's media type: it is read first.
+    bool mediaRead = false;
+    if (irFirmware && kind == 0) {
+        U8 media = 0;
+        GetPDMediaType(&sel, &media);
+        info->mediaType = media;
+        mediaRead = true;
+        info->allowedOps.makeSpare = IsSpareAllowed(ctrlId, info, dev.DeviceInfo) ? 1 : 0;
+    }
     if (irFirmware && hotSpare)
         info->allowedOps.removeSpare = 1;
 
-    U8 media = 0;
-    GetPDMediaType(&sel, &media);
-    info->mediaType = media;
+    if (!mediaRead) {
+        U8 media = 0;
+        GetPDMediaType(&sel, &media);
+        info->mediaType = media;
+    }
     fillProtection(ctrlId, e.devHandle, info);
     if (disk) {
         U8 lbpbe = 0;

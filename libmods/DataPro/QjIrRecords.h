@@ -84,3 +84,45 @@ static_assert(sizeof(QJ_LD_ALLOWED_OPS_LIST_T) == 2052);
 static_assert(sizeof(QJ_DRIVE_DISTRIBUTION_ENTRY_T) == 36);
 static_assert(offsetof(QJ_DRIVE_DISTRIBUTION_ENTRY_T, osDiskName) == 16);
 static_assert(sizeof(QJ_DRIVE_DISTRIBUTION_T) == 10804);
+
+// --- The partition table of a host disk (QJ_GET_PARTITION_INFO[_EXT]) ---
+#pragma pack(push, 1)
+
+enum QJ_PARTITION_STYLE : U32 {
+    QJ_PARTITION_STYLE_MBR = 0,
+    QJ_PARTITION_STYLE_GPT = 1,
+    QJ_PARTITION_STYLE_RAW = 2,
+};
+
+struct QJ_PARTITION_DETAILS_T {
+    U8 bootIndicator;
+    U8 systemId;
+    U8 reserved[6];
+    U64 numSectors;
+    U64 sizeInMB;
+    U8 guid[16];
+    U16 name[36];
+};
+
+// The head, then `partitionCount` entries; callers give room for 128.
+struct QJ_PARTITION_INFO_T {
+    U32 partitionStyle;  // QJ_PARTITION_STYLE
+    U32 partitionCount;
+    QJ_PARTITION_DETAILS_T partitions[1];
+};
+constexpr unsigned QJ_PARTITION_INFO_HEAD_SIZE = 8;
+constexpr unsigned QJ_PARTITION_INFO_MAX_ENTRIES = 128;
+constexpr unsigned QJ_PARTITION_INFO_BUFFER_SIZE =
+    QJ_PARTITION_INFO_HEAD_SIZE + QJ_PARTITION_INFO_MAX_ENTRIES * 112;
+
+#pragma pack(pop)
+
+static_assert(sizeof(QJ_PARTITION_DETAILS_T) == 112);
+static_assert(offsetof(QJ_PARTITION_DETAILS_T, systemId) == 1);
+static_assert(offsetof(QJ_PARTITION_DETAILS_T, numSectors) == 8);
+static_assert(offsetof(QJ_PARTITION_DETAILS_T, sizeInMB) == 16);
+static_assert(offsetof(QJ_PARTITION_DETAILS_T, guid) == 24);
+static_assert(offsetof(QJ_PARTITION_DETAILS_T, name) == 40);
+static_assert(offsetof(QJ_PARTITION_INFO_T, partitionCount) == 4);
+static_assert(offsetof(QJ_PARTITION_INFO_T, partitions) == QJ_PARTITION_INFO_HEAD_SIZE);
+static_assert(QJ_PARTITION_INFO_BUFFER_SIZE == 14344);

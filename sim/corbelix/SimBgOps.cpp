@@ -51,58 +51,10 @@ void checkSeconds(const Json& value, const std::string& where) {
 
 ControllerMember secondsMember{"bgOpSeconds", checkSeconds};
 
-PeriodicOp loadOp(const Json& entry) {
-    PeriodicOp op;
-    op.duration = static_cast<U32>(num(entry, "duration", 1));
-    loadRun(entry, op);
-    return op;
-}
-
-void saveOp(const PeriodicOp& op, Json& entry) {
-    saveRun(op, entry);
-    entry.erase("iterations");  // one run, never repeated
-}
-
-Json* entryOf(Json& device, BgOp op) {
-    if (!device.is_object() || !device.contains(kOperations))
-        return nullptr;
-    Json& ops = device[kOperations];
-    const char* name = bgOpName(op);
-    return ops.is_object() && ops.contains(name) ? &ops[name] : nullptr;
-}
-
-void removeEntry(Json& device, BgOp op) {
-    Json& ops = device[kOperations];
-    ops.erase(bgOpName(op));
-    if (ops.empty())
-        device.erase(kOperations);
-}
-
-template <typename Command>
-bool command(Json& device, BgOp op, Command run) {
-    Json* entry = entryOf(device, op);
-    if (!entry)
-        return false;
-    PeriodicOp p = loadOp(*entry);
-    if (!run(p))
-        return false;
-    saveOp(p, *entry);
-    return true;
-}
-
-// A running operation whose run has ended by `now`.
-bool endedBy(const Json& entry, U32 now) {
-    PeriodicOp p = loadOp(entry);
-    if (p.state != RunState::Running)
-        return false;
-    p.advance(now);
-    return p.state == RunState::Idle;
-}
-
 bool anyEndedBy(const Json& device, U32 now) {
     for (const Kind& k : kKinds) {
         const Json& entry = bgOpEntry(device, static_cast<BgOp>(&k - kKinds));
-        if (!entry.is_null() && endedBy(entry, now))
+        if (!entry.is_null() && simcommon::bgEntryEndedBy(entry, now))
             return true;
     }
     return false;
@@ -121,11 +73,9 @@ void settleList(Session& s, Json& ctrl, const char* list, U32 now) {
                 break;
             Json& device = ctrl[list][i];
             const BgOp op = static_cast<BgOp>(&k - kKinds);
-            Json* entry = entryOf(device, op);
-            if (!entry || !endedBy(*entry, now))
+            Json finished;
+            if (!simcommon::bgEntryComplete(device, bgOpName(op), now, finished))
                 continue;
-            const Json finished = *entry;
-            removeEntry(device, op);
             s.dirty = true;
             const auto done = completions().find(op);
             if (done != completions().end())
@@ -149,51 +99,35 @@ U32 bgOpSeconds(const Json& ctrl, BgOp op) {
 }
 
 const Json& bgOpEntry(const Json& device, BgOp op) {
-    return member(member(device, kOperations), bgOpName(op));
+    return simcommon::bgEntry(device, bgOpName(op));
 }
 
 BgOpState bgOpState(const Json& device, BgOp op, U32 now) {
     BgOpState out;
-    const Json& entry = bgOpEntry(device, op);
-    if (entry.is_null())
-        return out;
-    PeriodicOp p = loadOp(entry);
-    const U32 done = p.progress(now);
-    if (p.state == RunState::Idle || (p.state == RunState::Running && done >= p.duration))
+    const simcommon::BgRun run = simcommon::bgEntryRun(device, bgOpName(op), now);
+    if (!run.active)
         return out;
     out.active = true;
-    out.paused = p.state != RunState::Running;
-    out.progress = static_cast<U16>(static_cast<U64>(done) * 0xFFFF / p.duration);
-    out.elapsed = static_cast<U16>(done > 0xFFFF ? 0xFFFF : done);
+    out.paused = run.paused;
+    out.progress = static_cast<U16>(static_cast<U64>(run.done) * 0xFFFF / run.duration);
+    out.elapsed = static_cast<U16>(run.done > 0xFFFF ? 0xFFFF : run.done);
     return out;
 }
 
 bool bgOpStart(Json& device, BgOp op, U32 duration, U32 now, const Json& extra) {
-    if (entryOf(device, op))
-        return false;
-    PeriodicOp p;
-    p.duration = duration == 0 ? 1 : duration;
-    p.start(now);
-    Json entry = extra.is_object() ? extra : Json::object();
-    entry["duration"] = p.duration;
-    saveOp(p, entry);
-    device[kOperations][bgOpName(op)] = entry;
-    return true;
+    return simcommon::bgEntryStart(device, bgOpName(op), duration, now, extra);
 }
 
 bool bgOpStop(Json& device, BgOp op) {
-    if (!entryOf(device, op))
-        return false;
-    removeEntry(device, op);
-    return true;
+    return simcommon::bgEntryStop(device, bgOpName(op));
 }
 
 bool bgOpPause(Json& device, BgOp op, U32 now) {
-    return command(device, op, [&](PeriodicOp& p) { return p.pause(now); });
+    return simcommon::bgEntryPause(device, bgOpName(op), now);
 }
 
 bool bgOpResume(Json& device, BgOp op, U32 now) {
-    return command(device, op, [&](PeriodicOp& p) { return p.resume(now); });
+    return simcommon::bgEntryResume(device, bgOpName(op), now);
 }
 
 BgOpCompletion::BgOpCompletion(BgOp op, BgOpDone done) {

@@ -15,6 +15,7 @@
 #include "sim/hvk/HvkFlash.h"
 #include "sim/hvk/HvkFwDownload.h"
 #include "sim/hvk/HvkIr.h"
+#include "sim/hvk/HvkIrOps.h"
 #include "sim/hvk/HvkToolbox.h"
 #include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSim.h"
@@ -821,6 +822,11 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
         x.replySize == 0 || (x.dataInSize && !x.dataIn) || (x.dataOutSize && !x.dataOut)) {
         *err = EINVAL;
         return -1;
+    }
+    // What the IR firmware's background operations did since is done first.
+    if (isIrAdapter(*adapter)) {
+        irSettleOperations(s, *adapter);
+        adapter = adapterAt(s, adapterPos);
     }
     const uint8_t* m = x.message;
     const uint8_t function = m[3];

@@ -148,7 +148,7 @@ void checkAdapter(Json& a, const std::string& at) {
                     "portFacts", "pages", "phys", "devices", "images", "records", "targets",
                     "slotStatus", "phyLoopback", "disabledPhys", "spdm", "events", "diag",
                     // the integrated-RAID configuration (HvkIr.cpp)
-                    "volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum"},
+                    "volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum", "importNewHandle"},
                    at);
     checkPhyLoopback(a, at);
     checkSpdm(a, at);  // HvkToolbox.cpp

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "libmods/DataPro/KxMpiRaid.h"
+#include "sim/hvk/HvkIrModel.h"
+#include "sim/hvk/HvkIrOps.h"
 
 namespace hvksim {
 
@@ -30,101 +32,32 @@ constexpr uint32_t kRaidActionReplySize = sizeof(KX_MPI2_RAID_ACTION_REPLY);
 // boundary it rounds a member's usable size down to.
 constexpr uint64_t kMetadataBytes = 512ULL << 20;
 constexpr uint64_t kCoercionBlocks = 2048;
+// InactiveStatus of an inactive volume that can be activated.
+constexpr uint8_t kInactiveImportable = 0x02;
 
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
-uint16_t handleOf(const Json& v) {
-    uint64_t n = 0;
-    return parseUnsigned(v, n) && n <= 0xFFFF ? static_cast<uint16_t>(n) : 0;
-}
 
 const Json& volumesOf(const Json& adapter) { return member(adapter, "volumes"); }
 const Json& sparesOf(const Json& adapter) { return member(adapter, "hotSpares"); }
 size_t countOf(const Json& list) { return list.is_array() ? list.size() : 0; }
+using irbytes::get16;
+using irbytes::get32;
+using irbytes::put16;
+using irbytes::put32;
+using irbytes::put64;
+uint16_t handleOf(const Json& v) { return irHandleOf(v); }
 
-uint16_t maxDevHandle(const Json& adapter) {
-    return static_cast<uint16_t>(num(member(adapter, "iocFacts"), "maxDevHandle", 1106));
-}
-// Volume handles count down from MaxDevHandle: the first volume has it.
-uint16_t volumeHandle(const Json& adapter, size_t index) {
-    return static_cast<uint16_t>(maxDevHandle(adapter) - index);
-}
-int volumeIndexOf(const Json& adapter, uint16_t handle) {
-    const size_t n = countOf(volumesOf(adapter));
-    const uint16_t top = maxDevHandle(adapter);
-    if (handle > top || static_cast<size_t>(top - handle) >= n)
-        return -1;
-    return top - handle;
+using Disk = IrDisk;
+
+uint64_t deviceBlocks(const Json& adapter, uint16_t handle) {
+    const Json* t = targetAt(adapter, handle);
+    return t ? num(*t, "blocks", 0) : 0;
 }
 
-// One physical disk: a volume member or a hot spare, numbered in that order.
-struct Disk {
-    uint16_t handle = 0;
-    uint8_t number = 0;
-    int volume = -1;  // -1: a hot spare
-    size_t member = 0;
-    uint8_t pool = 0;
-};
-
-std::vector<Disk> disks(const Json& adapter) {
-    std::vector<Disk> out;
-    const Json& vols = volumesOf(adapter);
-    for (size_t v = 0; v < countOf(vols); ++v) {
-        const Json& members = member(vols[v], "members");
-        for (size_t i = 0; i < countOf(members); ++i) {
-            Disk d;
-            d.handle = handleOf(members[i]);
-            d.number = static_cast<uint8_t>(out.size());
-            d.volume = static_cast<int>(v);
-            d.member = i;
-            out.push_back(d);
-        }
-    }
-    const Json& spares = sparesOf(adapter);
-    for (size_t i = 0; i < countOf(spares); ++i) {
-        Disk d;
-        d.handle = handleOf(member(spares[i], "handle"));
-        d.number = static_cast<uint8_t>(out.size());
-        d.pool = static_cast<uint8_t>(num(spares[i], "pool", 1));
-        out.push_back(d);
-    }
-    return out;
-}
-
-const Disk* diskByNumber(const std::vector<Disk>& all, uint32_t n) {
-    return n < all.size() ? &all[n] : nullptr;
-}
-const Disk* diskByHandle(const std::vector<Disk>& all, uint16_t h) {
-    for (const Disk& d : all)
-        if (d.handle == h)
-            return &d;
-    return nullptr;
-}
-
+const char* const kVolumeStates[] = {"missing", "failed", "initializing", "online", "degraded",
+                                    "optimal"};
 uint8_t volumeState(const Json& v) {
-    static const char* kNames[] = {"missing", "failed", "initializing", "online", "degraded",
-                                   "optimal"};
-    const std::string s = text(v, "state", "optimal");
-    for (uint8_t i = 0; i < 6; ++i)
-        if (s == kNames[i])
-            return i;
-    return KX_MPI2_RAID_VOL_STATE_OPTIMAL;
+    return static_cast<uint8_t>(irVolumeStateCode(text(v, "state", "optimal")));
 }
 const char* const kDiskStates[] = {"notConfigured", "notCompatible", "offline", "online",
                                    "hotSpare", "degraded", "rebuilding", "optimal"};
@@ -146,59 +79,8 @@ uint8_t diskState(const Json& adapter, const Disk& d, uint8_t* offlineReason) {
     return KX_MPI2_RAID_PD_STATE_OPTIMAL;
 }
 
-uint8_t volumeType(const Json& v) {
-    const std::string l = text(v, "raidLevel", "raid1");
-    return l == "raid0" ? KX_MPI2_RAID_VOL_TYPE_RAID0
-           : l == "raid1e" ? KX_MPI2_RAID_VOL_TYPE_RAID1E
-                           : KX_MPI2_RAID_VOL_TYPE_RAID1;
-}
-
-uint32_t blockSizeOf(const Json& adapter, uint16_t handle) {
-    const Json* t = targetAt(adapter, handle);
-    return t ? static_cast<uint32_t>(num(*t, "blockSize", 512)) : 512;
-}
-uint64_t deviceBlocks(const Json& adapter, uint16_t handle) {
-    const Json* t = targetAt(adapter, handle);
-    return t ? num(*t, "blocks", 0) : 0;
-}
-// What a member gives a volume: its size less the metadata, rounded down.
-uint64_t coercedBlocks(const Json& adapter, uint16_t handle) {
-    const uint64_t blocks = deviceBlocks(adapter, handle);
-    const uint64_t meta = kMetadataBytes / blockSizeOf(adapter, handle);
-    if (blocks < meta + kCoercionBlocks)
-        return 0;
-    return (blocks - meta) / kCoercionBlocks * kCoercionBlocks;
-}
-
-uint32_t stripeBlocks(const Json& adapter, const Json& v) {
-    if (volumeType(v) == KX_MPI2_RAID_VOL_TYPE_RAID1)
-        return 0;
-    const Json& members = member(v, "members");
-    const uint32_t block = countOf(members) ? blockSizeOf(adapter, handleOf(members[0])) : 512;
-    return static_cast<uint32_t>(num(v, "stripeKiB", 64) * 1024 / block);
-}
-
-uint64_t volumeBlocks(const Json& adapter, const Json& v) {
-    const Json& members = member(v, "members");
-    const size_t n = countOf(members);
-    if (n == 0)
-        return 0;
-    uint64_t smallest = UINT64_MAX;
-    for (size_t i = 0; i < n; ++i)
-        smallest = std::min(smallest, coercedBlocks(adapter, handleOf(members[i])));
-    uint64_t total = smallest;
-    const uint8_t type = volumeType(v);
-    if (type == KX_MPI2_RAID_VOL_TYPE_RAID0)
-        total = smallest * n;
-    else if (type == KX_MPI2_RAID_VOL_TYPE_RAID1E)
-        total = smallest * n / 2;
-    const uint32_t stripe = stripeBlocks(adapter, v);
-    if (stripe)
-        total = total / stripe * stripe;
-    return total;
-}
-
-// A running background operation: its flags and progress from the host clock.
+// The volume's running background operation as the engine keeps it, with
+// its MPI operation code (the indicator's Flags and the status flag it sets).
 struct Progress {
     bool running = false;
     uint32_t op = 0;
@@ -206,26 +88,19 @@ struct Progress {
     uint64_t remaining = 0;
     uint32_t elapsed = 0;
 };
-const char* const kOperations[] = {"bgi", "oce", "cc", "resync"};
 Progress progressOf(const Json& adapter, const Json& v) {
+    const IrOpProgress e = irVolumeProgress(adapter, v);
     Progress p;
-    const Json& op = member(v, "operation");
-    if (!op.is_object())
+    if (!e.running)
         return p;
-    const std::string kind = text(op, "type", "bgi");
-    for (uint32_t i = 0; i < 4; ++i)
-        if (kind == kOperations[i])
-            p.op = i;
-    const int64_t start = static_cast<int64_t>(num(op, "startedAt", 0));
-    const uint64_t seconds = std::max<uint64_t>(1, num(op, "seconds", 3600));
-    const int64_t now = wallSeconds();
-    const uint64_t elapsed = now > start ? static_cast<uint64_t>(now - start) : 0;
-    if (elapsed >= seconds)
-        return Progress();  // done: the volume is idle again
     p.running = true;
-    p.total = num(op, "totalBlocks", volumeBlocks(adapter, v));
-    p.remaining = p.total - p.total / seconds * elapsed;
-    p.elapsed = static_cast<uint32_t>(elapsed);
+    p.op = e.op == IrOp::Bgi ? KX_MPI2_RAID_VOL_FLAGS_OP_BACKGROUND_INIT
+           : e.op == IrOp::Expansion ? KX_MPI2_RAID_VOL_FLAGS_OP_ONLINE_CAP_EXPANSION
+           : e.op == IrOp::ConsistencyCheck ? KX_MPI2_RAID_VOL_FLAGS_OP_CONSISTENCY_CHECK
+                                           : KX_MPI2_RAID_VOL_FLAGS_OP_RESYNC;
+    p.total = e.total;
+    p.remaining = e.remaining;
+    p.elapsed = e.elapsed;
     return p;
 }
 
@@ -241,10 +116,10 @@ std::vector<uint8_t> volumePage0(const Json& adapter, const PageId& id, size_t i
     const size_t n = countOf(members);
     std::vector<uint8_t> page = pageOf(id, 0x0A, 40 + 4 * std::max<size_t>(n, 1));
     auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RAID_VOL_0*>(page.data());
-    const uint16_t handle = volumeHandle(adapter, index);
+    const uint16_t handle = irVolumeHandle(adapter, index);
     p->DevHandle = handle;
     p->VolumeState = volumeState(v);
-    p->VolumeType = volumeType(v);
+    p->VolumeType = irVolumeType(v);
     const Progress prog = progressOf(adapter, v);
     uint32_t flags = flag(v, "inactive", false) ? KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE
                                                 : KX_MPI2_RAIDVOL0_STATUS_FLAG_ENABLED;
@@ -255,22 +130,26 @@ std::vector<uint8_t> volumePage0(const Json& adapter, const PageId& id, size_t i
                                             KX_MPI2_RAIDVOL0_STATUS_FLAG_RESYNC_IN_PROGRESS};
         flags |= kRunning[prog.op];
     }
+    if (irExpansionRoom(adapter, v) && !prog.running)
+        flags |= KX_MPI2_RAIDVOL0_STATUS_FLAG_CAPACITY_EXPANSION;
     p->VolumeStatusFlags = flags;
+    if (!irVolumeActive(v))
+        p->InactiveStatus = static_cast<U8>(num(v, "inactiveStatus", kInactiveImportable));
     p->VolumeSettings = static_cast<U16>(flag(v, "writeCache", false) ? 2 : 1);
     p->HotSparePool = 0x01;
-    const uint64_t blocks = volumeBlocks(adapter, v);
+    const uint64_t blocks = irVolumeBlocks(adapter, v);
     p->MaxLBA = blocks ? blocks - 1 : 0;
-    p->StripeSize = stripeBlocks(adapter, v);
-    p->BlockSize = static_cast<U16>(n ? blockSizeOf(adapter, handleOf(members[0])) : 512);
+    p->StripeSize = irStripeBlocks(adapter, v);
+    p->BlockSize = static_cast<U16>(n ? irBlockSize(adapter, handleOf(members[0])) : 512);
     p->SupportedPhysDisks = static_cast<U8>(n);
     p->NumPhysDisks = static_cast<U8>(n);
-    const std::vector<Disk> all = disks(adapter);
+    const std::vector<Disk> all = irDisks(adapter);
     for (size_t i = 0; i < n; ++i) {
         uint8_t* e = page.data() + offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk) + 4 * i;
         e[1] = p->VolumeType == KX_MPI2_RAID_VOL_TYPE_RAID1
                    ? (i == 0 ? KX_MPI2_RAIDVOL0_PHYSDISK_PRIMARY : KX_MPI2_RAIDVOL0_PHYSDISK_SECONDARY)
                    : static_cast<uint8_t>(i);
-        const Disk* d = diskByHandle(all, handleOf(members[i]));
+        const Disk* d = irDiskByHandle(all, handleOf(members[i]));
         e[2] = d ? d->number : 0xFF;
     }
     return page;
@@ -280,7 +159,7 @@ std::vector<uint8_t> volumePage1(const Json& adapter, const PageId& id, size_t i
     const Json& v = volumesOf(adapter)[index];
     std::vector<uint8_t> page = pageOf(id, 0x03, sizeof(KX_MPI2_CONFIG_PAGE_RAID_VOL_1));
     auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RAID_VOL_1*>(page.data());
-    const uint16_t handle = volumeHandle(adapter, index);
+    const uint16_t handle = irVolumeHandle(adapter, index);
     p->DevHandle = handle;
     char guid[25];
     std::snprintf(guid, sizeof guid, "ZUQIRVOL%04X%012llX", handle,
@@ -327,15 +206,19 @@ std::vector<uint8_t> diskPage0(const Json& adapter, const PageId& id, const Disk
         d.volume >= 0 && flag(volumesOf(adapter)[static_cast<size_t>(d.volume)], "inactive", false)
             ? KX_MPI2_PHYSDISK0_STATUS_FLAG_INACTIVE_VOLUME
             : 0;
+    // A member back online is out of sync until its resync completes.
+    if (p->PhysDiskState == KX_MPI2_RAID_PD_STATE_REBUILDING ||
+        p->PhysDiskState == KX_MPI2_RAID_PD_STATE_DEGRADED)
+        p->PhysDiskStatusFlags |= KX_MPI2_PHYSDISK0_STATUS_FLAG_OUT_OF_SYNC;
     // A hot spare of another adapter's configuration reads as inactive too.
     if (d.volume < 0 && spareIsForeign(adapter, d.handle))
         p->PhysDiskStatusFlags |= KX_MPI2_PHYSDISK0_STATUS_FLAG_INACTIVE_VOLUME;
     const uint64_t blocks = deviceBlocks(adapter, d.handle);
-    const uint64_t coerced = coercedBlocks(adapter, d.handle);
+    const uint64_t coerced = irCoercedBlocks(adapter, d.handle);
     p->DeviceMaxLBA = blocks ? blocks - 1 : 0;
     p->HostMaxLBA = coerced ? coerced - 1 : 0;
     p->CoercedMaxLBA = p->HostMaxLBA;
-    p->BlockSize = static_cast<U16>(blockSizeOf(adapter, d.handle));
+    p->BlockSize = static_cast<U16>(irBlockSize(adapter, d.handle));
     return page;
 }
 
@@ -371,23 +254,48 @@ uint16_t candidateDiskPage0(const Json& adapter, const PageId& id, uint16_t hand
     return 0;
 }
 
-bool hasConfiguration(const Json& adapter) {
-    return countOf(volumesOf(adapter)) + countOf(sparesOf(adapter)) > 0;
+// The configuration numbers the adapter holds something of, ascending: its
+// own (when it has volumes or spares) and every foreign one.
+std::vector<uint8_t> configNums(const Json& adapter) {
+    std::vector<uint8_t> out;
+    auto add = [&](const Json& entry) {
+        const uint8_t n = irConfigNumOf(adapter, entry);
+        if (std::find(out.begin(), out.end(), n) == out.end())
+            out.push_back(n);
+    };
+    for (const Json& v : volumesOf(adapter).is_array() ? volumesOf(adapter) : Json::array())
+        add(v);
+    for (const Json& sp : sparesOf(adapter).is_array() ? sparesOf(adapter) : Json::array())
+        add(sp);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-std::vector<uint8_t> configPage0(const Json& adapter, const PageId& id) {
+std::vector<uint8_t> configPage0(const Json& adapter, const PageId& id, uint8_t configNum) {
     const Json& vols = volumesOf(adapter);
-    const std::vector<Disk> all = disks(adapter);
-    const size_t elements = countOf(vols) + all.size();
+    const Json& spares = sparesOf(adapter);
+    const std::vector<Disk> all = irDisks(adapter);
+    auto inConfig = [&](const Disk& d) {
+        const Json& entry = d.volume >= 0 ? vols[static_cast<size_t>(d.volume)] : spares[d.member];
+        return irConfigNumOf(adapter, entry) == configNum;
+    };
+    size_t volumes = 0, members = 0, hotSpares = 0;
+    for (size_t v = 0; v < countOf(vols); ++v)
+        volumes += irConfigNumOf(adapter, vols[v]) == configNum ? 1 : 0;
+    for (const Disk& d : all) {
+        if (!inConfig(d))
+            continue;
+        (d.volume >= 0 ? members : hotSpares) += 1;
+    }
+    const size_t elements = volumes + members + hotSpares;
     std::vector<uint8_t> page = pageOf(id, 0x00, 48 + 8 * std::max<size_t>(elements, 1));
     auto* p = reinterpret_cast<KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0*>(page.data());
-    size_t members = 0;
-    for (const Disk& d : all)
-        members += d.volume >= 0 ? 1 : 0;
-    p->NumHotSpares = static_cast<U8>(all.size() - members);
+    p->NumHotSpares = static_cast<U8>(hotSpares);
     p->NumPhysDisks = static_cast<U8>(members);
-    p->NumVolumes = static_cast<U8>(countOf(vols));
-    p->ConfigNum = static_cast<U8>(num(adapter, "configNum", 0));
+    p->NumVolumes = static_cast<U8>(volumes);
+    p->ConfigNum = configNum;
+    if (configNum != irNativeConfigNum(adapter))
+        p->Flags = KX_MPI2_RAIDCONFIG0_FLAG_FOREIGN_CONFIG;
     char guid[25];
     std::snprintf(guid, sizeof guid, "ZUQIRCFG%02X%014llX", p->ConfigNum,
                   static_cast<unsigned long long>(num(adapter, "minor")));
@@ -403,7 +311,9 @@ std::vector<uint8_t> configPage0(const Json& adapter, const PageId& id) {
         e += 8;
     };
     for (size_t v = 0; v < countOf(vols); ++v) {
-        const uint16_t vh = volumeHandle(adapter, v);
+        if (irConfigNumOf(adapter, vols[v]) != configNum)
+            continue;
+        const uint16_t vh = irVolumeHandle(adapter, v);
         element(KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT, vh, 0, 0, 0);
         for (const Disk& d : all)
             if (d.volume == static_cast<int>(v))
@@ -411,7 +321,7 @@ std::vector<uint8_t> configPage0(const Json& adapter, const PageId& id) {
                         d.handle);
     }
     for (const Disk& d : all)
-        if (d.volume < 0)
+        if (d.volume < 0 && inConfig(d))
             element(KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT, 0, d.pool, d.number, d.handle);
     return page;
 }
@@ -422,7 +332,210 @@ void fail(uint8_t* reply, uint32_t* length, uint16_t status, uint32_t logInfo) {
     *length = kRaidActionReplySize;
 }
 
-bool piCapable(const Json& adapter, uint16_t handle) {
+
+}  // namespace
+
+// --- the model (HvkIrModel.h) ---------------------------------------------
+
+uint16_t irHandleOf(const Json& v) {
+    uint64_t n = 0;
+    return parseUnsigned(v, n) && n <= 0xFFFF ? static_cast<uint16_t>(n) : 0;
+}
+
+uint16_t irMaxDevHandle(const Json& adapter) {
+    return static_cast<uint16_t>(num(member(adapter, "iocFacts"), "maxDevHandle", 1106));
+}
+
+uint16_t irVolumeHandle(const Json& adapter, size_t index) {
+    const Json& v = volumesOf(adapter)[index];
+    if (v.is_object() && v.contains("handle"))
+        return handleOf(v["handle"]);
+    return static_cast<uint16_t>(irMaxDevHandle(adapter) - index);
+}
+
+int irVolumeIndex(const Json& adapter, uint16_t handle) {
+    const size_t n = countOf(volumesOf(adapter));
+    for (size_t i = 0; i < n; ++i)
+        if (irVolumeHandle(adapter, i) == handle)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<IrDisk> irDisks(const Json& adapter) {
+    std::vector<IrDisk> out;
+    const Json& vols = volumesOf(adapter);
+    for (size_t v = 0; v < countOf(vols); ++v) {
+        const Json& members = member(vols[v], "members");
+        const Json& nums = member(vols[v], "physDiskNums");
+        for (size_t i = 0; i < countOf(members); ++i) {
+            IrDisk d;
+            d.handle = handleOf(members[i]);
+            uint64_t number = out.size();
+            if (i < countOf(nums))
+                parseUnsigned(nums[i], number);
+            d.number = static_cast<uint8_t>(number);
+            d.volume = static_cast<int>(v);
+            d.member = i;
+            out.push_back(d);
+        }
+    }
+    const Json& spares = sparesOf(adapter);
+    for (size_t i = 0; i < countOf(spares); ++i) {
+        IrDisk d;
+        d.handle = handleOf(member(spares[i], "handle"));
+        d.number = static_cast<uint8_t>(num(spares[i], "physDiskNum", out.size()));
+        d.member = i;
+        d.pool = static_cast<uint8_t>(num(spares[i], "pool", 1));
+        out.push_back(d);
+    }
+    return out;
+}
+
+const IrDisk* irDiskByNumber(const std::vector<IrDisk>& all, uint32_t number) {
+    for (const IrDisk& d : all)
+        if (d.number == number)
+            return &d;
+    return nullptr;
+}
+
+const IrDisk* irDiskByHandle(const std::vector<IrDisk>& all, uint16_t handle) {
+    for (const IrDisk& d : all)
+        if (d.handle == handle)
+            return &d;
+    return nullptr;
+}
+
+void irMaterialise(Json& adapter) {
+    const std::vector<IrDisk> all = irDisks(adapter);
+    if (adapter.contains("volumes")) {
+        Json& vols = adapter["volumes"];
+        for (size_t v = 0; v < vols.size(); ++v) {
+            vols[v]["handle"] = hex16(irVolumeHandle(adapter, v));
+            vols[v]["physDiskNums"] = Json::array();
+        }
+    }
+    for (const IrDisk& d : all) {
+        if (d.volume >= 0)
+            adapter["volumes"][static_cast<size_t>(d.volume)]["physDiskNums"].push_back(d.number);
+        else
+            adapter["hotSpares"][d.member]["physDiskNum"] = d.number;
+    }
+}
+
+uint8_t irNativeConfigNum(const Json& adapter) {
+    return static_cast<uint8_t>(num(adapter, "configNum", 0));
+}
+uint8_t irConfigNumOf(const Json& adapter, const Json& entry) {
+    return static_cast<uint8_t>(num(entry, "configNum", irNativeConfigNum(adapter)));
+}
+bool irIsForeign(const Json& adapter, const Json& entry) {
+    return irConfigNumOf(adapter, entry) != irNativeConfigNum(adapter);
+}
+bool irVolumeActive(const Json& volume) { return !flag(volume, "inactive", false); }
+
+uint32_t irBlockSize(const Json& adapter, uint16_t handle) {
+    const Json* t = targetAt(adapter, handle);
+    return t ? static_cast<uint32_t>(num(*t, "blockSize", 512)) : 512;
+}
+
+uint64_t irCoercedBlocks(const Json& adapter, uint16_t handle) {
+    const uint64_t blocks = deviceBlocks(adapter, handle);
+    const uint64_t meta = kMetadataBytes / irBlockSize(adapter, handle);
+    if (blocks < meta + kCoercionBlocks)
+        return 0;
+    return (blocks - meta) / kCoercionBlocks * kCoercionBlocks;
+}
+
+uint8_t irVolumeType(const Json& v) {
+    const std::string l = text(v, "raidLevel", "raid1");
+    return l == "raid0" ? KX_MPI2_RAID_VOL_TYPE_RAID0
+           : l == "raid1e" ? KX_MPI2_RAID_VOL_TYPE_RAID1E
+                           : KX_MPI2_RAID_VOL_TYPE_RAID1;
+}
+
+namespace {
+uint32_t firstMemberBlockSize(const Json& adapter, const Json& v) {
+    const Json& members = member(v, "members");
+    for (size_t i = 0; i < countOf(members); ++i)
+        if (targetAt(adapter, handleOf(members[i])))
+            return irBlockSize(adapter, handleOf(members[i]));
+    return 512;
+}
+}  // namespace
+
+uint32_t irStripeBlocks(const Json& adapter, const Json& v) {
+    if (irVolumeType(v) == KX_MPI2_RAID_VOL_TYPE_RAID1)
+        return 0;
+    return static_cast<uint32_t>(num(v, "stripeKiB", 64) * 1024 / firstMemberBlockSize(adapter, v));
+}
+
+uint64_t irShareBlocks(const Json& adapter, const Json& v) {
+    const Json& members = member(v, "members");
+    const size_t n = countOf(members);
+    if (n == 0)
+        return 0;
+    // A member that has left gives what the others give.
+    uint64_t smallest = UINT64_MAX;
+    for (size_t i = 0; i < n; ++i)
+        if (targetAt(adapter, handleOf(members[i])))
+            smallest = std::min(smallest, irCoercedBlocks(adapter, handleOf(members[i])));
+    if (smallest == UINT64_MAX)
+        return 0;
+    uint64_t total = smallest;
+    const uint8_t type = irVolumeType(v);
+    if (type == KX_MPI2_RAID_VOL_TYPE_RAID0)
+        total = smallest * n;
+    else if (type == KX_MPI2_RAID_VOL_TYPE_RAID1E)
+        total = smallest * n / 2;
+    const uint32_t stripe = irStripeBlocks(adapter, v);
+    if (stripe)
+        total = total / stripe * stripe;
+    return total;
+}
+
+uint64_t irVolumeBlocks(const Json& adapter, const Json& v) {
+    const uint64_t share = irShareBlocks(adapter, v);
+    if (!v.contains("blocks"))
+        return share;
+    return num(v, "blocks", share);
+}
+
+bool irExpansionRoom(const Json& adapter, const Json& v) {
+    return irVolumeActive(v) && text(v, "state", "optimal") == "optimal" &&
+           irVolumeBlocks(adapter, v) < irShareBlocks(adapter, v);
+}
+
+std::string irMemberState(const Json& v, size_t m) {
+    const Json& states = member(v, "memberStates");
+    return m < countOf(states) && states[m].is_string() ? states[m].get<std::string>() : "optimal";
+}
+
+void irSetMemberState(Json& v, size_t m, const std::string& state) {
+    const size_t n = countOf(member(v, "members"));
+    if (!v.contains("memberStates") || !v["memberStates"].is_array())
+        v["memberStates"] = Json::array();
+    while (v["memberStates"].size() < n)
+        v["memberStates"].push_back("optimal");
+    v["memberStates"][m] = state;
+}
+
+uint32_t irDiskStateCode(const std::string& state) {
+    if (state == "missing")
+        return KX_MPI2_RAID_PD_STATE_OFFLINE;
+    for (uint32_t i = 0; i < 8; ++i)
+        if (state == kDiskStates[i])
+            return i;
+    return KX_MPI2_RAID_PD_STATE_OPTIMAL;
+}
+
+uint32_t irVolumeStateCode(const std::string& state) {
+    for (uint32_t i = 0; i < 6; ++i)
+        if (state == kVolumeStates[i])
+            return i;
+    return KX_MPI2_RAID_VOL_STATE_OPTIMAL;
+}
+
+bool irPiCapable(const Json& adapter, uint16_t handle) {
     const Json& list = member(adapter, "piDrives");
     for (size_t i = 0; i < countOf(list); ++i)
         if (handleOf(list[i]) == handle)
@@ -430,7 +543,18 @@ bool piCapable(const Json& adapter, uint16_t handle) {
     return false;
 }
 
-}  // namespace
+int irAdapterPosition(Session& s, const Json& adapter) {
+    for (int i = 0; i < adapterCount(s); ++i)
+        if (adapterAt(s, i) == &adapter)
+            return i;
+    return -1;
+}
+
+bool irIsDriveTarget(const Json& adapter, uint16_t handle) {
+    const Json* t = targetAt(adapter, handle);
+    return t && num(*t, "peripheralType", 0) == 0 && !member(*t, "ses").is_object();
+}
+
 
 bool isIrAdapter(const Json& adapter) { return text(adapter, "family", "it") == "ir"; }
 
@@ -447,32 +571,43 @@ uint16_t irPageImage(const Json& adapter, const PageId& id, uint32_t address,
                      std::vector<uint8_t>& page) {
     const uint32_t form = address & kFormMask;
     if (id.extended()) {
-        if (!hasConfiguration(adapter))
-            return kStatusInvalidPage;
-        const uint32_t configNum = static_cast<uint32_t>(num(adapter, "configNum", 0));
+        const std::vector<uint8_t> nums = configNums(adapter);
+        const uint8_t native = irNativeConfigNum(adapter);
         const uint32_t asked = address & 0xFF;
-        const bool found = form == KX_MPI2_RAID_CONFIG_PGAD_ACTIVE ||
-                           (form == KX_MPI2_RAID_CONFIG_PGAD_CONFIGNUM && asked == configNum) ||
-                           (form == KX_MPI2_RAID_CONFIG_PGAD_GET_NEXT_CONFIGNUM &&
-                            (asked == 0xFF || asked < configNum));
-        if (!found)
+        int found = -1;
+        if (form == KX_MPI2_RAID_CONFIG_PGAD_ACTIVE) {
+            if (std::find(nums.begin(), nums.end(), native) != nums.end())
+                found = native;
+        } else if (form == KX_MPI2_RAID_CONFIG_PGAD_CONFIGNUM) {
+            if (std::find(nums.begin(), nums.end(), asked) != nums.end())
+                found = static_cast<int>(asked);
+        } else if (form == KX_MPI2_RAID_CONFIG_PGAD_GET_NEXT_CONFIGNUM) {
+            // Ascending ConfigNum from 0xFF (no configuration has that number).
+            for (uint8_t n : nums)
+                if (asked == 0xFF || n > asked) {
+                    found = n;
+                    break;
+                }
+        }
+        if (found < 0)
             return kStatusInvalidPage;
-        page = configPage0(adapter, id);
+        page = configPage0(adapter, id, static_cast<uint8_t>(found));
         return 0;
     }
     if (id.type == KX_MPI2_CONFIG_PAGETYPE_RAID_VOLUME) {
         const uint16_t handle = static_cast<uint16_t>(address & 0xFFFF);
         int index = -1;
         if (form == KX_MPI2_RAID_VOLUME_PGAD_HANDLE) {
-            index = volumeIndexOf(adapter, handle);
+            index = irVolumeIndex(adapter, handle);
         } else if (form == KX_MPI2_RAID_VOLUME_PGAD_GET_NEXT_HANDLE) {
-            // The volume of the next higher handle: the last volume has the
-            // lowest handle, so the walk runs from the last volume to the first.
+            // The volume of the next higher handle (0xFFFF starts: the lowest).
             const size_t n = countOf(volumesOf(adapter));
-            for (size_t i = n; i-- > 0;) {
-                if (handle == 0xFFFF || volumeHandle(adapter, i) > handle) {
+            uint32_t best = 0x10000;
+            for (size_t i = 0; i < n; ++i) {
+                const uint16_t h = irVolumeHandle(adapter, i);
+                if ((handle == 0xFFFF || h > handle) && h < best) {
+                    best = h;
                     index = static_cast<int>(i);
-                    break;
                 }
             }
         }
@@ -482,14 +617,19 @@ uint16_t irPageImage(const Json& adapter, const PageId& id, uint32_t address,
                               : volumePage1(adapter, id, static_cast<size_t>(index));
         return 0;
     }
-    const std::vector<Disk> all = disks(adapter);
+    const std::vector<Disk> all = irDisks(adapter);
     const Disk* d = nullptr;
     if (form == KX_MPI2_PHYSDISK_PGAD_NUMBER)
-        d = diskByNumber(all, address & 0xFF);
+        d = irDiskByNumber(all, address & 0xFF);
     else if (form == KX_MPI2_PHYSDISK_PGAD_DEVHANDLE)
-        d = diskByHandle(all, static_cast<uint16_t>(address & 0xFFFF));
-    else if (form == KX_MPI2_PHYSDISK_PGAD_GET_NEXT_NUMBER)
-        d = diskByNumber(all, (address & 0xFF) == 0xFF ? 0 : (address & 0xFF) + 1);
+        d = irDiskByHandle(all, static_cast<uint16_t>(address & 0xFFFF));
+    else if (form == KX_MPI2_PHYSDISK_PGAD_GET_NEXT_NUMBER) {
+        // The disk of the next higher number (0xFF starts: the lowest).
+        const uint32_t asked = address & 0xFF;
+        for (const Disk& one : all)
+            if ((asked == 0xFF || one.number > asked) && (!d || one.number < d->number))
+                d = &one;
+    }
     if (!d && form == KX_MPI2_PHYSDISK_PGAD_DEVHANDLE && id.number == 0)
         return candidateDiskPage0(adapter, id, static_cast<uint16_t>(address & 0xFFFF), page);
     if (!d)
@@ -501,18 +641,19 @@ uint16_t irPageImage(const Json& adapter, const PageId& id, uint32_t address,
 int irPhysDiskNumber(const Json& adapter, uint16_t handle) {
     if (!isIrAdapter(adapter) || handle == 0)
         return -1;
-    const std::vector<Disk> all = disks(adapter);
-    const Disk* d = diskByHandle(all, handle);
+    const std::vector<Disk> all = irDisks(adapter);
+    const Disk* d = irDiskByHandle(all, handle);
     return d ? d->number : -1;
 }
 
 bool irVolumeTarget(const Json& adapter, uint16_t handle, uint32_t* target, uint32_t* bus) {
     if (!isIrAdapter(adapter))
         return false;
-    const int index = volumeIndexOf(adapter, handle);
-    if (index < 0)
+    // The host sees active volumes only, at target MaxDevHandle − handle.
+    const int index = irVolumeIndex(adapter, handle);
+    if (index < 0 || !irVolumeActive(volumesOf(adapter)[static_cast<size_t>(index)]))
         return false;
-    *target = static_cast<uint32_t>(index);
+    *target = static_cast<uint32_t>(irMaxDevHandle(adapter) - handle);
     *bus = 0;
     return true;
 }
@@ -542,7 +683,7 @@ void answerRaidAction(Session& s, Json& adapter, const MpiExchange& x,
     uint8_t* data = reply + offsetof(KX_MPI2_RAID_ACTION_REPLY, ActionData);
     switch (action) {
         case KX_MPI2_RAID_ACTION_INDICATOR_STRUCT: {
-            const int index = volumeIndexOf(adapter, volHandle);
+            const int index = irVolumeIndex(adapter, volHandle);
             if (index < 0)
                 return fail(reply, replyLength, kStatusInvalidField, 0);
             const Progress p = progressOf(adapter, volumesOf(adapter)[static_cast<size_t>(index)]);
@@ -559,7 +700,7 @@ void answerRaidAction(Session& s, Json& adapter, const MpiExchange& x,
             const uint16_t candidate = get16(x.dataOut + 2);
             const Json* t = targetAt(adapter, candidate);
             const bool drive = t && num(*t, "peripheralType", 0) == 0 && !member(*t, "ses").is_object();
-            if (!drive || (source != 0 && volumeIndexOf(adapter, source) < 0))
+            if (!drive || (source != 0 && irVolumeIndex(adapter, source) < 0))
                 return fail(reply, replyLength, kStatusInvalidField, 0);
             *transferred = sizeof(KX_MPI2_RAID_COMPATIBILITY_INPUT);
             const bool sata = text(*t, "kind", "sas") == "sata";
@@ -570,14 +711,14 @@ void answerRaidAction(Session& s, Json& adapter, const MpiExchange& x,
             if (num(*t, "blockSize", 512) == 4096)
                 generic |= KX_MPI2_RAID_COMPAT_GENATTRIB_4K_SECTOR;
             uint32_t oem = 0;
-            if (piCapable(adapter, candidate))
+            if (irPiCapable(adapter, candidate))
                 oem = KX_MPI2_RAID_COMPAT_OEMATTRIB_PI_CAPABLE | KX_MPI2_RAID_COMPAT_OEMATTRIB_PI_ENABLED;
             // A candidate of another protocol or block size than the
             // volume's first member does not fit it.
             uint8_t state = 0;
             if (source != 0) {
                 const Json& members =
-                    member(volumesOf(adapter)[static_cast<size_t>(volumeIndexOf(adapter, source))],
+                    member(volumesOf(adapter)[static_cast<size_t>(irVolumeIndex(adapter, source))],
                            "members");
                 if (countOf(members)) {
                     const Json* first = targetAt(adapter, handleOf(members[0]));
@@ -592,9 +733,9 @@ void answerRaidAction(Session& s, Json& adapter, const MpiExchange& x,
             return;
         }
         case KX_MPI2_RAID_ACTION_DEVICE_FW_UPDATE_MODE: {
-            const std::vector<Disk> all = disks(adapter);
+            const std::vector<Disk> all = irDisks(adapter);
             const uint8_t enable = static_cast<uint8_t>(word & 0xFF);
-            if (!diskByNumber(all, diskNum) || enable > 1)
+            if (!irDiskByNumber(all, diskNum) || enable > 1)
                 return fail(reply, replyLength, kStatusInvalidField, 0);
             Json& modes = adapter["fwUpdateMode"];
             if (!modes.is_object())
@@ -609,26 +750,34 @@ void answerRaidAction(Session& s, Json& adapter, const MpiExchange& x,
             s.unsaved = true;
             return;
         }
-        default:
-            // Creating, deleting and changing volumes are not taught yet.
-            return fail(reply, replyLength, kStatusInvalidFunction, 0);
+        default: {
+            // Creating, deleting and changing volumes (HvkIrRaid.cpp).
+            uint16_t status = 0;
+            if (!irRaidChange(s, adapter, x, reply, &status))
+                return fail(reply, replyLength, kStatusInvalidFunction, 0);
+            if (status)
+                return fail(reply, replyLength, status, 0);
+            return;
+        }
     }
 }
 
 void checkIrConfig(const Json& a, const std::string& at) {
     const bool ir = text(a, "family", "it") == "ir";
-    for (const char* k : {"volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum"}) {
+    for (const char* k :
+         {"volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum", "importNewHandle"}) {
         if (a.contains(k) && !ir)
             throw ScenarioError(at + "." + k + ": only an adapter of family ir has it");
     }
     checkUnsigned(a, "configNum", 254, at);
+    checkBool(a, "importNewHandle", at);
     checkArray(a, "piDrives", 255, at);
     checkObject(a, "fwUpdateMode", at);
     std::vector<uint16_t> seen;
-    auto takeDisk = [&](const Json& v, const std::string& w) {
+    auto takeDisk = [&](const Json& v, const std::string& w, bool mayBeGone) {
         const uint16_t h = handleOf(v);
         const Json* t = h ? targetAt(a, h) : nullptr;
-        if (!t)
+        if (!t && !(h && mayBeGone))
             throw ScenarioError(w + ": the handle of one of the adapter's targets");
         if (std::find(seen.begin(), seen.end(), h) != seen.end())
             throw ScenarioError(w + ": a disk belongs to one volume or spare only");
@@ -638,16 +787,21 @@ void checkIrConfig(const Json& a, const std::string& at) {
     if (a.contains("volumes") && !vols.is_array())
         throw ScenarioError(at + ".volumes: an array");
     const uint64_t maxVolumes = num(member(a, "iocFacts"), "maxVolumes", 2);
-    if (countOf(vols) > maxVolumes)
-        throw ScenarioError(at + ".volumes: more than the adapter's maxVolumes");
-    const uint16_t top = maxDevHandle(a);
+    size_t active = 0;
+    for (size_t i = 0; i < countOf(vols); ++i)
+        active += vols[i].is_object() && irVolumeActive(vols[i]) ? 1 : 0;
+    if (active > maxVolumes)
+        throw ScenarioError(at + ".volumes: more active volumes than the adapter's maxVolumes");
+    const uint16_t top = irMaxDevHandle(a);
+    std::vector<uint16_t> volumeHandles;
     for (size_t i = 0; i < countOf(vols); ++i) {
         const Json& v = vols[i];
         const std::string w = at + ".volumes[" + std::to_string(i) + "]";
         if (!v.is_object())
             throw ScenarioError(w + ": a volume is an object");
         checkKnownKeys(v, {"raidLevel", "members", "memberStates", "state", "name", "stripeKiB",
-                           "writeCache", "wwid", "inactive", "operation"},
+                           "writeCache", "wwid", "inactive", "inactiveStatus", "operations",
+                           "handle", "physDiskNums", "configNum", "blocks"},
                        w);
         const std::string level = text(v, "raidLevel", "raid1");
         if (level != "raid0" && level != "raid1" && level != "raid1e")
@@ -658,8 +812,6 @@ void checkIrConfig(const Json& a, const std::string& at) {
                                                                         : n >= 3 && n <= 32;
         if (!fits)
             throw ScenarioError(w + ".members: 2 for raid1, 2 or more for raid0, 3 or more for raid1e");
-        for (size_t m = 0; m < n; ++m)
-            takeDisk(members[m], w + ".members[" + std::to_string(m) + "]");
         const Json& states = member(v, "memberStates");
         if (v.contains("memberStates")) {
             if (!states.is_array() || states.size() != n)
@@ -674,10 +826,13 @@ void checkIrConfig(const Json& a, const std::string& at) {
                     throw ScenarioError(w + ".memberStates: a physical disk state");
             }
         }
+        // A missing member may have left the adapter.
+        for (size_t m = 0; m < n; ++m)
+            takeDisk(members[m], w + ".members[" + std::to_string(m) + "]",
+                     m < countOf(states) && states[m] == "missing");
         const std::string state = text(v, "state", "optimal");
-        static const char* kStates[] = {"missing", "failed", "initializing", "online", "degraded",
-                                        "optimal"};
-        if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates))
+        if (std::find(std::begin(kVolumeStates), std::end(kVolumeStates), state) ==
+            std::end(kVolumeStates))
             throw ScenarioError(w + ".state: a volume state");
         checkText(v, "name", 16, w);
         checkUnsigned(v, "stripeKiB", 1024, w);
@@ -686,22 +841,33 @@ void checkIrConfig(const Json& a, const std::string& at) {
             throw ScenarioError(w + ".stripeKiB: a power of two from 8 to 1024");
         checkBool(v, "writeCache", w);
         checkBool(v, "inactive", w);
+        checkUnsigned(v, "inactiveStatus", 0xFF, w);
+        checkUnsigned(v, "configNum", 254, w);
         checkUnsigned(v, "wwid", UINT64_MAX, w);
-        checkObject(v, "operation", w);
-        if (v.contains("operation")) {
-            const Json& op = v["operation"];
-            checkKnownKeys(op, {"type", "startedAt", "seconds", "totalBlocks"}, w + ".operation");
-            const std::string kind = text(op, "type", "bgi");
-            if (std::find(std::begin(kOperations), std::end(kOperations), kind) ==
-                std::end(kOperations))
-                throw ScenarioError(w + ".operation.type: bgi, oce, cc or resync");
-            checkUnsigned(op, "startedAt", 0xFFFFFFFFFFULL, w + ".operation");
-            checkUnsigned(op, "seconds", 0xFFFFFFFFULL, w + ".operation");
-            checkUnsigned(op, "totalBlocks", UINT64_MAX, w + ".operation");
+        checkIrOperations(v, w);
+        checkUnsigned(v, "handle", 0xFFFF, w);
+        checkUnsigned(v, "blocks", UINT64_MAX, w);
+        if (v.contains("blocks") && (num(v, "blocks", 0) == 0 || num(v, "blocks", 0) > irShareBlocks(a, v)))
+            throw ScenarioError(w + ".blocks: at least 1 and at most what the members give");
+        checkArray(v, "physDiskNums", 32, w);
+        if (v.contains("physDiskNums")) {
+            if (v["physDiskNums"].size() != n)
+                throw ScenarioError(w + ".physDiskNums: one per member");
+            for (const Json& e : v["physDiskNums"]) {
+                uint64_t number = 0;
+                if (!parseUnsigned(e, number) || number > 254)
+                    throw ScenarioError(w + ".physDiskNums: numbers from 0 to 254");
+            }
         }
-        // The volume's own handle must not be a device's.
-        if (targetAt(a, static_cast<uint16_t>(top - i)))
-            throw ScenarioError(w + ": its handle " + hex16(top - i) + " is a device's");
+        // The volume's own handle is no device's and no other volume's.
+        const uint16_t h = irVolumeHandle(a, i);
+        if (h == 0 || h > top)
+            throw ScenarioError(w + ".handle: from 1 to the adapter's maxDevHandle");
+        if (targetAt(a, h))
+            throw ScenarioError(w + ": its handle " + hex16(h) + " is a device's");
+        if (std::find(volumeHandles.begin(), volumeHandles.end(), h) != volumeHandles.end())
+            throw ScenarioError(w + ": its handle " + hex16(h) + " is another volume's");
+        volumeHandles.push_back(h);
     }
     const Json& spares = member(a, "hotSpares");
     if (a.contains("hotSpares") && !spares.is_array())
@@ -710,13 +876,22 @@ void checkIrConfig(const Json& a, const std::string& at) {
         const std::string w = at + ".hotSpares[" + std::to_string(i) + "]";
         if (!spares[i].is_object())
             throw ScenarioError(w + ": a spare is an object");
-        checkKnownKeys(spares[i], {"handle", "pool", "foreign"}, w);
+        checkKnownKeys(spares[i], {"handle", "pool", "foreign", "physDiskNum", "configNum"}, w);
         checkBool(spares[i], "foreign", w);
         checkUnsigned(spares[i], "pool", 0xFF, w);
-        takeDisk(member(spares[i], "handle"), w + ".handle");
+        checkUnsigned(spares[i], "physDiskNum", 254, w);
+        checkUnsigned(spares[i], "configNum", 254, w);
+        takeDisk(member(spares[i], "handle"), w + ".handle", false);
     }
     if (seen.size() > 255)
         throw ScenarioError(at + ": at most 255 physical disks");
+    std::vector<uint8_t> numbers;
+    for (const IrDisk& d : irDisks(a)) {
+        if (std::find(numbers.begin(), numbers.end(), d.number) != numbers.end())
+            throw ScenarioError(at + ": physical disk number " + std::to_string(d.number) +
+                                " is given twice");
+        numbers.push_back(d.number);
+    }
 }
 
 }  // namespace hvksim

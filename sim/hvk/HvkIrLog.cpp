@@ -12,6 +12,7 @@
 #include "libmods/DataPro/QjEventRecords.h"
 #include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkIr.h"
+#include "sim/hvk/HvkIrModel.h"
 
 namespace hvksim {
 
@@ -105,7 +106,7 @@ bool volumeHandleOf(const Json& adapter, uint64_t index, uint16_t* handle) {
     const Json& volumes = member(adapter, "volumes");
     if (!volumes.is_array() || index >= volumes.size())
         return false;
-    *handle = static_cast<uint16_t>(num(member(adapter, "iocFacts"), "maxDevHandle", 1106) - index);
+    *handle = irVolumeHandle(adapter, static_cast<size_t>(index));
     return true;
 }
 

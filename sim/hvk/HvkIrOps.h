@@ -30,6 +30,12 @@ IrOpProgress irVolumeProgress(const Json& adapter, const Json& volume);
 // or does not run `op` (stop).
 bool irOpStart(Session& s, Json& adapter, size_t volumeIndex, IrOp op);
 bool irOpStop(Session& s, Json& adapter, size_t volumeIndex, IrOp op);
+// The volume that holds `handle` as a member loses it: pulled (its device
+// already gone: "missing") or failed ("offline"). RAID 0 fails, RAID 1/1E
+// degrades and its running operation stops; a global hot spare of the
+// members' block size and a fitting size takes the member's place and a
+// resync starts. False, nothing changed, when no active volume holds it.
+bool irMemberLost(Session& s, Json& adapter, uint16_t handle, bool failed);
 // Completes every operation of the adapter's volumes that has ended by now
 // and raises the progress events that have fallen due; called before a
 // request to the adapter is answered.

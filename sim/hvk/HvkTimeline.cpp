@@ -22,7 +22,9 @@
 
 #include "platform/hvk/HvkPlatform.h"
 #include "sim/hvk/HvkEvents.h"
+#include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkIrLog.h"
+#include "sim/hvk/HvkIrOps.h"
 #include "sim/hvk/HvkSes.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -403,11 +405,12 @@ namespace {
 
 const char* const kStepKinds[] = {"drivePulled",    "driveInserted", "discovery",     "smartTrip",
                                   "pcieReset",      "enclosureAdded", "enclosureLost", "sesElement",
-                                  "driveRevision",  "mpiEvent",      "logEntry"};
+                                  "driveRevision",  "mpiEvent",      "logEntry",
+                                  "memberFailed"};
 
 bool needsDevice(const std::string& kind) {
     return kind == "drivePulled" || kind == "driveInserted" || kind == "smartTrip" ||
-           kind == "pcieReset" || kind == "driveRevision";
+           kind == "pcieReset" || kind == "driveRevision" || kind == "memberFailed";
 }
 
 void checkHex(const Json& obj, const char* key, size_t max, const std::string& w) {
@@ -454,6 +457,12 @@ std::string runStep(Session& s, int position, const Json& step) {
         pulledStore(a)[hex16(h)] = std::move(kept);
         s.unsaved = true;
         raiseList(s, position, dev, list);
+        // A volume's member: its volume degrades, and a spare may take over.
+        if (isIrAdapter(a))
+            irMemberLost(s, a, h, false);
+    } else if (kind == "memberFailed") {
+        if (!irMemberLost(s, a, h, true))
+            return "no member of an active volume at the handle";
     } else if (kind == "driveInserted") {
         Json& store = pulledStore(a);
         if (!store.contains(hex16(h)) || deviceOf(a, h, dev))
@@ -586,7 +595,7 @@ void checkTimelineStep(const Json& step, const std::string& at) {
                      [&](const char* k) { return kind == k; }) == std::end(kStepKinds))
         throw ScenarioError(at + ".do: not a step (drivePulled, driveInserted, discovery, smartTrip, "
                                  "pcieReset, enclosureAdded, enclosureLost, sesElement, "
-                                 "driveRevision, mpiEvent, logEntry)");
+                                 "driveRevision, mpiEvent, logEntry, memberFailed)");
     auto require = [&](const char* key) {
         if (!step.contains(key))
             throw ScenarioError(at + "." + key + ": the step needs it");

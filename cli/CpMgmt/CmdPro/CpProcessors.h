@@ -19,6 +19,7 @@
 #include "cli/CpMgmt/CmdPro/hba/ITEraseCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITGetImageCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITRestartCp.h"
+#include "cli/CpMgmt/CmdPro/hba/ITShowVdInfoCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITShwDrvCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITShwEncCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITStEncCp.h"

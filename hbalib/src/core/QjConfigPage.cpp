@@ -16,6 +16,10 @@ namespace {
 
 constexpr U32 kConfigMessageSize = sizeof(KX_MPI2_CONFIG_REQUEST_MSG);
 constexpr U32 kReplyPageHeaderOffset = offsetof(KX_MPI2_CONFIG_REPLY_MSG, Header);
+// The integrated-RAID pages whose length follows what they hold.
+constexpr U8 kExtRaidConfig = 0x16;
+constexpr U8 kTypeRaidVolume = 0x08;
+constexpr U8 kTypeRaidPhysDisk = 0x0A;
 
 struct IocStatusText {
     U32 status;
@@ -164,7 +168,13 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
     const bool logPage = extended && req.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_LOG && req.Header.PageNumber == 0;
     const bool sasIoUnit1 = rules.headerForSasIoUnit1 && extended &&
                             req.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT && req.Header.PageNumber == 1;
-    if (p->dataLen == 0 || logPage || sasIoUnit1) {
+    const U8 plainType = req.Header.PageType & KX_MPI2_CONFIG_PAGETYPE_MASK;
+    const bool raidPage =
+        rules.headerForRaidPages &&
+        ((extended && req.ExtPageType == kExtRaidConfig && req.Header.PageNumber == 0) ||
+         (!extended && plainType == kTypeRaidVolume && req.Header.PageNumber == 0) ||
+         (!extended && plainType == kTypeRaidPhysDisk && req.Header.PageNumber == 1));
+    if (p->dataLen == 0 || logPage || sasIoUnit1 || raidPage) {
         U32 rval = GetConfigPageSize(ch, p);
         if (rval != 0) {
             p->dataLen = callerLen;

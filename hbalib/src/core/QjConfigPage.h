@@ -57,6 +57,11 @@ struct QJConfigReadRules {
     bool acceptDefaultAction = true;  // action 0x03 reads (else 0x8019)
     bool notReadyStatus = true;       // IOCStatus 0x20 with log info 0xF0001 gives 0xF0001
     bool headerForSasIoUnit1 = false; // SAS IO unit page 1 always asks its header
+    // The RAID configuration page 0, RAID volume page 0 and RAID physical
+    // disk page 1 always ask their header: their length follows the
+    // elements, members and paths they hold, which change with every RAID
+    // action, so a length kept from an earlier read would cut them short.
+    bool headerForRaidPages = false;
 };
 // Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);

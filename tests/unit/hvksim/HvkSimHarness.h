@@ -146,6 +146,20 @@ inline Mpi config(uint8_t action, uint8_t type, uint8_t number, uint8_t extType 
     return m;
 }
 
+// A RAID ACTION request (integrated-RAID firmware) with its data out.
+inline Mpi raidAction(uint8_t action, uint16_t volume, uint8_t disk, uint32_t word,
+                      std::vector<uint8_t> dataOut = {}) {
+    Mpi m;
+    m.message.assign(20, 0);
+    m.message[0] = action;
+    m.message[3] = 0x15;
+    std::memcpy(m.message.data() + 4, &volume, 2);
+    m.message[6] = disk;
+    std::memcpy(m.message.data() + 16, &word, 4);
+    m.dataOut = std::move(dataOut);
+    return m;
+}
+
 // A SCSI IO request as the library builds it: a read of `dataIn` bytes to
 // LUN `lun` of the device, with a 256-byte sense buffer.
 inline Mpi scsiRead(uint16_t handle, const std::vector<uint8_t>& cdb, uint32_t dataIn,
@@ -229,6 +243,23 @@ class DefaultHostTest : public SimTest {
         ASSERT_NE(h_, 0u);
     }
     Library lib_;
+    hvk::HvkMgmtHandle h_ = 0;
+};
+
+// A session of a scenario with the integrated-RAID adapter's channel
+// (minor 1) open.
+class IrAdapterTest : public SimTest {
+  protected:
+    void open(const std::string& scenario) {
+        start(scenario);
+        h_ = lib_.open(1);
+        ASSERT_NE(h_, 0u);
+    }
+    Mpi send(Mpi m) {
+        m.send(h_);
+        return m;
+    }
+    Library lib_{true};
     hvk::HvkMgmtHandle h_ = 0;
 };
 

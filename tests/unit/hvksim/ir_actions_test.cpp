@@ -15,19 +15,6 @@ Json irFixture() {
 }
 Json& irAdapter(Json& doc) { return doc[0]["value"]["adapters"][1]; }
 
-Mpi raidAction(uint8_t action, uint16_t volume, uint8_t disk, uint32_t word,
-               std::vector<uint8_t> dataOut = {}) {
-    Mpi m;
-    m.message.assign(sizeof(KX_MPI2_RAID_ACTION_REQUEST), 0);
-    m.message[0] = action;
-    m.message[3] = KX_MPI2_FUNCTION_RAID_ACTION;
-    std::memcpy(m.message.data() + 4, &volume, 2);
-    m.message[6] = disk;
-    std::memcpy(m.message.data() + 16, &word, 4);
-    m.dataOut = std::move(dataOut);
-    return m;
-}
-
 std::vector<uint8_t> compatibility(uint16_t volume, uint16_t candidate) {
     std::vector<uint8_t> d(16, 0);
     std::memcpy(d.data(), &volume, 2);
@@ -36,20 +23,7 @@ std::vector<uint8_t> compatibility(uint16_t volume, uint16_t candidate) {
     return d;
 }
 
-class IrActions : public SimTest {
-  protected:
-    void open(const std::string& scenario) {
-        start(scenario);
-        h_ = lib_.open(1);
-        ASSERT_NE(h_, 0u);
-    }
-    Mpi send(Mpi m) {
-        m.send(h_);
-        return m;
-    }
-    Library lib_{true};
-    hvk::HvkMgmtHandle h_ = 0;
-};
+using IrActions = IrAdapterTest;
 
 TEST_F(IrActions, IndicatorOfAnIdleAndOfARunningVolume) {
     open(fixture("ir-adapter.json"));
@@ -61,12 +35,13 @@ TEST_F(IrActions, IndicatorOfAnIdleAndOfARunningVolume) {
     EXPECT_EQ(le32(idle.reply, 36), 0u);
     EXPECT_EQ(send(raidAction(1, kVolumeHandle - 1, 0, 0)).iocStatus(), 0x0007);
 
-    // A consistency check started at time 0 that runs for a very long time,
-    // and one that has long finished.
+    // A consistency check started at the clock's first second that runs for
+    // a very long time, and one that has long finished.
     for (bool done : {false, true}) {
         Json doc = irFixture();
-        irAdapter(doc)["volumes"][0]["operation"] = {
-            {"type", "cc"}, {"startedAt", 0}, {"seconds", done ? 1 : 0xFFFFFFFFu}};
+        irAdapter(doc)["volumes"][0]["operations"] = {
+            {"cc", {{"duration", done ? 1 : 0xFFFFFFFFu},
+                    {"run", {{"state", "running"}, {"startedAt", "2000-01-01 00:00:00"}, {"workDone", 0}}}}}};
         open(doc.dump());
         Mpi r = send(raidAction(KX_MPI2_RAID_ACTION_INDICATOR_STRUCT, kVolumeHandle, 0, 0));
         ASSERT_EQ(r.iocStatus(), 0);
@@ -127,7 +102,9 @@ TEST_F(IrActions, FirmwareUpdateModeIsKeptAndOtherActionsAreRefused) {
     EXPECT_EQ(send(raidAction(KX_MPI2_RAID_ACTION_DEVICE_FW_UPDATE_MODE, 0, 1, 0x0A01)).iocStatus(), 0);
     EXPECT_EQ(send(raidAction(0x15, 0, 9, 0x0A01)).iocStatus(), 0x0007);  // no disk 9
     EXPECT_EQ(send(raidAction(0x15, 0, 0, 0x0A02)).iocStatus(), 0x0007);  // neither on nor off
-    for (uint8_t other : {0x02, 0x03, 0x0A, 0x1D, 0x21})
+    // Actions the firmware does not have (the RAID engine's are judged in
+    // ir_raid_engine_test.cpp).
+    for (uint8_t other : {0x04, 0x0C, 0x20, 0x24})
         EXPECT_EQ(send(raidAction(other, kVolumeHandle, 0, 0)).iocStatus(), 0x0001) << int(other);
     Mpi shortMessage = raidAction(0x01, kVolumeHandle, 0, 0);
     shortMessage.message.resize(12);

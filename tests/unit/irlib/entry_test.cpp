@@ -170,6 +170,31 @@ void everyRowOnAnIrController() {
         {{1, 4}, QJ_STATUS_INVALID_DATA_SIZE},  {{1, 19}, QJ_STATUS_INVALID_DATA_SIZE},
         {{2, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{2, 8}, QJ_STATUS_DEVICE_NOT_FOUND},
         {{2, 9}, QJ_STATUS_DEVICE_NOT_FOUND},
+        // Member drives (drive 0 is in no volume here) and foreign
+        // configurations (no scan has listed any).
+        {{2, 1}, QJ_STATUS_PD_NOT_IN_LD},       {{2, 2}, QJ_STATUS_PD_NOT_IN_LD},
+        {{2, 5}, QJ_STATUS_PD_NOT_IN_LD},       {{2, 7}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{2, 20}, QJ_STATUS_INVALID_DATA_SIZE}, {{4, 3}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{4, 4}, QJ_STATUS_INVALID_DATA_SIZE},  {{4, 5}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{4, 6}, QJ_STATUS_INVALID_PARAMETER},  {{4, 7}, QJ_STATUS_INVALID_PARAMETER},
+        // Configuration: a missing record is too short; clearing a
+        // configuration without elements succeeds; no drive for the spares.
+        {{4, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{4, 1}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{4, 2}, 0},                            {{4, 8}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{4, 9}, QJ_STATUS_INVALID_DATA_SIZE},  {{2, 10}, QJ_STATUS_DEVICE_NOT_FOUND},
+        {{2, 13}, QJ_STATUS_DEVICE_NOT_FOUND},
+        // Logical drives: a missing record is refused; this adapter has no
+        // volume, so the actions on target 0 are the adapter's refusals
+        // (invalid field) and a volume has no member to locate.
+        {{1, 12}, QJ_STATUS_INVALID_DATA_PTR},  {{1, 13}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{1, 23}, QJ_STATUS_INVALID_DATA_PTR},  {{2, 16}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{3, 0}, QJ_STATUS_INVALID_DATA_PTR},   {{3, 1}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{3, 2}, QJ_STATUS_INVALID_DATA_SIZE},  {{3, 3}, 0x4007},
+        {{3, 4}, QJ_STATUS_INVALID_PARAMETER},  {{3, 5}, QJ_STATUS_INVALID_PARAMETER},
+        {{3, 6}, 0x4007},                       {{3, 7}, 0x4007},
+        {{3, 8}, QJ_STATUS_INVALID_DATA_SIZE},  {{3, 11}, QJ_STATUS_INVALID_DATA_SIZE},
+        {{3, 12}, QJ_STATUS_INVALID_DATA_PTR},  {{3, 13}, QJ_STATUS_INVALID_DATA_PTR},
+        {{3, 14}, QJ_STATUS_INVALID_DATA_SIZE},
     };
     for (const TableRow& r : specifiedTable()) {
         if (r.type == 0 && r.cmd == QJ_EXIT_LIB)

@@ -186,24 +186,7 @@ bool waitForRecords(size_t n) {
     return false;
 }
 
-U32 registerAll(U32* regId) {
-    QJ_REG_AEN_INPUT_T in{};
-    in.count = 1;
-    in.ctrl[0].ctrlId = kIr;
-    in.ctrl[0].classLocale = everything();
-    in.ctrl[0].seqNum = 1;
-    in.pFunc = collect;
-    QJ_REG_AEN_OUTPUT_T out{};
-    QJ_LIB_CMD_PARAM_T p{};
-    p.cmdType = QJ_SYSTEM_CMD_TYPE;
-    p.cmd = QJ_REGISTER_AEN;
-    p.pCmdParam = &in;
-    p.pData = &out;
-    p.dataSize = sizeof out;
-    const U32 rc = qjir::ProcessLibCommandIR3(&p);
-    *regId = out.regId;
-    return rc;
-}
+U32 registerAll(U32* regId) { return irtest::registerAen(kIr, collect, regId); }
 
 void driverEventsReachTheCallback(const char* fixture) {
     irtest::startHost(irHost({{"log", {{"entries", Json::array()}}}}, fixture));

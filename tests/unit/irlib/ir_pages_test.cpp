@@ -523,7 +523,9 @@ void rebuildActive(const char* operation, const char* state, U8 want) {
     irctrl::start([&](Json& ir) {
         ir["volumes"][0]["state"] = state;
         if (operation != nullptr)
-            ir["volumes"][0]["operation"] = {{"type", operation}, {"startedAt", 1767603600}, {"seconds", 3600}};
+            ir["volumes"][0]["operations"] = {
+                {operation, {{"duration", 3600},
+                             {"run", {{"state", "running"}, {"startedAt", "2026-01-05 09:00:00"}, {"workDone", 0}}}}}};
     });
     U8 active = 0xEE;
     ASSERT_EQ(0u, qjir::IsLdRebuildActive(kCtrl, 0, &active));

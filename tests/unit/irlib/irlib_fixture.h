@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "irlib/src/QjIrLib.h"
+#include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -91,6 +92,29 @@ inline U32 libCmd(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr, U32 siz
 inline U32 initLib(QJ_CTRL_LIST_T* list) {
     std::memset(list, 0xEE, sizeof *list);
     return libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, list, sizeof *list);
+}
+
+// Registers `collect` for every event of the controller from sequence
+// number 1 (QJ_REGISTER_AEN); the registration's id in *regId.
+inline U32 registerAen(U32 ctrlId, U32 (*collect)(QJ_AEN_NOTIFY_T*), U32* regId) {
+    QJ_REG_AEN_INPUT_T in{};
+    in.count = 1;
+    in.ctrl[0].ctrlId = ctrlId;
+    in.ctrl[0].classLocale.w = 0;
+    in.ctrl[0].classLocale.kxEventClassLocale.locale = 0xFFFF;
+    in.ctrl[0].classLocale.kxEventClassLocale.eventClass = -2;
+    in.ctrl[0].seqNum = 1;
+    in.pFunc = collect;
+    QJ_REG_AEN_OUTPUT_T out{};
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_SYSTEM_CMD_TYPE;
+    p.cmd = QJ_REGISTER_AEN;
+    p.pCmdParam = &in;
+    p.pData = &out;
+    p.dataSize = sizeof out;
+    const U32 rc = qjir::ProcessLibCommandIR3(&p);
+    *regId = out.regId;
+    return rc;
 }
 
 // The transcript lines whose members match `want`.

@@ -45,7 +45,7 @@ const ItProcessorRow kRows[] = {
     {"ITtestCp", {TOKEN_COMPARE, TOKEN_CPID_CTRL_TEST}, 2, {15, 16}, 2, 17, true},
     {"ITCtLaneCp", {TOKEN_CPID_CTRL_LANEINFO}, 1, {15}, 1, 18, true},
     {"ITEraseCp", {TOKEN_CPID_CTRL_ERASE}, 1, {15}, 1, 19, true},
-    {"ITShowVdInfoCp", {TOKEN_CPID_SHOW_VD_INFO}, 1, {15, 16}, 2, 20, false},
+    {"ITShowVdInfoCp", {TOKEN_CPID_SHOW_VD_INFO}, 1, {15, 16}, 2, 20, true},
     {"ITCpDelVD", {TOKEN_CPID_DEL_VD}, 1, {15, 16}, 2, 21, false},
     {"ITAddHSPCp", {TOKEN_CPID_ADD_HSP_DRIVE}, 1, {15, 16}, 2, 22, false},
     {"ITDeleteHSPCp", {TOKEN_CPID_DELETE_HSP_DRIVE}, 1, {15, 16}, 2, 23, false},

@@ -12,6 +12,7 @@
 #include "cli/CpMgmt/CmdPro/hba/ITDriveOrder.h"
 #include "cli/CpMgmt/CmdPro/hba/ITEnclList.h"
 #include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/hba/ITLdRow.h"
 #include "cli/CpMgmt/CmdPro/hba/ITLibCommand.h"
 #include "cli/CpMgmt/CmdPro/hba/ITPassThru.h"
 #include "cli/CpMgmt/CmdPro/hba/ITPdDetail.h"
@@ -214,10 +215,8 @@ int ITSwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
 
     if (ctrlType == kIr3ControllerKind) {
         DEBUG_LOG(EVERYTHING, "ITSwCtAlCp::process - Retreiving VD information");
-        // The volume tables are the plain show's; their status is not the
-        // report's.
-        ITSwCtPrCp volumes;
-        volumes.getLdInfoTable(ctrlType, ctrlId);
+        // The volume table's status is not the report's.
+        getLdInfoTable(ctrlType, ctrlId);
     }
 
     DEBUG_LOG(EVERYTHING, "ITSwCtAlCp::process - Retreiving drive information");
@@ -229,6 +228,13 @@ int ITSwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
 
     DEBUG_LOG(INFO, "Exiting ITSwCtAlCp::process - retCode:%d", failure);
     return failure;
+}
+
+int ITSwCtAlCp::getLdInfoTable(int ctrlType, unsigned int ctrlId) {
+    DEBUG_LOG(INFO, "Entering ITSwCtAlCp::getLdInfoTable");
+    const int status = addHbaVolumeTable(ctrlType, ctrlId, objObj);
+    DEBUG_LOG(INFO, "Exiting ITSwCtAlCp::getLdInfoTable status=0x%x", status);
+    return status;
 }
 
 int ITSwCtAlCp::getBasicCtrlInfo(int ctrlType, unsigned int ctrlId, json::Object& out) {

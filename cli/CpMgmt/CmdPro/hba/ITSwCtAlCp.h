@@ -46,6 +46,9 @@ class ITSwCtAlCp : public MWCliRootCp {
     // Adds "Enclosure Information" to `out` itself, when an enclosure is
     // listed; an enclosure whose own record cannot be read shows "-".
     int getEnclList(int ctrlType, unsigned int ctrlId, json::Object& out);
+    // The volume table of an integrated-RAID controller into the response,
+    // as the plain show adds it.
+    int getLdInfoTable(int ctrlType, unsigned int ctrlId);
     // Every drive's detail into `out`; sets phyflag when `out` got any.
     int getPDallInfo(int ctrlType, unsigned int ctrlId, json::Object& out,
                      CpController* controller);

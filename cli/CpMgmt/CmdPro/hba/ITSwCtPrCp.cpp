@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/hba/ITDriveOrder.h"
 #include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/hba/ITLdRow.h"
 #include "cli/CpMgmt/CmdPro/hba/ITLibCommand.h"
 #include "cli/CpMgmt/CmdPro/hba/ITPdRow.h"
 #include "cli/CpMgmt/CmdPro/hba/ITSecurity.h"
@@ -421,14 +421,9 @@ int ITSwCtPrCp::getPdInfoTable(int ctrlType, unsigned int ctrlId) {
 
 int ITSwCtPrCp::getLdInfoTable(int ctrlType, unsigned int ctrlId) {
     DEBUG_LOG(INFO, "Entering ITSwCtPrCp::getLdInfoTable");
-    std::vector<U8> bytes(sizeof(KX_LD_LIST), 0);
-    auto* list = reinterpret_cast<KX_LD_LIST*>(bytes.data());
-    if (GetLdList(ctrlType, ctrlId, list) != 0)
-        return -1;
-    // Volumes get their rows with the integrated-RAID volume report; until
-    // then a controller's volumes add nothing here.
-    DEBUG_LOG(INFO, "Exiting ITSwCtPrCp::getLdInfoTable volumes=%u", unsigned(list->ldCount));
-    return 0;
+    const int status = addHbaVolumeTable(ctrlType, ctrlId, objObj);
+    DEBUG_LOG(INFO, "Exiting ITSwCtPrCp::getLdInfoTable status=0x%x", status);
+    return status;
 }
 
 int ITSwCtPrCp::getBootDevice(int ctrlType, unsigned int ctrlId, std::string& bootDevice,

@@ -20,10 +20,7 @@
 namespace {
 
 constexpr int kOemForcedWriteBack = 2;
-constexpr U8 kCacheWriteBack = 0x01;
-constexpr U8 kCacheReadAhead = 0x04;
 constexpr U8 kCacheBadBbu = 0x10;
-constexpr U8 kCacheIo = 0x60;  // both the write and the read cache allowed
 
 Adapter* adapterOf(Controller* controllerPtr) {
     RaidManager* manager = controllerPtr ? RaidManager::getInstance(controllerPtr) : nullptr;
@@ -31,19 +28,6 @@ Adapter* adapterOf(Controller* controllerPtr) {
     if (!manager || manager->getAdapter(&adapter) != 0)
         return nullptr;
     return adapter;
-}
-
-const char* stateText(U8 state) {
-    switch (state) {
-        case KX_LD_STATE_OFFLINE:
-            return "OfLn";
-        case KX_LD_STATE_PARTIALLY_DEGRADED:
-            return "Pdgd";
-        case KX_LD_STATE_DEGRADED:
-            return "Dgrd";
-        default:
-            return "Optl";
-    }
 }
 
 const char* accessText(U8 access) {
@@ -59,17 +43,6 @@ const char* accessText(U8 access) {
         default:
             return "RW";
     }
-}
-
-// Read part, write part and I/O part of the cache column.
-std::string cacheText(U8 current, bool writeBackOnBadBbu, int oem) {
-    std::string text = (current & kCacheReadAhead) ? "R" : "NR";
-    if (current & kCacheWriteBack)
-        text += writeBackOnBadBbu ? (oem == kOemForcedWriteBack ? "FWB" : "AWB") : "WB";
-    else
-        text += "WT";
-    text += (current & kCacheIo) == kCacheIo ? "C" : "D";
-    return text;
 }
 
 }  // namespace
@@ -151,7 +124,7 @@ int VdDataOxu::fillVdRow(json::Object& row, bool foreign) {
     U8 state = 0;
     if ((status = getState(&state)) != 0)
         return status;
-    row["State"] = json::String(stateText(state));
+    row["State"] = json::String(vdreport::stateText(state));
 
     KX_LD_PARAMETERS* params = nullptr;
     const U8 access = withParameters(&params) == 0 ? params->currentAccessPolicy : 0;
@@ -174,7 +147,7 @@ int VdDataOxu::fillVdRow(json::Object& row, bool foreign) {
     }
     const bool badBbu =
         kxLdPropertiesPtr_ && (kxLdPropertiesPtr_->currentCachePolicy & kCacheBadBbu) != 0;
-    row["Cache"] = json::String(cacheText(current, badBbu, oem));
+    row["Cache"] = json::String(vdreport::cacheText(current, badBbu, oem == kOemForcedWriteBack));
 
     U8 sscSupported = 0;
     if ((status = adapter->isSSCSupported(&sscSupported)) != 0)

@@ -6,6 +6,7 @@
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/StrUtil/SizeConv.h"
 #include "libmods/PelUtil/TvTypes.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 
 namespace vdreport {
 
@@ -39,5 +40,35 @@ inline const char* encryptionText(U8 type) {
 
 // Room the operating system's device names are given.
 constexpr size_t kOsNameChars = 100;
+
+// The virtual drive's state column.
+inline const char* stateText(U8 state) {
+    switch (state) {
+        case KX_LD_STATE_OFFLINE:
+            return "OfLn";
+        case KX_LD_STATE_PARTIALLY_DEGRADED:
+            return "Pdgd";
+        case KX_LD_STATE_DEGRADED:
+            return "Dgrd";
+        default:
+            return "Optl";
+    }
+}
+
+// The cache column from the current cache policy bits: read part ("R" with
+// read-ahead, else "NR"), write part ("WT" without write-back; with it "WB",
+// or "AWB" ("FWB" when the controller forces write-back) when write-back
+// holds on a bad energy pack) and I/O part ("C" when both the write and the
+// read cache are allowed, else "D").
+inline std::string cacheText(U8 current, bool writeBackOnBadBbu, bool forcedWriteBack) {
+    constexpr U8 kBothCaches = KX_LD_CACHE_ALLOW_WRITE_CACHE | KX_LD_CACHE_ALLOW_READ_CACHE;
+    std::string text = (current & KX_LD_CACHE_READ_AHEAD) ? "R" : "NR";
+    if (current & KX_LD_CACHE_WRITE_BACK)
+        text += writeBackOnBadBbu ? (forcedWriteBack ? "FWB" : "AWB") : "WB";
+    else
+        text += "WT";
+    text += (current & kBothCaches) == kBothCaches ? "C" : "D";
+    return text;
+}
 
 }  // namespace vdreport
