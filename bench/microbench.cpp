@@ -395,6 +395,29 @@ void BM_HvkDevicePage(benchmark::State& state, bool getNext) {
 }
 BENCHMARK_CAPTURE(BM_HvkDevicePage, by_handle, false)->Arg(2)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_HvkDevicePage, get_next, true)->Arg(2)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The host's storage library: the last host disk's identification page by
+// its UID, as the drive map asks for each disk in turn.
+void BM_HvkHostVpd83(benchmark::State& state) {
+    HvkAdapter adapter(static_cast<int>(state.range(0)));
+    std::vector<char*> uids(1000, nullptr);
+    uint32_t count = 0;
+    if (adapter.problem().empty())
+        hvk::HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier("vmhba1", uids.data(), 1000,
+                                                                            &count);
+    const std::string last = count ? uids[count - 1] : "";
+    for (uint32_t i = 0; i < count; ++i)
+        std::free(uids[i]);
+    if (last.empty()) {
+        state.SkipWithError(adapter.problem().empty() ? "the host lists no disk" : adapter.problem().c_str());
+        return;
+    }
+    U8 page[256];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hvk::HvkuserStorage_GetVPD83ForHvkernelDeviceUID(last.c_str(), page, sizeof page));
+    state.counters["disks"] = static_cast<double>(count);
+}
+BENCHMARK(BM_HvkHostVpd83)->Arg(2)->Arg(2000)->Unit(benchmark::kMicrosecond);
 #endif
 
 // The writers and shared result objects exist before main in the tool.

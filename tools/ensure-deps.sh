@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang bison flex ccache libgtest-dev libgmock-dev
           nlohmann-json3-dev libxml2-utils jq faketime libclang-rt-14-dev libbenchmark-dev
-          sg3-utils hdparm)
+          sg3-utils hdparm fdisk gdisk)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -16,6 +16,7 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjThread.h"
 #include "irlib/src/IrDeviceCache.h"
+#include "irlib/src/IrHostMap.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrLogicalDrive.h"
 #include "irlib/src/IrPageBuf.h"
@@ -899,9 +900,11 @@ void RefreshCacheAndWait(U32 ctrlId) {
 }
 
 void RescanHostAfterChange(U32 ctrlId) {
-    // The host's view of the adapter's disks comes with the host-disk map;
-    // until then nothing is rescanned.
-    DebugLog("RescanHostAfterChange: no host rescan for ctrl 0x%x\n", ctrlId);
+    // The change is made whatever the host saw of it: a failed rescan is
+    // logged and the command keeps its own status.
+    const U32 rval = Rescan(ctrlId);
+    if (rval != 0)
+        DebugLog("RescanHostAfterChange: Rescan of ctrl 0x%x failed rval 0x%x\n", ctrlId, rval);
 }
 
 // --- counts and lists ------------------------------------------------------------------------

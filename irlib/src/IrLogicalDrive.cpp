@@ -14,6 +14,7 @@
 #include "irlib/src/IrConfig.h"
 #include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrDeviceCache.h"
+#include "irlib/src/IrHostMap.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
@@ -588,11 +589,7 @@ U32 GetLDDistribution(QJ_LIB_CMD_PARAM_T* p) {
         return QJ_STATUS_INVALID_CMD;
     if (p->dataSize < sizeof(QJ_DRIVE_DISTRIBUTION_T))
         return QJ_STATUS_INVALID_DATA_SIZE;
-    // The host map of the volumes is not built in this library yet: no
-    // volume is reported mapped.
-    std::memset(p->pData, 0, sizeof(QJ_DRIVE_DISTRIBUTION_T));
-    DebugLog("GetLDDistribution: host mapping of volumes not available, 0 mapped\n");
-    return 0;
+    return linux_GetLDDistrFunc(p->ctrlId, static_cast<QJ_DRIVE_DISTRIBUTION_T*>(p->pData));
 }
 
 U32 GetLDList(QJ_LIB_CMD_PARAM_T* p) {

@@ -31,8 +31,7 @@ U32 GetPDInLD(QJ_LIB_CMD_PARAM_T* p);
 U32 StartRecon(QJ_LIB_CMD_PARAM_T* p);
 U32 GetReconstructionInfo(QJ_LIB_CMD_PARAM_T* p);
 U32 GetLDAllowedOperation(QJ_LIB_CMD_PARAM_T* p);
-// QJ_LD_DISTRIBUTION's record checks; the host map itself comes with the
-// host-disk mapping.
+// QJ_LD_DISTRIBUTION: the record checks, then the volumes' host disks.
 U32 GetLDDistribution(QJ_LIB_CMD_PARAM_T* p);
 
 // One volume's KX_LD_INFO from its RAID volume page 0 (the page's bytes).

@@ -3,6 +3,7 @@
 // a drive, its allowed operations, and the global hot-spare rule.
 #include "irlib/src/IrMembers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrDeviceCache.h"
+#include "irlib/src/IrHostMap.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrLogicalDrive.h"
 #include "irlib/src/IrPageBuf.h"
@@ -346,11 +348,45 @@ U8 IsSpareAllowed(U32 ctrlId, const KX_PD_INFO* pd, U32 sasDeviceInfo) {
 }
 
 U8 IsDiskBootable(U32 ctrlId, U16 deviceId) {
-    // The host's drive map and partition tables are not read yet: a drive
-    // the host may boot from is never offered as a spare.
-    (void)ctrlId;
-    DebugLog("IsDiskBootable: host drive map not available, deviceId %d taken as bootable\n", int(deviceId));
-    return 1;
+    std::unique_ptr<QJ_DRIVE_DISTRIBUTION_T> map(new (std::nothrow) QJ_DRIVE_DISTRIBUTION_T);
+    std::unique_ptr<U8[]> parts(new (std::nothrow) U8[QJ_PARTITION_INFO_BUFFER_SIZE]());
+    if (!map || !parts) {
+        DebugLog("IsDiskBootable: Memory alloc failed\n");
+        return 1;
+    }
+    qjcore::QJMapPositions positions;
+    U32 rval = GetDriveMapInfoFunc(ctrlId, map.get(), &positions);
+    if (rval != 0) {
+        DebugLog("IsDiskBootable: GetDriveMapInfoFunc failed rval 0x%x\n", rval);
+        return 1;
+    }
+    const U32 mapped = std::min<U32>(U32(std::max(map->mappedDevicesCount, 0)), U32(positions.size()));
+    for (U32 i = 0; i < mapped; ++i) {
+        if (map->entries[i].ldNumber != deviceId)
+            continue;
+        // The host disk is the drive's place in the host's device list (the
+        // entry's LUN names no disk).
+        auto* info = reinterpret_cast<QJ_PARTITION_INFO_T*>(parts.get());
+        rval = GetPartitionInfoFunc(ctrlId, positions[i], info, QJ_PARTITION_INFO_BUFFER_SIZE);
+        if (rval != 0) {
+            // A table that cannot be read may hold the host's boot partition.
+            DebugLog("IsDiskBootable: GetPartitionInfoFunc failed rval 0x%x, deviceId %d taken as bootable\n", rval,
+                     int(deviceId));
+            return 1;
+        }
+        const U32 described = std::min<U32>(info->partitionCount, QJ_PARTITION_INFO_MAX_ENTRIES);
+        for (U32 k = 0; k < described; ++k) {
+            const auto* d = reinterpret_cast<const QJ_PARTITION_DETAILS_T*>(parts.get() + QJ_PARTITION_INFO_HEAD_SIZE) + k;
+            if (d->bootIndicator != 0) {
+                DebugLog("IsDiskBootable: deviceId %d holds a boot partition\n", int(deviceId));
+                return 1;
+            }
+        }
+        DebugLog("IsDiskBootable: deviceId %d holds no boot partition\n", int(deviceId));
+        return 0;
+    }
+    DebugLog("IsDiskBootable: deviceId %d is not a host disk\n", int(deviceId));
+    return 0;
 }
 
 }  // namespace qjir

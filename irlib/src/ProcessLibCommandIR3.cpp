@@ -7,6 +7,7 @@
 #include "irlib/src/IrEvents.h"
 #include "irlib/src/IrFlash.h"
 #include "irlib/src/IrForeign.h"
+#include "irlib/src/IrHostMap.h"
 #include "irlib/src/IrPassThru.h"
 #include "irlib/src/IrConfig.h"
 #include "irlib/src/IrCtrlInfo.h"
@@ -35,9 +36,9 @@ const QJ_CMD_ROW kCommandTable[] = {
     {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
     {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
     {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
-    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", GetPartitionInfo, QJ_EXIT_LINE},
     {0, 9, "QJ_EXIT_LIB", "ExitLib", ExitLibCmd, QJ_EXIT_SILENT},
-    {0, 11, "QJ_GET_PARTITION_INFO_EXT", "GetPartitionInfoExt", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 11, "QJ_GET_PARTITION_INFO_EXT", "GetPartitionInfoExt", GetPartitionInfoExt, QJ_EXIT_LINE},
     {1, 0, "QJ_GET_CTRL_INFO", "GetCtrlInfo", GetCtrlInfo, QJ_EXIT_LINE},
     {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", GetCtrlProp, QJ_EXIT_LINE},
     {1, 3, "QJ_FLASH_CTRL_FIRMWARE", "DecideFlashCommand", DecideFlashCommand, QJ_EXIT_LINE},
@@ -49,7 +50,7 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 13, "QJ_GET_LD_LIST", "GetLDList", GetLDList, QJ_EXIT_LINE},
     {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", GetDriverVersion, QJ_EXIT_LINE},
     {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", GetCtrlHealth, QJ_EXIT_LINE},
-    {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", GetPDDistribution, QJ_EXIT_LINE},
     {1, 23, "QJ_GET_ALL_LDS_ALLOWED_OPERATION", "GetAllLDsAllowedOperation", GetAllLDsAllowedOperation, QJ_EXIT_LINE},
     {1, 26, "QJ_RESET_CONTROLLER", "ResetController", ResetController, QJ_EXIT_LINE},
     {1, 27, "QJ_DIAGNOSTIC_BUFFER_QUERY", "SendReceiveDiagBufferQuery", SendReceiveDiagBufferQuery, QJ_EXIT_LINE},

@@ -1,3 +1,4 @@
+#include <atomic>
 #include "sim/common/SimJson.h"
 
 #include <algorithm>
@@ -296,12 +297,18 @@ Json& addMember(Json& obj, const std::string& key) {
     return members.back().second;
 }
 
+std::atomic<U64> gIndexGeneration{0};
+
+U64 indexGeneration() { return gIndexGeneration.load(); }
+
 void forgetIndex(const Json& obj) {
+    ++gIndexGeneration;
     if (tIndexes != nullptr)
         tIndexes->erase(&obj);
 }
 
 void forgetAllIndexes() {
+    ++gIndexGeneration;
     if (tIndexes != nullptr)
         tIndexes->clear();
 }

@@ -68,6 +68,9 @@ Json* findMember(Json& obj, const std::string& key);
 // when there is none. Keys that are not numbers are passed over.
 std::string nextNumberedKey(const Json& obj, U64 after, bool fromStart, U64 limit);
 void forgetIndex(const Json& obj);
+// Counts the indexes forgotten (by any thread): a view worked out from the
+// documents is rebuilt once it changed.
+U64 indexGeneration();
 // obj[key] for an object, adding a null member when there is none without
 // copying the others: a member vector that must grow would otherwise copy
 // every member's whole tree (its keys are const, so they are not moved).

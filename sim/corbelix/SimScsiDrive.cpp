@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/common/SimDiskLayout.h"
 #include "sim/corbelix/SimBgOps.h"
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimCtrlRecords.h"
@@ -339,15 +340,7 @@ Bytes vpdPage(const DriveContext& d, U8 page, bool* known) {
 
 // ---- partitions on the drive's first blocks ----
 
-U32 crc32(const U8* data, size_t n) {
-    U32 crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
+U32 crc32(const U8* data, size_t n) { return simcommon::crc32(data, n); }
 
 // A GUID text in the mixed-endian order GPT stores it.
 Bytes guidBytes(const std::string& g) {

@@ -84,7 +84,7 @@ const char* builtinHvkText() {
     "2/2": {
      "attribute": "persistent",
      "version": 4,
-     "current": "00000000000000000000000000000000000000000000000000000000060000003e3f0a40215b01500000000000000000000000000000000000000000000000000000000000000000000000000000000000000000060000003e3f0a40215b0150000000000000000000000000000000000000000000000000"
+     "current": "00000000000000000000000000000000000000000000000000000000060000003e3f0a40215b01500000000000000000000000000000000000000000000000000000000000000000000000000000000000000000060000003e3f0a40215b015000000000000000000000000000000000"
     },
     "9/0": {
      "attribute": "persistent",
@@ -1014,7 +1014,7 @@ const char* builtinHvkText() {
     "2/2": {
      "attribute": "persistent",
      "version": 4,
-     "current": "00000000000000000000000000000000000000000000000000000000060000003e3f0a40215b01500000000000000000000000000000000000000000000000000000000000000000000000000000000000000000060000003e3f0a40215b0150000000000000000000000000000000000000000000000000"
+     "current": "00000000000000000000000000000000000000000000000000000000060000003e3f0a40215b01500000000000000000000000000000000000000000000000000000000000000000000000000000000000000000060000003e3f0a40215b015000000000000000000000000000000000"
     },
     "9/0": {
      "attribute": "persistent",
@@ -1640,6 +1640,53 @@ const char* builtinHvkText() {
    ]
   }
  ],
+ "host": {
+  "disks": {
+   "1/0x0452": {
+    "partitions": {
+     "gpt": [
+      {
+       "type": "efi",
+       "first": 2048,
+       "last": 206847,
+       "name": "EFI system partition"
+      },
+      {
+       "type": "basic",
+       "first": 206848,
+       "last": 8386559,
+       "name": "Basic data partition"
+      }
+     ]
+    }
+   },
+   "0/0x0013": {
+    "partitions": {
+     "mbr": [
+      {
+       "boot": true,
+       "type": 7,
+       "first": 2048,
+       "sectors": 409600
+      }
+     ]
+    }
+   },
+   "0/0x0014": {
+    "partitions": {
+     "mbr": [
+      {},
+      {
+       "boot": true,
+       "type": 131,
+       "first": 2048,
+       "sectors": 1048576
+      }
+     ]
+    }
+   }
+  }
+ },
  "description": "The built-in host and the HBA side: an IT adapter at minor 0 (16 phys in two connectors, an expander enclosure of 4 SAS HDDs, 2 SATA SSDs, 1 SAS SSD and an empty slot, a SATA drive on phy 8; SPDM with one slot group of two slots, slot 0 sealed) and an IR adapter at minor 1"
 })HVK";
 }

@@ -12,7 +12,7 @@ namespace hvksim {
 namespace {
 
 const char* const kKinds[] = {"mgmtInit", "begin", "invoke", "destroy", "ioctl", "poll",
-                              "mpi",      "fs",    "proc",   "uname"};
+                              "mpi",      "fs",    "proc",   "uname", "storage"};
 
 bool knownKind(const std::string& k) {
     for (const char* each : kKinds) {

@@ -7,6 +7,7 @@
 #include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkDiag.h"
 #include "sim/hvk/HvkEvents.h"
+#include "sim/hvk/HvkHostStorage.h"
 #include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkToolbox.h"
@@ -322,7 +323,7 @@ void writePageHeader(uint8_t* page, const PageId& id, U8 version, U8 attribute, 
 void validateHvk(Json& hvk) {
     if (!hvk.is_object())
         throw ScenarioError("hvk: an object");
-    checkKnownKeys(hvk, {"description", "platform", "driver", "adapters", "faults"}, "hvk");
+    checkKnownKeys(hvk, {"description", "platform", "driver", "adapters", "faults", "host"}, "hvk");
     checkText(hvk, "description", 4096, "hvk");
     checkObject(hvk, "platform", "hvk");
     if (hvk.contains("platform"))
@@ -346,6 +347,7 @@ void validateHvk(Json& hvk) {
     }
     if (hvk.contains("faults"))
         FaultRules::validate(hvk["faults"], "hvk.faults");
+    checkHostStorage(hvk);
 }
 
 bool resetAdapter(Json& adapter) {

@@ -166,12 +166,10 @@ std::vector<uint8_t> volumePage1(const Json& adapter, const PageId& id, size_t i
                   static_cast<unsigned long long>(num(adapter, "minor")));
     std::memcpy(p->GUID, guid, 24);
     simcommon::putText(p->Name, sizeof p->Name, text(v, "name"));
-    uint64_t wwid = 0x600062B200000000ULL | (num(adapter, "minor") & 0xFFFF) << 16 | handle;
-    if (v.contains("wwid"))
-        parseUnsigned(v["wwid"], wwid);
-    p->WWID = wwid;
+    p->WWID = irVolumeWwid(adapter, index);
     return page;
 }
+
 
 void putInquiryText(U8* field, size_t size, const std::string& s) {
     std::memset(field, ' ', size);
@@ -550,6 +548,15 @@ int irAdapterPosition(Session& s, const Json& adapter) {
     return -1;
 }
 
+uint64_t irVolumeWwid(const Json& adapter, size_t index) {
+    const Json& v = volumesOf(adapter)[index];
+    uint64_t wwid = 0x600062B200000000ULL | (num(adapter, "minor") & 0xFFFF) << 16 |
+                    irVolumeHandle(adapter, index);
+    if (v.contains("wwid"))
+        parseUnsigned(v["wwid"], wwid);
+    return wwid;
+}
+
 bool irIsDriveTarget(const Json& adapter, uint16_t handle) {
     const Json* t = targetAt(adapter, handle);
     return t && num(*t, "peripheralType", 0) == 0 && !member(*t, "ses").is_object();
@@ -801,7 +808,7 @@ void checkIrConfig(const Json& a, const std::string& at) {
             throw ScenarioError(w + ": a volume is an object");
         checkKnownKeys(v, {"raidLevel", "members", "memberStates", "state", "name", "stripeKiB",
                            "writeCache", "wwid", "inactive", "inactiveStatus", "operations",
-                           "handle", "physDiskNums", "configNum", "blocks"},
+                           "handle", "physDiskNums", "configNum", "blocks", "hostPresented"},
                        w);
         const std::string level = text(v, "raidLevel", "raid1");
         if (level != "raid0" && level != "raid1" && level != "raid1e")
@@ -841,6 +848,7 @@ void checkIrConfig(const Json& a, const std::string& at) {
             throw ScenarioError(w + ".stripeKiB: a power of two from 8 to 1024");
         checkBool(v, "writeCache", w);
         checkBool(v, "inactive", w);
+        checkBool(v, "hostPresented", w);
         checkUnsigned(v, "inactiveStatus", 0xFF, w);
         checkUnsigned(v, "configNum", 254, w);
         checkUnsigned(v, "wwid", UINT64_MAX, w);

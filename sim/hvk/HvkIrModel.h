@@ -41,6 +41,9 @@ uint16_t irHandleOf(const Json& v);
 uint16_t irMaxDevHandle(const Json& adapter);
 // A volume's handle: its `handle`, else MaxDevHandle − its index.
 uint16_t irVolumeHandle(const Json& adapter, size_t index);
+// A volume's WWID as RAID volume page 1 gives it: its `wwid`, else ours of
+// the adapter's minor and the volume's handle.
+uint64_t irVolumeWwid(const Json& adapter, size_t index);
 // The index in `volumes` of the volume with that handle, or -1.
 int irVolumeIndex(const Json& adapter, uint16_t handle);
 

@@ -9,6 +9,7 @@
 
 #include "libmods/DataPro/KxMpiRaid.h"
 #include "libmods/DataPro/KxMpiRaidCreate.h"
+#include "sim/hvk/HvkHostStorage.h"
 #include "sim/hvk/HvkIrLog.h"
 #include "sim/hvk/HvkIrModel.h"
 #include "sim/hvk/HvkIrOps.h"
@@ -334,6 +335,7 @@ uint16_t createVolume(Session& s, Json& a, const MpiExchange& x, uint8_t* reply)
     v["name"] = name;
     v["writeCache"] = (c.VolumeSettings & 0x3) == 0x2;
     v["blocks"] = blocks;
+    hostVolumeAdded(v);
     if (!a.contains("volumes") || !a["volumes"].is_array())
         a["volumes"] = Json::array();
     a["volumes"].push_back(v);
@@ -361,6 +363,7 @@ uint16_t deleteVolume(Session& s, Json& a, uint16_t volHandle) {
         logEntry(s, a, Json::object({{"code", kLogForeignCleared}}));
     for (const Json& number : a["volumes"][i]["physDiskNums"])
         forgetUpdateMode(a, static_cast<uint8_t>(number.get<uint64_t>()));
+    hostVolumeRemoving(s, a, i);
     a["volumes"].erase(i);
     s.unsaved = true;
     return 0;
@@ -388,6 +391,7 @@ uint16_t activateVolume(Session& s, Json& a, uint16_t volHandle) {
     w.erase("inactiveStatus");
     w.erase("configNum");
     w["handle"] = hex16(handle);
+    hostVolumeAdded(w);
     s.unsaved = true;
     logEntry(s, a, Json::object({{"code", kLogForeignImported}}));
     return 0;

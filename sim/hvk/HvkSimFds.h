@@ -8,7 +8,7 @@
 namespace hvksim {
 
 struct SimFd {
-    enum Kind { kNode, kWake } kind = kNode;
+    enum Kind { kNode, kWake, kDisk } kind = kNode;  // kDisk: a host disk (HvkHostStorage.cpp)
     int adapter = -1;
     // Wake-up: signalled. Node: the driver has new events to tell.
     bool signalled = false;

@@ -76,6 +76,12 @@ std::vector<std::string> transcript(size_t from = 0);
 // hvk-state.json will hold once the session ends).
 std::string state();
 
+// Sectors of the host disk with that UID (its image, as the host reads it),
+// from `firstSector` on, at most `sectors` of them; *diskSectors (when not
+// null) gets the disk's size in sectors, 0 for no such disk.
+std::vector<uint8_t> hostDiskImage(const std::string& uid, uint64_t firstSector, uint64_t sectors,
+                                   uint64_t* diskSectors = nullptr);
+
 // Ends the open session as the end of the process would: handles still open
 // are listed in the transcript, a changed state is written atomically to
 // hvk-state.json, and the lock is given up. Does nothing without a session.

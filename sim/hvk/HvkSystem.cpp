@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/hvk/HvkPlatform.h"
+#include "sim/hvk/HvkHostStorage.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkSimFds.h"
 
@@ -37,7 +38,7 @@ constexpr hvk::HvkStatus kCompatFailed = 0xBAD0003;
 // leaves them out (later requests read them).
 bool ownedPath(const std::string& p) {
     if (p == kBrisan || p == kNode || p.rfind("/proc/scsi/quintoscsih", 0) == 0 ||
-        p.rfind("/dev/disk/by-id", 0) == 0)
+        hostStoragePath(p))
         return true;
     const size_t slash = p.rfind('/');
     return p.substr(slash == std::string::npos ? 0 : slash + 1) == kPciInfo;
@@ -119,6 +120,8 @@ int statCall(const char* call, const char* path, hvk::HvkFileStat* st, bool foll
         err = EFAULT;
     else if (fault && fault->err)
         err = fault->err;
+    else if (hostStoragePath(path))
+        err = hostStorageStat(s, path, follow, st);
     else if (ownedPath(path))
         err = ownedStat(s, path, st);
     else {
@@ -329,54 +332,6 @@ HvkStatus HvkuserCompat_PClose(HvkProcess* process, int* exitStatus) {
     return 0;
 }
 
-namespace {
-
-// The storage library knows no host adapter yet: later requests teach it.
-HvkStatus storageCall(const char* call, const char* name) {
-    std::lock_guard<std::recursive_mutex> held(hvksim::sessionMutex());
-    Session& s = hvksim::session();
-    TranscriptLine line = startLine("proc");
-    line["call"] = call;
-    if (name)
-        line["name"] = name;
-    finishLine(s, line, hvksim::kStorageNotFound, 0, std::nullopt);
-    return hvksim::kStorageNotFound;
-}
-
-}  // namespace
-
-HvkStatus HvkuserCompat_RescanHvkernelHba(const char* adapterName) {
-    return storageCall("rescan", adapterName);
-}
-
-HvkStatus HvkuserStorage_MapBusSlotFuncToHvkernelAdapterIdentifier(uint32_t, uint32_t, uint32_t,
-                                                                   char* name, size_t nameSize) {
-    if (name && nameSize)
-        name[0] = '\0';
-    return storageCall("mapBusSlotFunc", nullptr);
-}
-
-HvkStatus HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier(const char* adapterName,
-                                                                         char**, uint32_t,
-                                                                         uint32_t* count) {
-    if (count)
-        *count = 0;
-    return storageCall("activeDeviceUIDs", adapterName);
-}
-
-HvkStatus HvkuserStorage_GetVPD83ForHvkernelDeviceUID(const char* uid, uint8_t*, size_t) {
-    return storageCall("vpd83", uid);
-}
-
-HvkStatus HvkuserStorage_GetAllChannelsTargetsLunsForHvkernelDeviceUID(const char* uid, char**,
-                                                                       uint32_t*, uint32_t*,
-                                                                       uint32_t*, uint32_t,
-                                                                       uint32_t* count) {
-    if (count)
-        *count = 0;
-    return storageCall("channelsTargetsLuns", uid);
-}
-
 int HvkuserStatus_CodeToErrno(HvkStatus status) {
     return status == 0 ? 0 : status == hvksim::kStorageNotFound ? ENOENT : EIO;
 }
@@ -414,6 +369,8 @@ int hvkOpen(const char* path, int flags) {
             err = EACCES;
         if (!err)
             fd = hvksim::simFdCreate(hvksim::SimFd::kNode, -1);
+    } else if (hvksim::hostStoragePath(path)) {
+        err = hvksim::hostStorageOpen(s, path, flags, &fd);
     } else if (hvksim::ownedPath(path)) {
         // The simulated host's files are stat'ed and run, not read.
         HvkFileStat st;
@@ -433,7 +390,10 @@ int hvkOpen(const char* path, int flags) {
 }
 
 ssize_t hvkRead(int fd, void* buffer, size_t size) {
-    if (hvksim::simFdGet(fd, nullptr)) {
+    hvksim::SimFd f;
+    if (hvksim::simFdGet(fd, &f)) {
+        if (f.kind == hvksim::SimFd::kDisk)
+            return hvksim::hostStorageRead(fd, buffer, size);
         errno = EINVAL;
         return -1;
     }
@@ -479,7 +439,10 @@ int hvkPoll(struct pollfd* fds, nfds_t count, int timeoutMs) {
 }
 
 int hvkClose(int fd) {
-    if (hvksim::simFdGet(fd, nullptr)) {
+    hvksim::SimFd f;
+    if (hvksim::simFdGet(fd, &f)) {
+        if (f.kind == hvksim::SimFd::kDisk)
+            hvksim::hostStorageClosed(fd);
         hvksim::simFdClose(fd);
         return 0;
     }
@@ -494,8 +457,17 @@ ssize_t hvkReadLink(const char* path, char* buffer, size_t size) {
     line["path"] = path ? path : "";
     ssize_t n = -1;
     int err = 0;
+    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "");
     if (!path || !buffer || size == 0) {
         err = EINVAL;
+    } else if (fault && fault->err) {
+        err = fault->err;
+    } else if (hvksim::hostStoragePath(path)) {
+        n = hvksim::hostStorageReadLink(s, path, buffer, size, fault);
+        if (n < 0) {
+            err = static_cast<int>(-n);
+            n = -1;
+        }
     } else if (hvksim::ownedPath(path)) {
         HvkFileStat st;
         err = hvksim::ownedStat(s, path, &st);
@@ -508,7 +480,7 @@ ssize_t hvkReadLink(const char* path, char* buffer, size_t size) {
         else
             buffer[n] = '\0';
     }
-    finishLine(s, line, n < 0 ? -1 : 0, err, std::nullopt);
+    finishLine(s, line, n < 0 ? -1 : 0, err, fault);
     if (n < 0)
         errno = err;
     return n;
@@ -522,10 +494,15 @@ int hvkScanDir(const char* path, char*** names) {
     line["path"] = path ? path : "";
     std::vector<std::string> found;
     int err = 0;
+    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "");
     if (!path || !names) {
         err = EFAULT;
+    } else if (fault && fault->err) {
+        err = fault->err;
+    } else if (hvksim::hostStoragePath(path)) {
+        err = hvksim::hostStorageScanDir(s, path, &found);
     } else if (hvksim::ownedPath(path)) {
-        err = ENOENT;  // the host's device folders are taught with the requests that read them
+        err = ENOENT;
     } else if (DIR* dir = ::opendir(path)) {
         while (struct dirent* e = ::readdir(dir)) {
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
@@ -551,7 +528,7 @@ int hvkScanDir(const char* path, char*** names) {
         if (!out)
             err = ENOMEM;
     }
-    finishLine(s, line, err ? -1 : static_cast<int>(found.size()), err, std::nullopt);
+    finishLine(s, line, err ? -1 : static_cast<int>(found.size()), err, fault);
     if (err) {
         if (names)
             *names = nullptr;

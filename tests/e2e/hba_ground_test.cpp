@@ -165,17 +165,4 @@ TEST(HbaGround, AFailedResetIsAFailureWithoutRows) {
     EXPECT_NE(text.result.out.find("Status = Failure"), std::string::npos) << text.result.out;
 }
 
-TEST(HbaGround, HbaCommandsNotBuiltYetAreUnsupported) {
-    const std::vector<std::vector<std::string>> notBuilt = {
-        {"/c2/e0/s0", "set", "bootdrive=on", "J"},
-    };
-    for (const std::vector<std::string>& args : notBuilt) {
-        const HbaRun run = runOnItHost(args);
-        EXPECT_EQ(run.result.exitCode, 255) << run.result.out;
-        const json status = blockOf(run.result)["Command Status"];
-        EXPECT_EQ(status["Status"], "Failure");
-        EXPECT_EQ(status["Description"], "Un-supported command");
-    }
-}
-
 }  // namespace

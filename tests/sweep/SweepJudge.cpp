@@ -121,6 +121,8 @@ std::string hvkRequestOf(const json& line) {
     const std::string kind = line.value("kind", "");
     if (kind == "invoke")
         return "invoke(" + std::to_string(line.value("callback", 0)) + ")";
+    if (kind == "storage")
+        return "storage(" + line.value("call", std::string()) + ")";
     if (kind != "mpi")
         return "";
     const unsigned function = numberOf(line.value("function", json("0")));
@@ -151,6 +153,11 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
             t.rule["callback"] = line.value("callback", 0);
             t.reads = line.value("callback", 0) != 22;
             t.length = line.value("size", 0u);
+        } else if (t.rule["kind"] == "storage") {
+            // The host's storage library: named by its call.
+            t.rule["program"] = line.value("call", std::string());
+            t.reads = t.rule["program"] == "vpd83";
+            t.length = t.reads ? line.value("count", 0u) : 0u;
         } else {
             const unsigned function = numberOf(line.value("function", json("0")));
             t.rule["function"] = function;
@@ -207,6 +214,10 @@ std::vector<Fault> faultsFor(const Target& target) {
                 {"no reply", {{"noReply", true}}},
             };
         }
+        // A storage library that answers more than it was asked for, or
+        // texts longer than any the host makes.
+        if (target.rule.value("kind", "") == "storage")
+            out.push_back({"hostile", {{"hostile", true}}});
         // Every call of the request busy, so the library's retries run out.
         out.push_back({"EAGAIN always", {{"errno", "EAGAIN"}, {"call", 0}}});
         out.push_back({"EIO", {{"errno", "EIO"}}});

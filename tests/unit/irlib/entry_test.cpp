@@ -195,6 +195,10 @@ void everyRowOnAnIrController() {
         {{3, 8}, QJ_STATUS_INVALID_DATA_SIZE},  {{3, 11}, QJ_STATUS_INVALID_DATA_SIZE},
         {{3, 12}, QJ_STATUS_INVALID_DATA_PTR},  {{3, 13}, QJ_STATUS_INVALID_DATA_PTR},
         {{3, 14}, QJ_STATUS_INVALID_DATA_SIZE},
+        // Host disks: the partition commands need a record, the drive map
+        // its 10804 bytes.
+        {{0, 8}, QJ_STATUS_INVALID_DATA_PTR},   {{0, 11}, QJ_STATUS_INVALID_DATA_PTR},
+        {{1, 21}, QJ_STATUS_INVALID_DATA_SIZE},
     };
     for (const TableRow& r : specifiedTable()) {
         if (r.type == 0 && r.cmd == QJ_EXIT_LIB)

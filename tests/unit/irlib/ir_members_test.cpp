@@ -265,8 +265,7 @@ void pulledMemberReplacedBySpare() {
 TEST(IrMembers, PulledMemberIsReplacedByTheSpare) { IR_ISOLATED(pulledMemberReplacedBySpare); }
 
 // How many candidates the hot-spare rule has let through to its last test,
-// the host's boot disk (which, until the host's drive map is read, refuses
-// every drive).
+// the host's boot disk (a drive the host does not boot from passes it).
 size_t reachedBootTest() {
     std::ifstream in("corbelixdebugir-3.txt");
     std::stringstream text;
@@ -326,7 +325,7 @@ void spareCase(const SpareCase& c) {
     candidate.coercedSize = U64(S64(volumeBlocks) + c.sizeOffset);
     candidate.userDataBlockSize = c.blockSize;
     const size_t before = reachedBootTest();
-    EXPECT_EQ(0, qjir::IsSpareAllowed(ctrl, &candidate, 0x400)) << c.name;
+    EXPECT_EQ(c.reaches ? 1 : 0, qjir::IsSpareAllowed(ctrl, &candidate, 0x400)) << c.name;
     EXPECT_EQ(c.reaches, reachedBootTest() > before) << c.name;
     EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
 }

@@ -154,18 +154,11 @@ void getRAIDLevel(U8 PRL, U8 RLQ, U8 spanDepth, U8 numDrvs, char* strVd) {
     std::strcpy(strVd, level);
 }
 
-U32 qjGetLdInfo(int ctrlType, U32 ControllerId, KX_LD_INFO slLdInfo, json::Object& objVd) {
-    DEBUG_LOG(INFO, "Entering ITUtils::qjGetLdInfo");
-    const KX_LD_PROPERTIES& p = slLdInfo.ldConfig.properties;
-    const KX_LD_PARAMETERS& q = slLdInfo.ldConfig.params;
-    const int blockSizeOfVd =
-        GetUserDataBlockSizeOfPdInLD(ctrlType, ControllerId, p.ldRef.targetId);
-
+void qjLdConfigRow(const KX_LD_CONFIG& cfg, const char* size, json::Object& objVd) {
+    const KX_LD_PROPERTIES& p = cfg.properties;
+    const KX_LD_PARAMETERS& q = cfg.params;
     char level[8] = {};
     getRAIDLevel(q.PRL, q.RLQ, q.spanDepth, q.numDrives, level);
-    char size[64] = {};
-    ConvertSizetoUnits(
-        pdreport::blocksToKib(slLdInfo.size, static_cast<U16>(blockSizeOfVd)), size);
     const U8 cache = p.currentCachePolicy;
 
     objVd["VD"] = text(decimal(p.ldRef.targetId));
@@ -175,8 +168,19 @@ U32 qjGetLdInfo(int ctrlType, U32 ControllerId, KX_LD_INFO slLdInfo, json::Objec
     objVd["Consist"] = text(q.isConsistent ? "Yes" : "No");
     objVd["Cache"] =
         text(vdreport::cacheText(cache, (cache & KX_LD_CACHE_WRITE_CACHE_BAD_BBU) != 0, false));
-    objVd["Size"] = text(size);
+    if (size)
+        objVd["Size"] = text(size);
     objVd["Name"] = text(pdreport::fixedField(p.name, sizeof(p.name)));
+}
+
+U32 qjGetLdInfo(int ctrlType, U32 ControllerId, KX_LD_INFO slLdInfo, json::Object& objVd) {
+    DEBUG_LOG(INFO, "Entering ITUtils::qjGetLdInfo");
+    const int blockSizeOfVd = GetUserDataBlockSizeOfPdInLD(
+        ctrlType, ControllerId, slLdInfo.ldConfig.properties.ldRef.targetId);
+    char size[64] = {};
+    ConvertSizetoUnits(
+        pdreport::blocksToKib(slLdInfo.size, static_cast<U16>(blockSizeOfVd)), size);
+    qjLdConfigRow(slLdInfo.ldConfig, size, objVd);
     DEBUG_LOG(INFO, "Exiting ITUtils::qjGetLdInfo");
     return 0;
 }

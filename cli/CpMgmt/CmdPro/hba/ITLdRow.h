@@ -14,6 +14,10 @@
 // an odd one; "-" for anything else.
 void getRAIDLevel(U8 PRL, U8 RLQ, U8 spanDepth, U8 numDrvs, char* strVd);
 
+// The volume row's columns from a volume configuration, in the row's order;
+// "Size" only when `size` is given (a foreign volume's row has none).
+void qjLdConfigRow(const KX_LD_CONFIG& cfg, const char* size, json::Object& objVd);
+
 // The volume's row into `objVd`: "VD", "TYPE", "State", "Access", "Consist",
 // "Cache", "Size", "Name". The size is worked out in the sector size of the
 // volume's first drive. Returns 0.

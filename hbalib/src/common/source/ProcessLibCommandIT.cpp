@@ -7,6 +7,7 @@
 #include "hbalib/src/common/source/ItEnclosure.h"
 #include "hbalib/src/common/source/ItEvents.h"
 #include "hbalib/src/common/source/ItFlash.h"
+#include "hbalib/src/common/source/ItHostMap.h"
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPassThru.h"
@@ -47,7 +48,7 @@ const QJ_CMD_ROW kCommandTable[] = {
     {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
     {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
     {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
-    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", QJNotBuilt, QJ_EXIT_LINE},
+    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", GetPartitionInfo, QJ_EXIT_LINE},
     {0, 9, "QJ_EXIT_LIB", "ExitLib", ExitLibCmd, QJ_EXIT_SILENT},
     {0, 12, "QJ_GET_LIB_VER_EXT", "GetExtLibVersion", GetExtLibVersion, QJ_EXIT_LINE},
     {0, 13, "QJ_GET_UEFI_BSD_DEBUG_LOG_HANDLES", "", UnservedSystemCmd, QJ_EXIT_LINE_LOWER},
@@ -61,7 +62,7 @@ const QJ_CMD_ROW kCommandTable[] = {
     {1, 11, "QJ_GET_PCI_INFO", "GetPCIInfo", GetPCIInfo, QJ_EXIT_LINE},
     {1, 19, "QJ_GET_DRIVER_VER", "GetDriverVersion", GetDriverVersion, QJ_EXIT_LINE},
     {1, 20, "QJ_GET_CTRL_HEALTH", "GetCtrlHealth", GetCtrlHealth, QJ_EXIT_LINE},
-    {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", QJNotBuilt, QJ_EXIT_LINE},
+    {1, 21, "QJ_PD_DISTRIBUTION", "GetPDDistribution", GetPDDistribution, QJ_EXIT_LINE},
     {1, 26, "QJ_RESET_CONTROLLER", "ResetController", ResetController, QJ_EXIT_LINE},
     {1, 44, "QJ_UPLOAD_CTRL_FLASH_IMAGES", "UploadCtrlImage", UploadCtrlImage, QJ_EXIT_LINE},
     {1, 45, "QJ_CLEAR_CTRL_FLASH", "ClearCtrlFlash", ClearCtrlFlash, QJ_EXIT_LINE},

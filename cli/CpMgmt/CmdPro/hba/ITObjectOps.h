@@ -1,0 +1,39 @@
+// The twin processors that send one library command per drive (hot spare
+// add and delete) or per volume (consistency check start and stop): one run
+// serves both of a pair, the pair differing only in the command it sends
+// and in its texts.
+#pragma once
+
+#include <cstddef>
+
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/PelUtil/json/elements.h"
+
+class CpController;
+class MWCliRootCp;
+class ParsedObject;
+
+struct ItObjectOp {
+    const char* cls;
+    // The library command for one drive (device id, sequence number) or
+    // one volume (target id, sequence number).
+    U32 (*sendDrive)(int ctrlType, U32 ctrlId, U16 deviceId, U16 seqNum);
+    U32 (*sendVolume)(int ctrlType, U32 ctrlId, U8 targetId, U16 seqNum);
+    const char* failText;     // the row of an object the library refused
+    const char* successText;  // the description when every object succeeded
+};
+
+// A drive's name in rows: "/c%d/e%d/s%d", or "/c%d/s%d" for a drive
+// attached without an enclosure (0xFFFF).
+void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot);
+
+// `arrStat` is the processor's detailed-status rows, `printed` its
+// result-block-printed flag.
+// /cx[/ex]/sx add|delete hotsparedrive: every addressed drive in turn; the
+// status of the last failing drive, 255 for a named drive not found.
+int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, const ItObjectOp& op,
+                 CpController* cpController, ParsedObject* parsed);
+// /cx/vx|vall start|stop cc: every addressed volume in turn; the status of
+// the last failing volume, -1 for a named volume not found.
+int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
+                  CpController* cpController, ParsedObject* parsed);

@@ -1,0 +1,69 @@
+#include "cli/CpMgmt/CmdPro/hba/ITSetVdCp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/CpMgmt/CmdPro/hba/ITBootPage.h"
+#include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/hba/ITUtilsVolumes.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/ThMesg/Resource.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
+
+ITSetVdCp* ITSetVdCp::create(unsigned short ctrlType) {
+    return createItProcessor<ITSetVdCp>(ctrlType);
+}
+
+ArrayList<unsigned short>* ITSetVdCp::getSupportedTokenId() {
+    return itSupportedTokenIds(kFrameClass);
+}
+
+int ITSetVdCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    ItCommand command(parsedObjectPtr);
+    if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command)) {
+        itCommonExit(kFrameClass, -1);
+        return -1;
+    }
+    auto finish = [&](int status, const char* description) {
+        const int printed = handleOuput(status, description);
+        itCommonExit(kFrameClass, printed);
+        return printed;
+    };
+    if (!command.has(TOKEN_BOOTDRIVE))
+        return finish(-1, "Un-supported command");
+
+    ArrayList<unsigned short> volumes(4);
+    const int listed =
+        qjExtractVDList(cpControllerPtr, dynamic_cast<CmdObject*>(parsedObjectPtr), &volumes);
+    if (listed == CLI_LD_GET_FAILED)
+        return finish(-1, "Failed to get VD information");
+    if (listed != 0)
+        return finish(0, "No VD is configured!");
+    int overall = arrStat.Empty() ? 0 : -1;
+    if (volumes.getCount() > 1)
+        return finish(-1, "Only one VD can be set/unset as Boot Drive.");
+
+    for (U16 i = 0; i < volumes.getCount(); ++i) {
+        const U8 targetId = static_cast<U8>(volumes.get(i));
+        char name[32];
+        std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
+        KX_LD_INFO ld;
+        std::memset(&ld, 0, sizeof(ld));
+        const int read = getLdInfo(command.libKind, command.ctrlId, targetId, &ld);
+        if (read != 0) {
+            overall = read;
+            continue;
+        }
+        ItBios2Request bios;
+        const int status = bios.read(command.libKind, command.ctrlId);
+        DEBUG_LOG(EVERYTHING, "ITSetVdCp::process BIOS page 2 read status=0x%x", status);
+        // BIOS page 2 names boot drives only: a volume cannot be recorded
+        // there, so the setting fails rather than claim a change.
+        const int failed = status != 0 ? status : -1;
+        buildVdCmdStatus(name, const_cast<char*>("Set Boot VD failed"), failed);
+        overall = failed;
+    }
+    return finish(overall, "");
+}

@@ -1,0 +1,148 @@
+// Foreign configurations of the integrated-RAID adapter /c3: /c3/fall show
+// [all] and import preview against golden files, import and del on the
+// stand-in (its volumes after, the RAID ACTIONs sent, the first failure
+// ending the loop), nothing foreign, and an adapter without volume support.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ir_delete_foreign_host.h"
+
+namespace {
+
+using json = nlohmann::json;
+using e2e::IrCmdHost;
+
+constexpr const char* kImportAction = "0x11";
+constexpr const char* kClearAction = "0x03";
+
+TEST(IrForeign, ShowAndPreviewMatchTheirGoldenFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* golden;
+    };
+    // fv0 is the one importable foreign volume; its two drives sit behind a
+    // second expander. A preview lists the adapter's own volume beside it
+    // and never the drives, even with all.
+    const Case cases[] = {
+        {{"/c3/fall", "show"}, "fall_show"},
+        {{"/c3/fall", "show", "all"}, "fall_show_all"},
+        {{"/c3/fall", "show", "all", "J"}, "fall_show_all_J"},
+        {{"/c3/fall", "import", "preview"}, "fall_import_preview"},
+        {{"/c3/fall", "import", "preview", "J"}, "fall_import_preview_J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const IrCmdHost host("ir-foreign");
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_GOLDEN(std::string("ir/") + c.golden + ".txt", e2e::hostNeutralPayload(r));
+        // Show and preview change nothing.
+        EXPECT_TRUE(host.raidActions().empty());
+    }
+}
+
+TEST(IrForeign, ShowListsVolumesAndWithAllTheDrives) {
+    const IrCmdHost host("ir-foreign");
+    const json plain = e2e::blockOf(host.run({"/c3/fall", "show", "J"}));
+    const json all = e2e::blockOf(host.run({"/c3/fall", "show", "all", "J"}));
+    const json preview = e2e::blockOf(host.run({"/c3/fall", "import", "preview", "J"}));
+    for (const json* block : {&plain, &all, &preview})
+        EXPECT_EQ((*block)["Command Status"].value("Description", ""),
+                  "Operation on foreign configuration Succeeded");
+    ASSERT_EQ(plain["Response Data"]["Foreign VD List"].size(), 1u) << plain.dump();
+    EXPECT_EQ(plain["Response Data"]["Foreign VD List"][0].value("Name", ""), "fv0");
+    EXPECT_FALSE(plain["Response Data"]["Foreign VD List"][0].contains("Size"));
+    EXPECT_FALSE(plain["Response Data"].contains("Foreign Drive List"));
+    ASSERT_EQ(all["Response Data"]["Foreign Drive List"].size(), 2u) << all.dump();
+    // The library's device ids of the foreign volume's two drives.
+    EXPECT_EQ(all["Response Data"]["Foreign Drive List"][0].value("DID", -1), 6);
+    EXPECT_EQ(all["Response Data"]["Foreign Drive List"][1].value("DID", -1), 7);
+    EXPECT_FALSE(preview["Response Data"].contains("Foreign Drive List")) << preview.dump();
+    ASSERT_EQ(preview["Response Data"]["Foreign VD List"].size(), 2u) << preview.dump();
+}
+
+TEST(IrForeign, ImportMakesTheForeignVolumeTheAdaptersOwn) {
+    const IrCmdHost host("ir-foreign");
+    const e2e::RunResult r = host.run({"/c3/fall", "import", "J"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const json status = e2e::statusOf(r);
+    EXPECT_EQ(status.value("Status", ""), "Success");
+    EXPECT_EQ(status.value("Description", ""), "Operation on foreign configuration Succeeded");
+    EXPECT_EQ(host.raidActions(), std::vector<std::string>{kImportAction});
+    EXPECT_EQ(host.volumeNames(), (std::vector<std::string>{"v0", "fv0"}));
+    // Nothing importable is left.
+    const json after = e2e::statusOf(host.run({"/c3/fall", "show", "J"}));
+    EXPECT_EQ(after.value("Description", ""), "Couldn't find any foreign Configuration");
+}
+
+// Ten foreign volumes, a scan keeps eight; the adapter holds two volumes,
+// so the second import is refused and ends the loop with its status.
+TEST(IrForeign, ImportStopsAtTheFirstFailure) {
+    const IrCmdHost host("ir-foreign-ten");
+    const e2e::RunResult r = host.run({"/c3/fall", "import", "J"});
+    const json status = e2e::statusOf(r);
+    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(status.value("Description", ""), "Foreign import failed");
+    EXPECT_EQ(host.raidActions(), (std::vector<std::string>{kImportAction, kImportAction}));
+    EXPECT_EQ(host.volumeNames().size(), 2u);
+}
+
+TEST(IrForeign, DeleteClearsEveryConfigurationOfTheScanInOrder) {
+    const IrCmdHost host("ir-foreign-ten");
+    const e2e::RunResult r = host.run({"/c3/fall", "del", "J"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(e2e::statusOf(r).value("Description", ""),
+              "Operation on foreign configuration Succeeded");
+    EXPECT_EQ(host.raidActions(), std::vector<std::string>(8, kClearAction));
+    // The two the scan did not keep are found by the next one.
+    const json left = e2e::blockOf(host.run({"/c3/fall", "show", "J"}));
+    EXPECT_EQ(left["Response Data"]["Foreign VD List"].size(), 1u) << left.dump();
+    EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+}
+
+TEST(IrForeign, AFailedClearEndsTheLoopAndKeepsWhatWasCleared) {
+    const IrCmdHost host("ir-foreign-ten");
+    host.faults(R"([{"kind":"mpi","function":"0x15","call":2,"iocStatus":"0x0004"}])");
+    const e2e::RunResult r = host.run({"/c3/fall", "del", "J"});
+    const json status = e2e::statusOf(r);
+    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+    EXPECT_NE(r.exitCode, 0);
+    // The library's text for its status stands in for the command's own.
+    EXPECT_EQ(status.value("Description", ""), "Invalid data");
+    EXPECT_EQ(host.raidActions(), (std::vector<std::string>{kClearAction, kClearAction}));
+    host.faults("[]");
+    const json left = e2e::blockOf(host.run({"/c3/fall", "show", "all", "J"}));
+    EXPECT_EQ(left["Command Status"].value("Status", ""), "Success");
+}
+
+TEST(IrForeign, NothingForeignIsASuccessThatReadsNoConfiguration) {
+    const IrCmdHost host;
+    for (const char* form : {"show", "del", "import"}) {
+        SCOPED_TRACE(form);
+        const e2e::RunResult r = host.run({"/c3/fall", form, "J"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const json status = e2e::statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Success");
+        EXPECT_EQ(status.value("Description", ""), "Couldn't find any foreign Configuration");
+    }
+    EXPECT_EQ(host.helperCalls({"/c3/fall", "show", "all"}, "getForeignCfgCount"), 1);
+    EXPECT_EQ(host.helperCalls({"/c3/fall", "show", "all"}, "readForeignConfig"), 0);
+    EXPECT_TRUE(host.raidActions().empty());
+}
+
+TEST(IrForeign, AnAdapterWithoutVolumeSupportIsRefused) {
+    const IrCmdHost host;
+    for (const char* form : {"show", "del", "import"}) {
+        SCOPED_TRACE(form);
+        const e2e::RunResult r = host.run({"/c2/fall", form, "J"});
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_EQ(e2e::statusOf(r).value("Description", ""), "Unsupported command");
+    }
+    EXPECT_EQ(host.helperCalls({"/c2/fall", "show"}, "getForeignCfgCount"), 0);
+}
+
+}  // namespace

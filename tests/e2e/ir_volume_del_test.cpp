@@ -1,0 +1,326 @@
+// Deleting the volumes of the integrated-RAID adapter /c3: /c3/vN del
+// [force], /c3/vall del and /c3 delete config [force], with the host-disk
+// check before each volume goes (a bootable partition or a host disk that
+// cannot be told keeps the volume unless force is given), the per-volume
+// rows, the overall status and exit code, the stand-in's volumes and spares
+// after, and the RAID ACTIONs sent.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ir_delete_foreign_host.h"
+
+namespace {
+
+using json = nlohmann::json;
+using e2e::IrCmdHost;
+
+constexpr const char* kDefaultVolumeDisk = "1/0x0452";  // /c3/v0 of the default host
+constexpr const char* kInUse = "VD has OS/FS, use 'force' option";
+constexpr const char* kUnchecked = "VD's host disk could not be checked, use 'force' option";
+
+// A fixture whose host describes the disk `key` as `disk`, written to a
+// file of its own.
+std::string withHostDisk(const std::string& fixture, const std::string& key, const json& disk) {
+    json patch = json::parse(std::ifstream(e2e::hvkFixture(fixture)));
+    json& hvk = patch.at(0).at("value");
+    json& entry = hvk["host"]["disks"][key];
+    if (!entry.is_object())
+        entry = json::object();
+    // A null member removes what the fixture said (no partitions: raw).
+    for (const auto& [name, value] : disk.items()) {
+        if (value.is_null())
+            entry.erase(name);
+        else
+            entry[name] = value;
+    }
+    const std::string path = e2e::makeTempDir() + "/" + fixture + "-disk.json";
+    std::ofstream(path) << patch.dump();
+    return path;
+}
+
+IrCmdHost hostWithDisk(const std::string& fixture, const std::string& key, const json& disk) {
+    IrCmdHost host(fixture);
+    host.scenario = withHostDisk(fixture, key, disk);
+    return host;
+}
+
+// The detailed-status rows as {name, message, ErrCd}.
+std::vector<std::vector<std::string>> rowsOf(const json& block) {
+    std::vector<std::vector<std::string>> rows;
+    for (const json& row :
+         block.value("Command Status", json::object()).value("Detailed Status", json::array()))
+        rows.push_back(
+            {row.value("VD", ""), row.value("ErrMsg", ""), std::to_string(row.value("ErrCd", 0))});
+    return rows;
+}
+
+size_t spareCount(const IrCmdHost& host) {
+    // The kept record always lists the spares, an empty list included.
+    const json ir = host.adapterState(1);
+    EXPECT_TRUE(ir.contains("hotSpares")) << ir.dump();
+    return ir.value("hotSpares", json::array()).size();
+}
+
+bool deletedAVolume(const IrCmdHost& host) {
+    for (const std::string& code : host.raidActions())
+        if (code == "0x03" || code == "0x02")
+            return true;
+    return false;
+}
+
+TEST(IrVolumeDelete, ForceDeletesWithoutReadingTheHostAndTheLastVolumeTakesTheSpares) {
+    const IrCmdHost host;
+    EXPECT_EQ(host.helperCalls({"/c3/v4", "del", "force"}, "getLdDistributionList"), 0);
+    const e2e::RunResult r = host.run({"/c3/v0", "del", "force", "J"});
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const json block = e2e::blockOf(r);
+    EXPECT_EQ(block["Command Status"].value("Description", ""), "VD Delete successful");
+    EXPECT_TRUE(host.volumeNames().empty());
+    EXPECT_EQ(spareCount(host), 0u) << host.adapterState(1).dump();
+    // Nothing is left: the next delete says so and succeeds.
+    const json again = e2e::statusOf(host.run({"/c3/vall", "del", "J"}));
+    EXPECT_EQ(again.value("Status", ""), "Success");
+    EXPECT_EQ(again.value("Description", ""), "No VD is configured!");
+    const json config = e2e::statusOf(host.run({"/c3", "delete", "config", "J"}));
+    EXPECT_EQ(config.value("Description", ""), "No VD is Configured");
+}
+
+TEST(IrVolumeDelete, ForceReadsNoMapAndNoPartition) {
+    const IrCmdHost host;
+    EXPECT_EQ(host.helperCalls({"/c3/v0", "del", "force"}, "getLdPartitionInfo"), 0);
+    EXPECT_TRUE(host.volumeNames().empty());
+}
+
+TEST(IrVolumeDelete, AVolumeNotFoundIsARowAndNothingIsDeleted) {
+    const IrCmdHost host;
+    const e2e::RunResult r = host.run({"/c3/v4", "del", "force", "J"});
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    const json block = e2e::blockOf(r);
+    EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
+    EXPECT_EQ(rowsOf(block),
+              (std::vector<std::vector<std::string>>{{"/c3/v4", "VD not found", "255"}}));
+    EXPECT_FALSE(deletedAVolume(host));
+    EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+}
+
+// The library maps only volumes the host presents; one it cannot place
+// could carry anything, so it is kept unless force is given.
+TEST(IrVolumeDelete, AVolumeTheHostDoesNotPresentNeedsForce) {
+    const IrCmdHost host = hostWithDisk("default-host", kDefaultVolumeDisk, {{"presented", false}});
+    const e2e::RunResult r = host.run({"/c3/v0", "del", "J"});
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    const json block = e2e::blockOf(r);
+    EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
+    EXPECT_EQ(rowsOf(block),
+              (std::vector<std::vector<std::string>>{{"/c3/v0", kUnchecked, "255"}}));
+    EXPECT_EQ(host.helperCalls({"/c3/v0", "del"}, "getLdPartitionInfo"), 0);
+    EXPECT_FALSE(deletedAVolume(host));
+    const json config = e2e::statusOf(host.run({"/c3", "delete", "config", "J"}));
+    EXPECT_EQ(config.value("Status", ""), "Failure");
+    EXPECT_EQ(config.value("Description", ""),
+              "Some of the VD's host disks could not be checked, use 'force' option");
+    EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+    EXPECT_EQ(host.run({"/c3/v0", "del", "force"}).exitCode, 0);
+    EXPECT_TRUE(host.volumeNames().empty());
+}
+
+TEST(IrVolumeDelete, DeleteConfigForceClearsEverythingWithOneCommand) {
+    const IrCmdHost host("ir-two-volumes");
+    EXPECT_EQ(host.helperCalls({"/c3", "delete", "config", "force"}, "clearConfiguration"), 1);
+    EXPECT_TRUE(host.volumeNames().empty());
+    const IrCmdHost fresh("ir-two-volumes");
+    EXPECT_EQ(fresh.helperCalls({"/c3", "delete", "config", "force"}, "getLdDistributionList"), 0);
+    const IrCmdHost text("ir-two-volumes");
+    const e2e::RunResult r = text.run({"/c3", "delete", "config", "force", "J"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(e2e::statusOf(r).value("Description", ""), "Configuration cleared successfully");
+    // The clear takes the hot spares too.
+    const IrCmdHost withSpare;
+    ASSERT_EQ(withSpare.run({"/c3", "delete", "config", "force"}).exitCode, 0);
+    EXPECT_TRUE(withSpare.volumeNames().empty());
+    EXPECT_EQ(spareCount(withSpare), 0u) << withSpare.adapterState(1).dump();
+}
+
+TEST(IrVolumeDelete, AdaptersWithoutVolumeSupportRefuseEveryForm) {
+    const std::vector<std::vector<std::string>> forms = {{"/c2/v0", "del", "J"},
+                                                         {"/c2/vall", "del", "force", "J"},
+                                                         {"/c2", "delete", "config", "J"}};
+    for (const auto& args : forms) {
+        SCOPED_TRACE(args[0]);
+        const IrCmdHost host;
+        const e2e::RunResult r = host.run(args);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_EQ(e2e::statusOf(r).value("Description", ""), "Unsupported command");
+    }
+}
+
+// The first RAID ACTION of a deletion is the indicator read of the volume's
+// record, the second the deletion itself.
+TEST(IrVolumeDelete, FailuresOfOneVolumeAreItsRowAndKeepIt) {
+    struct Case {
+        const char* faults;
+        const char* message;
+        bool deleteSent;
+    };
+    const Case cases[] = {
+        // Without its record the volume is not deleted on a guess.
+        {R"([{"kind":"mpi","function":"0x15","iocStatus":"0x0004"}])",
+         "Failed to get VD information", false},
+        {R"([{"kind":"mpi","function":"0x15","call":2,"iocStatus":"0x0004"}])",
+         "Failed to Delete VD", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const IrCmdHost host;
+        host.faults(c.faults);
+        const e2e::RunResult r = host.run({"/c3/v0", "del", "force", "J"});
+        const json block = e2e::blockOf(r);
+        EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        const auto rows = rowsOf(block);
+        ASSERT_EQ(rows.size(), 1u) << r.out;
+        EXPECT_EQ(rows[0][1], c.message);
+        EXPECT_NE(rows[0][2], "0");
+        EXPECT_EQ(deletedAVolume(host), c.deleteSent);
+        host.faults("[]");
+        EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+    }
+}
+
+// The default host's /c3/v0 with each partition table: a bootable partition
+// (an EFI system partition, an active MBR entry, also behind an empty first
+// entry) keeps the volume; none deletes it.
+TEST(IrVolumeDelete, WithoutForceTheHostDisksPartitionsDecide) {
+    struct Case {
+        const char* name;
+        json partitions;  // null: a raw disk
+        bool kept;
+    };
+    const json esp = json::parse(
+        R"({"gpt": [{"type": "efi", "first": 2048, "last": 206847},
+                    {"type": "basic", "first": 206848, "last": 8386559}]})");
+    const Case cases[] = {
+        {"GPT with an EFI system partition", esp, true},
+        {"MBR active in its second entry",
+         json::parse(
+             R"({"mbr": [{}, {"boot": true, "type": 131, "first": 2048, "sectors": 1048576}]})"),
+         true},
+        {"MBR without an active entry",
+         json::parse(R"({"mbr": [{"type": 7, "first": 2048, "sectors": 409600}]})"), false},
+        {"GPT of data partitions only",
+         json::parse(R"({"gpt": [{"type": "basic", "first": 2048, "last": 206847}]})"), false},
+        {"no partition table", json(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IrCmdHost host =
+            hostWithDisk("default-host", kDefaultVolumeDisk, {{"partitions", c.partitions}});
+        const e2e::RunResult r = host.run({"/c3/v0", "del", "J"});
+        EXPECT_XML_OK(r);
+        const json block = e2e::blockOf(r);
+        if (c.kept) {
+            EXPECT_EQ(r.exitCode, 255) << r.out;
+            EXPECT_EQ(rowsOf(block),
+                      (std::vector<std::vector<std::string>>{{"/c3/v0", kInUse, "255"}}));
+            EXPECT_FALSE(deletedAVolume(host));
+            EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+            const json config = e2e::statusOf(host.run({"/c3", "delete", "config", "J"}));
+            EXPECT_EQ(config.value("Description", ""),
+                      "Some of the VD's has OS/FS, use 'force' option");
+            EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_EQ(block["Command Status"].value("Description", ""), "VD Delete successful");
+            EXPECT_TRUE(host.volumeNames().empty());
+        }
+    }
+}
+
+// ir-two-volumes: v0 holds an EFI system partition, v1 is raw.
+TEST(IrVolumeDelete, AllVolumesGoOneByOneAndTheLastFailureIsTheStatus) {
+    const json esp = json::parse(R"({"gpt": [{"type": "efi", "first": 2048, "last": 206847}]})");
+    const IrCmdHost host =
+        hostWithDisk("ir-two-volumes", kDefaultVolumeDisk, {{"partitions", esp}});
+    const e2e::RunResult r = host.run({"/c3/vall", "del", "J"});
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    const json block = e2e::blockOf(r);
+    EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
+    EXPECT_EQ(rowsOf(block), (std::vector<std::vector<std::string>>{{"/c3/v0", kInUse, "255"},
+                                                                    {"/c3/v1", "-", "0"}}));
+    EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+    const IrCmdHost forced =
+        hostWithDisk("ir-two-volumes", kDefaultVolumeDisk, {{"partitions", esp}});
+    EXPECT_EQ(forced.run({"/c3/vall", "del", "force"}).exitCode, 0);
+    EXPECT_TRUE(forced.volumeNames().empty());
+}
+
+TEST(IrVolumeDelete, AHostThatCannotBeReadKeepsTheVolumes) {
+    struct Case {
+        const char* name;
+        const char* faults;
+        const char* configDescription;
+        bool volumeRow;  // the volume's own row, else the command ends at once
+    };
+    const Case cases[] = {
+        {"the host's disk list fails",
+         R"([{"kind":"storage","program":"activeDeviceUIDs","errno":"EIO"}])",
+         "Getting VD Distribution failed", true},
+        {"the host disk cannot be read",
+         R"([{"kind":"fs","program":"/dev/disks/naa.600062b20001045252040100b2620060","errno":"EIO"}])",
+         "getting partition infor failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IrCmdHost host;
+        host.faults(c.faults);
+        const e2e::RunResult r = host.run({"/c3/v0", "del", "J"});
+        const json block = e2e::blockOf(r);
+        const json status = block.value("Command Status", json::object());
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        if (c.volumeRow) {
+            ASSERT_EQ(rowsOf(block).size(), 1u) << r.out;
+            EXPECT_EQ(rowsOf(block)[0][1], "Failed to get VD boot information");
+        } else {
+            EXPECT_EQ(status.value("Description", ""), "getting partition infor failed");
+            EXPECT_TRUE(rowsOf(block).empty()) << r.out;
+        }
+        const e2e::RunResult config = host.run({"/c3", "delete", "config", "J"});
+        EXPECT_NE(config.exitCode, 0);
+        EXPECT_EQ(e2e::statusOf(config).value("Description", ""), c.configDescription);
+        EXPECT_FALSE(deletedAVolume(host));
+        host.faults("[]");
+        EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+    }
+}
+
+TEST(IrVolumeDelete, ReportsMatchTheirGoldenFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* golden;
+        int exitCode;
+    };
+    // The default host: /c3/v0 carries an EFI system partition.
+    const Case cases[] = {
+        {{"/c3/v0", "del"}, "del_v0_in_use", 255},
+        {{"/c3/v0", "del", "J"}, "del_v0_in_use_J", 255},
+        {{"/c3/v0,4", "del", "force"}, "del_v0_4_force", 255},
+        {{"/c3/v0", "del", "force"}, "del_v0_force", 0},
+        {{"/c3", "delete", "config"}, "delete_config_in_use", 255},
+        {{"/c3", "delete", "config", "force"}, "delete_config_force", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const IrCmdHost host;
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_GOLDEN(std::string("ir/") + c.golden + ".txt", e2e::hostNeutralPayload(r));
+    }
+}
+
+}  // namespace
