@@ -9,7 +9,15 @@ jobs=$(nproc)
 # have run, so that at most one tree and the compiler cache hold disk at a time.
 prune() {
   if [ "${TOVRANE_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi
+  rm -rf "${TMPDIR:?}"/* 2>/dev/null || true
 }
+# Every scratch folder a test or fuzz target makes goes under one folder of
+# this run's, emptied after each stage and removed at the end, so that a
+# process that ends without tidying (an isolated case's _exit, a fuzz run's
+# store of stand-in sessions) leaves nothing on the machine.
+TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/tovrane-test-XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 "$top/tools/ensure-deps.sh"
 
 echo "== build"
@@ -57,5 +65,6 @@ if command -v clang++ >/dev/null; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build "$top/build-fuzz" -j "$jobs"
   "$top/fuzz/run-all.sh" "$top/build-fuzz" "${TOVRANE_FUZZ_SECONDS:-15}"
+  prune "$top/build-fuzz"
 fi
 echo "== all tests passed"

@@ -498,7 +498,7 @@ U32 AddConfigFunc(U32 ctrlId, KX_CONFIG_DATA* cfg) {
             return rval;
         }
     }
-    qjcore::Sleep(kCreateSettleMs);
+    PauseOutsideController(ctrlId, kCreateSettleMs);
     RefreshCacheAndWait(ctrlId);
     return 0;
 }
@@ -720,7 +720,7 @@ U32 CreateRAIDVolume(DEVICE_SELECTION* sel, U8 volumeType, U32 stripeBlocks, U8 
     U32 rval = sendDataAction(ctrlId, KX_MPI2_RAID_ACTION_CREATE_VOLUME, 0, actionDataWord, data.data(), length, reply);
     if (rval != 0)
         return rval;
-    qjcore::Sleep(kCreateSettleMs);
+    PauseOutsideController(ctrlId, kCreateSettleMs);
     const U16 newHandle = U16(GetField<U32>(reply, offsetof(KX_MPI2_RAID_ACTION_REPLY, ActionData)) & 0xFFFF);
     S32 bus = -1;
     S32 target = -1;

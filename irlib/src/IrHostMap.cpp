@@ -238,7 +238,7 @@ U32 linux_GetLDDistrFunc(U32 ctrlId, QJ_DRIVE_DISTRIBUTION_T* out) {
     if (rval != QJ_STATUS_LD_MAPPING_INCOMPLETE)
         return rval;
     // A volume made a moment ago may not be presented yet.
-    hvk::hvkSleepMs(kMapRetryMs);
+    PauseOutsideController(ctrlId, kMapRetryMs);
     rval = brisan_GetOSDriveFunc(map.get(), out, ctrlId);
     if (rval == QJ_STATUS_LD_MAPPING_INCOMPLETE) {
         // Every volume was read: the ones missing are not on the host, which
@@ -395,7 +395,7 @@ U32 Rescan(U32 ctrlId) {
     text[sizeof text - 1] = '\0';
     adapter = text;
     for (U32 attempt = 1; attempt <= kRescanTries; ++attempt) {
-        hvk::hvkSleepMs(kRescanPauseMs);
+        PauseOutsideController(ctrlId, kRescanPauseMs);
         const hvk::HvkStatus status = hvk::HvkuserCompat_RescanHvkernelHba(adapter.c_str());
         if (status == 0)
             return 0;

@@ -320,13 +320,6 @@ U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
             DebugLog("OSSpecificDiscoverCtrl failed with rval = 0x%x\n", rc);
             return rc;
         }
-        // The port number is the SCSI host number; 0 when it is not found.
-        for (U32 pos = 0; pos < qjcore::CQJSystem_GetCount(&gQJSystemIR); ++pos) {
-            CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
-            U32 host = 0;
-            if (ctrl && qj_proc_get_host_no(ctrl->ctrlId, &host) == 0)
-                ctrl->portNum = host;
-        }
     }
     const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
     for (U32 pos = 0; pos < count; ++pos) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hbalib/src/core/QjThread.h"
+
 namespace qjir {
 
 qjcore::CQJSystem gQJSystemIR;
@@ -185,5 +187,11 @@ CQJCtrl* GetCtrlByPosition(U8 position) {
 }
 
 U8 GetCtrlIndex(U32 ctrlId) { return qjcore::CQJSystem_GetCtrlIndex(&gQJSystemIR, ctrlId); }
+
+void PauseOutsideController(U32 ctrlId, U32 milliseconds) {
+    CQJCtrl* ctrl = GetCtrl(ctrlId);
+    qjcore::QJMutexSetAside aside(ctrl ? &ctrl->ctrlMutex : nullptr);
+    qjcore::Sleep(milliseconds);
+}
 
 }  // namespace qjir

@@ -79,6 +79,11 @@ CQJCtrl* GetCtrl(U32 ctrlId);
 CQJCtrl* GetCtrlByPosition(U8 position);
 U8 GetCtrlIndex(U32 ctrlId);  // 255 when unknown
 
+// A command's long pause (a volume's settle time, a host rescan's wait, the
+// host map's retry) with the controller's mutex let go meanwhile, so that
+// the library's event and monitor threads are not held up behind it.
+void PauseOutsideController(U32 ctrlId, U32 milliseconds);
+
 // The library's driver channel and its profile.
 qjcore::QJDriverChannel& IrChannel();
 const qjcore::QJDriverProfile& IrDriverProfile();

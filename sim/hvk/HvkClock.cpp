@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -117,6 +118,17 @@ void holdClock(bool hold) {
     std::lock_guard<std::mutex> held(c.mu);
     c.held = hold;
     bump(c);
+}
+
+namespace {
+std::atomic<void (*)(uint32_t)> gSleepObserver{nullptr};
+}  // namespace
+
+void observeSleeps(void (*observer)(uint32_t milliseconds)) { gSleepObserver.store(observer); }
+
+void sleepObserved(uint32_t milliseconds) {
+    if (void (*observer)(uint32_t) = gSleepObserver.load())
+        observer(milliseconds);
 }
 
 void wakeWaiters() {
@@ -274,6 +286,7 @@ uint64_t hvkMonotonicMs() {
 }
 
 void hvkSleepMs(uint32_t milliseconds) {
+    hvksim::sleepObserved(milliseconds);
     if (hvksim::clockIsVirtual()) {
         hvksim::advanceMs(milliseconds);
         return;

@@ -276,6 +276,8 @@ void setClock(bool isVirtual, int64_t startSeconds);
 void advanceMs(uint64_t ms);
 // Wakes every waiter so that it looks at its descriptors and deadline again.
 void wakeWaiters();
+// The test's sleep observer (observeSleeps), called at the start of a sleep.
+void sleepObserved(uint32_t milliseconds);
 // Waits until `ready()` (called with the clock lock held) is true or the
 // deadline passes; true when ready.
 bool waitUntil(uint64_t deadlineMs, const std::function<bool()>& ready);

@@ -52,6 +52,10 @@ uint64_t clockMs();
 // threads no longer move it on to their deadlines when nothing happens (a
 // test that must act inside a long wait, on a busy machine).
 void holdClock(bool hold);
+// Calls `observer` (null: none) on the sleeping thread at the start of every
+// platform sleep, with its length: a test sees what a library holds while it
+// sleeps, which a virtual sleep, returning at once, gives no time to look at.
+void observeSleeps(void (*observer)(uint32_t milliseconds));
 
 // The driver has new events for the adapter at `minor` (-1: every adapter):
 // open control nodes become readable once, and every begun channel with the

@@ -3,13 +3,18 @@
 // request transcript and its kept state at hand.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_runs.h"
 
 namespace e2e {
 
@@ -30,6 +35,21 @@ struct HvkHost {
         options.env["TOVRANE_SIM_DIR"] = simDir;
         options.env["TOVRANE_SIM_SCENARIO"] = scenario;
         options.workDir = makeTempDir();
+        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
+        return e2e::run(args, options);
+    }
+    // A run with the host's clock stopped at `now` in UTC, in a fresh working
+    // folder holding `files`, both libraries' debug logs kept there.
+    RunResult runStoppedAt(const std::string& now, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& files = {}) const {
+        RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = simDir;
+        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
+        options.env["TZ"] = "UTC";
+        options.wrapper = clockStoppedAt(now);
+        options.workDir = makeTempDir();
+        options.files = files;
+        options.files["corbelixconf.ini"] = "DEBUGDIR=" + options.workDir + "\n";
         options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
         return e2e::run(args, options);
     }
@@ -57,5 +77,24 @@ struct HvkHost {
         return nlohmann::json::object();
     }
 };
+
+// What tools/hvksimctl printed (its errors too) and its exit code.
+struct CtlResult {
+    int exitCode = -1;
+    std::string out;
+};
+inline CtlResult hvksimctl(const std::string& args) {
+    const std::string cmd = std::string(TOVRANE_FIXTURES) + "/../../tools/hvksimctl " + args + " 2>&1";
+    CtlResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p))
+        r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
 
 }  // namespace e2e

@@ -19,26 +19,6 @@ namespace {
 
 using json = nlohmann::json;
 
-struct Ctl {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs tools/hvksimctl with the arguments, its output and errors together.
-Ctl hvksimctl(const std::string& args) {
-    const std::string cmd = std::string(TOVRANE_FIXTURES) + "/../../tools/hvksimctl " + args + " 2>&1";
-    Ctl r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p))
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 std::string status(const e2e::RunResult& r) {
     return e2e::blockOf(r).value("Command Status", json::object()).value("Status", "");
 }
@@ -64,7 +44,7 @@ TEST(IrAdvance, ARebuildIsDoneAfterTheClockMovesOnBetweenRuns) {
     const size_t logBefore = ir["events"]["log"]["entries"].size();
 
     // Half an hour was left of the hour's resync.
-    const Ctl moved = hvksimctl("--dir " + host.simDir + " advance 1800");
+    const e2e::CtlResult moved = e2e::hvksimctl("--dir " + host.simDir + " advance 1800");
     EXPECT_EQ(0, moved.exitCode) << moved.out;
     EXPECT_EQ(1767605400, json::parse(std::ifstream(host.simDir + "/hvk-state.json"))["platform"]["clock"]["start"]);
 
@@ -95,7 +75,7 @@ TEST(IrAdvance, TheClockToolRefusesWhatItCannotDo) {
         {"no command", "--dir " + fresh, "usage"},
     };
     for (const Case& c : cases) {
-        const Ctl r = hvksimctl(c.args);
+        const e2e::CtlResult r = e2e::hvksimctl(c.args);
         EXPECT_NE(0, r.exitCode) << c.what;
         EXPECT_NE(std::string::npos, r.out.find(c.says)) << c.what << ": " << r.out;
     }
@@ -105,7 +85,7 @@ TEST(IrAdvance, TheClockToolRefusesWhatItCannotDo) {
     json state = json::parse(std::ifstream(path));
     state["platform"]["clock"] = {{"mode", "real"}};
     std::ofstream(path) << state.dump();
-    const Ctl r = hvksimctl("--dir " + host.simDir + " advance 60");
+    const e2e::CtlResult r = e2e::hvksimctl("--dir " + host.simDir + " advance 60");
     EXPECT_EQ(1, r.exitCode);
     EXPECT_NE(std::string::npos, r.out.find("real one")) << r.out;
     EXPECT_EQ(state, json::parse(std::ifstream(path)));

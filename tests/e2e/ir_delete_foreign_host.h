@@ -25,16 +25,7 @@ struct IrCmdHost : HvkHost {
 
     RunResult run(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& files = {}) const {
-        RunOptions options;
-        options.files = files;
-        options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
-        options.env["TZ"] = "UTC";
-        options.wrapper = clockStoppedAt("2026-03-14 15:09:26");
-        options.workDir = makeTempDir();
-        options.files["corbelixconf.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        return e2e::run(args, options);
+        return runStoppedAt("2026-03-14 15:09:26", args, files);
     }
     // The run with the tool's debug log at level 3: how often each named
     // helper was entered ("Entering ITUtils::<name>").

@@ -453,26 +453,6 @@ TEST(IrDriveState, TheVolumeFormRecordsNothingAndSaysSo) {
 
 // --- offline, online and the rebuild --------------------------------------
 
-struct Ctl {
-    int exitCode = -1;
-    std::string out;
-};
-
-Ctl hvksimctl(const std::string& args) {
-    const std::string cmd =
-        std::string(TOVRANE_FIXTURES) + "/../../tools/hvksimctl " + args + " 2>&1";
-    Ctl r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p))
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 json volumeState(const e2e::HvkHost& host) {
     const json ir = host.adapterState(kIr);
     return ir.contains("volumes") ? ir["volumes"][0] : json::object();
@@ -499,7 +479,7 @@ TEST(IrDriveState, OfflineOnlineAndTheRebuildToCompletion) {
 
     // The resync runs 3600 s from where the online run left the clock, which
     // its own waits moved on a little: an hour and a bit ends it.
-    const Ctl moved = hvksimctl("--dir " + host.simDir + " advance 3900");
+    const e2e::CtlResult moved = e2e::hvksimctl("--dir " + host.simDir + " advance 3900");
     ASSERT_EQ(moved.exitCode, 0) << moved.out;
     step({"/c3/vall", "show"}, "vall_show_rebuilt");
     step({"/c3/e5/s1", "show"}, "e5_s1_show_rebuilt");

@@ -28,16 +28,7 @@ struct IrHost : e2e::HvkHost {
 
     e2e::RunResult run(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& files = {}) const {
-        e2e::RunOptions options;
-        options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
-        options.env["TZ"] = "UTC";
-        options.wrapper = e2e::clockStoppedAt(kNow);
-        options.workDir = e2e::makeTempDir();
-        options.files = files;
-        options.files["corbelixconf.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        return e2e::run(args, options);
+        return runStoppedAt(kNow, args, files);
     }
 };
 

@@ -26,17 +26,7 @@ struct IrHost : e2e::HvkHost {
     explicit IrHost(const std::string& fixture = "default-host")
         : HvkHost(e2e::hvkFixture(fixture)) {}
 
-    e2e::RunResult run(const std::vector<std::string>& args) const {
-        e2e::RunOptions options;
-        options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
-        options.env["TZ"] = "UTC";
-        options.wrapper = e2e::clockStoppedAt(kNow);
-        options.workDir = e2e::makeTempDir();
-        options.files["corbelixconf.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
-        return e2e::run(args, options);
-    }
+    e2e::RunResult run(const std::vector<std::string>& args) const { return runStoppedAt(kNow, args); }
     // The configuration the stand-in keeps for /c3: its volumes and spares.
     json configuration() const {
         const json a = adapterState(kIrMinor);
@@ -152,6 +142,15 @@ TEST(IrVolumeCreate, EachCreateShowsItsVolumeAndKeepsIt) {
             EXPECT_EQ(volumes[0].value("members", std::vector<std::string>()), c.members);
             EXPECT_EQ(volumes[0].value("name", ""), c.name);
             EXPECT_FALSE(host.raidActions().empty());
+            // The host was rescanned after the create: the volume is a host
+            // disk, listed among /c3's active device UIDs at the next look.
+            EXPECT_TRUE(volumes[0].value("hostPresented", true)) << volumes.dump();
+            bool rescanned = false;
+            for (const json& line : host.transcript())
+                rescanned = rescanned || (line.value("kind", "") == "storage" &&
+                                          line.value("call", "") == "rescan" &&
+                                          line.value("status", -1) == 0);
+            EXPECT_TRUE(rescanned);
         }
     }
 }
@@ -213,6 +212,9 @@ TEST(IrVolumeCreate, RefusalsLeaveTheAdapterAsItWas) {
          "Multiple VDs in the same array is not supported", 255, true},
         {"ir-unconfigured", {"/c3", "add", "vd", "r1", "name=abcdefghijklmnop", "drives=5:0-1"},
          "VD name cannot exceed more than 15 characters", 255, true},
+        // Two drives= lists of different lengths.
+        {"ir-unconfigured", {"/c3", "add", "vd", "r1", "drives=5:0-1", "drives=5:2"},
+         "Array size mismatch", 255, true},
         {"ir-unconfigured", {"/c3", "add", "vd", "r5", "drives=5:0-2"}, "Unsupported RAID level",
          255, true},
         {"ir-unconfigured", {"/c3", "add", "vd", "r00", "drives=5:0-1"}, "Unsupported RAID level",
@@ -293,6 +295,7 @@ struct SpareCase {
     const char* golden;
     int exitCode;
     std::vector<std::string> sparesAfter;
+    const char* faults = nullptr;  // hvk-faults.json of the run
 };
 
 TEST(IrHotSpare, RowsAndSparesOfEachForm) {
@@ -310,10 +313,18 @@ TEST(IrHotSpare, RowsAndSparesOfEachForm) {
         // A drive that is not there: its row and 255, nothing sent.
         {{"/c3/e5/s9", "add", "hotsparedrive"}, "hsp_add_s9", 255, {"0x000C"}},
         {{"/c3/e7/s3", "add", "hotsparedrive"}, "hsp_add_e7_s3", 255, {"0x000C"}},
+        // Slot 3's drive answers its listing but not the read of its details
+        // (its fourth INQUIRY of the run): its row says so, slot 4 still
+        // becomes a spare, and the command carries the read's status.
+        {{"/c3/e5/s3,4", "add", "hotsparedrive"}, "hsp_add_unread_s3", 0x4004 & 0xFF,
+         {"0x000C", "0x000E"},
+         R"([{"kind":"mpi","function":"0x00","devHandle":"0x000D","iocStatus":"0x0004","call":4}])"},
     };
     for (const SpareCase& c : cases) {
         SCOPED_TRACE(textOf(c.args));
         const IrHost host;
+        if (c.faults)
+            host.faults(c.faults);
         const e2e::RunResult r = host.run(c.args);
         EXPECT_XML_OK(r);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;

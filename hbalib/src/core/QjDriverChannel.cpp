@@ -579,8 +579,11 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
                    isSwitch != 0) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             QJ_LOG(QJ_DBG_ERROR, "%s: Switch id 0x%x removed", ctrlId);
+        } else if (ctrl != nullptr && ch.profile->hostNumber != nullptr) {
+            U32 host = 0;
+            if (ch.profile->hostNumber(ctrlId, &host) == 0)
+                ctrl->portNum = host;
         }
-        // The SCSI host number stays 0 until the host mapping can look it up.
     }
     QJ_LOG(QJ_DBG_DETAIL, "%s: Controller count = %d",
            static_cast<int>(CQJSystem_GetCount(ch.system)));

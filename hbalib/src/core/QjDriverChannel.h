@@ -90,6 +90,9 @@ struct QJDriverProfile {
     U32 (*isSwitch)(U32 ctrlId, U8* isSwitch);
     // The adapter information of a controller (control-node discovery).
     U32 (*adapterInfo)(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
+    // The SCSI host number of a kept controller (the library's host-number
+    // lookup); on failure the port number stays 0.
+    U32 (*hostNumber)(U32 ctrlId, U32* hostNo);
 };
 
 // The channel state of one library, written during initialisation before the

@@ -118,6 +118,19 @@ U32 QJDestroyMutex(QJ_MUTEX* mutex) {
     return 0;
 }
 
+QJMutexSetAside::QJMutexSetAside(QJ_MUTEX* mutex) : mutex_(mutex) {
+    if (!QJHoldsMutex(mutex))
+        return;
+    depth_ = mutex->depth;
+    for (U32 i = 0; i < depth_; ++i)
+        QJReleaseMutex(mutex);
+}
+
+QJMutexSetAside::~QJMutexSetAside() {
+    for (U32 i = 0; i < depth_; ++i)
+        QJAcquireMutex(mutex_);
+}
+
 bool QJHoldsMutex(const QJ_MUTEX* mutex) {
     return mutex && mutex->owner.load() == std::this_thread::get_id();
 }

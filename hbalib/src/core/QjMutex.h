@@ -78,4 +78,21 @@ private:
     U32 status_;
 };
 
+// Lets go of a mutex the calling thread holds, however often it entered it,
+// for the life of the object, and takes it back as often afterwards. A
+// command's long pause (a settle wait, a host rescan) is made inside one, so
+// that the library's event and monitor threads are not held up behind it. A
+// mutex the thread does not hold is left alone.
+class QJMutexSetAside {
+public:
+    explicit QJMutexSetAside(QJ_MUTEX* mutex);
+    ~QJMutexSetAside();
+    QJMutexSetAside(const QJMutexSetAside&) = delete;
+    QJMutexSetAside& operator=(const QJMutexSetAside&) = delete;
+
+private:
+    QJ_MUTEX* mutex_;
+    U32 depth_ = 0;
+};
+
 }  // namespace qjcore

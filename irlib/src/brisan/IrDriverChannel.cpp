@@ -48,6 +48,7 @@ const qjcore::QJDriverProfile& IrDriverProfile() {
         newIrRecord,
         nullptr,  // no PCIe-switch test
         GetAdapterInfo,
+        qj_proc_get_host_no,
     };
     return kIrProfile;
 }

@@ -90,6 +90,40 @@ TEST(QjMutexTest, RecursiveLockAndItsStatuses) {
     EXPECT_EQ(U32(QJ_STATUS_MUTEX_DESTROY_FAILED), QJDestroyMutex(&m));
 }
 
+
+// A command's long pause lets go of its controller's mutex, however deeply
+// it holds it, so another thread gets it meanwhile; afterwards the command
+// holds it as deeply as before.
+TEST(QjMutexTest, SetAsideLetsAnotherThreadInAndRestoresTheDepth) {
+    QJ_MUTEX m;
+    ASSERT_EQ(0u, QJInitMutex(&m, QJ_RANK_CONTROLLER, "ctrl"));
+    ASSERT_EQ(0u, QJAcquireMutex(&m));
+    ASSERT_EQ(0u, QJAcquireMutex(&m));
+    {
+        QJMutexSetAside aside(&m);
+        EXPECT_FALSE(QJHoldsMutex(&m));
+        std::atomic<bool> taken{false};
+        std::thread([&] {
+            if (QJAcquireMutex(&m) == 0) {
+                taken = true;
+                QJReleaseMutex(&m);
+            }
+        }).join();
+        EXPECT_TRUE(taken.load());
+    }
+    EXPECT_TRUE(QJHoldsMutex(&m));
+    EXPECT_EQ(0u, QJReleaseMutex(&m));
+    EXPECT_TRUE(QJHoldsMutex(&m));
+    EXPECT_EQ(0u, QJReleaseMutex(&m));
+    EXPECT_FALSE(QJHoldsMutex(&m));
+    {
+        // Not held: nothing is let go, and nothing is taken after.
+        QJMutexSetAside aside(&m);
+    }
+    EXPECT_FALSE(QJHoldsMutex(&m));
+    { QJMutexSetAside none(nullptr); }
+    EXPECT_EQ(0u, QJDestroyMutex(&m));
+}
 TEST_F(RankTest, LockOrderIsCheckedByRank) {
     struct Case {
         QJ_MUTEX_RANK outer;

@@ -26,6 +26,7 @@
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "sim/hvk/HvkSimTest.h"
+#include "tests/unit/hbalib/lifecycle_isolate.h"
 
 namespace transport_test {
 
@@ -127,11 +128,11 @@ inline std::vector<Json> lines(const Json& want, size_t from = 0) {
 
 // For a library initialised over the stand-in: a folder of the test's own
 // holding the library's settings file, made the working directory, and a
-// session in it.
+// session in it. The folder lives under the process's scratch root: these
+// cases end with _Exit, so only the parent that ran them can remove it.
 inline void startLibraryHost(const std::string& tag, const std::string& scenario) {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("hbalib-" + tag + "-" + std::to_string(getpid()) + "-" + name);
+    const std::filesystem::path dir =
+        std::filesystem::path(qjtest::scratchRoot()) / ("hbalib-" + tag + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "corbelixconfit.ini") << "DEBUGLEVEL=2\nDEBUGDIR=" << dir.string() << "\n";

@@ -1,6 +1,7 @@
 // The integrated-RAID library's host side: free drives and volumes mapped to
 // the host's disks, the partition tables of those disks, the by-id links and
 // the rescan after a configuration change, against the stand-in's host.
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "irlib/src/IrHostMap.h"
 #include "irlib/src/IrMembers.h"
 #include "irlib/src/IrPartitions.h"
+#include "irlib/src/QjIrLib.h"
 #include "tests/unit/irlib/ir_ctrl_fixture.h"
 #include "tests/unit/irlib/irlib_fixture.h"
 
@@ -522,6 +524,17 @@ void bootDiskOfTheHost() {
     EXPECT_EQ(1, qjir::IsDiskBootable(kCtrl, U16(map.entries[1].ldNumber)));
 }
 
+// The library's delete of the volume with that target id, which rescans the
+// host after it.
+U32 deleteVolume(U8 targetId) {
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_LD_CMD_TYPE;
+    p.cmd = QJ_DELETE_LD;
+    p.ctrlId = kCtrl;
+    p.ldRef.targetId = targetId;
+    return qjir::ProcessLibCommandIR3(&p);
+}
+
 void rescanFailingEveryTime() {
     start(fixture("ir-two-volumes"));
     hvksim::injectFault(R"({"kind":"storage","program":"rescan","errno":"EIO"})");
@@ -532,14 +545,33 @@ void rescanFailingEveryTime() {
     EXPECT_EQ(20u, irctrl::linesFrom(m, {{"kind", "storage"}, {"call", "rescan"}}).size());
 
     // The delete keeps its own status whatever the rescan gives.
-    QJ_LIB_CMD_PARAM_T p{};
-    p.cmdType = QJ_LD_CMD_TYPE;
-    p.cmd = QJ_DELETE_LD;
-    p.ctrlId = kCtrl;
-    p.ldRef.targetId = 1;
-    EXPECT_EQ(0u, qjir::ProcessLibCommandIR3(&p));
+    EXPECT_EQ(0u, deleteVolume(1));
     EXPECT_EQ(40u, irctrl::linesFrom(m, {{"kind", "storage"}, {"call", "rescan"}}).size());
     EXPECT_EQ(U32(QJ_STATUS_INVALID_CTRL), qjir::Rescan(kCtrl + 5));
+}
+
+// The rescan's pauses let go of the controller's mutex: a delete, which
+// holds it as every controller command does, sleeps without it, so the
+// library's event and monitor threads are not held up for the minute a
+// failing rescan may take.
+std::atomic<int> gRescanPauses{0};
+std::atomic<int> gRescanPausesHeld{0};
+void notePause(uint32_t milliseconds) {
+    if (milliseconds != 3000)
+        return;
+    ++gRescanPauses;
+    if (qjcore::QJHoldsMutex(&qjir::GetCtrl(kCtrl)->ctrlMutex))
+        ++gRescanPausesHeld;
+}
+
+void rescanPauseLetsTheControllerGo() {
+    start(fixture("ir-two-volumes"));
+    hvksim::injectFault(R"({"kind":"storage","program":"rescan","errno":"EIO","times":2})");
+    hvksim::observeSleeps(notePause);
+    EXPECT_EQ(0u, deleteVolume(1));
+    hvksim::observeSleeps(nullptr);
+    EXPECT_EQ(3, gRescanPauses.load());
+    EXPECT_EQ(0, gRescanPausesHeld.load()) << "a rescan pause held the controller's mutex";
 }
 
 void rescanWithoutAdapter() {
@@ -566,4 +598,5 @@ TEST(IrHostMap, UidWithSlashIsNotAPath) { IR_ISOLATED(hostileUidRefused); }
 TEST(IrHostMap, FreeDrivesMap) { IR_ISOLATED(freeDrivesMap); }
 TEST(IrHostMap, BootDiskOfTheHost) { IR_ISOLATED(bootDiskOfTheHost); }
 TEST(IrHostMap, RescanFailingTwentyTimes) { IR_ISOLATED(rescanFailingEveryTime); }
+TEST(IrHostMap, RescanPauseLetsTheControllerGo) { IR_ISOLATED(rescanPauseLetsTheControllerGo); }
 TEST(IrHostMap, RescanWithoutHostAdapter) { IR_ISOLATED(rescanWithoutAdapter); }

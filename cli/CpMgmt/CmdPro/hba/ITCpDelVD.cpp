@@ -80,18 +80,13 @@ ArrayList<unsigned short>* ITCpDelVD::getSupportedTokenId() {
 }
 
 int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
-    ItCommand command(parsedObjectPtr);
-    if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command)) {
-        itCommonExit(kFrameClass, -1);
+    ItRun run(*this, kFrameClass, cpControllerPtr, parsedObjectPtr);
+    if (!run.started)
         return -1;
-    }
+    const ItCommand& command = run.command;
     libKind = command.libKind;
     libCtrlId = command.ctrlId;
-    auto finish = [&](int status, const char* description) {
-        const int printed = handleOuput(status, description);
-        itCommonExit(kFrameClass, printed);
-        return printed;
-    };
+    auto finish = [&run](int status, const char* description) { return run.finish(status, description); };
 
     KX_CTRL_INFO info;
     std::memset(&info, 0, sizeof(info));
@@ -108,12 +103,9 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     }
 
     ArrayList<unsigned short> volumes(4);
-    const int extracted =
-        qjExtractVDList(cpControllerPtr, dynamic_cast<CmdObject*>(parsedObjectPtr), &volumes);
-    if (extracted == CLI_LD_GET_FAILED)
-        return finish(-1, "Failed to get VD information");
-    if (extracted != 0)
-        return finish(0, "No VD is configured!");
+    int printed = 0;
+    if (!itNamedVolumes(run, cpControllerPtr, parsedObjectPtr, &volumes, &printed))
+        return printed;
 
     int overall = arrStat.Empty() ? 0 : -1;
     char vdName[64];

@@ -1,13 +1,16 @@
 #include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/Parser/PrsdObj/ParsedObject.h"
+#include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -143,4 +146,55 @@ bool itCommonStart(MWCliRootCp& processor, const char* cls, CpController* cpCont
 
 void itCommonExit(const char* cls, int status) {
     DEBUG_LOG(INFO, "Exiting %s::process with retCode=%d", cls, status);
+}
+
+ItRun::ItRun(MWCliRootCp& processor, const char* name, CpController* cpController, ParsedObject* parsed)
+    : cp(processor), cls(name), command(parsed), started(itCommonStart(cp, cls, cpController, command)) {
+    if (!started)
+        itCommonExit(cls, -1);
+}
+
+int ItRun::finish(int status, const char* description) {
+    const int printed = cp.handleOuput(status, description);
+    itCommonExit(cls, printed);
+    return printed;
+}
+
+void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot) {
+    if (enclDeviceId == 0xFFFF)
+        std::snprintf(out, size, "/c%d/s%d", display, slot);
+    else
+        std::snprintf(out, size, "/c%d/e%d/s%d", display, enclDeviceId, slot);
+}
+
+void itEachDrive(const ItCommand& command, const ArrayList<unsigned short>& drives, int* overall,
+                 const std::function<void(U16, const KX_PD_INFO&)>& each,
+                 const std::function<void(U16, int)>& unread) {
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        const U16 deviceId = drives.get(i);
+        KX_PD_INFO pd;
+        std::memset(&pd, 0, sizeof(pd));
+        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
+        if (read != 0) {
+            *overall = read;
+            if (unread)
+                unread(deviceId, read);
+            continue;
+        }
+        each(deviceId, pd);
+    }
+}
+
+bool itNamedVolumes(ItRun& run, CpController* cpController, ParsedObject* parsed,
+                    ArrayList<unsigned short>* volumes, int* printed) {
+    const int extracted = run.cp.qjExtractVDList(cpController, dynamic_cast<CmdObject*>(parsed), volumes);
+    if (extracted == CLI_LD_GET_FAILED) {
+        *printed = run.finish(-1, "Failed to get VD information");
+        return false;
+    }
+    if (extracted != 0) {
+        *printed = run.finish(0, "No VD is configured!");
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -12,6 +13,7 @@
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
 
+struct KX_PD_INFO;
 class CorbelixItDp;
 class CpController;
 class MWCliRootCp;
@@ -84,3 +86,34 @@ bool itCommonStart(MWCliRootCp& processor, const char* cls, CpController* cpCont
                    ItCommand& command);
 // The debug line on the way out, with the status.
 void itCommonExit(const char* cls, int status);
+
+// One run of a processor: the common start when it is made (when that fails
+// the common exit follows at once and `started` is false), and `finish`: the
+// result block with its description and the common exit, giving the status
+// the block was printed with.
+struct ItRun {
+    ItRun(MWCliRootCp& processor, const char* cls, CpController* cpController, ParsedObject* parsed);
+    int finish(int status, const char* description);
+
+    MWCliRootCp& cp;
+    const char* cls;
+    ItCommand command;
+    const bool started;
+};
+
+// The volumes the command names, into `volumes`: true; or false once the run
+// is finished with "Failed to get VD information" (-1) or "No VD is
+// configured!" (0), the printed status in *printed.
+bool itNamedVolumes(ItRun& run, CpController* cpController, ParsedObject* parsed,
+                    ArrayList<unsigned short>* volumes, int* printed);
+
+// A drive's name in rows: "/c%d/e%d/s%d", or "/c%d/s%d" for a drive
+// attached without an enclosure (0xFFFF).
+void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot);
+
+// Reads the record of each drive in `drives` in turn and hands it to `each`;
+// a drive whose record cannot be read goes to `unread` instead (when given),
+// with the read's status, which becomes *overall.
+void itEachDrive(const ItCommand& command, const ArrayList<unsigned short>& drives, int* overall,
+                 const std::function<void(U16 deviceId, const KX_PD_INFO& pd)>& each,
+                 const std::function<void(U16 deviceId, int status)>& unread = nullptr);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr U16 kNoEnclosure = 0xFFFF;
 constexpr int kNotFoundStatus = 255;
 constexpr U8 kScsiDisk = 0x00;
 
@@ -41,29 +40,17 @@ int ITLocateBase::runLocate(const char* cls, CpController* cpControllerPtr,
 
     int overallStat = arrStat.Empty() ? 0 : kNotFoundStatus;
     DEBUG_LOG(4, "%s::process - Drive count:%d", cls, static_cast<int>(drives.getCount()));
-    for (U16 i = 0; i < drives.getCount(); ++i) {
-        const U16 deviceId = drives.get(i);
-        KX_PD_INFO pd;
-        std::memset(&pd, 0, sizeof(pd));
-        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
-        if (read != 0) {
-            overallStat = read;
-            continue;
-        }
+    itEachDrive(command, drives, &overallStat, [&](U16 deviceId, const KX_PD_INFO& pd) {
         if (pd.scsiDevType != kScsiDisk)
-            continue;
+            return;
         const int status = sendLocate(command.libKind, command.ctrlId, deviceId, pd.slotNumber);
         char name[48];
-        if (pd.enclDeviceId == kNoEnclosure)
-            std::snprintf(name, sizeof(name), "/c%d/s%d", command.displayId, pd.slotNumber);
-        else
-            std::snprintf(name, sizeof(name), "/c%d/e%d/s%d", command.displayId,
-                          pd.enclDeviceId, pd.slotNumber);
+        itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
         char noText[] = "-";
         buildDrvCmdStatus(name, noText, status);
         if (status != 0)
             overallStat = status;
-    }
+    });
 
     const int status = overallStat != 0 ? handleOuput(overallStat, "")
                                         : handleOuput(0, succeeded);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr U16 kNoEnclosure = 0xFFFF;
 constexpr int kNotFoundStatus = 255;
 
 bool firstIsAll(const ItCommand& command, int token) {
@@ -76,38 +75,12 @@ void objectRow(MWCliRootCp& cp, bool volume, char* name, const ItObjectOp& op, i
 
 // The common start of either run and its one way out through the result
 // block.
-struct OpRun {
-    OpRun(MWCliRootCp& processor, const ItObjectOp& operation, CpController* cpController,
-          ParsedObject* parsed)
-        : cp(processor), op(operation), command(parsed),
-          started(itCommonStart(cp, op.cls, cpController, command)) {
-        if (!started)
-            itCommonExit(op.cls, -1);
-    }
-    int finish(int status, const char* description) {
-        const int printed = cp.handleOuput(status, description);
-        itCommonExit(op.cls, printed);
-        return printed;
-    }
-
-    MWCliRootCp& cp;
-    const ItObjectOp& op;
-    ItCommand command;
-    const bool started;
-};
 
 }  // namespace
 
-void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot) {
-    if (enclDeviceId == kNoEnclosure)
-        std::snprintf(out, size, "/c%d/s%d", display, slot);
-    else
-        std::snprintf(out, size, "/c%d/e%d/s%d", display, enclDeviceId, slot);
-}
-
 int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, const ItObjectOp& op,
                  CpController* cpController, ParsedObject* parsed) {
-    OpRun run(cp, op, cpController, parsed);
+    ItRun run(cp, op.cls, cpController, parsed);
     if (!run.started)
         return -1;
     const ItCommand& command = run.command;
@@ -146,29 +119,25 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
 
     int overall = arrStat.Empty() ? 0 : kNotFoundStatus;
     char name[64];
-    for (U16 i = 0; i < drives.getCount(); ++i) {
-        const U16 deviceId = drives.get(i);
-        KX_PD_INFO pd;
-        std::memset(&pd, 0, sizeof(pd));
-        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
-        if (read != 0) {
-            overall = read;
+    itEachDrive(
+        command, drives, &overall,
+        [&](U16 deviceId, const KX_PD_INFO& pd) {
+            const int status =
+                static_cast<int>(op.sendDrive(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum));
+            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+            objectRow(cp, false, name, op, status, overall);
+        },
+        [&](U16 deviceId, int status) {
             unreadDriveName(name, sizeof(name), command, deviceId);
             char text[] = "Failed to get PD Information";
-            cp.buildDrvCmdStatus(name, text, read);
-            continue;
-        }
-        const int status =
-            static_cast<int>(op.sendDrive(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum));
-        itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-        objectRow(cp, false, name, op, status, overall);
-    }
+            cp.buildDrvCmdStatus(name, text, status);
+        });
     return finish(overall, overall == 0 ? op.successText : "");
 }
 
 int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
                   CpController* cpController, ParsedObject* parsed) {
-    OpRun run(cp, op, cpController, parsed);
+    ItRun run(cp, op.cls, cpController, parsed);
     if (!run.started)
         return -1;
     const ItCommand& command = run.command;
@@ -181,12 +150,9 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
         return finish(-1, "Unsupported command");
 
     ArrayList<unsigned short> volumes(4);
-    const int extracted =
-        cp.qjExtractVDList(cpController, dynamic_cast<CmdObject*>(parsed), &volumes);
-    if (extracted == CLI_LD_GET_FAILED)
-        return finish(-1, "Failed to get VD information");
-    if (extracted != 0)
-        return finish(0, "No VD is configured!");
+    int printed = 0;
+    if (!itNamedVolumes(run, cpController, parsed, &volumes, &printed))
+        return printed;
 
     int overall = arrStat.Empty() ? 0 : -1;
     char name[32];

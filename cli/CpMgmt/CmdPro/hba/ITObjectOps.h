@@ -23,10 +23,6 @@ struct ItObjectOp {
     const char* successText;  // the description when every object succeeded
 };
 
-// A drive's name in rows: "/c%d/e%d/s%d", or "/c%d/s%d" for a drive
-// attached without an enclosure (0xFFFF).
-void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot);
-
 // `arrStat` is the processor's detailed-status rows, `printed` its
 // result-block-printed flag.
 // /cx[/ex]/sx add|delete hotsparedrive: every addressed drive in turn; the

@@ -21,26 +21,18 @@ ArrayList<unsigned short>* ITSetVdCp::getSupportedTokenId() {
 }
 
 int ITSetVdCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
-    ItCommand command(parsedObjectPtr);
-    if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command)) {
-        itCommonExit(kFrameClass, -1);
+    ItRun run(*this, kFrameClass, cpControllerPtr, parsedObjectPtr);
+    if (!run.started)
         return -1;
-    }
-    auto finish = [&](int status, const char* description) {
-        const int printed = handleOuput(status, description);
-        itCommonExit(kFrameClass, printed);
-        return printed;
-    };
+    const ItCommand& command = run.command;
+    auto finish = [&run](int status, const char* description) { return run.finish(status, description); };
     if (!command.has(TOKEN_BOOTDRIVE))
         return finish(-1, "Un-supported command");
 
     ArrayList<unsigned short> volumes(4);
-    const int listed =
-        qjExtractVDList(cpControllerPtr, dynamic_cast<CmdObject*>(parsedObjectPtr), &volumes);
-    if (listed == CLI_LD_GET_FAILED)
-        return finish(-1, "Failed to get VD information");
-    if (listed != 0)
-        return finish(0, "No VD is configured!");
+    int printed = 0;
+    if (!itNamedVolumes(run, cpControllerPtr, parsedObjectPtr, &volumes, &printed))
+        return printed;
     int overall = arrStat.Empty() ? 0 : -1;
     if (volumes.getCount() > 1)
         return finish(-1, "Only one VD can be set/unset as Boot Drive.");

@@ -39,16 +39,11 @@ ArrayList<unsigned short>* ITShowVdInfoCp::getSupportedTokenId() {
 }
 
 int ITShowVdInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
-    ItCommand command(parsedObjectPtr);
-    if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command)) {
-        itCommonExit(kFrameClass, -1);
+    ItRun run(*this, kFrameClass, cpControllerPtr, parsedObjectPtr);
+    if (!run.started)
         return -1;
-    }
-    auto finish = [&](int status, const char* description) {
-        const int printed = handleOuput(status, description);
-        itCommonExit(kFrameClass, printed);
-        return printed;
-    };
+    const ItCommand& command = run.command;
+    auto finish = [&run](int status, const char* description) { return run.finish(status, description); };
     ArrayList<unsigned short> volumes(4);
     const bool showAll = command.has(TOKEN_ALL);
 
@@ -64,12 +59,9 @@ int ITShowVdInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedO
     if (info.maxLDs == 0)
         return finish(-1, "Unsupported command");
 
-    const int extracted =
-        qjExtractVDList(cpControllerPtr, dynamic_cast<CmdObject*>(parsedObjectPtr), &volumes);
-    if (extracted == CLI_LD_GET_FAILED)
-        return finish(-1, "Failed to get VD information");
-    if (extracted != 0)
-        return finish(0, "No VD is configured!");
+    int printed = 0;
+    if (!itNamedVolumes(run, cpControllerPtr, parsedObjectPtr, &volumes, &printed))
+        return printed;
 
     int overall = arrStat.Empty() ? 0 : -1;
     json::Array rows;

@@ -87,31 +87,19 @@ int ITShwDrvCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
     std::string legend;
     bool anyRow = false;
-    for (U16 i = 0; i < drives.getCount(); ++i) {
-        const U16 deviceId = drives.get(i);
-        KX_PD_INFO pd;
-        std::memset(&pd, 0, sizeof(pd));
-        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
-        if (read != 0) {
-            overallStat = read;
-            continue;
-        }
+    itEachDrive(command, drives, &overallStat, [&](U16 deviceId, const KX_PD_INFO& pd) {
         char name[48];
-        if (pd.enclDeviceId == kNoEnclosure)
-            std::snprintf(name, sizeof(name), "/c%d/s%d", display, pd.slotNumber);
-        else
-            std::snprintf(name, sizeof(name), "/c%d/e%d/s%d", display, pd.enclDeviceId,
-                          pd.slotNumber);
+        itDriveName(name, sizeof(name), display, pd.enclDeviceId, pd.slotNumber);
         char noText[] = "-";
         if (showAll) {
             const int result = qjPdInfoDetail(controller, objObj, deviceId, "", false);
             buildDrvCmdStatus(name, noText, result);
             if (result != 0)
                 overallStat = result;
-            continue;
+            return;
         }
         if (!rowDeviceType(pd.scsiDevType))
-            continue;
+            return;
         // The data object takes over its id.
         PdDataOxu data(controller, new PdIdOxu(255, pd.slotNumber, deviceId, 255));
         json::Object row;
@@ -120,14 +108,14 @@ int ITShwDrvCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
         const int result =
             qjGetPdInfo(command.libKind, command.ctrlId, deviceId, row, isEncl, enclLogicalId);
         if (isEncl)
-            continue;
+            return;
         arrObjObj.Insert(row);
         buildDrvCmdStatus(name, noText, result);
         if (result != 0)
             overallStat = result;
         legend = data.getLegends();
         anyRow = true;
-    }
+    });
     if (anyRow) {
         objObj["Drive Information"] = arrObjObj;
         objObj["Legacy Message"] = json::String(legend);

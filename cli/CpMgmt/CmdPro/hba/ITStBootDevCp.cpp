@@ -32,11 +32,7 @@ static_assert(sizeof(MPI2_CONFIG_PAGE_IOC_8) > kIoc8Flags + 1, "IOC page 8 flags
 
 std::string driveName(U8 display, const KX_PD_INFO& pd) {
     char name[48];
-    if (pd.enclDeviceId == kNoEnclosure)
-        std::snprintf(name, sizeof(name), "/c%d/s%d", display, pd.slotNumber);
-    else
-        std::snprintf(name, sizeof(name), "/c%d/e%d/s%d", display, pd.enclDeviceId,
-                      pd.slotNumber);
+    itDriveName(name, sizeof(name), display, pd.enclDeviceId, pd.slotNumber);
     return name;
 }
 
@@ -211,15 +207,7 @@ int ITStBootDevCp::setDriveState(CpController* cpControllerPtr, ParsedObject* pa
 
     const bool online = command.has(TOKEN_ONLINE);
     int overall = arrStat.Empty() ? 0 : kNamedDriveMissing;
-    for (U16 i = 0; i < drives.getCount(); ++i) {
-        const U16 deviceId = drives.get(i);
-        KX_PD_INFO pd;
-        std::memset(&pd, 0, sizeof(pd));
-        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
-        if (read != 0) {
-            overall = read;
-            continue;
-        }
+    itEachDrive(command, drives, &overall, [&](U16 deviceId, const KX_PD_INFO& pd) {
         OprStr = online ? "Set Drive Online" : "Set Drive Offline";
         const int status =
             online ? makeDriveOnline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum)
@@ -229,7 +217,7 @@ int ITStBootDevCp::setDriveState(CpController* cpControllerPtr, ParsedObject* pa
         buildDrvCmdStatus(&name[0], const_cast<char*>(status != 0 ? failed : "-"), status);
         if (status != 0)
             overall = status;
-    }
+    });
     if (drives.getCount() == 0)
         return noDrive();
     return handleOuput(overall, "");

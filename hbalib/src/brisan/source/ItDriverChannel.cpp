@@ -1,5 +1,6 @@
 // The HBA library's driver profile on the hypervisor platform: its callback
 // table and its discovery rules.
+#include "hbalib/src/common/source/ItHostMap.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
@@ -63,6 +64,7 @@ const qjcore::QJDriverProfile& ItDriverProfile() {
         newItRecord,
         isSwitchController,
         GetAdapterInfo,
+        qj_proc_get_host_no,
     };
     return kItProfile;
 }
