@@ -15,7 +15,7 @@ prune() {
 # this run's, emptied after each stage and removed at the end, so that a
 # process that ends without tidying (an isolated case's _exit, a fuzz run's
 # store of stand-in sessions) leaves nothing on the machine.
-TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/tovrane-test-XXXXXX")
+TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/tv.XXXXXX")
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 "$top/tools/ensure-deps.sh"

@@ -69,17 +69,6 @@ U32 targetOfHandle(U32 ctrlId, U16 handle, U16* targetId) {
     return rval;
 }
 
-U32 readVolume0ByHandle(U32 ctrlId, U16 handle, PageBuf& page, bool activeOnly) {
-    DEVICE_SELECTION sel;
-    std::memset(&sel, 0, sizeof sel);
-    sel.ctrlId = ctrlId;
-    sel.devHandle = handle;
-    sel.pageForm = QJ_IR_PAGE_FORM_HANDLE;
-    return readInto(page, [&](U8** p) {
-        return activeOnly ? GetActiveRaidVolumePage0(&sel, p) : GetRaidVolumePage0(&sel, p);
-    });
-}
-
 // The active volume page 0 of a volume's target id; its handle too.
 U32 activeVolume0(U32 ctrlId, U16 targetId, PageBuf& page, U16* handle = nullptr) {
     U16 h = 0;

@@ -92,12 +92,7 @@ bool volumeTakesSpare(U32 ctrlId, const KX_PD_INFO* pd, U32 sasDeviceInfo, U16 v
         DebugLog("IsSpareAllowed: Memory alloc failed\n");
         return false;
     }
-    DEVICE_SELECTION vs;
-    std::memset(&vs, 0, sizeof vs);
-    vs.ctrlId = ctrlId;
-    vs.devHandle = volHandle;
-    vs.pageForm = QJ_IR_PAGE_FORM_HANDLE;
-    U32 rc = readInto(volBuf, [&](U8** p) { return GetRaidVolumePage0(&vs, p); });
+    U32 rc = readVolume0ByHandle(ctrlId, volHandle, volBuf, false);
     if (rc != 0 || !volBuf) {
         DebugLog("IsSpareAllowed: GetVolumePage0 failed rval %d\n", int(rc));
         return false;

@@ -375,4 +375,15 @@ U32 IsLdRebuildActive(U32 ctrlId, U16 volTargetId, U8* active) {
     return 0;
 }
 
+U32 readVolume0ByHandle(U32 ctrlId, U16 handle, PageBuf& page, bool activeOnly) {
+    DEVICE_SELECTION sel;
+    std::memset(&sel, 0, sizeof sel);
+    sel.ctrlId = ctrlId;
+    sel.devHandle = handle;
+    sel.pageForm = QJ_IR_PAGE_FORM_HANDLE;
+    return readInto(page, [&](U8** p) {
+        return activeOnly ? GetActiveRaidVolumePage0(&sel, p) : GetRaidVolumePage0(&sel, p);
+    });
+}
+
 }  // namespace qjir

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPassThru.h"
 #include "libmods/DataPro/KxMpiRaid.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
@@ -68,6 +69,10 @@ U32 GetRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page);
 U32 GetActiveRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page);
 U32 GetInactiveRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page);
 U32 GetRaidVolumePage1(const DEVICE_SELECTION* sel, U8** page);
+
+// Volume page 0 of the volume with that handle into `page` (allocated when
+// null, as readInto does); with `activeOnly` an inactive volume is 0x8232.
+U32 readVolume0ByHandle(U32 ctrlId, U16 handle, PageBuf& page, bool activeOnly);
 
 // A member's firmware state (KX_PD_STATE) from its physical disk page 0.
 void MapPdState(const KX_MPI2_CONFIG_PAGE_RD_PDISK_0* page, U8* state);

@@ -149,8 +149,17 @@ void checkAdapter(Json& a, const std::string& at) {
                     "portFacts", "pages", "phys", "devices", "images", "records", "targets",
                     "slotStatus", "phyLoopback", "disabledPhys", "spdm", "events", "diag",
                     // the integrated-RAID configuration (HvkIr.cpp)
-                    "volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum", "importNewHandle"},
+                    "volumes", "hotSpares", "piDrives", "fwUpdateMode", "configNum", "importNewHandle",
+                    // the driver's /proc entry (HvkSystem.cpp)
+                    "scsiHost", "procEntry"},
                    at);
+    if (a.contains("scsiHost") && !a["scsiHost"].is_string())
+        checkUnsigned(a, "scsiHost", 0xFFFF, at);
+    if (a.contains("scsiHost") && a["scsiHost"].is_string() &&
+        (a["scsiHost"].get<std::string>().empty() || a["scsiHost"].get<std::string>().size() > 63 ||
+         a["scsiHost"].get<std::string>().find('/') != std::string::npos))
+        throw ScenarioError(at + ".scsiHost: a number, or a name of 1-63 characters without '/'");
+    checkText(a, "procEntry", 1024, at);
     checkPhyLoopback(a, at);
     checkSpdm(a, at);  // HvkToolbox.cpp
     checkDiag(a, at);  // HvkDiag.cpp

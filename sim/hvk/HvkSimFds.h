@@ -8,7 +8,8 @@
 namespace hvksim {
 
 struct SimFd {
-    enum Kind { kNode, kWake, kDisk } kind = kNode;  // kDisk: a host disk (HvkHostStorage.cpp)
+    // kDisk: a host disk (HvkHostStorage.cpp); kText: a driver /proc entry (HvkSystem.cpp)
+    enum Kind { kNode, kWake, kDisk, kText } kind = kNode;
     int adapter = -1;
     // Wake-up: signalled. Node: the driver has new events to tell.
     bool signalled = false;

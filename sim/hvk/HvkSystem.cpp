@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/hvk/HvkPlatform.h"
 #include "sim/hvk/HvkHostStorage.h"
@@ -28,6 +32,7 @@ namespace {
 
 constexpr const char* kBrisan = "/etc/brisan";
 constexpr const char* kNode = "/dev/quinto3ctl";
+constexpr const char* kProcScsi = "/proc/scsi/quintoscsih";
 constexpr const char* kPciInfo = "pci-info";
 constexpr const char* kDefaultPciInfo = "/usr/libexec/pci-info";
 // Storage-library statuses (ours).
@@ -37,7 +42,7 @@ constexpr hvk::HvkStatus kCompatFailed = 0xBAD0003;
 // Paths whose answers belong to the simulated host, also where the host
 // leaves them out (later requests read them).
 bool ownedPath(const std::string& p) {
-    if (p == kBrisan || p == kNode || p.rfind("/proc/scsi/quintoscsih", 0) == 0 ||
+    if (p == kBrisan || p == kNode || p.rfind(kProcScsi, 0) == 0 ||
         hostStoragePath(p))
         return true;
     const size_t slash = p.rfind('/');
@@ -56,6 +61,60 @@ const Json* programOf(const Session& s, const std::string& path) {
 }
 
 // 0 with st filled, or an errno, for a path the stand-in owns.
+// The driver's /proc entries: per adapter a file named by its SCSI host
+// number (`scsiHost`, default minor + 1) whose text names its instance as
+// "ioc<minor>" (`procEntry` instead). A driver reached through its control
+// node makes them; on a host without one the folder is not there.
+struct ProcEntry {
+    std::string name, text;
+};
+std::vector<ProcEntry> procEntries(const Session& s) {
+    std::vector<ProcEntry> out;
+    if (!flag(platformFacts(s), "controlNode", false))
+        return out;
+    const Json& adapters = member(s.hvk, "adapters");
+    if (!adapters.is_array())
+        return out;
+    for (const Json& a : adapters) {
+        const int minor = static_cast<int>(num(a, "minor", 0));
+        ProcEntry e;
+        const Json& host = member(a, "scsiHost");
+        e.name = host.is_string() ? host.get<std::string>()
+                                  : std::to_string(host.is_number() ? host.get<uint64_t>() : uint64_t(minor) + 1);
+        if (a.contains("procEntry") && a["procEntry"].is_string()) {
+            e.text = a["procEntry"].get<std::string>();
+        } else {
+            const Json& pci = member(a, "pci");
+            const Json& facts = member(a, "iocFacts");
+            std::string device = pci.is_object() && pci.contains("deviceId") ? pci["deviceId"].dump() : "0x00E6";
+            device.erase(std::remove(device.begin(), device.end(), '"'), device.end());
+            std::string fw = facts.is_object() && facts.contains("fwVersion") ? facts["fwVersion"].dump() : "0";
+            fw.erase(std::remove(fw.begin(), fw.end(), '"'), fw.end());
+            e.text = "ioc" + std::to_string(minor) + ": ZUQSAS" + device + ", FwRev=" + fw + "h, Ports=1\n";
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+const ProcEntry* procEntryAt(const std::vector<ProcEntry>& entries, const std::string& p) {
+    const std::string folder = std::string(kProcScsi) + "/";
+    if (p.rfind(folder, 0) != 0)
+        return nullptr;
+    for (const ProcEntry& e : entries)
+        if (p.compare(folder.size(), std::string::npos, e.name) == 0)
+            return &e;
+    return nullptr;
+}
+
+// The text of each open /proc entry and how far it has been read.
+struct OpenText {
+    std::string text;
+    size_t offset = 0;
+};
+std::mutex gTextsMutex;
+std::map<int, OpenText> gTexts;
+
 int ownedStat(const Session& s, const std::string& p, hvk::HvkFileStat* st) {
     *st = hvk::HvkFileStat();
     const Json& facts = platformFacts(s);
@@ -74,6 +133,23 @@ int ownedStat(const Session& s, const std::string& p, hvk::HvkFileStat* st) {
             return ENOENT;
         st->isCharDevice = true;
         st->mode = 0600;
+        return 0;
+    }
+    if (p == kProcScsi) {
+        if (!flag(platformFacts(s), "controlNode", false))
+            return ENOENT;
+        st->isDirectory = true;
+        st->mode = 0555;
+        return 0;
+    }
+    if (p.rfind(kProcScsi, 0) == 0) {
+        const std::vector<ProcEntry> entries = procEntries(s);
+        const ProcEntry* e = procEntryAt(entries, p);
+        if (!e)
+            return ENOENT;
+        st->isRegular = true;
+        st->mode = 0444;
+        st->size = 0;  // as /proc says of its files
         return 0;
     }
     if (const Json* prog = programOf(s, p)) {
@@ -371,6 +447,18 @@ int hvkOpen(const char* path, int flags) {
             fd = hvksim::simFdCreate(hvksim::SimFd::kNode, -1);
     } else if (hvksim::hostStoragePath(path)) {
         err = hvksim::hostStorageOpen(s, path, flags, &fd);
+    } else if (std::string(path).rfind(std::string(hvksim::kProcScsi) + "/", 0) == 0) {
+        const std::vector<hvksim::ProcEntry> entries = hvksim::procEntries(s);
+        const hvksim::ProcEntry* e = hvksim::procEntryAt(entries, path);
+        if (!e)
+            err = ENOENT;
+        else if ((flags & O_ACCMODE) != O_RDONLY)
+            err = EACCES;
+        if (!err) {
+            fd = hvksim::simFdCreate(hvksim::SimFd::kText, -1);
+            std::lock_guard<std::mutex> texts(hvksim::gTextsMutex);
+            hvksim::gTexts[fd].text = e->text;
+        }
     } else if (hvksim::ownedPath(path)) {
         // The simulated host's files are stat'ed and run, not read.
         HvkFileStat st;
@@ -394,6 +482,15 @@ ssize_t hvkRead(int fd, void* buffer, size_t size) {
     if (hvksim::simFdGet(fd, &f)) {
         if (f.kind == hvksim::SimFd::kDisk)
             return hvksim::hostStorageRead(fd, buffer, size);
+        if (f.kind == hvksim::SimFd::kText) {
+            std::lock_guard<std::mutex> texts(hvksim::gTextsMutex);
+            hvksim::OpenText& t = hvksim::gTexts[fd];
+            const size_t n = std::min(size, t.text.size() - std::min(t.offset, t.text.size()));
+            if (n)
+                std::memcpy(buffer, t.text.data() + t.offset, n);
+            t.offset += n;
+            return static_cast<ssize_t>(n);
+        }
         errno = EINVAL;
         return -1;
     }
@@ -443,6 +540,10 @@ int hvkClose(int fd) {
     if (hvksim::simFdGet(fd, &f)) {
         if (f.kind == hvksim::SimFd::kDisk)
             hvksim::hostStorageClosed(fd);
+        if (f.kind == hvksim::SimFd::kText) {
+            std::lock_guard<std::mutex> texts(hvksim::gTextsMutex);
+            hvksim::gTexts.erase(fd);
+        }
         hvksim::simFdClose(fd);
         return 0;
     }
@@ -501,6 +602,11 @@ int hvkScanDir(const char* path, char*** names) {
         err = fault->err;
     } else if (hvksim::hostStoragePath(path)) {
         err = hvksim::hostStorageScanDir(s, path, &found);
+    } else if (std::string(path) == hvksim::kProcScsi) {
+        HvkFileStat st;
+        err = hvksim::ownedStat(s, path, &st);
+        for (const hvksim::ProcEntry& e : hvksim::procEntries(s))
+            found.push_back(e.name);
     } else if (hvksim::ownedPath(path)) {
         err = ENOENT;
     } else if (DIR* dir = ::opendir(path)) {

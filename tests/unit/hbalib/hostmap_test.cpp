@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "hbalib/src/common/source/ItHostMap.h"
+#include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjHostMap.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
@@ -160,6 +161,67 @@ void mapFailuresAndRefusals() {
 }
 
 }  // namespace
+
+// The SCSI host number of a controller found on the control node: the
+// driver's /proc entry naming its instance, which discovery makes the port
+// number (0 when no entry passes).
+struct HostNumberCase {
+    const char* what;
+    Json adapter;  // members added to the control-node host's adapter
+    const char* faults;
+    U32 status;
+    U32 hostNo;
+};
+
+Json nodeHost() {
+    std::ifstream in(std::string(TOVRANE_FIXTURES) + "/hvk/node-channel.json");
+    return Json::parse(in).at(0).at("value");
+}
+
+void hostNumber(const HostNumberCase& c) {
+    Json hvk = nodeHost();
+    for (auto it = c.adapter.begin(); it != c.adapter.end(); ++it)
+        hvk["adapters"][0][it.key()] = it.value();
+    start(hvk);
+    if (c.faults)
+        hvksim::injectFault(c.faults);
+    U32 host = 0xEEEE;
+    EXPECT_EQ(c.status, qjit::qj_proc_get_host_no(kCtrl, &host));
+    if (c.status == 0) {
+        EXPECT_EQ(c.hostNo, host);
+    }
+    EXPECT_EQ(c.hostNo, qjit::GetCtrl(kCtrl)->portNum) << "as discovery found it";
+    EXPECT_EQ(U32(QJ_STATUS_INVALID_PARAMETER), qjit::qj_proc_get_host_no(kCtrl, nullptr));
+    EXPECT_EQ(U32(QJ_STATUS_INVALID_CTRL), qjit::qj_proc_get_host_no(kCtrl + 9, &host));
+}
+
+const HostNumberCase kHostNumbers[] = {
+    {"the driver's entry for instance 0", Json::object(), nullptr, 0, 1},
+    {"a host number of its own", {{"scsiHost", 7}}, nullptr, 0, 7},
+    {"an entry naming another instance", {{"procEntry", "ioc3: ZUQSAS0x00E6, FwRev=0h\n"}}, nullptr,
+     QJ_STATUS_HOST_FILE_FAILED, 0},
+    {"an entry of another driver", {{"procEntry", "ioc0: OTHER, FwRev=0h\n"}}, nullptr,
+     QJ_STATUS_HOST_FILE_FAILED, 0},
+    {"no number after ioc", {{"procEntry", "ioc: ZUQSAS\n"}}, nullptr, QJ_STATUS_HOST_FILE_FAILED, 0},
+    {"a name that is no number", {{"scsiHost", "host1"}}, nullptr, QJ_STATUS_HOST_FILE_FAILED, 0},
+};
+
+TEST(ItHostMap, HostNumberOfTheControlNodesController) {
+    for (const HostNumberCase& c : kHostNumbers) {
+        SCOPED_TRACE(c.what);
+        QJ_ISOLATED(hostNumber(c));
+    }
+}
+
+// The /proc folder cannot be listed: the lookup fails, nothing is guessed.
+void hostNumberFolderFails() {
+    start(nodeHost());
+    hvksim::injectFault(R"({"kind":"fs","program":"/proc/scsi/quintoscsih","errno":"EIO"})");
+    U32 host = 0xEEEE;
+    EXPECT_EQ(U32(QJ_STATUS_INVALID_PARAMETER), qjit::qj_proc_get_host_no(kCtrl, &host));
+    EXPECT_EQ(0xEEEEu, host);
+}
+TEST(ItHostMap, HostNumberFolderThatCannotBeListed) { QJ_ISOLATED(hostNumberFolderFails()); }
 
 TEST(ItHostMap, UidLengthsOfTheHost) { QJ_ISOLATED(mapWithUidLengths()); }
 TEST(ItHostMap, HiddenDriveLeavesTheMapWhole) { QJ_ISOLATED(hiddenDriveLeavesMapWhole()); }

@@ -35,9 +35,13 @@ inline std::string scratchRoot() {
 }
 
 // A fresh folder of this process and test for the stand-in's state, so
-// that no test waits on another's session (or on a developer's).
+// that no test waits on another's session (or on a developer's). The test's
+// name is cut to 20 characters: the libraries read their settings files 99
+// characters a line, and a DEBUGDIR line naming a deeper folder would be
+// cut too.
 inline std::string scratchFolder(const char* kind) {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 20);
     const std::filesystem::path dir = std::filesystem::path(scratchRoot()) /
                                       (std::string(kind) + "-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(dir);

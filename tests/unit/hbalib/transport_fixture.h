@@ -131,10 +131,7 @@ inline std::vector<Json> lines(const Json& want, size_t from = 0) {
 // session in it. The folder lives under the process's scratch root: these
 // cases end with _Exit, so only the parent that ran them can remove it.
 inline void startLibraryHost(const std::string& tag, const std::string& scenario) {
-    const std::filesystem::path dir =
-        std::filesystem::path(qjtest::scratchRoot()) / ("hbalib-" + tag + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = qjtest::scratchFolder(("hbalib-" + tag).c_str());
     std::ofstream(dir / "corbelixconfit.ini") << "DEBUGLEVEL=2\nDEBUGDIR=" << dir.string() << "\n";
     std::filesystem::current_path(dir);
     hvksim::startSession(dir.string(), scenario);
