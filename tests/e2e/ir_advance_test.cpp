@@ -4,6 +4,7 @@
 // tool's refusals of what it cannot do.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -47,6 +48,10 @@ TEST(IrAdvance, ARebuildIsDoneAfterTheClockMovesOnBetweenRuns) {
     const e2e::CtlResult moved = e2e::hvksimctl("--dir " + host.simDir + " advance 1800");
     EXPECT_EQ(0, moved.exitCode) << moved.out;
     EXPECT_EQ(1767605400, json::parse(std::ifstream(host.simDir + "/hvk-state.json"))["platform"]["clock"]["start"]);
+    // The state file keeps the stand-in's own mode.
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((host.simDir + "/hvk-state.json").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
 
     r = host.run({"/c3", "show", "J"});
     EXPECT_EQ(0, r.exitCode) << r.err;
