@@ -95,15 +95,17 @@ json firstSession(const std::vector<json>& lines, Opens opens) {
 }
 
 // Counts a read of a request already read since the last change: the line
-// without what it got back names the request.
-void noteRead(const json& line, std::set<std::string>& seen, PlanSummary& summary) {
+// without what it got back names the request. A read that was not answered
+// (`answered` false) read nothing, so the next one like it is no repeat.
+void noteRead(const json& line, std::set<std::string>& seen, PlanSummary& summary,
+              bool answered = true) {
     json key = json::object();
     for (auto it = line.begin(); it != line.end(); ++it) {
         if (!isAnswerMember(it.key()))
             key[it.key()] = it.value();
     }
     const std::string k = key.dump();
-    if (!seen.insert(k).second) {
+    if (answered ? !seen.insert(k).second : seen.count(k) != 0) {
         ++summary.repeats;
         ++summary.repeated[k];
     }
@@ -139,6 +141,9 @@ bool planLine(const json& line, PlannedRequest& r, std::string& error) {
         r.kind = Kind::Nvme;
         ok = ok && field(line, "nvmeOpcode", r.head[0]) &&
              hexBytes(line, "cdw10", r.head + 1, 4, n) && field(line, "nvmeFlags", r.flags);
+        size_t entry = 0;
+        ok = ok && hexBytes(line, "command", r.nvmeCommand, sizeof(r.nvmeCommand), entry);
+        r.hasNvmeCommand = entry == sizeof(r.nvmeCommand);
     } else if (kind == "smp") {
         r.kind = Kind::Smp;
         ok = ok && field(line, "sasAddress", r.sasAddress) && field(line, "port", r.lun) &&
@@ -178,7 +183,8 @@ bool planFromTranscript(const std::vector<json>& lines, std::vector<PlannedReque
                 seen.clear();
             continue;
         }
-        noteRead(line, seen, summary);
+        noteRead(line, seen, summary,
+                 line.value("status", json()) == 0 && line.value("scsiStatus", 0) == 0);
         if (r.dir == 3)
             ++summary.withoutData;
         plan.push_back(r);
@@ -192,24 +198,39 @@ namespace {
 constexpr U64 kMpiCallback = 27;
 constexpr U64 kHardResetCallback = 22;
 constexpr U64 kEventEnableCallback = 20;
-constexpr U8 kFnScsiIo = 0x00, kFnConfig = 0x04, kFnUpload = 0x12, kFnSep = 0x18, kFnSmp = 0x1A,
-             kFnIoUnitControl = 0x1B, kFnSata = 0x1C, kFnNvme = 0x33;
+constexpr U8 kFnScsiIo = 0x00, kFnIocFacts = 0x03, kFnConfig = 0x04, kFnPortFacts = 0x05, kFnUpload = 0x12,
+             kFnRaidAction = 0x15, kFnRaidScsiIo = 0x16, kFnSep = 0x18, kFnSmp = 0x1A, kFnIoUnitControl = 0x1B,
+             kFnSata = 0x1C, kFnNvme = 0x33;
 
-// Requests that change the adapter whatever their data: CONFIG writes and
-// defaults, phy controls, enclosure-processor writes, flashing, RAID actions,
-// the toolbox, a hard reset.
-bool hvkChanges(const json& line, U8 function) {
-    if (function == kFnConfig) {
-        U64 action = 0;
-        number(line, "action", action);
-        return action == 2 || action == 3 || action == 4;
+// Requests that may change the adapter, by the rule of the libraries' read
+// cache (hbalib/src/core/QjReadCache.cpp): all but the known reads, which
+// are the facts, CONFIG reads, FW UPLOAD, pass-through that only brings data
+// in, SMP reads, a slot's status and a volume's progress indicator. What was
+// read before one of them may be read again after it.
+bool hvkChanges(const PlannedRequest& r) {
+    if (r.responseLength != 0)
+        return true;  // data out
+    switch (r.cmd) {
+        case kFnIocFacts:
+        case kFnPortFacts:
+        case kFnUpload:
+            return false;
+        case kFnConfig:
+            return r.head[0] != 0 && r.head[0] != 1 && r.head[0] != 5 && r.head[0] != 6;
+        case kFnScsiIo:
+        case kFnRaidScsiIo:
+        case kFnSata:
+        case kFnNvme:
+            return r.length == 0;
+        case kFnSmp:
+            return r.head[0] >= 0x80;
+        case kFnSep:
+            return r.head[0] != 0x01;
+        case kFnRaidAction:
+            return r.head[0] != 0x01;
+        default:
+            return true;
     }
-    if (function == kFnSep) {
-        U64 action = 0;
-        number(line, "sepAction", action);
-        return action != 0x01;  // only a slot status read leaves the slot as it was
-    }
-    return function == kFnIoUnitControl || function == 0x09 || function == 0x15 || function == 0x17;
 }
 
 bool planHvkMpi(const json& line, PlannedRequest& r) {
@@ -217,7 +238,8 @@ bool planHvkMpi(const json& line, PlannedRequest& r) {
     bool ok = field(line, "minor", r.ctrlId, true) && field(line, "function", r.cmd, true) &&
               field(line, "msgSize", r.dataSize, true) && field(line, "dataIn", r.length) &&
               field(line, "dataOut", r.responseLength) && field(line, "timeout", r.flags) &&
-              field(line, "devHandle", r.target) && field(line, "lun", r.lun);
+              field(line, "devHandle", r.target) && field(line, "lun", r.lun) &&
+              field(line, "replySize", r.replySize) && field(line, "senseSize", r.senseSize);
     size_t n = 0;
     switch (r.cmd) {
         case kFnConfig: {
@@ -243,7 +265,8 @@ bool planHvkMpi(const json& line, PlannedRequest& r) {
             ok = ok && field(line, "nvmeOpcode", r.head[0]);
             break;
         case kFnSmp: {
-            ok = ok && field(line, "port", r.lun) && field(line, "smpFunction", r.head[0]);
+            ok = ok && field(line, "port", r.lun) && field(line, "smpFunction", r.head[0]) &&
+                 field(line, "phy", r.head[1]);
             // Eight bytes in the message's order.
             U8 bytes[8] = {};
             size_t got = 0;
@@ -259,6 +282,15 @@ bool planHvkMpi(const json& line, PlannedRequest& r) {
             ok = ok && field(line, "imageType", r.head[0], true) && field(line, "offset", offset) &&
                  field(line, "imageSize", r.opcode);
             std::memcpy(r.head + 4, &offset, 4);
+            break;
+        }
+        case kFnRaidAction: {
+            U16 volume = 0;
+            U32 word = 0;
+            ok = ok && field(line, "raidAction", r.head[0], true) && field(line, "volDevHandle", volume) &&
+                 field(line, "physDiskNum", r.head[3]) && field(line, "actionDataWord", word);
+            std::memcpy(r.head + 1, &volume, 2);
+            std::memcpy(r.head + 4, &word, 4);
             break;
         }
         case kFnSep: {
@@ -316,7 +348,7 @@ bool planFromHvkTranscript(const std::vector<json>& lines, std::vector<PlannedRe
                       text(line, "direction") == "toLibrary";
         } else if (kind == "mpi" && !line.contains("ioctl")) {
             ok = planHvkMpi(line, r);
-            changes = ok && (hvkChanges(line, r.cmd) || r.responseLength != 0);
+            changes = ok && hvkChanges(r);
         } else {
             ++summary.notReplayed;  // host calls, the control node
             continue;
@@ -330,9 +362,12 @@ bool planFromHvkTranscript(const std::vector<json>& lines, std::vector<PlannedRe
             seen.clear();
             continue;
         }
-        // A probe opens a channel: opening it again is no reread.
+        // A probe opens a channel: opening it again is no reread. A request
+        // the firmware refused read nothing (an SCSI underrun is an answer).
+        const std::string ioc = text(line, "iocStatus");
         if (r.kind != Kind::HvkOpen)
-            noteRead(line, seen, summary);
+            noteRead(line, seen, summary,
+                     line.value("status", json()) == 0 && (ioc.empty() || ioc == "0x0000" || ioc == "0x0045"));
         plan.push_back(r);
         ++summary.replayed;
     }

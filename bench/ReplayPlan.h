@@ -46,6 +46,10 @@ struct PlannedRequest {
     // DCMD mailbox (12), SCSI CDB (16), STP FIS (20), NVMe opcode and command
     // dword 10 (5), SMP function (1).
     U8 head[20] = {};
+    // NVMe: the whole submission entry when the transcript names it ("command"),
+    // else zero and the entry is built from the opcode and dword 10 of head.
+    U8 nvmeCommand[64] = {};
+    bool hasNvmeCommand = false;
     // HvkMpi: ctrlId the minor, cmd the MPI function, dataSize the message
     // size, length the data read, responseLength the data written, flags the
     // timeout, target the device handle, lun the LUN (SMP the port, IO UNIT
@@ -54,7 +58,13 @@ struct PlannedRequest {
     // CONFIG: action, page type, number, extended type, address (4, little-
     // endian), page length, extended page length (2); for FW UPLOAD: the
     // image type, then at 4 the offset (opcode the size asked); for the
-    // enclosure processor: the action, enclosure handle (2), slot (2).
+    // enclosure processor: the action, enclosure handle (2), slot (2); for
+    // SMP at 1 the phy; for RAID ACTION the action, the volume's handle (2),
+    // the physical disk number, then at 4 the action data word.
+    // HvkMpi: the reply and sense room the tool gave, when the transcript
+    // names them (0: not named, the client's own defaults).
+    U32 replySize = 0;
+    U32 senseSize = 0;
 };
 
 struct PlanSummary {

@@ -179,8 +179,12 @@ void send(PROCESSLIBCOMMANDPTR entry, const PlannedRequest& r, std::vector<U8>& 
             h.targetId = static_cast<U16>(r.target);
             h.dir = r.dir;
             h.encapsulatedCmdLength = 64;
-            h.encapsulatedNVMeCmd[0] = r.head[0];
-            std::memcpy(h.encapsulatedNVMeCmd + 40, r.head + 1, 4);  // command dword 10
+            if (r.hasNvmeCommand) {
+                std::memcpy(h.encapsulatedNVMeCmd, r.nvmeCommand, sizeof(r.nvmeCommand));
+            } else {
+                h.encapsulatedNVMeCmd[0] = r.head[0];
+                std::memcpy(h.encapsulatedNVMeCmd + 40, r.head + 1, 4);  // command dword 10
+            }
             h.encapsulatedNVMeFlags = static_cast<U16>(r.flags);
             h.dataSize = r.length;
             std::memcpy(buf.data(), &h, sizeof(h));
@@ -305,6 +309,15 @@ std::vector<U8> hvkMessage(const PlannedRequest& r) {
             put<U64>(m, 16, r.sasAddress);
             put<U8>(m, 32, 0x40);
             put<U8>(m, 33, r.head[0]);
+            if (m.size() > 41)
+                put<U8>(m, 41, r.head[1]);
+            break;
+        case 0x15:  // RAID ACTION: a volume's progress indicator
+            m[0] = r.head[0];
+            put<U16>(m, 4, static_cast<U16>(r.head[1] | r.head[2] << 8));
+            m[6] = r.head[3];
+            if (m.size() >= 20)
+                std::memcpy(m.data() + 16, r.head + 4, 4);
             break;
         default:
             break;
@@ -335,19 +348,24 @@ void hvkSend(HvkChannels& channels, const PlannedRequest& r) {
         return;
     }
     std::vector<U8> message = hvkMessage(r);
-    // An SMP answer comes in the reply frame.
-    std::vector<U8> reply(r.cmd == 0x1A ? 1100 : 256, 0), dataIn(r.length ? r.length : 1, 0), sense(256, 0);
+    // The tool's own reply and sense room when the transcript names them, so
+    // that the firmware is asked exactly what the tool asked (an SMP answer
+    // comes in the reply frame).
+    const U32 replyRoom = r.replySize ? r.replySize : (r.cmd == 0x1A ? 1100 : 256);
+    const U32 senseRoom = r.replySize ? r.senseSize : 256;
+    std::vector<U8> reply(std::max<U32>(replyRoom, 16), 0), dataIn(r.length ? r.length : 1, 0),
+        sense(senseRoom ? senseRoom : 1, 0);
     put<U16>(reply, 14, KX_MPI2_IOCSTATUS_NO_REPLY);
     KX_DRV_NATIVE_MPI_CMD rec;
     std::memset(&rec, 0, sizeof rec);
     auto address = [](void* p) { return static_cast<U64>(reinterpret_cast<uintptr_t>(p)); };
     rec.timeout = r.flags;
     rec.replyAddress = address(reply.data());
-    rec.replySize = reply.size();
+    rec.replySize = replyRoom;
     rec.dataReadAddress = r.length ? address(dataIn.data()) : 0;
     rec.dataReadSize = r.length;
     rec.senseAddress = address(sense.data());
-    rec.senseSize = sense.size();
+    rec.senseSize = senseRoom;
     rec.dataSgeOffset = message.size() / 4;
     rec.messageAddress = address(message.data());
     hvk::hvk_MgmtUserCallbackInvokeInt(ch->second, 0, KX_DRV_CB_MPI_COMMAND, 1, &rec, nullptr);

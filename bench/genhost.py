@@ -11,6 +11,12 @@ With --it-adapters the host's HBA platform (its `hvk` member) gets as many
 IT adapters, each the default host's IT adapter (tests/fixtures/hvk) with
 its own identity and --it-drives drives: SAS and SATA, hard disks and SSDs,
 in SES enclosures behind one expander each, an expander on each adapter phy.
+
+With --ir-adapters it gets integrated-RAID adapters instead, each the
+default host's IR adapter (/c3 there) with its own identity and --ir-drives
+SAS drives in one SES enclosure behind its backplane's expander: a RAID 1
+volume of the first two, a RAID 1E of the next three, a global hot spare,
+the rest unconfigured.
 """
 
 import argparse
@@ -276,7 +282,80 @@ def make_hvk(adapters, drive_count):
     }
 
 
-def generate(controllers, drives, vds, template, it_adapters=0, it_drives=0):
+# IR adapters: 8 phys in one wide port to the backplane's expander, the
+# drives on its phys 12 on, the enclosure processor on the phy after them.
+IR_PHYS = 8
+IR_H_EXPANDER = 0x0009
+IR_H_FIRST_DRIVE = 0x000A
+
+
+def ir_topology(i, base, drive_count):
+    expander_address, sep_address, enclosure_id = base + 0x7F, base + 0x7E, base + 0x0100000000
+    t = hvkpages.Topology()
+    t.expander(IR_H_EXPANDER, expander_address, 0x0002, range(0, IR_PHYS), 0, "C0",
+               num_phys=12 + drive_count + 1)
+    sep = IR_H_FIRST_DRIVE + drive_count
+    t.enclosure(0x0002, enclosure_id, 0x0001, drive_count, sep)
+    handles = []
+    for slot in range(drive_count):
+        handle = IR_H_FIRST_DRIVE + slot
+        address = base + 0x1000 + 4 * slot + 1
+        drive = hvkpages.ir_drive(slot, address)
+        drive.update({"serial": "ZC%02X%06d" % (i, slot),
+                      "attachedSasAddress": "0x%X" % expander_address})
+        t.behind(handle, slot, 0x0002, address, hvkpages.SSP_END, IR_H_EXPANDER, 12 + slot, 0, "C0",
+                 drive)
+        handles.append(handle)
+    t.behind(sep, drive_count, 0x0002, sep_address, hvkpages.SEP_END, IR_H_EXPANDER, 12 + drive_count,
+             0, "C0", hvkpages.sep_target(sep_address, "SXP%08X" % (base >> 8 & 0xFFFFFFFF)),
+             name=sep_address)
+    t.targets["0x%04X" % sep].update(hvkpages.expander_ses(enclosure_id, handles, psoc=False))
+    return t
+
+
+def make_ir_adapter(i, drive_count):
+    base = 0x500062B30A000000 + (i << 16)
+    # The page builders read the phy count and the adapter's own SAS address
+    # from these two, as the fixtures' IR adapter sets them.
+    saved = hvkpages.NUM_PHYS, hvkpages.HBA_SAS_ADDRESS
+    hvkpages.NUM_PHYS, hvkpages.HBA_SAS_ADDRESS = IR_PHYS, base
+    try:
+        t = ir_topology(i, base, drive_count)
+        t.enclosures[0] = (0x0001, hvkpages.sas_enclosure0(base, 0x0000, 0x0001, IR_PHYS, 0))
+        a = hvkpages.ir_d7_adapter(minor=i)
+        topology = hvkpages.it_adapter(t)["pages"]
+    finally:
+        hvkpages.NUM_PHYS, hvkpages.HBA_SAS_ADDRESS = saved
+    for key in [k for k in a["pages"] if k.startswith(hvkpages.IR_TOPOLOGY_PAGES)]:
+        del a["pages"][key]
+    a["pages"].update({k: v for k, v in topology.items() if k.startswith(hvkpages.IR_TOPOLOGY_PAGES)})
+    serial = "SP3%07d" % (1300000 + i)
+    a["pages"]["9/0"] = hvkpages.page(hvkpages.mfg0("KX3816", "A0", "RAID 9600-8i IR", "03-50143-00002",
+                                                    serial), "persistent", version=0)
+    a["pages"]["9/5"] = hvkpages.page(hvkpages.mfg5(IR_PHYS, base), "persistent", version=5)
+    a["_"] = "benchmark IR adapter %d" % i
+    a["targets"] = t.targets
+    a["pci"]["bus"] = 0x60 + i
+    h = ["0x%04X" % (IR_H_FIRST_DRIVE + n) for n in range(drive_count)]
+    a["volumes"] = [
+        {"raidLevel": "raid1", "members": h[0:2], "name": "v0", "state": "optimal", "writeCache": False},
+        {"raidLevel": "raid1e", "members": h[2:5], "name": "v1", "state": "optimal", "writeCache": True},
+    ]
+    a["hotSpares"] = [{"handle": h[5], "pool": 1}]
+    return a
+
+
+def make_ir_hvk(adapters, drive_count):
+    return {
+        "description": "Benchmark HBA platform: %d integrated-RAID adapters, %d drives each"
+                       % (adapters, drive_count),
+        "platform": hvkpages.platform(),
+        "driver": {"support64Bit": True, "diagFlags": 2},
+        "adapters": [make_ir_adapter(i, drive_count) for i in range(adapters)],
+    }
+
+
+def generate(controllers, drives, vds, template, it_adapters=0, it_drives=0, ir_adapters=0, ir_drives=0):
     doc = {
         "description": "Benchmark host: %d controllers, %d drives and %d virtual drives each"
                        % (controllers, drives, vds),
@@ -287,6 +366,9 @@ def generate(controllers, drives, vds, template, it_adapters=0, it_drives=0):
     if it_adapters:
         doc["description"] += "; %d IT adapters, %d drives each" % (it_adapters, it_drives)
         doc["hvk"] = make_hvk(it_adapters, it_drives)
+    elif ir_adapters:
+        doc["description"] += "; %d integrated-RAID adapters, %d drives each" % (ir_adapters, ir_drives)
+        doc["hvk"] = make_ir_hvk(ir_adapters, ir_drives)
     else:
         # Said outright, so that the host stays without HBA adapters whatever
         # the built-in host has.
@@ -302,12 +384,19 @@ def main(argv):
     ap.add_argument("--vds", type=int, default=64, help="virtual drives per controller")
     ap.add_argument("--it-adapters", type=int, default=0, help="IT adapters of the HBA platform")
     ap.add_argument("--it-drives", type=int, default=240, help="drives per IT adapter")
+    ap.add_argument("--ir-adapters", type=int, default=0, help="integrated-RAID adapters of the HBA platform")
+    ap.add_argument("--ir-drives", type=int, default=24, help="drives per integrated-RAID adapter")
     ap.add_argument("-o", "--output", required=True, help="the scenario file to write")
     args = ap.parse_args(argv)
-    if not (0 if args.it_adapters else 1) <= args.controllers <= 64:
-        ap.error("--controllers must be 1 to 64 (0 with IT adapters)")
+    hba = args.it_adapters or args.ir_adapters
+    if not (0 if hba else 1) <= args.controllers <= 64:
+        ap.error("--controllers must be 1 to 64 (0 with IT or IR adapters)")
     if not 0 <= args.it_adapters <= 64:
         ap.error("--it-adapters must be 0 to 64")
+    if not 0 <= args.ir_adapters <= 64 or (args.ir_adapters and args.it_adapters):
+        ap.error("--ir-adapters must be 0 to 64, and not with --it-adapters")
+    if not 6 <= args.ir_drives <= 200:
+        ap.error("--ir-drives must be 6 to 200")
     if not 1 <= args.it_drives <= 2048:
         ap.error("--it-drives must be 1 to 2048")
     if not 1 <= args.drives <= 2048:
@@ -316,7 +405,8 @@ def main(argv):
         ap.error("--vds must be 0 to 240")
     with open(template_path()) as f:
         template = json.load(f)
-    doc = generate(args.controllers, args.drives, args.vds, template, args.it_adapters, args.it_drives)
+    doc = generate(args.controllers, args.drives, args.vds, template, args.it_adapters, args.it_drives,
+                   args.ir_adapters, args.ir_drives)
     tmp = args.output + ".tmp"
     with open(tmp, "w") as f:
         json.dump(doc, f, indent=1)

@@ -16,7 +16,8 @@
 # The commands of bench/commands-it.txt (shown with "[it] " before them) run
 # on a host of IT adapters alone (the HBA platform's, no RAID controller):
 # their replay also sends the HBA platform calls of the run
-# (hvk-transcript.jsonl) again.
+# (hvk-transcript.jsonl) again. Those of bench/commands-ir.txt ("[ir] ") run
+# the same way on a host of integrated-RAID adapters with volumes.
 #
 # The transcript keeps sizes, never data: requests that hand the firmware
 # data are left out of the replay, and reads that also carry input to it are
@@ -49,8 +50,8 @@ done
 
 # RAID hosts: controllers, drives, VDs; IT hosts: adapters, drives.
 case "$size" in
-  tiny) hosts=("2 24 4" "2 48 4"); it_hosts=("3 24" "3 48"); : "${pairs:=3}" ;;
-  ref) hosts=("8 240 64" "8 480 64"); it_hosts=("8 240" "8 480"); : "${pairs:=7}" ;;
+  tiny) hosts=("2 24 4" "2 48 4"); it_hosts=("3 24" "3 48"); ir_hosts=("4 12" "4 24"); : "${pairs:=3}" ;;
+  ref) hosts=("8 240 64" "8 480 64"); it_hosts=("8 240" "8 480"); ir_hosts=("8 24" "8 48"); : "${pairs:=7}" ;;
   *) echo "bench/run.sh: --size is tiny or ref" >&2; exit 2 ;;
 esac
 : "${scale_pairs:=$(( pairs < 3 ? pairs : 3 ))}"
@@ -111,7 +112,7 @@ for h in 0 1; do
   read -r c d v <<<"${hosts[$h]}"
   make_host "$h" --controllers "$c" --drives "$d" --vds "$v"
 done
-it_made=0
+made=""  # the kinds of HBA host made so far
 
 fresh() {  # fresh HOST: a run folder holding a copy of the host's state
   rm -rf "$work/run"
@@ -140,9 +141,10 @@ timed() {  # timed HOST LABEL PROGRAM ARGS...: one run, appended to the raw figu
 
 cmd_index=0
 commands=()
-for list in commands.txt commands-it.txt; do
+for list in commands.txt commands-it.txt commands-ir.txt; do
   prefix=""
   [ "$list" = commands-it.txt ] && prefix="[it] "
+  [ "$list" = commands-ir.txt ] && prefix="[ir] "
   while IFS= read -r line; do
     case "$line" in ''|'#'*) continue ;; esac
     text="$prefix${line%% # *}"
@@ -157,15 +159,18 @@ for cmd_text in "${commands[@]}"; do
   cmd_index=$((cmd_index + 1))
   kind=""
   run_text=$cmd_text
-  if [[ "$cmd_text" == "[it] "* ]]; then
-    kind=it
-    run_text=${cmd_text#"[it] "}
-    if [ "$it_made" = 0 ]; then
+  case "$cmd_text" in
+    "[it] "*) kind=it ;;
+    "[ir] "*) kind=ir ;;
+  esac
+  if [ -n "$kind" ]; then
+    run_text=${cmd_text#"[$kind] "}
+    if [[ " $made " != *" $kind "* ]]; then
       for h in 0 1; do
-        read -r c d <<<"${it_hosts[$h]}"
-        make_host "it$h" --controllers 0 --it-adapters "$c" --it-drives "$d"
+        if [ "$kind" = it ]; then read -r c d <<<"${it_hosts[$h]}"; else read -r c d <<<"${ir_hosts[$h]}"; fi
+        make_host "$kind$h" --controllers 0 "--$kind-adapters" "$c" "--$kind-drives" "$d"
       done
-      it_made=1
+      made="$made $kind"
     fi
   fi
   read -r -a cmd_args <<<"$run_text"
@@ -207,11 +212,12 @@ for cmd_text in "${commands[@]}"; do
 done
 
 python3 - "$work" "$raw" "$size" "$pairs" "$scale_pairs" "${hosts[0]}" "${hosts[1]}" "$json_out" \
-  "${it_hosts[0]}" "${it_hosts[1]}" "${commands[@]}" <<'PY'
+  "${it_hosts[0]}" "${it_hosts[1]}" "${ir_hosts[0]}" "${ir_hosts[1]}" "${commands[@]}" <<'PY'
 import json, statistics, sys
 
-work, raw, size, pairs, scale_pairs, host0, host1, json_out, it_host0, it_host1 = sys.argv[1:11]
-commands = sys.argv[11:]
+(work, raw, size, pairs, scale_pairs, host0, host1, json_out, it_host0, it_host1, ir_host0,
+ ir_host1) = sys.argv[1:13]
+commands = sys.argv[13:]
 
 runs = {}
 for line in open(raw):
@@ -282,6 +288,10 @@ if any(c.startswith("[it] ") for c in commands):
     a0, ad0 = it_host0.split()
     print("[it] host: %s IT adapters x %s drives (x2 drives: %s drives), no RAID controller"
           % (a0, ad0, it_host1.split()[1]))
+if any(c.startswith("[ir] ") for c in commands):
+    a0, ad0 = ir_host0.split()
+    print("[ir] host: %s integrated-RAID adapters x %s drives, 2 volumes each (x2 drives: %s drives), "
+          "no RAID controller" % (a0, ad0, ir_host1.split()[1]))
 head = ("Command", "ms", "xFloor", "xReplay", "Reqs", "Rereads", "NotRep", "PeakMB", "x2Drv", "Misses")
 width = max([len(head[0])] + [len(r["command"]) for r in rows])
 fmt = "%-" + str(width) + "s %9s %7s %8s %6s %8s %7s %7s %6s  %s"
@@ -302,6 +312,8 @@ if json_out:
            "doubledDrives": int(host1.split()[1]),
            "itHost": {"adapters": int(it_host0.split()[0]), "drives": int(it_host0.split()[1]),
                       "doubledDrives": int(it_host1.split()[1])},
+           "irHost": {"adapters": int(ir_host0.split()[0]), "drives": int(ir_host0.split()[1]),
+                      "doubledDrives": int(ir_host1.split()[1])},
            "rounds": int(pairs), "scaleRounds": int(scale_pairs),
            "floorMs": median(floor_ms), "commands": rows}
     with open(json_out, "w") as out:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/StrUtil/XmlEncode.h"
 
@@ -21,7 +22,7 @@ OsThPrint::OsThPrint() : FileObj(FileIO::getInstance()) {
 OsThPrint::~OsThPrint() {
     if (!msgBuffer.empty()) {
         if (!filePtr)
-            filePtr = FileObj->fopen(getFileName().c_str(), "a");
+            filePtr = openOutputFile();
         if (filePtr) {
             if (!writeBlock(msgBuffer, std::string()))
                 DriveFull = true;
@@ -71,7 +72,7 @@ void OsThPrint::printScreen(const std::string& text) {
 
 void OsThPrint::printFile(const std::string& text, bool complete) {
     if (!filePtr)
-        filePtr = FileObj->fopen(getFileName().c_str(), "a");
+        filePtr = openOutputFile();
 
     const bool fits = msgBuffer.size() + text.size() <= kBufferSize - 1;
     if (fits && !complete) {
@@ -98,6 +99,12 @@ void OsThPrint::printFile(const std::string& text, bool complete) {
         // Whatever reached the stream is not offered again.
         msgBuffer.clear();
     }
+}
+
+FileHandle* OsThPrint::openOutputFile() {
+    // Opened as the logs are (no link followed, a new file is the owner's
+    // alone); a device or FIFO the user named takes the text where it stands.
+    return openLogFile(getFileName(), false, true);
 }
 
 bool OsThPrint::writeBlock(const std::string& first, const std::string& second) {

@@ -25,6 +25,7 @@ class OsThPrint : public ThPrint {
     // Writes first then second, flushes and closes the file; false when any
     // of it failed.
     bool writeBlock(const std::string& first, const std::string& second);
+    FileHandle* openOutputFile();
 
     std::string msgBuffer;
     FileHandle* filePtr = nullptr;

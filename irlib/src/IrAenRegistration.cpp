@@ -194,7 +194,7 @@ bool signalPause() {
     }
     if (!token)
         return false;
-    return !token->waitFor(kSignalPauseMs);
+    return !token->pauseFor(kSignalPauseMs);
 }
 
 // The control node signals new events: poll it in slices, looking at the
@@ -778,6 +778,8 @@ void SetLastTopologyContext(U32 ctrlId, U32 context) {
 // ---- the new-event handler ---------------------------------------------------------------------
 
 void RetrieveNewAens() {
+    // News that names no controller: any of them may have changed.
+    qjcore::QJDropAllReads(IrChannel());
     // One pause per signal, before any lock: a stop ends it.
     if (!signalPause())
         return;

@@ -568,6 +568,8 @@ U32 UpdateCtrlCache(U32 ctrlId) {
         completeCacheUpdate();
         return 0;
     }
+    // A rebuild looks for what changed: it asks the adapter, not the run's reads.
+    qjcore::QJDropReads(IrChannel(), ctrlId);
     startCacheUpdate();
     // The new cache is built aside from a copy of the current one, so that
     // readers keep reading the current one until it is put in place whole.

@@ -759,6 +759,8 @@ U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
     return mapQueue(map, records, [](Output& out, const U8* raw) {
         MPI_EVENTS_QUEUE event;
         std::memcpy(&event, raw, sizeof event);
+        // An event the driver delivered: the controller may have changed.
+        qjcore::QJDropReads(IrChannel(), out.ctrlId);
         mapDriverEvent(out, event);
     });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjConfigPage.h"
 #include "irlib/src/IrConfig.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrLib.h"
@@ -35,6 +36,7 @@ constexpr U32 kProbeBytes = 616;
 constexpr U32 kMinReadBytes = 16;
 // Get-next walks stop after this many pages.
 constexpr U32 kMaxWalk = 256;
+constexpr U32 kEndOfWalk = 0x22;  // IOC status: invalid page, past the last volume
 constexpr U32 kForeignFlag = 0x1;  // RAID configuration page 0 Flags: a foreign configuration
 constexpr U8 kImportable = 0x02;   // InactiveStatus
 
@@ -248,8 +250,17 @@ U32 ScanForeignConfigFunc(U32 ctrlId, KX_FOREIGN_CFG_GUIDS* list) {
     sel.devHandle = 0xFFFF;
     sel.pageForm = QJ_IR_PAGE_FORM_NEXT;
     for (U32 walk = 0; walk < kMaxWalk; ++walk) {
-        if (readInto(vol, [&](U8** p) { return GetRaidVolumePage0(&sel, p); }) != 0 || !vol)
-            break;
+        const U32 rc = readInto(vol, [&](U8** p) { return GetRaidVolumePage0(&sel, p); });
+        if (!vol)
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        // The adapter ends the walk with an invalid page; any other failure
+        // leaves volumes unread, which is not the same as no foreign one.
+        if (rc != 0) {
+            if ((rc & ~qjcore::QJ_IOC_STATUS_BASE) == kEndOfWalk)
+                break;
+            DebugLog("ScanForeignConfigFunc: GetRaidVolumePage0 failed rval 0x%x\n", rc);
+            return rc;
+        }
         const U16 handle = GetField<U16>(vol.get(), offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, DevHandle));
         // A page that repeats the address it was asked after ends the walk.
         if (handle == sel.devHandle)

@@ -70,6 +70,8 @@ void FillCtrlList(QJ_CTRL_LIST_T* list);
 U32 ExitLib();
 U32 CleanLibrary();
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version);
+// The start-up log's versions of the driver and of each controller's images.
+void PrintVersions(const QJ_CTRL_LIST_T* list);
 // 1 when the controller's firmware is IT (or its IOC page 6 gave nothing),
 // 0 for integrated-RAID firmware and for an unknown controller.
 U8 IsCtrlIT(U32 ctrlId);

@@ -7,14 +7,18 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjVersionReport.h"
+#include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrEvents.h"
 #include "irlib/src/IrForeign.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrMonitor.h"
 #include "irlib/src/IrPages.h"
+#include "irlib/src/IrPdInfo.h"
 #include "libmods/DataPro/KxMpiRaid.h"
 
 namespace qjir {
@@ -335,6 +339,38 @@ U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
     return 0;
 }
 
+// The start-up report of the versions: the driver the first controller
+// runs under and each controller's image components. It is for the log
+// alone, so nothing is read for it when the log would not take its lines.
+void PrintVersions(const QJ_CTRL_LIST_T* list) {
+    static const qjcore::QJVersionLines kLines = {
+        qjcore::QJ_DBG_DETAIL, "OS Name : %s   OS Version : %s\n",
+        "Driver Name : %s   Driver Version : %s\n", "Controller %d\n",
+        "ImageComponent[%d] => Name : %s   Version : %s\n"};
+    DebugLog("PrintVersions : CtrlCount = %d\n", int(list->count));
+    if (!qjcore::CQJDebug_Passes(&gQJDebugIR, kLines.level))
+        return;
+    KX_DRV_DRIVER_VERSION driver{};
+    const CQJCtrl* first = GetCtrlByPosition(0);
+    GetDriverVersionInfo(first ? first->ctrlId : 0, &driver);
+    std::vector<qjcore::QJCtrlComponents> ctrls;
+    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
+    for (U32 pos = 0; pos < count; ++pos) {
+        const CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
+        if (!ctrl) {
+            DebugLog("PrintVersions: pCtrl is NULL for ctrlIndex = %d\n", int(pos));
+            continue;
+        }
+        auto info = std::make_unique<KX_CTRL_INFO>();
+        if (GetCtrlInfoFunc(ctrl->ctrlId, info.get()) == 0)
+            ctrls.push_back(qjcore::QJComponentsOf(ctrl->ctrlId, *info));
+    }
+    QJ_LIB_VER_T v;
+    GetLibVersionFunc(&v);
+    DebugLog("Library version : %.8s.%.7s\n", v.major, v.minor);
+    qjcore::QJLogVersions(&gQJDebugIR, kLines, driver, ctrls);
+}
+
 U32 InitLib(QJ_CTRL_LIST_T* list) {
     if (!list)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -399,10 +435,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
     qjcore::CQJSystem_SetInitDone(&gQJSystemIR);
     static std::once_flag hookOnce;
     std::call_once(hookOnce, [] { std::atexit([] { _Corbelixir_fini(); }); });
-    DebugLog("PrintVersions : CtrlCount = %d\n", int(list->count));
-    QJ_LIB_VER_T v;
-    GetLibVersionFunc(&v);
-    DebugLog("Library version : %.8s.%.7s\n", v.major, v.minor);
+    PrintVersions(list);
     if (list->count == 0) {
         DebugLog("InitLib: Skipping Internal AEN reg, pCtrlList->count = %d", int(list->count));
     } else {

@@ -402,10 +402,14 @@ U32 GetLDListFunc(U32 ctrlId, KX_LD_LIST* list) {
         DebugLog("GetLDListFunc: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
+    // A configuration that cannot be read is not an empty one, nor is a
+    // volume whose page cannot be read absent: either would let a command
+    // act on a list that leaves out what is there. A volume the host has
+    // no target for cannot be named and is left out.
     rval = readActiveConfig(ctrlId, config);
     if (rval != 0) {
         DebugLog("GetLDListFunc: GetRaidConfigPage failed rval: %d\n", rval);
-        return 0;
+        return rval;
     }
     for (const Element& e : elementsOf(config.get())) {
         if (e.flags != KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT)
@@ -413,7 +417,7 @@ U32 GetLDListFunc(U32 ctrlId, KX_LD_LIST* list) {
         rval = readVolume0ByHandle(ctrlId, e.volHandle, volume, false);
         if (rval != 0) {
             DebugLog("GetLDListFunc: GetVolumePage0 failed rval %d\n", rval);
-            continue;
+            return rval;
         }
         U16 target = 0;
         rval = targetOfHandle(ctrlId, e.volHandle, &target);

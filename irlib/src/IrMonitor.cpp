@@ -180,6 +180,9 @@ U32 enclosureFault(U32 ctrlId, U8 position, U16 enclDeviceId, U8 enclIndex,
 }
 
 void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
+    // The controller changed: what it answered before is asked again.
+    if (!events.empty())
+        qjcore::QJDropReads(IrChannel(), ctrlId);
     for (const KX_EVT_DETAIL& r : events)
         if (!EventStoreAppend(position, r))
             DebugLog("monitorEnclosureFault: Event store full, CtrlID:0x%x event 0x%x not stored\n",
@@ -247,6 +250,9 @@ void body(qjcore::QJStopToken& token) {
         bool ran = false;
         const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
         if (waited >= kCycleAfterMs && count != 0) {
+            // The poll looks for what changed since the last: the adapters
+            // are asked, not the run's reads.
+            qjcore::QJDropAllReads(IrChannel());
             for (U32 position = 0;
                  position < count && position < QJ_MAX_CONTROLLERS && !stopping(token); ++position)
                 pollController(token, U8(position));
@@ -331,6 +337,9 @@ U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
 
 U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
     const char* fn = "getEnclosureFault";
+    // The comparison looks for what changed since the last: the adapter is
+    // asked, not the run's reads.
+    qjcore::QJDropReads(IrChannel(), ctrlId);
     CQJCtrl* ctrl = GetCtrl(ctrlId);
     if (ctrl == nullptr) {
         DebugLog("%s: Null controller pointer.\n", fn);
@@ -409,6 +418,9 @@ U32 InitMonitorRecords(U32 ctrlId) {
 
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList) {
     const char* fn = "monitorPdFwRev";
+    // The comparison looks for what changed since the last: the adapter is
+    // asked, not the run's reads.
+    qjcore::QJDropReads(IrChannel(), ctrlId);
     const U8 position = GetCtrlIndex(ctrlId);
     if (position >= QJ_MAX_CONTROLLERS)
         return QJ_STATUS_INVALID_CTRL;

@@ -21,10 +21,17 @@ class ControllerId {
     void setDisplayId(U8 displayId) { displayId_ = displayId; }
     U8 getControllerType() const { return ctrlType_; }
     void setControllerType(U8 ctrlType) { ctrlType_ = ctrlType; }
+    // The status of the read that kept the controller from being detected
+    // (-1 when none was given); 0 while nothing failed. Such a controller
+    // keeps its place and number, so that no command meant for it reaches
+    // the controller after it.
+    int getReadStatus() const { return readStatus_; }
+    void setReadStatus(int status) { readStatus_ = status; }
 
   private:
     U8 displayId_;
     U8 ctrlType_;
+    int readStatus_ = 0;
 };
 
 // A controller of the Corbelix RAID access library.

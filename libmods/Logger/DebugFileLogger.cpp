@@ -1,5 +1,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cctype>
 #include <cstdarg>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "libmods/Logger/LogFormat.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 
 int _logLevel = EVERYTHING;
 char _logFileName[50] = "tovrane.log";
@@ -115,7 +118,9 @@ DebugFileLogger::DebugFileLogger(bool nolog) {
     readValues(nolog);
     if (_logLevel != 0) {
         FileIO* io = FileIO::getInstance();
-        openLogFileHandle = io->fopen(_logFileName, "a");
+        // Never through a link, a regular file only: a log in a shared
+        // folder must not become a write to another file.
+        openLogFileHandle = openLogFile(_logFileName);
         if (openLogFileHandle) {
             io->fprintf(openLogFileHandle, "------------Debug log started ini=%d level=%d-----\n",
                         iniFilePresent ? 1 : 0, _logLevel);
@@ -240,12 +245,10 @@ void DebugFileLogger::applySetting(const char* key, const char* value) {
 
 void DebugFileLogger::rotateLogFiles() {
     FileIO* io = FileIO::getInstance();
-    FileHandle* log = io->fopen(_logFileName, "rb");
-    if (!log)
+    const long length = regularFileSize(_logFileName);
+    if (length < 0)
         return;
-    io->fseek(log, 0, SEEK_END);
-    const U32 size = static_cast<U32>(io->ftell(log));
-    io->fclose(log);
+    const U32 size = static_cast<U32>(length);
     if (size < static_cast<U32>(_logRotateSize))
         return;
     const std::string name = _logFileName;
@@ -259,13 +262,10 @@ void DebugFileLogger::rotateLogFiles() {
     io->rename(name.c_str(), (name + ".1").c_str());
 }
 
+// Looked at, not opened: a FIFO at an old log's name must not hold the run up.
 bool DebugFileLogger::FileExists(const char* name) {
-    FileIO* io = FileIO::getInstance();
-    FileHandle* file = io->fopen(name, "rb");
-    if (!file)
-        return false;
-    io->fclose(file);
-    return true;
+    struct stat st {};
+    return ::lstat(name, &st) == 0;
 }
 
 void DebugFileLogger::stripComment(char* text) {

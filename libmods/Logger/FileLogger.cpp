@@ -5,20 +5,15 @@
 #include <ctime>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 
 FileLogger::FileLogger(const std::string& fileName, U8 moduleId, U8 logLevel)
     : Logger(moduleId, logLevel), logFileName_(fileName) {}
 
+// Only a regular file at the name is a log: a link is never followed and a
+// FIFO planted there is never opened, so it cannot hold the run up.
 long FileLogger::getFileSize() {
-    FileIO* io = FileIO::getInstance();
-    FileHandle* file = io->fopen(logFileName_.c_str(), "rb");
-    if (!file)
-        return -1;
-    long size = -1;
-    if (io->fseek(file, 0, SEEK_END) == 0)
-        size = io->ftell(file);
-    io->fclose(file);
-    return size < 0 ? -1 : size;
+    return regularFileSize(logFileName_);
 }
 
 void FileLogger::rotate() {
@@ -48,7 +43,7 @@ void FileLogger::writeLog(const char* fileName, int lineNumber, U8 moduleId, U8 
         rotate();
 
     FileIO* io = FileIO::getInstance();
-    FileHandle* file = io->fopen(logFileName_.c_str(), mode_ == FILE_OVERWRITE ? "w" : "a");
+    FileHandle* file = openLogFile(logFileName_, mode_ == FILE_OVERWRITE);
     if (!file)
         return;
     io->fprintf(file, "%s (%s)(%s) %s %d : %s\n", stamp,

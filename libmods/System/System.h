@@ -28,6 +28,9 @@ class System {
     // The argument after eventId is the message text (const char*).
     virtual void writeLog(int priority, unsigned eventId, ...) = 0;
     virtual void sysSleep(unsigned seconds) = 0;
+    // How many pauses of the run have ended: what was read before one may
+    // have changed while it lasted.
+    static U64 pausesEnded();
     virtual std::string getExecutablePathName(const std::string& executableName) = 0;
     virtual int getMyIpAddress(in_addr* address) = 0;
     virtual std::string getEnv(const std::string& name) = 0;

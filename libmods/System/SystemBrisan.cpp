@@ -4,6 +4,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -18,7 +19,9 @@ namespace {
 
 // Constant-initialised, so it is in place before any static constructor runs.
 System::DriverVersionQuery gDriverVersionQuery = nullptr;
+std::atomic<U64> gPausesEnded{0};
 
+#if TOVRANE_LIBRARY_BESIDE_EXECUTABLE
 // The folder of the running program, with its trailing "/", or empty when the
 // kernel does not say.
 std::string executableDirectory() {
@@ -35,6 +38,7 @@ std::string executableDirectory() {
         path.resize(path.size() * 2);
     }
 }
+#endif
 
 std::string loaderError() {
     const char* text = dlerror();
@@ -87,6 +91,10 @@ void* SystemBrisan::loadLibrary(const std::string& name) {
         return handle;
     std::string error = loaderError();
 
+#if TOVRANE_LIBRARY_BESIDE_EXECUTABLE
+    // Only a development build, whose platform is the stand-in, also takes
+    // the simulated library built beside it: a build for a real host must
+    // never find simulated controllers.
     const std::string dir = executableDirectory();
     if (!dir.empty()) {
         handle = dlopen((dir + file).c_str(), RTLD_LAZY);
@@ -94,6 +102,7 @@ void* SystemBrisan::loadLibrary(const std::string& name) {
             return handle;
         error = loaderError();
     }
+#endif
     // Standard output carries the XML document.
     fprintf(stderr, "%s\n", error.c_str());
     return nullptr;
@@ -144,6 +153,11 @@ void SystemBrisan::writeLog(int priority, unsigned eventId, ...) {
 void SystemBrisan::sysSleep(unsigned seconds) {
     // Unlike sleep(), this resumes after a signal until the time is up.
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    gPausesEnded.fetch_add(1, std::memory_order_release);
+}
+
+U64 System::pausesEnded() {
+    return gPausesEnded.load(std::memory_order_acquire);
 }
 
 std::string SystemBrisan::getExecutablePathName(const std::string&) {

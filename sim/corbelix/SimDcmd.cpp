@@ -79,6 +79,12 @@ U32 handleDcmd(Session& s, Call& c) {
     c.line["mbox"] = hex(in.mbox.b, sizeof(in.mbox.b));
     c.line["dir"] = dirName(in.flags);
     c.line["length"] = in.dataTransferLength;
+    if (in.controlCode != 0)
+        c.line["controlCode"] = in.controlCode;
+    // What the data area hands the firmware; the area holds at least the
+    // transfer length, as the handlers take it.
+    if (sendsData(in.flags) && data && in.dataTransferLength != 0)
+        c.line["dataDigest"] = dataDigest(s, data, in.dataTransferLength);
 
     const Json* ctrl =
         servingController(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, true, in.opCode}, &answer);

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <random>
 #include <utility>
 
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimSession.h"
+#include "sim/corbelix/SimSha256.h"
 #include "sim/corbelix/SimStatus.h"
 
 namespace corbelixsim {
@@ -174,6 +176,9 @@ U32 initLib(Session& s, Call& c) {
             saveIfChanged(s);
             s.transcript.hold();
             s.owner = processId();
+            std::random_device random;
+            for (U8& b : s.digestSalt)
+                b = static_cast<U8>(random());
         } catch (const StoreError& e) {
             complain(e.what());
             endSession(s);
@@ -368,6 +373,14 @@ Session::~Session() {
 
 ConfigRef liveConfig(const Json& ctrl) {
     return session().host.configuration(ctrl);
+}
+
+std::string dataDigest(const Session& s, const void* data, size_t n) {
+    Sha256 h;
+    h.update(s.digestSalt.data(), s.digestSalt.size());
+    h.update(data, n);
+    const Sha256::Digest d = h.finish();
+    return hex(d.data(), 8);
 }
 
 size_t Call::deliver(void* dst, size_t capacity, const void* src, size_t n) const {

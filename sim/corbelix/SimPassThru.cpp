@@ -91,6 +91,10 @@ bool readsData(U8 dir) {
     return dir == QJ_DIR_READ || dir == QJ_DIR_BOTH;
 }
 
+bool sendsData(U8 dir) {
+    return dir == QJ_DIR_WRITE || dir == QJ_DIR_BOTH;
+}
+
 U32 handleScsi(Session& s, Call& c) {
     QJ_LIB_CMD_PARAM_T& p = *c.param;
     QJ_SCSI_PASSTHRU_T head;
@@ -106,6 +110,8 @@ U32 handleScsi(Session& s, Call& c) {
     c.line["length"] = head.dataSize;
     if (QJ_SCSI_PASSTHRU_HEAD_SIZE + U64(head.dataSize) > p.dataSize)
         return status::kLibBadSize;
+    if (sendsData(head.dir))
+        c.line["dataDigest"] = dataDigest(s, area(p, QJ_SCSI_PASSTHRU_HEAD_SIZE), head.dataSize);
     const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
         return answer;
@@ -174,6 +180,8 @@ U32 handleStp(Session& s, Call& c) {
     const U64 dataAt = QJ_STP_PASSTHRU_HEAD_SIZE + U64(head.fisResponseLen);
     if (dataAt + head.dataLen > p.dataSize)
         return status::kLibBadSize;
+    if (sendsData(head.dir))
+        c.line["dataDigest"] = dataDigest(s, area(p, dataAt), head.dataLen);
     const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
         return answer;
@@ -220,11 +228,17 @@ U32 handleNvme(Session& s, Call& c) {
     c.line["target"] = head.targetId;
     c.line["nvmeOpcode"] = cmd[0];
     c.line["cdw10"] = hex(cmd + 40, 4);
+    // The whole submission entry: namespace, addresses and the other
+    // command dwords tell one request from another as much as the opcode.
+    c.line["command"] = hex(cmd, 64);
     c.line["nvmeFlags"] = head.encapsulatedNVMeFlags;
     c.line["dir"] = dirName(head.dir);
     c.line["length"] = head.dataSize;
     if (QJ_NVME_ENCAPSULATION_HEAD_SIZE + U64(head.dataSize) > p.dataSize)
         return status::kLibBadSize;
+    if (sendsData(head.dir))
+        c.line["dataDigest"] =
+            dataDigest(s, area(p, QJ_NVME_ENCAPSULATION_HEAD_SIZE), head.dataSize);
     const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
         return answer;
@@ -266,6 +280,11 @@ U32 handleSmp(Session& s, Call& c) {
     const U8* request = area(p, requestAt);
     if (head.requestLen >= 2)
         c.line["smpFunction"] = request[1];
+    // The PHY a request names, and the rest of what it asks, by digest.
+    if (head.requestLen >= 10)
+        c.line["phy"] = request[9];
+    if (head.requestLen != 0)
+        c.line["dataDigest"] = dataDigest(s, request, head.requestLen);
     const Json* ctrl = servingController(s, c, requestKey(p), &answer);
     if (!ctrl)
         return answer;

@@ -2,6 +2,7 @@
 // through the simulated RAID access library.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -34,6 +35,10 @@ struct Session {
     // process that holds it), not after every change.
     bool unsaved = false;
     long owner = 0;  // the process that opened the session
+    // Drawn afresh for each session: the digests of data sent that the
+    // transcript names tell requests of one session apart and say nothing
+    // about a key or pass phrase among the data.
+    std::array<U8, 16> digestSalt{};
 
     Session() = default;
     Session(const Session&) = delete;
@@ -84,9 +89,15 @@ bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* status);
 const Json* servingController(Session& s, Call& c, const RequestKey& key, U32* status);
 
 // Pass-through data directions: the transcript's name, and whether an answer
-// travels back to the caller.
+// travels back to the caller or data to the firmware.
 const char* dirName(U8 dir);
 bool readsData(U8 dir);
+bool sendsData(U8 dir);
+
+// The transcript's name for `n` bytes handed to the firmware: 16 hex digits of
+// a digest salted with the session's salt, the same for the same bytes within
+// one session.
+std::string dataDigest(const Session& s, const void* data, size_t n);
 
 // Command handlers; each returns the status the entry answers.
 U32 handleDcmd(Session& s, Call& c);

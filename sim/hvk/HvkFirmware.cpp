@@ -765,6 +765,9 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 // The frame follows the message (request data immediate).
                 if (n >= 34)
                     line["smpFunction"] = hex8(m[33]);
+                // The functions of one phy name it in byte 9 of the frame.
+                if (n >= 42 && ((m[33] >= 0x10 && m[33] <= 0x14) || (m[33] >= 0x90 && m[33] <= 0x92)))
+                    line["phy"] = m[41];
             }
             break;
         case KX_MPI2_FUNCTION_IO_UNIT_CONTROL:
@@ -799,6 +802,8 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
                 line["volDevHandle"] = hex16(get16(m + 4));
                 line["physDiskNum"] = m[6];
             }
+            if (n >= 20)
+                line["actionDataWord"] = hex32(get32(m + 16));
             break;
         default:
             break;
@@ -834,6 +839,8 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
     line["msgSize"] = x.messageSize;
     line["dataOut"] = x.dataOutSize;
     line["dataIn"] = x.dataInSize;
+    line["replySize"] = x.replySize;
+    line["senseSize"] = x.senseSize;
     line["timeout"] = x.timeout;
     CallKey key;
     key.kind = "mpi";
@@ -857,6 +864,12 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
     } else {
         describeRequest(function, x, line, &key);
     }
+    // What the request hands the firmware beyond the fields named: the data
+    // out, and an SMP request's frame.
+    if (x.dataOutSize)
+        line["dataDigest"] = dataDigest(s, x.dataOut, x.dataOutSize);
+    if (function == KX_MPI2_FUNCTION_SMP_PASSTHROUGH && x.messageSize > kSmpRequestHead)
+        line["requestDigest"] = dataDigest(s, m + kSmpRequestHead, x.messageSize - kSmpRequestHead);
     std::optional<FaultEffect> fault = s.faults.match(key);
     if (fault)
         line["fault"] = fault->name;

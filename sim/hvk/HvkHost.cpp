@@ -9,6 +9,7 @@
 #include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkHostStorage.h"
 #include "sim/hvk/HvkIr.h"
+#include "sim/hvk/HvkPsoc.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkToolbox.h"
 
@@ -267,6 +268,7 @@ void checkAdapter(Json& a, const std::string& at) {
     checkArray(a, "phys", 64, at);
     checkArray(a, "devices", 1024, at);
     checkObject(a, "images", at);
+    checkPsoc(a, at);  // HvkPsoc.cpp
     checkObject(a, "slotStatus", at);
     checkTargets(a, at);
     checkIrConfig(a, at);  // HvkIr.cpp, over the targets just checked
@@ -359,6 +361,47 @@ void validateHvk(Json& hvk) {
     checkHostStorage(hvk);
 }
 
+namespace {
+
+// What a reset does to the adapter's own device on each phy (the SAS device
+// pages of handles 1 to SAS IO unit page 0's phy count): it takes the phy's
+// SAS address and device name from manufacturing page 5 as it is current,
+// as firmware that starts again reads its WWIDs from that page.
+bool ownDevicesFromManufacturing5(Json& adapter) {
+    Json* pages = simcommon::findMember(adapter, "pages");
+    Json* mfg5 = pages ? simcommon::findMember(*pages, "9/5") : nullptr;
+    Json* devices = pages ? simcommon::findMember(*pages, "15/0x12/0") : nullptr;
+    Json* ioUnit = pages ? simcommon::findMember(*pages, "15/0x10/0") : nullptr;
+    std::vector<uint8_t> wwids, unit;
+    if (!mfg5 || !devices || !ioUnit || !imageBytes(member(*mfg5, "current"), wwids) ||
+        wwids.size() < 16 || !imageBytes(member(*ioUnit, "current"), unit) || unit.size() <= 12)
+        return false;
+    Json* instances = simcommon::findMember(*devices, "instances");
+    if (!instances || !instances->is_object())
+        return false;
+    constexpr size_t kFirstPhy = 16, kPhyBytes = 16;     // manufacturing page 5
+    constexpr size_t kSasAddressAt = 12, kNameAt = 36;  // SAS device page 0
+    const unsigned phys = std::min<unsigned>(wwids[4], unit[12]);
+    bool changed = false;
+    for (unsigned phy = 0; phy < phys && kFirstPhy + kPhyBytes * (phy + 1) <= wwids.size(); ++phy) {
+        Json* own = simcommon::findMember(*instances, hex32(phy + 1));
+        std::vector<uint8_t> page;
+        if (!own || !imageBytes(member(*own, "current"), page) || page.size() < kNameAt + 8)
+            continue;
+        const uint8_t* entry = wwids.data() + kFirstPhy + kPhyBytes * phy;
+        if (std::equal(entry, entry + 8, page.begin() + kSasAddressAt) &&
+            std::equal(entry + 8, entry + 16, page.begin() + kNameAt))
+            continue;
+        std::copy(entry, entry + 8, page.begin() + kSasAddressAt);
+        std::copy(entry + 8, entry + 16, page.begin() + kNameAt);
+        (*own)["current"] = simcommon::hex(page.data(), page.size());
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
 bool resetAdapter(Json& adapter) {
     bool changed = false;
     auto reset = [&](Json& holder) {
@@ -381,6 +424,7 @@ bool resetAdapter(Json& adapter) {
     }
     // Phys disabled or enabled in NVRAM's SAS IO unit page 1 (HvkPhys.cpp).
     changed |= phyStateFromIoUnit1(adapter);
+    changed |= ownDevicesFromManufacturing5(adapter);
     return changed;
 }
 

@@ -1,10 +1,13 @@
-// The PSoC on the adapter's ISTWI bus and the bootloader it runs. The bus
-// reservation and the bootloader's state (entered or not, the bytes of a
-// packet not yet whole, the answer not yet read, the rows written) are
-// adapter state kept between runs, as a device keeps them between two
-// commands of a host. The bootloader speaks the published PSoC bootloader
-// protocol with the choices sim/README.md gives for its gaps; a key it asks
-// for is kept only as a digest.
+// The PSoC on the adapter's ISTWI bus and the bootloader it runs. The
+// bootloader's state (entered or not, the bytes of a packet not yet whole,
+// the answer not yet read, the rows written) is adapter state kept between
+// runs, as a device keeps it between two commands of a host. A bus
+// reservation a run takes is the run's: the driver lets go of it when the
+// process that took it ends, so one run that fails to release cannot lock
+// every later run out of the bus. (A scenario's `reserved` is a holder
+// outside the tool's runs, kept until a release.) The bootloader speaks the
+// published PSoC bootloader protocol with the choices sim/README.md gives
+// for its gaps; a key it asks for is kept only as a digest.
 #include "sim/hvk/HvkPsoc.h"
 
 #include <algorithm>
@@ -414,6 +417,100 @@ bool PsocBootloader::read(uint8_t* data, size_t n) {
     return true;
 }
 
+void endPsocReservations(Session& s) {
+    for (const uint64_t minor : s.psocReserved) {
+        Json* adapter = adapterAt(s, adapterByMinor(s, static_cast<int>(minor)));
+        Json* images = adapter ? simcommon::findMember(*adapter, "images") : nullptr;
+        Json* psoc = images && images->is_object() ? simcommon::findMember(*images, "psoc") : nullptr;
+        if (psoc && psoc->is_object())
+            (*psoc)["reserved"] = false;
+    }
+    s.psocReserved.clear();
+}
+
+void checkPsoc(const Json& adapter, const std::string& at) {
+    const Json& images = member(adapter, "images");
+    if (!images.is_object() || !images.contains("psoc"))
+        return;
+    const Json& psoc = images["psoc"];
+    const std::string where = at + ".images.psoc";
+    if (!psoc.is_object())
+        throw ScenarioError(where + ": an object");
+    simcommon::checkKnownKeys(psoc, {"identity", "partNumber", "firmware", "reserved", "bootloader"},
+                              where);
+    simcommon::checkBool(psoc, "reserved", where);
+    simcommon::checkArray(psoc, "identity", 8, where);
+    if (psoc.contains("identity"))
+        for (const Json& b : psoc["identity"])
+            if (!b.is_number_unsigned() || b.get<uint64_t>() > 0xFF)
+                throw ScenarioError(where + ".identity: at most 8 numbers 0-255");
+    const std::pair<const char*, size_t> digitTexts[] = {{"partNumber", 5}, {"firmware", 3}};
+    for (const auto& d : digitTexts) {
+        simcommon::checkText(psoc, d.first, d.second, where);
+        const std::string t = text(psoc, d.first);
+        if (t.find_first_not_of("0123456789") != std::string::npos)
+            throw ScenarioError(where + "." + d.first + ": decimal digits");
+    }
+    simcommon::checkObject(psoc, "bootloader", where);
+    if (!psoc.contains("bootloader"))
+        return;
+    const Json& bl = psoc["bootloader"];
+    const std::string b = where + ".bootloader";
+    simcommon::checkKnownKeys(bl,
+                              {"siliconId", "siliconRev", "version", "checksumType", "rowSize",
+                               "firstRow", "lastRow", "protectedRows", "applications", "silent",
+                               "keyDigest", "failStatusRead", "failVerify", "entered", "inbox",
+                               "pending", "outbox"},
+                              b);
+    simcommon::checkUnsigned(bl, "siliconId", 0xFFFFFFFF, b);
+    simcommon::checkUnsigned(bl, "siliconRev", 0xFF, b);
+    simcommon::checkUnsigned(bl, "version", 0xFFFFFF, b);
+    simcommon::checkUnsigned(bl, "checksumType", 1, b);
+    simcommon::checkUnsigned(bl, "rowSize", kMaxPacketData, b);
+    if (bl.contains("rowSize") && num(bl, "rowSize") == 0)
+        throw ScenarioError(b + ".rowSize: 1 to " + std::to_string(kMaxPacketData));
+    auto checkRows = [](const Json& obj, const std::string& w) {
+        simcommon::checkUnsigned(obj, "firstRow", 0xFFFF, w);
+        simcommon::checkUnsigned(obj, "lastRow", 0xFFFF, w);
+        if (num(obj, "lastRow") < num(obj, "firstRow"))
+            throw ScenarioError(w + ".lastRow: not below firstRow");
+    };
+    checkRows(bl, b);
+    simcommon::checkArray(bl, "protectedRows", 64, b);
+    if (bl.contains("protectedRows"))
+        for (const Json& r : bl["protectedRows"])
+            if (!r.is_array() || r.size() != 2 || !r[0].is_number_unsigned() ||
+                !r[1].is_number_unsigned() || r[1].get<uint64_t>() < r[0].get<uint64_t>() ||
+                r[1].get<uint64_t>() > 0xFFFF)
+                throw ScenarioError(b + ".protectedRows: ranges [first, last] of rows 0-65535");
+    simcommon::checkArray(bl, "applications", 2, b);
+    if (bl.contains("applications")) {
+        for (size_t i = 0; i < bl["applications"].size(); ++i) {
+            const Json& app = bl["applications"][i];
+            const std::string w = b + ".applications[" + std::to_string(i) + "]";
+            if (!app.is_object())
+                throw ScenarioError(w + ": an object");
+            simcommon::checkKnownKeys(app, {"firstRow", "lastRow", "active", "valid", "rows"}, w);
+            checkRows(app, w);
+            simcommon::checkBool(app, "active", w);
+            simcommon::checkBool(app, "valid", w);
+            simcommon::checkObject(app, "rows", w);
+            if (app.contains("rows"))
+                for (auto row = app["rows"].begin(); row != app["rows"].end(); ++row)
+                    if (!row.value().is_number_unsigned() || row.value().get<uint64_t>() > 0xFF)
+                        throw ScenarioError(w + ".rows." + row.key() + ": a row checksum 0-255");
+        }
+    }
+    for (const char* k : {"silent", "failStatusRead", "failVerify", "entered"})
+        simcommon::checkBool(bl, k, b);
+    simcommon::checkText(bl, "keyDigest", 16, b);
+    for (const char* k : {"inbox", "pending", "outbox"}) {
+        std::vector<uint8_t> bytes;
+        if (bl.contains(k) && (!bl[k].is_string() || !simcommon::unhex(bl[k].get<std::string>(), bytes)))
+            throw ScenarioError(b + "." + k + ": bytes in hex");
+    }
+}
+
 void describeIstwi(const MpiExchange& x, TranscriptLine& line, CallKey* key) {
     if (x.messageSize < KX_MPI2_TOOLBOX_ISTWI_DATA_REQUEST_SIZE)
         return;
@@ -453,16 +550,19 @@ void answerIstwi(Session& s, Json& adapter, const MpiExchange& x,
     } else if (x.messageSize < KX_MPI2_TOOLBOX_ISTWI_DATA_REQUEST_SIZE || !psoc) {
         status = kStatusInvalidField;  // no device answers on this board's bus
     } else if (r.Action == KX_MPI2_ISTWI_ACTION_RESERVE_BUS) {
+        // Not kept on its own: the session gives it back as it ends.
         if (reserved) {
             status = kStatusInvalidState;
         } else {
             (*psoc)["reserved"] = true;
-            s.unsaved = true;
+            s.psocReserved.insert(num(adapter, "minor"));
         }
     } else if (r.Action == KX_MPI2_ISTWI_ACTION_RELEASE_BUS) {
         if (reserved) {
             (*psoc)["reserved"] = false;
-            s.unsaved = true;
+            // Only the release of a holder the state kept changes the state.
+            if (s.psocReserved.erase(num(adapter, "minor")) == 0)
+                s.unsaved = true;
         }
     } else if (r.Action == KX_MPI2_ISTWI_ACTION_READ_DATA) {
         if (needsReservation && !reserved) {

@@ -14,11 +14,17 @@ namespace hvksim {
 
 // Answers one ISTWI request: the 28-byte reply (at most `replyRoom`) into
 // `reply`, data into the exchange's data-in buffer (never past it) with the
-// bytes delivered in *transferred. A change of the bus reservation or of the
-// bootloader's state marks the session unsaved.
+// bytes delivered in *transferred. A change of the bootloader's state marks
+// the session unsaved; a bus reservation the session takes is its own.
 void answerIstwi(Session& s, Json& adapter, const MpiExchange& x,
                  const std::optional<FaultEffect>& fault, uint8_t* reply, uint32_t replyRoom,
                  uint32_t* replyLength, uint32_t* transferred);
+// Lets go of the PSoC bus reservations the session took and kept, as the
+// driver does when the process that holds them ends.
+void endPsocReservations(Session& s);
+// Checks an adapter's `images.psoc` as a scenario or state gives it; throws
+// ScenarioError naming the member.
+void checkPsoc(const Json& adapter, const std::string& at);
 // The transcript's view of an ISTWI request: the action, the device address
 // word, the lengths and, for a write that starts a bootloader packet, the
 // packet's command byte (never the data it carries). The action is the

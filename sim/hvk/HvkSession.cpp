@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
+#include "sim/corbelix/SimSha256.h"
 #include "sim/hvk/HvkEvents.h"
+#include "sim/hvk/HvkPsoc.h"
 #include "sim/hvk/HvkSim.h"
 #include "sim/hvk/HvkSimFds.h"
 #include "sim/hvk/HvkSimTest.h"
@@ -129,6 +132,9 @@ void openSession(Global& g) {
     s.owner = simcommon::processId();
     s.dir = g.testFolderSet ? g.testFolder : simcommon::stateDirFromEnvironment();
     s.open = true;
+    std::random_device random;
+    for (uint8_t& b : s.digestSalt)
+        b = static_cast<uint8_t>(random());
     bool fromState = false;
     std::string source = "the built-in host";
     if (!s.dir.empty()) {
@@ -162,7 +168,12 @@ void openSession(Global& g) {
     } catch (const ScenarioError& e) {
         throw ScenarioError(source + ": " + e.what());
     }
-    s.unsaved = !fromState && !s.hvk.is_null();
+    // A session started from a scenario or the built-in host keeps what it
+    // started from, a host without the `hvk` member too (a null state), so
+    // that the folder's later runs neither gain the built-in adapters nor
+    // read the scenario again.
+    s.unsaved = !fromState;
+    s.psocReserved.clear();
     s.faults.clear();
     if (s.hvk.is_object() && s.hvk.contains("faults"))
         s.faults.add(s.hvk["faults"]);
@@ -222,6 +233,7 @@ void closeSession(Global& g, std::unique_lock<std::recursive_mutex>& held) {
     line["undestroyed"] = open;
     line["pid"] = simcommon::processId();
     s.transcript.append(line);
+    endPsocReservations(s);
     if (s.unsaved && !s.dir.empty()) {
         try {
             simcommon::writeJsonFileAtomically(s.dir + "/" + kStateFile, s.hvk);
@@ -326,6 +338,14 @@ void finishLine(Session& s, TranscriptLine& line, int status, int err,
     line["pid"] = simcommon::processId();
     line["thread"] = threadRole();
     s.transcript.append(line);
+}
+
+std::string dataDigest(const Session& s, const void* data, size_t n) {
+    corbelixsim::Sha256 h;
+    h.update(s.digestSalt.data(), s.digestSalt.size());
+    h.update(data, n);
+    const corbelixsim::Sha256::Digest d = h.finish();
+    return simcommon::hex(d.data(), 8);
 }
 
 std::string hex16(uint32_t v) {

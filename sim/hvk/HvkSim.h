@@ -5,11 +5,13 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +118,12 @@ struct Session {
     uint64_t nextHandle = 0x4856000000000001ULL;
     // Platform threads that run the library's callback 24.
     std::vector<std::thread> notifiers;
+    // Minors of the adapters whose PSoC bus this session reserved and has
+    // not released: let go of when the session ends (HvkPsoc.cpp).
+    std::set<uint64_t> psocReserved;
+    // Drawn afresh for each session: the transcript's digests of the data
+    // requests carry compare within a session and give away nothing.
+    std::array<uint8_t, 16> digestSalt{};
 };
 
 // The session lock: every member of the session is used under it. It is
@@ -128,6 +136,8 @@ std::recursive_mutex& sessionMutex();
 Session& session();
 // A line as it starts: kind, then (when there is one) the adapter and minor.
 TranscriptLine startLine(const char* kind, int adapter = -1);
+// 16 hex digits of a digest of the bytes, salted with the session's salt.
+std::string dataDigest(const Session& s, const void* data, size_t n);
 // Ends the line with the call's result and writes it.
 void finishLine(Session& s, TranscriptLine& line, int status, int err,
                 const std::optional<FaultEffect>& fault);

@@ -429,8 +429,10 @@ void answerToolbox(Session& s, Json& adapter, const MpiExchange& x,
         std::memcpy(&r, x.message, sizeof r);
     // The slot's page is held by pointer across the operation: the adapter's
     // members must not move under it, so the member every operation writes
-    // is in place before the slot is found.
-    if (!adapter.contains("spdm"))
+    // is in place before the slot is found. It goes again when the request
+    // leaves nothing in it, so that a refused request changes nothing.
+    const bool hadSpdm = adapter.contains("spdm");
+    if (!hadSpdm)
         adapter["spdm"] = Json::object();
     Json* holder = nullptr;
     if (fault && fault->iocStatus) {
@@ -459,6 +461,8 @@ void answerToolbox(Session& s, Json& adapter, const MpiExchange& x,
                 break;
         }
     }
+    if (!hadSpdm && adapter["spdm"].empty())
+        adapter.erase("spdm");
     put16(out + KX_MPI2_REPLY_IOCSTATUS_OFFSET,
           a.status | (fault && fault->logInfo ? KX_MPI2_IOCSTATUS_FLAG_LOG_INFO_AVAILABLE : 0));
     put32(out + KX_MPI2_REPLY_IOCLOGINFO_OFFSET, fault ? fault->logInfo : 0);

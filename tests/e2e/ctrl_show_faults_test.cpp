@@ -60,6 +60,7 @@ enum class Outcome {
     Busy,         // the controller check's read: the controller is reported busy
     Incomplete,   // the snapshot's configuration could not be read
     Unread,       // the snapshot's drive list could not be read: the run's one failure block
+    Unreadable,   // selection's read: the controller keeps its number and fails with its status
 };
 
 struct Expect {
@@ -81,8 +82,8 @@ const Expect kAbsent{Outcome::NotInReport};
 // Every request of both reports, failed on its first call with a library
 // status whose low byte is 0, which must count as a failure all the same.
 const Row kRows[] = {
-    {"1,0", "controller record of the library", kOk, kOk},
-    {"0x010E8481", "OEM and readiness record", kOk, kOk},
+    {"1,0", "controller record of the library", {Outcome::Unreadable}, {Outcome::Unreadable}},
+    {"0x010E8481", "OEM and readiness record", {Outcome::Unreadable}, {Outcome::Unreadable}},
     {"0x01010000", "controller information", {Outcome::Busy}, {Outcome::Busy}},
     {"0x02010000", "drive list", {Outcome::Unread}, {Outcome::Unread}},
     {"0x04010000", "configuration", {Outcome::Incomplete}, {Outcome::Incomplete}},
@@ -185,6 +186,14 @@ void checkOutcome(const e2e::RunResult& r, const Expect& e, bool showAll) {
             EXPECT_EQ(status["Description"], "invalid arguments ");
             EXPECT_FALSE(block.contains("Response Data")) << block;
             EXPECT_EQ(r.exitCode, 3);
+            break;
+        case Outcome::Unreadable:
+            // Never the report of the controller after it.
+            EXPECT_EQ(status["Controller"], 0);
+            EXPECT_EQ(status["Description"],
+                      "Failed to get controller information (status 0x8100).");
+            EXPECT_FALSE(block.contains("Response Data")) << block;
+            EXPECT_EQ(r.exitCode, 255);
             break;
         default:
             ADD_FAILURE() << "no outcome to check";

@@ -1,6 +1,11 @@
-// The debug log as a run leaves it in the working directory.
+// The debug log as a run leaves it in the working directory, and the logs
+// (the debug log, the file of logfile=) never written through a link.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,73 @@ TEST(DebugLog, FilesAfterARun) {
                 EXPECT_EQ(it->second.rfind(prefix, 0), 0u) << c.name << ": " << file;
             }
         }
+    }
+}
+
+std::string textOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A link at a log's name, to a file or to nothing, is never followed: the
+// file it names is neither written nor made, the link stays as it was, and a
+// report that cannot go to its file fails the run.
+TEST(DebugLog, ALinkAtALogsNameIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        const char* link;          // the link made in the working folder
+        bool targetExists;         // the link names a file holding "keep"
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        // Without a command the run is the help on help, which ends with 255.
+        {"debug log to a file", "tovrane.log", true, {}, 255},
+        {"debug log to nothing", "tovrane.log", false, {}, 255},
+        {"logfile to a file", "out.txt", true, {"/c0", "show", "logfile=out.txt"}, 255},
+        {"logfile to nothing", "out.txt", false, {"/c0", "show", "logfile=out.txt"}, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string elsewhere = e2e::makeTempDir() + "/target";
+        if (c.targetExists)
+            std::ofstream(elsewhere) << "keep";
+        e2e::RunOptions options;
+        options.workDir = e2e::makeTempDir();
+        const std::string link = options.workDir + "/" + c.link;
+        ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+        const e2e::RunResult r = e2e::run(c.args, options);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.targetExists) {
+            EXPECT_EQ(textOf(elsewhere), "keep");
+        } else {
+            EXPECT_FALSE(exists(elsewhere)) << "made through the link";
+        }
+        char target[4096] = {};
+        EXPECT_EQ(::readlink(link.c_str(), target, sizeof target - 1),
+                  static_cast<ssize_t>(elsewhere.size()));
+        if (!c.args.empty()) {
+            EXPECT_NE(e2e::payload(r.out).find("Could not generate log file"), std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// The logs a run makes are its owner's alone.
+TEST(DebugLog, NewLogsAreMadeWithModeSixHundred) {
+    const e2e::RunResult r = e2e::run({"/c0", "show", "logfile=out.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const char* name : {"tovrane.log", "out.txt"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((r.workDir + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/e2e/system_views.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ e2e::RunResult runOn(const std::vector<std::string>& args, const std::string& sc
 
 // The result blocks of a J run.
 std::vector<json> blocks(const e2e::RunResult& r) {
-    json doc;
-    EXPECT_ONE_JSON(r, doc);
-    std::vector<json> out;
-    if (doc.is_object() && doc.contains("Controllers"))
-        for (const json& b : doc["Controllers"])
-            out.push_back(b);
-    return out;
+    return e2e::resultBlocks(r);
 }
 
 json statusOf(const json& block) {
@@ -127,31 +122,57 @@ TEST(Dispatch, AHostWithoutControllersFindsNone) {
     EXPECT_EQ(one.exitCode, 1);
 }
 
-TEST(Dispatch, AControllerThatFailsItsReadinessReadIsInvisible) {
-    std::string simDir;
-    const json faults = json::array({{{"opcode", "0x010E8481"}, {"ctrlId", 0}, {"status", 3}}});
-    auto r = runOn({"/call", "show", "J"}, "", faults, &simDir);
-    auto b = blocks(r);
-    ASSERT_EQ(b.size(), 3u) << r.out;
-    // The numbers close up: the controller numbered 0 is the one at library
-    // index 3, and the IT and IR adapters after it are numbered 1 and 2.
-    EXPECT_EQ(statusOf(b[0])["Controller"], 0);
-    EXPECT_EQ(b[0]["Response Data"]["Product Name"], "KX RAID 9540-8i") << r.out;
-    EXPECT_EQ(statusOf(b[1])["Controller"], 1);
-    EXPECT_EQ(b[1]["Response Data"]["Product Name"], "HBA 9600-16i") << r.out;
-    EXPECT_EQ(statusOf(b[2])["Controller"], 2);
-    EXPECT_EQ(b[2]["Response Data"]["Product Name"], "RAID 9600-8i IR") << r.out;
-    EXPECT_EQ(r.exitCode, 0);
-    bool infoReadOnIndex3 = false;
-    for (const json& line : e2e::transcript(simDir))
-        if (line.value("opcode", "") == "0x01010000")
-            infoReadOnIndex3 = infoReadOnIndex3 || line.value("ctrlId", -1) == 3;
-    EXPECT_TRUE(infoReadOnIndex3);
+// A controller whose readiness or information read fails keeps its place:
+// it is listed with the failure under its own number, and a command for it
+// never reaches the controller after it.
+TEST(Dispatch, AControllerThatCannotBeReadKeepsItsNumber) {
+    struct Case {
+        const char* name;
+        json faults;
+        const char* description;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"readiness read", json::array({{{"opcode", "0x010E8481"}, {"ctrlId", 0}, {"status", 3}}}),
+         "Failed to get controller information (status 0x3).", 3},
+        {"information read",
+         json::array({{{"cmdType", 1}, {"cmd", 0}, {"ctrlId", 0}, {"status", "0x8017"}}}),
+         "Failed to get controller information (status 0x8017).", 0x17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string simDir;
+        auto r = runOn({"/call", "show", "J"}, "", c.faults, &simDir);
+        auto b = blocks(r);
+        ASSERT_EQ(b.size(), 4u) << r.out;
+        EXPECT_EQ(statusOf(b[0])["Controller"], 0);
+        EXPECT_EQ(statusOf(b[0])["Status"], "Failure");
+        EXPECT_EQ(statusOf(b[0])["Description"], c.description);
+        EXPECT_FALSE(b[0].contains("Response Data")) << r.out;
+        EXPECT_EQ(statusOf(b[1])["Controller"], 1);
+        EXPECT_EQ(b[1]["Response Data"]["Product Name"], "KX RAID 9540-8i") << r.out;
+        EXPECT_EQ(statusOf(b[2])["Controller"], 2);
+        EXPECT_EQ(b[2]["Response Data"]["Product Name"], "HBA 9600-16i") << r.out;
+        EXPECT_EQ(statusOf(b[3])["Controller"], 3);
+        EXPECT_EQ(b[3]["Response Data"]["Product Name"], "RAID 9600-8i IR") << r.out;
+        EXPECT_EQ(r.exitCode, c.exitCode);
 
-    auto missing = runOn({"/c3", "show", "J"}, "", faults);
-    b = blocks(missing);
-    ASSERT_EQ(b.size(), 1u) << missing.out;
-    EXPECT_EQ(statusOf(b[0])["Description"], "Controller 3 not found");
+        // /c0 reaches nothing: no command of the controller at index 3 runs.
+        std::string oneDir;
+        auto one = runOn({"/c0", "set", "alarm=off", "J"}, "", c.faults, &oneDir);
+        b = blocks(one);
+        ASSERT_EQ(b.size(), 1u) << one.out;
+        EXPECT_EQ(statusOf(b[0])["Controller"], 0);
+        EXPECT_EQ(statusOf(b[0])["Description"], c.description);
+        EXPECT_EQ(one.exitCode, c.exitCode);
+        for (const json& line : e2e::transcript(oneDir))
+            EXPECT_NE(line.value("ctrlId", -1), 3) << line.dump();
+
+        auto next = runOn({"/c1", "show", "J"}, "", c.faults);
+        b = blocks(next);
+        ASSERT_EQ(b.size(), 1u) << next.out;
+        EXPECT_EQ(b[0]["Response Data"]["Product Name"], "KX RAID 9540-8i") << next.out;
+    }
 }
 
 TEST(Dispatch, ABusyReadinessReadEndsTheRunBeforeAnyCommand) {

@@ -106,6 +106,17 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
         env["ASAN_OPTIONS"] = std::string(inherited && *inherited ? inherited : "") +
                               (inherited && *inherited ? ":" : "") + "verify_asan_link_order=0";
     }
+#ifdef TOVRANE_RAID_REDIRECT
+    // The tool of this build loads only the RAID access library installed
+    // on the system: a run is given the simulated one by name, unless the
+    // test names none (an empty TOVRANE_TEST_RAID_LIBRARY).
+    if (!env.count("TOVRANE_TEST_RAID_LIBRARY"))
+        env["TOVRANE_TEST_RAID_LIBRARY"] = TOVRANE_SIM_RAID_LIBRARY;
+    if (!env["TOVRANE_TEST_RAID_LIBRARY"].empty()) {
+        const std::string preload = env.count("LD_PRELOAD") ? env["LD_PRELOAD"] : std::string();
+        env["LD_PRELOAD"] = std::string(TOVRANE_RAID_REDIRECT) + (preload.empty() ? "" : ":" + preload);
+    }
+#endif
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(TOVRANE_BIN);
     argv.insert(argv.end(), args.begin(), args.end());

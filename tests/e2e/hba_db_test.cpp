@@ -5,6 +5,7 @@
 // the adapter's buffers and triggers as they were and send nothing that
 // changes them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -104,6 +105,9 @@ TEST(HbaDb, ABufferIsRegisteredQueriedReadReleasedAndUnregistered) {
     EXPECT_EQ(dumped.size(), 262144u);
     EXPECT_TRUE(dumped == bufferBytes(host.diag()["buffers"]["trace"]))
         << "the dump differs from the stand-in's buffer";
+    struct stat st {};
+    ASSERT_EQ(::stat((work + "/trace.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new dump is its owner's alone";
     size_t pieces = 0;
     for (const json& line : callbacksSince(host, before))
         if (line.value("callback", 0) == kReadCallback)

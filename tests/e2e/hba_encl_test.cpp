@@ -114,6 +114,24 @@ TEST(HbaEncl, ShowsAndClockMatchTheirGoldenFiles) {
     }
 }
 
+// The built-in enclosure is managed by its expander's own SES processor
+// (enclosure page 0's management mode 4): an enclosure, not a bare
+// backplane, with that processor's PSoC version.
+// The same on the host without any scenario and on its fixture.
+TEST(HbaEncl, TheBuiltInEnclosureHasItsOwnProcessor) {
+    for (const bool builtIn : {true, false}) {
+        SCOPED_TRACE(builtIn ? "built-in host" : "default-host.json");
+        e2e::RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = e2e::makeTempDir();
+        if (!builtIn)
+            options.env["TOVRANE_SIM_SCENARIO"] = std::string(TOVRANE_FIXTURES) + "/hvk/default-host.json";
+        const e2e::RunResult r = e2e::run({"/c2/eall", "show", "all", "J"}, options);
+        const json info = oneBlock(r)["Response Data"]["Enclosure /c2/e0 "]["Information"];
+        EXPECT_EQ(info.value("Device Type", ""), "Enclosure") << r.out;
+        EXPECT_TRUE(info.contains("PSOC Version")) << r.out;
+    }
+}
+
 // What the enclosure keeps is the clock in whole seconds times 1000.
 TEST(HbaEncl, TheEnclosureKeepsTheClockInMilliseconds) {
     for (const char* target : {"/c2/e0", "/c2/eall"}) {

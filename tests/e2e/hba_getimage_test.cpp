@@ -1,12 +1,16 @@
 // /c2 get <region> file=<name> on the IT adapter: each flash region saved
 // byte for byte as the stand-in's flash holds it; a failed upload, a name in
 // a missing folder, a name that is a link and an over-long name leave what
-// was at the name as it was, and the run still closes its output document.
+// was at the name as it was, and fail with the reason in the result block;
+// a device or FIFO at the name is written where it stands, anything else
+// that is not a file is refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +18,8 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/hvk_host.h"
+#include "tests/e2e/system_views.h"
+#include "tests/support/DeviceNodes.h"
 
 namespace {
 
@@ -252,18 +258,26 @@ TEST(HbaGetImage, ALinkAtTheNameIsReplacedNotFollowed) {
     EXPECT_EQ(fileOf(dir + "/out.bin"), savedRegions().bios);
 }
 
-// Refused names: the reason on standard error, exit status 1, no result
-// block, the output document closed and nothing written.
-TEST(HbaGetImage, RefusedNamesExitOneWithTheDocumentClosed) {
+// Refused names and files that cannot be made are failed commands like any
+// other: exit status 255, the reason in the result block (so a consumer of J
+// finds its Command Status), nothing on standard error and nothing written.
+TEST(HbaGetImage, RefusedNamesFailWithTheReasonInTheResultBlock) {
     const std::string fifty(50, 'n');
     struct Case {
         std::string name;
-        std::string stderrText;
+        std::string description;
     };
-    const Case cases[] = {
-        {fifty, "File path too long (max 49 characters)\n"},
-        {"no-such-folder/out.bin", "Unable to create temporary file 'no-such-folder/out.bin'\n"},
+    std::vector<Case> cases = {
+        {fifty, "File path too long (max 49 characters)"},
+        {"no-such-folder/out.bin",
+         "cannot create a temporary file in no-such-folder: No such file or directory"},
     };
+    // Root writes into a read-only folder all the same.
+    const std::string readOnly = e2e::makeTempDir();
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    if (geteuid() != 0)
+        cases.push_back({readOnly + "/out.bin",
+                         "cannot create a temporary file in " + readOnly + ": Permission denied"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageHost host;
@@ -272,16 +286,93 @@ TEST(HbaGetImage, RefusedNamesExitOneWithTheDocumentClosed) {
             if (*format)
                 words.push_back(format);
             const e2e::RunResult r = host.get(words);
-            EXPECT_EQ(r.exitCode, 1) << r.out;
-            EXPECT_EQ(r.err, c.stderrText);
-            EXPECT_XML_OK(r);
-            EXPECT_EQ(r.out.find("Status"), std::string::npos) << r.out;
+            EXPECT_EQ(r.exitCode, 255) << r.out;
+            EXPECT_EQ(r.err, "");
+            if (*format) {
+                EXPECT_EQ(descriptionOf(r), c.description);
+            } else {
+                EXPECT_XML_OK(r);
+                const std::string text = e2e::payload(r.out);
+                EXPECT_NE(text.find("Status = Failure"), std::string::npos) << text;
+                EXPECT_NE(text.find("Description = " + c.description), std::string::npos) << text;
+            }
             for (const auto& file : r.files)
                 EXPECT_TRUE(file.first.find("out.bin") == std::string::npos &&
                             file.first.find(std::string(fifty)) == std::string::npos)
                     << "written: " << file.first;
         }
     }
+    EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+}
+
+// Every upload, of either adapter, and the diagnostic buffer's read, meet
+// the null device at the name: the bytes are discarded where it stands, and
+// it is still the device afterwards.
+TEST(HbaGetImage, TheNullDeviceAtTheNameDiscardsAndStays) {
+    ImageHost host;
+    const std::string dir = e2e::makeTempDir();
+    const std::string null = testsupport::deviceLike("/dev/null", dir);
+    if (null.empty())
+        GTEST_SKIP() << "no device node can be made here";
+    ASSERT_EQ(host.get({"/c2", "db", "register", "type=trace", "size=262144"}).exitCode, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"/c2", "get", "firmware"}, {"/c2", "get", "bios"},     {"/c2", "get", "flash"},
+        {"/c3", "get", "firmware"}, {"/c3", "get", "nvdata"},   {"/c2", "db", "read", "type=trace"},
+    };
+    for (std::vector<std::string> words : commands) {
+        SCOPED_TRACE(words[0] + " " + words[1] + " " + words[2]);
+        words.push_back("file=" + null);
+        words.push_back("J");
+        const e2e::RunResult r = host.get(words, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::blockOf(r)["Command Status"].value("Status", ""), "Success") << r.out;
+        struct stat st {};
+        ASSERT_EQ(::lstat(null.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+        for (const auto& file : r.files)
+            EXPECT_EQ(file.first.find(".part"), std::string::npos) << "left behind: " << file.first;
+    }
+}
+
+// The other things that can stand at the name: the full device fails with
+// its reason, a FIFO takes the region's bytes, and a directory is refused and
+// left as it was. Each keeps its kind.
+TEST(HbaGetImage, WhatStandsAtTheNameIsWrittenInPlaceOrRefused) {
+    ImageHost host;
+    const std::string dir = e2e::makeTempDir();
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    // The reading end is open first, so the tool's open does not wait; the
+    // region fits the pipe.
+    const int reader = ::open((dir + "/pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0700), 0);
+    struct Case {
+        std::string path;
+        mode_t kind;
+        int exitCode;
+        std::string description;
+    };
+    std::vector<Case> cases = {
+        {dir + "/pipe", S_IFIFO, 0, "Upload MPB Success"},
+        {dir + "/folder", S_IFDIR, 255, "cannot write " + dir + "/folder: it is a directory"},
+    };
+    const std::string full = testsupport::deviceLike("/dev/full", dir);
+    if (!full.empty())
+        cases.push_back({full, S_IFCHR, 255, "cannot write " + full + ": No space left on device"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const e2e::RunResult r = host.get({"/c2", "get", "mpb", "file=" + c.path, "J"}, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_EQ(descriptionOf(r), c.description);
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+    }
+    char bytes[64] = {};
+    const ssize_t got = ::read(reader, bytes, sizeof bytes);
+    ::close(reader);
+    EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), bytesText(hexBytes(kMpbHex)));
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder"));
 }
 
 TEST(HbaGetImage, AFortyNineCharacterNameIsTaken) {

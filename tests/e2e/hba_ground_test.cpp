@@ -103,6 +103,39 @@ TEST(HbaGround, TheItAdapterIsC2AfterTheRaidControllers) {
     }
 }
 
+// A state folder first made from a scenario without the HBA platform stays
+// without it: a later run that names no scenario does not gain the built-in
+// host's adapters, and one that names a scenario (here one that is not
+// there) does not read it again.
+TEST(HbaGround, AFolderMadeWithoutTheHbaPlatformStaysWithoutIt) {
+    const std::string simDir = e2e::makeTempDir();
+    const std::string raidOnly = std::string(TOVRANE_FIXTURES) + "/sim/single_controller.json";
+    for (const std::string& scenario :
+         {raidOnly, std::string(), simDir + "/no-such-scenario.json", raidOnly}) {
+        SCOPED_TRACE(scenario.empty() ? "no scenario" : scenario);
+        e2e::RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = simDir;
+        if (!scenario.empty())
+            options.env["TOVRANE_SIM_SCENARIO"] = scenario;
+        options.workDir = e2e::makeTempDir();
+        options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
+        const e2e::RunResult r = e2e::run({"show", "J"}, options);
+        const json response = blockOf(r)["Response Data"];
+        EXPECT_EQ(response["Number of Controllers"], 1) << r.out;
+        EXPECT_FALSE(response.contains("IT System Overview")) << r.out;
+        EXPECT_EQ(r.err.find("hvk stand-in"), std::string::npos) << r.err;
+    }
+    // Every run after the first started from the folder's state.
+    std::vector<std::string> sources;
+    for (const json& l : hvkTranscript(simDir))
+        if (l.value("kind", "") == "session" && l.value("event", "") == "start")
+            sources.push_back(l.value("source", ""));
+    ASSERT_EQ(sources.size(), 4u);
+    EXPECT_EQ(sources[0], raidOnly);
+    for (size_t i = 1; i < sources.size(); ++i)
+        EXPECT_EQ(sources[i], simDir + "/hvk-state.json") << i;
+}
+
 TEST(HbaGround, RestartHardResetsTheAdapterOnce) {
     const HbaRun run = runOnItHost({"/c2", "restart", "J"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.out;

@@ -141,4 +141,24 @@ TEST(HbaPsoc, DamagedImageSendsNothingToTheBus) {
         EXPECT_NE(a, "0x02") << "no packet was written";
 }
 
+// The bus reservation is the run's: a run whose release fails leaves the
+// next runs free to reserve, so they still show the PSoC's identity.
+TEST(HbaPsoc, AFailedReleaseLeavesTheNextRunsTheirPsocLines) {
+    e2e::HvkHost host(e2e::hvkFixture("default-host"));
+    auto psocLines = [&] {
+        const json data = blockOf(host.run({"/c2", "show", "J"}))["Response Data"];
+        return std::make_pair(data.value("PSOC FW Version", ""), data.value("PSOC Part Number", ""));
+    };
+    const auto shown = std::make_pair(std::string("0x0007"), std::string("12345"));
+    ASSERT_EQ(psocLines(), shown);
+    host.faults(R"([{"kind":"mpi","function":"0x17","opcode":17,"iocStatus":"0x0004"}])");
+    host.run({"/c2", "show"});
+    const Bus b = bus(host);
+    ASSERT_NE(std::find(b.actions.begin(), b.actions.end(), "0x11"), b.actions.end());
+    host.faults("[]");
+    EXPECT_EQ(psocLines(), shown);
+    EXPECT_EQ(psocLines(), shown);
+    EXPECT_FALSE(psocKept(host).value("reserved", false));
+}
+
 }  // namespace

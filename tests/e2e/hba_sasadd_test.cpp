@@ -138,6 +138,23 @@ TEST(HbaSasAdd, EachFormAndMethodProgramsThePhysAndResets) {
     }
 }
 
+// The reset after the write starts the firmware again on the new page: its
+// own device on each phy carries the new address, as the phys and the
+// controller's summary show.
+TEST(HbaSasAdd, AfterTheResetThePhysCarryTheNewAddresses) {
+    Host host;
+    ASSERT_EQ(host.run({"/c2", "set", "sasadd=5a1b2c3d4e5f6070"}).exitCode, 0);
+    for (const auto& [phy, address] : std::vector<std::pair<std::string, std::string>>{
+             {"0", "5A1B2C3D4E5F6070"}, {"3", "5A1B2C3D4E5F6073"}, {"8", "5A1B2C3D4E5F6078"}}) {
+        SCOPED_TRACE(phy);
+        const e2e::RunResult r = host.run({"/c2/p" + phy, "show", "J"});
+        const json row = e2e::blockOf(r)["Response Data"]["Test Link State"][0];
+        EXPECT_EQ(row["HBASASADDR"], address) << r.out;
+    }
+    const json summary = e2e::blockOf(host.run({"/c2", "show", "J"}))["Response Data"];
+    EXPECT_EQ(summary["SAS Address"], " 5a1b2c3d4e5f6070");
+}
+
 TEST(HbaSasAdd, ARefusedAddressChangesNothing) {
     struct Case {
         std::vector<std::string> args;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ struct Host {
             if (a.value("minor", -1) == 0)
                 return a["pages"]["15/0x1F/0"]["instances"][address].value("nvram", "");
         return "";
+    }
+    // The kept state as it stands on disk, byte for byte.
+    std::string stateBytes() const {
+        std::ifstream in(simDir + "/hvk-state.json", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // The security TOOLBOX requests of the transcript, by their operation
     // (the controller information also reads the PSoC over its own tool).
@@ -216,10 +222,13 @@ TEST(HbaSpdm, TheAdaptersRefusalsChangeNoSlot) {
         std::map<std::string, std::string> files = kSubject;
         files["chain.der"] = c.chain.empty() ? chainFor(csr) : c.chain;
         const std::string slot0 = host.slotImage(kSlot0), slot1 = host.slotImage(kSlot1);
+        const std::string before = host.stateBytes();
         const e2e::RunResult r = host.run(c.args, files);
         expectFailure(r, c.description);
         EXPECT_EQ(host.slotImage(kSlot0), slot0);
         EXPECT_EQ(host.slotImage(kSlot1), slot1);
+        // Nothing else of the adapter changed either.
+        EXPECT_EQ(host.stateBytes(), before);
         for (const auto& [name, bytes] : r.files)
             EXPECT_EQ(name.find(".csr"), std::string::npos) << "no request file after a refusal";
     }

@@ -65,12 +65,23 @@ struct HvkHost {
             lines.push_back(nlohmann::json::parse(line));
         return lines;
     }
+    // The configuration pages written (current or NVRAM) to any adapter.
+    int configPageWrites() const {
+        int writes = 0;
+        for (const nlohmann::json& line : transcript())
+            if (line.value("function", "") == "0x04" &&
+                (line.value("action", -1) == 2 || line.value("action", -1) == 4))
+                ++writes;
+        return writes;
+    }
     // The kept record of the adapter at `minor`; empty before any change.
     nlohmann::json adapterState(int minor = 0) const {
         std::ifstream in(simDir + "/hvk-state.json");
         if (!in)
             return nlohmann::json::object();
         const nlohmann::json state = nlohmann::json::parse(in);
+        if (!state.is_object())  // a host without adapters
+            return nlohmann::json::object();
         for (const nlohmann::json& a : state.value("adapters", nlohmann::json::array()))
             if (a.value("minor", -1) == minor)
                 return a;

@@ -421,11 +421,11 @@ TEST(IrDriveState, TheVolumeFormRecordsNothingAndSaysSo) {
     };
     const Case cases[] = {
         {{"/c3/v0", "set", "bootdrive=on"}, "None",
-         json::array({{{"VD", "/c3/v0"}, {"Status", "Failure"}, {"ErrCd", 255},
+         json::array({{{"Drive", "/c3/v0"}, {"Status", "Failure"}, {"ErrCd", 255},
                        {"ErrMsg", "Set Boot VD failed"}}}),
          255},
         {{"/c3/v0", "set", "bootdrive=off"}, "None",
-         json::array({{{"VD", "/c3/v0"}, {"Status", "Failure"}, {"ErrCd", 255},
+         json::array({{{"Drive", "/c3/v0"}, {"Status", "Failure"}, {"ErrCd", 255},
                        {"ErrMsg", "Set Boot VD failed"}}}),
          255},
         {{"/c3/v5", "set", "bootdrive=on"}, "None",

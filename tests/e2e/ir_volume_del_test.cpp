@@ -47,13 +47,18 @@ IrCmdHost hostWithDisk(const std::string& fixture, const std::string& key, const
     return host;
 }
 
-// The detailed-status rows as {name, message, ErrCd}.
+// The detailed-status rows as {name, message, ErrCd}. A volume's own row
+// names it under "Drive"; only a named volume that is not there stands
+// under "VD".
 std::vector<std::vector<std::string>> rowsOf(const json& block) {
     std::vector<std::vector<std::string>> rows;
     for (const json& row :
-         block.value("Command Status", json::object()).value("Detailed Status", json::array()))
-        rows.push_back(
-            {row.value("VD", ""), row.value("ErrMsg", ""), std::to_string(row.value("ErrCd", 0))});
+         block.value("Command Status", json::object()).value("Detailed Status", json::array())) {
+        const std::string message = row.value("ErrMsg", "");
+        const char* key = message == "VD not found" ? "VD" : "Drive";
+        EXPECT_TRUE(row.contains(key)) << row.dump();
+        rows.push_back({row.value(key, ""), message, std::to_string(row.value("ErrCd", 0))});
+    }
     return rows;
 }
 

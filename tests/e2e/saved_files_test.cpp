@@ -1,7 +1,8 @@
 // Files the commands save (the VPD dump, the saved configuration, the
-// dequeue log): a file that is there keeps its mode, and for root its owner,
-// a link planted at the name is replaced and never written through, and a
-// folder that takes no new file is named with the cause.
+// dequeue log): a new file is made with mode 0600, a file that is there keeps
+// its mode, and for root its owner, a link planted at the name is replaced
+// and never written through, and a folder that takes no new file is named
+// with the cause.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,17 @@ TEST(SavedFiles, AnExistingFileKeepsItsModeAndOwner) {
             EXPECT_EQ(st.st_gid, 8765u);
         }
         EXPECT_NE(e2e::fileText(path), "old");
+    }
+}
+
+TEST(SavedFiles, ANewFileIsItsOwnersAlone) {
+    for (const Saver& s : savers()) {
+        SCOPED_TRACE(s.name);
+        SimHost host;
+        const std::string path = e2e::makeTempDir() + "/saved";
+        const e2e::RunResult r = save(host, s, path);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(statOf(path).st_mode & 07777, 0600u);
     }
 }
 

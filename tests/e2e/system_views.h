@@ -46,6 +46,17 @@ inline nlohmann::json blockOf(const RunResult& r) {
     return doc["Controllers"][0];
 }
 
+// Every result block of a J run, in order.
+inline std::vector<nlohmann::json> resultBlocks(const RunResult& r) {
+    nlohmann::json doc;
+    EXPECT_ONE_JSON(r, doc);
+    std::vector<nlohmann::json> out;
+    if (doc.is_object() && doc.contains("Controllers"))
+        for (const nlohmann::json& b : doc["Controllers"])
+            out.push_back(b);
+    return out;
+}
+
 // The "Ctl" of each row of the response's array `member`.
 inline std::vector<long> controllersIn(const nlohmann::json& response, const char* member) {
     std::vector<long> ctl;

@@ -431,13 +431,16 @@ void DrvOrEncFWDwnldCp::downloadToEnclosures(CpController* cpControllerPtr,
     };
 
     for (int i = 0; i < attrs.count(TOKEN_OBJ_ENCLOSURE); ++i) {
-        const U16 enclId = static_cast<U16>(*attrs.get(TOKEN_OBJ_ENCLOSURE, i));
-        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - EnclId:%d", enclId);
+        // The parser leaves this list's numbers unchecked: one above a
+        // device id names no enclosure, and cut down it would name another.
+        const U32 number = attrs.get(TOKEN_OBJ_ENCLOSURE, i)->getIntValue();
+        const U16 enclId = static_cast<U16>(number);
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - EnclId:%u", number);
         char name[32];
-        std::snprintf(name, sizeof(name), "/c%u/e%u", getctrlId(), enclId);
+        std::snprintf(name, sizeof(name), "/c%u/e%u", getctrlId(), number);
 
         bool found = false;
-        for (int e = 0; e < count; ++e) {
+        for (int e = 0; e < count && enclosureNumberFits(number); ++e) {
             U16 id = 0;
             CLI_ENCL_INFO* info = nullptr;
             if (encls->getCompEnclDeviceId(static_cast<U8>(e), &id) == 0 && id == enclId &&

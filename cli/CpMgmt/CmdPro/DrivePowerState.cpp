@@ -57,6 +57,13 @@ void DrivePowerState::formSetDevPwrState(std::string drive, std::string operatio
 
 int DrivePowerState::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering DrivePowerState::process");
+    // The request would carry a larger number cut down, and power another
+    // drive; nothing is sent for such a list.
+    if (auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr); cmd && cmd->getAttributeList()) {
+        KeyValueAdapter typed(*cmd->getAttributeList());
+        if (!driveNumbersFit(typed))
+            return handleOuput(-1, "Invalid PDs specified");
+    }
     std::string description;
     RaidManager* rm = nullptr;
     Adapter* adapter = nullptr;
@@ -100,6 +107,7 @@ int DrivePowerState::setDrivePowerSave(CpController* cpControllerPtr,
         // written names none.
         if (!slotValue || !enclValue)
             break;
+        // Within the address fields: process() checked them.
         const U16 slot = static_cast<U16>(*slotValue);
         const U16 encl = static_cast<U16>(*enclValue);
         const int status = adapter->setDrivePowerState(encl, slot, op.value);

@@ -103,6 +103,14 @@ class MWCliRootCp : public CommandProcessor {
     int isVdInGivenDgList(VirtualDisk* vd, KeyValueAdapter& KeyValues);
     int isPdInGivenDgList(PhysicalDevice* pd, KeyValueAdapter& KeyValues);
     int GivenPdsValid(KeyValueAdapter& KeyValues);
+    // Whether every enclosure and slot number of the command's drive list
+    // (and of a copyback target) fits the field of a drive address that it
+    // goes into: cut down, a larger number would name another drive. The
+    // path forms are held to these limits by the parser already.
+    static bool driveNumbersFit(KeyValueAdapter& KeyValues);
+    static bool enclosureNumberFits(U32 number) { return number <= kMaxEnclosureNumber; }
+    static constexpr U32 kMaxEnclosureNumber = 0xFFFF;  // an enclosure device id
+    static constexpr U32 kMaxSlotNumber = 0xFF;         // a drive address's slot
 
     // A command form that no processor serves yet: records the answer of a
     // command without a processor and returns its status (-1).

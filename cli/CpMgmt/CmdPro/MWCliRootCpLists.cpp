@@ -687,6 +687,27 @@ int MWCliRootCp::isPdInGivenDgList(PhysicalDevice* pd, KeyValueAdapter& KeyValue
     return 0;
 }
 
+bool MWCliRootCp::driveNumbersFit(KeyValueAdapter& KeyValues) {
+    // drives=all stands as a slot of "all" with no enclosure beside it;
+    // every typed slot comes with one, so a typed 499 is only a number.
+    int allMarkers = KeyValues.count(TOKEN_OBJ_PD) - KeyValues.count(TOKEN_OBJ_ENCLOSURE);
+    for (int i = 0; i < KeyValues.count(TOKEN_OBJ_PD); ++i) {
+        const U32 slot = valueOf(KeyValues, TOKEN_OBJ_PD, i);
+        if (slot <= kMaxSlotNumber)
+            continue;
+        if (slot != kAll || allMarkers-- <= 0)
+            return false;
+    }
+    for (int i = 0; i < KeyValues.count(TOKEN_PD); ++i)
+        if (valueOf(KeyValues, TOKEN_PD, i) > kMaxSlotNumber)
+            return false;
+    for (int key : {TOKEN_OBJ_ENCLOSURE, TOKEN_ENCDEVID})
+        for (int i = 0; i < KeyValues.count(key); ++i)
+            if (!enclosureNumberFits(valueOf(KeyValues, key, i)))
+                return false;
+    return true;
+}
+
 int MWCliRootCp::GivenPdsValid(KeyValueAdapter& KeyValues) {
     DEBUG_LOG(3, "Entering MWCliRootCp::GivenPdsValid");
     PdList* all = nullptr;

@@ -44,7 +44,7 @@ struct Counters {
     }
 };
 
-void request(PhysicalDevice* pd, U64 sasAddr, U8 phy, U8 port, U8 portValid, Counters& c) {
+void readPhyErrorLog(PhysicalDevice* pd, U64 sasAddr, U8 phy, U8 port, U8 portValid, Counters& c) {
     c.status = pd->getPhyEnclErrorCounters(sasAddr, phy, &c.response, port, portValid);
     DEBUG_LOG(4, "ShowEncInfoCp phy %u port %u/%u status %d", phy, port, portValid, c.status);
 }
@@ -136,7 +136,7 @@ void ShowEncInfoCp::enclPhyErrorCounters(const CLI_ENCL_INFO& encl, CpController
             const U8 phy = static_cast<U8>(p);
             Counters got;
             if (!zoned || portInSmp == 0) {
-                request(pd, a, phy, 0, 0, got);
+                readPhyErrorLog(pd, a, phy, 0, 0, got);
                 if (got.status != 0) {
                     statusRow(
                         got.status,
@@ -151,7 +151,7 @@ void ShowEncInfoCp::enclPhyErrorCounters(const CLI_ENCL_INFO& encl, CpController
                     if (ports[position] == kNoPort)
                         continue;
                     Counters through;
-                    request(pd, a, phy, ports[position], 1, through);
+                    readPhyErrorLog(pd, a, phy, ports[position], 1, through);
                     if (through.status != 0) {
                         partial = true;
                         if (position == 3)

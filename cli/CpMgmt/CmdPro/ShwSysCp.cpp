@@ -567,6 +567,12 @@ ShowSystemCp::RowWalk ShowSystemCp::addControllerRows(const std::string& text, j
     const U16 count = cpControllerListPtr ? cpControllerListPtr->getCount() : 0;
     for (U16 i = 0; i < count; ++i) {
         CpController* wrapper = cpControllerListPtr->get(i);
+        // A controller that could not be detected is counted, has no row,
+        // and its failure is the report's.
+        if (auto* standIn = dynamic_cast<UnreadableCpController*>(wrapper)) {
+            noteFailure(standIn->getReadStatus());
+            continue;
+        }
         const U8 kind = libraryKindOf(wrapper);
         const bool raid = isRaidWrapper(wrapper);
         if (!raid && !isHbaLibraryKind(kind))

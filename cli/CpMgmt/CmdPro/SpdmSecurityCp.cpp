@@ -288,7 +288,7 @@ int SpdmSecurityCp::saveFile(const U8* bytes, size_t size, const char* tooLongTe
     if (tooLong)
         return handleOuput(-1, tooLongText);
     if (!file.commit(bytes, size))
-        return handleOuput(-1, "Failed to write the file");
+        return handleOuput(-1, file.error());
     return 0;
 }
 

@@ -66,6 +66,10 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         adapter = nullptr;
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
+    // A copyback target beyond a drive address would be cut down onto
+    // another drive.
+    if (!driveNumbersFit(attrs))
+        return handleOuput(-1, "Invalid PDs specified");
     if (attrs.count(TOKEN_SANITIZE) > 0 && !sanitizeChecks(adapter, attrs, &result))
         return result;
 
@@ -149,6 +153,7 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
             case Op::Copyback: {
                 if (drives.getCount() > 1)
                     return handleOuput(-1, "Invalid Drive Count");
+                // Within the address fields: checked before the walk.
                 const U16 targetEncl = static_cast<U16>(attrs.get(TOKEN_ENCDEVID, 0)
                                                             ? attrs.get(TOKEN_ENCDEVID, 0)->getIntValue()
                                                             : drivepaths::kNoEnclosure);

@@ -61,6 +61,9 @@ int StartVdOpCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     KeyValueAdapter attrs(cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none);
     cpController_ = cpControllerPtr;
     operation_.clear();
+    // A migration's drive cut down to an address would be another drive.
+    if (!driveNumbersFit(attrs))
+        return handleOuput(-1, "Invalid PDs specified");
 
     const SetupTexts texts{"Memory Allocation Failed",
                            "Failed to communicate with the controller",

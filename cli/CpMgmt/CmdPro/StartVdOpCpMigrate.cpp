@@ -119,6 +119,7 @@ bool StartVdOpCp::startMigrate(VirtualDisk* vd, U8 number, KeyValueAdapter& attr
             KeyValue* slotKv = attrs.get(TOKEN_OBJ_PD, static_cast<int>(n));
             if (!slotKv)
                 break;
+            // Within the address fields: process() checked them.
             const U16 encl = enclKv ? static_cast<U16>(*enclKv) : kNoEnclosure;
             const U8 slot = static_cast<U8>(*slotKv);
             EnclSlotId where(encl, slot);

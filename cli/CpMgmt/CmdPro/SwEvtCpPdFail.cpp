@@ -345,8 +345,8 @@ int SwEvtCp::handleGetPDFailEventLogSuboption(CpController* cpControllerPtr,
             return -2;
         keptSize = io->ftell(file->handle());
         // The file as it stands is read on its own handle; what is appended
-        // goes to the copy.
-        FileHandle* current = io->fopen(path.c_str(), "rb");
+        // goes to the copy. A device or FIFO keeps no earlier rows to read.
+        FileHandle* current = file->inPlace() ? nullptr : io->fopen(path.c_str(), "rb");
         const int checked = readLastSeqNumFromFile(current);
         if (current)
             io->fclose(current);

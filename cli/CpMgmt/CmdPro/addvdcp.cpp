@@ -393,7 +393,10 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         return returnStatus(-1, "Unsupported command for IT controller");
 
     // 2. Every named drive must exist before anything is sent; each one that
-    // does not gets its own row.
+    // does not gets its own row. A number that no drive address can hold
+    // names no drive at all.
+    if (!driveNumbersFit(kv))
+        return returnStatus(-1, "Invalid PDs specified");
     if (!GivenPdsValid(kv)) {
         for (int i = 0; i < kv.count(TOKEN_OBJ_PD); ++i) {
             const __pdId at(static_cast<U8>(valueOf(kv, TOKEN_OBJ_PD, i)),

@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,14 @@
 #include "cli/Parser/PrsdObj/ParsedObject.h"
 #include "cli/ThMesg/Resource.h"
 #include "cli/ThMesg/ThMessage.h"
+#include "cli/ThUtil/ThStatusHead.h"
 #include "cli/Thm/TaskhandManager.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
@@ -134,6 +137,32 @@ int CpController::process() {
         }
     }
     return cpPtr_->process(this, parsedObjectPtr_);
+}
+
+UnreadableCpController::UnreadableCpController(U8 displayId, int readStatus,
+                                               ParsedObject* parsedObjectPtr)
+    : CpController(nullptr, parsedObjectPtr),
+      displayId_(displayId),
+      readStatus_(readStatus != 0 ? readStatus : -1) {}
+
+int UnreadableCpController::process() {
+    char text[80];
+    if (readStatus_ == -1)
+        std::snprintf(text, sizeof(text), "Failed to get controller information.");
+    else
+        std::snprintf(text, sizeof(text), "Failed to get controller information (status 0x%X).",
+                      static_cast<unsigned>(readStatus_));
+    // Named even in a run over all controllers: the block is this
+    // controller's result.
+    json::Object status;
+    addStatusHead(status);
+    status["Controller"] = json::Number(displayId_);
+    status["Status"] = json::String("Failure");
+    status["Description"] = json::String(text);
+    json::Object block;
+    block["Command Status"] = status;
+    json::Writer::Write(block);
+    return readStatus_;
 }
 
 OemCpController::~OemCpController() = default;

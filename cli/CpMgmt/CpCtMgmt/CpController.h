@@ -109,6 +109,21 @@ class ITCpController : public ZuqCpController {
     static CpController* create(Controller* controllerPtr, ParsedObject* parsedObjectPtr);
 };
 
+// Stands in the place of a controller that was listed but could not be
+// detected (its information read failed): it keeps the controller's number,
+// and a command addressed to it fails with the status of that read, so that
+// no command meant for it reaches another controller.
+class UnreadableCpController : public CpController {
+  public:
+    UnreadableCpController(U8 displayId, int readStatus, ParsedObject* parsedObjectPtr);
+    int process() override;
+    int getReadStatus() const { return readStatus_; }
+
+  private:
+    U8 displayId_;
+    int readStatus_;
+};
+
 using CpControllerCreateMethod = CBFunctor2wRet<Controller*, ParsedObject*, CpController*>;
 
 class CpControllerFactory {

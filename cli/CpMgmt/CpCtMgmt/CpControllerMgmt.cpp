@@ -34,8 +34,11 @@ bool isHbaKind(const ControllerId* id) {
                   id->getControllerType() == ControllerId::LIB_KIND_IR3);
 }
 
+// A controller that could not be detected has no object to ask; its start
+// is the same as every other's.
 U8 firstDisplayId(Controller* controller) {
-    return static_cast<U8>(controller->getStartDisplayId() + Controller::getdisplayIdOffset());
+    const int start = controller ? controller->getStartDisplayId() : 0;
+    return static_cast<U8>(start + Controller::getdisplayIdOffset());
 }
 
 }  // namespace
@@ -73,6 +76,31 @@ Controller* CpControllerMgmt::matchCtrlForDisplayId(U8 displayId, ArrayList<Cont
     return nullptr;
 }
 
+Controller* CpControllerMgmt::detectOrMark(ControllerId* id) {
+    Controller* controller = ControllerMgmt::getInstance(255)->detect(id);
+    if (!controller) {
+        if (id->getReadStatus() == 0)
+            id->setReadStatus(-1);
+        return nullptr;
+    }
+    if (!passesReadiness(controller)) {
+        controller->deleteSelf();
+        return nullptr;
+    }
+    return controller;
+}
+
+ControllerId* CpControllerMgmt::matchUnreadableId(U8 displayId) {
+    if (!controllerIdListPtr_)
+        return nullptr;
+    for (U16 i = 0; i < controllerIdListPtr_->getCount(); ++i) {
+        ControllerId* id = controllerIdListPtr_->get(i);
+        if (id->getDisplayId() == displayId && id->getReadStatus() != 0)
+            return id;
+    }
+    return nullptr;
+}
+
 bool CpControllerMgmt::passesReadiness(Controller* controller) {
     if (isHbaKind(controller->getControllerId()))
         return true;
@@ -83,6 +111,8 @@ bool CpControllerMgmt::passesReadiness(Controller* controller) {
     if (status == 250) {
         ctrlBusy = true;
     } else if (status != 0 && status != 251) {
+        if (ControllerId* id = controller->getControllerId())
+            id->setReadStatus(status);
         return false;
     }
     if (answer[0] == kOemZr)
@@ -102,7 +132,8 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
         return new CpController(nullptr, parsedObjectPtr);
 
     Controller* found = matchCtrlForDisplayId(wanted, controllerListPtr_);
-    if (!found) {
+    ControllerId* unreadable = found ? nullptr : matchUnreadableId(wanted);
+    if (!found && !unreadable) {
         getControllerIdList(0);
         if (!controllerIdListPtr_)
             return nullptr;
@@ -122,26 +153,25 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
         }
         if (start >= count)
             return nullptr;
-        for (U16 i = start; i < count && !found; ++i) {
+        for (U16 i = start; i < count && !found && !unreadable; ++i) {
             ControllerId* id = controllerIdListPtr_->get(i);
-            Controller* controller = ControllerMgmt::getInstance(255)->detect(id);
-            if (!controller)
-                continue;
-            if (!passesReadiness(controller)) {
-                controller->deleteSelf();
-                continue;
-            }
+            Controller* controller = detectOrMark(id);
             const U8 number = numbered ? static_cast<U8>(previous + 1) : firstDisplayId(controller);
             id->setDisplayId(number);
             numbered = true;
             previous = number;
-            appendController(controller);
-            if (number == wanted)
+            if (controller)
+                appendController(controller);
+            if (number == wanted) {
                 found = controller;
+                unreadable = controller ? nullptr : id;
+            }
         }
-        if (!found)
+        if (!found && !unreadable)
             return nullptr;
     }
+    if (unreadable)
+        return new UnreadableCpController(wanted, unreadable->getReadStatus(), parsedObjectPtr);
     CpController* wrapper = CpControllerFactory::getInstance()->create(found, parsedObjectPtr);
     if (!wrapper) {
         PRINT_MESSAGE(MSGID_CP_CPCT_FAIL);
@@ -155,41 +185,38 @@ ArrayList<CpController*>* CpControllerMgmt::getAllCpControllers(ParsedObject* pa
         getControllerIdList(0);
         if (!controllerIdListPtr_)
             return nullptr;
-        ArrayList<Controller*>* detected =
-            ControllerMgmt::getInstance(255)->detectAllControllers(controllerIdListPtr_);
-        if (!detected)
+        const U16 count = controllerIdListPtr_->getCount();
+        if (count == 0)
             return nullptr;
-        auto* usable = new ArrayList<Controller*>(detected->getCount() ? detected->getCount() : 1);
-        for (U16 i = 0; i < detected->getCount(); ++i) {
-            Controller* controller = detected->get(i);
-            if (passesReadiness(controller))
+        // Every listed id is numbered in list order, detected or not.
+        auto* usable = new ArrayList<Controller*>(count);
+        U8 number = 0;
+        for (U16 i = 0; i < count; ++i) {
+            ControllerId* id = controllerIdListPtr_->get(i);
+            Controller* controller = detectOrMark(id);
+            number = i == 0 ? firstDisplayId(controller) : static_cast<U8>(number + 1);
+            id->setDisplayId(number);
+            if (controller)
                 usable->add(controller);
-            else
-                controller->deleteSelf();
-        }
-        delete detected;
-        if (usable->getCount() == 0) {
-            delete usable;
-            return nullptr;
         }
         controllerListPtr_ = usable;
-        U8 number = 0;
-        for (U16 i = 0; i < usable->getCount(); ++i) {
-            Controller* controller = usable->get(i);
-            number = i == 0 ? firstDisplayId(controller) : static_cast<U8>(number + 1);
-            controller->getControllerId()->setDisplayId(number);
-        }
     }
 
     auto* command = dynamic_cast<CmdObject*>(parsedObjectPtr);
-    auto* wrappers = new ArrayList<CpController*>(controllerListPtr_->getCount());
-    for (U16 i = 0; i < controllerListPtr_->getCount(); ++i) {
-        Controller* controller = controllerListPtr_->get(i);
+    auto* wrappers = new ArrayList<CpController*>(controllerIdListPtr_->getCount());
+    for (U16 i = 0; i < controllerIdListPtr_->getCount(); ++i) {
+        ControllerId* id = controllerIdListPtr_->get(i);
+        if (id->getDisplayId() == DISPLAY_ID_UNKNOWN)
+            continue;
+        Controller* controller = matchCtrlForDisplayId(id->getDisplayId(), controllerListPtr_);
         CmdObject* copy = command ? new CmdObject(command, 0) : nullptr;
         CpController* wrapper = nullptr;
         if (copy) {
-            copy->setDisplayControllerId(controller->getControllerId()->getDisplayId());
-            wrapper = CpControllerFactory::getInstance()->create(controller, copy);
+            copy->setDisplayControllerId(id->getDisplayId());
+            if (controller)
+                wrapper = CpControllerFactory::getInstance()->create(controller, copy);
+            else if (id->getReadStatus() != 0)
+                wrapper = new UnreadableCpController(id->getDisplayId(), id->getReadStatus(), copy);
             if (!wrapper)
                 delete copy;
         }
@@ -282,9 +309,11 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
             const U8 shownId = controller && controller->getControllerId()
                                    ? controller->getControllerId()->getDisplayId()
                                    : DISPLAY_ID_UNKNOWN;
-            if (retCode == 250)
+            // A stand-in for an undetected controller has printed its block.
+            const bool standIn = dynamic_cast<UnreadableCpController*>(wrapper) != nullptr;
+            if (retCode == 250 && !standIn)
                 manager->handleOuput(-1, kBusyText, shownId);
-            else if (retCode == -1)
+            else if (retCode == -1 && !standIn)
                 manager->handleOuput(-1, "Incomplete configuration data received", shownId);
             delete wrapper;
         }

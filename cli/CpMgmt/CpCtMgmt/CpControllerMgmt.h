@@ -29,17 +29,22 @@ class CpControllerMgmt {
     // The wrapper for the controller the command names (none for display id
     // 255), owning the parsed command; null when it is not found.
     CpController* getCpController(ParsedObject* parsedObjectPtr);
-    // One wrapper per usable controller, each with its own copy of the
-    // command; null when there is none.
+    // One wrapper per numbered controller (a stand-in for one that could not
+    // be detected), each with its own copy of the command; null when there is
+    // none.
     ArrayList<CpController*>* getAllCpControllers(ParsedObject* parsedObjectPtr);
     void getControllerIdList(U16 tokenId);
     Controller* matchCtrlForDisplayId(U8 displayId, ArrayList<Controller*>* list);
+    // The numbered id whose controller could not be detected, if it has that
+    // display id.
+    ControllerId* matchUnreadableId(U8 displayId);
 
     virtual ~CpControllerMgmt();
 
-    // The readiness read of a RAID-library controller: false when the
-    // controller must be dropped. Public for the hostile-firmware target,
-    // which runs it before each command as selection does.
+    // The readiness read of a RAID-library controller: false, with the
+    // status kept on the controller's id, when the controller cannot be
+    // used. Public for the hostile-firmware target, which runs it before
+    // each command as selection does.
     bool passesReadiness(Controller* controller);
 
   private:
@@ -47,6 +52,9 @@ class CpControllerMgmt {
     CpControllerMgmt(const CpControllerMgmt&) = delete;
     CpControllerMgmt& operator=(const CpControllerMgmt&) = delete;
 
+    // The controller detected behind `id` and ready, or null with the id
+    // marked by the status of what failed; either way the id is numbered.
+    Controller* detectOrMark(ControllerId* id);
     void appendController(Controller* controller);
     int exitLibraries();
     void freeControllers();

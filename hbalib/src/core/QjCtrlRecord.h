@@ -41,8 +41,11 @@ inline bool QJRoomForComponent(const KX_CTRL_INFO* info) {
 }
 
 // One image component of the record (the caller checks the room first): an
-// 8-byte name and a version text, every piece appended bounded to the 31
-// characters the text holds.
+// 8-byte name and a version text, every piece appended bounded to the 32
+// bytes of the field. Like the name, the text is NUL-padded and needs no
+// terminator when it fills the field: the longest boot-ROM text (x86, EFI
+// and FCode) is exactly 32 characters, and a terminator would cut its last
+// digit.
 struct QJComponent {
     KX_FLASH_COMP_INFO* slot;
     QJComponent(KX_CTRL_INFO* info, const char* name) : slot(&info->imageComponent[info->imageComponentCount]) {
@@ -51,8 +54,8 @@ struct QJComponent {
         std::memset(slot->version, 0, sizeof slot->version);
     }
     void append(const char* text) {
-        const size_t used = std::strlen(slot->version);
-        std::snprintf(slot->version + used, sizeof slot->version - used, "%s", text);
+        const size_t used = strnlen(slot->version, sizeof slot->version);
+        std::memcpy(slot->version + used, text, std::min(std::strlen(text), sizeof slot->version - used));
     }
 };
 

@@ -166,9 +166,20 @@ U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
     CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, mpi->ctrlId);
     if (ctrl == nullptr)
         return QJ_STATUS_INVALID_CTRL;
-    if (ch.nativeSupport.load() != 0)
-        return sendNative(ch, ctrl, mpi);
-    return sendNode(ch, ctrl, mpi);
+    const QJRequestKind kind = QJClassifyRequest(*mpi);
+    QJReadCache::Ticket ticket;
+    if (kind == QJRequestKind::Kept && ch.reads.answer(*mpi, ctrl->handle, &ticket))
+        return 0;
+    if (kind == QJRequestKind::Changes)
+        ch.reads.drop(mpi->ctrlId);
+    const U32 rval = ch.nativeSupport.load() != 0 ? sendNative(ch, ctrl, mpi) : sendNode(ch, ctrl, mpi);
+    // A read answered while a change was on its way may have seen either
+    // side of it: the drop after the send makes sure it is not kept.
+    if (kind == QJRequestKind::Changes || (rval == 0 && QJAnswerReportsChange(*mpi)))
+        ch.reads.drop(mpi->ctrlId);
+    else if (kind == QJRequestKind::Kept && rval == 0 && QJAnswerIsWhole(*mpi))
+        ch.reads.keep(*mpi, ticket);
+    return rval;
 }
 
 U32 SendMpiIoctlChecked(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
@@ -277,8 +288,9 @@ U32 ResetControllerFunc(QJDriverChannel& ch, U32 ctrlId) {
         rval = static_cast<U32>(rc);
     }
     // The adapter comes back with whatever firmware and pages it now holds;
-    // whether or not the reset was reported done, its page lengths are asked
-    // again.
+    // whether or not the reset was reported done, its page lengths and
+    // everything it answered are asked again.
+    ch.reads.drop(ctrlId);
     U32 slot = QJMgmtSlot(ctrlId);
     if (slot < QJ_MAX_CTRL) {
         std::lock_guard<std::mutex> lock(ch.pageLengths.mutex);
@@ -445,6 +457,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         std::lock_guard<std::mutex> lock(ch.pageLengths.mutex);
         std::memset(ch.pageLengths.length, 0, sizeof ch.pageLengths.length);
     }
+    ch.reads.dropAll();
     bool firstInstance = true;
     for (U32 minor = 0; minor < QJ_MAX_MGMT_HANDLES; ++minor) {
         U16 count = CQJSystem_GetCount(ch.system);
@@ -521,6 +534,8 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         if (ch.profile->isSwitch != nullptr && ch.profile->isSwitch(ctrlId, &isSwitch) == 0 &&
             isSwitch != 0) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
+            // The next adapter takes its slot.
+            ch.reads.drop(ctrlId);
             ch.mgmtHandle[count] = 0;
             destroyHandle(ch, handle);
             QJ_LOG(QJ_DBG_ERROR, "%s: Switch id 0x%x removed", ctrlId);
@@ -551,6 +566,7 @@ U32 OSSpecificInit(QJDriverChannel& ch) {
 }
 
 U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
+    ch.reads.dropAll();
     for (U32 index = 0; index < ch.profile->nodeInstances; ++index) {
         U16 count = CQJSystem_GetCount(ch.system);
         if (count >= QJ_MAX_CTRL) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "hbalib/src/core/QjDebug.h"
+#include "hbalib/src/core/QjReadCache.h"
 #include "hbalib/src/core/QjSystem.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -111,6 +112,8 @@ struct QJDriverChannel {
     // node still keeps only the profile's managed type.
     bool nativeAnyAdapterType = false;
     QJPageLengthCache pageLengths;
+    // The answers of the run's reads, per controller slot.
+    QJReadCache reads;
 };
 
 // The slot of a controller id in the handle table.
@@ -119,7 +122,9 @@ inline U32 QJMgmtSlot(U32 ctrlId) { return ctrlId & 0xFFFF; }
 // Sends one MPI request to the controller named by ctrlId and waits for it:
 // 0, 0x800A unknown controller, 0x8015 no memory for the control-node record,
 // 0x8017 refused by the driver, or the last raw result after every try was
-// answered busy. The caller judges the MPI reply.
+// answered busy. The caller judges the MPI reply. A read the adapter already
+// answered whole in this run, with nothing sent since that may change it, is
+// answered from the channel's reads (QjReadCache.h) without being sent.
 U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi);
 // SendMpiIoctl with the reply sentinel kept: on the native channel the
 // reply's IOCStatus is preset to 0x7FFF, and a reply still holding it after a
@@ -139,7 +144,8 @@ U32 DriverPassThru(QJDriverChannel& ch, U32 ctrlId, QJ_DRV_OPERATION operation, 
 U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
                          QJ_DRV_OPERATION operation, void* buffer, U32 length, U32* out);
 
-// Hard reset: 0, 0x800A, or the raw result of the driver call.
+// Hard reset: 0, 0x800A, or the raw result of the driver call. Whatever the
+// controller answered before is asked again.
 U32 ResetControllerFunc(QJDriverChannel& ch, U32 ctrlId);
 
 // `length` bytes (at most 256) of the adapter's PCI configuration space:
@@ -174,6 +180,11 @@ U32 OSSpecificInit(QJDriverChannel& ch);
 U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch);
 // Closes every channel handle of the table (each once).
 void DestroyMgmtHandles(QJDriverChannel& ch);
+// Forgets what a controller answered: its driver reported events, or a
+// request outside this transport may have changed it.
+inline void QJDropReads(QJDriverChannel& ch, U32 ctrlId) { ch.reads.drop(ctrlId); }
+// The same for every controller of the library (news that names none).
+inline void QJDropAllReads(QJDriverChannel& ch) { ch.reads.dropAll(); }
 // Closes the control node when it is open.
 void QJCloseControlNode(QJDriverChannel& ch);
 // Whether the running process is the one that initialised the library.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "hbalib/src/core/QjReadCache.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjcore {
@@ -38,6 +39,13 @@ bool QJStopToken::waitUntil(uint64_t deadlineMs) {
 }
 
 bool QJStopToken::waitFor(uint32_t ms) { return waitUntil(hvk::hvkMonotonicMs() + ms); }
+
+bool QJStopToken::pauseFor(uint32_t ms) {
+    const bool stopped = waitFor(ms);
+    // Whoever paused waits for a change: it must see it.
+    QJNoteRunPaused();
+    return stopped;
+}
 
 QJThread::~QJThread() { stopAndJoin(); }
 
@@ -121,6 +129,8 @@ size_t QJThreadSet::liveCount() {
 void Sleep(U32 milliseconds) {
     QJCheckNoSleepHeld("Sleep");
     hvk::hvkSleepMs(milliseconds);
+    // Whoever slept waits for a change: it must see it.
+    QJNoteRunPaused();
 }
 
 int qj_get_kernel_version(int* major, int* minor, void (*warn)(const char* release)) {

@@ -32,6 +32,10 @@ public:
     bool waitUntil(uint64_t deadlineMs);
     // Waits at most ms milliseconds; true when stopped.
     bool waitFor(uint32_t ms);
+    // waitFor as a flow's pause (a settle, a retry, a test's wait) rather
+    // than a thread's idle wait: what was read before it is asked again, as
+    // after Sleep.
+    bool pauseFor(uint32_t ms);
 
 private:
     hvk::HvkWake* wake_;

@@ -45,6 +45,7 @@ CddpData* QjCddp::getData(ControllerId* id) {
     auto info = std::make_unique<KX_CTRL_INFO>();
     U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, qjId->getCtrlId(),
                                info.get(), sizeof(KX_CTRL_INFO));
+    id->setReadStatus(static_cast<int>(status));
     if (status != QJ_STATUS_SUCCESS) {
         logCtrlInfoFailure(status);
         return nullptr;
@@ -87,11 +88,21 @@ CddpData* QjItCddp::getData(ControllerId* id) {
     auto info = std::make_unique<KX_CTRL_INFO>();
     U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, itId->getCtrlId(),
                                info.get(), sizeof(KX_CTRL_INFO));
+    // A tampered state that exploring was told of is not recovered by an
+    // information read that answers.
+    if (status == QJ_STATUS_SUCCESS &&
+        itId->getAdapterStatus() == QjItCtrlId::ADAPTER_UNRECOVERABLE)
+        status = QJ_STATUS_CTRL_TAMPERED;
+    id->setReadStatus(static_cast<int>(status));
     if (status == QJ_STATUS_SUCCESS)
         return cddpFromCtrlInfo(*info);
     // A recoverable controller stays reachable for the verbs that recover it.
-    if (status == QJ_STATUS_CTRL_RECOVERABLE)
-        return isRecoveryVerbRunning() ? cddpFromCtrlInfo(*info) : nullptr;
+    if (status == QJ_STATUS_CTRL_RECOVERABLE) {
+        if (!isRecoveryVerbRunning())
+            return nullptr;
+        id->setReadStatus(0);
+        return cddpFromCtrlInfo(*info);
+    }
     logCtrlInfoFailure(status);
     return nullptr;
 }

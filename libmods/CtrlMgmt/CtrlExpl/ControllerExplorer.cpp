@@ -51,20 +51,20 @@ U32 firstCtrlId(const QJ_CTRL_LIST_T& list) {
     return list.ctrlId[0];
 }
 
-// IR3 controllers: listed when their PCI-info command answers, taking the
-// controller-info answer into account, or when it reports a recoverable state.
+// IR3 controllers: every controller the library lists keeps its place, with
+// the state its two reads report; only an index the library does not know is
+// left out.
 ArrayList<ControllerId*>* exploreIr3(CorbelixItDp* provider, const QJ_CTRL_LIST_T& list) {
     U16 count = usableCtrlCount(list);
     auto* ids = new ArrayList<ControllerId*>(count);
     if (count == 0)
         return ids;
-    std::unique_ptr<bool[]> infoAnswered(new bool[count]());
+    std::unique_ptr<U32[]> infoStatus(new U32[count]());
     auto info = std::make_unique<KX_CTRL_INFO>();
     for (U16 i = 0; i < count; ++i) {
         *info = KX_CTRL_INFO();
-        U32 status = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, list.ctrlId[i],
-                                   info.get(), sizeof(KX_CTRL_INFO));
-        infoAnswered[i] = status == QJ_STATUS_SUCCESS;
+        infoStatus[i] = sendQjCommand(provider, QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, list.ctrlId[i],
+                                      info.get(), sizeof(KX_CTRL_INFO));
     }
     for (U16 i = 0; i < count; ++i) {
         KX_DRV_PCI_INFORMATION pci = {};
@@ -72,10 +72,12 @@ ArrayList<ControllerId*>* exploreIr3(CorbelixItDp* provider, const QJ_CTRL_LIST_
                                    &pci, sizeof(pci));
         QjItCtrlId* id = nullptr;
         if (status == QJ_STATUS_SUCCESS) {
-            if (infoAnswered[i])
-                id = new QjItCtrlId(list.ctrlId[i], pci.busNumber, pci.deviceNumber,
-                                    pci.functionNumber, static_cast<U16>(pci.domainID),
-                                    QjItCtrlId::ADAPTER_GOOD, ControllerId::DISPLAY_ID_NONE);
+            if (infoStatus[i] != QJ_STATUS_INVALID_CTRL)
+                id = new QjItCtrlId(
+                    list.ctrlId[i], pci.busNumber, pci.deviceNumber, pci.functionNumber,
+                    static_cast<U16>(pci.domainID),
+                    infoStatus[i] == QJ_STATUS_SUCCESS ? QjItCtrlId::ADAPTER_GOOD : infoStatus[i],
+                    ControllerId::DISPLAY_ID_NONE);
         } else if (status == QJ_STATUS_CTRL_RECOVERABLE) {
             if (isRecoveryVerbRunning())
                 id = new QjItCtrlId(list.ctrlId[i], pci.busNumber, pci.deviceNumber,
@@ -84,6 +86,12 @@ ArrayList<ControllerId*>* exploreIr3(CorbelixItDp* provider, const QJ_CTRL_LIST_
             else
                 id = new QjItCtrlId(list.ctrlId[i], 0, 0, 0, 0, QjItCtrlId::ADAPTER_RECOVERABLE,
                                     ControllerId::DISPLAY_ID_NONE);
+        } else if (status != QJ_STATUS_INVALID_CTRL && infoStatus[i] != QJ_STATUS_INVALID_CTRL) {
+            // No location, as for an IT adapter whose PCI read fails.
+            const U32 state = status == QJ_STATUS_CTRL_TAMPERED ? QjItCtrlId::ADAPTER_UNRECOVERABLE
+                              : infoStatus[i] == QJ_STATUS_SUCCESS ? QjItCtrlId::ADAPTER_GOOD
+                                                                   : infoStatus[i];
+            id = new QjItCtrlId(list.ctrlId[i], 0, 0, 0, 0, state, ControllerId::DISPLAY_ID_NONE);
         }
         if (id != nullptr) {
             id->setControllerType(ControllerId::LIB_KIND_IR3);
@@ -93,7 +101,9 @@ ArrayList<ControllerId*>* exploreIr3(CorbelixItDp* provider, const QJ_CTRL_LIST_
     return ids;
 }
 
-// IT controllers: listed by the state their controller-info command reports.
+// IT controllers: listed with the state their controller-info command
+// reports; only an index the library does not know is left out, so that an
+// adapter whose information cannot be read keeps its place.
 ArrayList<ControllerId*>* exploreIt(CorbelixItDp* provider, const QJ_CTRL_LIST_T& list) {
     U16 count = usableCtrlCount(list);
     auto* ids = new ArrayList<ControllerId*>(count);
@@ -145,8 +155,10 @@ ArrayList<ControllerId*>* exploreIt(CorbelixItDp* provider, const QJ_CTRL_LIST_T
                       "QjItControllerExplorer::explore - Adapter is in invalid/tampered state but "
                       "cannot be recovered");
             adapterStatus = QjItCtrlId::ADAPTER_UNRECOVERABLE;
-        } else {
+        } else if (status == QJ_STATUS_INVALID_CTRL) {
             continue;
+        } else {
+            adapterStatus = status;
         }
         auto* id = new QjItCtrlId(list.ctrlId[i], bus, dev, func, domain, adapterStatus,
                                   ControllerId::DISPLAY_ID_NONE);

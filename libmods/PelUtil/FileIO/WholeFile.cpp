@@ -1,5 +1,6 @@
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,18 +45,54 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
 
 namespace {
 
-// Ends a file made beside `path`: flushed, closed and renamed over `path`
-// when it was written whole (`ok`) and every step succeeds, else removed.
-bool closeAndRename(FileHandle** file, bool ok, const std::string& temp, const std::string& path) {
-    FileIO* io = FileIO::getInstance();
-    ok = io->fflush(*file) == 0 && ok;
-    ok = io->fclose(*file) == 0 && ok;
-    *file = nullptr;
-    if (!ok || io->rename(temp.c_str(), path.c_str()) != 0) {
-        io->remove(temp.c_str());
-        return false;
+constexpr mode_t kNewFileMode = 0600;
+
+int errnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
+
+int fdOf(FileHandle* file) {
+    auto* own = dynamic_cast<FileHandleLibStdC*>(file);
+    return own && own->getFp() ? fileno(own->getFp()) : -1;
+}
+
+// A handle of the file service over a descriptor this file opened; the
+// descriptor is closed when no stream can be made of it.
+FileHandle* handleOf(int fd, const char* mode) {
+    FILE* fp = ::fdopen(fd, mode);
+    if (!fp) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
     }
-    return true;
+    auto* handle = new FileHandleLibStdC;
+    handle->setFp(fp);
+    return handle;
+}
+
+// Ends a file: flushed and closed, then, for a file made beside `path`,
+// renamed over `path` when it was written whole and every step succeeded,
+// else removed. 0, or the errno of the step that failed (`failed` when the
+// writes already had).
+int closeAndRename(FileHandle** file, int failed, const std::string& temp, const std::string& path,
+                   bool inPlace) {
+    FileIO* io = FileIO::getInstance();
+    errno = 0;
+    if (io->fflush(*file) != 0 && failed == 0)
+        failed = errnoOr(EIO);
+    errno = 0;
+    if (io->fclose(*file) != 0 && failed == 0)
+        failed = errnoOr(EIO);
+    *file = nullptr;
+    if (inPlace)
+        return failed;
+    errno = 0;
+    if (failed == 0 && io->rename(temp.c_str(), path.c_str()) != 0)
+        failed = errnoOr(EIO);
+    if (failed != 0)
+        io->remove(temp.c_str());
+    return failed;
 }
 
 std::string tempNameFor(const std::string& path) {
@@ -69,59 +106,113 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool setMode(FileHandle* file, const std::string& temp, mode_t mode) {
-    auto* own = dynamic_cast<FileHandleLibStdC*>(file);
-    const int fd = own && own->getFp() ? fileno(own->getFp()) : -1;
-    return (fd >= 0 ? ::fchmod(fd, mode) : ::chmod(temp.c_str(), mode)) == 0;
+std::string failureText(const char* what, const std::string& where, int error) {
+    return std::string(what) + " " + where + ": " + std::strerror(error);
+}
+
+bool isStream(mode_t mode) {
+    return S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+enum class Target {
+    kFile,     // nothing, a regular file or a link: a new file takes the name
+    kStream,   // a character device or FIFO: written where it stands
+    kRefused,  // anything else, left as it is
+};
+
+// What stands at `path`, looked at without following a link. A name that
+// cannot be looked at is taken as free: making the file beside it then
+// says why it cannot be made.
+Target targetAt(const std::string& path, struct stat* st, std::string* refusal) {
+    if (::lstat(path.c_str(), st) != 0) {
+        *st = {};
+        return Target::kFile;
+    }
+    if (S_ISREG(st->st_mode) || S_ISLNK(st->st_mode))
+        return Target::kFile;
+    if (isStream(st->st_mode))
+        return Target::kStream;
+    const char* what = S_ISDIR(st->st_mode)   ? "a directory"
+                       : S_ISBLK(st->st_mode) ? "a block device"
+                       : S_ISSOCK(st->st_mode) ? "a socket"
+                                               : "not a regular file";
+    *refusal = "cannot write " + path + ": it is " + what;
+    return Target::kRefused;
+}
+
+// The device or FIFO at `path`, opened for writing where it stands; null
+// with *error when it cannot be, or when something else took the name
+// meanwhile.
+FileHandle* openStream(const std::string& path, const char* mode, std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !isStream(st.st_mode)) {
+        const int cause = fd < 0 ? errno : EEXIST;
+        if (fd >= 0)
+            ::close(fd);
+        *error = failureText("cannot open", path, cause);
+        return nullptr;
+    }
+    FileHandle* handle = handleOf(fd, mode);
+    if (!handle)
+        *error = failureText("cannot open", path, errnoOr(EIO));
+    return handle;
+}
+
+// A new file of mode 0600 beside the name: made anew or not at all, so a
+// name planted beforehand is never written through.
+FileHandle* createBeside(const std::string& temp) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          kNewFileMode);
+    return fd < 0 ? nullptr : handleOf(fd, "wb");
+}
+
+// The mode is set whatever the umask left of it, so that every new file
+// has the same one.
+bool setNewFileMode(FileHandle* file) {
+    return ::fchmod(fdOf(file), kNewFileMode) == 0;
 }
 
 // Gives the new file the mode of the file it replaces (and, for root, its
 // owner and group), before anything is written to it: a file the
 // administrator had closed to others stays closed. The owner goes first,
 // since a change of owner may clear the set-id bits of the mode.
-bool takeOverOwnership(FileHandle* file, const std::string& temp, const struct stat& old) {
-    auto* own = dynamic_cast<FileHandleLibStdC*>(file);
-    const int fd = own && own->getFp() ? fileno(own->getFp()) : -1;
-    if (geteuid() == 0) {
-        const int owned = fd >= 0 ? ::fchown(fd, old.st_uid, old.st_gid)
-                                  : ::chown(temp.c_str(), old.st_uid, old.st_gid);
-        if (owned != 0)
-            return false;
-    }
-    return setMode(file, temp, old.st_mode & 07777);
-}
-
-std::string failureText(const char* what, const std::string& where, int error) {
-    return std::string(what) + " " + where + ": " + std::strerror(error);
+bool takeOverOwnership(FileHandle* file, const struct stat& old) {
+    const int fd = fdOf(file);
+    if (geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 }  // namespace
 
 std::string ReplacingFile::lastError_;
 
-ReplacingFile::ReplacingFile(const std::string& path, unsigned newFileMode)
-    : path_(path), temp_(tempNameFor(path)) {
-    FileIO* io = FileIO::getInstance();
-    // "x": made anew or not at all, so a name planted beforehand is never written through.
-    errno = 0;
-    file_ = io->fopen(temp_.c_str(), "wbx");
-    if (!file_) {
-        const int error = errno != 0 ? errno : EIO;
-        error_ = failureText("cannot create a temporary file in", folderOf(path_), error);
-    } else {
-        // Only a regular file hands its mode on; a link at `path` is replaced, not followed.
-        struct stat old {};
-        const bool replaces = ::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-        if (replaces && !takeOverOwnership(file_, temp_, old)) {
-            error_ = failureText("cannot give the new file the mode and owner of", path_, errno);
-        } else if (!replaces && newFileMode != kUmaskMode &&
-                   !setMode(file_, temp_, static_cast<mode_t>(newFileMode & 07777))) {
-            error_ = failureText("cannot set the mode of a temporary file in", folderOf(path_), errno);
-        }
-        if (!error_.empty()) {
-            io->fclose(file_);
-            io->remove(temp_.c_str());
-            file_ = nullptr;
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
+    struct stat old {};
+    const Target target = targetAt(path_, &old, &error_);
+    if (target == Target::kStream) {
+        file_ = openStream(path_, "wb", &error_);
+        inPlace_ = true;
+    } else if (target == Target::kFile) {
+        FileIO* io = FileIO::getInstance();
+        errno = 0;
+        file_ = createBeside(temp_);
+        if (!file_) {
+            error_ = failureText("cannot create a temporary file in", folderOf(path_), errnoOr(EIO));
+        } else {
+            // Only a regular file hands its mode on; a link at `path` is replaced, not followed.
+            const bool replaces = S_ISREG(old.st_mode);
+            if (replaces && !takeOverOwnership(file_, old))
+                error_ = failureText("cannot give the new file the mode and owner of", path_, errno);
+            else if (!replaces && !setNewFileMode(file_))
+                error_ = failureText("cannot set the mode of a temporary file in", folderOf(path_),
+                                     errno);
+            if (!error_.empty()) {
+                io->fclose(file_);
+                io->remove(temp_.c_str());
+                file_ = nullptr;
+            }
         }
     }
     lastError_ = error_;
@@ -132,7 +223,8 @@ ReplacingFile::~ReplacingFile() {
         return;
     FileIO* io = FileIO::getInstance();
     io->fclose(file_);
-    io->remove(temp_.c_str());
+    if (!inPlace_)
+        io->remove(temp_.c_str());
 }
 
 bool ReplacingFile::commit(const void* data, size_t size) {
@@ -141,31 +233,49 @@ bool ReplacingFile::commit(const void* data, size_t size) {
 }
 
 bool ReplacingFile::write(const void* data, size_t size) {
-    if (!file_ || writeFailed_)
+    if (!file_ || writeError_ != 0)
         return false;
+    errno = 0;
     if (size != 0 && FileIO::getInstance()->fwrite(data, 1, static_cast<unsigned>(size), file_) != size)
-        writeFailed_ = true;
-    return !writeFailed_;
+        writeError_ = errnoOr(EIO);
+    return writeError_ == 0;
 }
 
 bool ReplacingFile::commit() {
-    return file_ && closeAndRename(&file_, !writeFailed_, temp_, path_);
+    if (!file_)
+        return false;
+    const int failed = closeAndRename(&file_, writeError_, temp_, path_, inPlace_);
+    if (failed != 0)
+        error_ = failureText("cannot write", path_, failed);
+    return failed == 0;
 }
 
 AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
+    struct stat target {};
+    std::string refusal;
+    switch (targetAt(path_, &target, &refusal)) {
+    case Target::kRefused:
+        return;
+    case Target::kStream:
+        file_ = openStream(path_, "ab", &refusal);
+        inPlace_ = true;
+        return;
+    case Target::kFile:
+        break;
+    }
     FileIO* io = FileIO::getInstance();
     FileHandle* old = io->fopen(path_.c_str(), "rb");
     struct stat oldStat {};
     const bool hadFile = old && ::stat(path_.c_str(), &oldStat) == 0;
     if (!old && access(path_.c_str(), F_OK) == 0)
         return;  // there, but not readable: its contents cannot be carried over
-    file_ = io->fopen(temp_.c_str(), "wbx");
+    file_ = createBeside(temp_);
     if (!file_) {
         if (old)
             io->fclose(old);
         return;
     }
-    bool ok = !hadFile || takeOverOwnership(file_, temp_, oldStat);
+    bool ok = hadFile ? takeOverOwnership(file_, oldStat) : setNewFileMode(file_);
     if (old) {
         unsigned char chunk[8192];
         while (ok) {
@@ -190,9 +300,38 @@ AppendingFile::~AppendingFile() {
         return;
     FileIO* io = FileIO::getInstance();
     io->fclose(file_);
-    io->remove(temp_.c_str());
+    if (!inPlace_)
+        io->remove(temp_.c_str());
 }
 
 bool AppendingFile::commit() {
-    return file_ && closeAndRename(&file_, FileIO::getInstance()->ferror(file_) == 0, temp_, path_);
+    if (!file_)
+        return false;
+    const int failed = FileIO::getInstance()->ferror(file_) != 0 ? EIO : 0;
+    return closeAndRename(&file_, failed, temp_, path_, inPlace_) == 0;
+}
+
+FileHandle* openLogFile(const std::string& path, bool truncate, bool streams) {
+    // Without streams a FIFO planted at the name must not hold the run up
+    // before it is refused.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC |
+                      (truncate ? O_TRUNC : 0) | (streams ? 0 : O_NONBLOCK);
+    const int fd = ::open(path.c_str(), flags, kNewFileMode);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    const bool taken =
+        ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (streams && isStream(st.st_mode)));
+    if (!taken || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return handleOf(fd, "a");
+}
+
+long regularFileSize(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long>(st.st_size);
 }

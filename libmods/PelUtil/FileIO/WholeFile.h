@@ -21,27 +21,34 @@ enum class WholeFileRead {
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out);
 
+// Every file these writers make anew is created with mode 0600 (a saved
+// image, dump or log is its owner's alone); a file that is already there
+// keeps its own mode.
+//
+// What may stand at the name a file is written to: nothing, a regular file
+// or a symbolic link (replaced, never followed), or a character device or a
+// FIFO, which is opened and written where it stands (no file is made beside
+// it and nothing is renamed, so /dev/null discards and a pipe takes the
+// bytes). Anything else (a directory, a block device, a socket) is refused
+// and left as it is.
+
 // A file that replaces `path` in one step: it is made as a new file beside
 // it (created exclusively, never through an existing link) and renamed over
 // `path` by commit. Until then `path` is as it was; a file never committed is
 // removed. When `path` is a regular file the new one takes its mode (and, for
-// root, its owner and group) before anything is written; a link at `path` is
-// replaced, never followed.
+// root, its owner and group) before anything is written.
 class ReplacingFile {
   public:
-    // A name that holds no regular file yet gets `newFileMode` (with
-    // kUmaskMode, what the process's umask leaves of 0666); an existing
-    // file hands its own mode on.
-    static constexpr unsigned kUmaskMode = ~0u;
-    explicit ReplacingFile(const std::string& path, unsigned newFileMode = kUmaskMode);
+    explicit ReplacingFile(const std::string& path);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // The new file could be made.
+    // The new file could be made (or the device opened).
     bool opened() const { return file_ != nullptr; }
     // Why it could not, for the user ("cannot create a temporary file in
-    // /path: Permission denied"); empty when it was made.
+    // /path: Permission denied"), or why a commit failed ("cannot write
+    // /dev/full: No space left on device"); empty while all went well.
     const std::string& error() const { return error_; }
     // The same for the latest file of the process that could not be made,
     // for callers that reach the file through a layer returning a status
@@ -64,7 +71,8 @@ class ReplacingFile {
     std::string temp_;
     std::string error_;
     FileHandle* file_ = nullptr;
-    bool writeFailed_ = false;
+    bool inPlace_ = false;  // a device or FIFO written where it stands
+    int writeError_ = 0;    // errno of the first piece that failed
     static std::string lastError_;
 };
 
@@ -73,7 +81,8 @@ class ReplacingFile {
 // exclusively), takes the mode (and, for root, the owner) of what `path`
 // holds, starts as a copy of it (nothing when there is no such file) and
 // takes what is written through handle(); commit renames it over `path`. Until then `path` is as it
-// was; a file never committed is removed.
+// was; a file never committed is removed. A device or FIFO at `path` is
+// appended to where it stands.
 class AppendingFile {
   public:
     explicit AppendingFile(const std::string& path);
@@ -83,6 +92,9 @@ class AppendingFile {
 
     // The new file was made and holds the old contents.
     bool opened() const { return file_ != nullptr; }
+    // A device or FIFO is written where it stands: it has no contents to
+    // read back.
+    bool inPlace() const { return inPlace_; }
     // Where the appended text goes; null when not opened.
     FileHandle* handle() const { return file_; }
     // Flushes and closes the new file and renames it over `path`; false when
@@ -93,4 +105,16 @@ class AppendingFile {
     std::string path_;
     std::string temp_;
     FileHandle* file_ = nullptr;
+    bool inPlace_ = false;
 };
+
+// Opens the log `path` for appending (emptied first with `truncate`) the
+// way every log of the tool is opened: never through a symbolic link, a
+// regular file only (with `streams`, a character device or FIFO too, for an
+// output file the user named), created with mode 0600. Null when it cannot
+// be opened so.
+FileHandle* openLogFile(const std::string& path, bool truncate = false, bool streams = false);
+
+// The size of the regular file at `path`, the name itself looked at (no
+// link followed, nothing opened); -1 for anything else or nothing.
+long regularFileSize(const std::string& path);

@@ -188,12 +188,34 @@ const UnknownElement* LWriter::cellOf(const Object& row, const std::string& colu
     return &found->element;
 }
 
+// The row's first member when the first column is not named for it and no
+// other column is: the rows of a status table may name their object under
+// different words ("VD" for a volume not found, "Drive" for a volume's own
+// result), and each row still shows what it is about.
+const UnknownElement* LWriter::firstCellOf(const Object& row,
+                                           Object::const_iterator& cursor) const {
+    Object::const_iterator first = row.Begin();
+    while (first != row.End() && isName(first->name, kLegacyMessage))
+        ++first;
+    if (first == row.End())
+        return nullptr;
+    for (UTILS::List<std::string>::const_iterator name = column_names.begin();
+         name != column_names.end(); ++name)
+        if (*name == first->name)
+            return nullptr;
+    cursor = first;
+    ++cursor;
+    return &first->element;
+}
+
 void LWriter::getcolumn_width(const Object& row, UTILS::List<unsigned int>& width) {
     UTILS::List<unsigned int>::iterator column = width.begin();
     Object::const_iterator cursor = row.Begin();
     for (UTILS::List<std::string>::const_iterator name = column_names.begin();
          name != column_names.end() && column != width.end(); ++name, ++column) {
         const UnknownElement* element = cellOf(row, *name, cursor);
+        if (element == nullptr && name == column_names.begin())
+            element = firstCellOf(row, cursor);
         if (element == nullptr)
             continue;
         // Measured, not made: "<name 999>" is the widest title a cell takes.
@@ -212,6 +234,8 @@ void LWriter::getcolumn_elements(const Object& row, UTILS::List<std::string>& ce
     for (UTILS::List<std::string>::const_iterator name = column_names.begin();
          name != column_names.end() && cell != cells.end(); ++name, ++cell, ++taken) {
         const UnknownElement* element = cellOf(row, *name, cursor);
+        if (element == nullptr && name == column_names.begin())
+            element = firstCellOf(row, cursor);
         if (element == nullptr) {
             // A row without the member leaves its cell blank, never a
             // neighbour's value.

@@ -42,6 +42,7 @@ class LWriter : public VisitingWriter {
   private:
     static const UnknownElement* cellOf(const Object& row, const std::string& column,
                                         Object::const_iterator& cursor);
+    const UnknownElement* firstCellOf(const Object& row, Object::const_iterator& cursor) const;
     void printCells(const UTILS::List<std::string>& cells, bool header);
     void printRule();
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/PelUtil/Keyboard/Keyboard.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/StrUtil/XmlEncode.h"
@@ -239,7 +240,8 @@ void Writer::flush_string_buff() {
     if (is_log_file_option_selected) {
         FileObj = FileIO::getInstance();
         if (fh == nullptr) {
-            fh = FileObj->fopen(fileName.c_str(), "a+");
+            // As the print service opens it: no link followed, new files 0600.
+            fh = openLogFile(fileName, false, true);
             if (fh == nullptr)
                 errorCase = true;  // reported by the command status; the next flush retries
         }

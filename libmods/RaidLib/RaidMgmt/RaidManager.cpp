@@ -12,6 +12,19 @@
 #include "libmods/RaidLib/RaidElem/RaidElementId.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 
+namespace {
+
+CfgLookup* managerOf(Controller* controllerPtr) {
+    return RaidManager::getInstance(controllerPtr);
+}
+
+// Installed while the program loads: an element or data object may ask
+// before any manager exists, and its controller's manager is then made as
+// getInstance makes it.
+[[maybe_unused]] const bool kLookupInstalled = (CfgLookup::install(&managerOf), true);
+
+}  // namespace
+
 RaidManager* RaidManager::rmList_[RaidManager::kMaxManagers] = {};
 U8 RaidManager::noOfRms_ = 0;
 bool RaidManager::initialized_ = false;

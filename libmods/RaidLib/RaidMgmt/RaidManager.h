@@ -11,6 +11,9 @@
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/callback.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
+#include "libmods/RaidLib/RaidMgmt/RmData.h"
 
 class Adapter;
 class Array;
@@ -40,15 +43,6 @@ struct KX_LD_VIEW_LIST;
 struct KX_PD_INFO;
 struct VD_ADD;
 
-// Element lists; they hold pointers and never free the elements.
-typedef ArrayList<DiskGroup*> DgList;
-typedef ArrayList<Array*> ReArrayList;
-typedef ArrayList<VirtualDisk*> VdList;
-typedef ArrayList<Spare*> SpareList;
-typedef ArrayList<PhysicalDevice*> PdList;
-// One drive list per span of a requested virtual drive.
-typedef ArrayList<PdList*> PdListList;
-
 // Why the drives a user named do not make one disk group (getDgFromPds and its
 // helpers).
 enum RM_DG_SELECTION_ERR {
@@ -66,174 +60,9 @@ enum RM_DG_SELECTION_ERR {
     ERR_FREESPACE_NOT_CONSISTENT_ON_ARRAYS = 12,
 };
 
-// What a data object works out from one configuration and keeps with it, so
-// that a walk every drive report needs is made once per snapshot.
-class RmCfgDerived {
-  public:
-    virtual ~RmCfgDerived() = default;
-};
-
-// The elements of one configuration (the controller's own or a foreign one).
-// It owns its lists, the arrays, disk groups and virtual drives in them, every
-// spare of the configuration (global and dedicated) and a foreign
-// configuration's record.
-class RmCfg {
-  public:
-    RmCfg() = default;
-    virtual ~RmCfg();
-
-    DgList* getDgList() const { return dgListPtr_; }
-    ReArrayList* getArrayList() const { return arrayListPtr_; }
-    VdList* getVdList() const { return vdListPtr_; }
-    SpareList* getGhsList() const { return gHsListPtr_; }
-    Adapter* getAdapter() const { return adpPtr_; }
-    KX_CONFIG_DATA* getFrnCfg() const { return kxFrnCfgInfoPtr_; }
-    bool isFrnCfg() const { return isThisFrnRmCfg_; }
-
-    // Each setter takes the list over; 0.
-    int setDgList(DgList* dgListPtr);
-    int setArrayList(ReArrayList* arrayListPtr);
-    int setVdList(VdList* vdListPtr);
-    int setGhsList(SpareList* gHsListPtr);
-    void setAdapter(Adapter* adpPtr) { adpPtr_ = adpPtr; }
-    // Takes over a record allocated as an array of bytes.
-    int setFrnCfg(KX_CONFIG_DATA* kxFrnCfgInfoPtr);
-    int setFrnCfgFlag(bool isForeign);
-    // Append, creating the list when missing; 0.
-    int addToVdList(VirtualDisk* vdPtr);
-    int addToArrayList(Array* arrayPtr);
-    // Takes over a spare built for this configuration; the global ones are
-    // also in the global hot-spare list. 0.
-    int addSpare(Spare* sparePtr);
-    // The deleted virtual drive stays until the next snapshot; 0.
-    int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache);
-    // The derived result kept with this configuration, null until one is
-    // set; every change to the lists drops it.
-    RmCfgDerived* getDerived() const { return derived_.get(); }
-    void setDerived(std::unique_ptr<RmCfgDerived> derived) { derived_ = std::move(derived); }
-
-    RmCfg(const RmCfg&) = delete;
-    RmCfg& operator=(const RmCfg&) = delete;
-
-  private:
-    DgList* dgListPtr_ = nullptr;
-    ReArrayList* arrayListPtr_ = nullptr;
-    VdList* vdListPtr_ = nullptr;
-    SpareList* gHsListPtr_ = nullptr;
-    // Every spare, so that dedicated ones, which no list of the snapshot
-    // holds, go with the configuration too.
-    SpareList* spareListPtr_ = nullptr;
-    KX_CONFIG_DATA* kxFrnCfgInfoPtr_ = nullptr;
-    bool isThisFrnRmCfg_ = false;
-    Adapter* adpPtr_ = nullptr;
-    std::unique_ptr<RmCfgDerived> derived_;
-};
-
-// The configuration data object of one controller. Lists, records and
-// elements handed over through a pointer-to-pointer are new and belong to the
-// caller, unless an operation says otherwise.
-class RmData {
-  public:
-    virtual PhysicalDevice* getPd(EnclSlotId* esIdPtr) = 0;
-    virtual PhysicalDevice* getPd(U16 deviceId) = 0;
-    virtual int getPdCount(U16* count) = 0;
-    virtual int getLockedForeignPDCount(U16* count) = 0;
-    virtual int getEKMLockedFrgPDCnt(U16* count) = 0;
-    virtual int getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP) = 0;
-    virtual int getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP, bool update) = 0;
-    virtual int getVdCount(U8* count) = 0;
-    virtual int SpinUpPds(PdListList* pdListListPtr, U32* DrvSpunUpCnt, U32* totalDrvs) = 0;
-    virtual int initialize() = 0;
-    virtual int clearConfiguration(bool force) = 0;
-    virtual int saveConfiguration(char* fileName) = 0;
-    virtual int restoreConfiguration(char* fileName) = 0;
-    virtual int createAdapter(Adapter** adpPtrP) = 0;
-    virtual int getPdList(PdList** pdListPtrP) = 0;
-    virtual int getUncfgPdList(PdList** pdListPtrP) = 0;
-    virtual int getRmCfg(RmCfg** rmCfgPtrP) = 0;
-    virtual int deleteVd(VdId* vdIdPtr, U8 isSSCDld, U8 clearFlag, U8 discardcache) = 0;
-    virtual int getFrnCfgCount(U8* retCode) = 0;
-    virtual int getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) = 0;
-    virtual int importFrnCfg(U8 index) = 0;
-    virtual int clearFrnCfg(U8 index) = 0;
-    virtual int getOrphanPdList(PdList* pdListPtr) = 0;
-    virtual int configAllowed(bool* allowed) = 0;
-    virtual int configAllowedOnDg(DiskGroup* dgPtr, bool* allowed) = 0;
-    virtual int commitConfig(UnCfgdVdOnFreshPd& vdReq) = 0;
-    virtual int commitConfig(UnCfgdVdOnFreeSpOnPd& vdReq) = 0;
-    virtual int getSystemPdList(PdList** pdListPtrP) = 0;
-    virtual int getPinnedTargetIdsList(KX_LD_TARGETID_LIST** listPtrP) = 0;
-    virtual ~RmData();
-    virtual bool isTargetIdValid(U8 targetId, bool update) = 0;
-    virtual void sortVdList(VdList* vdListPtr) = 0;
-    virtual int getPdListInLd(PdList* pdListPtr, U8 targetId) = 0;
-    virtual int getEnclPDInfo(U16 deviceId, KX_PD_INFO* info) = 0;
-    virtual int getEnclListInfo(KX_ENCL_LIST* enclList) = 0;
-    virtual U8 getControllerStatus() = 0;
-    virtual int getAmbertideState(U8* state) = 0;
-    virtual int getSscdTargetIdsList(KX_LD_TARGETID_LIST** listPtrP, U8 targetID) = 0;
-    virtual int getSSDCachingStatus(U8 targetID, bool* enabled) = 0;
-    virtual int isAnyVDhasOS() = 0;
-    virtual int isVdOptimal(bool* optimal) = 0;
-    virtual int isPdOptimal(bool* optimal) = 0;
-    virtual int getNonOptVdCount(U16* count) = 0;
-    virtual bool isDriveMissing(U16 arrayNum, U8 rowNum) = 0;
-    virtual int getKxConfigData(KX_CONFIG_DATA** cfgPtrP) = 0;
-    virtual int getKxExtEnclList(KX_ENCL_LIST_EXT** listPtrP) = 0;
-    virtual int getKxEnclDevPwrList(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST** listPtrP) = 0;
-    virtual int addVd(VD_ADD* vdAddPtr) = 0;
-    virtual int createAutoConfig(U8* cfgPtr, bool _isRedundant, U8 _EncryptionLevel,
-                                 U8 _PILevel) = 0;
-    virtual int commitAutoConfig(U8* cfgPtr) = 0;
-    virtual int takeSnapshot(int mbox, KX_LD_SNAPSHOT_PIT_VIEW_PARAMS* params, U32 Length) = 0;
-    virtual int getSnapshotInfo(U8 targetId, KX_LD_SNAPSHOT_ALL_INFO** infoPtrP) = 0;
-    virtual int getViewInfo(U8 targetId, KX_LD_VIEW_INFO* info) = 0;
-    virtual int getViewList(KX_LD_VIEW_LIST** listPtrP) = 0;
-    // Builds a new configuration from the record into *rmCfgPtrP.
-    virtual int setMirrorCfg(KX_CONFIG_DATA* cfgPtr, RmCfg** rmCfgPtrP) = 0;
-    virtual int getATVdCount(U8* count) = 0;
-    virtual int setSscdTargetIdsList(U8 targetID, bool enable) = 0;
-    virtual int getKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP, U8 ldCount) = 0;
-    virtual int setKxLDVFMapAffiliationList(KX_LD_VF_AFFILIATION** listPtrP) = 0;
-    virtual int getLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID) = 0;
-    virtual int setLdVfMap(KX_LD_VF_MAP** mapPtrP, U8 targetID, U16 seqNum) = 0;
-    virtual int CreateSvd(VirtualDisk* vdPtr, PdListList* pdListListPtr, VD_ADD& vdAdd) = 0;
-    virtual int getEmptyVd(VirtualDisk** vdPtrP, U8 prl, U8 strpSz, U8 currCachePolicy,
-                           U8 defCachePolicy, U8 encryptionType) = 0;
-
-    Controller* getController() const { return controllerPtr_; }
-
-    RmData(const RmData&) = delete;
-    RmData& operator=(const RmData&) = delete;
-
-  protected:
-    explicit RmData(Controller* controllerPtr);
-
-    Controller* controllerPtr_;
-    ControllerId* controllerIdPtr_;
-};
-
-typedef CBFunctor1wRet<Controller*, RmData*> RmDataCreateMethod;
-typedef ArrayList<RmDataCreateMethod> RmDataCreateMethodList;
-
-// The creators of configuration data objects, tried in registration order.
-class RmDataFactory {
-  public:
-    static RmDataFactory* getInstance();
-    void registerCreateMethod(RmDataCreateMethod method);
-    // The first creator's non-null data object for the controller, or null.
-    virtual RmData* create(Controller* controllerPtr);
-    virtual ~RmDataFactory() = default;
-
-    RmDataFactory(const RmDataFactory&) = delete;
-    RmDataFactory& operator=(const RmDataFactory&) = delete;
-
-  private:
-    RmDataFactory() : methodList_(4) {}
-    RmDataCreateMethodList methodList_;
-};
-
-class RaidManager {
+// It answers the lookups of the objects below it (CfgLookup) from its own
+// queries.
+class RaidManager : public CfgLookup {
   public:
     static constexpr U8 kMaxManagers = 32;
 
@@ -326,6 +155,18 @@ class RaidManager {
     virtual int CreateSvd(VirtualDisk* vdPtr, PdListList* pdListListPtr, VD_ADD& vdAdd) = 0;
     virtual int getEmptyVd(VirtualDisk** vdPtrP, U8 prl, U8 strpSz, U8 currCachePolicy,
                            U8 defCachePolicy, U8 encryptionType) = 0;
+
+    int cfgAdapter(Adapter** adpPtrP) override;
+    int cfgDgList(DgList** dgListPtrP) override;
+    int cfgRmCfg(RmCfg** rmCfgPtrP) override;
+    int cfgVdList(VdList** vdListPtrP) override;
+    void cfgSortVdList(VdList* vdListPtr) override;
+    PhysicalDevice* cfgPd(U16 deviceId) override;
+    int cfgPdListInLd(PdList* pdListPtr, U8 targetId) override;
+    int cfgSsdCachingStatus(U8 targetId, bool* enabled) override;
+    int cfgAmbertideState(U8* state) override;
+    U8 cfgControllerStatus() override;
+    int cfgRetake() override;
 
     RaidManager(const RaidManager&) = delete;
     RaidManager& operator=(const RaidManager&) = delete;

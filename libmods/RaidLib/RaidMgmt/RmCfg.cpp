@@ -1,8 +1,9 @@
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
+
 #include "libmods/RaidLib/RaidElem/Array.h"
 #include "libmods/RaidLib/RaidElem/DiskGroup.h"
 #include "libmods/RaidLib/RaidElem/Spare.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
+#include "libmods/RaidLib/RaidMgmt/RmData.h"
+
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 RmData::RmData(Controller* controllerPtr)
     : controllerPtr_(controllerPtr),

@@ -196,9 +196,36 @@ int hvkLstat(const char* path, HvkFileStat* st) {
 // Files the libraries create hold logs and page backups: readable by the
 // owner alone.
 int hvkOpen(const char* path, int flags) { return open(path, flags | O_CLOEXEC, 0600); }
-ssize_t hvkRead(int fd, void* buffer, size_t size) { return read(fd, buffer, size); }
-int hvkIoctl(int fd, unsigned long request, void* argument) { return ioctl(fd, request, argument); }
-int hvkPoll(struct pollfd* fds, nfds_t count, int timeoutMs) { return poll(fds, count, timeoutMs); }
+// A signal the process takes (a terminal's resize, a child's end) must not
+// fail the libraries' reads, driver requests and waits: each is made again,
+// a wait with the time it has left.
+ssize_t hvkRead(int fd, void* buffer, size_t size) {
+    ssize_t n;
+    do {
+        n = read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+int hvkIoctl(int fd, unsigned long request, void* argument) {
+    int rc;
+    do {
+        rc = ioctl(fd, request, argument);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+int hvkPoll(struct pollfd* fds, nfds_t count, int timeoutMs) {
+    const uint64_t deadline = timeoutMs < 0 ? 0 : hvkMonotonicMs() + static_cast<uint64_t>(timeoutMs);
+    int wait = timeoutMs;
+    for (;;) {
+        const int rc = poll(fds, count, wait);
+        if (rc >= 0 || errno != EINTR)
+            return rc;
+        if (timeoutMs >= 0) {
+            const uint64_t now = hvkMonotonicMs();
+            wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        }
+    }
+}
 int hvkClose(int fd) { return close(fd); }
 
 int hvkWakeFdCreate() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }

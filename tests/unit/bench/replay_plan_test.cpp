@@ -37,6 +37,8 @@ const char* kSameValueWrite =
     R"({"kind":"dcmd","cmdType":6,"cmd":3,"ctrlId":0,"dataSize":36,"opcode":"0x01030000","mbox":"000000000000000000000000","dir":"write","length":64,"status":0,"pid":7})";
 const char* kReadWithInput =
     R"({"kind":"dcmd","cmdType":6,"cmd":3,"ctrlId":0,"dataSize":36,"opcode":"0x01400100","mbox":"000000000000000000000000","dir":"both","length":47,"status":0,"pid":7})";
+const char* kPdInfo0Failed =
+    R"({"kind":"dcmd","cmdType":6,"cmd":3,"ctrlId":0,"dataSize":36,"opcode":"0x02020000","mbox":"000000000000000000000000","dir":"read","length":512,"status":12,"pid":7})";
 const char* kExit = R"({"kind":"exit","cmdType":0,"cmd":9,"ctrlId":0,"dataSize":0,"status":0,"pid":7})";
 
 struct Case {
@@ -58,6 +60,10 @@ TEST(ReplayPlan, CountsRequestsRepeatsAndWhatIsNotSentAgain) {
         // Input to the firmware is not in the transcript: sent again without it.
         {"read with input data", {kInit, kReadWithInput, kExit}, 3, 3, 0, 0, 1},
         {"write that changed nothing", {kInit, kPdInfo0, kSameValueWrite, kPdInfo0, kExit}, 5, 4, 1, 1, 0},
+        // A read that failed read nothing: the next one is no repeat; one
+        // that fails after an answer is.
+        {"read again after a failure", {kInit, kPdInfo0Failed, kPdInfo0, kExit}, 4, 4, 0, 0, 0},
+        {"failure after an answer", {kInit, kPdInfo0, kPdInfo0Failed, kExit}, 4, 4, 0, 1, 0},
     };
     for (const Case& c : cases) {
         std::vector<json> t;

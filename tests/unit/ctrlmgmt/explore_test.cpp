@@ -2,6 +2,7 @@
 // doubles of the IT and IR3 libraries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,8 +76,9 @@ std::string exploreTwice() {
     return first + " | " + second + " | backends " + backendCount();
 }
 
-// The ids explored, then the type detected behind the first: "null" when
-// detection fails, "-" when there is no id to detect.
+// The ids explored, then the type detected behind the first: "null" and the
+// status kept on the id when detection fails, "-" when there is no id to
+// detect.
 std::string exploreAndDetectFirst() {
     ControllerMgmt* mgmt = registry();
     ArrayList<ControllerId*>* ids = mgmt->explore();
@@ -84,7 +86,11 @@ std::string exploreAndDetectFirst() {
     if (ids == nullptr || ids->getCount() == 0)
         return text + "-";
     Controller* ctrl = mgmt->detect(ids->get(0));
-    return text + (ctrl ? std::to_string(ctrl->getControllerType()) : "null");
+    if (ctrl)
+        return text + std::to_string(ctrl->getControllerType());
+    char status[16];
+    std::snprintf(status, sizeof(status), "0x%X", unsigned(ids->get(0)->getReadStatus()));
+    return text + "null " + status;
 }
 
 struct ControllerDeleter {
@@ -259,12 +265,14 @@ TEST(Explore, ItAdapterStatesDecideListingAndDetection) {
     } cases[] = {
         {"good", 0, 0, false, "15:1:255:40.3.1.5:0x1", "15"},
         {"good, PCI info failing", 0, 0x800A, false, "15:1:255:0.0.0.0:0x1", "15"},
-        {"recoverable", 0x8135, 0, false, "15:1:255:40.3.1.5:0x8135", "null"},
+        {"recoverable", 0x8135, 0, false, "15:1:255:40.3.1.5:0x8135", "null 0x8135"},
         {"recoverable, download running", 0x8135, 0, true, "15:1:255:40.3.1.5:0x1", "15"},
-        {"tampered", 0x8161, 0, false, "15:1:255:40.3.1.5:0x8161", "null"},
-        {"tampered, download running", 0x8161, 0, true, "15:1:255:40.3.1.5:0x8161", "null"},
+        {"tampered", 0x8161, 0, false, "15:1:255:40.3.1.5:0x8161", "null 0x8161"},
+        {"tampered, download running", 0x8161, 0, true, "15:1:255:40.3.1.5:0x8161", "null 0x8161"},
+        // The library does not know the index: nothing is there.
         {"invalid controller", 0x800A, 0, false, "null", "-"},
-        {"other failure", 0x8017, 0, true, "null", "-"},
+        // An adapter whose information cannot be read keeps its place.
+        {"other failure", 0x8017, 0, true, "15:1:255:40.3.1.5:0x8017", "null 0x8017"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,12 +312,16 @@ TEST(Explore, Ir3AdaptersAreListedByTheirPciAnswer) {
         const char* listed;
     } cases[] = {
         {"good", 0, 0, false, "16:2:255:50.3.1.5:0x1"},
-        {"controller info failing", 0x8017, 0, false, ""},
+        {"controller info failing", 0x8017, 0, false, "16:2:255:50.3.1.5:0x8017"},
         {"recoverable", 0, 0x8135, false, "16:2:255:0.0.0.0:0x8135"},
         {"recoverable, controller info failing", 0x8017, 0x8135, false, "16:2:255:0.0.0.0:0x8135"},
         {"recoverable, erase running", 0, 0x8135, true, "16:2:255:50.3.1.5:0x1"},
-        {"PCI info failing", 0, 0x8017, false, ""},
-        {"tampered PCI answer", 0, 0x8161, true, ""},
+        // As for an IT adapter: listed without a location.
+        {"PCI info failing", 0, 0x8017, false, "16:2:255:0.0.0.0:0x1"},
+        {"both failing", 0x8017, 0x8017, false, "16:2:255:0.0.0.0:0x8017"},
+        {"tampered PCI answer", 0, 0x8161, true, "16:2:255:0.0.0.0:0x8161"},
+        {"invalid controller", 0x800A, 0, false, ""},
+        {"invalid controller, PCI info failing", 0x800A, 0x8017, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +337,19 @@ TEST(Explore, Ir3AdaptersAreListedByTheirPciAnswer) {
         });
         EXPECT_EQ(out, c.listed);
     }
+}
+
+// Its information answers, but exploring was told the adapter is tampered.
+TEST(Detect, ATamperedIr3AdapterIsNotDetected) {
+    SimFolder sim(raidScenario({}));
+    std::string out = runIsolated([&] {
+        sim.use();
+        isEraseCommand = true;
+        enableHbaLibraries();
+        fakeIr3.adapters = {adapter(2, 50, 0, 0x8161)};
+        return exploreAndDetectFirst();
+    });
+    EXPECT_EQ(out, "16:2:255:0.0.0.0:0x8161 | null 0x8161");
 }
 
 TEST(Explore, Ir3AdaptersAreAskedForTheirInformationBeforeTheirLocation) {

@@ -1,19 +1,27 @@
-// Whole-file reads held to a bound and files that replace their name in one step.
+// Whole-file reads held to a bound, files that replace their name in one step
+// (and what may stand at that name), and logs opened without following a link.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
+#include "tests/support/DeviceNodes.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -158,8 +166,8 @@ TEST(ReplacingFile, TheNewFileTakesTheModeOfTheOldOne) {
         ASSERT_EQ(chmod("out.bin", 0600), 0);
         std::remove("out.bin");
     }
-    // A link at the name is replaced by a file of the usual mode; what it
-    // pointed at is neither written nor changed.
+    // A link at the name is replaced by a new file, of mode 0600 whatever
+    // the umask; what it pointed at is neither written nor changed.
     writeFile("victim", "keep");
     ASSERT_EQ(chmod("victim", 0600), 0);
     ASSERT_EQ(symlink("victim", "link.bin"), 0);
@@ -171,7 +179,7 @@ TEST(ReplacingFile, TheNewFileTakesTheModeOfTheOldOne) {
     }
     umask(mask);
     EXPECT_TRUE(S_ISREG(modeOf("link.bin")));
-    EXPECT_EQ(modeOf("link.bin") & 07777, 0644u);
+    EXPECT_EQ(modeOf("link.bin") & 07777, 0600u);
     EXPECT_EQ(readFile("victim"), "keep");
     EXPECT_EQ(modeOf("victim") & 07777, 0600u);
 }
@@ -203,6 +211,195 @@ TEST(ReplacingFile, SaysWhyTheNewFileCouldNotBeMade) {
     EXPECT_TRUE(made.opened());
     EXPECT_EQ(made.error(), "");
     EXPECT_EQ(ReplacingFile::lastError(), "");
+}
+
+// Names of a scratch folder that are not one of `kept`: what a writer left beside.
+std::vector<std::string> leftBeside(const std::filesystem::path& dir,
+                                    const std::vector<std::string>& kept) {
+    std::vector<std::string> extra;
+    for (const std::string& name : namesIn(dir))
+        if (std::find(kept.begin(), kept.end(), name) == kept.end())
+            extra.push_back(name);
+    return extra;
+}
+
+// Every kind of thing that can stand at the name, in a scratch folder: a
+// device and a FIFO take the bytes where they stand, anything else that is
+// not a file is refused and left as it is, and nothing is made beside them.
+struct Targets {
+    std::string null, full;  // empty when no device node could be had
+    int pipeReader = -1;     // the reading end of "pipe", open before any writer
+    bool block = false;      // "block" was made (root only)
+
+    Targets() {
+        null = testsupport::deviceLike("/dev/null", ".");
+        full = testsupport::deviceLike("/dev/full", ".");
+        EXPECT_EQ(mkfifo("pipe", 0600), 0);
+        pipeReader = open("pipe", O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(pipeReader, 0);
+        std::filesystem::create_directory("folder");
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "sock");
+        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // A block device of the numbers kept for local use, which no driver
+        // answers: even a writer that went wrong could not write a disk.
+        block = mknod("block", S_IFBLK | 0600, makedev(240, 0)) == 0;
+    }
+    ~Targets() {
+        close(pipeReader);
+        close(socket_);
+    }
+    std::string drained() const {
+        char bytes[64] = {};
+        const ssize_t got = read(pipeReader, bytes, sizeof bytes);
+        return got > 0 ? std::string(bytes, static_cast<size_t>(got)) : std::string();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> all = {"pipe", "folder", "sock", "block"};
+        for (const std::string& device : {null, full})
+            if (device.rfind("./", 0) == 0)
+                all.push_back(device.substr(2));
+        return all;
+    }
+
+  private:
+    int socket_ = -1;
+};
+
+struct TargetCase {
+    std::string path;
+    mode_t kind;          // what stands there, before and after
+    bool opened;          // the writer took it
+    bool committed;       // the bytes went in
+    std::string error;    // the writer's reason, "" for none
+};
+
+std::vector<TargetCase> targetCases(const Targets& t) {
+    std::vector<TargetCase> cases = {
+        {"pipe", S_IFIFO, true, true, ""},
+        {"folder", S_IFDIR, false, false, "cannot write folder: it is a directory"},
+        {"sock", S_IFSOCK, false, false, "cannot write sock: it is a socket"},
+    };
+    if (!t.null.empty())
+        cases.push_back({t.null, S_IFCHR, true, true, ""});
+    if (!t.full.empty())
+        cases.push_back(
+            {t.full, S_IFCHR, true, false, "cannot write " + t.full + ": No space left on device"});
+    if (t.block)
+        cases.push_back({"block", S_IFBLK, false, false, "cannot write block: it is a block device"});
+    return cases;
+}
+
+// "bytes" written to a name through one of the writers.
+struct Outcome {
+    bool opened, committed;
+    std::string error;  // the reason the writer gives ("" for a writer that gives none)
+};
+
+Outcome replacing(const std::string& path) {
+    ReplacingFile file(path);
+    const bool opened = file.opened();
+    const bool committed = file.commit("bytes", 5);
+    return {opened, committed, file.error()};
+}
+
+Outcome appending(const std::string& path) {
+    AppendingFile file(path);
+    EXPECT_EQ(file.inPlace(), file.opened());
+    if (file.opened())
+        FileIO::getInstance()->fprintf(file.handle(), "%s", "bytes");
+    const bool opened = file.opened();
+    return {opened, file.commit(), ""};
+}
+
+TEST(WholeFileWriters, ADeviceOrFifoIsWrittenWhereItStandsAndOtherKindsAreRefused) {
+    for (const auto& [name, write] : {std::make_pair("replacing", &replacing),
+                                      std::make_pair("appending", &appending)}) {
+        SCOPED_TRACE(name);
+        testsupport::ScratchDir dir;
+        const Targets targets;
+        for (const TargetCase& c : targetCases(targets)) {
+            SCOPED_TRACE(c.path);
+            const Outcome got = write(c.path);
+            EXPECT_EQ(got.opened, c.opened);
+            EXPECT_EQ(got.committed, c.committed);
+            if (write == &replacing) {
+                EXPECT_EQ(got.error, c.error);
+            }
+            EXPECT_EQ(modeOf(c.path.c_str()) & S_IFMT, c.kind);
+            EXPECT_EQ(leftBeside(dir.path(), targets.names()), std::vector<std::string>{});
+        }
+        EXPECT_EQ(targets.drained(), "bytes");
+        EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    }
+}
+
+// One mode for every file the writers make: the owner's alone, whatever the umask.
+TEST(NewFiles, AreMadeWithModeSixHundred) {
+    testsupport::ScratchDir dir;
+    const mode_t mask = umask(0);
+    EXPECT_TRUE(ReplacingFile("replaced.bin").commit("x", 1));
+    {
+        AppendingFile file("appended.txt");
+        EXPECT_TRUE(file.commit());
+    }
+    FileIO::getInstance()->fclose(openLogFile("log.txt"));
+    umask(mask);
+    for (const char* name : {"replaced.bin", "appended.txt", "log.txt"})
+        EXPECT_EQ(modeOf(name) & 07777, 0600u) << name;
+}
+
+TEST(LogFile, IsNeverOpenedThroughALinkNorAsAnythingButARegularFile) {
+    testsupport::ScratchDir dir;
+    writeFile("victim", "keep");
+    writeFile("kept.log", "old\n");
+    ASSERT_EQ(chmod("kept.log", 0644), 0);
+    ASSERT_EQ(symlink("victim", "link.log"), 0);
+    ASSERT_EQ(symlink("made-through-link", "dangling.log"), 0);
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    std::filesystem::create_directory("folder");
+    const std::string null = testsupport::deviceLike("/dev/null", ".");
+    struct Case {
+        std::string path;
+        bool truncate, streams;
+        bool opened;
+        std::string after;  // the file's text after "new\n" was appended
+    };
+    std::vector<Case> cases = {
+        {"fresh.log", false, false, true, "new\n"},
+        {"kept.log", false, false, true, "old\nnew\n"},
+        {"kept.log", true, false, true, "new\n"},
+        {"link.log", false, false, false, ""},
+        {"dangling.log", false, false, false, ""},
+        // Refused at once: a FIFO with no reader does not hold the open up.
+        {"pipe", false, false, false, ""},
+        {"folder", false, true, false, ""},
+    };
+    if (!null.empty()) {
+        cases.push_back({null, false, false, false, ""});
+        cases.push_back({null, false, true, true, ""});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.truncate ? " truncated" : "") + (c.streams ? " streams" : ""));
+        FileHandle* log = openLogFile(c.path, c.truncate, c.streams);
+        EXPECT_EQ(log != nullptr, c.opened);
+        if (!log)
+            continue;
+        EXPECT_EQ(FileIO::getInstance()->fprintf(log, "%s", "new\n"), 4);
+        EXPECT_EQ(FileIO::getInstance()->fclose(log), 0);
+        if (S_ISREG(modeOf(c.path.c_str()))) {
+            EXPECT_EQ(readFile(c.path), c.after);
+        }
+    }
+    EXPECT_EQ(readFile("victim"), "keep");
+    EXPECT_FALSE(testsupport::fileExists("made-through-link"));
+    EXPECT_TRUE(S_ISLNK(modeOf("link.log")));
+    EXPECT_EQ(modeOf("kept.log") & 07777, 0644u);  // a log that is there keeps its mode
+    EXPECT_EQ(regularFileSize("kept.log"), 4);
+    EXPECT_EQ(regularFileSize("link.log"), -1);
+    EXPECT_EQ(regularFileSize("pipe"), -1);
 }
 
 TEST(AppendingFile, NameShowsTheOldFileOrTheWholeAppend) {

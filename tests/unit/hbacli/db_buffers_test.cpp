@@ -565,7 +565,7 @@ TEST_F(HbaDbRead, AWriteThatFailsIsAFailureAndKeepsTheOldFile) {
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(r.status, -1);
     EXPECT_TRUE(r.failed());
-    EXPECT_EQ(r.description(), "Failed to write the file " + file);
+    EXPECT_EQ(r.description(), "cannot write " + file + ": File too large");
     EXPECT_EQ(r.printed.find("Buffer successfully read."), std::string::npos);
     const std::vector<U8> kept = fileBytes(file);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old dump");

@@ -2,6 +2,7 @@
 // their run-wide caches, and the small text helpers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ namespace {
 using fakehba::calls;
 
 // The controller record cache lives for the whole run, so its whole story
-// is told in one test, before any other test reads a controller record.
-TEST(HbaHelpers, ControllerInformationIsReadOncePerRunUnlessRefreshed) {
+// is told in one run of its own: a process that starts afresh, whatever the
+// tests before it in this program have read.
+void controllerInformationStory() {
     U32 nextStatus = 0;
     U8 nextMark = 0x11;
     fakehba::reset([&](int, QJ_LIB_CMD_PARAM_T* p) {
@@ -58,6 +60,18 @@ TEST(HbaHelpers, ControllerInformationIsReadOncePerRunUnlessRefreshed) {
     EXPECT_EQ(getQjCtrlInfo(15, 3, &info, false), 0);
     EXPECT_EQ(calls().size(), 2u);
     EXPECT_EQ(info.productName[0], 0x22);
+}
+
+TEST(HbaHelpers, ControllerInformationIsReadOncePerRunUnlessRefreshed) {
+    // "threadsafe" starts the program again for this test alone, where a
+    // fork would inherit the record the earlier tests left.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            controllerInformationStory();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HbaHelpers, PropertiesAreReadOncePerController) {

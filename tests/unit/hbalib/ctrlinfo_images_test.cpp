@@ -79,6 +79,13 @@ const ComponentCase kComponentCases[] = {
      0x01020304,
      "09.47.01.00_04051000",
      "01.02.03.04"},
+    // All three: 32 characters, the whole field, none of them cut.
+    {"biosEfiAndFcode",
+     {{"bios", "09.47.01.00"}, {"efi", "20.00.01.00"}, {"fcode", "4.05.06.07"}},
+     0x01020304,
+     0x01020304,
+     "09.47.01.00_20.00.01.00_04050607",
+     "01.02.03.04"},
     {"noBootImages", nullptr, 0, 0, "absent", "00.00.00.00"},
 };
 

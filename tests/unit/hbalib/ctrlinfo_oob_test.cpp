@@ -11,6 +11,7 @@
 #include "libmods/DataPro/QjLibStatus.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 #include "tests/unit/hbalib/transport_fixture.h"
+#include "hbalib/src/common/source/ItTransport.h"
 
 using namespace transport_test;
 
@@ -63,8 +64,11 @@ void oobState(const OobCase& c) {
     QJ_CTRL_LIST_T list{};
     ASSERT_EQ(libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, &list, sizeof list), 0u);
     ASSERT_EQ(list.count, 1u);
-    if (c.fault)
+    if (c.fault) {
         hvksim::injectFault(c.fault);
+        // Sent again, not answered from the reads the run made before it.
+        qjcore::QJDropAllReads(qjit::ItChannel());
+    }
     U32 state = 0xCCCCCCCC;
     EXPECT_EQ(oob(&state), c.status);
     EXPECT_EQ(state, c.state);

@@ -14,6 +14,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 #include "tests/unit/hbalib/transport_fixture.h"
+#include "hbalib/src/common/source/ItTransport.h"
 
 using namespace transport_test;
 
@@ -107,6 +108,8 @@ void pageFailure(PageFailure c) {
     initOne();
     Json rule = {{"kind", "mpi"}, {"function", 4}, {"pageKey", c.pageKey}, {"action", 1}, {"iocStatus", 0x22}};
     hvksim::injectFault(rule.dump());
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     auto info = std::make_unique<KX_CTRL_INFO>();
     EXPECT_EQ(libCmd(QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, kCtrl0, info.get(), sizeof *info), c.status)
         << c.pageKey;
@@ -139,6 +142,8 @@ void aRefusedResetIsReported() {
     startHost(host(Json::array({infoAdapter()})));
     initOne();
     hvksim::injectFault(R"({"kind":"invoke","callback":22,"errno":"EIO"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     EXPECT_NE(libCmd(QJ_CTRL_CMD_TYPE, 26, kCtrl0), 0u);
     endIsolatedCase();
 }

@@ -18,6 +18,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 #include "tests/unit/hbalib/transport_fixture.h"
+#include "hbalib/src/common/source/ItTransport.h"
 
 using namespace transport_test;
 
@@ -269,12 +270,16 @@ void twoSecondaries() {
     // Discovery's first read met the enclosure's own change report; the
     // next one is a change reported again.
     hvksim::injectFault(R"({"kind":"mpi","opcode":"0x1C","sense":"06/3F/00","call":1})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     size_t mark = hvksim::transcript().size();
     ASSERT_EQ(qjit::GetEnclosurePages(kCtrl0, U16(id), 2, 2048, page.data(), &received), 0u);
     std::vector<std::string> pages;
     for (const Json& l : lines({{"opcode", "0x1C"}}, mark))
         pages.push_back(l["cdb"].get<std::string>().substr(4, 2));
-    EXPECT_EQ(pages, (std::vector<std::string>{"02", "01", "01", "02"}));
+    // Page 1 goes out once after the change: its second read is the same
+    // request with nothing between, answered from the run's reads.
+    EXPECT_EQ(pages, (std::vector<std::string>{"02", "01", "02"}));
     EXPECT_EQ(page[0], 2);
     EXPECT_GT(received, 8u);
 

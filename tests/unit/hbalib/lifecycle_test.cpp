@@ -152,6 +152,33 @@ void listsManagedAdapters() {
 
 TEST(LifecycleTest, ListsManagedAdaptersAndExits) { QJ_ISOLATED(listsManagedAdapters()); }
 
+// The start-up report after the library's version: the operating system and
+// the driver of the first adapter, then each adapter with its images.
+void startUpReport() {
+    hvksim::startSession(runFolder(), TOVRANE_FIXTURES "/hvk/default-host.json");
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(0u, initLib(&list));
+    const std::string log = [] {
+        std::ifstream in("corbelixdebugit.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const size_t library = log.find("PrintVersions: Library version :07.3808.0200.0000");
+    ASSERT_NE(std::string::npos, library) << log;
+    const std::string report = log.substr(library);
+    size_t at = 0;
+    for (const char* line : {"PrintVersions: OS Name : ",
+                             "PrintVersions: Driver Name : quinto3   Driver Version : 43.100.00.00",
+                             "PrintVersions: Controller 0x5000000",
+                             "PrintVersions: ImageComponent[0x0] => Name : APP     Version : 24.00.01.00",
+                             "PrintVersions: ImageComponent[0x1] => Name : BIOS    Version : "}) {
+        const size_t found = report.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line << "\n" << report;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+TEST(LifecycleTest, StartUpReportNamesTheDriverAndEachAdaptersImages) { QJ_ISOLATED(startUpReport()); }
+
 void hostCases() {
     struct Case {
         const char* what;

@@ -63,6 +63,9 @@ TEST_F(Pages, TheFirstReadAsksTheHeaderAndLaterOnesOnlyRead) {
     EXPECT_EQ(first[0]["pageType"], 1);
     EXPECT_EQ(first[1]["pageType"], 1);
 
+    // The page is asked again rather than answered from the run's reads,
+    // so that what goes out shows the length kept.
+    qjcore::QJDropAllReads(channel().ch);
     mark = hvksim::transcript().size();
     ASSERT_EQ(read(kCtrl0, 1, 0, 0, 28, 1), 0u);
     EXPECT_EQ(actions(mark), std::vector<int>({1}));
@@ -79,6 +82,9 @@ TEST_F(Pages, AResetMakesTheLengthsBeAskedAgain) {
     ASSERT_EQ(read(kCtrl0, 1, 0, 0, 28, 1), 0u);
     ASSERT_EQ(read(kCtrl1, 1, 0, 0, 28, 1), 0u);
     ASSERT_EQ(qjcore::ResetControllerFunc(channel().ch, kCtrl0), 0u);
+    // Asked again rather than answered from the run's reads, so that what
+    // goes out shows the lengths kept.
+    qjcore::QJDropAllReads(channel().ch);
     size_t mark = hvksim::transcript().size();
     ASSERT_EQ(read(kCtrl0, 1, 0, 0, 28, 1), 0u);
     EXPECT_EQ(actions(mark), std::vector<int>({0, 1}));
@@ -323,6 +329,9 @@ TEST_F(PassThrough, AWriteLaysTheCallersBytesOverTheCurrentPage) {
     ASSERT_EQ(send(*r), 0u);
     r->page()->action = 2;
     r->bytes()[24] = 0x77;
+    // The current page is asked again rather than answered from the run's
+    // reads, so that what goes out shows the whole exchange.
+    qjcore::QJDropAllReads(channel().ch);
     size_t mark = hvksim::transcript().size();
     ASSERT_EQ(send(*r), 0u);
     EXPECT_EQ(actions(mark), std::vector<int>({0, 1, 2}));

@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 #include "tests/unit/hbalib/transport_fixture.h"
+#include "hbalib/src/common/source/ItTransport.h"
 
 using namespace transport_test;
 
@@ -114,6 +115,8 @@ struct Scsi {
 void senseRetries(const SenseCase& c) {
     start(c.settings, c.senseFormat);
     hvksim::injectFault(c.fault);
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     const size_t mark = hvksim::transcript().size();
     const uint64_t before = hvksim::clockMs();
     Scsi s(c.opcode, c.opcode == 0x12 ? 96 : 0);
@@ -153,8 +156,11 @@ void underruns() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moved);
         hvksim::clearFaults();
-        if (c.fault)
+        if (c.fault) {
             hvksim::injectFault(c.fault);
+            // Sent again, not answered from the reads the run made before it.
+            qjcore::QJDropAllReads(qjit::ItChannel());
+        }
         Scsi s(0x12, c.asked);
         EXPECT_EQ(qjit::FireScsiCmd(kCtrl0, &s.head()), 0u);
         EXPECT_EQ(s.head().dataSize, c.moved);

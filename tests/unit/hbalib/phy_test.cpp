@@ -10,6 +10,7 @@
 #include "hbalib/src/common/source/ItPhy.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 #include "tests/unit/hbalib/phy_fixture.h"
+#include "hbalib/src/common/source/ItTransport.h"
 
 using namespace phy_test;
 
@@ -112,10 +113,14 @@ void phyConnectionsRefusals() {
     EXPECT_EQ(buf, std::vector<U8>(buf.size(), 0xCC));
     // A failed manufacturing page 7 leaves the record alone.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x04","pageKey":"9/7","iocStatus":"0x0022"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     EXPECT_EQ(dcmd(kPhyConnections, buf.data(), 392), 0x4022u);
     EXPECT_EQ(buf, std::vector<U8>(buf.size(), 0xCC));
     hvksim::clearFaults();
     hvksim::injectFault(R"({"kind":"mpi","function":"0x04","pageKey":"15/0x10/0","iocStatus":"0x0004"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     EXPECT_EQ(dcmd(kPhyConnections, buf.data(), 392), 0x4004u);
     EXPECT_EQ(buf, std::vector<U8>(buf.size(), 0xCC));
     endIsolatedCase();
@@ -174,6 +179,8 @@ void connectorRefusals() {
     EXPECT_EQ(dcmd(kConnectors, nullptr, 168), U32(QJ_STATUS_INVALID_DATA_PTR));
     EXPECT_EQ(buf, std::vector<U8>(buf.size(), 0xCC));
     hvksim::injectFault(R"({"kind":"mpi","function":"0x04","pageKey":"9/7","iocStatus":"0x0022"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     EXPECT_EQ(dcmd(kConnectors, buf.data(), 168), 0x4022u);
     EXPECT_EQ(buf, std::vector<U8>(buf.size(), 0)) << "zeroed before the page is read";
     endIsolatedCase();
@@ -293,11 +300,15 @@ void laneRefusals() {
     EXPECT_EQ(dcmd(kLanes, nullptr, 392), U32(QJ_STATUS_INVALID_DATA_PTR));
     EXPECT_EQ(buf, std::vector<U8>(buf.size(), 0xCC));
     hvksim::injectFault(R"({"kind":"mpi","function":"0x04","pageKey":"15/0x1B/1","iocStatus":"0x0022"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     EXPECT_EQ(dcmd(kLanes, buf.data(), 392), 0x4022u);
     hvksim::clearFaults();
     // Without manufacturing page 7 no lane has a connector: none is filled,
     // and the page's status is the answer.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x04","pageKey":"9/7","iocStatus":"0x0022"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     EXPECT_EQ(dcmd(kLanes, buf.data(), 392), 0x4022u);
     EXPECT_EQ(reinterpret_cast<const KX_PCIE_LANE_CONNECTIONS*>(buf.data())->count, 0u);
     endIsolatedCase();
@@ -372,8 +383,11 @@ void resetCases() {
     for (const ResetCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "operation " << int(c.operation) << " phy " << int(c.phy));
         hvksim::clearFaults();
-        if (c.fault)
+        if (c.fault) {
             hvksim::injectFault(c.fault);
+            // Sent again, not answered from the reads the run made before it.
+            qjcore::QJDropAllReads(qjit::ItChannel());
+        }
         const size_t from = transcriptSize();
         EXPECT_EQ(resetPhy(c.operation, c.phy), c.status);
         const auto sent = ioUnitControls(from);

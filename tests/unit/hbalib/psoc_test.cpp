@@ -20,6 +20,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 #include "tests/unit/hbalib/transport_fixture.h"
+#include "hbalib/src/common/source/ItTransport.h"
 
 using namespace transport_test;
 
@@ -110,8 +111,11 @@ void channelOperations() {
     };
     for (const OpCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.fault)
+        if (c.fault) {
             hvksim::injectFault(c.fault);
+            // Sent again, not answered from the reads the run made before it.
+            qjcore::QJDropAllReads(qjit::ItChannel());
+        }
         const size_t from = transcriptSize();
         EXPECT_EQ(psocOp(c.op, c.nullData ? nullptr : buffer.data(), c.size), c.status);
         const std::vector<Json> sent = istwi(from);
@@ -139,9 +143,9 @@ TEST(PsocOperation, ChannelOperationsAndTheirRefusals) {
     QJ_ISOLATED(channelOperations());
 }
 
-// The reservation is the adapter's: it outlives the process that made it,
-// and the next process's reserve is refused until a release.
-void reservationOutlivesProcess() {
+// The reservation is the run's: a process that reserves and ends without a
+// release (or whose release failed) leaves the bus free for the next one.
+void reservationEndsWithTheProcess() {
     const std::string dir = qjtest::scratchFolder("psoc-kept");
     std::filesystem::current_path(dir);
     // The first run, in a process of its own, reserves and ends.
@@ -162,15 +166,17 @@ void reservationOutlivesProcess() {
     setenv("TOVRANE_SIM_DIR", dir.c_str(), 1);
     QJ_CTRL_LIST_T list{};
     ASSERT_EQ(libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, &list, sizeof list), 0u);
-    EXPECT_TRUE(psocState().value("reserved", false));
+    EXPECT_FALSE(psocState().value("reserved", false));
+    EXPECT_EQ(psocOp(0), 0u);
+    // Within the run it holds: a second reserve is refused until a release.
     EXPECT_EQ(psocOp(0), 0x4008u);
     EXPECT_EQ(psocOp(1), 0u);
     EXPECT_EQ(psocOp(0), 0u);
     EXPECT_EQ(psocOp(1), 0u);
     endIsolatedCase();
 }
-TEST(PsocOperation, ReservationOutlivesTheProcess) {
-    QJ_ISOLATED(reservationOutlivesProcess());
+TEST(PsocOperation, ReservationEndsWithTheProcess) {
+    QJ_ISOLATED(reservationEndsWithTheProcess());
 }
 
 // Firmware 23 refuses every operation, firmware 24 allows them.

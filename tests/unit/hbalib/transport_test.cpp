@@ -161,6 +161,8 @@ TEST_F(Transport, FactsRefusedByTheAdapterCarryItsStatus) {
     KX_MPI2_IOC_FACTS_REPLY_MSG facts = {};
     EXPECT_EQ(qjcore::GetIOCFacts(channel().ch, 0x05000000, &facts), 0x4004u);
     hvksim::injectFault(R"({"kind":"mpi","function":5,"iocStatus":34})");
+    // Discovery read the port facts: they are asked again, not answered from that read.
+    qjcore::QJDropAllReads(channel().ch);
     KX_MPI2_PORT_FACTS_REPLY_MSG port = {};
     EXPECT_EQ(qjcore::GetPortFacts(channel().ch, 0x05000000, &port), 0x4022u);
 }

@@ -4,15 +4,47 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/hvk/HvkPlatform.h"
+
+// The program is linked with --wrap=read,ioctl,poll (tests/CMakeLists.txt):
+// the binding's calls reach these first, which fail the next calls of the
+// calling thread with EINTR, as a signal arriving during each would.
+thread_local int tInterruptions = 0;
+
+bool interrupted() {
+    if (tInterruptions <= 0)
+        return false;
+    --tInterruptions;
+    errno = EINTR;
+    return true;
+}
+
+extern "C" {
+ssize_t __real_read(int fd, void* buffer, size_t size);
+int __real_ioctl(int fd, unsigned long request, void* argument);
+int __real_poll(struct pollfd* fds, nfds_t count, int timeoutMs);
+
+ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+    return interrupted() ? -1 : __real_read(fd, buffer, size);
+}
+int __wrap_ioctl(int fd, unsigned long request, void* argument) {
+    return interrupted() ? -1 : __real_ioctl(fd, request, argument);
+}
+int __wrap_poll(struct pollfd* fds, nfds_t count, int timeoutMs) {
+    return interrupted() ? -1 : __real_poll(fds, count, timeoutMs);
+}
+}
 
 namespace {
 
@@ -156,6 +188,47 @@ TEST(HvkLinux, NoStorageAdapterIsKnown) {
     bool inConsole = true;
     EXPECT_EQ(hvk::HvkuserCompat_InCOS(&inConsole), 0);
     EXPECT_FALSE(inConsole);
+}
+
+TEST(HvkLinux, AnInterruptedReadIoctlOrPollIsMadeAgain) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "abc", 3), 3);
+    struct Case {
+        const char* name;
+        std::function<long()> call;
+        long expected;
+    };
+    int queued = -1;
+    char got[8] = {};
+    struct pollfd readable = {fds[0], POLLIN, 0};
+    const Case cases[] = {
+        {"poll without a deadline", [&] { return long(hvk::hvkPoll(&readable, 1, -1)); }, 1},
+        {"poll with a deadline", [&] { return long(hvk::hvkPoll(&readable, 1, 60000)); }, 1},
+        {"ioctl", [&] { return long(hvk::hvkIoctl(fds[0], FIONREAD, &queued)); }, 0},
+        {"read", [&] { return long(hvk::hvkRead(fds[0], got, sizeof got)); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tInterruptions = 3;
+        EXPECT_EQ(c.call(), c.expected);
+        EXPECT_EQ(tInterruptions, 0);
+    }
+    EXPECT_EQ(queued, 3);
+    EXPECT_EQ(std::string(got), "abc");
+
+    // A wait whose time is up when a signal ends it answers that nothing
+    // came, not the signal.
+    struct pollfd idle = {fds[0], POLLIN, 0};
+    tInterruptions = 2;
+    EXPECT_EQ(hvk::hvkPoll(&idle, 1, 0), 0);
+    EXPECT_EQ(tInterruptions, 0);
+    // Any other failure is the answer.
+    tInterruptions = 0;
+    EXPECT_EQ(hvk::hvkIoctl(fds[0], 0x5401 /* TCGETS: not a terminal */, got), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(HvkLinux, UnameGivesTheRunningKernel) {

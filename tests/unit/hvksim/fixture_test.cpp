@@ -93,7 +93,7 @@ TEST_F(DefaultHost, AnExpanderEnclosureAndADriveOnPhyEight) {
     MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0 e;
     std::memcpy(&e, encl.dataIn.data(), sizeof e);
     EXPECT_EQ(e.NumSlots, 8);
-    EXPECT_EQ(e.Flags & 0xF, 1);
+    EXPECT_EQ(e.Flags & 0xF, 4);  // managed by the expander's own SES processor
     EXPECT_EQ(e.SEPDevHandle, 0x0012);
     // The expander behind phys 0-3, by handle and by the walk.
     for (uint32_t address : {0x20000011u, 0x0000FFFFu}) {

@@ -96,8 +96,10 @@ TEST_F(Platform, AHostWithoutTheMemberIsNotTheHypervisor) {
     EXPECT_NE(hvk::hvk_MgmtUserInit(&lib.forMinor(0), 0, &h), 0);
     EXPECT_NE(hvk::hvkStat("/dev/quinto3ctl", &st), 0);
     hvksim::endSession();
-    // Nothing to keep.
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/hvk-state.json"));
+    // The folder keeps that its host has none, so that a later run neither
+    // gains the built-in host's adapters nor reads the scenario again
+    // (tests/e2e/hba_ground_test.cpp).
+    EXPECT_TRUE(stateFile().is_null());
 }
 
 TEST_F(Platform, ABadHostIsReportedByTheTestSession) {
@@ -106,6 +108,8 @@ TEST_F(Platform, ABadHostIsReportedByTheTestSession) {
     EXPECT_THROW(hvksim::startSession(dir_, R"({"hvk":{"adapters":[{"minor":0,"pages":{"1/0":{"current":"abc"}}}]}})"),
                  std::runtime_error);
     EXPECT_THROW(hvksim::startSession(dir_, R"({"hvk":{"platform":{"brisan":1}}})"), std::runtime_error);
+    EXPECT_THROW(hvksim::startSession(dir_, R"({"hvk":{"adapters":[{"minor":0,"images":{"psoc":{"partNumber":"12a45"}}}]}})"),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The stand-in's PSoC bootloader on its own, packet by packet: how it
 // judges frames, rows and applications, with either checksum kind.
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,53 @@ TEST(PsocBootloader, JudgesPacketsAsTheDeviceDoes) {
         // Exit answers nothing and leaves the bootloader.
         EXPECT_FALSE(send(p, frame(0x3B, {}, type), type).answered);
         EXPECT_FALSE(p["bootloader"].value("entered", true));
+    }
+}
+
+// What a scenario or state may hold as a board's PSoC, judged when the
+// host is loaded: each mistake is named by its member.
+TEST(PsocScenario, MistakesAreNamedByTheirMember) {
+    struct Case {
+        const char* member;
+        std::function<void(Json&)> spoil;
+    };
+    const Case cases[] = {
+        {"images.psoc", [](Json& p) { p = Json::array(); }},
+        {"images.psoc.colour", [](Json& p) { p["colour"] = "red"; }},
+        {"images.psoc.partNumber", [](Json& p) { p["partNumber"] = "1234X"; }},
+        {"images.psoc.partNumber", [](Json& p) { p["partNumber"] = "123456"; }},
+        {"images.psoc.firmware", [](Json& p) { p["firmware"] = 7; }},
+        {"images.psoc.identity", [](Json& p) { p["identity"] = Json::array({1, 2, 256}); }},
+        {"images.psoc.reserved", [](Json& p) { p["reserved"] = "yes"; }},
+        {"images.psoc.bootloader.checksumType", [](Json& p) { p["bootloader"]["checksumType"] = 2; }},
+        {"images.psoc.bootloader.rowSize", [](Json& p) { p["bootloader"]["rowSize"] = 0; }},
+        {"images.psoc.bootloader.rowSize", [](Json& p) { p["bootloader"]["rowSize"] = 4096; }},
+        {"images.psoc.bootloader.lastRow", [](Json& p) { p["bootloader"]["lastRow"] = 0x10000; }},
+        {"images.psoc.bootloader.protectedRows",
+         [](Json& p) { p["bootloader"]["protectedRows"] = Json::array({Json::array({3, 1})}); }},
+        {"images.psoc.bootloader.applications",
+         [](Json& p) { p["bootloader"]["applications"].push_back(Json::object()); }},
+        {"images.psoc.bootloader.applications[1].lastRow",
+         [](Json& p) { p["bootloader"]["applications"][1]["lastRow"] = 4; }},
+        {"images.psoc.bootloader.applications[0].rows.3",
+         [](Json& p) { p["bootloader"]["applications"][0]["rows"]["3"] = 300; }},
+        {"images.psoc.bootloader.outbox", [](Json& p) { p["bootloader"]["outbox"] = "xyz"; }},
+        {"images.psoc.bootloader.entered", [](Json& p) { p["bootloader"]["entered"] = 1; }},
+    };
+    Json adapter = {{"images", {{"psoc", psoc()}}}};
+    adapter["images"]["psoc"]["partNumber"] = "12345";
+    adapter["images"]["psoc"]["firmware"] = "007";
+    EXPECT_NO_THROW(hvksim::checkPsoc(adapter, "a"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        Json spoilt = adapter;
+        c.spoil(spoilt["images"]["psoc"]);
+        try {
+            hvksim::checkPsoc(spoilt, "a");
+            ADD_FAILURE() << "taken: " << spoilt.dump();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(std::string("a.") + c.member + ":", 0), 0u) << e.what();
+        }
     }
 }
 

@@ -102,8 +102,31 @@ void overlongEnvironmentPathIsNotUsed() {
     EXPECT_EQ(std::string(), qjcore::CQJDebug_GetDebugDirPath(&qjir::gQJDebugIR));
 }
 
+// The start-up report: the driver the first adapter runs under, then each
+// adapter with its image components, after the library's version.
+void startUpReportNamesTheDriverAndEachAdaptersImages() {
+    hvksim::startSession(irtest::runFolder("DEBUGLEVEL=1\n"), TOVRANE_FIXTURES "/hvk/ir-adapter.json");
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(0u, irtest::initLib(&list));
+    const std::string log = readAll("corbelixdebugir-3.txt");
+    const size_t library = log.find("Library version : ");
+    ASSERT_NE(std::string::npos, library) << log;
+    const size_t driver = log.find(":Driver Name : quinto3   Driver Version : 43.100.00.00\n", library);
+    EXPECT_NE(std::string::npos, driver) << log.substr(library);
+    EXPECT_NE(std::string::npos, log.find(":OS Name : ", library)) << log.substr(library);
+    // The controller id in decimal: the library's prefix 0x04000000 and the position.
+    const size_t controller = log.find(":Controller 6710886", library);
+    ASSERT_NE(std::string::npos, controller) << log.substr(library);
+    EXPECT_LT(driver, controller);
+    EXPECT_NE(std::string::npos, log.find(":ImageComponent[0] => Name : APP    Version : ", controller))
+        << log.substr(controller);
+}
+
 }  // namespace
 
+TEST(IrDebugLog, StartUpReportNamesTheDriverAndEachAdaptersImages) {
+    IR_ISOLATED(startUpReportNamesTheDriverAndEachAdaptersImages);
+}
 TEST(IrDebugLog, LevelZeroWritesNothing) { IR_ISOLATED(levelZeroWritesNothing); }
 TEST(IrDebugLog, LevelOneLogsInTheWorkingDirectory) { IR_ISOLATED(levelOneLogsInTheWorkingDirectory); }
 TEST(IrDebugLog, OverwriteRemovesTheOldLog) { IR_ISOLATED(overwriteRemovesTheOldLog); }

@@ -276,8 +276,8 @@ const Variant kVariants[] = {
          for (U32 n = 0; n < i.imageComponentCount && n < 8; ++n)
              if (std::strncmp(i.imageComponent[n].name, "NVDATA", 6) == 0)
                  nvdata.assign(i.imageComponent[n].version, strnlen(i.imageComponent[n].version, 32));
-         // The text is kept to the 31 characters the record's field holds.
-         EXPECT_EQ(std::string("10.00.02.00 (default) 10.00.03.00 (persistent)").substr(0, 31), nvdata);
+         // The text is kept to the 32 characters the record's field holds.
+         EXPECT_EQ(std::string("10.00.02.00 (default) 10.00.03.00 (persistent)").substr(0, 32), nvdata);
      }},
     {"no serial number: the first phy's address",
      [](Json& ir) { patchPage(ir, "9/0", [](std::vector<U8>& p) { std::memset(p.data() + 60, 0, 16); }); },
@@ -331,6 +331,8 @@ void recordFailures() {
     for (const Case& c : cases) {
         hvksim::clearFaults();
         hvksim::injectFault(c.rule);
+        // Sent again, not answered from the reads the run made before it.
+        qjcore::QJDropAllReads(qjir::IrChannel());
         U32 rc = 0;
         const auto info = ctrlInfo(&rc);
         EXPECT_EQ(c.want, rc) << c.what;
@@ -505,6 +507,9 @@ void modifyingPassThrough() {
     std::memcpy(write.body(), before.data(), 108);
     write.body()[101] = 0x33;
     write.body()[20] = 0x5A;
+    // Asked again rather than answered from the run's reads, so that what
+    // goes out shows the whole exchange.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     size_t m = irctrl::mark();
     ASSERT_EQ(0u, passMfg4(1, KX_MPI2_CONFIG_ACTION_WRITE_NVRAM, write));
     std::vector<int> actions;
@@ -524,6 +529,9 @@ void modifyingPassThrough() {
     ConfigPage plain(108);
     std::memcpy(plain.body(), write.body(), 108);
     plain.body()[101] = 0x44;
+    // Asked again rather than answered from the run's reads, so that what
+    // goes out shows the whole exchange.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     m = irctrl::mark();
     ASSERT_EQ(0u, passMfg4(0, KX_MPI2_CONFIG_ACTION_WRITE_NVRAM, plain));
     for (const Json& l : irctrl::configs(m))
@@ -537,12 +545,15 @@ void modifyingPassThrough() {
     EXPECT_EQ(4, header.body()[2]);
     for (U8 action : {U8(2), U8(3), U8(5), U8(9)}) {
         ConfigPage other(108);
+        qjcore::QJDropAllReads(qjir::IrChannel());
         m = irctrl::mark();
         EXPECT_EQ(U32(QJ_STATUS_INVALID_PARAMETER), passMfg4(1, action, other)) << int(action);
         EXPECT_EQ(1u, irctrl::configs(m).size()) << int(action);  // the header only
     }
     // A failed NVRAM read writes nothing.
     hvksim::injectFault(R"({"kind":"mpi","function":4,"pageKey":"9/4","action":6,"iocStatus":2})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     m = irctrl::mark();
     EXPECT_EQ(0x4002u, passMfg4(1, KX_MPI2_CONFIG_ACTION_WRITE_NVRAM, write));
     for (const Json& l : irctrl::configs(m))
@@ -660,6 +671,8 @@ namespace {
 void hostileCapabilityList() {
     irctrl::start();
     hvksim::injectFault(R"({"kind":"invoke","callback":17,"hostile":true})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     U8 bus = 0xEE;
     // The stand-in's looping list holds PCI Express before it loops.
     ASSERT_EQ(0u, qjir::GetPCIBusType(kCtrl, &bus));
@@ -760,6 +773,8 @@ void extendedImages() {
               qjir::GetFirmwareExtendedImage(kCtrl + 3, nvdata.data(), 1024, &found, &size, 3));
     EXPECT_EQ(U32(QJ_STATUS_INVALID_DATA_PTR), qjir::GetFirmwareExtendedImage(kCtrl, nullptr, 1024, &found, &size, 3));
     hvksim::injectFault(R"({"kind":"mpi","function":4,"pageKey":"1/0","action":1,"iocStatus":2})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     EXPECT_EQ(0x4002u, qjir::GetFirmwareExtendedImage(kCtrl, nvdata.data(), 1024, &found, &size, 3));
 }
 }  // namespace

@@ -154,6 +154,8 @@ void twoVolumes() {
     EXPECT_NE(0u, ldCmd(QJ_GET_LD_INFO, 7, &none, sizeof none));
     // A volume whose name page cannot be read is not reported as read.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x04","pageKey":"8/1","iocStatus":"0x0022"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     EXPECT_EQ(0x4022u, ldCmd(QJ_GET_LD_INFO, 1, &none, sizeof none));
     EXPECT_EQ(0u, none.size);
 }
@@ -213,6 +215,8 @@ void membersAndLocate() {
     // Stop: a present member that cannot stop is said, not hidden; the
     // missing member (not in the cache) does not count.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x18","iocStatus":"0x0004"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     EXPECT_NE(0u, ldCmd(QJ_STOP_LOCATE_LD, 0));
     hvksim::clearFaults();
     EXPECT_EQ(0u, ldCmd(QJ_STOP_LOCATE_LD, 0));
@@ -325,6 +329,8 @@ void nameAndWriteCache() {
     EXPECT_EQ(KX_PD_CACHE_ENABLE, back.diskCachePolicy);
     // A refused cache change sends no name.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x15","times":1,"iocStatus":"0x0008"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     props.diskCachePolicy = KX_PD_CACHE_DISABLE;
     m = irctrl::mark();
     EXPECT_EQ(0x4008u, ldCmd(QJ_SET_LD_PROPERTIES, 0, &props, sizeof props));
@@ -363,6 +369,8 @@ void failedSpareDeleteIsReported() {
     });
     // The first spare's delete fails, the second goes: the failure stands.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x15","call":2,"times":1,"iocStatus":"0x0007"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     const size_t m = irctrl::mark();
     EXPECT_EQ(0x4007u, ldCmd(QJ_DELETE_LD, 0));
     EXPECT_EQ((std::vector<std::string>{"0x03", "0x1E", "0x1E"}), raidActions(m));

@@ -135,6 +135,9 @@ void sasIoUnit1AsksItsHeader() {
     irctrl::start();
     size_t m = irctrl::mark();
     for (int i = 0; i < 2; ++i) {
+        // Asked each time rather than answered from the run's reads, so that
+        // what goes out shows the lengths rule.
+        qjcore::QJDropAllReads(qjir::IrChannel());
         Buffer b = buffer(32);
         ASSERT_EQ(0u, into(b, [&](U8** p) { return qjir::GetSasIOUnitPage1(kCtrl, p); }));
     }
@@ -142,6 +145,9 @@ void sasIoUnit1AsksItsHeader() {
     // Another page's length is kept after its first read.
     m = irctrl::mark();
     for (int i = 0; i < 2; ++i) {
+        // Asked each time rather than answered from the run's reads, so that
+        // what goes out shows the lengths rule.
+        qjcore::QJDropAllReads(qjir::IrChannel());
         Buffer b = buffer(20);
         ASSERT_EQ(0u, into(b, [&](U8** p) { return qjir::GetIoUnitPage0(kCtrl, p); }));
     }
@@ -170,11 +176,15 @@ void failuresAreStatuses() {
     for (const Case& c : cases) {
         hvksim::clearFaults();
         hvksim::injectFault(c.rule);
+        // Sent again, not answered from the reads the run made before it.
+        qjcore::QJDropAllReads(qjir::IrChannel());
         Buffer b = buffer(76);
         EXPECT_EQ(c.want, into(b, [&](U8** p) { return qjir::GetManufacturingPage0(kCtrl, p); })) << c.what;
     }
     hvksim::clearFaults();
     hvksim::injectFault(R"({"kind":"mpi","function":21,"noReply":true})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     QJ_IR_CMD_PARAM_T rec{};
     rec.ctrlId = kCtrl;
     rec.request.raw[0] = KX_MPI2_RAID_ACTION_INDICATOR_STRUCT;
@@ -332,6 +342,8 @@ void configurationPages() {
     EXPECT_EQ(0, page.get()[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumVolumes)]);
     // Any other failure stays one.
     hvksim::injectFault(R"({"kind":"mpi","function":4,"pageKey":"15/0x16/0","action":1,"iocStatus":2})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     EXPECT_EQ(qjcore::QJ_IOC_STATUS_BASE | 0x02, qjir::GetRaidConfigPage(kCtrl, KX_MPI2_RAID_CONFIG_PGAD_ACTIVE, &raw));
     page.release();
     page.reset(raw);

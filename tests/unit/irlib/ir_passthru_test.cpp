@@ -107,8 +107,11 @@ void answer(const Answer& c) {
     irctrl::start();
     const QJ_IR_PD_INFO_T drive = entryOf(kFreeSas);
     ASSERT_EQ(0xFF, drive.physDiskNum) << "an unconfigured drive";
-    if (c.fault)
+    if (c.fault) {
         hvksim::injectFault(c.fault);
+        // Sent again, not answered from the reads the run made before it.
+        qjcore::QJDropAllReads(qjir::IrChannel());
+    }
     const size_t from = mark();
     // Only the command's own pauses move the clock: the library's waiting
     // threads (the monitor's) must not make it jump meanwhile.
@@ -143,6 +146,9 @@ void membersThroughRaidScsiIo() {
     const QJ_IR_PD_INFO_T member = entryOf(kMember);
     ASSERT_NE(0xFF, member.physDiskNum);
     const DEVICE_SELECTION sel = selectionOf(member);
+    // Discovery asked the member already: these are sent again, not
+    // answered from the run's reads.
+    qjcore::QJDropAllReads(qjir::IrChannel());
 
     size_t from = mark();
     Scsi inquiry(0x12, 96);
@@ -162,6 +168,7 @@ void membersThroughRaidScsiIo() {
     EXPECT_EQ(1u, linesFrom(from, {{"kind", "mpi"}, {"function", "0x00"}}).size());
 
     // The library's own questions address a member the same way.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     from = mark();
     U64 lastBlock = 0;
     EXPECT_EQ(0u, qjir::FireReadCapacity(&sel, &lastBlock, 1));
@@ -279,6 +286,8 @@ void firmwareDownloadPreparation() {
     EXPECT_EQ(0u, linesFrom(from, {{"kind", "mpi"}, {"function", "0x15"}}).size()) << "not a member";
 
     hvksim::injectFault(R"({"kind":"mpi","function":"0x15","iocStatus":"0x0002"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     EXPECT_EQ(7u, prepare(member.deviceId, 30));
     EXPECT_EQ(QJ_STATUS_DEVICE_NOT_FOUND, prepare(200, 30));
 }

@@ -161,6 +161,8 @@ void compatibilityDecides() {
     EXPECT_FALSE(irtest::lines({{"kind", "mpi"}, {"function", "0x15"}, {"raidAction", "0x23"}}).empty());
     // The check failing ends the record with its status.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x15","iocStatus":"0x0004"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     KX_PD_INFO info;
     EXPECT_EQ(0x4004u, pdInfo(ctrl, 3, &info));
 }
@@ -174,6 +176,8 @@ void recordErrors() {
     EXPECT_EQ(U32(QJ_STATUS_DEVICE_NOT_FOUND), pdInfo(ctrl, 6, &info));
     // A member whose INQUIRY fails: the command fails with it.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x16","iocStatus":"0x0004"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     EXPECT_EQ(0x4004u, pdInfo(ctrl, 0, &info));
 }
 TEST(IrPdInfo, RecordRefusesShortBuffersUnknownDrivesAndFailedInquiry) { IR_ISOLATED(recordErrors); }
@@ -240,6 +244,8 @@ void locate() {
     // The enclosure processor cannot be read: the status written comes from
     // the member's physical disk page (optimal: no error).
     hvksim::injectFault(R"({"kind":"mpi","function":"0x18","call":1,"iocStatus":"0x0004"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     ASSERT_EQ(0u, pdCmd(ctrl, QJ_START_LOCATE_PD, 0));
     EXPECT_EQ("0x00020001", keptSlotStatus("0x0002/0"));
     EXPECT_EQ(U32(QJ_STATUS_DEVICE_NOT_FOUND), pdCmd(ctrl, QJ_START_LOCATE_PD, 9));

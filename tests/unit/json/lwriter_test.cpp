@@ -171,6 +171,27 @@ TEST_F(TextWriterTest, CellsAreMatchedToColumnsByName) {
               "\n<B 2>:\n=====\n\n---\nPD \n---\n 7 \n---\n\n");
 }
 
+// A status table whose rows name their object under different words: the
+// first member of a row, when no column is named for it, stands in the first
+// column; a first member named for a later column stays in that one.
+TEST_F(TextWriterTest, ARowsObjectUnderAnotherWordFillsTheFirstColumn) {
+    json::Array rows;
+    rows.Insert(row({{"VD", json::String("/c3/v7")}, {"ErrCd", json::Number(255)}}));
+    rows.Insert(row({{"Drive", json::String("/c3/v0")}, {"ErrCd", json::Number(0)}}));
+    rows.Insert(row({{"ErrCd", json::Number(4)}}));
+    json::Object result;
+    result["R"] = rows;
+    EXPECT_EQ(textOf(result),
+              "\nR :\n=\n\n-------------\n"
+              "VD     ErrCd \n"
+              "-------------\n"
+              "/c3/v7   255 \n"
+              "/c3/v0     0 \n"
+              "           4 \n"
+              "-------------\n"
+              "\n");
+}
+
 TEST_F(TextWriterTest, LegacyMessagesInRowsAreNoColumns) {
     json::Array rows;
     rows.Insert(row({{"Name", json::String("n")}, {"Legacy Message", json::String("x")}}));

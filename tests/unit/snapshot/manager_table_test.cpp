@@ -8,6 +8,7 @@
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "tests/unit/snapshot/SnapshotHarness.h"
@@ -75,6 +76,22 @@ TEST(ManagerTable, SecondObjectOfTheSameControllerGetsAManagerOfItsOwn) {
         return text;
     });
     EXPECT_EQ(out, "own");
+}
+
+// The elements and data objects reach their controller's manager only through
+// the lookup; asking first from below makes the manager as getInstance would.
+TEST(ManagerTable, TheLookupFromBelowIsTheControllersManager) {
+    const std::string out = inChild([] {
+        LooseController a(3), b(4);
+        CfgLookup* la = CfgLookup::of(&a);
+        std::string text = la && la == RaidManager::getInstance(&a) ? "a-made " : "a-other ";
+        text += CfgLookup::of(&a) == la ? "a-kept " : "a-lost ";
+        CfgLookup* lb = CfgLookup::of(&b);
+        text += lb && lb != la && lb == RaidManager::getInstance(&b) ? "b-own" : "b-shared";
+        RaidManager::freeRmList();
+        return text;
+    });
+    EXPECT_EQ(out, "a-made a-kept b-own");
 }
 
 namespace {

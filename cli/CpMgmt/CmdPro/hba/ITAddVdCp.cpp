@@ -87,6 +87,10 @@ int ITAddVdCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
         return printed;
     };
     KeyValueAdapter& keyValues = command.options;
+    // Refused before anything is read: cut down to a drive address, a larger
+    // number would pick another drive of the list.
+    if (!driveNumbersFit(keyValues))
+        return finish(-1, "Invalid PDs specified");
 
     pdListPtr.assign(kPdListBytes, 0);
     auto* pdList = reinterpret_cast<KX_PD_LIST*>(pdListPtr.data());
@@ -158,8 +162,9 @@ bool ITAddVdCp::GivenPdsValid(KeyValueAdapter& keyValues) {
     const auto* list = reinterpret_cast<const KX_PD_LIST*>(pdListPtr.data());
     const U32 count = list->count > kPdListEntries ? kPdListEntries : list->count;
     for (int i = 0; i < pairs; ++i) {
-        const U16 slot = static_cast<U16>(valueOf(keyValues, TOKEN_OBJ_PD, i));
-        const U16 encl = static_cast<U16>(valueOf(keyValues, TOKEN_OBJ_ENCLOSURE, i));
+        // Compared whole: a number above its field names no entry.
+        const U32 slot = valueOf(keyValues, TOKEN_OBJ_PD, i);
+        const U32 encl = valueOf(keyValues, TOKEN_OBJ_ENCLOSURE, i);
         bool found = false;
         for (U32 k = 0; k < count && !found; ++k) {
             const KX_PD_ADDRESS* entry = kxPdListEntry(list, k);

@@ -109,10 +109,8 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
 
     int overall = arrStat.Empty() ? 0 : -1;
     char vdName[64];
-    // Keyed "VD" as the not-found rows of the same table are, so that every
-    // row of the text table names its volume.
     auto row = [&](const char* text, int status) {
-        buildVdCmdStatus(vdName, const_cast<char*>(text), status);
+        buildDrvCmdStatus(vdName, const_cast<char*>(text), status);
     };
     std::unique_ptr<QJ_DRIVE_DISTRIBUTION_T> map(new QJ_DRIVE_DISTRIBUTION_T);
     for (U16 i = 0; i < volumes.getCount(); ++i) {

@@ -453,12 +453,8 @@ int ITDiagBuf::readDiagBuff(unsigned int ctrlId, int ctrlType) {
     // Made beside its name and renamed over it only once every byte is
     // written, so a failed write never leaves a partial dump behind.
     ReplacingFile file(fileName);
-    if (!file.opened()) {
+    if (!file.opened() || !file.commit(buffer.get(), size)) {
         handleOuput(-1, file.error());
-        return -1;
-    }
-    if (!file.commit(buffer.get(), size)) {
-        handleOuput(-1, "Failed to write the file " + fileName);
         return -1;
     }
     return 0;

@@ -267,14 +267,18 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
     // Every expander named is handled, however many the command names.
     const int named = static_cast<int>(command.options.count(TOKEN_OBJ_ENCLOSURE));
     for (int n = 0; n < named; ++n) {
-        const U16 deviceId = static_cast<U16>(command.number(TOKEN_OBJ_ENCLOSURE, -1, n) & 0xFFFF);
+        // The parser leaves this list's numbers unchecked: one above a
+        // device id names no expander, and cut down it would name another.
+        const long long number = command.number(TOKEN_OBJ_ENCLOSURE, -1, n);
+        const bool fits = number >= 0 && enclosureNumberFits(static_cast<U32>(number));
+        const U16 deviceId = static_cast<U16>(number);
         char name[32];
-        std::snprintf(name, sizeof name, "/c%d/e%d", command.displayId, deviceId);
+        std::snprintf(name, sizeof name, "/c%d/e%lld", command.displayId, number);
         bool found = false;
-        for (int i = 0; i < count && !found; ++i)
+        for (int i = 0; i < count && fits && !found; ++i)
             found = list[i].deviceId == deviceId;
         if (!found) {
-            DEBUG_LOG(EVERYTHING, "ITDrEnFwCp::process - EnclId:%d not found", deviceId);
+            DEBUG_LOG(EVERYTHING, "ITDrEnFwCp::process - EnclId:%lld not found", number);
             row(name, "Invalid expander Device ID.", -1);
             overallStat = kFailed;
             continue;

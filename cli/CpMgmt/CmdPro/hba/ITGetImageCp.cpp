@@ -1,10 +1,8 @@
 #include "cli/CpMgmt/CmdPro/hba/ITGetImageCp.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
@@ -52,23 +50,17 @@ ArrayList<unsigned short>* ITGetImageCp::getSupportedTokenId() {
     return itSupportedTokenIds(kFrameClass);
 }
 
-int ITGetImageCp::refuseFile() {
-    // The reason is on standard error: no result block follows, and the
-    // run still ends normally (libraries closed, output document finished)
-    // with exit status 1.
-    errorHandled = true;
-    itCommonExit(kFrameClass, kFileRefusedStatus);
-    return kFileRefusedStatus;
-}
-
 int ITGetImageCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     ItCommand command(parsedObjectPtr);
     if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command))
         return -1;
     const std::string fileName = command.text(TOKEN_FILEPATH);
     if (fileName.size() > kMaxFileName) {
-        std::fprintf(stderr, "File path too long (max %zu characters)\n", kMaxFileName);
-        return refuseFile();
+        // A refused name is a failed command like any other: a consumer of
+        // the output finds its status and the reason there.
+        handleOuput(-1, "File path too long (max " + std::to_string(kMaxFileName) + " characters)");
+        itCommonExit(kFrameClass, -1);
+        return -1;
     }
 
     const RegionOption* chosen = nullptr;
@@ -85,10 +77,7 @@ int ITGetImageCp::process(CpController* cpControllerPtr, ParsedObject* parsedObj
     }
 
     DEBUG_LOG(EVERYTHING, "%s", chosen->logText);
-    bool fileRefused = false;
-    const int status = UploadImages(cpControllerPtr, chosen->imageType, fileName, &fileRefused);
-    if (fileRefused)
-        return refuseFile();
+    const int status = UploadImages(cpControllerPtr, chosen->imageType, fileName);
     // After a failure the upload step's own report is the one shown.
     handleOuput(status, status == 0 ? chosen->success : chosen->failure);
     itCommonExit(kFrameClass, status);
@@ -96,9 +85,8 @@ int ITGetImageCp::process(CpController* cpControllerPtr, ParsedObject* parsedObj
 }
 
 int ITGetImageCp::UploadImages(CpController* cpControllerPtr, int imageType,
-                               const std::string& fileName, bool* fileRefused) {
+                               const std::string& fileName) {
     DEBUG_LOG(INFO, "Entering ITGetImageCp::UploadImages");
-    *fileRefused = false;
     int ctrlType = 0;
     unsigned int ctrlId = 0;
     hbaControllerAddress(cpControllerPtr, ctrlType, ctrlId);
@@ -127,15 +115,9 @@ int ITGetImageCp::UploadImages(CpController* cpControllerPtr, int imageType,
         return status;
     }
 
-    // A saved region is private to its owner; an existing file keeps its mode.
-    ReplacingFile file(fileName, 0600);
-    if (!file.opened()) {
-        std::fprintf(stderr, "Unable to create temporary file '%s'\n", fileName.c_str());
-        *fileRefused = true;
-        return -1;
-    }
-    if (!file.commit(image.get(), length)) {
-        handleOuput(-1, "Failed to write the file " + fileName);
+    ReplacingFile file(fileName);
+    if (!file.opened() || !file.commit(image.get(), length)) {
+        handleOuput(-1, file.error());
         return -1;
     }
     DEBUG_LOG(INFO, "Exiting ITGetImageCp::UploadImages");

@@ -56,21 +56,16 @@ void unreadDriveName(char* out, size_t size, const ItCommand& command, U16 devic
     }
 }
 
-// One object's row: "-" and 0, or the operation's failure text with the
-// library status, which then becomes the overall status. Volumes are keyed
-// "VD" as the not-found rows of the same table are.
-void objectRow(MWCliRootCp& cp, bool volume, char* name, const ItObjectOp& op, int status,
-               int& overall) {
+// One drive's or volume's row: "-" and 0, or the operation's failure text
+// with the library status, which then becomes the overall status.
+void objectRow(MWCliRootCp& cp, char* name, const ItObjectOp& op, int status, int& overall) {
     char dash[] = "-";
     char* text = dash;
     if (status != 0) {
         overall = status;
         text = const_cast<char*>(op.failText);
     }
-    if (volume)
-        cp.buildVdCmdStatus(name, text, status);
-    else
-        cp.buildDrvCmdStatus(name, text, status);
+    cp.buildDrvCmdStatus(name, text, status);
 }
 
 // The common start of either run and its one way out through the result
@@ -125,7 +120,7 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
             const int status =
                 static_cast<int>(op.sendDrive(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum));
             itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-            objectRow(cp, false, name, op, status, overall);
+            objectRow(cp, name, op, status, overall);
         },
         [&](U16 deviceId, int status) {
             unreadDriveName(name, sizeof(name), command, deviceId);
@@ -168,7 +163,7 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
         std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
         const int status = static_cast<int>(op.sendVolume(
             command.libKind, command.ctrlId, targetId, ld.ldConfig.properties.ldRef.seqNum));
-        objectRow(cp, true, name, op, status, overall);
+        objectRow(cp, name, op, status, overall);
     }
     return finish(overall, overall == 0 ? op.successText : "");
 }

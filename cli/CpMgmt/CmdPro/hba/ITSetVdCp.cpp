@@ -54,7 +54,7 @@ int ITSetVdCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
         // BIOS page 2 names boot drives only: a volume cannot be recorded
         // there, so the setting fails rather than claim a change.
         const int failed = status != 0 ? status : -1;
-        buildVdCmdStatus(name, const_cast<char*>("Set Boot VD failed"), failed);
+        buildDrvCmdStatus(name, const_cast<char*>("Set Boot VD failed"), failed);
         overall = failed;
     }
     return finish(overall, "");

@@ -87,9 +87,7 @@ int ITShowVdInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedO
             status = static_cast<int>(qjGetLdInfo(command.libKind, command.ctrlId, ld, row));
             rows.Insert(row);
         }
-        // Keyed "VD" as the not-found rows of the same table are, so that
-        // the text table names the volume.
-        buildVdCmdStatus(vdName, const_cast<char*>("-"), status);
+        buildDrvCmdStatus(vdName, const_cast<char*>("-"), status);
         if (status != 0)
             overall = status;
     }

@@ -79,7 +79,7 @@ bool AenSignalPause() {
     if (!token)
         return false;
     qjcore::QJCheckNoSleepHeld("the new-event handler's pause");
-    return !token->waitFor(kSignalPauseMs);
+    return !token->pauseFor(kSignalPauseMs);
 }
 
 // ---- the delivery thread object ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjCacheGate.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -318,7 +319,7 @@ void printDeviceList(const CQJITPDInfo* c) {
 // own), so no one waits on it meanwhile. True when the library stops.
 bool settlePause() {
     qjcore::QJCheckNoSleepHeld("the settle pause of a cache rebuild");
-    return pauseToken()->waitFor(kEnclLevelSettleMs);
+    return pauseToken()->pauseFor(kEnclLevelSettleMs);
 }
 
 bool stopping() {
@@ -799,6 +800,8 @@ U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
         completed();
         return 0;
     }
+    // A rebuild looks for what changed: it asks the adapter, not the run's reads.
+    qjcore::QJDropReads(ItChannel(), ctrlId);
     gQJCacheInfo.updateInProgress.store(1);
     gQJCacheInfo.updateCompleted.store(0);
 

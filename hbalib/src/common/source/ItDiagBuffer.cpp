@@ -155,6 +155,10 @@ U32 SendDiagnosticIoctl(U32 ctrlId, U32 kind, void* payload, U32 length) {
     if (callback == 0 || (payload == nullptr && length != 0))
         return QJ_STATUS_INVALID_PARAMETER;
     const hvk::HvkMgmtHandle channel = channelOf(ctrlId);
+    // Registering and releasing buffers acts on the adapter beside the MPI
+    // transport: what it answered before is asked again.
+    if (kind != QJ_DIAG_REQ_QUERY && kind != QJ_DIAG_REQ_READ && kind != QJ_DIAG_REQ_EXT_QUERY)
+        qjcore::QJDropReads(ItChannel(), ctrlId);
     if (kind == QJ_DIAG_REQ_EXT_QUERY) {
         const U32 rc = GetDriverParams(channel);
         if (rc != 0)
@@ -207,6 +211,8 @@ U32 SendDiagnosticTriggerIoctl(U32 ctrlId, U32 triggerType, U32 triggerAction, v
     length = std::min<U32>(length, sizeof(KX_DRV_DIAG_TRIGGER::data));
     KX_DRV_DIAG_TRIGGER trigger;
     std::memset(&trigger, 0, sizeof trigger);
+    if (triggerAction != QJ_DIAGNOSTIC_TRIGGER_ACTION_GET)
+        qjcore::QJDropReads(ItChannel(), ctrlId);
     trigger.triggerAction = triggerAction;
     trigger.triggerType = triggerType;
     if (triggerAction == QJ_DIAGNOSTIC_TRIGGER_ACTION_SET && length != 0)

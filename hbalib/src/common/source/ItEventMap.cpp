@@ -11,6 +11,7 @@
 
 #include "hbalib/src/common/source/ItEventMap.h"
 #include "hbalib/src/common/source/ItLifecycle.h"
+#include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjEventText.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -734,6 +735,8 @@ U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
         }
         MPI_EVENTS_QUEUE event;
         std::memcpy(&event, queue->record(index), sizeof event);
+        // An event the driver delivered: the controller may have changed.
+        qjcore::QJDropReads(ItChannel(), map->ctrlId);
         mapDriverEvent(out, event);
         index = S16((index + 1) % queue->m_count);
     }

@@ -28,6 +28,7 @@
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/common/source/ItTransport.h"
 #include "libmods/DataPro/QjEnclRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "hbalib/src/core/QjEnclMonitor.h"
@@ -187,6 +188,9 @@ U32 enclosureFault(QJ_CTRL* ctrl, U16 enclDeviceId, U32 enclIndex, std::vector<K
 // store's capacity; the rest are logged.
 void refillStore(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
     const char* fn = "monitorEnclosureFault";
+    // The controller's enclosures changed: what it answered before is asked again.
+    if (!events.empty())
+        qjcore::QJDropReads(ItChannel(), ctrlId);
     EventStoreClear(position);
     size_t stored = 0;
     while (stored < events.size() && EventStoreAppend(position, events[stored]))
@@ -315,6 +319,9 @@ void EnclosureMonitor::body(qjcore::QJStopToken& token) {
 }
 
 void EnclosureMonitor::cycle(qjcore::QJStopToken& token) {
+    // The poll looks for what changed since the last: the adapters are
+    // asked, not the run's reads.
+    qjcore::QJDropAllReads(ItChannel());
     const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
     for (U32 position = 0; position < count && position < QJ_MAX_CONTROLLERS; ++position) {
         if (stopping(token))
@@ -473,6 +480,9 @@ U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
 
 U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
     const char* fn = "getEnclosureFault";
+    // The comparison looks for what changed since the last: the adapter is
+    // asked, not the run's reads.
+    qjcore::QJDropReads(ItChannel(), ctrlId);
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
     if (ctrl == nullptr) {
         DebugLog(8, "%s: Null controller pointer.", fn);
@@ -558,6 +568,9 @@ U32 InitMonitorRecords(U32 ctrlId) {
 
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList, std::vector<KX_EVT_DETAIL>* events) {
     const char* fn = "monitorPdFwRev";
+    // The comparison looks for what changed since the last: the adapter is
+    // asked, not the run's reads.
+    qjcore::QJDropReads(ItChannel(), ctrlId);
     if (GetCtrlIndex(ctrlId) == 255)
         return QJ_STATUS_INVALID_CTRL;
     QJ_CTRL* ctrl = GetCtrl(ctrlId);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "hbalib/src/common/source/ItDeviceCache.h"
 #include "hbalib/src/common/source/ItEventMonitor.h"
@@ -17,6 +18,7 @@
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjVersionReport.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 
@@ -413,12 +415,21 @@ U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
 
 void PrintVersions() {
     const char* fn = "PrintVersions";
+    static const qjcore::QJVersionLines kLines = {
+        2, "PrintVersions: OS Name : %s   OS Version : %s",
+        "PrintVersions: Driver Name : %s   Driver Version : %s", "PrintVersions: Controller 0x%x",
+        "PrintVersions: ImageComponent[0x%x] => Name : %.8s    Version : %.32s"};
     QJ_LIB_VER_EXT_T v;
     GetExtLibVersionFunc(&v);
     const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
-    DebugLog(2, "%s: ctrlCount = 0x%x", fn, count);
-    DebugLog(2, "%s: Library version :%.2s.%.2s%.2s.%.2s%.2s.%.2s%.2s", fn, v.major, v.program, v.minor,
-             v.product, v.oem, v.patch, v.debug);
+    // The driver version is for the log alone: no request is made for it
+    // when the log would not take its lines.
+    KX_DRV_DRIVER_VERSION driver{};
+    if (qjcore::CQJDebug_Passes(&gQJDebugIT, kLines.level)) {
+        const QJ_CTRL* first = GetCtrlByPosition(0);
+        GetDriverVersionInfo(first ? first->ctrlId : 0, &driver);
+    }
+    std::vector<qjcore::QJCtrlComponents> ctrls;
     for (U32 pos = 0; pos < count; ++pos) {
         QJ_CTRL* ctrl = GetCtrlByPosition(U8(pos));
         if (!ctrl) {
@@ -434,13 +445,12 @@ void PrintVersions() {
         ctrl->vendorId = info->pci.vendorId;
         ctrl->subDevId = info->pci.subDevId;
         ctrl->subVendorId = info->pci.subVendorId;
-        DebugLog(2, "%s: Controller 0x%x", fn, ctrl->ctrlId);
-        const U32 components = std::min<U32>(info->imageComponentCount,
-                                             sizeof info->imageComponent / sizeof info->imageComponent[0]);
-        for (U32 i = 0; i < components; ++i)
-            DebugLog(2, "%s: ImageComponent[0x%x] => Name : %.8s    Version : %.32s", fn, i,
-                     info->imageComponent[i].name, info->imageComponent[i].version);
+        ctrls.push_back(qjcore::QJComponentsOf(ctrl->ctrlId, *info));
     }
+    DebugLog(2, "%s: ctrlCount = 0x%x", fn, count);
+    DebugLog(2, "%s: Library version :%.2s.%.2s%.2s.%.2s%.2s.%.2s%.2s", fn, v.major, v.program, v.minor,
+             v.product, v.oem, v.patch, v.debug);
+    qjcore::QJLogVersions(&gQJDebugIT, kLines, driver, ctrls);
 }
 
 U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {

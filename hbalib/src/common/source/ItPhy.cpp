@@ -104,7 +104,7 @@ std::shared_ptr<qjcore::QJStopToken> waitToken() {
 // testing its phys and nothing else may be sent to it.
 bool loopbackWait(U32 ms) {
     qjcore::QJCheckNoSleepHeld("a phy loop-back wait");
-    return waitToken()->waitFor(ms);
+    return waitToken()->pauseFor(ms);
 }
 
 // A record shorter than it must be, logged in the caller's words.

@@ -79,9 +79,7 @@ void hv_monitor(qjcore::QJStopToken& token, int nodeFd, int wakeFd) {
         }
         if ((fds[0].revents & POLLIN) && !(fds[0].revents & POLLHUP)) {
             DebugLog(8, "%s: child has signalled. Check for AEN", fn);
-            NewEventsHandler handler = gNewEvents.load();
-            if (handler)
-                handler();
+            NotifyNewEvents();
             DebugLog(8, "%s: After processing RetrieveNewAens()", fn);
         }
     }
@@ -92,6 +90,8 @@ void hv_monitor(qjcore::QJStopToken& token, int nodeFd, int wakeFd) {
 void SetNewEventsHandler(NewEventsHandler handler) { gNewEvents.store(handler); }
 
 void NotifyNewEvents() {
+    // The driver's news name no controller: any of them may have changed.
+    qjcore::QJDropAllReads(ItChannel());
     NewEventsHandler handler = gNewEvents.load();
     if (handler)
         handler();

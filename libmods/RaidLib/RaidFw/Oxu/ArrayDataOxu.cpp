@@ -7,7 +7,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 
 ArrayDataOxu::ArrayDataOxu(Controller* controllerPtr, ArrayIdOxu* arrayIdPtr)
     : ArrayData(controllerPtr, arrayIdPtr),
@@ -49,9 +49,9 @@ int ArrayDataOxu::getArrRef(U16* arrRefPtr) {
 }
 
 int ArrayDataOxu::getMaxVdAllowedOnArray(U8* maxVd) {
-    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* manager = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0 || !adapter)
+    if (!manager || manager->cfgAdapter(&adapter) != 0 || !adapter)
         return -1;
     U8 value = 0;
     const int status = adapter->getMaxLdPerArray(&value);

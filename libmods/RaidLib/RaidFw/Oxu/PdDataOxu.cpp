@@ -15,7 +15,6 @@
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuAccess.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "libmods/DataPro/OxuDp/OxuDataProvider.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/EnclList.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuReportText.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 using pdreport::kConnectorText;
 using pdreport::kPathText;
@@ -342,10 +342,10 @@ bool PdDataOxu::ownPathConnector(const KX_PD_INFO& info, U8* index) const {
 int PdDataOxu::enclosureLookup(U8* out, bool isBackplane, bool needEnclosure, bool position) {
     if (needEnclosure && !isPdInEnclosure())
         return -1;
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     Adapter* adapter = nullptr;
     bool supported = false;
-    if (!manager || manager->getAdapter(&adapter) != 0 || !adapter ||
+    if (!manager || manager->cfgAdapter(&adapter) != 0 || !adapter ||
         adapter->isEnclEnumSupported(&supported) != 0 || !supported)
         return -1;
     const int status = getKxPdInfo();
@@ -359,7 +359,7 @@ int PdDataOxu::enclosureLookup(U8* out, bool isBackplane, bool needEnclosure, bo
             ownPathConnector(info, out);
         return 0;
     }
-    PhysicalDevice* enclosure = manager->getPd(info.enclDeviceId);
+    PhysicalDevice* enclosure = manager->cfgPd(info.enclDeviceId);
     if (!enclosure)
         return -1;
     const int asked = position ? enclosure->getEnclosurePosition(out, isBackplane)
@@ -402,8 +402,8 @@ bool PdDataOxu::isPdInEnclosure() {
     bool supported = false;
     if (getAdapter(&adapter) != 0 || adapter->isEnclEnumSupported(&supported) != 0 || !supported)
         return true;
-    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
-    PhysicalDevice* enclosure = manager ? manager->getPd(enclId) : nullptr;
+    CfgLookup* manager = CfgLookup::of(controllerPtr_);
+    PhysicalDevice* enclosure = manager ? manager->cfgPd(enclId) : nullptr;
     U8 index = kNoConnector;
     U8 count = 0;
     if (!enclosure || enclosure->getEnclosureConnectorIndex(&index, false) != 0 ||

@@ -17,7 +17,6 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuAccess.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "libmods/System/System.h"
 
 using pdoxu::bitOf;

@@ -12,6 +12,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/DiskGroup.h"
 #include "libmods/RaidLib/RaidFw/Oxu/StatusByte.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
@@ -19,7 +20,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuData.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuAccess.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ U8 targetIdOf(VirtualDisk* vd) {
 
 int PdDataOxu::getAdapter(Adapter** adpPtrP) {
     *adpPtrP = nullptr;
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0 || !adapter)
+    if (!manager || manager->cfgAdapter(&adapter) != 0 || !adapter)
         return -1;
     *adpPtrP = adapter;
     return 0;
@@ -119,10 +120,10 @@ int PdDataOxu::getCpyBkPartnerPD(PhysicalDevice** pdPtrP) {
     const int status = getKxPdInfo();
     if (status != 0)
         return status;
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     if (!manager || kxPdInfoPtr_->copyBackPartnerId == kNoPartner)
         return -1;
-    *pdPtrP = manager->getPd(kxPdInfoPtr_->copyBackPartnerId);
+    *pdPtrP = manager->cfgPd(kxPdInfoPtr_->copyBackPartnerId);
     return 0;
 }
 
@@ -145,7 +146,7 @@ class DrivePlaces : public RmCfgDerived {
         bool showPosition;
     };
 
-    DrivePlaces(RaidManager* manager, DgList* dgs, bool unevenSpans)
+    DrivePlaces(CfgLookup* manager, DgList* dgs, bool unevenSpans)
         : manager_(manager), dgs_(dgs), unevenSpans_(unevenSpans) {}
 
     bool uses(const DgList* dgs) const { return dgs_ == dgs; }
@@ -224,7 +225,7 @@ class DrivePlaces : public RmCfgDerived {
                     U8 prl = 0;
                     vd->getPrl(&prl);
                     PdList members(32);
-                    manager_->getPdListInLd(&members, targetIdOf(vd));
+                    manager_->cfgPdListInLd(&members, targetIdOf(vd));
                     if (members.getCount() != 0)
                         drivesInVd_ = static_cast<U8>(members.getCount());
                     if (unevenSpans_ && drivesInVd_ > 2 && prl == 1)
@@ -283,7 +284,7 @@ class DrivePlaces : public RmCfgDerived {
         return false;
     }
 
-    RaidManager* manager_;
+    CfgLookup* manager_;
     DgList* dgs_;
     bool unevenSpans_;
     Stage at_ = NextDg;
@@ -303,10 +304,10 @@ class DrivePlaces : public RmCfgDerived {
 // The walk kept with the snapshot's configuration for `dgs`, made on first
 // use; a walk of its own (in `local`) when there is no configuration to keep
 // it with.
-DrivePlaces& drivePlacesFor(RaidManager* manager, Adapter* adapter, DgList* dgs,
+DrivePlaces& drivePlacesFor(CfgLookup* manager, Adapter* adapter, DgList* dgs,
                             std::unique_ptr<DrivePlaces>& local) {
     RmCfg* cfg = nullptr;
-    const bool kept = manager->getRmCfg(&cfg) == 0 && cfg && cfg->getDgList() == dgs;
+    const bool kept = manager->cfgRmCfg(&cfg) == 0 && cfg && cfg->getDgList() == dgs;
     if (kept) {
         auto* places = dynamic_cast<DrivePlaces*>(cfg->getDerived());
         if (places && places->uses(dgs))
@@ -329,9 +330,9 @@ U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) 
     Adapter* adapter = nullptr;
     if (getAdapter(&adapter) != 0)
         return kNotFound;
-    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* manager = CfgLookup::of(controllerPtr_);
     DgList* dgs = nullptr;
-    const int status = manager->getDgList(&dgs);
+    const int status = manager->cfgDgList(&dgs);
     if (status != 0)
         return statusByte(status);
     // Without a configuration the list read takes a new snapshot, which
@@ -365,11 +366,11 @@ U8 PdDataOxu::getDedicatedDGList(ArrayList<unsigned char>* dgNumListPtr) {
     int status = data ? data->getKxCfgData(&cfg, false) : -1;
     if (status != 0 || !cfg)
         return static_cast<U8>((status != 0 ? status : -1) & 0xFF);
-    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* manager = CfgLookup::of(controllerPtr_);
     DgList* dgs = nullptr;
     if (!manager)
         return 0xFF;
-    status = manager->getDgList(&dgs);
+    status = manager->cfgDgList(&dgs);
     if (status != 0 || !dgs || dgs->getCount() == 0)
         return statusByte(status);
     if ((status = getKxPdInfo()) != 0)
@@ -434,9 +435,9 @@ int PdDataOxu::getPdVdConfig(VirtualDisk** vd) {
     Adapter* adapter = nullptr;
     if (getAdapter(&adapter) != 0)
         return -1;
-    RaidManager* manager = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* manager = CfgLookup::of(controllerPtr_);
     DgList* dgs = nullptr;
-    if ((status = manager->getDgList(&dgs)) != 0)
+    if ((status = manager->cfgDgList(&dgs)) != 0)
         return status;
     VirtualDisk* candidate = nullptr;
     for (U16 g = 0; dgs && g < dgs->getCount(); ++g) {

@@ -8,6 +8,7 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/MakeFacade.h"
 #include "libmods/RaidLib/RaidElem/PdListSearch.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
@@ -190,9 +191,9 @@ int RmDataOxu::createAdapter(Adapter** adpPtrP) {
 }
 
 bool RmDataOxu::isExtendedArrays() {
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+    if (!rm || rm->cfgAdapter(&adapter) != 0 || !adapter)
         return false;
     return adapter->isSupportKxArrayExt();
 }

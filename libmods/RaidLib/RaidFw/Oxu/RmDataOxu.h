@@ -11,7 +11,8 @@
 #include "libmods/RaidLib/RaidElem/PdIdIndex.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuIds.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
+#include "libmods/RaidLib/RaidMgmt/RmData.h"
 
 class DiskGroupId;
 class UnConfiguredVd;

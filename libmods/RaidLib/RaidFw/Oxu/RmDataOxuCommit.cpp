@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
 #include "libmods/RaidLib/RaidElem/ArraySpaceInfo.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/DiskGroup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/UnCfgdVdOnFreeSpOnPd.h"
@@ -329,9 +330,9 @@ int RmDataOxu::getCachePolicy(UnConfiguredVd& unCfgdVd, U8* cachePolicy) {
 
 int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_ptr<U8[]>& record) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::fillWrCfgStructForFreshPds");
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter || !oxuDataPtr_)
+    if (!rm || rm->cfgAdapter(&adapter) != 0 || !adapter || !oxuDataPtr_)
         return -1;
     bool srl03 = false, slicingSpanned = false, enhanced1E = false;
     int status = adapter->isSRL03Supported(&srl03);
@@ -514,9 +515,9 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     ArrayList<Array*>* arrays = nullptr;
     if (!dg || (status = dg->getArrayList(&arrays)) != 0 || !arrays)
         return status != 0 ? status : -1;
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter || !oxuDataPtr_)
+    if (!rm || rm->cfgAdapter(&adapter) != 0 || !adapter || !oxuDataPtr_)
         return -1;
     bool enhanced1E = false;
     if ((status = adapter->isEnhancedRaid1Esupported(&enhanced1E)) != 0)

@@ -14,6 +14,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/StatusByte.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -55,9 +56,9 @@ int RmDataOxu::getFrnCfgCount(U8* retCode) {
 
 int RmDataOxu::getFrnRmCfg(RmCfg** rmCfgPtrP, U8 index, U8 flag) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::getFrnRmCfg index=%u flag=%u", index, flag);
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!rmCfgPtrP || !rm || rm->getAdapter(&adapter) != 0 || !adapter)
+    if (!rmCfgPtrP || !rm || rm->cfgAdapter(&adapter) != 0 || !adapter)
         return -1;
     const U32 opcode = flag ? KX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT : KX_DCMD_CFG_FOREIGN_READ;
     const DCMD_MBOX mbox = mailbox(index);

@@ -16,6 +16,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/StatusByte.h"
@@ -69,12 +70,12 @@ bool badEnergyPack(const KX_BBU_FW_STATUS& status) {
 
 U8 RmDataOxu::getControllerStatus() {
     DEBUG_LOG(INFO, "Entering RmDataOxu::getControllerStatus");
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+    if (!rm || rm->cfgAdapter(&adapter) != 0 || !adapter)
         return failedRead(-1);
     VdList* vds = nullptr;
-    if (rm->getVdList(&vds) != 0)
+    if (rm->cfgVdList(&vds) != 0)
         vds = nullptr;
     KX_CTRL_INFO info;
     int status = readCtrlInfo(&info);
@@ -305,13 +306,13 @@ int RmDataOxu::setSscdTargetIdsList(U8 targetID, bool enable) {
 
 int RmDataOxu::isAnyVDhasOS() {
     DEBUG_LOG(INFO, "Entering RmDataOxu::isAnyVDhasOS");
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     if (!rm)
         return -1;
     VdList* vds = nullptr;
-    if (rm->getVdList(&vds) != 0 || !vds)
+    if (rm->cfgVdList(&vds) != 0 || !vds)
         return 0;
-    rm->sortVdList(vds);
+    rm->cfgSortVdList(vds);
     // A drive that cannot be examined answers with its failure, which stops a
     // destructive command as an operating system would.
     for (U16 i = 0; i < vds->getCount(); ++i) {
@@ -329,9 +330,9 @@ int RmDataOxu::isAnyVDhasOS() {
 
 bool RmDataOxu::isDriveMissing(U16 arrayNum, U8 rowNum) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::isDriveMissing");
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+    if (!rm || rm->cfgAdapter(&adapter) != 0 || !adapter)
         return true;
     KX_CONFIG_DATA* cfg = nullptr;
     // Without the configuration nothing is known to be missing.

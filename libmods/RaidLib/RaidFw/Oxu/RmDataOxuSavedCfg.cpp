@@ -18,6 +18,7 @@
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -247,13 +248,13 @@ int RmDataOxu::restoreConfiguration(char* fileName) {
         DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=-1 (file refused)");
         return -1;
     }
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     if (!rm)
         return -1;
-    rm->initialize();
+    rm->cfgRetake();
     Adapter* adapter = nullptr;
     PdList* drives = nullptr;
-    if (rm->getAdapter(&adapter) != 0 || !adapter || getPdList(&drives) != 0 || !drives)
+    if (rm->cfgAdapter(&adapter) != 0 || !adapter || getPdList(&drives) != 0 || !drives)
         return -1;
 
     // Every drive the file names is found before any is woken.

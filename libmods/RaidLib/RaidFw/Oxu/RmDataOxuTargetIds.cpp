@@ -12,6 +12,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -44,9 +45,9 @@ int RmDataOxu::getAvailableTargetId(U8* targetId) {
 int RmDataOxu::allocateTargetId(U8* targetId, bool* atLimit) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::getAvailableTargetId");
     *atLimit = false;
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
-    if (!targetId || !rm || rm->getAdapter(&adapter) != 0 || !adapter || !oxuDataPtr_)
+    if (!targetId || !rm || rm->cfgAdapter(&adapter) != 0 || !adapter || !oxuDataPtr_)
         return -1;
     // Without the configuration every id would look free.
     KX_CONFIG_DATA* cfg = nullptr;
@@ -114,10 +115,10 @@ bool RmDataOxu::isTargetIdValid(U8 targetId, bool update) {
 
 int RmDataOxu::isTargetIdPinned(U8 targetId) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::isTargetIdPinned");
-    RaidManager* rm = RaidManager::getInstance(controllerPtr_);
+    CfgLookup* rm = CfgLookup::of(controllerPtr_);
     Adapter* adapter = nullptr;
     U8 snapshot = 0, ssc = 0;
-    if (rm && rm->getAdapter(&adapter) == 0 && adapter) {
+    if (rm && rm->cfgAdapter(&adapter) == 0 && adapter) {
         if (adapter->isSnapshotSupported(&snapshot) != 0)
             snapshot = 0;
         if (adapter->isSSCSupported(&ssc) != 0)

@@ -1,5 +1,6 @@
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
 
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidElem/Span.h"
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ constexpr U8 kPrlRaid1E = 0x11;
 constexpr size_t kNameChars = 15;
 
 Adapter* adapterOf(Controller* controllerPtr) {
-    RaidManager* manager = controllerPtr ? RaidManager::getInstance(controllerPtr) : nullptr;
+    CfgLookup* manager = controllerPtr ? CfgLookup::of(controllerPtr) : nullptr;
     Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0)
+    if (!manager || manager->cfgAdapter(&adapter) != 0)
         return nullptr;
     return adapter;
 }
@@ -719,10 +720,10 @@ int VdDataOxu::endUpdate() {
 }
 
 bool VdDataOxu::memberDrives(ArrayList<PhysicalDevice*>* list) {
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     if (!manager || !vdIdOxuPtr_)
         return false;
-    return manager->getPdListInLd(list, static_cast<U8>(vdIdOxuPtr_->getTargetId() & 0xFF)) == 0;
+    return manager->cfgPdListInLd(list, static_cast<U8>(vdIdOxuPtr_->getTargetId() & 0xFF)) == 0;
 }
 
 int VdDataOxu::getBlockSizeOfVd(U16* blockSize) {
@@ -792,11 +793,11 @@ bool VdDataOxu::isVdMadeOfSFM() {
 // back once for each.
 int VdDataOxu::getDgIndex(U16 targetId, U8* dgNum) {
     DEBUG_LOG(INFO, "Entering VdDataOxu::getDgIndex");
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     if (!manager)
         return -1;
     DgList* groups = nullptr;
-    int status = manager->getDgList(&groups);
+    int status = manager->cfgDgList(&groups);
     if (status != 0 || !groups)
         return status != 0 ? status : -1;
     U8 counter = 0;
@@ -833,11 +834,11 @@ int VdDataOxu::getDgIndex(U16 targetId, U8* dgNum) {
 }
 
 int VdDataOxu::getCacheDetails(U8 targetId, char* text) {
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     if (!manager)
         return -1;
     bool cached = false;
-    int status = manager->getSSDCachingStatus(targetId, &cached);
+    int status = manager->cfgSsdCachingStatus(targetId, &cached);
     if (status != 0)
         return status;
     if (!cached) {
@@ -845,7 +846,7 @@ int VdDataOxu::getCacheDetails(U8 targetId, char* text) {
         return 0;
     }
     U8 mode = 0;
-    if ((status = manager->getAmbertideState(&mode)) != 0)
+    if ((status = manager->cfgAmbertideState(&mode)) != 0)
         return status;
     std::strcpy(text, mode == 2 ? "RW" : mode == 1 ? "R" : "-");
     return 0;

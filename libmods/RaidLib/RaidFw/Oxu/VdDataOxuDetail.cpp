@@ -16,13 +16,14 @@
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfcDefaults.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuReportText.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxuReportText.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
 
 namespace {
 
@@ -194,16 +195,16 @@ int VdDataOxu::fillVdDetail(json::Object& obj) {
     rows.Insert(row);
     obj[name] = rows;
 
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0 || !adapter)
+    if (!manager || manager->cfgAdapter(&adapter) != 0 || !adapter)
         return -1;
     int oem = 0;
     adapter->getOem(&oem);
     obj["Legacy Message"] = json::String(getLegends(oem));
 
     PdList drives(kLdDriveListRoom);
-    if ((status = manager->getPdListInLd(&drives, static_cast<U8>(t & 0xFF))) != 0)
+    if ((status = manager->cfgPdListInLd(&drives, static_cast<U8>(t & 0xFF))) != 0)
         return status;
     json::Array pdRows;
     PhysicalDevice* legendDrive = nullptr;

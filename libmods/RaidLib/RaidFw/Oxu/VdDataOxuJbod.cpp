@@ -8,11 +8,12 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/json/elements.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuReportText.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxuReportText.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/RaidLib/RaidMgmt/RmCfg.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ constexpr U16 kLdDriveListRoom = 32;
 }  // namespace
 
 PhysicalDevice* VdDataOxu::volumeDrive(PdList* list) {
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     const U8 t = static_cast<U8>((vdIdOxuPtr_ ? vdIdOxuPtr_->getTargetId() : 0) & 0xFF);
     if (manager)
-        manager->getPdListInLd(list, t);
+        manager->cfgPdListInLd(list, t);
     // A volume always has its one drive; an empty list is treated as a
     // drive that cannot be read rather than read past.
     return list->getCount() > 0 ? list->get(0) : nullptr;

@@ -10,9 +10,9 @@
 #include "libmods/DataPro/OpcodeTable.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
 
@@ -204,9 +204,9 @@ int VdDataOxu::startRecons(U8 raid, U8 addRem, ArrayList<PhysicalDevice*>* pdLis
 
 int VdDataOxu::VdViewMirror(KX_CONFIG_DATA** cfgPtrP) {
     DEBUG_LOG(INFO, "Entering VdDataOxu::VdViewMirror");
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0 || !adapter || !cfgPtrP || !vdIdOxuPtr_)
+    if (!manager || manager->cfgAdapter(&adapter) != 0 || !adapter || !cfgPtrP || !vdIdOxuPtr_)
         return -1;
     DCMD_MBOX mbox;
     std::memset(&mbox, 0, sizeof(mbox));

@@ -11,11 +11,11 @@
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxuReportText.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/VdDataOxuReportText.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ constexpr int kOemForcedWriteBack = 2;
 constexpr U8 kCacheBadBbu = 0x10;
 
 Adapter* adapterOf(Controller* controllerPtr) {
-    RaidManager* manager = controllerPtr ? RaidManager::getInstance(controllerPtr) : nullptr;
+    CfgLookup* manager = controllerPtr ? CfgLookup::of(controllerPtr) : nullptr;
     Adapter* adapter = nullptr;
-    if (!manager || manager->getAdapter(&adapter) != 0)
+    if (!manager || manager->cfgAdapter(&adapter) != 0)
         return nullptr;
     return adapter;
 }

@@ -9,11 +9,11 @@
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/StrUtil/SizeConv.h"
 #include "libmods/PelUtil/json/elements.h"
+#include "libmods/RaidLib/RaidElem/CfgLookup.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxuReport.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPersonality.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfcMfg2.h"
-#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 using adapterreport::boundedText;
 using adapterreport::codeText;
@@ -53,14 +53,14 @@ std::string sizeText(U64 kilobytes) {
 
 int AdapterDataOxu::getShowStatus(json::Object& obj) {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::getShowStatus");
-    RaidManager* manager = controllerPtr_ ? RaidManager::getInstance(controllerPtr_) : nullptr;
+    CfgLookup* manager = controllerPtr_ ? CfgLookup::of(controllerPtr_) : nullptr;
     int status = getCtlrInfo();
     if (status != 0)
         return status;
     int oem = 0;
     getOem(&oem);
     // Without a manager there is no state to tell; the row says so.
-    const U8 ctrlStatus = manager ? manager->getControllerStatus() : 0xFF;
+    const U8 ctrlStatus = manager ? manager->cfgControllerStatus() : 0xFF;
     const KX_CTRL_INFO& info = *kxCtrlInfoPtr_;
 
     obj["Controller Status"] = text(controllerStatusText(ctrlStatus));

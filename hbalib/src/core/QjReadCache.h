@@ -1,0 +1,96 @@
+// Serves the MPI transport of both access libraries with the answers of one
+// run: a read the adapter already answered is answered again from here,
+// until something may have changed what it would answer. A controller's
+// answers go when a request that may change the adapter is sent to it
+// (anything but a known read), when its driver delivers events, when its
+// library rebuilds its device records or a monitor compares; everyone's go
+// when the run pauses (a sleep, a settle wait, a busy retry), since whoever
+// waits is looking for a change; and none is answered once the platform's
+// clock has moved a second past it, as time alone ends an operation. Only
+// reads that answer the same bytes until then are kept, and only whole
+// answers that succeeded.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "hbalib/src/core/QjSystem.h"
+#include "libmods/PelUtil/TvTypes.h"
+
+namespace qjcore {
+
+struct QJ_MPI_IOCTL_T;
+
+// What a request does to the answers kept for its controller.
+enum class QJRequestKind : U8 {
+    Kept,     // a read whose whole successful answer may be answered again
+    Read,     // a read of moving state or of data: sent every time, keeps the others
+    Changes,  // may change the adapter or what it answers: the controller's answers go
+};
+
+// Judged from the request itself (message, buffers), never from the
+// caller's direction word: a request that cannot be told to be a read
+// changes the adapter.
+QJRequestKind QJClassifyRequest(const QJ_MPI_IOCTL_T& mpi);
+
+// Whether the answer now in the request's buffers is whole and successful:
+// the reply is the adapter's own (not the caller's preset), reports success
+// and, where the answer says how much it holds, all of it arrived.
+bool QJAnswerIsWhole(const QJ_MPI_IOCTL_T& mpi);
+
+// Whether the answer tells of a change: a device's UNIT ATTENTION.
+bool QJAnswerReportsChange(const QJ_MPI_IOCTL_T& mpi);
+
+// The run paused: every library's kept answers are no longer answered.
+void QJNoteRunPaused();
+
+class QJReadCache {
+  public:
+    // What a read saw of its controller's answers when it was looked up; a
+    // send that another request overtook keeps nothing.
+    struct Ticket {
+        U32 slot = QJ_MAX_CTRL;
+        U64 generation = 0;
+        U64 pauses = 0;
+        U64 sentMs = 0;
+        std::string key;
+    };
+
+    QJReadCache() = default;
+    QJReadCache(const QJReadCache&) = delete;
+    QJReadCache& operator=(const QJReadCache&) = delete;
+
+    // Answers a kept read into the request's buffers: true when answered.
+    // False otherwise, with the ticket to keep its answer by. `instance`
+    // names the driver instance behind the controller's slot, which a later
+    // discovery may give to another adapter.
+    bool answer(QJ_MPI_IOCTL_T& mpi, U32 instance, Ticket* ticket);
+    // Keeps the whole answer now in the request's buffers, unless the
+    // controller's answers were dropped or the run paused since the look-up.
+    void keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket);
+    void drop(U32 ctrlId);
+    void dropAll();
+    // Answers kept for a controller (tests and the debug log).
+    size_t kept(U32 ctrlId);
+
+  private:
+    struct Answer {
+        std::vector<U8> reply;
+        std::vector<U8> data;  // the data-in bytes the adapter filled
+        U64 sentMs = 0;        // the platform's clock when it was asked
+    };
+    struct Slot {
+        std::mutex mutex;  // held only to look up, keep or drop; nothing is called under it
+        U64 generation = 0;
+        U64 pauses = 0;
+        std::unordered_map<std::string, Answer> answers;
+    };
+    // Drops what a pause made stale; called with the slot's mutex held.
+    static void forgetIfPaused(Slot& s, U64 pauses);
+    Slot slots_[QJ_MAX_CTRL];
+};
+
+}  // namespace qjcore

@@ -1,0 +1,282 @@
+// The run's reads of both access libraries, kept by their shared transport,
+// judged by what the stand-in firmware was sent: a read is sent once until a
+// change, a pause, an event or a failure says it must be asked again, and
+// an answer that is not whole is never kept. Every case runs for the HBA
+// library (its IT adapter at minor 0) and the IR library (minor 1).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "hbalib/src/common/source/ItThreads.h"
+#include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjThread.h"
+#include "irlib/src/IrEvents.h"
+#include "irlib/src/QjIrLib.h"
+#include "tests/unit/irlib/irlib_fixture.h"
+
+namespace {
+
+using irtest::Json;
+
+U32 irEntry(QJ_LIB_CMD_PARAM_T* p) { return qjir::ProcessLibCommandIR3(p); }
+
+struct Library {
+    const char* name;
+    U32 (*entry)(QJ_LIB_CMD_PARAM_T*);
+    qjcore::QJDriverChannel& (*channel)();
+    int minor;
+    U16 drive;  // a SCSI target of the adapter outside any volume
+    // What the driver's news calls (its callback, or the control node's
+    // poll): run here on the test's thread, so that it is done on return.
+    void (*newEvents)();
+};
+const Library kLibraries[] = {
+    {"HBA", ProcessLibCommandIT, qjit::ItChannel, 0, 0x0013, qjit::NotifyNewEvents},
+    {"IR", irEntry, qjir::IrChannel, 1, 0x000D, qjir::RetrieveNewAens},
+};
+
+U32 systemCmd(const Library& l, U8 cmd, void* data = nullptr, U32 size = 0) {
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_SYSTEM_CMD_TYPE;
+    p.cmd = cmd;
+    p.pData = data;
+    p.dataSize = size;
+    return l.entry(&p);
+}
+
+// Both libraries started on ir-adapter.json: each one's controller id.
+std::vector<U32> startBoth() {
+    hvksim::startSession(irtest::runFolder(), TOVRANE_FIXTURES "/hvk/ir-adapter.json");
+    std::vector<U32> ids;
+    for (const Library& l : kLibraries) {
+        QJ_CTRL_LIST_T list{};
+        EXPECT_EQ(0u, systemCmd(l, QJ_INIT_LIB, &list, sizeof list)) << l.name;
+        EXPECT_EQ(1, list.count) << l.name;
+        ids.push_back(list.ctrlId[0]);
+    }
+    return ids;
+}
+
+void exitBoth() {
+    for (const Library& l : kLibraries)
+        EXPECT_EQ(0u, systemCmd(l, QJ_EXIT_LIB)) << l.name;
+}
+
+// Lines from `from` on with the members of `want`; a page type is matched
+// by its low nibble (a request may carry the page's attribute above it).
+size_t sentFrom(size_t from, const Json& want) {
+    size_t n = 0;
+    const std::vector<std::string> t = hvksim::transcript(from);
+    for (const std::string& text : t) {
+        Json line = Json::parse(text, nullptr, false);
+        bool match = line.is_object();
+        if (match && line.contains("pageType"))
+            line["pageType"] = line["pageType"].get<int>() & 0x0F;
+        for (auto it = want.begin(); match && it != want.end(); ++it)
+            match = line.contains(it.key()) && line[it.key()] == it.value();
+        n += match;
+    }
+    return n;
+}
+
+// IO unit page 1: a page both adapters keep and take writes of.
+U32 readPage(const Library& l, U32 ctrl, std::vector<U8>* out) {
+    U8* page = nullptr;
+    U32 length = 0;
+    const U32 rc = qjcore::QJReadPage(l.channel(), ctrl, KX_MPI2_CONFIG_PAGETYPE_IO_UNIT, 1, 0, 0, 0,
+                                      KX_MPI2_CONFIG_ACTION_READ_CURRENT, &page, &length);
+    out->assign(page, page + (rc == 0 ? length : 0));
+    std::free(page);
+    return rc;
+}
+
+U32 writePage(const Library& l, U32 ctrl, std::vector<U8> page) {
+    qjcore::QJ_IR_CMD_PARAM_T rec{};
+    rec.ctrlId = ctrl;
+    rec.request.config.Header.PageType = KX_MPI2_CONFIG_PAGETYPE_IO_UNIT;
+    rec.request.config.Header.PageNumber = 1;
+    rec.request.config.Header.PageLength = static_cast<U8>(page.size() / 4);
+    rec.pData = page.data();
+    rec.dataLen = static_cast<U32>(page.size());
+    return qjcore::WriteConfigPage(l.channel(), &rec, KX_MPI2_CONFIG_ACTION_WRITE_CURRENT);
+}
+
+Json pageReads(const Library& l) {
+    return {{"kind", "mpi"}, {"minor", l.minor}, {"function", "0x04"}, {"pageType", 0}, {"pageNumber", 1},
+            {"action", 1}};
+}
+
+enum class Between { Nothing, Write, Wait, Event, Failure };
+
+struct Case {
+    const char* name;
+    Between between;
+    size_t sent;  // reads of the page the firmware saw, of three
+};
+
+const Case kCases[] = {
+    {"a read repeated with nothing between is sent once", Between::Nothing, 1},
+    {"a write between sends the read after it", Between::Write, 2},
+    {"a wait between sends the read after it", Between::Wait, 2},
+    {"an event between sends the read after it", Between::Event, 2},
+    {"a failed read is not kept", Between::Failure, 2},
+};
+
+void readsBetween() {
+    const std::vector<U32> ids = startBoth();
+    for (size_t n = 0; n < ids.size(); ++n) {
+        const Library& l = kLibraries[n];
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.name);
+            qjcore::QJDropAllReads(l.channel());
+            if (c.between == Between::Failure) {
+                Json rule = {{"kind", "mpi"}, {"minor", l.minor}, {"function", 4}, {"pageKey", "0/1"},
+                             {"action", 1}, {"call", 1}, {"iocStatus", 0x22}};
+                hvksim::injectFault(rule.dump());
+            }
+            const size_t from = hvksim::transcript().size();
+            std::vector<U8> first, second, third;
+            EXPECT_EQ(c.between == Between::Failure ? 0x4022u : 0u, readPage(l, ids[n], &first));
+            switch (c.between) {
+                case Between::Write:
+                    ASSERT_EQ(0u, writePage(l, ids[n], first));
+                    break;
+                case Between::Wait:
+                    qjcore::Sleep(10);
+                    break;
+                case Between::Event:
+                    l.newEvents();
+                    EXPECT_EQ(0u, l.channel().reads.kept(ids[n]));
+                    break;
+                default:
+                    break;
+            }
+            ASSERT_EQ(0u, readPage(l, ids[n], &second));
+            ASSERT_EQ(0u, readPage(l, ids[n], &third));
+            EXPECT_EQ(c.sent, sentFrom(from, pageReads(l)));
+            EXPECT_EQ(second, third) << "the kept answer is the adapter's";
+            EXPECT_FALSE(second.empty());
+            hvksim::clearFaults();
+        }
+    }
+    exitBoth();
+}
+TEST(ReadCache, ReadsAreSentAgainOnlyAfterAChangeAWaitAnEventOrAFailure) { IR_ISOLATED(readsBetween); }
+
+// A standard INQUIRY of 96 bytes to the library's drive: the IOCStatus.
+U32 inquire(const Library& l, U32 ctrl, std::vector<U8>* data) {
+    std::vector<U8> message(96, 0), reply(256, 0), sense(256, 0);
+    data->assign(96, 0);
+    auto put = [&](size_t at, U32 v, size_t n) { std::memcpy(message.data() + at, &v, n); };
+    put(0x00, l.drive, 2);
+    message[0x03] = KX_MPI2_FUNCTION_SCSI_IO_REQUEST;
+    message[0x14] = 0x18;
+    put(0x1C, 96, 4);
+    put(0x24, 6, 2);
+    put(0x3C, 0x02000000, 4);
+    message[0x40] = 0x12;
+    message[0x44] = 96;
+    qjcore::QJ_MPI_IOCTL_T mpi;
+    mpi.ctrlId = ctrl;
+    mpi.pMessageFrame = message.data();
+    mpi.messageFrameSize = static_cast<U32>(message.size());
+    mpi.pReplyFrame = reply.data();
+    mpi.replyFrameSize = static_cast<U32>(reply.size());
+    mpi.pDataRead = data->data();
+    mpi.dataReadSize = 96;
+    mpi.pSenseData = sense.data();
+    mpi.senseDataSize = static_cast<U32>(sense.size());
+    const U32 rc = qjcore::SendMpiIoctlChecked(l.channel(), &mpi);
+    return rc != 0 ? rc : qjcore::QJReplyIocStatus(reply.data());
+}
+
+struct AnswerCase {
+    const char* name;
+    const char* fault;  // on the first INQUIRY of the drive, or none
+    size_t sent;        // of two
+};
+
+const AnswerCase kAnswers[] = {
+    {"a whole answer is kept", nullptr, 1},
+    {"an answer cut short is not", R"({"shortData":20})", 2},
+    {"a CHECK CONDITION is not", R"({"sense":"02/04/01"})", 2},
+    {"a UNIT ATTENTION drops what was kept", R"({"sense":"06/29/00"})", 2},
+};
+
+void answersKept() {
+    hvksim::holdClock(true);
+    const std::vector<U32> ids = startBoth();
+    for (size_t n = 0; n < ids.size(); ++n) {
+        const Library& l = kLibraries[n];
+        for (const AnswerCase& c : kAnswers) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.name);
+            qjcore::QJDropAllReads(l.channel());
+            std::vector<U8> page;
+            ASSERT_EQ(0u, readPage(l, ids[n], &page));
+            if (c.fault) {
+                Json rule = Json::parse(c.fault);
+                rule.update({{"kind", "mpi"}, {"minor", l.minor}, {"opcode", "0x12"}, {"call", 1}});
+                hvksim::injectFault(rule.dump());
+            }
+            const size_t from = hvksim::transcript().size();
+            std::vector<U8> first, second;
+            inquire(l, ids[n], &first);
+            EXPECT_EQ(0u, inquire(l, ids[n], &second));
+            EXPECT_EQ(c.sent, sentFrom(from, {{"kind", "mpi"}, {"minor", l.minor}, {"opcode", "0x12"}}));
+            EXPECT_EQ(0, second[0] & 0x1F) << "a disk's INQUIRY data";
+            // What was kept before a UNIT ATTENTION is asked again.
+            const size_t pages = hvksim::transcript().size();
+            ASSERT_EQ(0u, readPage(l, ids[n], &page));
+            EXPECT_EQ(std::strcmp(c.name, kAnswers[3].name) == 0 ? 1u : 0u,
+                      sentFrom(pages, pageReads(l)));
+
+            hvksim::clearFaults();
+        }
+    }
+    exitBoth();
+    hvksim::holdClock(false);
+}
+TEST(ReadCache, OnlyWholeAnswersAreKept) { IR_ISOLATED(answersKept); }
+
+// Readers on two threads while a third writes the page and reads it back:
+// no read after a write returned may be answered from before it.
+void readsBesideWrites() {
+    const std::vector<U32> ids = startBoth();
+    for (size_t n = 0; n < ids.size(); ++n) {
+        const Library& l = kLibraries[n];
+        SCOPED_TRACE(l.name);
+        std::vector<U8> page;
+        ASSERT_EQ(0u, readPage(l, ids[n], &page));
+        ASSERT_GT(page.size(), 4u);
+        std::atomic<bool> done{false};
+        std::atomic<int> failures{0};
+        auto reader = [&] {
+            std::vector<U8> seen;
+            while (!done.load())
+                failures += readPage(l, ids[n], &seen) != 0;
+        };
+        std::thread a(reader), b(reader);
+        int stale = 0;
+        for (int round = 0; round < 50; ++round) {
+            page[4] = static_cast<U8>(round);
+            failures += writePage(l, ids[n], page) != 0;
+            std::vector<U8> back;
+            failures += readPage(l, ids[n], &back) != 0;
+            stale += back.size() <= 4 || back[4] != static_cast<U8>(round);
+        }
+        done = true;
+        a.join();
+        b.join();
+        EXPECT_EQ(0, failures.load());
+        EXPECT_EQ(0, stale);
+    }
+    exitBoth();
+}
+TEST(ReadCache, ARoundOfReadersNeverHidesAWrite) { IR_ISOLATED(readsBesideWrites); }
+
+}  // namespace
