@@ -15,6 +15,7 @@
 #include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjThread.h"
+#include "sim/hvk/HvkSim.h"
 #include "irlib/src/IrEvents.h"
 #include "irlib/src/QjIrLib.h"
 #include "tests/unit/irlib/irlib_fixture.h"
@@ -129,6 +130,10 @@ const Case kCases[] = {
 
 void readsBetween() {
     const std::vector<U32> ids = startBoth();
+    // Kept answers last a second of the platform's clock, and a virtual clock
+    // jumps to the deadlines of the libraries' idle threads: the cases count
+    // on the real one.
+    hvksim::setClock(false, 0);
     for (size_t n = 0; n < ids.size(); ++n) {
         const Library& l = kLibraries[n];
         for (const Case& c : kCases) {
