@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ./test.sh: installs what is missing, builds everything, runs every test, then
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# ./test.sh: installs what is missing, builds the product and measures it,
+# runs every test under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# library thread tests under ThreadSanitizer, the build for a real host, then
 # each fuzz target for a short while.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
@@ -21,10 +22,13 @@ trap 'rm -rf "$TMPDIR"' EXIT
 "$top/tools/ensure-deps.sh"
 
 echo "== build"
+# The optimised build is the product as it ships: it must build warning-free
+# (the optimiser's flow analysis finds what the others do not) and meet its
+# benchmark. Its tests are the sanitizer build's below: the same tests, run
+# once, where every fault they reach is also checked for memory errors and
+# undefined behaviour.
 "$top/tools/configure.sh" "$top/build"
-cmake --build "$top/build" -j "$jobs"
-echo "== tests"
-ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
+cmake --build "$top/build" -j "$jobs" --target tovrane
 echo "== benchmark smoke"
 "$top/bench/run.sh" --size tiny --pairs 2 --scale-pairs 1 --build "$top/build"
 prune "$top/build"
@@ -32,7 +36,7 @@ prune "$top/build"
 echo "== sanitizer build"
 "$top/tools/configure.sh" "$top/build-asan" -DTOVRANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$top/build-asan" -j "$jobs"
-echo "== sanitizer tests"
+echo "== tests (AddressSanitizer and UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 600
 prune "$top/build-asan"
@@ -53,7 +57,10 @@ echo "== linux platform build"
 # The binding a product is built with: real system calls, no management
 # channel. On a host without the adapter driver it finds no HBA, and the RAID
 # path is what it always was.
-"$top/tools/configure.sh" "$top/build-linux" -DTOVRANE_PLATFORM=linux -DTOVRANE_BENCH=OFF
+# Light optimisation and line tables: this stage proves the binding builds
+# and behaves; the optimised product is the first stage's.
+"$top/tools/configure.sh" "$top/build-linux" -DTOVRANE_PLATFORM=linux -DTOVRANE_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 cmake --build "$top/build-linux" -j "$jobs" --target linux_tests
 echo "== linux platform tests"
 ctest --test-dir "$top/build-linux" -j "$jobs" -L linux --output-on-failure --timeout 300

@@ -2,6 +2,7 @@
 #include "sim/common/SimDiskLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 
@@ -258,14 +259,25 @@ void putLittleEndian(uint8_t* at, size_t n, uint64_t v) {
         at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+uint32_t crc32Reflected(uint32_t crc, const uint8_t* data, size_t size) {
+    // A byte at a time from a table: the simulated adapters check a 64 KiB
+    // boot block on every image read, and a bit at a time that was most of a
+    // run's time.
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t[n] = c;
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < size; ++i)
+        crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFFu];
+    return crc;
 }
+
+uint32_t crc32(const uint8_t* data, size_t size) { return ~crc32Reflected(0xFFFFFFFFu, data, size); }
 
 }  // namespace simcommon

@@ -45,4 +45,9 @@ void putLittleEndian(uint8_t* at, size_t n, uint64_t v);
 // CRC-32 (IEEE 802.3, as GPT uses it).
 uint32_t crc32(const uint8_t* data, size_t size);
 
+// The reflected CRC-32 register (polynomial 0xEDB88320) carried over `size`
+// bytes from `crc`, with no inversion either side: the form the adapters'
+// images use from 0, and GPT's between two inversions.
+uint32_t crc32Reflected(uint32_t crc, const uint8_t* data, size_t size);
+
 }  // namespace simcommon

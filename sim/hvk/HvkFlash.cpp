@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "sim/common/SimDiskLayout.h"
 #include "sim/hvk/HvkFwDownload.h"
 #include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkIrFlash.h"
@@ -48,15 +49,9 @@ uint32_t get32(const uint8_t* p) {
 // CRC-32 of a firmware component as its header carries it: reflected
 // 0xEDB88320, from 0, no final inversion, the 4 bytes at `skip` left out.
 uint32_t imageCrc32(const std::vector<uint8_t>& bytes, size_t skip) {
-    uint32_t crc = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i >= skip && i < skip + 4)
-            continue;
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return crc;
+    const size_t head = std::min(skip, bytes.size()), tail = std::min(skip + 4, bytes.size());
+    const uint32_t crc = simcommon::crc32Reflected(0, bytes.data(), head);
+    return simcommon::crc32Reflected(crc, bytes.data() + tail, bytes.size() - tail);
 }
 
 // A region: its size and the pieces written over its zeros.

@@ -23,6 +23,7 @@
 #include "libmods/DataPro/KxMpiFwDownload.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMpiImage.h"
+#include "sim/common/SimDiskLayout.h"
 #include "sim/hvk/HvkIr.h"
 #include "sim/hvk/HvkIrFlash.h"
 
@@ -157,21 +158,8 @@ bool firmwareIntact(const std::vector<uint8_t>& img) {
         const uint32_t flashSize = get32(&img[24]);
         if (get32(&img[16]) != MPI26_COMPONENT_NAME_CBB || flashSize < 64 || flashSize > img.size())
             return false;
-        static uint32_t table[256];
-        static bool made = false;
-        if (!made) {
-            for (uint32_t n = 0; n < 256; ++n) {
-                uint32_t c = n;
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                table[n] = c;
-            }
-            made = true;
-        }
-        uint32_t crc = 0;
-        for (uint32_t i = 0; i < flashSize; ++i)
-            if (i < 56 || i >= 60)
-                crc = (crc >> 8) ^ table[(crc ^ img[i]) & 0xFF];
+        const uint32_t crc = simcommon::crc32Reflected(simcommon::crc32Reflected(0, img.data(), 56),
+                                                       img.data() + 60, flashSize - 60);
         return crc == get32(&img[56]);
     }
     if (img.size() < 48 || (get32(&img[4]) & 0x5AEAA500u) != 0x5AEAA500u)
