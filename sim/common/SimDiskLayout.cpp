@@ -261,8 +261,8 @@ void putLittleEndian(uint8_t* at, size_t n, uint64_t v) {
 
 uint32_t crc32Reflected(uint32_t crc, const uint8_t* data, size_t size) {
     // A byte at a time from a table: the simulated adapters check a 64 KiB
-    // boot block on every image read, and a bit at a time that was most of a
-    // run's time.
+    // boot block on every image read, and a bit at a time that was a third of
+    // a simulated run.
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t n = 0; n < 256; ++n) {
