@@ -76,7 +76,8 @@ U32 handleDcmd(Session& s, Call& c) {
         return answer;
     U8* data = static_cast<U8*>(in.pData);
     c.line["opcode"] = hex32(in.opCode);
-    c.line["mbox"] = hex(in.mbox.b, sizeof(in.mbox.b));
+    const std::string mbox = hex(in.mbox.b, sizeof(in.mbox.b));
+    c.line["mbox"] = mbox;
     c.line["dir"] = dirName(in.flags);
     c.line["length"] = in.dataTransferLength;
     if (in.controlCode != 0)
@@ -87,7 +88,10 @@ U32 handleDcmd(Session& s, Call& c) {
         c.line["dataDigest"] = dataDigest(s, data, in.dataTransferLength);
 
     const Json* ctrl =
-        servingController(s, c, RequestKey{p.cmdType, p.cmd, p.ctrlId, true, in.opCode}, &answer);
+        servingController(s, c,
+                          RequestKey{p.cmdType, p.cmd, p.ctrlId, true, in.opCode,
+                                     mbox},
+                          &answer);
     if (!ctrl)
         return answer;
     answer = judge(in);

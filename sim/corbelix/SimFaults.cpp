@@ -1,5 +1,7 @@
 #include "sim/corbelix/SimFaults.h"
 
+#include <cctype>
+
 #include "sim/corbelix/SimStatus.h"
 
 namespace corbelixsim {
@@ -38,8 +40,8 @@ void validateFaults(const Json& list, const std::string& where) {
         if (!r.is_object())
             throw ScenarioError(at + ": not an object");
         checkKnownKeys(r,
-                       {"cmdType", "cmd", "opcode", "ctrlId", "call", "status", "busy", "shortData",
-                        "listCount"},
+                       {"cmdType", "cmd", "opcode", "mbox", "ctrlId", "call", "status", "busy",
+                        "shortData", "listCount"},
                        at);
         checkUnsigned(r, "cmdType", 0xFF, at);
         checkUnsigned(r, "cmd", 0xFF, at);
@@ -57,6 +59,15 @@ void validateFaults(const Json& list, const std::string& where) {
             throw ScenarioError(at + ": name either an opcode or a cmdType");
         if (!member(r, "cmd").is_null() && !byType)
             throw ScenarioError(at + ".cmd: needs a cmdType");
+        if (const Json& m = member(r, "mbox"); !m.is_null()) {
+            if (!byOpcode)
+                throw ScenarioError(at + ".mbox: needs an opcode");
+            const bool hexDigits =
+                m.is_string() && m.get<std::string>().find_first_not_of("0123456789abcdefABCDEF") ==
+                                     std::string::npos;
+            if (!hexDigits || m.get<std::string>().empty() || m.get<std::string>().size() > 24)
+                throw ScenarioError(at + ".mbox: the start of a mailbox, 1 to 24 hex digits");
+        }
         if (!member(r, "call").is_null() && num(r, "call") == 0)
             throw ScenarioError(at + ".call: calls are counted from 1");
 
@@ -89,6 +100,11 @@ void Faults::add(const Json& list) {
             rule.cmd = static_cast<U8>(num(r, "cmd"));
         if (!member(r, "opcode").is_null())
             rule.opcode = static_cast<U32>(num(r, "opcode"));
+        if (const Json& m = member(r, "mbox"); m.is_string()) {
+            rule.mbox = m.get<std::string>();
+            for (char& ch : rule.mbox)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
         if (!member(r, "ctrlId").is_null())
             rule.ctrlId = static_cast<U32>(num(r, "ctrlId"));
         if (!member(r, "call").is_null())
@@ -115,6 +131,8 @@ std::optional<FaultAction> Faults::match(const RequestKey& key) {
     std::optional<FaultAction> fired;
     for (Rule& rule : rules_) {
         if (rule.opcode && (!key.isDcmd || *rule.opcode != key.opcode))
+            continue;
+        if (!rule.mbox.empty() && key.mbox.compare(0, rule.mbox.size(), rule.mbox) != 0)
             continue;
         if (rule.cmdType && *rule.cmdType != key.cmdType)
             continue;

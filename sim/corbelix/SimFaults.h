@@ -1,6 +1,6 @@
 // Faults the simulated library is told to show: a given request (by command
-// type and command, or by DCMD opcode, optionally on one controller and only
-// on its n-th call) answers a status, busy, short data, or a controller-list
+// type and command, or by DCMD opcode and the start of its mailbox, optionally
+// on one controller and only on its n-th call) answers a status, busy, short data, or a controller-list
 // count larger than the list holds.
 #pragma once
 
@@ -19,6 +19,7 @@ struct RequestKey {
     U32 ctrlId = 0;
     bool isDcmd = false;
     U32 opcode = 0;
+    std::string mbox;  // a DCMD's mailbox in hex, as the transcript writes it
 };
 
 struct FaultAction {
@@ -50,6 +51,7 @@ class Faults {
         std::optional<U8> cmdType;
         std::optional<U8> cmd;
         std::optional<U32> opcode;
+        std::string mbox;  // a prefix of the request's mailbox in hex, lower case
         std::optional<U32> ctrlId;
         std::optional<U64> call;
         FaultAction action;

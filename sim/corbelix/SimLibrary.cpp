@@ -407,7 +407,7 @@ const Json* addressedController(const Session& s, Call& c) {
 }
 
 RequestKey requestKey(const QJ_LIB_CMD_PARAM_T& p) {
-    return RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0};
+    return RequestKey{p.cmdType, p.cmd, p.ctrlId, false, 0, {}};
 }
 
 bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* answer) {

@@ -195,25 +195,30 @@ TEST(BbuShow, GasGaugeReadsOneWord) {
     EXPECT_EQ(r.exitCode, 3);
 }
 
-// A failed state read leaves the state row out; the rest of the report stands.
-TEST(BbuShow, StatusReportWithoutTheState) {
-    Host host{"battery.json"};
-    // The state comes from the controller data object's own status read, the
-    // second status read of the run.
-    host.faults = json::array({{{"opcode", "0x05010000"}, {"call", 2}, {"status", 12}}});
-    auto r = runOn({"/c0/bbu", "show", "status", "J"}, host);
-    json block = blockOf(r);
-    EXPECT_EQ(block["Command Status"]["Status"], "Success") << r.out;
-    const json& info = block["Response Data"]["BBU_Info"];
-    for (const json& row : info)
-        EXPECT_NE(row["Property"], "Battery State");
-    EXPECT_TRUE(block["Response Data"].contains("GasGaugeStatus"));
-    EXPECT_EQ(r.exitCode, 0);
+// A status record that could not be read is no report of an absent pack: the
+// reports built on the zeroed record run, and the command fails with the
+// read's status. (The state read asks the same record again, so it cannot
+// fail on its own within one run.)
+TEST(BbuShow, StatusReportOverAnUnreadStatusRecordFails) {
+    for (const char* option : {"status", "all"}) {
+        SCOPED_TRACE(option);
+        Host host{"battery.json"};
+        host.faults = json::array({{{"opcode", "0x05010000"}, {"status", 12}}});
+        auto r = runOn({"/c0/bbu", "show", option, "J"}, host);
+        json block = blockOf(r);
+        EXPECT_EQ(block["Command Status"]["Status"], "Failure") << r.out;
+        if (block.contains("Response Data")) {
+            EXPECT_FALSE(block["Response Data"].contains("BBU_Info")) << r.out;
+            EXPECT_FALSE(block["Response Data"].contains("GasGaugeStatus")) << r.out;
+        }
+        EXPECT_EQ(r.exitCode, 12);
+    }
 }
 
 // What plain show reads: the records of the show command (with the module's
-// VPD), then the summary row's own reads, the status the state comes from
-// and the design-mode sentence's properties and mode list.
+// VPD), then the design-mode sentence's mode list. The summary row's own
+// reads, the status the state comes from and the sentence's properties ask
+// again for records the command read: those are answered without a request.
 TEST(BbuShow, PlainShowSendsTheReadsOfItsRecords) {
     struct Case {
         const char* scenario;
@@ -225,22 +230,21 @@ TEST(BbuShow, PlainShowSendsTheReadsOfItsRecords) {
          {"/c0/bbu", "show"},
          {"0x05010000/00/64", "0x05030000/00/64", "0x05030000/01/128", "0x05020000/00/48",
           "0x010E0302/00/32", "0x05050100/00/32",  // the show command's records
-          "0x05010000/00/64", "0x05030000/00/64", "0x05010000/00/64", "0x05050100/00/32",
           // three modes: the count and first entry, then 4 + 3 x 8 bytes
-          "0x05050100/00/32", "0x05070100/00/12", "0x05070100/00/28"}},
+          "0x05070100/00/12", "0x05070100/00/28"}},
         {"no_design_ext.json",
          {"/c0/bbu", "show"},
          {"0x05010000/00/64", "0x05030000/00/64", "0x05020000/00/48", "0x010E0302/00/32",
-          "0x05050100/00/32", "0x05010000/00/64", "0x05030000/00/64", "0x05010000/00/64",
+          "0x05050100/00/32",
           // no modes: the list ends after its count
-          "0x05050100/00/32", "0x05050100/00/32", "0x05070100/00/12"}},
+          "0x05070100/00/12"}},
         {"cache_protection.json",
          {"/c0/hm", "show"},
          {"0x05010000/00/64", "0x05030000/00/64", "0x05020000/00/48", "0x010E0302/00/32",
           "0x05050100/00/32", "0x05070200/01/64", "0x05070200/02/64",
-          // a module has no learn schedule in its row
-          "0x05010000/00/64", "0x05030000/00/64", "0x05010000/00/64", "0x05050100/00/32",
-          "0x05070100/00/12", "0x05070100/00/12"}},
+          // a module has no learn schedule in its row; its mode list's count
+          // is read once for both asks
+          "0x05070100/00/12"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -284,7 +288,11 @@ TEST(BbuShow, ModeListsOfEveryLength) {
         }
         const std::vector<std::string> reads = packRequests(dir);
         ASSERT_GE(reads.size(), 2u);
-        EXPECT_EQ(reads[reads.size() - 2], "0x05070100/00/12");
+        // A list of one mode is the first read again, answered from it.
+        if (c.listLength != 12)
+            EXPECT_EQ(reads[reads.size() - 2], "0x05070100/00/12");
+        else
+            EXPECT_NE(reads[reads.size() - 2].substr(0, 10), "0x05070100");
         EXPECT_EQ(reads.back(), "0x05070100/00/" + std::to_string(c.listLength));
         EXPECT_EQ(r.exitCode, 0);
     }
@@ -330,22 +338,24 @@ TEST(BbuShow, SummaryReadFailures) {
     };
     const std::vector<std::string> all = {"Model", "State",   "RetentionTime", "Temp",
                                           "Mode",  "MfgDate", "Next Learn"};
+    // The summary asks again for records the command read, answered from the
+    // first answer: a read that fails on its every sending fails both.
     const Case cases[] = {
-        // the summary's design read is the third of its opcode with the PPID form
         {"battery.json", {"/c0/bbu", "show", "J"},
-         {{"opcode", "0x05030000"}, {"call", 3}, {"status", 3}},
+         {{"opcode", "0x05030000"}, {"status", 3}},
          {"Model", "State", "RetentionTime", "Temp", "Next Learn"}, true, "Failure", 3},
         {"battery.json", {"/c0/bbu", "show", "J"},
-         {{"opcode", "0x05050100"}, {"call", 2}, {"status", "0x8100"}},
-         {"Model", "State", "RetentionTime", "Temp", "Mode", "MfgDate"}, true, "Failure", 255},
+         {{"opcode", "0x05050100"}, {"status", "0x8100"}},
+         // the design-mode sentence reads the properties too
+         {"Model", "State", "RetentionTime", "Temp", "Mode", "MfgDate"}, false, "Failure", 255},
         {"battery.json", {"/c0/bbu", "show", "J"},
          {{"opcode", "0x05070100"}, {"status", 4}}, all, false, "Success", 0},
-        // the data object's status read, which the state comes from
+        // the status record, which the state also comes from
         {"battery.json", {"/c0/bbu", "show", "J"},
-         {{"opcode", "0x05010000"}, {"call", 3}, {"status", 4}},
-         {"Model", "RetentionTime", "Temp", "Mode", "MfgDate", "Next Learn"}, true, "Failure", 255},
+         {{"opcode", "0x05010000"}, {"status", 4}},
+         {"Model", "RetentionTime", "Temp", "Mode", "MfgDate", "Next Learn"}, true, "Failure", 4},
         {"cache_protection.json", {"/c0/hm", "show", "J"},
-         {{"opcode", "0x05030000"}, {"call", 2}, {"status", 3}}, {"State", "Temp"}, true,
+         {{"opcode", "0x05030000"}, {"status", 3}}, {"State", "Temp"}, true,
          "Failure", 3},
     };
     for (const Case& c : cases) {
@@ -370,13 +380,13 @@ TEST(BbuShow, SummaryReadFailures) {
     }
 }
 
-// The summary's own status read failing: the pack reads as absent when the
-// firmware says so, else as a zeroed record, and the command fails.
+// The status read failing: the pack reads as absent when the firmware says
+// so, else as a zeroed record, and the command fails.
 TEST(BbuShow, SummaryStatusReadFailures) {
     {
         auto r = runOn({"/c0/bbu", "show", "J"},
-                       {"battery.json", json::array({{{"opcode", "0x05010000"}, {"call", 2},
-                                                      {"status", "0x8100"}}})});
+                       {"battery.json",
+                        json::array({{{"opcode", "0x05010000"}, {"status", "0x8100"}}})});
         json block = blockOf(r);
         EXPECT_EQ(block["Command Status"]["Status"], "Failure");
         const json& row = block["Response Data"]["BBU_Info"][0];
@@ -387,7 +397,7 @@ TEST(BbuShow, SummaryStatusReadFailures) {
     {
         auto r = runOn({"/c0/bbu", "show", "J"},
                        {"battery.json",
-                        json::array({{{"opcode", "0x05010000"}, {"call", 2}, {"status", 34}}})});
+                        json::array({{{"opcode", "0x05010000"}, {"status", 34}}})});
         json block = blockOf(r);
         EXPECT_EQ(block["Command Status"]["Status"], "Failure");
         EXPECT_FALSE(block.contains("Response Data")) << r.out;

@@ -669,33 +669,30 @@ TEST(CtrlSet, VariantWordingOfReconstructionAndSpares) {
 // --- Set-up reads that fail end the command before any attribute.
 
 TEST(CtrlSet, FailedSetUpReadsEndTheCommand) {
-    // The processor's own reads, in order: the controller information, the
-    // properties (a readiness check), the OEM record, and the pending record.
-    SimHost probe;
-    probe.run(setCommand({"rebuildrate=60"}));
-    const std::vector<json> requests = e2e::transcript(probe.dir());
-    size_t first = 0;
-    while (first < requests.size() && requests[first].value("opcode", "") != kPropertiesGet)
-        ++first;
-    ASSERT_GT(first, 0u);
-    ASSERT_LT(first + 2, requests.size());
-    const std::vector<const char*> descriptions = {
-        "CTRL_GET_INFO failed", "CTRL_PROPERTIES_GET failed", "getOem failed",
-        "beginCtlrPropUpdate failed with error code "};
-    for (size_t step = 0; step < descriptions.size(); ++step) {
-        const size_t at = first - 1 + step;
-        const std::string opcode = requests[at].value("opcode", "");
-        int call = 0;
-        for (size_t i = 0; i <= at; ++i)
-            call += requests[i].value("opcode", "") == opcode;
-        SCOPED_TRACE(descriptions[step]);
+    // The processor's own reads are the controller information, the
+    // properties, the OEM record and the properties again (the pending
+    // record). The information and the OEM record were read by the checks
+    // before it, and the properties again are its own first answer, so a read
+    // that fails on its every sending ends the command at its first sending.
+    struct Case {
+        const char* opcode;
+        const char* description;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"0x010E8481", "Failed to get controller information (status 0xC).", 12},
+        {"0x01010000", "At least one controller is busy, try after sometime", 250},
+        {kPropertiesGet, "CTRL_PROPERTIES_GET failed", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
         SimHost host;
-        host.faults(json::array({{{"opcode", opcode}, {"call", call}, {"status", 12}}}));
+        host.faults(json::array({{{"opcode", c.opcode}, {"status", 12}}}));
         const e2e::RunResult r = host.run(withJ(setCommand({"rebuildrate=60"})));
-        EXPECT_EQ(r.exitCode, 12) << r.out;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         const json block = controllerBlock(r);
         EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
-        EXPECT_EQ(block["Command Status"].value("Description", ""), descriptions[step]);
+        EXPECT_EQ(block["Command Status"].value("Description", ""), c.description);
         EXPECT_FALSE(block.contains("Response Data"));
         EXPECT_TRUE(host.mailboxes(kPropertiesSet).empty());
     }

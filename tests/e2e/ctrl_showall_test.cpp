@@ -227,21 +227,40 @@ TEST(CtrlShowAll, SingleSectionRulesUnderFaults) {
     }
 }
 
+// The bus read fails first, the enclosure list last (enclosure 252's record
+// failing on every sending): only the last failure is shown.
 TEST(CtrlShowAll, TheDetailedStatusShowsTheLastFailureOnly) {
-    std::string dry;
-    runOn({"/c0", "show", "all", "J"}, "", json(), &dry);
-    const int call = e2e::lastRecordReadOf(dry, 252);
-    ASSERT_GT(call, 0);
-    const json faults = json::array({{{"cmdType", 1}, {"cmd", 11}, {"status", 3}},
-                                     {{"opcode", "0x02020000"}, {"call", call}, {"status", 12}}});
+    const json faults =
+        json::array({{{"cmdType", 1}, {"cmd", 11}, {"status", 3}},
+                     {{"opcode", "0x02020000"}, {"mbox", "fc00"}, {"status", 12}}});
     const auto r = runOn({"/c0", "show", "all", "J"}, "", faults);
     const ordered b = firstBlock(r);
     EXPECT_EQ(b["Command Status"]["Status"], "Failure");
     const ordered& detail = b["Command Status"]["Detailed Status"];
     ASSERT_EQ(detail.size(), 1u) << b["Command Status"];
-    EXPECT_EQ(detail[0]["EID"], 252);
+    EXPECT_EQ(detail[0]["ErrCd"], 12);
     EXPECT_TRUE(b["Response Data"].contains("Bus"));
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_FALSE(b["Response Data"].contains("Enclosures"));
+    EXPECT_EQ(r.exitCode, 12);
+}
+
+// An enclosure list that cannot be read is no controller without enclosures.
+TEST(CtrlShowAll, AnUnreadEnclosureListFailsTheReport) {
+    const json faults =
+        json::array({{{"opcode", "0x02020000"}, {"mbox", "fc00"}, {"status", 12}}});
+    for (const char* all : {"", "all"}) {
+        SCOPED_TRACE(all);
+        std::vector<std::string> args = {"/c0", "show"};
+        if (*all)
+            args.push_back(all);
+        args.push_back("J");
+        const auto r = runOn(args, "", faults);
+        const ordered b = firstBlock(r);
+        EXPECT_EQ(b["Command Status"]["Status"], "Failure");
+        EXPECT_FALSE(b["Response Data"].contains("Enclosures"));
+        EXPECT_TRUE(b["Response Data"].contains("PD LIST"));
+        EXPECT_EQ(r.exitCode, 12);
+    }
 }
 
 TEST(CtrlShowAll, OneControllersFailureDoesNotCarryOverToTheNext) {

@@ -286,13 +286,17 @@ TEST(CtrlSummary, ReadsBeforeTheSectionsEndTheCommandAtOnce) {
     struct Case {
         json faults;
         std::string description;
+        int exitCode;
     };
-    // The third reads of the controller record and the OEM record are the
-    // summary's own (after the controller checks of the dispatch).
+    // The summary's own reads of the controller record and the OEM record ask
+    // again what the controller checks of the dispatch read, and are answered
+    // from those answers: a read failing on its every sending ends the command
+    // in the checks, before any section.
     const Case cases[] = {
-        {json::array({{{"opcode", "0x01010000"}, {"call", 3}, {"status", 3}}}),
-         "Failed to get information from controller"},
-        {json::array({{{"opcode", "0x010E8481"}, {"call", 3}, {"status", 3}}}), "getOem failed"},
+        {json::array({{{"opcode", "0x01010000"}, {"status", 3}}}),
+         "At least one controller is busy, try after sometime", 250},
+        {json::array({{{"opcode", "0x010E8481"}, {"status", 3}}}),
+         "Failed to get controller information (status 0x3).", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -301,7 +305,7 @@ TEST(CtrlSummary, ReadsBeforeTheSectionsEndTheCommandAtOnce) {
         EXPECT_EQ(b["Command Status"]["Status"], "Failure");
         EXPECT_EQ(b["Command Status"]["Description"], c.description);
         EXPECT_FALSE(b.contains("Response Data"));
-        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(r.exitCode, c.exitCode);
     }
 }
 
@@ -347,10 +351,10 @@ TEST(CtrlSummary, SendsTheRequestsOfItsSectionsOnly) {
     }
     EXPECT_GOLDEN("ctrl_summary/default_c0_requests.txt", requests.str());
 
-    // Records the controller data object holds are read once per snapshot:
-    // the dispatch's check, the first snapshot, the summary's own read and
-    // the snapshot the energy-pack row takes again.
-    EXPECT_EQ(byOpcode["0x01010000/010000000000000000000000"], 4);
+    // The controller information the dispatch's check, the snapshots, the
+    // summary and the energy-pack row all ask for crosses once: nothing but
+    // reads comes between them.
+    EXPECT_EQ(byOpcode["0x01010000/010000000000000000000000"], 1);
     // Held and read by no one else: once.
     EXPECT_EQ(byOpcode["0x010E0201/000000000000000000000000"], 1);  // manufacturing defaults
     EXPECT_EQ(byOpcode["0x07010000/000000000000000000000000"], 1);  // PHY connections

@@ -370,13 +370,14 @@ TEST(DriveFirmware, ParallelRefusals) {
     EXPECT_NE(idle.out.find("Parallel Drive FW Update is not in progress"), std::string::npos);
 }
 
-// The command's own snapshot (the configuration's third and fourth reads,
-// the drive list's third) failing once: the status stops with the failure
-// rather than walk drives that a retaken snapshot frees.
+// The command's own snapshot failing once: the status stops with the
+// failure rather than walk drives that a retaken snapshot frees. Its reads
+// ask again for what the run read first (the configuration's size and
+// whole record, the drive list), so each fault is on that first sending.
 TEST(DriveFirmware, FailedSnapshotStopsTheParallelStatus) {
-    for (const json& fault : {json{{"opcode", "0x04010000"}, {"call", 3}, {"status", 3}},
-                              json{{"opcode", "0x04010000"}, {"call", 4}, {"status", 12}},
-                              json{{"opcode", "0x02010000"}, {"call", 3}, {"busy", true}}}) {
+    for (const json& fault : {json{{"opcode", "0x04010000"}, {"call", 1}, {"status", 3}},
+                              json{{"opcode", "0x04010000"}, {"call", 2}, {"status", 12}},
+                              json{{"opcode", "0x02010000"}, {"call", 1}, {"busy", true}}}) {
         SCOPED_TRACE(fault.dump());
         e2e::SimHost host;
         const std::string image = testfw::image("P300");

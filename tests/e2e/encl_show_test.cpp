@@ -113,18 +113,15 @@ TEST(EnclShow, NoEnclosuresIsNotAFailure) {
     EXPECT_FALSE(b.contains("Response Data"));
 }
 
-// An enclosure whose record cannot be read is left out of the table but
-// keeps its status row, and the command fails.
+// Enclosure 241's device record failing on every sending: named enclosures
+// show the others and a row for 241; all enclosures cannot be listed at all
+// (the list folds partner enclosures by their records), which is a failure,
+// not a host without enclosures.
 TEST(EnclShow, AnEnclosureWhoseReadFailsFailsTheCommand) {
-    for (const std::vector<std::string>& object :
-         {std::vector<std::string>{"/c0/eall"}, {"/c0/e241,240"}}) {
-        SCOPED_TRACE(object[0]);
-        std::string dry;
-        runOn({object[0], "show", "J"}, "several_enclosures.json", json(), &dry);
-        const int call = e2e::lastRecordReadOf(dry, 241);
-        ASSERT_GT(call, 0);
-        const json faults = json::array({{{"opcode", "0x02020000"}, {"call", call}, {"status", 12}}});
-        auto r = runOn({object[0], "show", "J"}, "several_enclosures.json", faults);
+    const json faults =
+        json::array({{{"opcode", "0x02020000"}, {"mbox", "f100"}, {"status", 12}}});
+    {
+        auto r = runOn({"/c0/e241,240", "show", "J"}, "several_enclosures.json", faults);
         const json b = blockOf(r);
         EXPECT_EQ(r.exitCode, 1) << r.out;
         EXPECT_EQ(b["Command Status"]["Status"], "Failure");
@@ -135,6 +132,19 @@ TEST(EnclShow, AnEnclosureWhoseReadFailsFailsTheCommand) {
         for (const json& row : b["Response Data"]["Properties"])
             EXPECT_NE(row["EID"], 241);
         EXPECT_FALSE(b["Response Data"]["Properties"].empty());
+    }
+    for (const char* mode : {"", "status", "all"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = {"/c0/eall", "show"};
+        if (*mode)
+            args.push_back(mode);
+        args.push_back("J");
+        auto r = runOn(args, "several_enclosures.json", faults);
+        const json b = blockOf(r);
+        EXPECT_EQ(r.exitCode, 12) << r.out;
+        EXPECT_EQ(b["Command Status"]["Status"], "Failure");
+        EXPECT_EQ(b["Command Status"]["Description"], "Failed to get enclosure information");
+        EXPECT_FALSE(b.contains("Response Data")) << r.out;
     }
 }
 

@@ -212,18 +212,6 @@ TEST(ForeignOps, RefusalsLeaveTheHostAsItWas) {
         {fixture("whole_group_and_spare.json"), {"/c0/fall", "import", "preview"},
          {{"opcode", "0x04060300"}, {"status", "0x8100"}}, 255,
          "Failed to read foreign configuration"},
-        // The snapshot taken again after the foreign scan cannot read the
-        // configuration (its third read): the command stops there, before
-        // a report would walk groups whose drives a later retake frees.
-        {fixture("whole_group_and_spare.json"), {"/c0/fall", "import", "preview"},
-         {{"opcode", "0x04010000"}, {"call", 3}, {"status", 3}}, 255,
-         "Operation on foreign configuration failed"},
-        {fixture("whole_group_and_spare.json"), {"/c0/fall", "import"},
-         {{"opcode", "0x04010000"}, {"call", 3}, {"status", 3}}, 255,
-         "Operation on foreign configuration failed"},
-        {fixture("whole_group_and_spare.json"), {"/c0/fall", "show", "all"},
-         {{"opcode", "0x04010000"}, {"call", 4}, {"status", 12}}, 255,
-         "Operation on foreign configuration failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.fault.dump());
@@ -236,6 +224,27 @@ TEST(ForeignOps, RefusalsLeaveTheHostAsItWas) {
         EXPECT_EQ(b["Command Status"]["Status"], "Failure");
         EXPECT_EQ(b["Command Status"]["Description"], c.description);
         EXPECT_TRUE(b["Response Data"].contains("Total Foreign PDs"));
+        EXPECT_EQ(host.stateText(), state);
+    }
+}
+
+// The configuration cannot be read (on its every sending; the snapshot the
+// foreign commands take again after the scan asks what the first one read):
+// the command stops before anything is changed.
+TEST(ForeignOps, AnUnreadConfigurationChangesNothing) {
+    for (const std::vector<std::string>& verb : {std::vector<std::string>{"import", "preview"},
+                                                 {"import"}, {"show", "all"}, {"del"}}) {
+        SCOPED_TRACE(verb[0]);
+        e2e::SimHost host(fixture("whole_group_and_spare.json"));
+        host.run({"/c0/fall", "show"});
+        const std::string state = host.stateText();
+        host.faults(json::array({{{"opcode", "0x04010000"}, {"status", 3}}}));
+        std::vector<std::string> args = {"/c0/fall"};
+        args.insert(args.end(), verb.begin(), verb.end());
+        const json b = runJ(host, args, 1);
+        EXPECT_EQ(b["Command Status"]["Status"], "Failure");
+        EXPECT_EQ(b["Command Status"]["Description"], "Incomplete configuration data received");
+        EXPECT_FALSE(b.contains("Response Data"));
         EXPECT_EQ(host.stateText(), state);
     }
 }

@@ -1,7 +1,8 @@
-// A configuration that cannot be read once the controller checks have passed
-// leaves the snapshot without one, and each drive's disk-group lookup then
-// takes the snapshot again, adapter included: the drive rows must not go on
-// with the adapter of the snapshot that was dropped.
+// Each drive's disk-group lookup of a report takes the snapshot again,
+// adapter included. The configuration it reads is the one the controller
+// checks read, answered from that answer within the run, so a controller that
+// would fail every later configuration read still gives the whole report, and
+// the drive rows never see a snapshot that was dropped.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
@@ -11,11 +12,11 @@ namespace {
 
 using nlohmann::json;
 
-// The checks read the configuration four times (twice per snapshot); every
-// later read fails.
+// The checks read the configuration twice (its head, then the whole); every
+// later sending would fail.
 json configReadsFailingAfterTheChecks() {
     json rules = json::array();
-    for (int call = 5; call <= 60; ++call)
+    for (int call = 3; call <= 60; ++call)
         rules.push_back({{"opcode", "0x04010000"}, {"call", call}, {"status", 3}});
     return rules;
 }
@@ -29,20 +30,23 @@ TEST(SnapshotRetake, DriveRowsOfAReportWhoseConfigurationReadsFailUseTheCurrentA
                                  std::string(TOVRANE_FIXTURES) + "/sim/driveshow/mixed_drives.json"};
     for (const std::string& host : hosts) {
         SCOPED_TRACE(host);
+        std::string dir;
+        const e2e::RunResult plain = e2e::runOnHost({"/c0", "show", "all", "J"}, host);
         const e2e::RunResult r = e2e::runOnHost({"/c0", "show", "all", "J"}, host,
-                                                configReadsFailingAfterTheChecks());
+                                                configReadsFailingAfterTheChecks(), &dir);
         EXPECT_XML_OK(r);
-        json doc;
+        json doc, plainDoc;
         EXPECT_ONE_JSON(r, doc);
+        EXPECT_ONE_JSON(plain, plainDoc);
         const json& block = doc["Controllers"][0];
-        EXPECT_EQ(block["Command Status"]["Status"], "Failure") << block["Command Status"];
-        bool vdFailed = false;
-        for (const json& row : block["Command Status"].value("Detailed Status", json::array()))
-            vdFailed = vdFailed || row.value("ErrMsg", "") == "Failed to get VD information";
-        EXPECT_TRUE(vdFailed) << block["Command Status"];
-        const json& drives = block["Response Data"]["PD LIST"];
-        ASSERT_TRUE(drives.is_array()) << block["Response Data"];
-        EXPECT_FALSE(drives.empty());
-        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(block["Command Status"]["Status"], "Success") << block["Command Status"];
+        EXPECT_EQ(block["Response Data"]["PD LIST"],
+                  plainDoc["Controllers"][0]["Response Data"]["PD LIST"]);
+        EXPECT_FALSE(block["Response Data"]["PD LIST"].empty());
+        EXPECT_EQ(r.exitCode, 0);
+        int configReads = 0;
+        for (const json& line : e2e::transcriptOf(dir))
+            configReads += line.value("opcode", "") == "0x04010000";
+        EXPECT_EQ(configReads, 2);
     }
 }

@@ -211,10 +211,11 @@ TEST(VdShow, OneDrivesFailureLeavesTheOthersShown) {
           json::parse(R"({"VD": 1, "Status": "Success", "ErrCd": 0, "ErrMsg": "-"})")},
          "VD Operation Status",
          1},
-        // Each drive's record is read twice, for its kind and for its row.
+        // Each drive's record is asked for twice, for its kind and for its
+        // row, and sent once: the second drive's is the second sending.
         {"summary row read refused",
          {"/c0/vall", "show", "J"},
-         json::parse(R"([{"opcode": "0x03020000", "call": 3, "status": 3}])"),
+         json::parse(R"([{"opcode": "0x03020000", "call": 2, "status": 3}])"),
          1,
          {json::parse(R"({"VD": 0, "Status": "Success", "ErrCd": 0, "ErrMsg": "-"})"),
           json::parse(R"({"VD": 1, "Status": "Failed", "ErrCd": 3, "ErrMsg": "invalid arguments "})")},

@@ -167,13 +167,13 @@ TEST(ZebLog, FailingReadsEndTheReportWhereTheyHappen) {
         const char* status;     // the result block's status
     };
     const std::vector<Case> cases = {
-        // The controller information (the run's third read, the report's
-        // own): nothing of the report, one failure.
-        {"controller information", {{"opcode", "0x01010000"}, {"call", 3}, {"status", 3}}, 3,
-         "Failed to get ZEBLog Information.", "SAS RAID Management Tool", "Failure"},
-        // The second drive's information (the 15th read of the run, after
-        // the configuration's 13 and the first drive's) ends the report there.
-        {"drive information", {{"opcode", "0x02020000"}, {"call", 15}, {"status", 12}}, 12,
+        // The controller information (the report's own read asks again what
+        // the controller checks read): nothing of the report, one failure.
+        {"controller information", {{"opcode", "0x01010000"}, {"status", 3}}, 250,
+         "At least one controller is busy, try after sometime", "SAS RAID Management Tool",
+         "Failure"},
+        // The second drive's information ends the report there.
+        {"drive information", {{"opcode", "0x02020000"}, {"mbox", "0900"}, {"status", 12}}, 12,
          "Device Information", "# of Logical Drives", "Failure"},
         // The event log: the report stops after the virtual drives, the
         // library's status whole (0x8100 is no success).

@@ -122,13 +122,16 @@ int ShowEncInfoCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
     ExtEnclList* encls = ExtEnclList::getInstance(controller);
     encls->EnclosureCompleteList(controller);
     // The PHY counters keep both enclosure devices of a dual-path enclosure.
-    encls->extractEnclosureList(controller, phyMode);
+    const int listed = encls->extractEnclosureList(controller, phyMode);
 
     std::unique_ptr<ArrayList<unsigned short>> ids(new (std::nothrow)
                                                        ArrayList<unsigned short>(4));
     if (!ids)
         return handleOuput(-1, "Memory allocation Failed.");
     if (allEncl) {
+        // An enclosure list that could not be read is no host without enclosures.
+        if (listed != 0)
+            return handleOuput(listed, "Failed to get enclosure information");
         if (encls->getEnclosureCount() == 0)
             return handleOuput(0, "No Enclosure Found!");
         for (int i = 0; i < encls->getEnclosureCount(); ++i) {

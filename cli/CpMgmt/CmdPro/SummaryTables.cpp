@@ -287,7 +287,11 @@ int encInfoTable(json::Object& objObj, CpController* cpControllerPtr) {
     if (!controller)
         return 0;
     ExtEnclList* encls = ExtEnclList::getInstance(controller);
-    encls->extractEnclosureList(controller, false);
+    // A list that could not be read would show as a controller without
+    // enclosures: the section fails instead.
+    const int listed = encls->extractEnclosureList(controller, false);
+    if (listed != 0)
+        return listed;
     const int count = encls->getEnclosureCount();
 
     std::unique_ptr<ShowEncInfoCp> enclCp(

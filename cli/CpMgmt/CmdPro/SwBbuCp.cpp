@@ -132,6 +132,7 @@ bool SwBbuCp::readPackRecords(CpController* cpControllerPtr, KeyValueAdapter& at
         status = failWith(statusRead, hmGiven ? "Hollowmere is absent!" : "Battery is absent!");
         return false;
     }
+    statusReadStatus = statusRead;
     if (statusRead != 0)
         std::memset(&_kx_bbu_status, 0, sizeof(_kx_bbu_status));
     if (hmGiven) {
@@ -174,6 +175,7 @@ bool SwBbuCp::readPackRecords(CpController* cpControllerPtr, KeyValueAdapter& at
 // replaces the one before.
 int SwBbuCp::runReports(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
                         KeyValueAdapter& attrs, int status) {
+    const bool statusReported = attrs.count(TOKEN_ALL) > 0 || attrs.count(TOKEN_STATUS) > 0;
     if (attrs.count(TOKEN_ALL) > 0) {
         status = handleGetBbuStatus(cpControllerPtr);
         status = handleGetBbuCapacityInfo(cpControllerPtr);
@@ -201,6 +203,8 @@ int SwBbuCp::runReports(CpController* cpControllerPtr, ParsedObject* parsedObjec
     }
     if (attrs.count(TOKEN_LEARNJOB) > 0)
         status = handleShowBbuLearn(cpControllerPtr);
+    if (status == 0 && statusReported && statusReadStatus != 0)
+        status = statusReadStatus;
     return status;
 }
 

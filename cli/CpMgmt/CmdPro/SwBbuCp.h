@@ -120,4 +120,7 @@ class SwBbuCp : public MWCliRootCp {
     bool isHm = false;
     // The status of the properties read, for the reports built on it.
     int propertiesReadStatus = 0;
+    // A status record that could not be read is reported as zeros: the reports built
+    // from it must not let the run say it succeeded.
+    int statusReadStatus = 0;
 };

@@ -332,7 +332,8 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         sectionFailed(status, "Failed to get Physical Drive Information");
 
     // An enclosure whose row cannot be built leaves its own status row in
-    // the detailed status; as the latest failure it is then the only one.
+    // the detailed status; as the latest failure it is then the only one. A
+    // list that cannot be read at all has a row of the section's own.
     {
         const size_t before = arrStat.Size();
         status = logged("getEncInfoTable", cpShw ? cpShw->getEncInfoTable(cpControllerPtr) : 0);
@@ -340,10 +341,13 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
             json::Array added;
             for (size_t i = before; i < arrStat.Size(); ++i)
                 added.Insert(arrStat[i]);
-            if (!added.Empty())
+            if (!added.Empty()) {
                 arrStat = added;
-            partialErr = true;
-            failedStatus_ = status;
+                partialErr = true;
+                failedStatus_ = status;
+            } else {
+                sectionFailed(status, "Failed to get enclosure information");
+            }
         }
     }
 

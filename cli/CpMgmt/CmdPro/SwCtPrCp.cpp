@@ -230,9 +230,13 @@ int SwCtPrCp::showSummary(SwCtPrCpRun& run, KeyValueAdapter& keyValues) {
     section(getPDInfoTable(run.rm), "Failed to get Physical drive Information", true);
 
     // An enclosure whose row failed has put its status row in the detailed
-    // status; the summary keeps it and ends in failure.
+    // status; the summary keeps it and ends in failure. A list that cannot be
+    // read at all has a row of the section's own.
+    const size_t rowsBefore = arrStat.Size();
     run.status = getEncInfoTable(run.cpController);
-    if (failed(run.status)) {
+    if (failed(run.status) && arrStat.Size() == rowsBefore) {
+        section(run.status, "Failed to get enclosure information", true);
+    } else if (failed(run.status)) {
         if (firstFailure == 0)
             firstFailure = run.status;
         run.partialErr = true;

@@ -41,6 +41,13 @@ void Controller::addDataProvider(DataProvider* provider) {
     dpListPtr_->add(provider);
 }
 
+void Controller::forgetReads() {
+    for (U16 i = 0; i < dpListPtr_->getCount(); ++i) {
+        if (DataProvider* provider = dpListPtr_->get(i))
+            provider->forgetReads(controllerIdPtr_);
+    }
+}
+
 int Controller::getPciInfo(KX_DRV_PCI_INFORMATION* out) {
     ControllerDetectorDataProvider* cddp = ControllerDetectorDataProvider::getInstance();
     if (cddp == nullptr)

@@ -42,6 +42,9 @@ class Controller {
     // the request's parameter type runs it. -1 when none does.
     int execute(DpParams* params);
     void addDataProvider(DataProvider* provider);
+    // For a caller that found an answer inconsistent: the next reads of this
+    // controller are sent again instead of answered as before.
+    void forgetReads();
     // PCI location from the RAID access library; the library's status on
     // failure (out untouched), -1 without a detector data provider.
     int getPciInfo(KX_DRV_PCI_INFORMATION* out);

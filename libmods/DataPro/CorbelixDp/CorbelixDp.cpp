@@ -122,10 +122,16 @@ U32 CorbelixDp::processLibCommand(QJ_LIB_CMD_PARAM_T* param) {
         return QJ_STATUS_NOT_SENT;
     DEBUG_LOG(CRITICAL, "CorbelixDp::processLibCommand - Entering CmdType:%d Cmd:%d",
               param->cmdType, param->cmd);
-    U32 status = pLibCmdPtr_(param);
+    const PROCESSLIBCOMMANDPTR entry = pLibCmdPtr_;
+    U32 status = readCache_.send(*param, [entry](QJ_LIB_CMD_PARAM_T* p) { return entry(p); });
     DEBUG_LOG(CRITICAL, "CorbelixDp::processLibCommand - Exiting CmdType:%d Cmd:%d", param->cmdType,
               param->cmd);
     return status;
+}
+
+void CorbelixDp::forgetReads(ControllerId* id) {
+    if (const QjCtrlId* qj = dynamic_cast<const QjCtrlId*>(id))
+        readCache_.dropController(qj->getCtrlId());
 }
 
 int CorbelixDp::executeDcmd(DpParams* params) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "libmods/DataPro/CorbelixDp/LibReadCache.h"
 #include "libmods/DataPro/OxuDp/OxuDataProvider.h"
 #include "libmods/DataPro/QjLibRecords.h"
 
@@ -24,8 +25,12 @@ class CorbelixDp : public OxuDataProvider {
 
     virtual U8 getDataProviderId() = 0;
 
-    // 1 when no entry is bound, else the entry's status unchanged.
+    // 1 when no entry is bound, else the entry's status unchanged. A read
+    // the library already answered in this run, with nothing but reads, no
+    // pause and no new event since, is answered as it was (LibReadCache.h).
     U32 processLibCommand(QJ_LIB_CMD_PARAM_T* param);
+
+    void forgetReads(ControllerId* id) override;
 
     int executeDcmd(DpParams* params) override;
     int executeDcdb(DpParams* params) override;
@@ -60,6 +65,7 @@ class CorbelixDp : public OxuDataProvider {
     PROCESSLIBCOMMANDPTR pLibCmdPtr_ = nullptr;
     bool retryNeeded = false;
     U32 libInitStatus_ = 0;
+    LibReadCache readCache_;
 
   private:
     int sendScsi(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U8* buf, U8 dir,

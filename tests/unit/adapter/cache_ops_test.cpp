@@ -195,7 +195,9 @@ TEST(AdapterCacheOps, AutomaticConfigurationReadAndWrite) {
     EXPECT_EQ(liveController(host.state())["autoConfig"]["option"], 2);
     EXPECT_EQ(sent(host, KX_DCMD_CFG_AUTOCFG),
               (std::vector<std::string>{
-                  "000000000000000000000000 both 16 0", "000000000000000000000000 both 16 0",
+                  // The write's own read of what is in force is the first
+                  // read again, answered without a second request.
+                  "000000000000000000000000 both 16 0",
                   "020000000000000000000000 both 16 0", "000000000000000000000000 both 16 0",
                   "010000000000000000000000 both 16 3", "030000000500000000000000 both 16 0",
                   "030000000601000000000000 both 16 3", "000000000000000000000000 both 16 0",
@@ -215,15 +217,16 @@ TEST(AdapterCacheOps, DrivePerformanceMonitoringStateAndClear) {
         text += std::to_string(d.getDPMCfg(&state, cfg.get()));
         text += ":" + std::to_string(cfg->longCmds) + "/" + std::to_string(cfg->histInfo[0].value) +
                 "/" + std::to_string(cfg->histInfo[0].unit) + "/" + std::to_string(cfg->cmdCount) + " ";
+        // After a change, so that the refused read reaches the firmware.
+        text += std::to_string(d.setDPMState(2, 1)) + " ";
         state = 9;
         text += std::to_string(d.getDPMCfg(&state, cfg.get()));
-        text += ":" + std::to_string(state) + " ";
-        text += std::to_string(d.setDPMState(2, 1));
+        text += ":" + std::to_string(state);
         return text;
     });
     // A clear empties the statistics, not the configuration; the refused read
     // still reports a state: 0, nothing came back.
-    EXPECT_EQ(out, "0 0:1 0 0:3/5/2/9 4:0 3");
+    EXPECT_EQ(out, "0 0:1 0 0:3/5/2/9 3 4:0");
     EXPECT_EQ(sent(host, KX_DCMD_DPM_CTRL),
               (std::vector<std::string>{"010000000000000001000000 none 0 0",
                                         "020000000600000001000000 none 0 0",

@@ -419,8 +419,8 @@ TEST(AdapterCapabilities, AllowedChangesFollowTheFirmwaresValidation) {
         Json patch;
         Json faults;
         const char* expected;  // add, clear (status:answer), make EPD
-        // Each status query asks twice (see statusAndOutput): 5 reads when
-        // the firmware validates.
+        // Each status query asks twice (see statusAndOutput): 5 questions
+        // when the firmware validates, one request while the answer holds.
         size_t allowedOpsReads;
     };
     const Case cases[] = {
@@ -434,18 +434,18 @@ TEST(AdapterCapabilities, AllowedChangesFollowTheFirmwaresValidation) {
           {"allowedOps", {{"addConfig", true}, {"clearConfig", false}, {"makeEPD", true}}}},
          Json::array(),
          "0:1 0:0 1",
-         5},
+         1},
         {"validation, the controller's own answer",
          {{"capabilities", {{"adapterOperations", kValidates}}}},
          Json::array(),
          "0:1 0:1 0",
-         5},
+         1},
         {"validation, nothing allowed now",
          {{"capabilities", {{"adapterOperations", kValidates}}},
           {"allowedOps", {{"addConfig", false}, {"clearConfig", false}}}},
          Json::array(),
          "0:0 0:0 0",
-         5},
+         1},
         {"allowed operations unreadable",
          {{"capabilities", {{"adapterOperations", kValidates}}}},
          Json::array({failOn(KX_DCMD_CFG_GET_ALLOWED_OPS)}),
@@ -471,7 +471,8 @@ TEST(AdapterCapabilities, AllowedChangesFollowTheFirmwaresValidation) {
             return add + " " + clear + " " + b(a.isMakeEPDAllowed());
         });
         EXPECT_EQ(out, c.expected) << c.name;
-        // Asked again at every question, and only when the firmware validates.
+        // Asked at every question, and only when the firmware validates; a
+        // refusal is asked again each time.
         EXPECT_EQ(host.dcmds(KX_DCMD_CFG_GET_ALLOWED_OPS).size(), c.allowedOpsReads) << c.name;
     }
 }
@@ -483,6 +484,7 @@ TEST(AdapterCapabilities, PersonalityIsAskedAtEveryQuestion) {
         Json faults;
         const char* expected;  // SDS, JBOD, twice each
         const char* status;    // of the personality reads
+        size_t reads;          // sent: a refused read is sent again
     };
     const Json change = {{"adapterOperations3", kPersonalityChange}};
     const Case cases[] = {
@@ -490,24 +492,28 @@ TEST(AdapterCapabilities, PersonalityIsAskedAtEveryQuestion) {
          {{"capabilities", change}, {"personality", {{"current", {"SDS"}}}}},
          Json::array(),
          "1 0 1 0",
-         "0"},
+         "0",
+         1},
         {"RAID with JBOD",
          {{"capabilities", change}, {"personality", {{"current", {"RAID", "JBOD"}}}}},
          Json::array(),
          "0 1 0 1",
-         "0"},
-        {"a RAID controller by default", {{"capabilities", change}}, Json::array(), "0 0 0 0", "0"},
+         "0",
+         1},
+        {"a RAID controller by default", {{"capabilities", change}}, Json::array(), "0 0 0 0", "0", 1},
         // A firmware without personalities does not know the request.
         {"no personality change",
          {{"personality", {{"current", {"SDS", "JBOD"}}}}},
          Json::array(),
          "0 0 0 0",
-         "2"},
+         "2",
+         4},
         {"personality unreadable",
          {{"capabilities", change}, {"personality", {{"current", {"SDS", "JBOD"}}}}},
          Json::array({failOn(KX_DCMD_CTRL_PERSONALITY_GET)}),
          "0 0 0 0",
-         "4"},
+         "4",
+         4},
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(oneController(c.patch), c.faults));
@@ -523,7 +529,7 @@ TEST(AdapterCapabilities, PersonalityIsAskedAtEveryQuestion) {
         });
         EXPECT_EQ(out, c.expected) << c.name;
         const auto reads = host.dcmds(KX_DCMD_CTRL_PERSONALITY_GET);
-        ASSERT_EQ(reads.size(), 4u) << c.name;
+        ASSERT_EQ(reads.size(), c.reads) << c.name;
         for (const std::string& r : reads)
             EXPECT_EQ(r, "0x011C0100/00/24/" + std::string(c.status)) << c.name;
     }

@@ -68,7 +68,9 @@ TEST(AdapterIdentity, OemCodeIsReadAtEveryCall) {
         });
         const std::string c = std::to_string(code);
         EXPECT_EQ(out, "0 " + c + " 0 " + c);
-        EXPECT_EQ(host.dcmds(kOemInfoOpcode).size(), 2u);
+        // Asked at both calls; nothing changed between, so one request
+        // answers both.
+        EXPECT_EQ(host.dcmds(kOemInfoOpcode).size(), 1u);
     }
 }
 
@@ -187,31 +189,37 @@ TEST(AdapterIdentity, DomainIdIsTheClusterIdInLowerCaseHex) {
 
 TEST(AdapterIdentity, CapabilityAnswersNeverComeFromAFailedRead) {
     // supportAllowedOps and the write-policy bit set; the first read of each
-    // kind fails.
-    SimHost host(withFaults(
-        oneController({{"capabilities",
-                        {{"adapterOperations", "0x00400000"}, {"ldOperations", "0x00000002"}}}}),
-        {failOn(KX_DCMD_CTRL_GET_INFO, 1), failOn(KX_DCMD_CTRL_GET_INFO, 3)}));
-    const std::string out = host.run([] {
+    // kind fails. Each kind runs on a host of its own: once one answer came
+    // whole, the same read of the run is answered from it.
+    const Json controller = oneController(
+        {{"capabilities", {{"adapterOperations", "0x00400000"}, {"ldOperations", "0x00000002"}}}});
+    SimHost validation(withFaults(controller, {failOn(KX_DCMD_CTRL_GET_INFO, 1)}));
+    const std::string validates = validation.run([] {
         auto adapter = firstAdapter();
         if (!adapter)
             return std::string("no adapter");
         bool validates = false;
-        U8 writePolicy = 0;
         std::string text = std::to_string(adapter->doesFWSupportAllowedOpValdation(&validates));
         text += " " + std::to_string(validates);
         text += " " + std::to_string(adapter->doesFWSupportAllowedOpValdation(&validates));
-        text += " " + std::to_string(validates);
-        text += " | " + std::to_string(adapter->isWritePolicy(&writePolicy));
+        return text + " " + std::to_string(validates);
+    });
+    SimHost policy(withFaults(controller, {failOn(KX_DCMD_CTRL_GET_INFO, 1)}));
+    const std::string writePolicy = policy.run([] {
+        auto adapter = firstAdapter();
+        if (!adapter)
+            return std::string("no adapter");
+        U8 writePolicy = 0;
+        std::string text = std::to_string(adapter->isWritePolicy(&writePolicy));
         text += " " + std::to_string(writePolicy);
         text += " " + std::to_string(adapter->isWritePolicy(&writePolicy));
-        text += " " + std::to_string(writePolicy);
-        return text;
+        return text + " " + std::to_string(writePolicy);
     });
     const std::string refused = std::to_string(kRefused);
-    EXPECT_EQ(out, refused + " 0 0 1 | " + refused + " 0 0 1");
-    // The write-policy test reads afresh each time; the held copy serves the other.
-    EXPECT_EQ(host.dcmds(KX_DCMD_CTRL_GET_INFO).size(), 4u);
+    EXPECT_EQ(validates + " | " + writePolicy, refused + " 0 0 1 | " + refused + " 0 0 1");
+    // The refused read is sent again, the second answer then holds.
+    EXPECT_EQ(validation.dcmds(KX_DCMD_CTRL_GET_INFO).size(), 2u);
+    EXPECT_EQ(policy.dcmds(KX_DCMD_CTRL_GET_INFO).size(), 2u);
 }
 
 TEST(AdapterIdentity, CapabilityBitsClearAnswerNo) {
@@ -246,7 +254,9 @@ TEST(AdapterIdentity, ControllerInformationIsReadAfreshIntoTheCallersRecord) {
         return text;
     });
     EXPECT_EQ(out, "0 KX RAID 9660-16i Tri-Mode|0 KX RAID 9660-16i Tri-Mode|");
-    EXPECT_EQ(host.dcmds(KX_DCMD_CTRL_GET_INFO).size(), 2u);
+    // The cleared record is filled again at the second call, from the one
+    // answer the firmware gave.
+    EXPECT_EQ(host.dcmds(KX_DCMD_CTRL_GET_INFO).size(), 1u);
 }
 
 TEST(AdapterIdentity, ManufacturingSerialNumberIsReadPerDevice) {
@@ -256,7 +266,7 @@ TEST(AdapterIdentity, ManufacturingSerialNumberIsReadPerDevice) {
     SimHost host(withFaults(oneController({{"records",
                                             {{"KX_MFC_MFG", hexOf(&board, sizeof(board))},
                                              {"KX_MFC_MFG.2", hexOf(&second, sizeof(second))}}}}),
-                            {failOn(KX_DCMD_CTRL_MFC_MFG_GET, 3)}));
+                            {failOn(KX_DCMD_CTRL_MFC_MFG_GET, 1)}));
     const std::string out = host.run([] {
         auto adapter = firstAdapter();
         if (!adapter)
@@ -272,9 +282,10 @@ TEST(AdapterIdentity, ManufacturingSerialNumberIsReadPerDevice) {
         }
         return text;
     });
-    EXPECT_EQ(out, "0 SKA4012345678901|0 DB2|" + std::to_string(kRefused) + " null|");
+    EXPECT_EQ(out, std::to_string(kRefused) + " null|0 DB2|0 SKA4012345678901|");
+    // The refused read is sent again.
     EXPECT_EQ(join(host.dcmds(KX_DCMD_CTRL_MFC_MFG_GET)),
-              "0x010E0301/00/32/0 0x010E0301/02/32/0 0x010E0301/00/32/" + std::to_string(kRefused));
+              "0x010E0301/00/32/" + std::to_string(kRefused) + " 0x010E0301/02/32/0 0x010E0301/00/32/0");
 }
 
 TEST(AdapterIdentity, HostInformationGivesThePciSlot) {
@@ -282,7 +293,7 @@ TEST(AdapterIdentity, HostInformationGivesThePciSlot) {
     hostInfo.pciSlotNumber = 5;
     SimHost host(withFaults(
         oneController({{"records", {{"KX_HOST_INFO", hexOf(&hostInfo, sizeof(hostInfo))}}}}),
-        {failOn(KX_DCMD_CTRL_HOST_INFO_GET, 2)}));
+        {failOn(KX_DCMD_CTRL_HOST_INFO_GET, 1)}));
     const std::string out = host.run([] {
         auto adapter = firstAdapter();
         U8 slot = 77;
@@ -292,7 +303,7 @@ TEST(AdapterIdentity, HostInformationGivesThePciSlot) {
         const int s2 = adapter ? adapter->getHostInfo(&slot) : -100;
         return first + " " + std::to_string(s2) + " " + std::to_string(slot);
     });
-    EXPECT_EQ(out, "0 5 " + std::to_string(kRefused) + " 77");
+    EXPECT_EQ(out, std::to_string(kRefused) + " 77 0 5");
 }
 
 TEST(AdapterIdentity, ControllerClockIsTheHostsLocalTime) {

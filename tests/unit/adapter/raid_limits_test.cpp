@@ -439,7 +439,7 @@ TEST(AdapterConfigLimits, SscLevelsNeedTheLevelAndItsCacheSupport) {
 
 TEST(AdapterConfigLimits, CurrentSscSizeIsWrittenAlsoWhenTheReadFails) {
     SimHost host(oneController());
-    host.setFaults(Json::array({faultOn(KX_DCMD_CFG_READ, 2)}));
+    host.setFaults(Json::array({faultOn(KX_DCMD_CFG_READ, 1)}));
     const std::string out = host.run([] {
         auto a = firstAdapter();
         if (!a)
@@ -451,9 +451,10 @@ TEST(AdapterConfigLimits, CurrentSscSizeIsWrittenAlsoWhenTheReadFails) {
         const int s2 = a->getCurrentConfigSSCSize(&size);
         return text + " " + s(s2) + ":" + std::to_string(size);
     });
-    EXPECT_EQ(out, "0:0 " + s(kRefused) + ":0");
-    // The transport marks byte 0 of every configuration read.
-    EXPECT_EQ(join(host.dcmds(KX_DCMD_CFG_READ)), "0x04010000/01/872/0 0x04010000/01/872/4");
+    EXPECT_EQ(out, s(kRefused) + ":0 0:0");
+    // The transport marks byte 0 of every configuration read; the refused
+    // read is sent again.
+    EXPECT_EQ(join(host.dcmds(KX_DCMD_CFG_READ)), "0x04010000/01/872/4 0x04010000/01/872/0");
 }
 
 TEST(AdapterConfigLimits, TargetIdsAbove63MeanTheControllerHasNo64VdLimit) {
@@ -477,12 +478,14 @@ TEST(AdapterConfigLimits, TargetIdsAbove63MeanTheControllerHasNo64VdLimit) {
         bool expected;
         size_t requests;
     };
+    // Up to five drives the list fits the 16 bytes of the first read, which
+    // then answers the second.
     const Case cases[] = {
-        {"ids up to 63", {0, 63}, Json::array(), false, 2},
-        {"id 64", {0, 64}, Json::array(), true, 2},
-        {"none", {}, Json::array(), false, 2},
+        {"ids up to 63", {0, 1, 2, 3, 4, 63}, Json::array(), false, 2},
+        {"id 64", {0, 64}, Json::array(), true, 1},
+        {"none", {}, Json::array(), false, 1},
         {"size unreadable", {0}, Json::array({faultOn(KX_DCMD_LD_LIST_QUERY, 1)}), true, 1},
-        {"list unreadable", {0}, Json::array({faultOn(KX_DCMD_LD_LIST_QUERY, 2)}), true, 2},
+        {"list unreadable", {0, 1, 2, 3, 4, 5}, Json::array({faultOn(KX_DCMD_LD_LIST_QUERY, 2)}), true, 2},
     };
     for (const Case& c : cases) {
         SimHost host(configured(c.targets));

@@ -216,20 +216,21 @@ TEST(AdapterReportSections, SummaryFailures) {
          Json::object(),
          {failLibrary(kDriverVersionCmd, 1)},
          std::to_string(kLibraryFailure) + "|" + upToDate + ",Controller Time" + versions},
-        {"driver version",
+        // The version row asks for the record the name row read: answered
+        // from that read, a second request is never sent.
+        {"driver version: the name's answer",
          Json::object(),
          {failLibrary(kDriverVersionCmd, 2)},
-         std::to_string(kLibraryFailure) + "|" + upToDate + ",Controller Time" + versions +
-             ",Driver Name"},
+         "0|" + upToDate + ",Controller Time" + versions + drivers + bus + location},
         {"personality: left out",
          {{"capabilities", {{"adapterOperations3", "0x1"}}}},
          {failDcmd(KX_DCMD_CTRL_PERSONALITY_GET)},
          "0|" + upToDate + ",Controller Time" + versions + drivers + bus + location},
-        {"PCI location of the bus rows",
+        // Likewise the bus rows' PCI location is the summary's.
+        {"PCI location of the bus rows: the summary's answer",
          Json::object(),
          {failLibrary(kPciInfoCmd, 2)},
-         std::to_string(kLibraryFailure) + "|" + upToDate + ",Controller Time" + versions +
-             drivers + bus},
+         "0|" + upToDate + ",Controller Time" + versions + drivers + bus + location},
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(oneController(c.patch), c.faults));
@@ -389,9 +390,11 @@ TEST(AdapterReportSections, VersionFailures) {
         {"driver name",
          {failLibrary(kDriverVersionCmd, 1)},
          std::to_string(kLibraryFailure) + "|" + firmware},
-        {"driver version",
+        // The version row asks for the record the name row read: answered
+        // from that read, a second request is never sent.
+        {"driver version: the name's answer",
          {failLibrary(kDriverVersionCmd, 2)},
-         std::to_string(kLibraryFailure) + "|" + firmware + ",Driver Name"},
+         "0|" + firmware + ",Driver Name,Driver Version"},
     };
     for (const Case& c : cases) {
         SimHost host(withFaults(oneController(), c.faults));

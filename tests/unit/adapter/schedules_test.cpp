@@ -20,6 +20,7 @@
 #include "libmods/PelError/OxuStatus.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/ADataOxu/AdapterDataOxu.h"
+#include "libmods/System/System.h"
 #include "tests/unit/adapter/AdapterHarness.h"
 #include "tests/unit/adapter/FakeClock.h"
 
@@ -534,7 +535,8 @@ TEST(AdapterSchedules, TheScheduleIsSupportedOnlyWhenTheControllerAnswers) {
     };
     for (const Case& c : cases) {
         Json scenario = oneController();
-        // The first read succeeds and is held; the question reads again.
+        // The first read succeeds and is held; after a wait the question
+        // reads again.
         if (!c.fault.is_null()) {
             Json rule = c.fault;
             rule["call"] = 2;
@@ -547,6 +549,7 @@ TEST(AdapterSchedules, TheScheduleIsSupportedOnlyWhenTheControllerAnswers) {
                 return std::string("no adapter");
             U8 mode = 0;
             adapter->getCcSchedMode(&mode);
+            System::getInstance()->sysSleep(0);
             return s(adapter->ccSchedSupported());
         });
         EXPECT_EQ(out, s(c.supported)) << c.fault.dump();

@@ -430,8 +430,8 @@ TEST(AdapterSettingsSections, FailedLoadsKeepWhatWasAdded) {
 }
 
 // The sections only read: one data object fetches each record once for all
-// of them, asked twice over, and only the OEM record, which is not kept, is
-// read at every call.
+// of them, asked twice over; the OEM record, which is not kept, is asked for
+// at every call, and the first answer serves the rest.
 TEST(AdapterSettingsSections, RecordsAreReadOnce) {
     const auto sectionsTwice = [](int rounds) {
         return [rounds] {
@@ -460,6 +460,6 @@ TEST(AdapterSettingsSections, RecordsAreReadOnce) {
     EXPECT_EQ(reads(KX_DCMD_CTRL_BIOS_DATA_GET), 1u);
     EXPECT_EQ(reads(KX_DCMD_CTRL_PROPERTIES_GET), 2u);  // the basic and the extended record
     EXPECT_EQ(reads(KX_DCMD_CTRL_GET_INFO), 1u);
-    EXPECT_EQ(reads(kOemInfoOpcode), idle.dcmds(kOemInfoOpcode).size() + 2);
+    EXPECT_EQ(reads(kOemInfoOpcode), idle.dcmds(kOemInfoOpcode).size() + 1);
     EXPECT_EQ(reads(KX_DCMD_CTRL_PROPERTIES_SET) + reads(KX_DCMD_CTRL_BIOS_DATA_SET), 0u);
 }

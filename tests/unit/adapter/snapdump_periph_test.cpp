@@ -161,7 +161,7 @@ TEST(AdapterOutOfBand, CurrentAndDefaultSettingsAndTheirChange) {
                {"maxPayloadSize", 64},
                {"maxPacketSize", 128},
                {"defaults", {{"mode", "i2c"}, {"maxPayloadSize", 32}, {"maxPacketSize", 48}}}}}}),
-        {failOn(KX_DCMD_OOB_METHOD_GET, 3)}));
+        {failOn(KX_DCMD_OOB_METHOD_GET, 1)}));
     const std::string out = host.run([] {
         auto data = dataObject();
         if (!data)
@@ -178,17 +178,17 @@ TEST(AdapterOutOfBand, CurrentAndDefaultSettingsAndTheirChange) {
         text += std::to_string(data->setOOBInfo(1, 256, 512));
         return text;
     });
-    // The third read is refused and leaves the outputs alone; mode 1 is no
-    // transport of a RAID controller.
-    EXPECT_EQ(out, "0:2/64/128 0:0/32/48 4:9/9/9 0 3");
+    // The first read is refused and leaves the outputs alone, and is sent
+    // again; mode 1 is no transport of a RAID controller.
+    EXPECT_EQ(out, "4:9/9/9 0:0/32/48 0:2/64/128 0 3");
     const Json oob = liveController(host.state())["outOfBand"];
     EXPECT_EQ(oob["mode"], "i2c");
     EXPECT_EQ(oob["maxPayloadSize"], 256);
     EXPECT_EQ(oob["maxPacketSize"], 512);
     EXPECT_EQ(sent(host, KX_DCMD_OOB_METHOD_GET),
-              (std::vector<std::string>{"000000000000000000000000 read 8 0",
+              (std::vector<std::string>{"000000000000000000000000 read 8 4",
                                         "010000000000000000000000 read 8 0",
-                                        "000000000000000000000000 read 8 4"}));
+                                        "000000000000000000000000 read 8 0"}));
 }
 
 namespace {

@@ -398,7 +398,8 @@ TEST(SupportedOpsSections, OnlyTheOemQueryIsSentOnceTheInformationIsHeld) {
         },
         &out);
     EXPECT_EQ(out, "000000");
-    EXPECT_EQ(join(sent), "0x01010000/01/2488/0 0x010E8481/00/24/0 0x010E8481/00/24/0");
+    // The OEM query is asked at both rounds; one answer serves them.
+    EXPECT_EQ(join(sent), "0x01010000/01/2488/0 0x010E8481/00/24/0");
 }
 
 TEST(SupportedOpsSections, FailedReadsAddNothing) {

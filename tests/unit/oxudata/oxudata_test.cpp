@@ -26,6 +26,7 @@
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuData.h"
+#include "libmods/System/System.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/SimTranscript.h"
 
@@ -155,7 +156,11 @@ TEST_F(OxuDataTest, DriveListIsReadInTwoPassesOnceASnapshot) {
 
     EXPECT_EQ(data_->initialize(), 0);
     ASSERT_EQ(data_->getKxPdList(&list), 0);
-    EXPECT_EQ(sent().size(), 2u) << "a new snapshot reads again";
+    EXPECT_TRUE(sent().empty()) << "a new snapshot asks again; nothing changed since the reads";
+    System::getInstance()->sysSleep(0);
+    EXPECT_EQ(data_->initialize(), 0);
+    ASSERT_EQ(data_->getKxPdList(&list), 0);
+    EXPECT_EQ(sent().size(), 2u) << "a new snapshot after a wait reads again";
 }
 
 TEST_F(OxuDataTest, AControllerWithoutDrivesHasAnEmptyDriveList) {
@@ -232,7 +237,10 @@ TEST_F(OxuDataTest, ConfigurationIsProbedThenReadAtItsSize) {
         EXPECT_EQ(cached, cfg);
         EXPECT_TRUE(sent().empty());
         ASSERT_EQ(data_->getKxCfgData(&cfg, true), 0);
-        EXPECT_EQ(lengths(), c.lengths) << "an update reads again";
+        EXPECT_TRUE(sent().empty()) << "an update with nothing changed since the reads";
+        System::getInstance()->sysSleep(0);
+        ASSERT_EQ(data_->getKxCfgData(&cfg, true), 0);
+        EXPECT_EQ(lengths(), c.lengths) << "an update after a wait reads again";
     }
 }
 
@@ -315,7 +323,9 @@ TEST_F(OxuDataTest, EnclosureListIsFreshAndTheCallersEveryTime) {
         EXPECT_EQ(list->encl[0].deviceId, 252);
         EXPECT_EQ(list->encl[0].pdCount, 12);
     }
-    EXPECT_EQ(lengths(), (std::vector<U32>{4616, 4616}));
+    // Each call hands its caller a list of its own; the second is filled
+    // from the first call's answer.
+    EXPECT_EQ(lengths(), (std::vector<U32>{4616}));
 }
 
 TEST_F(OxuDataTest, SpinUpSendsTheDriveListAndReportsHowManyWoke) {

@@ -138,6 +138,38 @@ TEST_F(SimTest, FaultAnswersAsToldAndCountsCallsPerSession) {
     EXPECT_EQ(lines[3]["status"], 0x8135);
 }
 
+// A rule may name the start of the mailbox: one device's record fails on
+// every sending while the others' are answered.
+TEST_F(SimTest, AFaultMayNameTheStartOfTheMailbox) {
+    writeState("faults.json", R"([
+        {"opcode": "0x02020000", "mbox": "0900", "status": 12}
+    ])");
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(initLib(&list), 0u);
+    std::vector<U8> record(512);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(dcmd(0, 0x02020000, QJ_DIR_READ, record.data(), 512, {0x08, 0x00}), 0u);
+        EXPECT_EQ(dcmd(0, 0x02020000, QJ_DIR_READ, record.data(), 512, {0x09, 0x00}), 12u);
+    }
+    ASSERT_EQ(exitLib(), 0u);
+}
+
+TEST_F(SimTest, AMailboxInAFaultNeedsAnOpcodeAndHexDigits) {
+    for (const char* rule : {R"({"cmdType": 6, "mbox": "09", "status": 3})",
+                             R"({"opcode": "0x02020000", "mbox": "0x09", "status": 3})",
+                             R"({"opcode": "0x02020000", "mbox": "", "status": 3})",
+                             R"({"opcode": "0x02020000", "mbox": 9, "status": 3})"}) {
+        SCOPED_TRACE(rule);
+        writeState("faults.json", std::string("[") + rule + "]");
+        testing::internal::CaptureStderr();
+        QJ_CTRL_LIST_T list;
+        EXPECT_EQ(initLib(&list), 0x8019u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(".mbox"), std::string::npos) << err;
+    }
+}
+
+
 TEST_F(SimTest, ShortAndOversizedAnswersStayInsideTheCallersArea) {
     writeState("faults.json", R"([
         {"cmdType": 1, "cmd": 0, "shortData": 10},

@@ -153,8 +153,9 @@ TEST(NewVdTargetIds, LowestIdFreeOfDrivesHeldIdsAndLimit) {
     full["controllers"][0]["limits"]["maxLDs"] = 2;
     const std::vector<Case> cases = {
         // 0 and 1 are configured and 2 is held by the firmware: ids 2 and 3
-        // are each asked about (a count, then the list).
-        {"snapshots", fixture(kFreeDrives), "[]", "0 3 q4"},
+        // are each asked about (a count, then the list); the second question
+        // is answered from the first one's reads.
+        {"snapshots", fixture(kFreeDrives), "[]", "0 3 q2"},
         // Without snapshots or SSD caching a held id does not count.
         {"no snapshots", fixture(kStoppedDrives), "[]", "0 2 q0"},
         {"every id taken", full, "[]", "-1 2 q0"},

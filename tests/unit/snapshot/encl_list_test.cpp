@@ -16,6 +16,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/System/System.h"
 #include "tests/unit/snapshot/SnapshotHarness.h"
 
 using namespace snaptest;
@@ -128,13 +129,12 @@ TEST(EnclosureList, MoreThan32EnclosuresAreCutTo32) {
                   "0 " + first32 + " | 0 " + first32);
         if (extended) {
             // The head for the size, then the whole list: 40 entries of one
-            // drive each (32 bytes) and the 8-byte head.
+            // drive each (32 bytes) and the 8-byte head. Both lists ask for
+            // them; the first list's answers serve the second.
             EXPECT_EQ(join(host.dcmds(KX_DCMD_ENCL_GET_LIST)),
-                      "0x09010000/01/40/0 0x09010000/01/1288/0 0x09010000/01/40/0 "
-                      "0x09010000/01/1288/0");
+                      "0x09010000/01/40/0 0x09010000/01/1288/0");
         } else {
-            EXPECT_EQ(join(host.dcmds(KX_DCMD_ENCL_GET_LIST)),
-                      "0x09010000/00/4616/0 0x09010000/00/4616/0");
+            EXPECT_EQ(join(host.dcmds(KX_DCMD_ENCL_GET_LIST)), "0x09010000/00/4616/0");
         }
     }
 }
@@ -213,11 +213,12 @@ TEST(EnclosureList, FailedReadsKeepOrEmptyTheLists) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        // The third and fourth list reads fail: the complete list is left empty,
+        // The second build's list reads fail (the first build sends one, its
+        // second ask is answered from it): the complete list is left empty,
         // the enclosure list as it was.
         {"list read",
-         Json::array({{{"opcode", KX_DCMD_ENCL_GET_LIST}, {"call", 3}, {"status", 4}},
-                      {{"opcode", KX_DCMD_ENCL_GET_LIST}, {"call", 4}, {"status", 4}}}),
+         Json::array({{{"opcode", KX_DCMD_ENCL_GET_LIST}, {"call", 2}, {"status", 4}},
+                      {{"opcode", KX_DCMD_ENCL_GET_LIST}, {"call", 3}, {"status", 4}}}),
          "0 0 | 4 - 4 252"},
         {"device record of the second build",
          Json::array({{{"opcode", KX_DCMD_PD_GET_INFO}, {"call", 2}, {"status", 12}}}),
@@ -236,6 +237,8 @@ TEST(EnclosureList, FailedReadsKeepOrEmptyTheLists) {
             ExtEnclList* list = ExtEnclList::getInstance(ctrl);
             const int c1 = list->EnclosureCompleteList(ctrl);
             const int f1 = list->extractEnclosureList(ctrl, false);
+            // After a wait the second build reads afresh.
+            System::getInstance()->sysSleep(0);
             const int c2 = list->EnclosureCompleteList(ctrl);
             const std::string complete = completeList(list);
             const int f2 = list->extractEnclosureList(ctrl, false);

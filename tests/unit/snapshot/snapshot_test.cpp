@@ -14,6 +14,7 @@
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/OxuIds.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/System/System.h"
 #include "tests/unit/snapshot/SnapshotHarness.h"
 #include "tests/unit/snapshot/SnapshotText.h"
 
@@ -185,6 +186,8 @@ TEST(Snapshot, EachSnapshotReadsTheListsOnceAndDropsThePrevious) {
         PhysicalDevice* spare = rm->getPd(static_cast<U16>(7));
         const std::string firstRound = std::string(first == again ? "kept " : "rebuilt ") +
                                        (spare == first->get(0) ? "spare-in-snapshot " : "");
+        // A wait first, so that the new snapshot's reads reach the firmware.
+        System::getInstance()->sysSleep(0);
         const int second = rm->initialize();
         PdList* after = nullptr;
         rm->getPdList(&after);

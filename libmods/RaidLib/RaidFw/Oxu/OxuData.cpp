@@ -103,6 +103,12 @@ int OxuData::send(U32 opcode, const DCMD_MBOX& mbox, void* buffer, U32 length, U
     return status;
 }
 
+int OxuData::notBelieved() {
+    // Whatever kept the answer would hand the same bytes to a retry.
+    controllerPtr_->forgetReads();
+    return kNoMemory;
+}
+
 int OxuData::readPdList(U32 opcode, U8 mboxByte0, std::unique_ptr<U8[]>& slot, KX_PD_LIST** out) {
     if (slot) {
         *out = reinterpret_cast<KX_PD_LIST*>(slot.get());
@@ -118,7 +124,7 @@ int OxuData::readPdList(U32 opcode, U8 mboxByte0, std::unique_ptr<U8[]>& slot, K
     // Device ids are 16 bits: a longer list is not believed (and no read of
     // gigabytes is tried on its word).
     if (probe.count > 0xFFFF)
-        return kNoMemory;
+        return notBelieved();
     const U64 full = kxPdListSize(probe.count);
     std::unique_ptr<U8[]> buffer = zeroedBuffer(full, sizeof(KX_PD_LIST));
     if (!buffer)
@@ -182,7 +188,7 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
 
     const U64 whole = kxConfigDataSize(probe);
     if (whole > KX_CONFIG_MAX_READ)
-        return kNoMemory;
+        return notBelieved();
     U64 full = whole;
     if (probe.logDrvCount == 0) {
         if (probe.sparesCount <= 1 && whole <= sizeof(KX_CONFIG_DATA)) {
@@ -222,7 +228,7 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
     if (body < arrays || body - arrays < lds || body - arrays - lds < spares) {
         DEBUG_LOG(EVERYTHING, "OxuData::getKxCfgData - sections do not fit %llu bytes",
                   static_cast<unsigned long long>(full));
-        return kNoMemory;
+        return notBelieved();
     }
     kxCfgDataPtr_ = std::move(buffer);
     *out = reinterpret_cast<KX_CONFIG_DATA*>(kxCfgDataPtr_.get());

@@ -60,6 +60,10 @@ class OxuData {
     explicit OxuData(Controller* controller);
 
     int send(U32 opcode, const DCMD_MBOX& mbox, void* buffer, U32 length, U32 capacity);
+    // For an answer that came back whole but contradicts itself: its
+    // controller's kept answers are dropped so that a retry reads afresh;
+    // -1.
+    int notBelieved();
     int readPdList(U32 opcode, U8 mboxByte0, std::unique_ptr<U8[]>& slot, KX_PD_LIST** out);
 
     std::unique_ptr<U8[]> kxLdTargetListPtr_;

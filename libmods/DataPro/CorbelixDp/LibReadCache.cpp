@@ -1,0 +1,543 @@
+#include "libmods/DataPro/CorbelixDp/LibReadCache.h"
+
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "libmods/DataPro/OpcodeTable.h"
+#include "libmods/DataPro/OxuRecords.h"
+#include "libmods/System/System.h"
+
+namespace {
+
+using Rule = LibReadCache::Rule;
+
+// DCMD reads that the opcode tables list as reads of a known length but whose
+// answers must not be kept, each with why. Everything else a table lists as a
+// read with a length is kept; what no table lists so is sent as it comes and
+// drops the controller's answers.
+struct OpcodeRule {
+    U32 opcode;
+    Rule rule;
+    const char* why;
+};
+
+constexpr OpcodeRule kUncachedDcmds[] = {
+    {0x01040100, Rule::Event, "event log sequence numbers: move with every event"},
+    {0x01040300, Rule::Send, "the event list: grows with every event"},
+    {0x01040400, Rule::Send, "the event count: grows with every event"},
+    {0x01040500, Rule::Event, "waits for the next event"},
+    {0x01070100, Rule::Send, "patrol-read state and progress"},
+    {0x01080101, Rule::Send, "the controller's clock"},
+    {0x01080201, Rule::Send, "the controller's clock in seconds"},
+    {0x01090200, Rule::Send, "the terminal log: grows while the firmware runs"},
+    {0x010F0800, Rule::Send, "flash upload: each read moves the upload session on"},
+    {0x01102000, Rule::Send, "cache flush progress"},
+    {0x01120100, Rule::DropController, "runs the controller's self check"},
+    {0x01120600, Rule::DropController, "runs the PHY loop-back diagnostic"},
+    {0x01130300, Rule::Send, "drive firmware download progress"},
+    {0x01140100, Rule::Send, "consistency-check schedule state and progress"},
+    {0x01150200, Rule::Send, "a new suggested pass phrase each time"},
+    {0x01170200, Rule::Send, "I/O metrics: counters"},
+    {0x01170400, Rule::Send, "unmap statistics: counters"},
+    {0x01170500, Rule::DropController, "turns the metrics collection on"},
+    {0x01170600, Rule::Send, "cache metrics: counters"},
+    {0x01180200, Rule::Send, "the error-collection log: grows while the firmware runs"},
+    {0x01200300, Rule::Send, "snapdump data: read piece by piece as the firmware hands it out"},
+    {0x02020200, Rule::Send, "drive error statistics: counters"},
+    {0x02060000, Rule::Send, "drive operation progress"},
+    {0x03070200, Rule::Send, "reconstruction progress"},
+    {0x03080000, Rule::Send, "virtual drive operation progress"},
+    {0x04060100, Rule::Send, "scans the drives for foreign configurations"},
+    {0x0A020000, Rule::Send, "drive performance monitoring data: counters"},
+};
+
+// DCMD reads that hand the firmware what they ask about in the data area;
+// the bytes handed over are part of the request. Some opcodes read only with
+// given values of mailbox word 0 and act with any other.
+struct BothWayRead {
+    U32 opcode;
+    U32 readingWord0;  // bit n: word 0 = n reads; kAnyWord0: every value does
+    const char* why;
+};
+
+constexpr U32 kAnyWord0 = 0xFFFFFFFF;
+
+constexpr BothWayRead kBothWayReads[] = {
+    {0x01400100, kAnyWord0, "a configuration page: the data names the page"},
+    {0x03020200, kAnyWord0, "a virtual drive's span list: the data names the drive"},
+    {0x010F0600, 1u << 1, "the NV cache's block counts; word 0 other than 1 erases the cache"},
+    {0x04070100, 1u << 0 | 1u << 3, "auto-configuration parameters; word 0 of 1 or 2 sets them"},
+};
+
+bool bothWayRead(const QJ_DCMD_INPUT_T& in) {
+    for (const BothWayRead& r : kBothWayReads) {
+        if (r.opcode != in.opCode)
+            continue;
+        const U32 word0 = in.mbox.w[0];
+        return r.readingWord0 == kAnyWord0 || (word0 < 32 && (r.readingWord0 >> word0 & 1u) != 0);
+    }
+    return false;
+}
+
+const OpcodeRule* uncached(U32 opcode) {
+    for (const OpcodeRule& u : kUncachedDcmds) {
+        if (u.opcode == opcode)
+            return &u;
+    }
+    return nullptr;
+}
+
+bool listedRead(const DcmdOpcodeAttr* row) {
+    return row && row->dir == OXU_DIR_READ && row->lengthRule != DCMD_LENGTH_UNLISTED;
+}
+
+Rule dcmdRule(const QJ_LIB_CMD_PARAM_T& param) {
+    if (!param.pData || param.dataSize < sizeof(QJ_DCMD_INPUT_T))
+        return Rule::DropController;
+    QJ_DCMD_INPUT_T in;
+    std::memcpy(&in, param.pData, sizeof(in));
+    if (in.flags == QJ_DIR_BOTH && bothWayRead(in))
+        return in.dataTransferLength != 0 && in.pData ? Rule::Cache : Rule::Send;
+    // Data out, both ways or none: the firmware is handed something or told
+    // to do something.
+    if (in.flags != QJ_DIR_READ)
+        return Rule::DropController;
+    if (in.dataTransferLength != 0 && !in.pData)
+        return Rule::Send;
+    if (const OpcodeRule* u = uncached(in.opCode))
+        return u->rule;
+    if (listedRead(dcmdPublicTable().find(in.opCode)) ||
+        listedRead(dcmdPrivateTable().find(in.opCode)) ||
+        listedRead(dcmdDriverTable().find(in.opCode)))
+        return Rule::Cache;
+    // The tables list every group and unnamed opcode as a read; one without a
+    // length is nothing the tables know to be a read.
+    return Rule::DropController;
+}
+
+template <typename Head>
+Head headOf(const QJ_LIB_CMD_PARAM_T& param) {
+    Head head;
+    std::memcpy(&head, param.pData, sizeof(head));
+    return head;
+}
+
+// The head of a pass-through record that only brings data back; false for
+// one that carries data out, moves none, or is too short to say.
+template <typename Head>
+bool readingHead(const QJ_LIB_CMD_PARAM_T& param, Head& head) {
+    if (!param.pData || param.dataSize < sizeof(Head))
+        return false;
+    head = headOf<Head>(param);
+    return head.dir == QJ_DIR_READ;
+}
+
+// IDENTIFY DEVICE and IDENTIFY PACKET DEVICE.
+bool ataIdentify(U8 command) {
+    return command == 0xEC || command == 0xA1;
+}
+
+// SCSI commands that only report what a device is and holds.
+Rule scsiRule(const QJ_LIB_CMD_PARAM_T& param) {
+    QJ_SCSI_PASSTHRU_T head;
+    if (!readingHead(param, head))
+        return Rule::DropController;
+    switch (head.cdb[0]) {
+        case 0x12:  // INQUIRY
+        case 0x1A:  // MODE SENSE(6)
+        case 0x1C:  // RECEIVE DIAGNOSTIC RESULTS
+        case 0x25:  // READ CAPACITY(10)
+        case 0x37:  // READ DEFECT DATA(10)
+        case 0x5A:  // MODE SENSE(10)
+        case 0xA0:  // REPORT LUNS
+        case 0xB7:  // READ DEFECT DATA(12)
+            return Rule::Cache;
+        case 0x4D:  // LOG SENSE, unless it saves the parameters
+            return (head.cdb[1] & 0x01) != 0 ? Rule::DropController : Rule::Cache;
+        case 0x9E:  // SERVICE ACTION IN(16): READ CAPACITY(16) only
+            return (head.cdb[1] & 0x1F) == 0x10 ? Rule::Cache : Rule::Send;
+        case 0xA1:  // ATA PASS-THROUGH(12) and (16): an IDENTIFY read in PIO
+        case 0x85: {
+            const U8 protocol = (head.cdb[1] >> 1) & 0x0F;
+            const U8 command = head.cdb[0] == 0xA1 ? head.cdb[9] : head.cdb[14];
+            constexpr U8 kPioDataIn = 4;
+            return protocol == kPioDataIn && ataIdentify(command) ? Rule::Cache : Rule::Send;
+        }
+    }
+    // Other data-in commands (media reads, ATA pass-through, security
+    // protocol, sense) read what may move from one command to the next.
+    return Rule::Send;
+}
+
+Rule stpRule(const QJ_LIB_CMD_PARAM_T& param) {
+    QJ_STP_PASSTHRU_T head;
+    if (!readingHead(param, head))
+        return Rule::DropController;
+    // Logs and SMART data move.
+    return ataIdentify(reinterpret_cast<const U8*>(head.fis)[2]) ? Rule::Cache : Rule::Send;
+}
+
+Rule nvmeRule(const QJ_LIB_CMD_PARAM_T& param) {
+    QJ_NVME_ENCAPSULATION_T head;
+    if (!readingHead(param, head))
+        return Rule::DropController;
+    // Identify; log pages (health, errors) move.
+    return head.encapsulatedNVMeCmd[0] == 0x06 ? Rule::Cache : Rule::Send;
+}
+
+Rule smpRule(const QJ_LIB_CMD_PARAM_T& param) {
+    if (!param.pData || param.dataSize < QJ_SMP_PASSTHRU_EXT_HEAD_SIZE)
+        return Rule::DropController;
+    const auto head = headOf<QJ_SMP_PASSTHRU_EXT_T>(param);
+    const size_t requestAt = QJ_SMP_PASSTHRU_EXT_HEAD_SIZE + size_t{head.responseLen};
+    if (head.requestLen < 2 || requestAt + head.requestLen > param.dataSize)
+        return Rule::DropController;
+    const U8 function = static_cast<const U8*>(param.pData)[requestAt + 1];
+    switch (function) {
+        case 0x00:  // REPORT GENERAL
+        case 0x01:  // REPORT MANUFACTURER INFORMATION
+        case 0x10:  // DISCOVER
+        case 0x12:  // REPORT PHY SATA
+        case 0x13:  // REPORT ROUTE INFORMATION
+        case 0x20:  // DISCOVER LIST
+            return Rule::Cache;
+    }
+    // The other report functions (the PHY error log's counters among them)
+    // are read afresh; configure and control functions change the domain.
+    return function < 0x80 ? Rule::Send : Rule::DropController;
+}
+
+// The library record's bytes up to its data pointer: controller, command,
+// references, parameters and size.
+constexpr size_t kLibBytes = offsetof(QJ_LIB_CMD_PARAM_T, pData);
+// The DCMD input record's bytes up to its data pointer.
+constexpr size_t kDcmdBytes = offsetof(QJ_DCMD_INPUT_T, pData);
+
+bool isDcmd(const QJ_LIB_CMD_PARAM_T& param) {
+    return param.cmdType == QJ_PASSTHRU_CMD_TYPE && param.cmd == QJ_DCMD_PASSTHRU;
+}
+
+// Where the bytes that go to and come back from the library lie.
+struct Areas {
+    U8* head = nullptr;  // DCMD: the input record, else null
+    U8* data = nullptr;
+    size_t dataSize = 0;
+};
+
+Areas areasOf(const QJ_LIB_CMD_PARAM_T& param) {
+    Areas a;
+    if (isDcmd(param)) {
+        a.head = static_cast<U8*>(param.pData);
+        QJ_DCMD_INPUT_T in;
+        std::memcpy(&in, param.pData, sizeof(in));
+        a.data = static_cast<U8*>(in.pData);
+        a.dataSize = in.dataTransferLength;
+    } else {
+        a.data = static_cast<U8*>(param.pData);
+        a.dataSize = param.dataSize;
+    }
+    return a;
+}
+
+size_t withoutTrailingZeros(const U8* p, size_t n) {
+    // Every key and answer passes here: zeros go eight at a time.
+    for (U64 word = 0; n >= sizeof(word); n -= sizeof(word)) {
+        std::memcpy(&word, p + n - sizeof(word), sizeof(word));
+        if (word != 0)
+            break;
+    }
+    while (n != 0 && p[n - 1] == 0)
+        --n;
+    return n;
+}
+
+// Firmware records are mostly zeros, so an answer's data area is kept in
+// pieces: a count of zero bytes and a count of bytes (16 bits each), then
+// those bytes; what the pieces do not reach is zero.
+void appendPacked(std::string& out, const U8* p, size_t n) {
+    constexpr size_t kMaxRun = 0xFFFF;
+    n = withoutTrailingZeros(p, n);
+    auto zerosAt = [&](size_t i) { return i + 4 <= n && std::memcmp(p + i, "\0\0\0\0", 4) == 0; };
+    for (size_t i = 0; i < n;) {
+        size_t zeros = 0;
+        while (i + zeros < n && p[i + zeros] == 0 && zeros < kMaxRun)
+            ++zeros;
+        i += zeros;
+        size_t bytes = 0;
+        while (i + bytes < n && bytes < kMaxRun && !zerosAt(i + bytes))
+            ++bytes;
+        const U16 counts[2] = {static_cast<U16>(zeros), static_cast<U16>(bytes)};
+        out.append(reinterpret_cast<const char*>(counts), sizeof(counts));
+        out.append(reinterpret_cast<const char*>(p + i), bytes);
+        i += bytes;
+    }
+}
+
+void unpack(const char* in, size_t size, U8* p, size_t n) {
+    std::memset(p, 0, n);
+    size_t at = 0;
+    U16 counts[2];
+    while (size >= sizeof(counts)) {
+        std::memcpy(counts, in, sizeof(counts));
+        in += sizeof(counts);
+        size -= sizeof(counts);
+        at += counts[0];
+        const size_t bytes = counts[1];
+        if (bytes > size || at + bytes > n)
+            return;
+        std::memcpy(p + at, in, bytes);
+        at += bytes;
+        in += bytes;
+        size -= bytes;
+    }
+}
+
+std::string keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a) {
+    const U64 size = a.dataSize;
+    const size_t dataLen = a.data ? withoutTrailingZeros(a.data, a.dataSize) : 0;
+    // Kept as long as the answer: no room beyond what it holds.
+    std::string key;
+    key.reserve(kLibBytes + (a.head ? kDcmdBytes : 0) + sizeof(size) + dataLen);
+    key.append(reinterpret_cast<const char*>(&param), kLibBytes);
+    if (a.head)
+        key.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
+    key.append(reinterpret_cast<const char*>(&size), sizeof(size));
+    if (dataLen != 0)
+        key.append(reinterpret_cast<const char*>(a.data), dataLen);
+    return key;
+}
+
+// Whether a successful answer is whole: every byte asked for came back and
+// the device itself reported no error. `area` and `size` are the record's
+// area as it went out: a library that rewrote the record is not followed.
+bool complete(U8 cmdType, U8 cmd, const U8* area, size_t size) {
+    if (cmdType != QJ_PASSTHRU_CMD_TYPE)
+        return true;
+    switch (cmd) {
+        case QJ_SCSI_PASSTHRU: {
+            QJ_SCSI_PASSTHRU_T head;
+            std::memcpy(&head, area, sizeof(head));
+            return head.scsiStatus == 0 && size_t{head.dataSize} + sizeof(head) == size;
+        }
+        case QJ_STP_PASSTHRU: {
+            QJ_STP_PASSTHRU_T head;
+            std::memcpy(&head, area, sizeof(head));
+            return head.connectionStatus == 0;
+        }
+        case QJ_NVME_ENCAP_PASSTHRU: {
+            QJ_NVME_ENCAPSULATION_T head;
+            std::memcpy(&head, area, sizeof(head));
+            return head.errorResponseCount == 0 && size_t{head.dataSize} + sizeof(head) == size;
+        }
+        case QJ_SMP_PASSTHRU_EXT: {
+            QJ_SMP_PASSTHRU_EXT_T head;
+            std::memcpy(&head, area, sizeof(head));
+            // The function result: 0 when the expander accepted the request.
+            return head.connectionStatus == 0 && head.responseLen >= 4 &&
+                   size >= sizeof(head) + 4 && area[sizeof(head) + 2] == 0;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+LibReadCache::Rule LibReadCache::ruleFor(const QJ_LIB_CMD_PARAM_T& param) {
+    switch (param.cmdType) {
+        case QJ_SYSTEM_CMD_TYPE:
+            // The controller list is read again where the tool asks for it;
+            // starting, ending and the rest reach every controller.
+            return param.cmd == QJ_GET_CTRL_LIST ? Rule::Send : Rule::DropAll;
+        case QJ_CTRL_CMD_TYPE:
+            switch (param.cmd) {
+                case QJ_GET_CTRL_INFO:
+                case QJ_GET_PCI_INFO:
+                case QJ_GET_DRIVER_VER:
+                    return param.pData ? Rule::Cache : Rule::Send;
+            }
+            return Rule::DropController;
+        case QJ_PASSTHRU_CMD_TYPE:
+            switch (param.cmd) {
+                case QJ_DCMD_PASSTHRU:
+                    return dcmdRule(param);
+                case QJ_SCSI_PASSTHRU:
+                    return scsiRule(param);
+                case QJ_STP_PASSTHRU:
+                    return stpRule(param);
+                case QJ_NVME_ENCAP_PASSTHRU:
+                    return nvmeRule(param);
+                case QJ_SMP_PASSTHRU_EXT:
+                    return smpRule(param);
+            }
+            return Rule::DropController;
+    }
+    return Rule::DropController;
+}
+
+void LibReadCache::checkPauses() {
+    const U64 pauses = System::pausesEnded();
+    if (pauses != pausesSeen_) {
+        pausesSeen_ = pauses;
+        forgetAll();
+    }
+}
+
+void LibReadCache::forget(U32 ctrlId) {
+    ++controllers_[ctrlId].generation;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it->ctrlId != ctrlId) {
+            ++it;
+            continue;
+        }
+        index_.erase(it->key);
+        keptBytes_ -= it->cost();
+        it = kept_.erase(it);
+    }
+}
+
+void LibReadCache::forgetAll() {
+    for (auto& c : controllers_)
+        ++c.second.generation;
+    index_.clear();
+    kept_.clear();
+    keptBytes_ = 0;
+}
+
+void LibReadCache::keep(U32 ctrlId, std::string key, Answer answer) {
+    if (index_.count(key))
+        return;
+    kept_.push_back(Kept{ctrlId, std::move(key), std::move(answer)});
+    const auto it = std::prev(kept_.end());
+    index_.emplace(it->key, it);
+    keptBytes_ += it->cost();
+    while (keptBytes_ > kBudget && kept_.size() > 1) {
+        index_.erase(kept_.front().key);
+        keptBytes_ -= kept_.front().cost();
+        kept_.pop_front();
+    }
+}
+
+void LibReadCache::dropController(U32 ctrlId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forget(ctrlId);
+}
+
+void LibReadCache::dropAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forgetAll();
+}
+
+void LibReadCache::noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (opcode != 0x01040100) {
+        // The wait came back with an event.
+        forget(ctrlId);
+        return;
+    }
+    // The newest sequence number leads the event log's information record.
+    U32 newest = 0;
+    if (!data || size < sizeof(newest))
+        return;
+    std::memcpy(&newest, data, sizeof(newest));
+    Controller& c = controllers_[ctrlId];
+    const bool moved = c.sawEvents && newest != c.newestEvent;
+    c.sawEvents = true;
+    c.newestEvent = newest;
+    if (moved)
+        forget(ctrlId);
+}
+
+U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checkPauses();
+    }
+    switch (ruleFor(param)) {
+        case Rule::Cache:
+            return sendCached(param, entry);
+        case Rule::Send:
+            return entry(&param);
+        case Rule::Event: {
+            const U32 ctrlId = param.ctrlId;
+            const Areas a = areasOf(param);
+            QJ_DCMD_INPUT_T in;
+            std::memcpy(&in, param.pData, sizeof(in));
+            const U32 status = entry(&param);
+            if (status == QJ_STATUS_SUCCESS)
+                noteEvents(ctrlId, in.opCode, a.data, a.dataSize);
+            return status;
+        }
+        case Rule::DropController: {
+            // Dropped on both sides: a read that crossed the change on
+            // another thread is not kept either.
+            const U32 ctrlId = param.ctrlId;
+            dropController(ctrlId);
+            const U32 status = entry(&param);
+            dropController(ctrlId);
+            return status;
+        }
+        case Rule::DropAll: {
+            dropAll();
+            const U32 status = entry(&param);
+            dropAll();
+            return status;
+        }
+    }
+    return entry(&param);
+}
+
+U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
+    const U32 ctrlId = param.ctrlId;
+    const Areas a = areasOf(param);
+    std::string key = keyOf(param, a);
+    U64 generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = index_.find(key);
+        if (it != index_.end()) {
+            const Answer& answer = it->second->answer;
+            const char* at = answer.bytes.data();
+            size_t left = answer.bytes.size();
+            if (answer.libChanged) {
+                std::memcpy(&param, at, kLibBytes);
+                at += kLibBytes;
+                left -= kLibBytes;
+            }
+            if (answer.headChanged) {
+                std::memcpy(a.head, at, kDcmdBytes);
+                at += kDcmdBytes;
+                left -= kDcmdBytes;
+            }
+            if (a.data)
+                unpack(at, left, a.data, a.dataSize);
+            return QJ_STATUS_SUCCESS;
+        }
+        generation = controllers_[ctrlId].generation;
+    }
+
+    const U8 cmdType = param.cmdType;
+    const U8 cmd = param.cmd;
+    const U32 status = entry(&param);
+    if (status != QJ_STATUS_SUCCESS || !complete(cmdType, cmd, a.data, a.dataSize))
+        return status;
+
+    // The key begins with the records as they went out.
+    Answer answer;
+    answer.libChanged = std::memcmp(key.data(), &param, kLibBytes) != 0;
+    answer.headChanged = a.head && std::memcmp(key.data() + kLibBytes, a.head, kDcmdBytes) != 0;
+    if (answer.libChanged)
+        answer.bytes.append(reinterpret_cast<const char*>(&param), kLibBytes);
+    if (answer.headChanged)
+        answer.bytes.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
+    if (a.data)
+        appendPacked(answer.bytes, a.data, a.dataSize);
+    answer.bytes.shrink_to_fit();
+    std::lock_guard<std::mutex> lock(mutex_);
+    checkPauses();
+    // Kept only when nothing dropped the controller while the read was out.
+    if (controllers_[ctrlId].generation == generation)
+        keep(ctrlId, std::move(key), std::move(answer));
+    return status;
+}
