@@ -640,7 +640,7 @@ U32 CAenProcessor::startDelivery() {
     m_stop = std::make_shared<qjcore::QJStopToken>();
     std::shared_ptr<qjcore::QJStopToken> token = m_stop;
     try {
-        m_thread = std::thread([this, token]() { run(*token); });
+        m_thread = std::thread(qjcore::QJInCurrentChannel([this, token]() { run(*token); }));
     } catch (const std::system_error&) {
         return QJ_STATUS_THREAD_SETUP_FAILED;
     }

@@ -81,9 +81,14 @@ void completeCacheUpdate() {
     gQJCacheInfo.updateCompleted.store(1);
 }
 
-// One cache per controller position.
+// One cache per controller position, made when an adapter of this library
+// is first looked at: a run on a host without one does not pay for them.
+std::atomic<bool> cachesMade{false};
 CQJIRPDInfo* caches() {
-    static CQJIRPDInfo* all = new CQJIRPDInfo[QJ_MAX_CONTROLLERS];
+    static CQJIRPDInfo* all = [] {
+        cachesMade.store(true);
+        return new CQJIRPDInfo[QJ_MAX_CONTROLLERS];
+    }();
     return all;
 }
 CQJIRPDInfo* cacheOf(U32 ctrlId) {
@@ -517,6 +522,9 @@ bool GetCacheCopy(U32 ctrlId, CQJIRPDInfo* out) {
 
 void ResetAllCaches() {
     qjcore::QJExclusiveGate alone(gate());
+    // Caches not made yet start empty when they are.
+    if (!cachesMade.load())
+        return;
     CQJIRPDInfo* all = caches();
     for (U32 i = 0; i < QJ_MAX_CONTROLLERS; ++i) {
         CQJIRPDInfo fresh;

@@ -241,6 +241,7 @@ qjcore::QJ_LIB_CONTEXT& IrContext() {
             (1u << QJ_ENCL_CMD_TYPE),
         passesGateBeforeInit,
         logDefault,
+        &IrChannel(),
         {},
         {},
         {},
@@ -254,6 +255,7 @@ U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* p) {
     if (!p)
         return QJ_STATUS_INVALID_DATA_PTR;
     qjcore::QJ_LIB_CONTEXT* ctx = &IrContext();
+    qjcore::QJChannelScope scope(ctx->channel);
     QJ_MUTEX* held = nullptr;
     try {
         return dispatch(ctx, p, &held);

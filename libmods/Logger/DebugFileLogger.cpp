@@ -68,6 +68,8 @@ std::size_t timeHeader(char* out) {
     static time_t cachedSecond = -1;
     static char day[20] = "";   // the first 19 characters of the ctime text
     static char year[48] = "";  // the rest from its 21st character
+    static std::size_t dayLength = 0;
+    static std::size_t yearLength = 0;
     if (now.tv_sec != cachedSecond) {
         time_t seconds = now.tv_sec;
         char text[64] = "";
@@ -78,23 +80,24 @@ std::size_t timeHeader(char* out) {
             text[--length] = '\0';
         std::snprintf(day, sizeof day, "%.19s", text);
         std::snprintf(year, sizeof year, "%s", length > 20 ? text + 20 : "");
+        dayLength = std::strlen(day);
+        yearLength = std::strlen(year);
         cachedSecond = now.tv_sec;
     }
     const unsigned ms = static_cast<unsigned>(now.tv_nsec / 1000000) % 1000;
     std::size_t at = 0;
-    const auto put = [&](const char* text) {
-        const std::size_t n = std::strlen(text);
+    const auto put = [&](const char* text, std::size_t n) {
         std::memcpy(out + at, text, n);
         at += n;
     };
-    put(day);
+    put(day, dayLength);
     out[at++] = '.';
     out[at++] = static_cast<char>('0' + ms / 100);
     out[at++] = static_cast<char>('0' + ms / 10 % 10);
     out[at++] = static_cast<char>('0' + ms % 10);
     out[at++] = ' ';
-    put(year);
-    put(" : ");
+    put(year, yearLength);
+    put(" : ", 3);
     out[at] = '\0';
     return at;
 }
@@ -145,8 +148,10 @@ void DebugFileLogger::allocateStorage() {
 }
 
 void DebugFileLogger::reset() {
+    // Nothing past headPos is read (each line ends the buffer with a NUL):
+    // emptying it is its first byte, not a pass over all of it per block.
     headPos = 0;
-    std::memset(ptrBuffer.get(), 0, kBufferSize);
+    ptrBuffer[0] = '\0';
 }
 
 void DebugFileLogger::insert(const char* line) {

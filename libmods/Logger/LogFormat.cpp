@@ -153,9 +153,8 @@ int formatLogMessage(char* out, std::size_t size, const char* format, va_list ar
     Output text(out, size);
     for (const char* at = format; *at; ++at) {
         if (*at != '%') {
-            const char* next = std::strchr(at, '%');
-            if (!next)
-                next = at + std::strlen(at);
+            // One pass over the literal run, to the next conversion or the end.
+            const char* next = ::strchrnul(at, '%');
             text.put(at, static_cast<std::size_t>(next - at));
             at = next - 1;
             continue;

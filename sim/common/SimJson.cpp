@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 namespace simcommon {
@@ -190,10 +191,50 @@ std::string hex32(U32 value) {
 
 namespace {
 
+// Where each member of one object stands, found by the hash of its name: an
+// open-addressed table of words (0: free; else the high half of the name's
+// hash above the position plus one) whose hits are checked against the
+// member's own name. It holds no copy of the names, so that the index of an
+// object of thousands of members costs a fraction of the object itself.
 struct MemberIndexEntry {
     size_t size = 0;
-    std::unordered_map<std::string, size_t> position;
+    bool built = false;
+    std::vector<U64> slots;  // a power of two, at least twice the members
     std::vector<std::pair<U64, size_t>> numbered;  // sorted by number
+
+    static size_t hashOf(const std::string& key) { return std::hash<std::string>{}(key); }
+    static U64 tagOf(size_t hash) { return static_cast<U64>(hash) >> 32; }
+
+    void place(size_t hash, size_t position) {
+        const size_t mask = slots.size() - 1;
+        size_t at = hash & mask;
+        while (slots[at] != 0)
+            at = (at + 1) & mask;
+        slots[at] = (tagOf(hash) << 32) | static_cast<U64>(position + 1);
+    }
+    // The first member of that name; `stale` when a slot of the name's hash
+    // named another member, so the object changed since the index was made.
+    const Json::object_t::value_type* find(const Json& obj, const std::string& key,
+                                           bool& stale) const {
+        stale = false;
+        if (slots.empty())
+            return nullptr;
+        const Json::object_t& members = obj.get_ref<const Json::object_t&>();
+        const size_t hash = hashOf(key);
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
+            if ((slots[at] >> 32) != tagOf(hash))
+                continue;
+            const size_t position = static_cast<size_t>(slots[at] & 0xFFFFFFFFu) - 1;
+            if (position < members.size()) {
+                const auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(position));
+                if (member.first == key)
+                    return &member;
+            }
+            stale = true;
+        }
+        return nullptr;
+    }
 };
 
 using MemberIndexes = std::unordered_map<const void*, MemberIndexEntry>;
@@ -221,13 +262,18 @@ MemberIndexes& memberIndexes() {
 
 const MemberIndexEntry& indexOf(const Json& obj) {
     MemberIndexEntry& e = memberIndexes()[&obj];
-    if (e.size == obj.size() && e.position.size() == obj.size())
+    if (e.built && e.size == obj.size())
         return e;
     e = MemberIndexEntry();
+    e.built = true;
     e.size = obj.size();
+    size_t room = 8;
+    while (room < 2 * e.size)
+        room *= 2;
+    e.slots.assign(room, 0);
     size_t i = 0;
     for (auto it = obj.begin(); it != obj.end(); ++it, ++i) {
-        e.position.emplace(it.key(), i);
+        e.place(MemberIndexEntry::hashOf(it.key()), i);
         U64 n = 0;
         if (parseUnsigned(Json(it.key()), n))
             e.numbered.emplace_back(n, i);
@@ -242,14 +288,11 @@ const Json* findMember(const Json& obj, const std::string& key) {
     if (!obj.is_object())
         return nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const MemberIndexEntry& e = indexOf(obj);
-        auto at = e.position.find(key);
-        if (at == e.position.end())
+        bool stale = false;
+        if (const auto* member = indexOf(obj).find(obj, key, stale))
+            return &member->second;
+        if (!stale)
             return nullptr;
-        const auto& member = *(obj.get_ref<const Json::object_t&>().begin() +
-                               static_cast<std::ptrdiff_t>(at->second));
-        if (member.first == key)
-            return &member.second;
         forgetIndex(obj);  // the members moved: build it again
     }
     auto it = obj.find(key);

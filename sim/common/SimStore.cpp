@@ -260,7 +260,10 @@ bool readJsonFile(const std::string& path, Json& out) {
         ::close(fd);
         throw StoreError(path + ": not a regular file of a sensible size");
     }
+    // Room for the whole file at once: grown by appends, a large state is
+    // copied again at every doubling and ends in up to twice its size.
     std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof(buf));

@@ -52,7 +52,12 @@ void normaliseImage(Json& holder, const char* which, const PageId& id, U8 versio
         throw ScenarioError(where + "." + which + ": a page of whole words, header included, at most " +
                             std::to_string(most) + " bytes");
     writePageHeader(bytes.data(), id, version, attribute, static_cast<uint32_t>(bytes.size() / 4));
-    holder[which] = simcommon::hex(bytes.data(), bytes.size());
+    // An image already in the form written here is kept as it is: replacing
+    // it with an equal new string at every start only churns the heap.
+    std::string text = simcommon::hex(bytes.data(), bytes.size());
+    Json& image = holder[which];
+    if (!image.is_string() || image.get_ref<const std::string&>() != text)
+        image = std::move(text);
 }
 
 void normalisePage(Json& page, const PageId& id, const std::string& where) {
@@ -79,14 +84,16 @@ void normalisePage(Json& page, const PageId& id, const std::string& where) {
         checkObject(page, "instances", where);
         if (page.contains("current"))
             throw ScenarioError(where + ": a page with instances keeps its images in them");
+        // Moved into room made for them all, as the pages are (checkAdapter).
         Json canon = Json::object();
+        canon.get_ptr<Json::object_t*>()->reserve(page["instances"].size());
         for (auto it = page["instances"].begin(); it != page["instances"].end(); ++it) {
             if (!it.key().empty() && it.key()[0] == '_')
                 continue;
             uint64_t key = 0;
             if (!parseUnsigned(Json(it.key()), key) || key > 0xFFFFFFFFULL)
                 throw ScenarioError(where + ".instances." + it.key() + ": a handle, phy or address");
-            Json inst = it.value();
+            Json inst = std::move(it.value());
             const std::string at = where + ".instances." + it.key();
             if (!inst.is_object())
                 throw ScenarioError(at + ": an instance is an object");
@@ -235,7 +242,11 @@ void checkAdapter(Json& a, const std::string& at) {
     checkEvents(a, at);
     checkObject(a, "pages", at);
     if (a.contains("pages")) {
+        // The pages are moved, not copied, into an object with room for them
+        // all: growing it copies every page it already holds (its keys are
+        // const), and the pages' instances are most of a large host.
         Json canon = Json::object();
+        canon.get_ptr<Json::object_t*>()->reserve(a["pages"].size());
         for (auto it = a["pages"].begin(); it != a["pages"].end(); ++it) {
             if (!it.key().empty() && it.key()[0] == '_')
                 continue;
@@ -245,7 +256,7 @@ void checkAdapter(Json& a, const std::string& at) {
                 throw ScenarioError(w + ": not a page key (\"1/0\", \"15/0x12/0\")");
             if (canon.contains(key))
                 throw ScenarioError(w + ": the page is named twice");
-            Json page = it.value();
+            Json page = std::move(it.value());
             normalisePage(page, PageId::fromKey(key), w);
             canon[key] = std::move(page);
         }

@@ -313,13 +313,11 @@ TEST(IrHotSpare, RowsAndSparesOfEachForm) {
         // A drive that is not there: its row and 255, nothing sent.
         {{"/c3/e5/s9", "add", "hotsparedrive"}, "hsp_add_s9", 255, {"0x000C"}},
         {{"/c3/e7/s3", "add", "hotsparedrive"}, "hsp_add_e7_s3", 255, {"0x000C"}},
-        // Slot 3's drive answers its listing but not the read of its details
-        // (its third SCSI request the firmware sees in the run, the INQUIRY
-        // after its capacity): its row says so, slot 4 still becomes a
-        // spare, and the command carries the read's status.
-        {{"/c3/e5/s3,4", "add", "hotsparedrive"}, "hsp_add_unread_s3", 0x4004 & 0xFF,
-         {"0x000C", "0x000E"},
-         R"([{"kind":"mpi","function":"0x00","devHandle":"0x000D","iocStatus":"0x0004","call":3}])"},
+        // Slot 3's drive does not answer its first INQUIRY (the read of its
+        // details asks the same and is answered from it): the drive list
+        // lacks it and nothing is made a spare.
+        {{"/c3/e5/s3,4", "add", "hotsparedrive"}, "hsp_add_unread_s3", 255, {"0x000C"},
+         R"([{"kind":"mpi","function":"0x00","devHandle":"0x000D","iocStatus":"0x0004","call":1}])"},
     };
     for (const SpareCase& c : cases) {
         SCOPED_TRACE(textOf(c.args));

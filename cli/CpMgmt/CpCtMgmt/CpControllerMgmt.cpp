@@ -316,6 +316,9 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
             else if (retCode == -1 && !standIn)
                 manager->handleOuput(-1, "Incomplete configuration data received", shownId);
             delete wrapper;
+            // Its report is printed: what was read of it is not needed again.
+            if (controller)
+                RaidManager::release(controller);
         }
         delete wrappers;
     }

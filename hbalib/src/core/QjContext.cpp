@@ -38,6 +38,7 @@ U32 QJProcessLibCommand(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCm
         return QJ_STATUS_INVALID_DATA_PTR;
     const char* fn = ctx->entryName;
     CQJDebug* d = ctx->debug;
+    QJChannelScope scope(ctx->channel);
 
     if (ctx->exited.load()) {
         // The locks and records are gone; only a repeated exit is answered.

@@ -44,6 +44,9 @@ struct QJ_LIB_CONTEXT {
     bool (*passesGateBeforeInit)(U8 type, U8 cmd);
     // Logs the type's line for a command it does not serve.
     void (*logDefault)(QJ_LIB_CONTEXT* ctx, const QJ_LIB_CMD_PARAM_T* p);
+    // The library's driver channel: whatever the entry runs is the
+    // library's (QJCurrentChannel), so that a wait drops its answers only.
+    QJDriverChannel* channel;
 
     // Set by the library's exit: from then on every command but a second
     // exit is answered "not initialised", since the locks and records are

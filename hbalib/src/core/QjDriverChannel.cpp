@@ -71,6 +71,12 @@ void destroyHandle(QJDriverChannel& ch, hvk::HvkMgmtHandle handle) {
     (void)ch;
 }
 
+// A busy driver's retry waits for this library's adapter, whoever calls.
+void busyPause(QJDriverChannel& ch) {
+    QJChannelScope scope(&ch);
+    Sleep(QJ_MPI_BUSY_SLEEP_MS);
+}
+
 U32 sendNative(QJDriverChannel& ch, const CQJCtrlBase* ctrl, QJ_MPI_IOCTL_T* mpi) {
     int last = 0;
     for (U32 attempt = 0; attempt < QJ_MPI_BUSY_TRIES; ++attempt) {
@@ -101,7 +107,7 @@ U32 sendNative(QJDriverChannel& ch, const CQJCtrlBase* ctrl, QJ_MPI_IOCTL_T* mpi
             return QJ_STATUS_OS_CMD_FAILED;
         }
         last = rc;
-        Sleep(QJ_MPI_BUSY_SLEEP_MS);
+        busyPause(ch);
     }
     return static_cast<U32>(last);
 }
@@ -139,7 +145,7 @@ U32 sendNode(QJDriverChannel& ch, const CQJCtrlBase* ctrl, QJ_MPI_IOCTL_T* mpi) 
             return QJ_STATUS_OS_CMD_FAILED;
         }
         last = rc;
-        Sleep(QJ_MPI_BUSY_SLEEP_MS);
+        busyPause(ch);
     }
     return static_cast<U32>(last);
 }

@@ -12,9 +12,10 @@ namespace qjcore {
 
 namespace {
 
-// Pauses of the run so far, across both libraries: an answer kept before
-// the latest one is not answered again.
+// Pauses of threads that run for no known library: an answer of either
+// library kept before the latest one is not answered again.
 std::atomic<U64> gPauses{0};
+thread_local QJDriverChannel* tChannel = nullptr;
 // How long an answer stands for the adapter's state: past it, time alone
 // may have changed what it reports (a background operation ending).
 constexpr U64 kAnswerLifeMs = 1000;
@@ -50,6 +51,15 @@ namespace sep {
 constexpr U32 kAction = 0x04, kMessage = 0x05;
 constexpr U8 kReadStatus = 0x01;
 }  // namespace sep
+namespace upload {
+constexpr U32 kImageType = 0x00, kImageOffset = 24, kImageSize = 28, kMessage = 32;
+constexpr U32 kReplyActualImageSize = 20;
+// Regions that change only when the host downloads, flashes or resets,
+// each of which empties the controller's answers; the whole flash part is
+// kept for its size alone, as the firmware writes parts of it by itself.
+constexpr U8 kRunningFirmware = 0x00, kFirmware = 0x01, kBootRom = 0x02, kBackupFirmware = 0x05,
+             kWholeFlash = 0x0A;
+}  // namespace upload
 constexpr U32 kRaidActionMessage = 1;
 constexpr U8 kRaidActionIndicator = 0x01;
 
@@ -106,6 +116,22 @@ U32 scsiDeclared(const U8* cdb, const U8* data, U32 have) {
     }
 }
 
+QJRequestKind uploadKind(const U8* m, U32 size) {
+    if (size < upload::kMessage)
+        return QJRequestKind::Read;
+    switch (m[upload::kImageType]) {
+        case upload::kRunningFirmware:
+        case upload::kFirmware:
+        case upload::kBootRom:
+        case upload::kBackupFirmware:
+            return QJRequestKind::Kept;
+        case upload::kWholeFlash:
+            return GetField<U32>(m, upload::kImageSize) == 0 ? QJRequestKind::Kept : QJRequestKind::Read;
+        default:  // NVDATA, manufacturing data, dumps: the firmware writes them too
+            return QJRequestKind::Read;
+    }
+}
+
 bool replyIsTheAdapters(const QJ_MPI_IOCTL_T& mpi, U8 function) {
     const U8* reply = bytesOf(mpi.pReplyFrame);
     return reply != nullptr && mpi.replyFrameSize >= KX_MPI2_REPLY_IOCSTATUS_OFFSET + 2 &&
@@ -128,6 +154,19 @@ bool configWhole(const QJ_MPI_IOCTL_T& mpi) {
     if (type != KX_MPI2_CONFIG_PAGETYPE_EXTENDED)
         return true;
     return mpi.dataReadSize >= 8 && page[config::kDataExtType] == m[config::kExtPageType];
+}
+
+// The reply carries no count of the bytes moved: the region it names must
+// at least hold the range asked for.
+bool uploadWhole(const QJ_MPI_IOCTL_T& mpi) {
+    if (!replyIsTheAdapters(mpi, KX_MPI2_FUNCTION_FW_UPLOAD) || QJReplyIocStatus(mpi.pReplyFrame) != 0 ||
+        mpi.replyFrameSize < upload::kReplyActualImageSize + 4 ||
+        U32(bytesOf(mpi.pReplyFrame)[kReplyMsgLength]) * 4 < upload::kReplyActualImageSize + 4)
+        return false;
+    const U8* m = bytesOf(mpi.pMessageFrame);
+    const U64 end = U64(GetField<U32>(m, upload::kImageOffset)) + GetField<U32>(m, upload::kImageSize);
+    return GetField<U32>(mpi.pReplyFrame, upload::kReplyActualImageSize) >= end &&
+           GetField<U32>(m, upload::kImageSize) <= mpi.dataReadSize;
 }
 
 bool scsiWhole(const QJ_MPI_IOCTL_T& mpi) {
@@ -227,7 +266,7 @@ QJRequestKind QJClassifyRequest(const QJ_MPI_IOCTL_T& mpi) {
                                                                                : QJRequestKind::Changes;
         case KX_MPI2_FUNCTION_FW_UPLOAD:
             // Copies a flash region out; the adapter keeps what it holds.
-            return QJRequestKind::Read;
+            return uploadKind(m, size);
         default:
             return QJRequestKind::Changes;
     }
@@ -248,6 +287,8 @@ bool QJAnswerIsWhole(const QJ_MPI_IOCTL_T& mpi) {
             return scsiWhole(mpi);
         case KX_MPI2_FUNCTION_SMP_PASSTHROUGH:
             return smpWhole(mpi);
+        case KX_MPI2_FUNCTION_FW_UPLOAD:
+            return uploadWhole(mpi);
         default:
             return false;
     }
@@ -267,7 +308,22 @@ bool QJAnswerReportsChange(const QJ_MPI_IOCTL_T& mpi) {
     return QJDecodeScsiSense(bytesOf(mpi.pSenseData), &key, &asc, &ascq) && key == kUnitAttention;
 }
 
-void QJNoteRunPaused() { gPauses.fetch_add(1, std::memory_order_acq_rel); }
+QJDriverChannel* QJCurrentChannel() { return tChannel; }
+
+QJChannelScope::QJChannelScope(QJDriverChannel* channel) : previous_(tChannel) { tChannel = channel; }
+
+QJChannelScope::~QJChannelScope() { tChannel = previous_; }
+
+void QJNoteRunPaused() {
+    if (tChannel != nullptr)
+        tChannel->reads.notePaused();
+    else
+        gPauses.fetch_add(1, std::memory_order_acq_rel);
+}
+
+U64 QJReadCache::pausesNow() const {
+    return gPauses.load(std::memory_order_acquire) + pauses_.load(std::memory_order_acquire);
+}
 
 void QJReadCache::forgetIfPaused(Slot& s, U64 pauses) {
     if (s.pauses == pauses)
@@ -298,7 +354,7 @@ bool QJReadCache::answer(QJ_MPI_IOCTL_T& mpi, U32 instance, Ticket* ticket) {
     }
     Slot& s = slots_[slot];
     std::lock_guard<std::mutex> lock(s.mutex);
-    forgetIfPaused(s, gPauses.load(std::memory_order_acquire));
+    forgetIfPaused(s, pausesNow());
     ticket->generation = s.generation;
     ticket->pauses = s.pauses;
     ticket->sentMs = hvk::hvkMonotonicMs();
@@ -335,8 +391,7 @@ void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
         a.data.assign(bytesOf(mpi.pDataRead), bytesOf(mpi.pDataRead) + filled);
     Slot& s = slots_[ticket.slot];
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.generation != ticket.generation || s.pauses != ticket.pauses ||
-        gPauses.load(std::memory_order_acquire) != ticket.pauses)
+    if (s.generation != ticket.generation || s.pauses != ticket.pauses || pausesNow() != ticket.pauses)
         return;
     s.answers[ticket.key] = std::move(a);
 }
@@ -362,7 +417,7 @@ size_t QJReadCache::kept(U32 ctrlId) {
         return 0;
     Slot& s = slots_[slot];
     std::lock_guard<std::mutex> lock(s.mutex);
-    forgetIfPaused(s, gPauses.load(std::memory_order_acquire));
+    forgetIfPaused(s, pausesNow());
     return s.answers.size();
 }
 

@@ -3,12 +3,12 @@
 // until something may have changed what it would answer. A controller's
 // answers go when a request that may change the adapter is sent to it
 // (anything but a known read), when its driver delivers events, when its
-// library rebuilds its device records or a monitor compares; everyone's go
-// when the run pauses (a sleep, a settle wait, a busy retry), since whoever
-// waits is looking for a change; and none is answered once the platform's
-// clock has moved a second past it, as time alone ends an operation. Only
-// reads that answer the same bytes until then are kept, and only whole
-// answers that succeeded.
+// library rebuilds its device records or a monitor compares; a library's
+// go when it pauses (a sleep, a settle wait, a busy retry), since whoever
+// waits is looking for a change of its own adapters; and none is answered
+// once the platform's clock has moved a second past it, as time alone ends
+// an operation. Only reads that answer the same bytes until then are kept,
+// and only whole answers that succeeded.
 #pragma once
 
 #include <atomic>
@@ -44,7 +44,29 @@ bool QJAnswerIsWhole(const QJ_MPI_IOCTL_T& mpi);
 // Whether the answer tells of a change: a device's UNIT ATTENTION.
 bool QJAnswerReportsChange(const QJ_MPI_IOCTL_T& mpi);
 
-// The run paused: every library's kept answers are no longer answered.
+struct QJDriverChannel;
+
+// The library whose command, or thread, the calling thread runs: set by the
+// library's entry and handed to the threads it starts. Null when none is
+// known (a test's own thread, a platform thread outside a library callback).
+QJDriverChannel* QJCurrentChannel();
+
+// Runs the rest of a scope as part of the library of `channel` (null: of
+// none), and puts back what was current before.
+class QJChannelScope {
+  public:
+    explicit QJChannelScope(QJDriverChannel* channel);
+    ~QJChannelScope();
+    QJChannelScope(const QJChannelScope&) = delete;
+    QJChannelScope& operator=(const QJChannelScope&) = delete;
+
+  private:
+    QJDriverChannel* previous_;
+};
+
+// The calling thread paused: the current library's kept answers are no
+// longer answered, since its wait looks at its own adapters only; when no
+// library is current, nobody's are.
 void QJNoteRunPaused();
 
 class QJReadCache {
@@ -73,6 +95,8 @@ class QJReadCache {
     void keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket);
     void drop(U32 ctrlId);
     void dropAll();
+    // The library paused: none of its kept answers is answered again.
+    void notePaused() { pauses_.fetch_add(1, std::memory_order_acq_rel); }
     // Answers kept for a controller (tests and the debug log).
     size_t kept(U32 ctrlId);
 
@@ -90,6 +114,10 @@ class QJReadCache {
     };
     // Drops what a pause made stale; called with the slot's mutex held.
     static void forgetIfPaused(Slot& s, U64 pauses);
+    // Pauses that concern this library's answers: its own and those of no
+    // known library. Both only grow, so their sum moves with either.
+    U64 pausesNow() const;
+    std::atomic<U64> pauses_{0};
     Slot slots_[QJ_MAX_CTRL];
 };
 

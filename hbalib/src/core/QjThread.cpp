@@ -55,7 +55,7 @@ U32 QJThread::start(std::function<void(QJStopToken&)> body) {
     token_ = std::make_unique<QJStopToken>();
     QJStopToken* token = token_.get();
     try {
-        thread_ = std::thread([body = std::move(body), token]() { body(*token); });
+        thread_ = std::thread([body = QJInCurrentChannel(std::move(body)), token]() mutable { body(*token); });
     } catch (const std::system_error&) {
         token_.reset();
         return QJ_STATUS_THREAD_SETUP_FAILED;

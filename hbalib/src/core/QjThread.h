@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hbalib/src/core/QjMutex.h"
+#include "hbalib/src/core/QjReadCache.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "platform/hvk/HvkPlatform.h"
 
@@ -41,6 +43,16 @@ private:
     hvk::HvkWake* wake_;
     std::atomic<bool> stop_{false};
 };
+
+// A thread's body that runs as part of the library whose command or thread
+// starts it: its pauses then concern that library's answers only.
+template <class Body>
+auto QJInCurrentChannel(Body body) {
+    return [channel = QJCurrentChannel(), body = std::move(body)](auto&&... args) mutable {
+        QJChannelScope scope(channel);
+        return body(std::forward<decltype(args)>(args)...);
+    };
+}
 
 // One library thread: started with a body that receives its stop token,
 // stopped by a request on that token and joined by whoever owns it. Never

@@ -14,7 +14,11 @@ namespace {
 
 // The driver's new-event notification: the notice carries nothing, the
 // new-event handler reads what is new.
-void NewEventsCallback(uint64_t, uint64_t, void*) { RetrieveNewAens(); }
+void NewEventsCallback(uint64_t, uint64_t, void*) {
+    // The platform's thread runs the library's handler: its pause is the library's.
+    qjcore::QJChannelScope scope(&IrChannel());
+    RetrieveNewAens();
+}
 
 std::unique_ptr<qjcore::CQJCtrlBase> newIrRecord() { return std::make_unique<CQJCtrl>(); }
 

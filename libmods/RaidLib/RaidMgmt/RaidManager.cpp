@@ -71,6 +71,19 @@ void RaidManager::freeRmList() {
     noOfRms_ = 0;
 }
 
+void RaidManager::release(Controller* controllerPtr) {
+    for (U8 i = 0; i < noOfRms_; ++i) {
+        if (!rmList_[i] || rmList_[i]->getController() != controllerPtr)
+            continue;
+        delete rmList_[i];
+        // The table stays packed: getInstance looks at its first noOfRms_.
+        for (U8 j = i; j + 1 < noOfRms_; ++j)
+            rmList_[j] = rmList_[j + 1];
+        rmList_[--noOfRms_] = nullptr;
+        return;
+    }
+}
+
 SnapShotRaidManager::SnapShotRaidManager(RmData* rmDataPtr, Controller* controllerPtr)
     : RaidManager(rmDataPtr, controllerPtr) {}
 

@@ -71,6 +71,10 @@ class RaidManager : public CfgLookup {
     static RaidManager* getInstance(Controller* controllerPtr);
     // Deletes every manager; command dispatch calls it once, at shut-down.
     static void freeRmList();
+    // Deletes that controller's manager, if there is one: dispatch calls it
+    // once a controller's report is done, so that a run over every
+    // controller holds one controller's drive records at a time.
+    static void release(Controller* controllerPtr);
 
     Controller* getController() const { return controllerPtr_; }
 

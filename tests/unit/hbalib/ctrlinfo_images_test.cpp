@@ -171,6 +171,8 @@ void laterStepsWithoutPages() {
     a["pages"]["9/7"] = {{"current", hex(man7({0, 9}))}};
     start(a);
     hvksim::injectFault(R"({"kind":"mpi","function":"0x12","iocStatus":"0x0004"})");
+    // Sent again, not answered from the reads the run made before it.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     auto info = ctrlInfo();
     EXPECT_EQ(info->flashSize, 0);
     EXPECT_EQ(info->adapterOperations.supportEnclEnumeration, 0u);

@@ -252,6 +252,8 @@ void uploadCommand() {
     ASSERT_EQ(uploadCmd(1, nullptr, &size), 0u);
     EXPECT_EQ(size, 200000u);
     std::vector<U8> fw(size, 0xCC);
+    // The size is asked again, not answered from the run's reads.
+    qjcore::QJDropAllReads(qjit::ItChannel());
     size_t mark = hvksim::transcript().size();
     ASSERT_EQ(uploadCmd(1, fw.data(), &size), 0u);
     EXPECT_EQ(size, 200000u) << "dataSize is left as it was";

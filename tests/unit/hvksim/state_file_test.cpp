@@ -66,4 +66,43 @@ TEST(AddMember, AppendsWithoutDisturbingTheOthers) {
     EXPECT_EQ(doc.size(), 3u);
 }
 
+// The lookups by name and by number over an object of many members, after
+// members were added, and after a member was replaced by another at the same
+// count (the index is then found out of date and made again).
+TEST(FindMember, FindsByNameAndNumberAsTheObjectChanges) {
+    simcommon::forgetAllIndexes();
+    Json doc = Json::object();
+    for (unsigned i = 0; i < 3000; ++i)
+        doc[simcommon::hex32(i * 3)] = i;
+    struct Case {
+        const char* key;
+        long want;  // -1: absent
+    };
+    const Case cases[] = {{"0x00000000", 0}, {"0x00000BB8", 1000}, {"0x00002325", 2999},
+                          {"0x00000001", -1}, {"", -1}, {"0x00002328", -1}};
+    for (const Case& c : cases) {
+        const Json* found = simcommon::findMember(doc, c.key);
+        EXPECT_EQ(found ? found->get<long>() : -1, c.want) << c.key;
+    }
+    EXPECT_EQ(simcommon::nextNumberedKey(doc, 0, true, 100), "0x00000000");
+    EXPECT_EQ(simcommon::nextNumberedKey(doc, 4, false, 100), "0x00000006");
+    EXPECT_EQ(simcommon::nextNumberedKey(doc, 8997, false, 100000), "");
+
+    simcommon::addMember(doc, "0x00000001") = -5;
+    ASSERT_NE(simcommon::findMember(doc, "0x00000001"), nullptr);
+    EXPECT_EQ(*simcommon::findMember(doc, "0x00000001"), -5);
+    EXPECT_EQ(simcommon::nextNumberedKey(doc, 0, false, 100), "0x00000001");
+
+    // Same member count, another name in the place of one: looking up the
+    // old name finds the index out of date, and the one made again knows the
+    // new name.
+    doc.erase("0x00000BB8");
+    doc["renamed"] = 42;
+    EXPECT_EQ(simcommon::findMember(doc, "0x00000BB8"), nullptr);
+    ASSERT_NE(simcommon::findMember(doc, "renamed"), nullptr);
+    EXPECT_EQ(*simcommon::findMember(doc, "renamed"), 42);
+    EXPECT_EQ(*simcommon::findMember(doc, "0x00002325"), 2999);
+    simcommon::forgetAllIndexes();
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // The run's reads of both access libraries, kept by their shared transport,
 // judged by what the stand-in firmware was sent: a read is sent once until a
-// change, a pause, an event or a failure says it must be asked again, and
-// an answer that is not whole is never kept. Every case runs for the HBA
-// library (its IT adapter at minor 0) and the IR library (minor 1).
+// change, a pause of its own library, an event or a failure says it must be
+// asked again, and an answer that is not whole is never kept. Every case
+// runs for the HBA library (its IT adapter at minor 0) and the IR library
+// (minor 1).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "hbalib/src/common/source/ItFlash.h"
+#include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjConfigPage.h"
@@ -17,6 +20,7 @@
 #include "hbalib/src/core/QjThread.h"
 #include "sim/hvk/HvkSim.h"
 #include "irlib/src/IrEvents.h"
+#include "irlib/src/IrFlash.h"
 #include "irlib/src/QjIrLib.h"
 #include "tests/unit/irlib/irlib_fixture.h"
 
@@ -35,10 +39,13 @@ struct Library {
     // What the driver's news calls (its callback, or the control node's
     // poll): run here on the test's thread, so that it is done on return.
     void (*newEvents)();
+    U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actualSize);
+    U32 (*download)(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 startOffset);
 };
 const Library kLibraries[] = {
-    {"HBA", ProcessLibCommandIT, qjit::ItChannel, 0, 0x0013, qjit::NotifyNewEvents},
-    {"IR", irEntry, qjir::IrChannel, 1, 0x000D, qjir::RetrieveNewAens},
+    {"HBA", ProcessLibCommandIT, qjit::ItChannel, 0, 0x0013, qjit::NotifyNewEvents, qjit::UploadImage,
+     qjit::doFwDownload},
+    {"IR", irEntry, qjir::IrChannel, 1, 0x000D, qjir::RetrieveNewAens, qjir::UploadImage, qjir::doFwDownload},
 };
 
 U32 systemCmd(const Library& l, U8 cmd, void* data = nullptr, U32 size = 0) {
@@ -172,6 +179,162 @@ void readsBetween() {
     exitBoth();
 }
 TEST(ReadCache, ReadsAreSentAgainOnlyAfterAChangeAWaitAnEventOrAFailure) { IR_ISOLATED(readsBetween); }
+
+// Where a wait runs decides whose answers it drops: a library's command or
+// a thread it started waits for its own adapters only.
+enum class Waiter { Command, Thread, Nobody };
+
+struct WaitCase {
+    const char* name;
+    size_t library;  // of kLibraries; the waiter when it is a library's
+    Waiter waiter;
+    size_t sent[2];  // reads of the page each library's adapter saw, of two
+};
+
+const WaitCase kWaits[] = {
+    {"a wait in the HBA library's command drops its answers only", 0, Waiter::Command, {2, 1}},
+    {"a wait in the IR library's command drops its answers only", 1, Waiter::Command, {1, 2}},
+    {"a wait in a thread the HBA library started drops its answers only", 0, Waiter::Thread, {2, 1}},
+    {"a wait in a thread the IR library started drops its answers only", 1, Waiter::Thread, {1, 2}},
+    {"a wait of no known library drops everyone's", 0, Waiter::Nobody, {2, 2}},
+};
+
+void waitsOfOneLibrary() {
+    const std::vector<U32> ids = startBoth();
+    hvksim::setClock(false, 0);
+    for (const WaitCase& c : kWaits) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> from;
+        for (size_t n = 0; n < ids.size(); ++n) {
+            qjcore::QJDropAllReads(kLibraries[n].channel());
+            from.push_back(hvksim::transcript().size());
+            std::vector<U8> page;
+            ASSERT_EQ(0u, readPage(kLibraries[n], ids[n], &page));
+        }
+        qjcore::QJDriverChannel* waiter = &kLibraries[c.library].channel();
+        switch (c.waiter) {
+            case Waiter::Command: {
+                qjcore::QJChannelScope command(waiter);
+                qjcore::Sleep(10);
+                break;
+            }
+            case Waiter::Thread: {
+                qjcore::QJThread thread;
+                {
+                    qjcore::QJChannelScope command(waiter);
+                    ASSERT_EQ(0u, thread.start([](qjcore::QJStopToken& token) { token.pauseFor(10); }));
+                }
+                // The thread is the library's for as long as it runs, not
+                // only while the command that started it does.
+                EXPECT_EQ(nullptr, qjcore::QJCurrentChannel());
+                thread.stopAndJoin();
+                break;
+            }
+            case Waiter::Nobody:
+                qjcore::Sleep(10);
+                break;
+        }
+        for (size_t n = 0; n < ids.size(); ++n) {
+            const Library& l = kLibraries[n];
+            std::vector<U8> page;
+            ASSERT_EQ(0u, readPage(l, ids[n], &page)) << l.name;
+            EXPECT_EQ(c.sent[n], sentFrom(from[n], pageReads(l))) << l.name;
+        }
+    }
+    exitBoth();
+}
+TEST(ReadCache, AWaitDropsTheAnswersOfTheLibraryThatWaits) { IR_ISOLATED(waitsOfOneLibrary); }
+
+// The tool starts the IR library first: the HBA library's start-up, which
+// waits for its adapter's PSoC, leaves what the IR adapter answered.
+std::atomic<int> gSleeps{0};
+void noteSleep(uint32_t) { ++gSleeps; }
+
+void startUpWaitOfTheOther() {
+    hvksim::startSession(irtest::runFolder(), TOVRANE_FIXTURES "/hvk/ir-adapter.json");
+    // Only a wait may drop the answers here, not a second of the clock: the
+    // held virtual clock moves with the sleeps alone.
+    hvksim::holdClock(true);
+    const Library& ir = kLibraries[1];
+    QJ_CTRL_LIST_T irList{};
+    ASSERT_EQ(0u, systemCmd(ir, QJ_INIT_LIB, &irList, sizeof irList));
+    std::vector<U8> before, after;
+    ASSERT_EQ(0u, readPage(ir, irList.ctrlId[0], &before));
+    gSleeps = 0;
+    hvksim::observeSleeps(noteSleep);
+    QJ_CTRL_LIST_T itList{};
+    EXPECT_EQ(0u, systemCmd(kLibraries[0], QJ_INIT_LIB, &itList, sizeof itList));
+    hvksim::observeSleeps(nullptr);
+    EXPECT_GT(gSleeps.load(), 0) << "the HBA library's start-up waits";
+    const size_t from = hvksim::transcript().size();
+    ASSERT_EQ(0u, readPage(ir, irList.ctrlId[0], &after));
+    EXPECT_EQ(0u, sentFrom(from, pageReads(ir)));
+    EXPECT_EQ(before, after);
+    exitBoth();
+    hvksim::holdClock(false);
+}
+TEST(ReadCache, OneLibrarysStartUpWaitLeavesTheOthersAnswers) { IR_ISOLATED(startUpWaitOfTheOther); }
+
+// Flash regions read back: the images change only when the host flashes,
+// which drops the controller's answers; what the firmware writes by itself
+// is read every time.
+struct UploadCase {
+    const char* name;
+    U8 imageType;
+    U32 offset, size;
+    bool flashBetween;  // a boot-ROM download between the two uploads
+    U32 status;         // of each upload
+    size_t sent;        // of two
+};
+
+constexpr U8 kFirmware = 0x01, kBootRom = 0x02, kWholeFlash = 0x0A, kDump = 0x17;
+const UploadCase kUploads[] = {
+    {"a firmware upload repeated is sent once", kFirmware, 0, 256, false, 0, 1},
+    {"a flash between two uploads sends both", kBootRom, 0, 256, true, 0, 2},
+    {"the whole flash's size is asked once", kWholeFlash, 0, 0, false, 0, 1},
+    {"the whole flash's bytes are asked every time", kWholeFlash, 0, 256, false, 0, 2},
+    {"a dump is asked every time", kDump, 0, 0, false, 0, 2},
+    {"a refused upload is not kept", kFirmware, 0xFFFFFF00u, 256, false, QJ_STATUS_INVALID_DATA_SIZE, 2},
+};
+
+// A boot-ROM image of 512 bytes, each byte `fill`.
+U32 flashBootRom(const Library& l, U32 ctrl, U8 fill) {
+    const std::vector<U8> image(512, fill);
+    return l.download(ctrl, kBootRom, image.data(), static_cast<U32>(image.size()), 0);
+}
+
+void uploadsKept() {
+    const std::vector<U32> ids = startBoth();
+    hvksim::setClock(false, 0);
+    for (size_t n = 0; n < ids.size(); ++n) {
+        const Library& l = kLibraries[n];
+        for (const UploadCase& c : kUploads) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.name);
+            if (c.flashBetween) {
+                ASSERT_EQ(0u, flashBootRom(l, ids[n], 0x5A));
+            }
+            qjcore::QJDropAllReads(l.channel());
+            const size_t from = hvksim::transcript().size();
+            std::vector<U8> first(c.size), second(c.size);
+            U32 actual = 0;
+            EXPECT_EQ(c.status, l.upload(ids[n], c.imageType, first.data(), c.size, c.offset, &actual));
+            if (c.flashBetween) {
+                ASSERT_EQ(0u, flashBootRom(l, ids[n], 0xA5));
+            }
+            EXPECT_EQ(c.status, l.upload(ids[n], c.imageType, second.data(), c.size, c.offset, &actual));
+            const Json uploads = {{"kind", "mpi"}, {"minor", l.minor}, {"function", "0x12"}};
+            EXPECT_EQ(c.sent, sentFrom(from, uploads));
+            if (c.flashBetween) {
+                EXPECT_EQ(std::vector<U8>(c.size, 0x5A), first);
+                EXPECT_EQ(std::vector<U8>(c.size, 0xA5), second) << "the new image is read back";
+            } else if (c.status == 0) {
+                EXPECT_EQ(first, second);
+            }
+        }
+    }
+    exitBoth();
+}
+TEST(ReadCache, FlashImagesAreReadOnceUntilAFlash) { IR_ISOLATED(uploadsKept); }
 
 // A standard INQUIRY of 96 bytes to the library's drive: the IOCStatus.
 U32 inquire(const Library& l, U32 ctrl, std::vector<U8>* data) {

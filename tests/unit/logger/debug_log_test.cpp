@@ -82,6 +82,25 @@ TEST_F(DebugLogTest, AFullBufferIsWrittenAsABlockEndingWithAnEmptyLine) {
     EXPECT_EQ(lines[lines.size() - 2].size(), 1031u);
 }
 
+// The buffer is used again after each block: what the next block holds is
+// its own lines, nothing of the longer ones before them.
+TEST_F(DebugLogTest, ABlockAfterAFullOneHoldsOnlyItsOwnLines) {
+    DebugFileLogger::getInstance(false);
+    const std::string message(1000, 'm');
+    for (int i = 0; i < 32; ++i)
+        DEBUG_LOG(1, "%s", message.c_str());
+    const std::size_t firstBlock = readFile("tovrane.log").size();
+    DEBUG_LOG(1, "tail");
+    DebugFileLogger::destroyInstance();
+    const std::string rest = readFile("tovrane.log").substr(firstBlock);
+    const std::vector<std::string> lines = linesOf(rest);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), 1031u);
+    EXPECT_EQ(lines[1].substr(29), ": tail");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(rest.size(), 1032u + 29u + 6u + 1u + 1u);
+}
+
 TEST_F(DebugLogTest, LongMessagesAreCutToOneLineOf2047Characters) {
     DebugFileLogger::getInstance(false);
     const std::string message(5000, 'z');

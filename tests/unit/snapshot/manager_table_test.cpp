@@ -66,6 +66,38 @@ TEST(ManagerTable, OneManagerPerControllerObjectAndAThirtyThirdIsRefused) {
     EXPECT_EQ(out, "same 32 33rd-refused 31-found after-free-made");
 }
 
+// A controller whose report is done gives its manager back: the others keep
+// theirs, its place is free for another, and asking again makes a new one.
+TEST(ManagerTable, ReleasingOneControllerKeepsTheOthersAndFreesItsPlace) {
+    const std::string out = inChild([] {
+        std::vector<std::unique_ptr<LooseController>> ctrls;
+        for (U32 i = 0; i < 33; ++i)
+            ctrls.push_back(std::make_unique<LooseController>(i));
+        std::vector<RaidManager*> made;
+        for (U32 i = 0; i < 32; ++i)
+            made.push_back(RaidManager::getInstance(ctrls[i].get()));
+        std::string text = RaidManager::getInstance(ctrls[32].get()) ? "full-made " : "full-refused ";
+        RaidManager::release(ctrls[5].get());
+        RaidManager::release(ctrls[5].get());  // a second time finds nothing
+        LooseController unknown(40);
+        RaidManager::release(&unknown);
+        bool othersKept = true;
+        for (U32 i = 0; i < 32; ++i) {
+            if (i != 5 && RaidManager::getInstance(ctrls[i].get()) != made[i])
+                othersKept = false;
+        }
+        text += othersKept ? "others-kept " : "others-lost ";
+        RaidManager* next = RaidManager::getInstance(ctrls[32].get());
+        text += next && next->getController() == ctrls[32].get() ? "place-taken " : "place-lost ";
+        text += RaidManager::getInstance(ctrls[5].get()) ? "again-made" : "again-refused";
+        RaidManager::release(ctrls[32].get());
+        text += RaidManager::getInstance(ctrls[5].get()) ? " after-release-made" : " after-release-refused";
+        RaidManager::freeRmList();
+        return text;
+    });
+    EXPECT_EQ(out, "full-refused others-kept place-taken again-refused after-release-made");
+}
+
 TEST(ManagerTable, SecondObjectOfTheSameControllerGetsAManagerOfItsOwn) {
     const std::string out = inChild([] {
         LooseController a(7), b(7);

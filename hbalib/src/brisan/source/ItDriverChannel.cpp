@@ -23,7 +23,11 @@ hvk::HvkMgmtCallbackInfo diagCallback(U64 id) {
 
 // The driver's new-event notification: the new-event handler counts and
 // starts delivery (it takes no lock of the platform's).
-void NewEventsCallback(uint64_t, uint64_t, void*) { NotifyNewEvents(); }
+void NewEventsCallback(uint64_t, uint64_t, void*) {
+    // The platform's thread runs the library's handler: its pause is the library's.
+    qjcore::QJChannelScope scope(&ItChannel());
+    NotifyNewEvents();
+}
 
 std::unique_ptr<qjcore::CQJCtrlBase> newItRecord() { return NewCtrlRecord(); }
 

@@ -92,7 +92,8 @@ U32 CAenDeliveryThread::start(std::function<void(qjcore::QJStopToken&)> body) {
     token_ = std::make_unique<qjcore::QJStopToken>();
     qjcore::QJStopToken* token = token_.get();
     try {
-        thread_ = std::thread([body = std::move(body), token]() { body(*token); });
+        thread_ = std::thread(
+            [body = qjcore::QJInCurrentChannel(std::move(body)), token]() mutable { body(*token); });
     } catch (const std::system_error&) {
         token_.reset();
         return QJ_STATUS_THREAD_SETUP_FAILED;

@@ -15,6 +15,7 @@
 #include "hbalib/src/common/source/ItPhy.h"
 #include "hbalib/src/common/source/ItPsoc.h"
 #include "hbalib/src/common/source/ItTopology.h"
+#include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjContext.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -140,6 +141,7 @@ qjcore::QJ_LIB_CONTEXT& ItContext() {
             (1u << QJ_PASSTHRU_CMD_TYPE) | (1u << QJ_EVENT_CMD_TYPE) | (1u << QJ_ENCL_CMD_TYPE),
         passesGateBeforeInit,
         logDefault,
+        &ItChannel(),
         {},
         {},
         {},
