@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/CpRegistration.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/CpMgmt/CpCtMgmt/CpControllerMgmt.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/EnclSes.h"
+#include "cli/CpMgmt/CmdPro/encl/EnclSes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/EventText.h"
+#include "cli/CpMgmt/CmdPro/events/EventText.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/FlashImageFormat.h"
+#include "cli/CpMgmt/CmdPro/firmware/FlashImageFormat.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxFlashImage.h"
 

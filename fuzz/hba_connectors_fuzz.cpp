@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/hba/ITConnector.h"
+#include "cli/CpMgmt/CmdPro/drive/ITConnector.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/QjLibRecords.h"
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITPassThru.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
 #include "fuzz/HbaDrivesInput.h"
 #include "hbalib/src/common/source/ItDeviceCache.h"
 #include "hbalib/src/common/source/ItImages.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/hba/ITEnclList.h"
+#include "cli/CpMgmt/CmdPro/encl/ITEnclList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The extended list in a block of exactly the bytes given.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cli/CpMgmt/CmdPro/hba/ITEvtLogRead.h"
+#include "cli/CpMgmt/CmdPro/events/ITEvtLogRead.h"
 
 namespace {
 

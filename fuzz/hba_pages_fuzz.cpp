@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
-#include "cli/CpMgmt/CmdPro/SpdmSecurityCp.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCtLaneCp.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCtPhyCp.h"
+#include "cli/CpMgmt/CmdPro/port/ITCtLaneCp.h"
+#include "cli/CpMgmt/CmdPro/port/ITCtPhyCp.h"
+#include "cli/CpMgmt/CmdPro/security/SpdmSecurityCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/hba/ITVpdText.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITVpdText.h"
 
 namespace {
 

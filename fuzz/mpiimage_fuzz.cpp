@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/MpiImageReader.h"
+#include "cli/CpMgmt/CmdPro/firmware/MpiImageReader.h"
 
 namespace {
 

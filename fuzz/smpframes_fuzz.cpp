@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/SmpFrames.h"
+#include "cli/CpMgmt/CmdPro/encl/SmpFrames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that a read past the end is caught.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cli/CpMgmt/CmdPro/CpFactory.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThErrStr/ThError.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"

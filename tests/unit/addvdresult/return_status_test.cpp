@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/AddVDCp.h"
+#include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/ThMesg/Resource.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/json/elements.h"

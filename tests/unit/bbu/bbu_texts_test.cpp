@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/SwBbuCpTexts.h"
+#include "cli/CpMgmt/CmdPro/energypack/SwBbuCpTexts.h"
 #include "tests/support/ZoneGuard.h"
 
 using namespace bbutext;

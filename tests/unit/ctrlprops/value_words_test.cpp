@@ -2,8 +2,8 @@
 // finds each word's report.
 #include <gtest/gtest.h>
 
-#include "cli/CpMgmt/CmdPro/SwCtPrCp.h"
-#include "cli/CpMgmt/CmdPro/SwCtPrCpReports.h"
+#include "cli/CpMgmt/CmdPro/ctrl/SwCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/SwCtPrCpReports.h"
 #include "cli/TknZer/TokenIds.h"
 
 namespace {

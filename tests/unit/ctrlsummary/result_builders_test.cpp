@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/SwCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/SwCtPrCp.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/PelUtil/json/writer.h"
 

@@ -199,7 +199,7 @@ TEST(Registration, FamilyListsFollowTheirTables) {
     gConstructor();
     for (bool raid : {true, false}) {
         SCOPED_TRACE(raid ? "RAID family" : "HBA family");
-        const auto table = readFamily(raid ? "RaidFamily.tsv" : "hba/HbaFamily.tsv");
+        const auto table = readFamily(raid ? "RaidFamily.tsv" : "HbaFamily.tsv");
         ASSERT_EQ(table.size(), raid ? 71u : 34u);
         int lastRow = 0;
         for (const Listed& l : familyList(raid)) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/DpmStatCp.h"
+#include "cli/CpMgmt/CmdPro/drive/DpmStatCp.h"
 
 namespace {
 

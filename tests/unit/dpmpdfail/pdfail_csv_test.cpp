@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/PdFailCsv.h"
+#include "cli/CpMgmt/CmdPro/events/PdFailCsv.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/ShowDrvOpStatus.h"
+#include "cli/CpMgmt/CmdPro/drive/ShowDrvOpStatus.h"
 #include "libmods/PelUtil/json/elements.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/EnclSes.h"
-#include "cli/CpMgmt/CmdPro/ShowEncInfoCp.h"
+#include "cli/CpMgmt/CmdPro/encl/EnclSes.h"
+#include "cli/CpMgmt/CmdPro/encl/ShowEncInfoCp.h"
 #include "libmods/PelUtil/json/elements.h"
 
 namespace {

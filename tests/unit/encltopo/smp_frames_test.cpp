@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/ShowEncInfoCp.h"
-#include "cli/CpMgmt/CmdPro/SmpFrames.h"
+#include "cli/CpMgmt/CmdPro/encl/ShowEncInfoCp.h"
+#include "cli/CpMgmt/CmdPro/encl/SmpFrames.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/CpMgmt/CmdPro/EventText.h"
+#include "cli/CpMgmt/CmdPro/events/EventText.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
 #include "tests/support/ZoneGuard.h"
 

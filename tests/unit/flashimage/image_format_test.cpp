@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/FlashImageFormat.h"
-#include "cli/CpMgmt/CmdPro/ImageHandler.h"
+#include "cli/CpMgmt/CmdPro/firmware/FlashImageFormat.h"
+#include "cli/CpMgmt/CmdPro/firmware/ImageHandler.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxFlashImage.h"
 #include "tests/support/FwImageBuilder.h"
@@ -271,7 +271,7 @@ TEST(ImageTables, CountsAndKnownRows) {
 
 }  // namespace
 
-#include "cli/CpMgmt/CmdPro/CtFlshCp.h"
+#include "cli/CpMgmt/CmdPro/firmware/CtFlshCp.h"
 
 namespace {
 

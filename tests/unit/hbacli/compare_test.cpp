@@ -9,7 +9,7 @@
 
 #include "FakeHbaLibrary.h"
 #include "FrameRun.h"
-#include "cli/CpMgmt/CmdPro/hba/ITtestCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITtestCp.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/TknZer/TokenIds.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FakeHbaLibrary.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITConnector.h"
+#include "cli/CpMgmt/CmdPro/drive/ITConnector.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/CtrlMgmt/Ctrl/QjItCtrl/QjItController.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/KxDcmd.h"

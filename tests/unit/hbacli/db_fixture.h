@@ -16,8 +16,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "FrameRun.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITDiagBuf.h"
+#include "cli/CpMgmt/CmdPro/diag/ITDiagBuf.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/TknZer/TokenIds.h"

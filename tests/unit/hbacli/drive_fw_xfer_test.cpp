@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FakeHbaLibrary.h"
-#include "cli/CpMgmt/CmdPro/hba/ITDrEnFwCp.h"
-#include "cli/CpMgmt/CmdPro/hba/ITPassThru.h"
+#include "cli/CpMgmt/CmdPro/firmware/ITDrEnFwCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "tests/support/ScratchDir.h"

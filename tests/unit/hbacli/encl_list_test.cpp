@@ -10,7 +10,7 @@
 
 #include "FakeHbaLibrary.h"
 #include "encl_adapter.h"
-#include "cli/CpMgmt/CmdPro/hba/ITEnclList.h"
+#include "cli/CpMgmt/CmdPro/encl/ITEnclList.h"
 #include "tests/support/CaptureFd.h"
 
 namespace {

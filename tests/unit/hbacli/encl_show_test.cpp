@@ -14,8 +14,8 @@
 #include "FakeHbaLibrary.h"
 #include "FrameRun.h"
 #include "encl_adapter.h"
-#include "cli/CpMgmt/CmdPro/hba/ITPassThru.h"
-#include "cli/CpMgmt/CmdPro/hba/ITShwEncCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
+#include "cli/CpMgmt/CmdPro/encl/ITShwEncCp.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/TknZer/TokenIds.h"
 

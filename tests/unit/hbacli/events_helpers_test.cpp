@@ -7,7 +7,7 @@
 
 #include "FakeHbaLibrary.h"
 #include "FrameRun.h"
-#include "cli/CpMgmt/CmdPro/hba/ITUtilsEvents.h"
+#include "cli/CpMgmt/CmdPro/events/ITUtilsEvents.h"
 #include "cli/ThUtil/ThPrint.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "tests/support/CaptureFd.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/CpProcessors.h"
-#include "cli/CpMgmt/CmdPro/hba/ITFrame.h"
-#include "cli/CpMgmt/CmdPro/hba/ITRestartCp.h"
-#include "cli/CpMgmt/CmdPro/hba/ITStCtPrCp.h"
-#include "cli/CpMgmt/CmdPro/hba/ITSwCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITRestartCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITStCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITSwCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/TknZer/TokenIds.h"
 
 namespace {
@@ -26,9 +26,9 @@ struct Listed {
     std::set<int> kinds;  // empty: any
 };
 
-// hba/HbaFamily.tsv without the verb factory's row.
+// HbaFamily.tsv without the verb factory's row.
 std::vector<Listed> committedFamily() {
-    std::ifstream in(std::string(TOVRANE_SOURCE_DIR) + "/cli/CpMgmt/CmdPro/hba/HbaFamily.tsv");
+    std::ifstream in(std::string(TOVRANE_SOURCE_DIR) + "/cli/CpMgmt/CmdPro/HbaFamily.tsv");
     std::vector<Listed> rows;
     std::string line;
     std::getline(in, line);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FakeHbaLibrary.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "FakeHbaLibrary.h"
 #include "JsonFlat.h"
-#include "cli/CpMgmt/CmdPro/hba/ITUtilsForeign.h"
+#include "cli/CpMgmt/CmdPro/foreign/ITUtilsForeign.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 
 namespace {

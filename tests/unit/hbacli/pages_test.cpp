@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FakeHbaLibrary.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "libmods/CtrlMgmt/Ctrl/QjItCtrl/QjItController.h"
 #include "libmods/DataPro/ControllerId.h"

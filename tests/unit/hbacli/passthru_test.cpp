@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FakeHbaLibrary.h"
-#include "cli/CpMgmt/CmdPro/hba/ITPassThru.h"
+#include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
 #include "libmods/CtrlMgmt/Ctrl/QjItCtrl/QjItController.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/QjLibRecords.h"

@@ -10,8 +10,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "JsonFlat.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITPdDetail.h"
+#include "cli/CpMgmt/CmdPro/drive/ITPdDetail.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/CtrlMgmt/Ctrl/QjItCtrl/QjItController.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"

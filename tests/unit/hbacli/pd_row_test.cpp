@@ -8,8 +8,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "JsonFlat.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITPdRow.h"
+#include "cli/CpMgmt/CmdPro/drive/ITPdRow.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 

@@ -8,8 +8,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "JsonFlat.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITSecurity.h"
+#include "cli/CpMgmt/CmdPro/security/ITSecurity.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 

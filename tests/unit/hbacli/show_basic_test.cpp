@@ -11,8 +11,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "JsonFlat.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITSwCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITSwCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfgExtPages.h"

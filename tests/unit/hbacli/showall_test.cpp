@@ -12,8 +12,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "FrameRun.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITSwCtAlCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITSwCtAlCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 
 namespace {
 

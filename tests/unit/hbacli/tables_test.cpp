@@ -9,8 +9,8 @@
 
 #include "FakeHbaLibrary.h"
 #include "JsonFlat.h"
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/hba/ITDriveOrder.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/drive/ITDriveOrder.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 #include "libmods/DataPro/KxMpiPages.h"

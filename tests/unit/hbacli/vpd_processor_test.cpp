@@ -11,7 +11,7 @@
 
 #include "FakeHbaLibrary.h"
 #include "FrameRun.h"
-#include "cli/CpMgmt/CmdPro/hba/ITStVpdCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/ITStVpdCp.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/TknZer/TokenIds.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/HelpCp.h"
+#include "cli/CpMgmt/CmdPro/help/HelpCp.h"
 #include "cli/TknZer/TokenIds.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/HelpCp.h"
+#include "cli/CpMgmt/CmdPro/help/HelpCp.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/TknZer/TokenIds.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/StCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
 
 namespace {
 

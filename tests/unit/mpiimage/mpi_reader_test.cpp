@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/MpiImageReader.h"
+#include "cli/CpMgmt/CmdPro/firmware/MpiImageReader.h"
 #include "tests/support/MpiImageBuilder.h"
 
 namespace {

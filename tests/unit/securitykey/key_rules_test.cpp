@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/ScrtyCp.h"
+#include "cli/CpMgmt/CmdPro/security/ScrtyCp.h"
 #include "libmods/PelUtil/SecretText.h"
 #include "libmods/PelUtil/json/writer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfgExtPages.h"
 
 namespace {

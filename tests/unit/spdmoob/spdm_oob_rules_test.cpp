@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/SetShowOobCp.h"
-#include "cli/CpMgmt/CmdPro/SpdmSecurityCp.h"
+#include "cli/CpMgmt/CmdPro/ctrl/SetShowOobCp.h"
+#include "cli/CpMgmt/CmdPro/security/SpdmSecurityCp.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMfgPage19.h"
 
 namespace {

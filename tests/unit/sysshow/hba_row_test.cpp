@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/hba/ITCmnDef.h"
-#include "cli/CpMgmt/CmdPro/ShowSystemCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/system/ShowSystemCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/RunFlags.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/ShowVdInfoCp.h"
+#include "cli/CpMgmt/CmdPro/vd/ShowVdInfoCp.h"
 #include "cli/ThMesg/Resource.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/PelUtil/json/elements.h"

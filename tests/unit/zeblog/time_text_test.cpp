@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/CpMgmt/CmdPro/SwZebLogCp.h"
+#include "cli/CpMgmt/CmdPro/diag/SwZebLogCp.h"
 
 TEST(ZebLogTimeText, StampsGiveTheirTexts) {
     struct Case {

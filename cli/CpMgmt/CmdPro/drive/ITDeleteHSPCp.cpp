@@ -1,0 +1,16 @@
+#include "cli/CpMgmt/CmdPro/drive/ITDeleteHSPCp.h"
+
+#include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/shared/ITObjectOps.h"
+#include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
+
+ITDeleteHSPCp::ITDeleteHSPCp() { OprStr.clear(); }
+
+ITDeleteHSPCp* ITDeleteHSPCp::create(unsigned short ctrlType) { return createItProcessor<ITDeleteHSPCp>(ctrlType); }
+
+ArrayList<unsigned short>* ITDeleteHSPCp::getSupportedTokenId() { return itSupportedTokenIds(kFrameClass); }
+
+int ITDeleteHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    static const ItObjectOp op = {kFrameClass, removeHotspare, nullptr, "Delete hotspare failed", "Delete hotspare Operation Success"};
+    return itRunDriveOp(*this, arrStat, errorHandled, op, cpControllerPtr, parsedObjectPtr);
+}

@@ -1,0 +1,537 @@
+#include "cli/CpMgmt/CmdPro/firmware/DrvOrEncFWDwnldCp.h"
+
+#include <cstring>
+#include <memory>
+
+#include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CpCtMgmt/CpController.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/Parser/PrsdObj/KeyValueAdapter.h"
+#include "cli/ThMesg/ThMessage.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
+#include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/EnclList.h"
+#include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+#include "libmods/System/System.h"
+
+namespace {
+
+constexpr U8 kIntfSata = 3;
+constexpr U32 k16MiB = 0x1000000;
+// One transfer command carries at most a 24-bit parameter list length.
+constexpr unsigned long long kMaxChunkBytes = 0xFFFFFF;
+constexpr int kAllowedChecks = 10;
+constexpr unsigned kRetrySeconds = 30;
+
+const char* const kExpanderInProgress =
+    "Expander FW update is in progress. It takes several minutes to complete";
+
+bool has(KeyValueAdapter& attrs, int token) {
+    return attrs.count(token) > 0;
+}
+
+KeyValue* first(KeyValueAdapter& attrs, int token) {
+    return attrs.get(token, 0);
+}
+
+void console(const char* line) {
+    PRINT_MESSAGE(MSGID_COMMON_ANYSTR, line);
+}
+
+}  // namespace
+
+DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp()
+    : chunkSize(0x8000), fileLength(0), support16ByteCdb(false), _bufferID(0),
+      statusGiven(false) {
+    OprStr = "Firmware Download";
+    std::memset(&ctrlInfo_, 0, sizeof(ctrlInfo_));
+}
+
+DrvOrEncFWDwnldCp::~DrvOrEncFWDwnldCp() = default;
+
+DrvOrEncFWDwnldCp* DrvOrEncFWDwnldCp::create(U16 ctlType) {
+    return createForRaidController<DrvOrEncFWDwnldCp>(ctlType);
+}
+
+ArrayList<unsigned short>* DrvOrEncFWDwnldCp::getSupportedTokenId() {
+    auto* ids = new ArrayList<unsigned short>(4);
+    ids->add(TOKEN_CPID_PD_FW_DOWNLOAD);
+    return ids;
+}
+
+int DrvOrEncFWDwnldCp::refuse(const std::string& text) {
+    handleOuput(-1, text);
+    return -1;
+}
+
+void DrvOrEncFWDwnldCp::failRow(const std::string& name, const std::string& message, int status,
+                                bool keepStatus) {
+    // The overall status keeps a failing status whole: a library status is
+    // never taken for success by its low byte.
+    overall_ = keepStatus && status != 0 ? drivepaths::keptStatus(status) : 255;
+    drivepaths::statusRow(*this, name, message, status);
+}
+
+void DrvOrEncFWDwnldCp::okRow(const std::string& name, const std::string& message) {
+    drivepaths::statusRow(*this, name, message, 0);
+}
+
+std::string DrvOrEncFWDwnldCp::targetText(PhysicalDevice* pd) {
+    const drivepaths::Location at = drivepaths::locationOf(pd);
+    return drivepaths::pathOf(getctrlId(), at.encl, at.slot);
+}
+
+bool DrvOrEncFWDwnldCp::sizeGatePassed(U8 intf) const {
+    return fileLength <= k16MiB || intf == kIntfSata || support16ByteCdb;
+}
+
+std::string DrvOrEncFWDwnldCp::transferFailureText(int status, const std::string& errMsg) {
+    if (status == OXU_STAT_UNSUPPORTED_HW)
+        return "Unsupported Hardware";
+    if (!errMsg.empty())
+        return errMsg;
+    char text[256] = {};
+    getFWErrorMsg(static_cast<U32>(status), text);
+    return text;
+}
+
+bool DrvOrEncFWDwnldCp::downloadAllowed(PhysicalDevice* pd) {
+    for (int check = 0; check < kAllowedChecks; ++check) {
+        // A question that fails leaves the download forbidden.
+        bool notAllowed = true;
+        pd->isPdFwDownloadNotAllowed(&notAllowed);
+        if (!notAllowed)
+            return true;
+        console("MicroCode Update Operation not allowed. Retrying...\n");
+        System::getInstance()->sysSleep(kRetrySeconds);
+    }
+    return false;
+}
+
+int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    DEBUG_LOG(3, "Entering DrvOrEncFWDwnldCp::process");
+    auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
+    if (!cmd || !cmd->getAttributeList())
+        return refuse("");
+    overall_ = 0;
+
+    Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
+    rmPtr_ = controller ? RaidManager::getInstance(controller) : nullptr;
+    if (!rmPtr_)
+        return refuse("Memory Allocation Failed");
+    // A refresh that failed would be taken again in the middle of a report,
+    // freeing the drives it walks: stop here with its status.
+    const int refreshed = rmPtr_->initialize();
+    if (refreshed != 0) {
+        handleOuput(refreshed, "Failed to communicate with the Controller.");
+        return refreshed;
+    }
+    Adapter* adapter = nullptr;
+    if (rmPtr_->getAdapter(&adapter) != 0 || !adapter)
+        return refuse("Failed to communicate with the Controller.");
+    // A failed read leaves every capability clear.
+    std::memset(&ctrlInfo_, 0, sizeof(ctrlInfo_));
+    adapter->getControllerInfo(&ctrlInfo_);
+
+    KeyValueAdapter attrs(*cmd->getAttributeList());
+    const bool driveForm = has(attrs, TOKEN_OBJ_SLOT);
+    std::unique_ptr<PdList> drives;
+    if (driveForm) {
+        drives.reset(new (std::nothrow) PdList(16));
+        if (!drives)
+            return refuse("getting PD list failed");
+        const int selected = extractDriveList(cpControllerPtr, cmd, drives.get(), nullptr);
+        if (selected != 0) {
+            handleOuput(-1, "No drive found!");
+            return selected;
+        }
+        if (arrStat.Size() > 0)
+            overall_ = 255;
+    }
+
+    if (has(attrs, TOKEN_STATUS)) {
+        statusGiven = true;
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing command to know the download status");
+        if (!drives)
+            return refuse("reading PD list failed");
+        const int status = DisplayFWDwnloadStatus(cpControllerPtr, drives.get());
+        const int result = status == 0 ? overall_ : status;
+        handleOuput(result, "None");
+        return result;
+    }
+
+    const bool chunkGiven = has(attrs, TOKEN_CHUNK_SIZE);
+    if (chunkGiven) {
+        const unsigned long long bytes =
+            static_cast<unsigned long long>(first(attrs, TOKEN_CHUNK_SIZE)->getIntValue()) * 1024;
+        // A chunk no transfer command can carry is as invalid as none.
+        if (bytes == 0 || bytes > kMaxChunkBytes)
+            return refuse("Chunksize given is invalid");
+        chunkSize = static_cast<U32>(bytes);
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - chunkSize :%d", chunkSize);
+    }
+
+    if (has(attrs, TOKEN_SOURCE_PATH)) {
+        src_ = first(attrs, TOKEN_SOURCE_PATH)->getValue();
+        const size_t dot = src_.find('.');
+        if (dot != std::string::npos) {
+            const std::string ext = src_.substr(dot, 4);
+            if (ext == ".dlp" || ext == ".DLP")
+                return refuse("This command is deprecated.");
+        }
+    }
+
+    if (has(attrs, TOKEN_DELAY)) {
+        delay_ = static_cast<int>(*first(attrs, TOKEN_DELAY));
+        if (delay_ < 1 || delay_ > 300)
+            return refuse("Please enter a delay range between 1 and 300.");
+    }
+
+    if (has(attrs, TOKEN_MODE)) {
+        mode_ = static_cast<U8>(*first(attrs, TOKEN_MODE));
+        if (mode_ == 0) {
+            if (has(attrs, TOKEN_MODE_E))
+                modeE_ = true;
+            else if (has(attrs, TOKEN_MODE_F))
+                modeF_ = true;
+            else
+                return refuse("Unsupported mode.");
+        }
+        if ((modeE_ || modeF_) && !has(attrs, TOKEN_OFFLINE))
+            return refuse("For Mode-e and mode-f, offline option is mandatory");
+        if (mode_ != 5 && mode_ != 7 && !modeE_ && !modeF_)
+            return refuse("Unsupported mode.");
+        defaultMode_ = false;
+        if (chunkGiven && mode_ == 5)
+            return refuse("Chunksize is not supported for this Mode.");
+    }
+
+    const auto& ops6 = ctrlInfo_.adapterOperationExt.adapterOperations6;
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process supportPDFWDownloadModeMask=%d supportchunksize=%d",
+              ops6.supportPDFWDownloadModeMask, ops6.supportPDFWDownloadChunkSize);
+    const auto& options = ctrlInfo_.pdFwDownloadOptions;
+    if (ops6.supportPDFWDownloadModeMask) {
+        if (options.disablePDFWDownloadMode5 && mode_ == 5)
+            return refuse("Mode-5 is not supported");
+        if (options.disablePDFWDownloadMode7 && mode_ == 7)
+            return refuse("Mode-7 is not supported");
+        if (options.disablePDFWDownloadModeE && modeE_)
+            return refuse("Mode-E is not supported");
+    }
+    if (ops6.supportPDFWDownloadChunkSize) {
+        const U32 fixed = static_cast<U32>(options.supportedPDFWDownloadChunkSize) * 1024;
+        if (chunkGiven && chunkSize != fixed)
+            return refuse("User given chunksize is not supported");
+        // A controller that fixes a chunk of 0 bytes leaves nothing to send.
+        if (fixed == 0)
+            return refuse("Chunksize given is invalid");
+        chunkSize = fixed;
+    }
+    support16ByteCdb = ctrlInfo_.pdOperations.supportPDFWWriteBuffer16 != 0;
+
+    if (mode_ == 5 || mode_ == 7 || modeE_) {
+        if (getDwldSizeCnt(src_, &fileLength, &cdbCount_, mode_,
+                           has(attrs, TOKEN_FORCEACTIVATE)) != 0)
+            return refuse("File open failed.");
+        if (fileLength == 0)
+            return refuse("Empty File provided.");
+    }
+    DEBUG_LOG(4,
+              "DrvOrEncFWDwnldCp::process supportPDFWWriteBuffer16=%d mode=%d fileLength=%x, "
+              "cdbCount=%d",
+              support16ByteCdb ? 1 : 0, mode_, fileLength, cdbCount_);
+
+    if (driveForm && has(attrs, TOKEN_PARALLEL))
+        return parallelDownload(cpControllerPtr, drives.get(), attrs);
+    if (driveForm) {
+        for (U16 i = 0; i < drives->getCount(); ++i)
+            downloadToDrive(cpControllerPtr, (*drives)[i], attrs);
+    } else {
+        downloadToEnclosures(cpControllerPtr, attrs);
+    }
+    DEBUG_LOG(3, "Exiting DrvOrEncFWDwnldCp::process");
+    handleOuput(overall_, "");
+    return overall_;
+}
+
+// ---- One drive after another ----
+
+bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, U8 intf,
+                                      const std::string& name) {
+    std::string errMsg;
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode F pd firmware download");
+    int status = ModeFPdFwdownLoad(cpControllerPtr, devId, intf, errMsg);
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode F pd firmware download - retCode:%d",
+              status);
+    if (status != 0) {
+        failRow(name, errMsg.empty() ? "Mode F activate failed." : errMsg, status, true);
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
+        sendEnableOfflineCmd(cpControllerPtr, false);
+        return false;
+    }
+    System::getInstance()->sysSleep(static_cast<unsigned>(delay_));
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing SCSI Passthru");
+    status = sendInquiryCommand(cpControllerPtr, devId, 0);
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing SCSI Passthru - retCode:%d", status);
+    if (status != 0) {
+        failRow(name, "Failed in standard Inquiry.", status);
+        // The controller must not be left in its offline download mode.
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
+        sendEnableOfflineCmd(cpControllerPtr, false);
+        return false;
+    }
+    return true;
+}
+
+void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalDevice* pd,
+                                        KeyValueAdapter& attrs) {
+    const std::string name = targetText(pd);
+    console("Starting microcode update .....please wait...\n");
+    if (!downloadAllowed(pd)) {
+        failRow(name, "Operation not allowed.", -1);
+        return;
+    }
+    U16 devId = 0xFFFF;
+    int status = pd->getDeviceId(&devId);
+    if (status != 0) {
+        failRow(name, "Failed to get device ID.", status);
+        return;
+    }
+    U8 intf = 0;
+    status = pd->getDeviceInterface(&intf);
+    if (status != 0) {
+        failRow(name, "Failed to get device type.", status);
+        return;
+    }
+    if (!sizeGatePassed(intf)) {
+        failRow(name, "Updating the drive firmware with more than 16MB file is not supported.",
+                255);
+        return;
+    }
+    const bool forceActivate = has(attrs, TOKEN_FORCEACTIVATE);
+    std::string errMsg;
+
+    if (!modeE_ && !modeF_) {
+        status = preparePDFwDownload(cpControllerPtr, devId, src_, mode_, forceActivate, errMsg);
+        if (status != 0) {
+            failRow(name, errMsg.empty() ? "Prepare for download failed." : errMsg, status);
+            return;
+        }
+        status = isAdpFwReadyForDw(cpControllerPtr);
+        if (status != 0) {
+            failRow(name, "Adapter not yet ready for download.", status);
+            return;
+        }
+        console("Flashing PD image .....please wait...\n");
+        bool fallback = false;
+        if (mode_ == 7) {
+            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode 7 pd firmware download");
+            status = Mode7PdFwdownLoad(cpControllerPtr, devId, src_, intf, false, forceActivate,
+                                       errMsg);
+            DEBUG_LOG(4,
+                      "DrvOrEncFWDwnldCp::process - Mode 7 pd firmware download - retCode:%d",
+                      status);
+            if (status != 0 && defaultMode_) {
+                DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Default mode set - Mode5");
+                DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing prepare on the drive");
+                std::string prepMsg;
+                status = preparePDFwDownload(cpControllerPtr, devId, src_, 5, forceActivate,
+                                             prepMsg);
+                DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Prepare on the drive - retCode:%d",
+                          status);
+                if (status != 0) {
+                    failRow(name, prepMsg.empty() ? "Prepare for download failed." : prepMsg,
+                            status);
+                    return;
+                }
+                status = isAdpFwReadyForDw(cpControllerPtr);
+                if (status != 0) {
+                    failRow(name, "Controller not yet ready for download.", status);
+                    return;
+                }
+                fallback = true;
+            }
+        }
+        if ((mode_ == 5 || fallback) && !forceActivate) {
+            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing Mode5 Pd Firmware downLoad");
+            status = Mode5PdFwdownLoad(cpControllerPtr, devId, src_, intf, errMsg);
+            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Mode5 Pd Firmware downLoad - retCode:%d",
+                      status);
+        }
+        if (status == 0)
+            okRow(name, "-");
+        else
+            failRow(name, transferFailureText(status, errMsg), status, true);
+        return;
+    }
+
+    if (modeE_ && intf == kIntfSata) {
+        failRow(name, "ModeE PD FW Flash is not supported on SATA Drives.", -1);
+        return;
+    }
+    if (modeF_)
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Mode F requested");
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
+    status = sendEnableOfflineCmd(cpControllerPtr, true);
+    if (status != 0) {
+        const std::string text = getfwerrordescription(status);
+        failRow(name, text.empty() ? "Enable Offline failed." : text, status);
+        return;
+    }
+    if (modeE_) {
+        status = ModeEPdFwDownload(cpControllerPtr, devId, src_, intf, errMsg);
+        if (status != 0) {
+            failRow(name, errMsg.empty() ? "Mode E download failed." : errMsg, status);
+            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
+            sendEnableOfflineCmd(cpControllerPtr, false);
+            return;
+        }
+        if (has(attrs, TOKEN_ACTIVATENOW) && !activateDrive(cpControllerPtr, devId, intf, name))
+            return;
+    } else if (!activateDrive(cpControllerPtr, devId, intf, name)) {
+        return;
+    }
+
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Disabling offline command on the drive");
+    status = sendEnableOfflineCmd(cpControllerPtr, false);
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Disabling offline command on the drive - retCode:%d",
+              status);
+    if (status != 0) {
+        const std::string text = getfwerrordescription(status);
+        failRow(name, text.empty() ? "Disable Offline failed." : text, status);
+        return;
+    }
+    console("Flashing PD image .....please wait...\n");
+    okRow(name, "-");
+}
+
+// ---- Enclosures ----
+
+void DrvOrEncFWDwnldCp::downloadToEnclosures(CpController* cpControllerPtr,
+                                             KeyValueAdapter& attrs) {
+    Controller* controller = cpControllerPtr->getController();
+    ExtEnclList* encls = ExtEnclList::getInstance(controller);
+    int count = 0;
+    if (encls && encls->EnclosureCompleteList(controller) == 0)
+        count = encls->getAllEnclosureCount();
+    if (has(attrs, TOKEN_BUFFERID))
+        _bufferID = static_cast<U8>(first(attrs, TOKEN_BUFFERID)->getIntValue());
+    const bool forceActivate = has(attrs, TOKEN_FORCEACTIVATE);
+
+    // The row of a failed request: the firmware's text, else the method's.
+    auto failedRequest = [this](const std::string& name, int status, const std::string& errMsg) {
+        std::string text = getfwerrordescription(status);
+        if (text.empty())
+            text = errMsg.empty() ? transferFailureText(status, "") : errMsg;
+        failRow(name, text, status);
+    };
+
+    for (int i = 0; i < attrs.count(TOKEN_OBJ_ENCLOSURE); ++i) {
+        // The parser leaves this list's numbers unchecked: one above a
+        // device id names no enclosure, and cut down it would name another.
+        const U32 number = attrs.get(TOKEN_OBJ_ENCLOSURE, i)->getIntValue();
+        const U16 enclId = static_cast<U16>(number);
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - EnclId:%u", number);
+        char name[32];
+        std::snprintf(name, sizeof(name), "/c%u/e%u", getctrlId(), number);
+
+        bool found = false;
+        for (int e = 0; e < count && enclosureNumberFits(number); ++e) {
+            U16 id = 0;
+            CLI_ENCL_INFO* info = nullptr;
+            if (encls->getCompEnclDeviceId(static_cast<U8>(e), &id) == 0 && id == enclId &&
+                encls->getCompEnclExtInfo(static_cast<U8>(e), &info) == 0)
+                found = true;
+        }
+        if (!found) {
+            failRow(name, "Enclosure Device not present.", -1);
+            continue;
+        }
+        if (fileLength > k16MiB && !support16ByteCdb) {
+            failRow(name,
+                    "Updating the Enclosure firmware with more than 16MB file is not supported.",
+                    255);
+            continue;
+        }
+
+        std::string errMsg;
+        int status = 0;
+        if (!modeE_ && !modeF_) {
+            status = preparePDFwDownload(cpControllerPtr, enclId, src_, mode_, forceActivate,
+                                         errMsg);
+            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Prepare on the drive retCode:%d", status);
+            if (status != 0) {
+                failRow(name, errMsg.empty() ? "Prepare for download failed." : errMsg, status);
+                continue;
+            }
+            if (mode_ == 7) {
+                DEBUG_LOG(4,
+                          "DrvOrEncFWDwnldCp::process - Issuing mode 7 enclosure firwmare download");
+                status = Mode7PdFwdownLoad(cpControllerPtr, enclId, src_, 0, false, forceActivate,
+                                           errMsg);
+                DEBUG_LOG(4,
+                          "DrvOrEncFWDwnldCp::process - Mode 7 enclosure firwmare download - "
+                          "retCode:%d",
+                          status);
+            } else {
+                DEBUG_LOG(4,
+                          "DrvOrEncFWDwnldCp::process - Issuing mode 5 enclosure firwmare download");
+                status = Mode5PdFwdownLoad(cpControllerPtr, enclId, src_, 0, errMsg);
+                DEBUG_LOG(4,
+                          "DrvOrEncFWDwnldCp::process - Mode 5 enclosure firwmare download - "
+                          "retCode:%d",
+                          status);
+            }
+            if (status == 0)
+                okRow(name, kExpanderInProgress);
+            else
+                failedRequest(name, status, errMsg);
+            continue;
+        }
+
+        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode E/F enclosure firwmare download");
+        status = sendEnableOfflineCmd(cpControllerPtr, true);
+        if (status != 0) {
+            failedRequest(name, status, "Enable Offline failed.");
+            continue;
+        }
+        if (modeE_) {
+            status = ModeEPdFwDownload(cpControllerPtr, enclId, src_, 0, errMsg);
+            DEBUG_LOG(4,
+                      "DrvOrEncFWDwnldCp::process - Mode E enclosure firwmare download - "
+                      "retCode:%d",
+                      status);
+        }
+        if (status == 0 && (modeF_ || forceActivate)) {
+            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode F enclosure firwmare download");
+            status = ModeFPdFwdownLoad(cpControllerPtr, enclId, 0, errMsg);
+            DEBUG_LOG(4,
+                      "DrvOrEncFWDwnldCp::process - Mode F enclosure firwmare download - "
+                      "retCode:%d",
+                      status);
+            if (status == 0) {
+                const int inquiry = sendInquiryCommand(cpControllerPtr, enclId, delay_);
+                DEBUG_LOG(4,
+                          "DrvOrEncFWDwnldCp::process - inquiry command after firwmare download "
+                          "- retCode:%d",
+                          inquiry);
+            }
+        }
+        if (status != 0) {
+            failedRequest(name, status, errMsg);
+            sendEnableOfflineCmd(cpControllerPtr, false);
+            continue;
+        }
+        status = sendEnableOfflineCmd(cpControllerPtr, false);
+        if (status != 0)
+            failedRequest(name, status, "Disable Offline failed.");
+        else
+            okRow(name, kExpanderInProgress);
+    }
+    if (overall_ == 0)
+        handleOuput(0, kExpanderInProgress);
+}

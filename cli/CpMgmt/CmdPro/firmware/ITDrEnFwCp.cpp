@@ -1,0 +1,326 @@
+// The option checks, the targets and the order of the steps of a drive or
+// expander firmware download; the transfers themselves are in
+// ITDrEnFwCpTransfer.cpp.
+#include "cli/CpMgmt/CmdPro/firmware/ITDrEnFwCp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/ThMesg/ThMessage.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidElem/EnclList.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
+
+namespace {
+
+constexpr U8 kModeE = 14;
+constexpr U8 kModeF = 15;
+constexpr U8 kFailed = 255;
+constexpr U16 kNoEnclosure = 0xFFFF;
+// A chunk must fit the 24-bit length of the 10-byte CDB form.
+constexpr U64 kChunkLimit = 16777216;
+
+const char* const kExpanderInProgress =
+    "Expander FW update is in progress. It takes several minutes to complete";
+
+const char* prepareFailureText(int status) {
+    if (status == -2)
+        return "File not present";
+    if (status == -3)
+        return "Empty File provided";
+    return "Prepare for download failed.";
+}
+
+}  // namespace
+
+ITDrEnFwCp::ITDrEnFwCp(unsigned short) {
+    OprStr = "Firmware Download";
+}
+
+ITDrEnFwCp* ITDrEnFwCp::create(unsigned short ctrlType) {
+    return createItProcessor<ITDrEnFwCp>(ctrlType);
+}
+
+ArrayList<unsigned short>* ITDrEnFwCp::getSupportedTokenId() {
+    return itSupportedTokenIds(kFrameClass);
+}
+
+void ITDrEnFwCp::row(const std::string& name, const char* text, int status) {
+    std::string drive = name;
+    std::string message = text;
+    buildDrvCmdStatus(&drive[0], &message[0], status);
+}
+
+int ITDrEnFwCp::readOptions(ItCommand& command) {
+    if (command.has(TOKEN_STATUS))
+        return handleOuput(-1, "Un-supported command");
+
+    KX_CTRL_INFO info;
+    std::memset(&info, 0, sizeof info);
+    const int read = getQjCtrlInfo(command.libKind, command.ctrlId, &info, true);
+    if (read != 0) {
+        handleOuput(read, "Failed to get controller information.");
+        return read;
+    }
+
+    if (command.has(TOKEN_CHUNK_SIZE)) {
+        // Worked out in 64 bits: a value that would wrap, or a chunk the
+        // 10-byte CDB cannot carry, is refused before anything is sent.
+        const long long kb = command.number(TOKEN_CHUNK_SIZE, -1);
+        const U64 bytes = kb > 0 && kb <= 0xFFFFFFFFLL ? static_cast<U64>(kb) * 1024 : 0;
+        if (bytes == 0 || bytes >= kChunkLimit)
+            return handleOuput(-1, "Chunksize given is invalid");
+        chunkSize = static_cast<U32>(bytes);
+    }
+
+    if (command.has(TOKEN_SOURCE_PATH)) {
+        fwFileName = command.text(TOKEN_SOURCE_PATH);
+        if (fwFileName.empty())
+            return handleOuput(-1, "source file name is missing");
+    } else if (!command.has(TOKEN_MODE_F)) {
+        return handleOuput(-1, "File option is missing");
+    }
+    // A name cut short would open another file: a longer one is refused.
+    if (fwFileName.size() > sizeof filename - 1)
+        return handleOuput(-1, "source file name is too long");
+    std::memset(filename, 0, sizeof filename);
+    std::memcpy(filename, fwFileName.data(), fwFileName.size());
+
+    for (int token : {TOKEN_SATA_BRIDGE, TOKEN_PARALLEL, TOKEN_FORCE, TOKEN_DELAY, TOKEN_OFFLINE})
+        if (command.has(token))
+            return handleOuput(-1, "Unsupported command option for IT controller");
+
+    if (command.has(TOKEN_MODE)) {
+        defaultMode = false;
+        modeType = static_cast<U8>(command.number(TOKEN_MODE, 0) & 0xFF);
+        if (modeType == 0) {
+            if (command.has(TOKEN_MODE_E))
+                modeType = kModeE;
+            else if (command.has(TOKEN_MODE_F))
+                modeType = kModeF;
+            else
+                return handleOuput(-1, "Unsupported mode.");
+        }
+        if (modeType != 5 && modeType != 7 && modeType != kModeE && modeType != kModeF)
+            return handleOuput(-1, "Unsupported mode.");
+        if (command.has(TOKEN_CHUNK_SIZE) && modeType == 5)
+            return handleOuput(-1, "Chunksize is not supported for this Mode.");
+    }
+    isModeERequested = modeType == kModeE;
+    isModeFRequested = modeType == kModeF;
+
+    support16ByteCdb = true;
+
+    if (modeType != kModeF) {
+        if (getFileLength(fwFileName, &fileLength) != 0)
+            return handleOuput(-1, "File open failed.");
+        if (fileLength == 0)
+            return handleOuput(-1, "Empty File provided.");
+    }
+
+    if (command.has(TOKEN_FORCEACTIVATE)) {
+        forceActivate = true;
+        if (modeType == 5)
+            return handleOuput(-1, "Unsupported mode with forceactivate.");
+    }
+    activateNow = command.has(TOKEN_ACTIVATENOW);
+    setCtrlType(command.libKind);
+    return 0;
+}
+
+int ITDrEnFwCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    ItCommand command(parsedObjectPtr);
+    if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command))
+        return -1;
+    std::memset(&params, 0, sizeof params);
+    int status = readOptions(command);
+    if (status == 0)
+        status = command.has(TOKEN_OBJ_SLOT)
+                     ? downloadToDrives(cpControllerPtr, parsedObjectPtr, command)
+                     : downloadToExpanders(command);
+    itCommonExit(kFrameClass, status);
+    return status;
+}
+
+bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId) {
+    KX_PD_INFO pd;
+    std::memset(&pd, 0, sizeof pd);
+    int result = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
+    if (result != 0) {
+        row("", "Failed to get PD Info", -1);
+        return false;
+    }
+    const U8 intf = static_cast<U8>(pd.state.intf);
+    lunNo = 0;
+    if (intf == kHbaIntfSas)
+        GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, deviceId, lunNo);
+
+    char name[48];
+    if (pd.enclDeviceId == kNoEnclosure)
+        std::snprintf(name, sizeof name, "/c%d/s%d", command.displayId, pd.slotNumber);
+    else
+        std::snprintf(name, sizeof name, "/c%d/e%d/s%d", command.displayId, pd.enclDeviceId,
+                      pd.slotNumber);
+
+    if (intf != kHbaIntfSas && intf != kHbaIntfSata && intf != kHbaIntfNvme) {
+        row(name, "Device type should be either SAS or SATA or NVMe", -1);
+        return false;
+    }
+    result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
+                                          &params, filename);
+    if (result != 0) {
+        row(name, prepareFailureText(result), result);
+        return false;
+    }
+
+    if (!isModeERequested && !isModeFRequested) {
+        if (modeType == 7)
+            result = DoPDFirmwareDownload(deviceId, command.ctrlId, intf, 7, params, filename);
+        if ((modeType == 7 && result != 0 && defaultMode) || modeType == 5) {
+            DEBUG_LOG(INFO, "ITDrEnFwCp::process - mode 5 download to device %d", deviceId);
+            const int prepared = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId,
+                                                              deviceId, 5, &params, filename);
+            if (prepared != 0) {
+                row(name, "Prepare for download failed.", prepared);
+                return false;
+            }
+            result = DoPDFirmwareDownload(deviceId, command.ctrlId, intf, 5, params, filename);
+        }
+        if (result != 0) {
+            row(name, "PD firmware download failed.", result);
+            return false;
+        }
+    } else if (isModeERequested) {
+        if (intf == kHbaIntfSata) {
+            DEBUG_LOG(INFO, "ModeE PD FW Flash is not supported on SATA Drives. type=%d", intf);
+            row(name, "ModeE PD FW Flash is not supported on SATA Drives.", -1);
+            return false;
+        }
+        result = ModeEPdFwdownLoad(deviceId, command.ctrlId, intf, params, filename);
+        if (result != 0) {
+            row(name, "Mode E download failed.", result);
+            return false;
+        }
+        if (activateNow) {
+            result = ModeFPdFwdownLoad(deviceId, command.ctrlId, intf);
+            if (result != 0) {
+                row(name, "Mode F activate failed.", result);
+                return false;
+            }
+        }
+    } else {
+        if (intf == kHbaIntfSata) {
+            DEBUG_LOG(INFO, "ModeF PD FW Flash is not supported on SATA Drives. type=%d", intf);
+            row(name, "ModeF PD FW Flash is not supported on SATA Drives.", -1);
+            return false;
+        }
+        result = ModeFPdFwdownLoad(deviceId, command.ctrlId, intf);
+        if (result != 0) {
+            row(name, "Mode F activate failed.", result);
+            return false;
+        }
+    }
+    row(name, "-", 0);
+    return true;
+}
+
+int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
+                                 ItCommand& command) {
+    ArrayList<unsigned short> drives(16);
+    const int resolved =
+        qjExtractDriveList(cpControllerPtr, dynamic_cast<CmdObject*>(parsedObjectPtr), &drives);
+    if (resolved != 0 && drives.getCount() == 0)
+        return handleOuput(-1, "No drive found!");
+
+    // Names that matched nothing already hold their rows: they count as failures.
+    overallStat = arrStat.Empty() ? 0 : kFailed;
+    // A console note: under J it goes to standard error, so that the payload
+    // stays one JSON document.
+    PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Starting microcode update.please wait...\n");
+    for (U16 i = 0; i < drives.getCount(); ++i)
+        if (!downloadToDrive(command, drives.get(i)))
+            overallStat = kFailed;
+    return handleOuput(overallStat, "");
+}
+
+int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
+    lunNo = 0;
+    if (command.has(TOKEN_BUFFERID))
+        _bufferID = static_cast<U8>(command.number(TOKEN_BUFFERID, 0) & 0xFF);
+
+    CLI_ENCL_INFO* list = nullptr;
+    int count = 0;
+    const int read = GetCLIEnclListFunc(command.libKind, command.ctrlId, &list, count, false);
+    if (read != 0) {
+        handleOuput(read, "Failed to get expander information");
+        return read;
+    }
+    std::unique_ptr<CLI_ENCL_INFO[]> owned(list);
+
+    overallStat = 0;
+    // Every expander named is handled, however many the command names.
+    const int named = static_cast<int>(command.options.count(TOKEN_OBJ_ENCLOSURE));
+    for (int n = 0; n < named; ++n) {
+        // The parser leaves this list's numbers unchecked: one above a
+        // device id names no expander, and cut down it would name another.
+        const long long number = command.number(TOKEN_OBJ_ENCLOSURE, -1, n);
+        const bool fits = number >= 0 && enclosureNumberFits(static_cast<U32>(number));
+        const U16 deviceId = static_cast<U16>(number);
+        char name[32];
+        std::snprintf(name, sizeof name, "/c%d/e%lld", command.displayId, number);
+        bool found = false;
+        for (int i = 0; i < count && fits && !found; ++i)
+            found = list[i].deviceId == deviceId;
+        if (!found) {
+            DEBUG_LOG(EVERYTHING, "ITDrEnFwCp::process - EnclId:%lld not found", number);
+            row(name, "Invalid expander Device ID.", -1);
+            overallStat = kFailed;
+            continue;
+        }
+        int result = 0;
+        if (modeType != kModeF) {
+            result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
+                                                  &params, filename);
+            if (result != 0) {
+                row(name, prepareFailureText(result), result);
+                overallStat = kFailed;
+                continue;
+            }
+        }
+        if (modeType == 5 || modeType == 7) {
+            result = DoPDFirmwareDownload(deviceId, command.ctrlId, kHbaIntfSas, modeType, params,
+                                          filename);
+            if (result != 0) {
+                row(name, "Expander firmware download failed.", result);
+                overallStat = kFailed;
+                continue;
+            }
+        } else if (modeType == kModeE) {
+            result = ModeEPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas, params, filename);
+            if (result != 0) {
+                row(name, "Mode E download failed.", result);
+                overallStat = kFailed;
+                continue;
+            }
+        }
+        if (modeType == kModeF || forceActivate) {
+            result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
+            if (result != 0) {
+                row(name, "Mode F activate failed.", result);
+                overallStat = kFailed;
+                continue;
+            }
+        }
+        row(name, kExpanderInProgress, 0);
+    }
+    if (overallStat == 0)
+        handleOuput(0, kExpanderInProgress);
+    return handleOuput(overallStat, "");
+}

@@ -1,0 +1,346 @@
+// The phy operations of an HBA: enabling and disabling phys through SAS IO
+// unit page 1, link and hard resets and clearing a phy's error log (one
+// library command per phy), and comparing the negotiated link rates.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/port/ITCtPhyCp.h"
+#include "cli/CpMgmt/CmdPro/port/ITCtPhyCpPages.h"
+#include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/DataPro/QjLibRequest.h"
+#include "libmods/Logger/DebugFileLogger.h"
+
+using namespace itphy;
+
+namespace {
+
+// SAS IO unit page 1: the header request's page bytes, the page's version,
+// and where its phy entries sit.
+constexpr U32 kUnit1HeaderPageBytes = 32;
+constexpr U8 kUnit1Version = 9;
+constexpr U32 kUnit1NumPhysAt = offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, NumPhys);
+constexpr U32 kUnit1EntriesAt = offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData);
+constexpr U32 kUnit1PhyFlagsAt = kUnit1EntriesAt + offsetof(MPI2_SAS_IO_UNIT1_PHY_DATA, PhyFlags);
+static_assert(kUnit1PhyFlagsAt == 22);
+
+// The operations of the phy reset command.
+constexpr U8 kLinkReset = 1, kHardReset = 2, kClearErrorLog = 3;
+
+void writeMessage(char* message, const std::string& text) {
+    if (message)
+        std::snprintf(message, kMessageBytes, "%s", text.c_str());
+}
+
+std::string upperCased(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The expected text of a compare value (0-3), or null.
+const char* expectedRate(long long value) {
+    switch (value) {
+        case 0:
+            return "Link Down";
+        case 1:
+            return "3.0 Gbps";
+        case 2:
+            return "6.0 Gbps";
+        case 3:
+            return "12.0 Gbps";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int ITCtPhyCp::sendPageRequest(CpController* cpControllerPtr, void* record, U32 bytes) {
+    int ctrlType = 0;
+    unsigned int ctrlId = 0;
+    hbaControllerAddress(cpControllerPtr, ctrlType, ctrlId);
+    return sendItFirmwareCommand(ctrlType, ctrlId, KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH,
+                                 QJ_DIR_BOTH, record, bytes, 1);
+}
+
+// --- Set state ---
+
+int ITCtPhyCp::setState(CpController* cpControllerPtr, const Selection& sel, char* message) {
+    const std::string typed = command_->text(TOKEN_STATE);
+    const std::string operation = upperCased(typed);
+    const bool stateOn = operation == "ON";
+    DEBUG_LOG(INFO, "ITCtPhyCp::process - Request to set phy state:%d", stateOn ? 1 : 0);
+
+    if (sel.all) {
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - Request to set all phys");
+        const std::string path = "/c" + std::to_string(displayId_) + "/pall";
+        const int status = SetPhyState(cpControllerPtr, stateOn,
+                                       static_cast<U8>(sel.phyCount), true, 0, message);
+        if (status != 0)
+            buildPhyInvalidStatus(path, "Failed", status);
+        else
+            buildPhyInvalidStatus(path, "Success", 0);
+        // The one row is the response, not a detailed status.
+        objObj["Phy Info"] = arrStat;
+        arrStat.Clear();
+        return handleOuput(status, "Set Phy state");
+    }
+
+    int status = 0;
+    for (int i = 0; i < sel.named; ++i) {
+        const long long phy = namedPhy(i);
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - Request to set phy:%lld", phy);
+        const unsigned int n = static_cast<unsigned int>(phy);
+        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount)) {
+            status = -1;
+            writeMessage(message, invalidPhyText(phy));
+            formPhyLinkStateSetOpstat(-1, n, operation, message);
+            arrErr.Insert(objErr);
+            continue;
+        }
+        const int result = SetPhyState(cpControllerPtr, stateOn, static_cast<U8>(sel.phyCount),
+                                       false, static_cast<U8>(n), message);
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - SetPhyState retCode:%d", result);
+        formPhyLinkStateSetOpstat(result, n, operation, message);
+        if (result == 0) {
+            arrSuccess.Insert(objResp);
+        } else {
+            status = -1;
+            arrErr.Insert(objErr);
+        }
+    }
+    if (!arrErr.Empty())
+        arrStat = arrErr;
+    if (!arrSuccess.Empty())
+        objObj["Phy Info"] = arrSuccess;
+    return handleOuput(status, "Set Phy state");
+}
+
+int ITCtPhyCp::SetPhyState(CpController* cpControllerPtr, bool stateOn, U8 phyCount, bool allPhys,
+                           U8 phyNum, char* message) {
+    DEBUG_LOG(INFO, "Entering ITCtPhyCp::SetPhyState");
+    Record header(KX_SAS_CONFIG_PAGE_HEAD + kUnit1HeaderPageBytes);
+    if (!header.made()) {
+        writeMessage(message, "Memory allocation failed");
+        return -1;
+    }
+    header.name(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, kUnit1Version,
+                KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 1, 0);
+    int status = sendPageRequest(cpControllerPtr, header.data(), header.size());
+    if (status != 0) {
+        writeMessage(message, "Unable to retrieve Phy Information");
+        return status;
+    }
+
+    const U32 words = header.head().extPageLength;
+    const U32 pageBytes = KX_MPI2_PAGE_WORD * words;
+    Record request(KX_SAS_CONFIG_PAGE_HEAD + pageBytes);
+    Record copy(pageBytes);
+    if (!request.made() || !copy.made()) {
+        writeMessage(message, "Memory allocation failed");
+        return -1;
+    }
+    request.name(KX_MPI2_CONFIG_ACTION_READ_CURRENT, kUnit1Version,
+                 KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 1, 0);
+    request.head().pageLength = static_cast<U8>(words & 0xFF);
+    request.head().extPageLength = static_cast<U16>(words);
+    status = sendPageRequest(cpControllerPtr, request.data(), request.size());
+    if (status != 0) {
+        writeMessage(message, "Unable to retrieve Phy Information");
+        return status;
+    }
+
+    U8* page = copy.data();
+    std::memcpy(page, request.page(), pageBytes);
+    // Only the entries the page as read holds are changed, whatever its
+    // count says.
+    const U32 held = entriesIn(pageBytes, pageBytes > kUnit1NumPhysAt ? page[kUnit1NumPhysAt] : 0,
+                               kUnit1EntriesAt, sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA));
+    auto change = [&](U32 phy) {
+        U8& flags = page[kUnit1PhyFlagsAt + sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) * phy];
+        flags = stateOn ? static_cast<U8>(flags & ~kPhyFlagDisabled)
+                        : static_cast<U8>(flags | kPhyFlagDisabled);
+    };
+    if (allPhys) {
+        for (U32 phy = 0; phy < phyCount && phy < held; ++phy)
+            change(phy);
+    } else if (phyNum < held) {
+        change(phyNum);
+    } else {
+        // A phy the page holds no entry for cannot be changed: nothing is
+        // written.
+        DEBUG_LOG(CRITICAL, "ITCtPhyCp::SetPhyState phy %d has no entry (page holds %u)", phyNum,
+                  held);
+        writeMessage(message, "Unable to complete Phy operation");
+        return -1;
+    }
+
+    request.head().action = KX_MPI2_CONFIG_ACTION_WRITE_CURRENT;
+    request.head().pageLength = static_cast<U8>(words & 0xFF);
+    std::memcpy(request.page(), page, pageBytes);
+    status = sendPageRequest(cpControllerPtr, request.data(), request.size());
+    if (status != 0) {
+        writeMessage(message, "Unable to complete Phy operation");
+        return status;
+    }
+    DEBUG_LOG(INFO, "Exiting ITCtPhyCp::SetPhyState");
+    return 0;
+}
+
+// --- Reset ---
+
+int ITCtPhyCp::resetPhys(CpController* cpControllerPtr, const Selection& sel, char* message) {
+    const bool hard = command_->has(TOKEN_HARD);
+    const bool errorLog = !hard && command_->has(TOKEN_ERRORLOG);
+    const std::string operation = hard ? "hard reset" : errorLog ? "reset errorlog" : "reset";
+    int status = 0;
+    const unsigned int rows = sel.all ? sel.phyCount : static_cast<unsigned int>(sel.named);
+    for (unsigned int i = 0; i < rows; ++i) {
+        long long phy = 0;
+        if (sel.all) {
+            phyNo = static_cast<int>(i);
+            phy = phyNo;
+        } else {
+            phy = namedPhy(static_cast<int>(i));
+        }
+        const unsigned int n = static_cast<unsigned int>(phy);
+        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount)) {
+            status = -1;
+            writeMessage(message, invalidPhyText(phy));
+            formPhyLinkStateSetOpstat(-1, n, operation, message);
+            arrErr.Insert(objErr);
+            continue;
+        }
+        const int result = errorLog
+                               ? resetPhyEventCounters(cpControllerPtr, static_cast<U8>(n), message)
+                               : PhyLinkReset(cpControllerPtr, hard, static_cast<unsigned short>(n),
+                                              message);
+        formPhyLinkStateSetOpstat(result, n, operation, message);
+        if (result == 0) {
+            arrSuccess.Insert(objResp);
+        } else {
+            status = -1;
+            arrErr.Insert(objErr);
+        }
+    }
+    if (!arrErr.Empty())
+        arrStat = arrErr;
+    if (!arrSuccess.Empty())
+        objObj["Phy Info"] = arrSuccess;
+    return handleOuput(status, "Reset Phy");
+}
+
+namespace {
+
+int sendPhyReset(CpController* cpControllerPtr, U8 operation, U8 phy) {
+    int ctrlType = 0;
+    unsigned int ctrlId = 0;
+    hbaControllerAddress(cpControllerPtr, ctrlType, ctrlId);
+    QJ_LIB_CMD_PARAM_T param = qjLibRequest(QJ_CTRL_CMD_TYPE, QJ_PHY_LINK_RESET, ctrlId, nullptr, 0);
+    param.cmdParam_1b[0] = operation;
+    param.cmdParam_1b[1] = phy;
+    return sendItLibCommand(ctrlType, param);
+}
+
+}  // namespace
+
+int ITCtPhyCp::PhyLinkReset(CpController* cpControllerPtr, bool hard, unsigned short phyNum,
+                            char* message) {
+    DEBUG_LOG(INFO, "Entering ITCtPhyCp::PhyLinkReset");
+    const int status = sendPhyReset(cpControllerPtr, hard ? kHardReset : kLinkReset,
+                                    static_cast<U8>(phyNum & 0xFF));
+    if (status != 0)
+        writeMessage(message, "Reset Phy failed");
+    DEBUG_LOG(INFO, "Exiting ITCtPhyCp::PhyLinkReset");
+    return status;
+}
+
+int ITCtPhyCp::resetPhyEventCounters(CpController* cpControllerPtr, U8 phyNum, char* message) {
+    DEBUG_LOG(INFO, "Entering ITCtPhyCp::resetPhyEventCounters");
+    const int status = sendPhyReset(cpControllerPtr, kClearErrorLog, phyNum);
+    if (status != 0)
+        writeMessage(message, "Reset Phy events failed");
+    DEBUG_LOG(INFO, "Exiting ITCtPhyCp::resetPhyEventCounters rval=%d", status);
+    return status;
+}
+
+// --- Compare ---
+
+int ITCtPhyCp::compareLinkSpeed(const Selection& sel, bool& ended) {
+    DEBUG_LOG(INFO, "ITCtPhyCp::process - Compare linkspeed test");
+    if (sel.all) {
+        DEBUG_LOG(CRITICAL, "ITCtPhyCp::process - Comparing phy all is not supported");
+        ended = true;
+        return handleOuput(-1, "Unsupported Command.");
+    }
+    // The value as typed: a number outside 0-3 names no rate.
+    const long long typed = command_->number(TOKEN_PHY_LINK_SPEED);
+    DEBUG_LOG(INFO, "ITCtPhyCp::process - Linkstate:%lld", typed);
+    const char* expected = expectedRate(typed);
+    if (!expected) {
+        DEBUG_LOG(CRITICAL,
+                  "ITCtPhyCp::process - Incorrect link state provided. Link test failed.");
+        ended = true;
+        return handleOuput(-1, "Test Link State Failed.");
+    }
+    DEBUG_LOG(INFO, "ITCtPhyCp::process - actualLinkRate:%s", expected);
+    DEBUG_LOG(INFO, "ITCtPhyCp::process - UserPhyCount:%d", sel.named);
+    int status = 0;
+    for (int i = 0; i < sel.named; ++i) {
+        const long long phy = namedPhy(i);
+        const std::string path = phyPath(phy);
+        // A phy SAS IO unit page 0 holds no entry for has no rate to compare.
+        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount) ||
+            static_cast<unsigned long long>(phy) >= sel.unitEntries) {
+            buildPhyInvalidStatus(path, "Invalid phy", -1);
+            status = -1;
+            continue;
+        }
+        const unsigned int n = static_cast<unsigned int>(phy);
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - phyNum:%d", n);
+        const U8 logical = static_cast<U8>(sel.unit->PhyData[n].NegotiatedLinkRate >> 4);
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - sasLogicalLinkSpeed:%d", logical);
+        const std::string actual = GetSASPhyLinkSpeed(logical);
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - sasPhyLinkSpeed:%s", actual.c_str());
+        const bool passed = actual == expected;
+        DEBUG_LOG(INFO, "ITCtPhyCp::process - SAS Test - phyLinkTest:%d", passed ? 1 : 0);
+        buildPhyInvalidStatus(path, "Success", 0);
+        formShowInfoOpStatTest(0, n, passed);
+        arrSuccess.Insert(objResp);
+    }
+    return status;
+}
+
+// --- Row builders ---
+
+void ITCtPhyCp::formPhyLinkStateSetOpstat(int status, unsigned int phyNum,
+                                          const std::string& operation,
+                                          const std::string& message) {
+    if (status == 0) {
+        objResp.Clear();
+        objResp["PhyNo"] = json::Number(static_cast<long>(phyNum));
+        if (!operation.empty())
+            objResp["Operation"] = json::String(operation);
+        objResp["Description"] = json::String("Success");
+        return;
+    }
+    objErr["PhyNo"] = json::Number(static_cast<long>(phyNum));
+    objErr["Operation"] = json::String(operation);
+    objErr["Status"] = json::String("Failed");
+    objErr["ErrMsg"] = json::String(message);
+    objErr["ErrCd"] = json::Number(static_cast<long>(status));
+}
+
+void ITCtPhyCp::formShowInfoOpStatTest(int, unsigned int phyNum, bool passed) {
+    objResp.Clear();
+    objResp["PhyNo"] = json::Number(static_cast<long>(phyNum));
+    objResp["Link_Test"] = json::String(passed ? "Passed" : "Failed");
+}

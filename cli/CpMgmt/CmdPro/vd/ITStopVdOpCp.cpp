@@ -1,0 +1,16 @@
+#include "cli/CpMgmt/CmdPro/vd/ITStopVdOpCp.h"
+
+#include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/shared/ITObjectOps.h"
+#include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
+
+ITStopVdOpCp::ITStopVdOpCp() { OprStr.clear(); }
+
+ITStopVdOpCp* ITStopVdOpCp::create(unsigned short ctrlType) { return createItProcessor<ITStopVdOpCp>(ctrlType); }
+
+ArrayList<unsigned short>* ITStopVdOpCp::getSupportedTokenId() { return itSupportedTokenIds(kFrameClass); }
+
+int ITStopVdOpCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    static const ItObjectOp op = {kFrameClass, nullptr, stopCCOnVD, "Stop CC failed", "Stop CC Operation Success"};
+    return itRunVolumeOp(*this, arrStat, op, cpControllerPtr, parsedObjectPtr);
+}

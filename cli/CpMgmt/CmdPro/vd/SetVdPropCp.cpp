@@ -1,0 +1,538 @@
+// The property command's run: the checks before the first volume, the walk
+// over the volumes in ascending number, the properties of each in typed
+// order, the result rows and the closing status; and the cache and access
+// policies, which all live in the volume's default cache policy byte and
+// access fields.
+#include "cli/CpMgmt/CmdPro/vd/SetVdPropCp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
+#include "cli/CpMgmt/CpCtMgmt/CpController.h"
+#include "cli/Parser/PrsdObj/CmdObject.h"
+#include "cli/Parser/PrsdObj/KeyValueAdapter.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/RunFlags.h"
+#include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+#include "libmods/RaidLib/RaidElem/VirtualDisk.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidMgmt/RaidManager.h"
+
+using vdnumbers::cliMessage;
+using vdnumbers::displayNumberOf;
+
+namespace {
+
+constexpr U8 kSsdMedia = 1;
+constexpr size_t kPropertiesSize = 32;
+constexpr size_t kCurrentCacheAt = 23;
+
+bool isObjectKey(U16 key) {
+    return key == TOKEN_OBJ_CONTROLLER || key == TOKEN_OBJ_VD || key == TOKEN_OBJ_EPD ||
+           key == TOKEN_OBJ_JBOD;
+}
+
+// The keys the dispatch hands to a handler; any other attribute (the cache
+// bypass mode, read with its size) is passed over.
+bool isPropertyKey(U16 key) {
+    static const U16 kKeys[] = {TOKEN_WRITE_CACHE, TOKEN_HOSTACCESS,      TOKEN_RC,
+                                TOKEN_IOPOLICY,    TOKEN_ACCPOLICY,       TOKEN_PDCACHE,
+                                TOKEN_NAME,        TOKEN_GF,              TOKEN_AUTOBGI,
+                                TOKEN_SSDCACHING,  TOKEN_SECURITY,        TOKEN_HIDE,
+                                TOKEN_UNMAP,       TOKEN_BOOTDRIVE,       TOKEN_PI,
+                                TOKEN_CACHEBYPASSSIZE, TOKEN_EMULATION_TYPE};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+Resource* words() {
+    return gResStr ? gResStr : Resource::getInstance();
+}
+
+U8 targetIdOf(VirtualDisk* vd) {
+    auto* id = vd ? dynamic_cast<VdId*>(vd->getId()) : nullptr;
+    return id ? static_cast<U8>(id->getTargetId() & 0xFF) : 0;
+}
+
+}  // namespace
+
+std::string SetVdPropCp::fillWord(const std::string& text, const std::string& word) {
+    std::string out = text;
+    const size_t at = out.find("%s");
+    if (at != std::string::npos)
+        out.replace(at, 2, word);
+    return out;
+}
+
+SetVdPropCp::SetVdPropCp() {
+    std::memset(&mfc_, 0, sizeof(mfc_));
+}
+
+SetVdPropCp* SetVdPropCp::create(U16 controllerType) {
+    return createForRaidController<SetVdPropCp>(controllerType);
+}
+
+ArrayList<unsigned short>* SetVdPropCp::getSupportedTokenId() {
+    auto* ids = new ArrayList<unsigned short>(4);
+    ids->add(TOKEN_CPID_SET_VD_PROPERTY);
+    return ids;
+}
+
+void SetVdPropCp::crtDtldStatus(U8 ldNumber, std::string property, std::string value, int code,
+                                std::string text, json::Object& row) {
+    DEBUG_LOG(4, "SetVdPropCp::crtDtldStatus ld=%d property=%s code=%d", ldNumber,
+              property.c_str(), code);
+    row[isVD_ ? "VD" : (isEPD_ ? "EPD" : "JBOD")] = json::Number(static_cast<long>(ldNumber));
+    row["Property"] = json::String(property.empty() ? "-" : property);
+    row["Value"] = json::String(value.empty() ? "-" : value);
+    const bool ok = code == 0 || code == OXU_STAT_OK_REBOOT_REQUIRED;
+    row["Status"] = json::String(ok ? "Success" : "Failed");
+    row["ErrCd"] = json::Number(static_cast<long>(code));
+    row["ErrMsg"] = json::String(code != 0 && !text.empty() ? text : "-");
+}
+
+int SetVdPropCp::validateIsVDorEPD(VirtualDisk* vd, bool userAskedVd, char* operation,
+                                   bool allForm, U16 ldNumber, bool isEpd) {
+    DEBUG_LOG(3, "Entering SetVdPropCp::validateIsVDorEPD validating ldno=%d", ldNumber);
+    const bool epd = vd && vd->isVolumeEPD();
+    if ((!epd && userAskedVd) || (epd && !userAskedVd))
+        return 0;
+    if (!allForm) {
+        Resource* res = words();
+        const std::string word = epd ? res->STR_VD_OBJ : (isEpd ? res->STR_EPD_OBJ : res->STR_JBOD_OBJ);
+        json::Object row;
+        crtDtldStatus(static_cast<U8>(ldNumber), operation ? operation : "", "-", -1,
+                      fillWord("Invalid %s number", word), row);
+        arrStat.Insert(row);
+    }
+    return -1;
+}
+
+std::string SetVdPropCp::fwTextOr(int status, const std::string& fallback) {
+    const std::string text = getfwerrordescription(status);
+    return text.empty() ? fallback : text;
+}
+
+void SetVdPropCp::addRow(const std::string& label, const std::string& value, int code,
+                         const std::string& text, bool fails) {
+    json::Object row;
+    crtDtldStatus(number_, label, value, code, text, row);
+    arrStat.Insert(row);
+    if (fails) {
+        failed_ = 1;
+        desc_.clear();
+    }
+}
+
+void SetVdPropCp::addRow(const std::string& label, const std::string& value, int code,
+                         const std::string& text) {
+    addRow(label, value, code, text, code != 0 && code != OXU_STAT_OK_REBOOT_REQUIRED);
+}
+
+bool SetVdPropCp::commit(int setStatus, const std::string& label, const std::string& value,
+                         const std::string& setFailure, const std::string& writeFailure,
+                         const char* successValue) {
+    if (setStatus != 0) {
+        addRow(label, value, setStatus, fwTextOr(setStatus, setFailure));
+        return false;
+    }
+    const int w = vd_->endUpdate();
+    DEBUG_LOG(4, "SetVdPropCp::commit ld=%d %s write=%d", number_, label.c_str(), w);
+    if (w != 0 && w != OXU_STAT_OK_REBOOT_REQUIRED) {
+        addRow(label, value, w, fwTextOr(w, writeFailure));
+        return false;
+    }
+    desc_ = getfwerrordescription(w);
+    addRow(label, successValue ? successValue : value, w, desc_);
+    status_ = 0;
+    return true;
+}
+
+int SetVdPropCp::setup(CpController* cpControllerPtr, KeyValueAdapter& attrs) {
+    controller_ = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
+    rm_ = controller_ ? RaidManager::getInstance(controller_) : nullptr;
+    if (!rm_) {
+        handleOuput(-1, "Set Properties failed");
+        return -1;
+    }
+    int s = rm_->getAdapter(&adapter_);
+    if (s != 0 || !adapter_) {
+        s = s != 0 ? s : -1;
+        handleOuput(s, fwTextOr(s, "Set Properties failed"));
+        return -1;
+    }
+    oem_ = 0;
+    adapter_->getOem(&oem_);
+    // Each OEM variant has its own word for always-write-back.
+    const int refused = oem_ == 2 ? TOKEN_AWB : TOKEN_FWB;
+    for (int i = 0; i < attrs.count(TOKEN_WRITE_CACHE); ++i) {
+        if (static_cast<int>(attrs.get(TOKEN_WRITE_CACHE, i)->getIntValue()) == refused) {
+            handleOuput(-1, "Unsupported writecache option");
+            return -1;
+        }
+    }
+    U8 vdCount = 0;
+    s = rm_->getVdCount(&vdCount);
+    if (s != 0) {
+        handleOuput(s, fwTextOr(s, "Set Properties failed"));
+        return -1;
+    }
+    isEPD_ = attrs.count(TOKEN_OBJ_JBOD) == 0;
+    char start[] = "Start";
+    if (validateVDorEPDList(cpControllerPtr, attrs, start, isVD_, all_) == -1)
+        return -1;
+    Resource* res = words();
+    objWord_ = isVD_ ? res->STR_VD_OBJ : (isEPD_ ? res->STR_EPD_OBJ : res->STR_JBOD_OBJ);
+    userCount_ = all_ ? vdCount : static_cast<U16>(attrs.count(isVD_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD));
+
+    // Only one volume can be the one the host boots from.
+    for (int i = 0; i < attrs.count(TOKEN_BOOTDRIVE); ++i) {
+        if (attrs.get(TOKEN_BOOTDRIVE, i)->getIntValue() == TOKEN_ON &&
+            (all_ || userCount_ > 1)) {
+            handleOuput(-1, fillWord(cliMessage(68), objWord_));
+            return -1;
+        }
+    }
+    if (attrs.count(TOKEN_EMULATION_TYPE) > 0) {
+        // A failed read leaves the defaults zero, which refuses 512e.
+        DcmdOxuDpParams request(KX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0,
+                                reinterpret_cast<U8*>(&mfc_), 0, 0, 0, sizeof(mfc_));
+        const int read = controller_->execute(&request);
+        DEBUG_LOG(4, "SetVdPropCp::setup manufacturing defaults read=%d", read);
+        if (read != 0)
+            std::memset(&mfc_, 0, sizeof(mfc_));
+    }
+    vds_ = nullptr;
+    if (rm_->getVdList(&vds_) != 0 || !vds_) {
+        handleOuput(-1, fillWord(cliMessage(69), objWord_));
+        return -1;
+    }
+    rm_->sortVdList(vds_);
+    sscdId_ = vdnumbers::kNoDisplayNumber;
+    for (U16 i = 0; i < vds_->getCount(); ++i) {
+        if (vds_->get(i)->isVdSSCD()) {
+            sscdId_ = displayNumberOf(vds_->get(i));
+            break;
+        }
+    }
+    return 0;
+}
+
+int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
+    DEBUG_LOG(3, "Entering SetVdPropCp::process");
+    failed_ = 0;
+    wtNote_ = isVD_ = isEPD_ = all_ = false;
+    status_ = endStatus_ = 0;
+    desc_.clear();
+    objWord_.clear();
+    vd_ = nullptr;
+    ctlType_ = cpControllerPtr ? cpControllerPtr->getCpControllerType() : 0;
+    SplFlag = true;
+
+    auto* cmd = dynamic_cast<CmdObject*>(parsedObjectPtr);
+    KeyValuePairList none;
+    KeyValueAdapter attrs(cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none);
+    if (setup(cpControllerPtr, attrs) != 0) {
+        DEBUG_LOG(3, "Exiting SetVdPropCp::process retCode=-1");
+        return -1;
+    }
+
+    // The volumes named are handled in ascending number, as the whole list is.
+    const int key = isVD_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
+    std::vector<U16> order;
+    for (U16 i = 0; i < userCount_; ++i)
+        order.push_back(i);
+    if (!all_) {
+        auto valueAt = [&attrs, key](U16 i) {
+            KeyValue* kv = attrs.get(key, i);
+            return kv ? static_cast<unsigned long long>(*kv) : 0ULL;
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](U16 a, U16 b) { return valueAt(a) < valueAt(b); });
+    }
+    for (U16 i : order) {
+        runVolume(i, attrs);
+        if (endStatus_ != 0) {
+            DEBUG_LOG(3, "Exiting SetVdPropCp::process ended retCode=%d", endStatus_);
+            return endStatus_;
+        }
+    }
+
+    if (isOEMzr)
+        objObj["Legacy Message"] = json::String(TixGetLegends());
+    if (wtNote_) {
+        std::memset(msgStr, 0, sizeof(msgStr));
+        desc_ = fillWord("%s is currently operating in WT mode.\n", words()->STR_VD_OBJ);
+        std::snprintf(msgStr, sizeof(msgStr), "%s", desc_.c_str());
+        desc_ = msgStr;
+    }
+    handleOuput(failed_ == 1 ? 1 : 0, desc_);
+    DEBUG_LOG(3, "Exiting SetVdPropCp::process retCode=%d", failed_);
+    return failed_;
+}
+
+void SetVdPropCp::runVolume(U16 index, KeyValueAdapter& attrs) {
+    vd_ = nullptr;
+    if (all_) {
+        if (index >= vds_->getCount())
+            return;
+        number_ = displayNumberOf(vds_->get(index));
+    } else if (!vdnumbers::namesConfiguredDrive(attrs, isVD_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD, index,
+                                                rm_, &number_)) {
+        addRow("", "", -1, fillWord(cliMessage(70), objWord_));
+        return;
+    }
+    DEBUG_LOG(4, "SetVdPropCp::process processing ld=%d", number_);
+    for (U16 v = 0; v < vds_->getCount() && !vd_; ++v) {
+        if (displayNumberOf(vds_->get(v)) == number_)
+            vd_ = vds_->get(v);
+    }
+    if (!vd_) {
+        if (!all_)
+            failed_ = 1;
+        return;
+    }
+    char noOperation[] = "";
+    if (validateIsVDorEPD(vd_, isVD_, noOperation, all_, number_, isEPD_) == -1) {
+        if (!all_)
+            failed_ = 1;
+        return;
+    }
+    for (int a = 0; a < attrs.count(); ++a) {
+        const KeyValue* kv = attrs.get(a);
+        if (!kv || isObjectKey(kv->getKey()))
+            continue;
+        const Flow flow = runProperty(*kv, attrs);
+        if (flow == Flow::EndVolume)
+            return;
+        if (flow == Flow::EndRun) {
+            if (endStatus_ == 0)
+                endStatus_ = -1;
+            return;
+        }
+    }
+}
+
+SetVdPropCp::Flow SetVdPropCp::runProperty(const KeyValue& kv, KeyValueAdapter& attrs) {
+    const U16 key = kv.getKey();
+    if (!isPropertyKey(key))
+        return Flow::Next;
+    int s = vd_->beginUpdate();
+    if (s != 0) {
+        addRow("", "", s, fwTextOr(s, fillWord(cliMessage(71), objWord_)));
+        return Flow::Next;
+    }
+    curPolicy_ = 0;
+    s = vd_->getDefaultCachePolicy(&curPolicy_);
+    if (s != 0) {
+        addRow("", "", s, fwTextOr(s, "Failed to get Cache Policy"));
+        return Flow::Next;
+    }
+    DEBUG_LOG(4, "SetVdPropCp::process processing key=%d", key);
+    // Each attribute goes to the handler of its own key, with its own value.
+    switch (key) {
+        case TOKEN_WRITE_CACHE:
+            writeCache(kv);
+            break;
+        case TOKEN_HOSTACCESS:
+            hostAccess(kv);
+            break;
+        case TOKEN_RC:
+            if (kv.getIntValue() == TOKEN_RAN)
+                cachePolicy("rdCache", "NoRA", curPolicy_ & 0xF3);
+            else
+                cachePolicy("rdCache", "RA", (curPolicy_ & 0xF3) | KX_LD_CACHE_READ_AHEAD);
+            break;
+        case TOKEN_IOPOLICY:
+            if (kv.getIntValue() == TOKEN_CIO)
+                cachePolicy("IoPolicy", "Cached", curPolicy_ | 0x60);
+            else
+                cachePolicy("IoPolicy", "Direct", curPolicy_ & 0x9F);
+            break;
+        case TOKEN_ACCPOLICY:
+            accessPolicy(kv);
+            break;
+        case TOKEN_PDCACHE:
+            driveCache(kv);
+            break;
+        case TOKEN_NAME:
+            return name(kv, attrs);
+        case TOKEN_GF:
+            powerSaving(kv);
+            break;
+        case TOKEN_AUTOBGI:
+            autoBgi(kv);
+            break;
+        case TOKEN_SSDCACHING:
+            ssdCaching(kv);
+            break;
+        case TOKEN_SECURITY:
+            security(kv);
+            break;
+        case TOKEN_HIDE:
+            hiding(kv);
+            break;
+        case TOKEN_UNMAP:
+            return scsiUnmap(kv);
+        case TOKEN_BOOTDRIVE:
+            bootDrive(kv);
+            break;
+        case TOKEN_PI:
+            dataProtection(kv);
+            break;
+        case TOKEN_CACHEBYPASSSIZE:
+            return cacheBypass(kv, attrs);
+        case TOKEN_EMULATION_TYPE:
+            emulationType(kv);
+            break;
+        default:
+            break;
+    }
+    return Flow::Next;
+}
+
+// Read cache and I/O policy: one new default cache policy byte.
+void SetVdPropCp::cachePolicy(const std::string& label, const std::string& value, U8 policy) {
+    commit(vd_->setdefaultCachePolicy(policy), label, value, "Failed to set Cache Policy",
+           "Failed to set Cache Policy");
+}
+
+bool SetVdPropCp::writePolicyAllowed(const std::string& label) {
+    U8 supported = 0;
+    const int s = adapter_->isWritePolicy(&supported);
+    if (s == 0 && supported != 0)
+        return true;
+    DEBUG_LOG(4, "retVal= %d, supportwrtPolicy= %d", s, supported);
+    int code = -1;
+    std::string text = cliMessage(82);
+    if (s != 0) {
+        text = getfwerrordescription(s);
+        if (text.empty())
+            text = "Failed to set write cache policy";
+        else
+            code = s;
+    }
+    addRow("wrCache", label, code, text);
+    return false;
+}
+
+void SetVdPropCp::writeCache(const KeyValue& kv) {
+    const U32 value = kv.getIntValue();
+    const std::string label = value == TOKEN_WB    ? "WB"
+                              : value == TOKEN_FWB ? "FWB"
+                              : value == TOKEN_AWB ? "AWB"
+                                                   : "WT";
+    if (!writePolicyAllowed(label))
+        return;
+    if (value == TOKEN_WB) {
+        const U8 policy = (curPolicy_ & 0xEE) | KX_LD_CACHE_WRITE_BACK;
+        if (commit(vd_->setdefaultCachePolicy(policy), "wrCache", "WB", "Failed to set Cache Policy",
+                   cliMessage(74)))
+            readBackWriteThrough();
+        return;
+    }
+    if (value == TOKEN_FWB || value == TOKEN_AWB) {
+        // Both words mean write back even with a bad energy pack.
+        commit(vd_->setdefaultCachePolicy(curPolicy_ | 0x11), "wrCache", "AWB",
+               "Failed to set Cache Policy", fillWord(cliMessage(72), objWord_));
+        return;
+    }
+    commit(vd_->setdefaultCachePolicy(curPolicy_ & 0xEE), "wrCache", "WT",
+           "Failed to set Cache Policy", fillWord(cliMessage(72), objWord_));
+}
+
+// Write back asked for may still run write-through (no energy pack, no
+// cache); the policy in force tells. An unreadable record counts as
+// write-through.
+void SetVdPropCp::readBackWriteThrough() {
+    U8 record[kPropertiesSize];
+    std::memset(record, 0, sizeof(record));
+    DcmdOxuDpParams request(KX_DCMD_LD_GET_PROPERTIES, number_, 0, 0, record, 0, 0, 0,
+                            sizeof(record));
+    const int s = controller_->execute(&request);
+    DEBUG_LOG(4, "SetVdPropCp::readBackWriteThrough ld=%d status=%d current=0x%x", number_, s,
+              record[kCurrentCacheAt]);
+    if (s != 0)
+        std::memset(record, 0, sizeof(record));
+    if ((record[kCurrentCacheAt] & KX_LD_CACHE_WRITE_BACK) == 0)
+        wtNote_ = true;
+}
+
+void SetVdPropCp::accessPolicy(const KeyValue& kv) {
+    const U32 value = kv.getIntValue();
+    const std::string writeFailure = fillWord(cliMessage(72), objWord_);
+    if (value == TOKEN_RMV_BLKD) {
+        U8 accessStatus = 0, defaultAccess = 0, currentAccess = 0;
+        vd_->getAccessPolicyStatus(&accessStatus);
+        vd_->getAccessPolicy(&defaultAccess);
+        vd_->getCurrentAccessPolicy(&currentAccess);
+        if (defaultAccess != KX_LD_ACCESS_BLOCKED && currentAccess == KX_LD_ACCESS_BLOCKED &&
+            accessStatus == KX_LD_ACCESS_STATUS_SSC_OFFLINE) {
+            commit(vd_->setRemoveBlockedAccess(0), "AccPolicy", "RmvBlkd",
+                   "Failed to set Access Policy", writeFailure);
+            return;
+        }
+        addRow("AccPolicy", "RmvBlkd", -1, fillWord(cliMessage(73), objWord_));
+        return;
+    }
+    U8 policy = KX_LD_ACCESS_READ_ONLY;
+    std::string label = "RO";
+    if (value == TOKEN_ACCESS_RW) {
+        policy = KX_LD_ACCESS_RW;
+        label = "RW";
+    } else if (value == TOKEN_ACCESS_BLK) {
+        policy = KX_LD_ACCESS_BLOCKED;
+        label = "Blocked";
+    }
+    commit(vd_->setAccessPolicy(policy), "AccPolicy", label, "Failed to set Access Policy",
+           writeFailure);
+}
+
+void SetVdPropCp::driveCache(const KeyValue& kv) {
+    const U32 value = kv.getIntValue();
+    const bool onOff = value == TOKEN_ON || value == TOKEN_OFF;
+    if (onOff) {
+        bool block = false;
+        int s = adapter_->isBlockSSDWriteCacheChange(&block);
+        if (s != 0) {
+            addRow("PdCac", "", s, fwTextOr(s, "Failed to set PDCache Policy"));
+            return;
+        }
+        if (block) {
+            PdList drives(32);
+            s = rm_->getPdListInLd(&drives, targetIdOf(vd_));
+            if (s != 0) {
+                addRow("PdCac", "", s, fwTextOr(s, "Failed to set PDCache Policy"));
+                return;
+            }
+            for (U16 i = 0; i < drives.getCount(); ++i) {
+                U8 media = 255;
+                if (drives.get(i))
+                    drives.get(i)->getPhyDeviceType(&media);
+                if (media == kSsdMedia) {
+                    addRow("PdCac", "", -1, "SSD Physical drive is present");
+                    return;
+                }
+            }
+        }
+    }
+    U8 policy = 0;
+    std::string label = "Default";
+    if (value == TOKEN_ON) {
+        policy = 1;
+        label = "On";
+    } else if (value == TOKEN_OFF) {
+        policy = 2;
+        label = "Off";
+    }
+    commit(vd_->setDiskCachePolicy(policy), "PdCac", label, "Failed to set PDCache Policy",
+           onOff ? "Failed to set VD Property" : cliMessage(74));
+}

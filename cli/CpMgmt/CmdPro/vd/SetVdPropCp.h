@@ -1,0 +1,123 @@
+// The processor that changes the properties of virtual drives, EPD and JBOD
+// volumes (/cx/vN set wrcache=wb rdcache=nora ..., /cx/vall set ...). Every
+// property a command names is one read-modify-write of the volume's property
+// record, or one firmware operation of its own, and one result row per
+// volume; one volume's failure never stops the others.
+// Its operations are spread over files named for what they hold:
+// SetVdPropCp.cpp (the run, the volume and property loops, the cache and
+// access policies), SetVdPropCpSettings.cpp (name, host access, power
+// saving, background initialisation, emulation, cache bypass, unmap) and
+// SetVdPropCpDirect.cpp (security, hiding, protection information, boot
+// drive, SSD caching).
+#pragma once
+
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "libmods/PelUtil/ArList.h"
+#include "libmods/PelUtil/TvTypes.h"
+#include "libmods/PelUtil/json/elements.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxMfcDefaults.h"
+
+class Adapter;
+class Controller;
+class CpController;
+class KeyValue;
+class KeyValueAdapter;
+class ParsedObject;
+class RaidManager;
+class VirtualDisk;
+
+class SetVdPropCp : public MWCliRootCp {
+  public:
+    SetVdPropCp();
+    ~SetVdPropCp() override = default;
+
+    // A new processor for controller kind 7, else null.
+    static SetVdPropCp* create(U16 controllerType);
+    // TOKEN_CPID_SET_VD_PROPERTY only; the caller deletes the list.
+    static ArrayList<unsigned short>* getSupportedTokenId();
+
+    // -1 when the command cannot start or is stopped, 1 when a row failed,
+    // 0 otherwise; a failed unmap-support read ends it with its status.
+    int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
+
+    // Fills row (members by key, so a row can be refilled).
+    void crtDtldStatus(U8 ldNumber, std::string property, std::string value, int code,
+                       std::string text, json::Object& row);
+    // 0 when the volume is of the kind asked for; else -1, with a row unless
+    // the all form.
+    int validateIsVDorEPD(VirtualDisk* vd, bool userAskedVd, char* operation, bool allForm,
+                          U16 ldNumber, bool isEpd);
+
+  private:
+    // What a property leaves to the loops.
+    enum class Flow { Next, EndVolume, EndRun };
+
+    int setup(CpController* cpControllerPtr, KeyValueAdapter& attrs);
+    void runVolume(U16 index, KeyValueAdapter& attrs);
+    Flow runProperty(const KeyValue& kv, KeyValueAdapter& attrs);
+
+    // One result row of the current volume; a failing row marks the run
+    // failed and clears the description.
+    void addRow(const std::string& label, const std::string& value, int code,
+                const std::string& text, bool fails);
+    void addRow(const std::string& label, const std::string& value, int code,
+                const std::string& text);
+    // The text with its first "%s" replaced by word; never read as a format.
+    static std::string fillWord(const std::string& text, const std::string& word);
+    // The firmware's text of status, else fallback.
+    std::string fwTextOr(int status, const std::string& fallback);
+    // The common write step after a setter: true when the record was taken.
+    // The success row shows successValue when one is given.
+    bool commit(int setStatus, const std::string& label, const std::string& value,
+                const std::string& setFailure, const std::string& writeFailure,
+                const char* successValue = nullptr);
+
+    // --- cache and access policies (SetVdPropCp.cpp) ---
+    void writeCache(const KeyValue& kv);
+    void cachePolicy(const std::string& label, const std::string& value, U8 policy);
+    void accessPolicy(const KeyValue& kv);
+    void driveCache(const KeyValue& kv);
+    bool writePolicyAllowed(const std::string& label);
+    void readBackWriteThrough();
+
+    // --- settings of the property record (SetVdPropCpSettings.cpp) ---
+    Flow name(const KeyValue& kv, KeyValueAdapter& attrs);
+    void hostAccess(const KeyValue& kv);
+    void powerSaving(const KeyValue& kv);
+    void autoBgi(const KeyValue& kv);
+    void emulationType(const KeyValue& kv);
+    Flow cacheBypass(const KeyValue& kv, KeyValueAdapter& attrs);
+    Flow scsiUnmap(const KeyValue& kv);
+
+    // --- direct operations (SetVdPropCpDirect.cpp) ---
+    void security(const KeyValue& kv);
+    void hiding(const KeyValue& kv);
+    void dataProtection(const KeyValue& kv);
+    void bootDrive(const KeyValue& kv);
+    void ssdCaching(const KeyValue& kv);
+
+    bool isVD_ = false;
+    bool isEPD_ = false;  // with isVD_ false: EPD form when set, JBOD form when clear
+    U8 failed_ = 0;
+    bool wtNote_ = false;
+    int status_ = 0;
+    int endStatus_ = 0;  // what an ended run returns
+    std::string desc_;
+    std::string objWord_;
+    bool all_ = false;
+    U16 userCount_ = 0;
+    U8 sscdId_ = 255;
+    U16 ctlType_ = 0;
+    int oem_ = 0;
+    KX_MFC_DEFAULTS mfc_;
+    U8 curPolicy_ = 0;
+
+    Controller* controller_ = nullptr;
+    RaidManager* rm_ = nullptr;
+    Adapter* adapter_ = nullptr;
+    ArrayList<VirtualDisk*>* vds_ = nullptr;
+    VirtualDisk* vd_ = nullptr;  // the volume at hand
+    U8 number_ = 0;              // its number
+};

@@ -1,0 +1,241 @@
+// The settings of a volume's property record besides its cache and access
+// policies: name, host access, power saving, background initialisation,
+// emulation type, cache bypass and SCSI unmap. Each first checks what the
+// controller lets users change, so a refusal sends nothing.
+#include <string>
+
+#include "cli/CpMgmt/CmdPro/vd/SetVdPropCp.h"
+#include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
+#include "cli/Parser/PrsdObj/KeyValueAdapter.h"
+#include "cli/TknZer/TokenIds.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidElem/Adapter.h"
+#include "libmods/RaidLib/RaidElem/VirtualDisk.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
+
+using vdnumbers::cliMessage;
+
+namespace {
+
+constexpr size_t kNameChars = 15;
+constexpr U8 kPsNoOpinion = 0xFF;
+constexpr U8 kPsNotPerVd = 0x08;
+constexpr U32 kCacheBypassDisabled = 1;
+
+std::string controllerWord() {
+    Resource* res = gResStr ? gResStr : Resource::getInstance();
+    return res->STR_CTRL_OBJ;
+}
+
+}  // namespace
+
+SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) {
+    if (attrs.count(TOKEN_NAME) > 1) {
+        // One name cannot go to several volumes, nor several names to one.
+        addRow("Name", attrs.get(TOKEN_NAME, 1)->getValue(), -1, "Multiple names not accepted.");
+        return Flow::EndRun;
+    }
+    const std::string text = kv.getValue();
+    if (text.size() > kNameChars) {
+        addRow("Name", "", -1, cliMessage(75));
+        return Flow::Next;
+    }
+    commit(vd_->setName(text.c_str()), "Name", text, "Failed to set Name ", cliMessage(74));
+    return Flow::Next;
+}
+
+void SetVdPropCp::hostAccess(const KeyValue& kv) {
+    U8 nodes = 0;
+    adapter_->getMaxHANodes(&nodes);
+    if (nodes <= 1) {
+        addRow("HostAccess", "-", -1, "This feature is not supported on this Controller");
+        return;
+    }
+    KX_LD_ALLOWED_OPS ops{};
+    if (vd_->getVdAllowedOperations(&ops) != 0) {
+        addRow("HostAccess", "-", -1, "Fail to Get VD Allowed operation");
+        return;
+    }
+    if (!ops.enableHAShare) {
+        addRow("HostAccess", "-", -1, "SharedAccess/ExclusiveAccess option not Allowed");
+        return;
+    }
+    const U32 value = kv.getIntValue();
+    if (value != TOKEN_SHARED && value != TOKEN_NONSHARED)
+        return;
+    const bool exclusive = value == TOKEN_NONSHARED;
+    commit(vd_->setNonShared(exclusive ? 1 : 0), "HostAccess",
+           exclusive ? "ExclusiveAccess" : "SharedAccess", "Failed to set Host Access Policy",
+           "Failed to set Host Access Policy");
+}
+
+void SetVdPropCp::powerSaving(const KeyValue& kv) {
+    U8 on = 0;
+    int s = adapter_->isPsSupportedOnVDs(&on);
+    if (s != 0) {
+        addRow("GF", "", s, fwTextOr(s, "Failed to set GF Property"));
+        return;
+    }
+    if (!on) {
+        addRow("GF", "", -1, "GF not Supported");
+        return;
+    }
+    U8 ps = 0;
+    s = adapter_->isPowerSavingsSupported(&ps);
+    if (s != 0) {
+        addRow("GF", "", s, fwTextOr(s, "Failed to set GF Property"));
+        return;
+    }
+    if (ps != kPsNoOpinion && (ps & kPsNotPerVd)) {
+        addRow("GF", "", -1, fillWord(cliMessage(76), objWord_));
+        return;
+    }
+    U8 policy = 6;  // maximum saving without cache
+    std::string label = "MaxNoCache";
+    switch (kv.getIntValue()) {
+        case TOKEN_DEFAULT:
+            policy = 0;
+            label = "Default";
+            break;
+        case TOKEN_MUXAUTO:
+            policy = 1;
+            label = "Auto";
+            break;
+        case TOKEN_NONE:
+            policy = 254;
+            label = "None";
+            break;
+        case TOKEN_MAX: {
+            U8 withCache = 0;
+            s = adapter_->getSupportPSMaxWithCache(&withCache);
+            if (s != 0) {
+                addRow("GF", "Maximum", s, fwTextOr(s, "Failed to set GF Property"));
+                return;
+            }
+            policy = withCache ? 2 : 6;
+            label = "Maximum";
+            break;
+        }
+        default:
+            break;
+    }
+    commit(vd_->setPowerPolicy(policy), "GF", label, "Failed to set GF Policy",
+           fillWord(cliMessage(72), objWord_));
+}
+
+void SetVdPropCp::autoBgi(const KeyValue& kv) {
+    const U32 value = kv.getIntValue();
+    if (value == TOKEN_ON)
+        commit(vd_->setNoBgi(0), "AutoBGI", "On", "Failed to enable AutoBGI",
+               "Failed to enable AutoBGI");
+    else if (value == TOKEN_OFF)
+        commit(vd_->setNoBgi(1), "AutoBGI", "Off", "Failed to disable AutoBGI",
+               "Failed to disable AutoBGI");
+}
+
+void SetVdPropCp::emulationType(const KeyValue& kv) {
+    const std::string label = "Emulation Type";
+    const std::string value = kv.getValue();
+    const unsigned long long number = static_cast<unsigned long long>(kv);
+    const U8 type = static_cast<U8>(number);
+    if (type == 2) {
+        bool forced = false;
+        adapter_->isForceEmulationSupported(&forced);
+        if (!forced) {
+            addRow(label, value, -1, cliMessage(79));
+            return;
+        }
+    }
+    if (number >= 3) {
+        addRow(label, value, -1, "Invalid Emulation Type.");
+        return;
+    }
+    if (type == 0 && !mfc_.mfcOnOff.enable512eSupport) {
+        addRow(label, value, -1, cliMessage(80));
+        return;
+    }
+    bool emulated = false;
+    adapter_->isSupportEmulatedDrives(&emulated);
+    if (!emulated) {
+        addRow(label, value, -1, cliMessage(80));
+        return;
+    }
+    int s = 0;
+    if (type == 2) {
+        vd_->setForceEmulation(1);
+        s = vd_->setEmulationType(0);
+    } else {
+        vd_->setForceEmulation(0);
+        s = vd_->setEmulationType(type);
+    }
+    commit(s, label, value, "Failed to set Emulation Type.", "Failed to set Emulation Type.");
+}
+
+SetVdPropCp::Flow SetVdPropCp::cacheBypass(const KeyValue& kv, KeyValueAdapter& attrs) {
+    const std::string label = "Cachebypass";
+    const std::string value = kv.getValue();
+    bool supported = false;
+    adapter_->isCbsupported(&supported);
+    if (!supported) {
+        addRow(label, value, -1, "Cachebypass is not supported on the Controller..");
+        return Flow::Next;
+    }
+    U32 state = 0;
+    adapter_->getCacheBypassState(&state);
+    if (state == kCacheBypassDisabled) {
+        addRow(label, value, -1, "CacheBypass is disabled on controller");
+        return Flow::Next;
+    }
+    // Each size goes with the mode typed with it.
+    int pair = 0;
+    for (int i = 0; i < attrs.count(TOKEN_CACHEBYPASSSIZE); ++i) {
+        if (attrs.get(TOKEN_CACHEBYPASSSIZE, i) == &kv)
+            pair = i;
+    }
+    const KeyValue* modeKv = attrs.get(TOKEN_CACHEBYPASSMODE, pair);
+    const U8 size = static_cast<U8>(kv.getIntValue());
+    const U8 mode = modeKv ? static_cast<U8>(modeKv->getIntValue()) : 0;
+    if (mode > 7) {
+        addRow(label, value, -1, "range 0<=val<=7");
+        return Flow::EndVolume;
+    }
+    if (size > 2) {
+        addRow(label, value, -1, "range 0<=val<=2");
+        return Flow::EndVolume;
+    }
+    commit(vd_->setCbbypass(size, mode), label, value, "Failed to set Cachebypass",
+           "Failed to set Cachebypass.", "");
+    return Flow::Next;
+}
+
+SetVdPropCp::Flow SetVdPropCp::scsiUnmap(const KeyValue& kv) {
+    const std::string label = "SCSI Unmap";
+    const bool on = kv.getIntValue() == TOKEN_ON;
+    const std::string value = on ? "ON" : "OFF";
+    U8 supported = 0;
+    int s = adapter_->isUnmapVDSupported(&supported);
+    if (s != 0) {
+        DEBUG_LOG(4, "SetVdPropCp::scsiUnmap support read=%d", s);
+        endStatus_ = s;
+        return Flow::EndRun;
+    }
+    if (!supported) {
+        addRow(label, value, -1, "SCSI Unmap not supported.");
+        return Flow::Next;
+    }
+    U8 enabled = 0;
+    s = adapter_->getScsiUnmap(&enabled);
+    if (s != 0) {
+        addRow(label, value, s,
+               fwTextOr(s, fillWord("Failed to get %s Unmap Configuration.", controllerWord())));
+        return Flow::Next;
+    }
+    if (!enabled) {
+        addRow(label, value, -1, fillWord("Unmap is disabled on the %s.", controllerWord()));
+        return Flow::Next;
+    }
+    if (commit(vd_->setScsiUnmap(on ? 1 : 0), label, value, "Failed to set SCSI Unmap.",
+               "Failed to set SCSI Unmap."))
+        desc_.clear();
+    return Flow::Next;
+}
