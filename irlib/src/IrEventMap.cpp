@@ -773,39 +773,15 @@ U32 MapDriverEventsWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* 
     return withControllerMutex(ctrlId, map, [&] { return MapDriverEvents(map, records); });
 }
 
+// This library logs only a list too small, and takes a log snapshot it
+// cannot allocate as an empty log.
+const qjcore::QJ_EVENT_LIST_PROFILE kEventList{GetLogPage0, MapFirmwareLog,
+                                                [](const char* line) { DebugLog("%s\n", line); }, false, false};
+
 U32 GetEventDetailsFunc(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale, KX_EVT_LIST* list) {
-    // Room for one record at least: a smaller list could take none.
-    if (dataSize < kxEvtListSize(1)) {
-        DebugLog("GetEventDetailsFunc: dataSize (0x%x) < KX_EVT_LIST (0x%x)\n", dataSize, kxEvtListSize(1));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto* page = static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_LOG_0)));
-    if (page == nullptr)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    std::memset(list, 0, dataSize);
-    U32 rval = GetLogPage0(ctrlId, &page);
-    if (rval == 0 && page && page->NumLogEntries != 0) {
-        CCircularQueue queue;
-        queue.construct(QJ_QUEUE_FIRMWARE_LOG, page->LogEntry, page->NumLogEntries);
-        QJ_IR_MAP_EVENT_T map{};
-        map.queue = &queue;
-        map.ctrlId = ctrlId;
-        map.classLocale = classLocale;
-        map.seqNum = seqNum;
-        map.count = U16(std::min<U32>((dataSize - offsetof(KX_EVT_LIST, event)) / sizeof(KX_EVT_DETAIL), 0xFFFF));
-        rval = MapFirmwareLog(&map, list->event);
-        list->count = map.count;
-    }
-    std::free(page);
-    return rval;
+    return qjcore::QJGetEventDetails(ctrlId, seqNum, dataSize, classLocale, list, kEventList);
 }
 
-U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    KX_EVT_CLASS_LOCALE filter;
-    filter.w = p->cmdParam_4b[0];
-    return GetEventDetailsFunc(p->ctrlId, p->evtRef.seqNum, p->dataSize, filter, static_cast<KX_EVT_LIST*>(p->pData));
-}
+U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEventDetailsCommand(p, kEventList); }
 
 }  // namespace qjir

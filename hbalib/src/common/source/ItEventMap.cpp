@@ -678,11 +678,7 @@ U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, const char* fn, cons
 }  // namespace
 
 bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter) {
-    if (code >= KX_EVT_COUNT)
-        return false;
-    const QJ_EVENT_DESCRIPTION& row = EventDescription[code];
-    return row.eventClass >= filter.kxEventClassLocale.eventClass &&
-           (row.locale & filter.kxEventClassLocale.locale) != 0;
+    return qjcore::QJRowPassesFilter(code < KX_EVT_COUNT ? &EventDescription[code] : nullptr, filter);
 }
 
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
@@ -756,61 +752,16 @@ U32 MapDriverEventsWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* 
                                [&] { MapDriverEvents(map, records); });
 }
 
+// This library logs every failure of the list at level 8, and a log
+// snapshot it cannot allocate fails the list.
+const qjcore::QJ_EVENT_LIST_PROFILE kEventList{GetLogPage0, MapFirmwareLog,
+                                                [](const char* line) { DebugLog(8, "%s", line); }, true, true};
+
 U32 GetEventDetailsFunc(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale,
                         KX_EVT_LIST* list) {
-    const char* fn = "GetEventDetailsFunc";
-    // Room for one record at least: a smaller list could take none.
-    if (dataSize < kxEvtListSize(1)) {
-        DebugLog(8, "%s: dataSize (0x%x) < KX_EVT_LIST (0x%x)", fn, dataSize, kxEvtListSize(1));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto* page =
-        static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_LOG_0)));
-    if (page == nullptr) {
-        DebugLog(8, "%s: [pLogPage0] Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::memset(list, 0, dataSize);
-    U32 rval = GetLogPage0(ctrlId, &page);
-    if (rval != 0) {
-        std::free(page);
-        return rval;
-    }
-    // The reader keeps the count within the bytes the adapter filled.
-    const U16 entries = page->NumLogEntries;
-    if (entries != 0) {
-        CCircularQueue* queue = nullptr;
-        if (CCircularQueue_Constructor(&queue, QJ_QUEUE_FIRMWARE_LOG, page->LogEntry, entries) !=
-                0 ||
-            queue == nullptr) {
-            DebugLog(8, "%s: [pFwEvtQueue] Memory alloc failed", fn);
-            std::free(page);
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        QJ_IR_MAP_EVENT_T map{};
-        map.queue = queue;
-        map.ctrlId = ctrlId;
-        map.classLocale = classLocale;
-        map.seqNum = seqNum;
-        map.count = U16(std::min<U32>(
-            (dataSize - offsetof(KX_EVT_LIST, event)) / sizeof(KX_EVT_DETAIL), 0xFFFF));
-        rval = MapFirmwareLog(&map, list->event);
-        list->count = map.count;
-        CCircularQueue_dtor(queue);
-    }
-    std::free(page);
-    return rval;
+    return qjcore::QJGetEventDetails(ctrlId, seqNum, dataSize, classLocale, list, kEventList);
 }
 
-U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->pData == nullptr) {
-        DebugLog(8, "%s: [plcp] OR [pData] is NULL", "GetEventDetails");
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    KX_EVT_CLASS_LOCALE filter;
-    filter.w = p->cmdParam_4b[0];
-    return GetEventDetailsFunc(p->ctrlId, p->evtRef.seqNum, p->dataSize, filter,
-                               static_cast<KX_EVT_LIST*>(p->pData));
-}
+U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEventDetailsCommand(p, kEventList); }
 
 }  // namespace qjit

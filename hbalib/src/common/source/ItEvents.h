@@ -1,7 +1,7 @@
 // Serves the HBA library's event parts with one another: the registrations
 // and the new-event handler (ItAenRegistration.cpp), the sources, their
 // sorted snapshots, delivery and the library event store (ItAenDelivery.cpp,
-// ItEventQueue.cpp, ItEventStore.cpp), the mapping of raw entries into event
+// ItEventQueue.cpp, the store below), the mapping of raw entries into event
 // records with the catalogue (ItEventMap.cpp, the core's QjEventCatalogue) and the
 // enclosure and drive-firmware monitors (ItEventMonitor.cpp).
 #pragma once
@@ -11,6 +11,7 @@
 
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjEventCatalogue.h"
+#include "hbalib/src/core/QjEventMap.h"
 #include "hbalib/src/core/QjEventQueue.h"
 #include "hbalib/src/core/QjEventStore.h"
 #include "libmods/DataPro/QjEventRecords.h"
@@ -80,22 +81,17 @@ using qjcore::QJ_STORE_RECORDS;
 // One controller position's records of the monitors' latest pass. Readers
 // take a copy under the store's lock; writers replace their own position.
 using QjStoreSnapshot = qjcore::QJStoreSnapshot;
-QjStoreSnapshot EventStoreSnapshot(U8 position);
+struct ItEventStoreTag;
+inline qjcore::QJEventStore& ItEventStore() { return qjcore::QJLibraryEventStore<ItEventStoreTag>(); }
+inline QjStoreSnapshot EventStoreSnapshot(U8 position) { return ItEventStore().snapshot(position); }
 // Empties the position's records (a new monitor pass begins).
-void EventStoreClear(U8 position);
+inline void EventStoreClear(U8 position) { ItEventStore().clear(position); }
 // Appends one record, numbered with the position's next number; false when
 // the position holds 128 already (the caller logs the rest).
-bool EventStoreAppend(U8 position, KX_EVT_DETAIL record);
+inline bool EventStoreAppend(U8 position, KX_EVT_DETAIL record) { return ItEventStore().append(position, record); }
 
 // ---- mapping ----
-struct QJ_IR_MAP_EVENT_T {
-    const CCircularQueue* queue;
-    U32 ctrlId;
-    KX_EVT_CLASS_LOCALE classLocale;
-    U32 seqNum;  // first wanted; moved forward when events were lost
-    U16 count;   // in: capacity; out: records produced
-    U16 reserved;
-};
+using qjcore::QJ_IR_MAP_EVENT_T;
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
 U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
 U32 MapFirmwareLogWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
