@@ -12,6 +12,7 @@
 #include "hbalib/src/core/QjEventMap.h"
 #include "hbalib/src/core/QjEventQueue.h"
 #include "hbalib/src/core/QjEventStore.h"
+#include "hbalib/src/core/QjEventText.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -103,7 +104,7 @@ U64 getLocalTime(U64 seconds);
 U32 GetCurrentTimeStamp();
 U32 GetFwEventTime(U64 milliseconds);
 // Each out holds at least 32 characters.
-void StrArgPd(U32 pd, char* out);
+using qjcore::StrArgPd;
 void StrArgLd(U32 ld, char* out);
 void StrArgPdState(U32 state, char* out);
 void StrArgLdState(U32 state, char* out);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "hbalib/src/core/QjBytes.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjcore {
@@ -28,6 +29,17 @@ void logLine(bool wanted, const QJ_EVENT_LIST_PROFILE& profile, const char* form
     profile.log(line);
 }
 
+// The shared catalogue's text of a row whose conversions take the given
+// arguments (the rows these entries produce read alike in both libraries'
+// catalogues).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <typename... Args>
+void rowPrint(char* text, size_t size, U32 code, Args... args) {
+    std::snprintf(text, size, EventDescription[code].description, args...);
+}
+#pragma GCC diagnostic pop
+
 struct FreePage {
     void operator()(MPI2_CONFIG_PAGE_LOG_0* page) const { std::free(page); }
 };
@@ -37,6 +49,69 @@ struct FreePage {
 bool QJRowPassesFilter(const QJ_EVENT_DESCRIPTION* row, KX_EVT_CLASS_LOCALE filter) {
     return row && row->eventClass >= filter.kxEventClassLocale.eventClass &&
            (row->locale & filter.kxEventClassLocale.locale) != 0;
+}
+
+void QJMapOutput::accept(KX_EVT_DETAIL& record, const QJ_EVENT_DESCRIPTION* row, const char* text) {
+    if (!QJRowPassesFilter(row, filter) || !room())
+        return;
+    QJStampRecord(record, *row, row->argType == KX_EVT_ARGS_NONE ? row->description : text);
+    records[produced++] = record;
+}
+
+KX_EVT_ARG_PD QJUnknownPd() {
+    KX_EVT_ARG_PD pd;
+    pd.deviceId = 0xFFFF;
+    pd.enclIndex = 0xFF;
+    pd.slotNumber = 0xFF;
+    return pd;
+}
+
+bool QJMapControllerLogEntry(U32 logCode, const U8* logData, KX_EVT_DETAIL& record, char* text, size_t size) {
+    switch (logCode) {
+        case 1:
+            record.code = 0;
+            record.args.pci.vendorId = GetField<U16>(logData, 8);
+            record.args.pci.deviceId = GetField<U16>(logData, 10);
+            record.args.pci.subVendorId = GetField<U16>(logData, 12);
+            record.args.pci.subDeviceId = GetField<U16>(logData, 14);
+            rowPrint(text, size, record.code, unsigned(record.args.pci.deviceId), unsigned(record.args.pci.vendorId),
+                     unsigned(record.args.pci.subDeviceId), unsigned(record.args.pci.subVendorId));
+            return true;
+        case 2:
+            record.code = 20;
+            return true;
+        case 3:
+            record.code = 21;
+            // At most 20 characters: the rest of the entry's data.
+            for (U32 i = 0; i < 20 && logData[8 + i] != 0; ++i)
+                record.args.str[i] = char(logData[8 + i]);
+            rowPrint(text, size, record.code, static_cast<const char*>(record.args.str));
+            return true;
+        case 4:
+            record.code = 22;
+            return true;
+        case 30:
+            record.code = 222;
+            return true;
+        default:
+            return false;
+    }
+}
+
+U32 QJWidePortEventCode(U8 linkRate) {
+    const U8 current = linkRate >> 4, previous = linkRate & 0x0F;
+    if (current <= 7 && previous > 7)
+        return 223;
+    if (current > 7 && previous <= 7)
+        return 224;
+    return 0;
+}
+
+void QJWidePortRecord(KX_EVT_DETAIL& record, char* text, size_t size, U32 code, U32 port, U32 phy) {
+    record.code = code;
+    record.args.portPhy.port = port;
+    record.args.portPhy.phy = phy;
+    rowPrint(text, size, code, int(port), int(phy));
 }
 
 U32 QJGetEventDetails(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale, KX_EVT_LIST* list,

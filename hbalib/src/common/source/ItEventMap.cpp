@@ -23,10 +23,8 @@ using qjcore::GetField;
 namespace {
 
 // Event codes the mapping produces.
-constexpr U32 kEvtBoot = 0, kEvtFlashError = 20, kEvtFlashImage = 21, kEvtFlashOk = 22,
-              kEvtPdInserted = 91, kEvtPdPredictive = 96, kEvtPdRemoved = 112,
+constexpr U32 kEvtPdInserted = 91, kEvtPdPredictive = 96, kEvtPdRemoved = 112,
               kEvtEnclDiscoveredSes = 164, kEvtEnclCommunicationLost = 166, kEvtSasSataMixing = 189,
-              kEvtNvramMismatch = 222, kEvtWidePortLinkLost = 223, kEvtWidePortLinkRestored = 224,
               kEvtPdInsertedExt = 247, kEvtPdRemovedExt = 248, kEvtPdReset = 268,
               kEvtPdFwDownloadStart = 299, kEvtPdFwDownloadComplete = 300,
               kEvtCertSlotUpdated = 622, kEvtCertSlotInvalidated = 623, kEvtCertSlotSealed = 624,
@@ -44,13 +42,7 @@ constexpr U32 kListEntries = 12, kSasEntry = 4, kPcieEntry = 8;
 constexpr U16 kNoDevice = 0xFFFF;
 constexpr U32 kTextSize = 512;
 
-KX_EVT_ARG_PD unknownPd() {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = kNoDevice;
-    pd.enclIndex = 0xFF;
-    pd.slotNumber = 0xFF;
-    return pd;
-}
+using qjcore::QJUnknownPd;
 
 const char* rowText(U32 code) {
     return EventDescription[code].description;
@@ -81,24 +73,14 @@ void refreshCache(QJ_CTRL* ctrl) {
     }
 }
 
-// The records of one mapping: the caller's array of `capacity` records and
-// the filter; a record is written only when it passes and there is room.
-struct Output {
-    U32 ctrlId;
-    QJ_CTRL* ctrl;
-    KX_EVT_CLASS_LOCALE filter;
-    KX_EVT_DETAIL* records;
-    U32 capacity;
-    U32 produced = 0;
+// The records of one mapping, with this library's catalogue.
+struct Output : qjcore::QJMapOutput {
+    U32 ctrlId = 0;
+    QJ_CTRL* ctrl = nullptr;
     U32 retries = 0;  // device-id retries of the topology list being mapped
 
-    bool room() const { return produced < capacity; }
-
     void accept(KX_EVT_DETAIL& record, const char* text) {
-        if (!EventPassesFilter(record.code, filter) || !room())
-            return;
-        qjcore::QJStampRecord(record, EventDescription[record.code], text);
-        records[produced++] = record;
+        QJMapOutput::accept(record, record.code < KX_EVT_COUNT ? &EventDescription[record.code] : nullptr, text);
     }
 
     // The cache is rebuilt once for a driver event, however many records
@@ -135,87 +117,54 @@ void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
         GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
                         U32(record.args.pd.w));
     };
-    switch (logCode) {
-        case 1:
-            record.code = kEvtBoot;
-            record.args.pci.vendorId = GetField<U16>(data, 8);
-            record.args.pci.deviceId = GetField<U16>(data, 10);
-            record.args.pci.subVendorId = GetField<U16>(data, 12);
-            record.args.pci.subDeviceId = GetField<U16>(data, 14);
-            rowPrint(text, record.code, unsigned(record.args.pci.deviceId),
-                     unsigned(record.args.pci.vendorId), unsigned(record.args.pci.subDeviceId),
-                     unsigned(record.args.pci.subVendorId));
-            break;
-        case 2:
-            record.code = kEvtFlashError;
-            break;
-        case 3:
-            record.code = kEvtFlashImage;
-            // At most 20 characters: the rest of the entry's data.
-            for (U32 i = 0; i < 20 && data[8 + i] != 0; ++i)
-                record.args.str[i] = char(data[8 + i]);
-            rowPrint(text, record.code, record.args.str);
-            break;
-        case 4:
-            record.code = kEvtFlashOk;
-            break;
-        case 27:
-            record.code = kEvtSasSataMixing;
-            driveText();
-            break;
-        case 30:
-            record.code = kEvtNvramMismatch;
-            break;
-        case 93:
-            record.code = kEvtPdFwDownloadStart;
-            driveText();
-            break;
-        case 94:
-            record.code = kEvtPdFwDownloadComplete;
-            driveText();
-            break;
-        case 96:
-            record.code = kEvtCertBad;
-            slotText();
-            break;
-        case 97:
-            record.code = kEvtKeyPairBad;
-            break;
-        case 98:
-            record.code = kEvtCertSlotSealed;
-            slotText();
-            break;
-        case 99:
-            record.code = kEvtCertImportFailed;
-            break;
-        case 100:
-            record.code = kEvtCertSlotUpdated;
-            slotText();
-            break;
-        case 101:
-            record.code = kEvtCertSlotInvalidated;
-            slotText();
-            break;
-        default:
-            DebugLog(2, "%s: MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x", fn,
-                     logCode);
-            return;
+    if (!qjcore::QJMapControllerLogEntry(logCode, data, record, text, kTextSize)) {
+        switch (logCode) {
+            case 27:
+                record.code = kEvtSasSataMixing;
+                driveText();
+                break;
+            case 93:
+                record.code = kEvtPdFwDownloadStart;
+                driveText();
+                break;
+            case 94:
+                record.code = kEvtPdFwDownloadComplete;
+                driveText();
+                break;
+            case 96:
+                record.code = kEvtCertBad;
+                slotText();
+                break;
+            case 97:
+                record.code = kEvtKeyPairBad;
+                break;
+            case 98:
+                record.code = kEvtCertSlotSealed;
+                slotText();
+                break;
+            case 99:
+                record.code = kEvtCertImportFailed;
+                break;
+            case 100:
+                record.code = kEvtCertSlotUpdated;
+                slotText();
+                break;
+            case 101:
+                record.code = kEvtCertSlotInvalidated;
+                slotText();
+                break;
+            default:
+                DebugLog(2, "%s: MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x", fn,
+                         logCode);
+                return;
+        }
     }
-    if (EventDescription[record.code].argType == KX_EVT_ARGS_NONE)
-        std::snprintf(text, kTextSize, "%s", rowText(record.code));
     out.accept(record, text);
 }
 
 // ---- the driver's events -----------------------------------------------------------------------
 
-// A drive word from a cache entry.
-KX_EVT_ARG_PD pdOf(const QJ_IT_PD_INFO_T& e) {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = e.deviceId;
-    pd.enclIndex = U8(e.enclIndex);
-    pd.slotNumber = e.slotNumber;
-    return pd;
-}
+KX_EVT_ARG_PD pdOf(const QJ_IT_PD_INFO_T& e) { return qjcore::QJPdOf(e); }
 
 // The entry that sees a zoned enclosure's SEP under this second handle.
 bool zonedSepEntry(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
@@ -259,11 +208,11 @@ bool deviceAdded(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie
     record.seqNum = context;
     record.timeStamp = GetCurrentTimeStamp();
     record.code = kEvtPdInserted;
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     KX_PD_ADDRESS address{};
     address.deviceId = kNoDevice;
     address.scsiDevType = 0x1F;
-    KX_EVT_ARG_PD second = unknownPd();
+    KX_EVT_ARG_PD second = QJUnknownPd();
     for (;;) {
         QJ_IT_PD_INFO_T entry{};
         bool found = pcie ? GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
@@ -330,11 +279,11 @@ bool deviceGone(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie)
     record.seqNum = context;
     record.timeStamp = GetCurrentTimeStamp();
     record.code = kEvtPdRemoved;
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     KX_PD_ADDRESS address{};
     address.deviceId = kNoDevice;
     address.scsiDevType = 0x1F;
-    KX_EVT_ARG_PD second = unknownPd();
+    KX_EVT_ARG_PD second = QJUnknownPd();
     QJ_IT_PD_INFO_T entry{};
     if (GetPdInfoForEventByTargetId(out.ctrlId, handle, &entry) ||
         GetPdInfoForEventByPartnerTargetId(out.ctrlId, handle, &entry)) {
@@ -391,12 +340,7 @@ void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
         } else if (reason == 2) {
             more = deviceGone(out, event.context, handle, enclHandle, false);
         } else if (reason == 3) {
-            const U8 current = rate >> 4, previous = rate & 0x0F;
-            U32 code = 0;
-            if (current <= 7 && previous > 7)
-                code = kEvtWidePortLinkLost;
-            else if (current > 7 && previous <= 7)
-                code = kEvtWidePortLinkRestored;
+            const U32 code = qjcore::QJWidePortEventCode(rate);
             if (code != 0) {
                 if (!out.room()) {
                     DebugLog(2, "%s: Event detail buffer full", fn);
@@ -406,11 +350,7 @@ void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
                     char text[kTextSize] = {};
                     record.seqNum = event.context;
                     record.timeStamp = GetCurrentTimeStamp();
-                    record.code = code;
-                    record.args.portPhy.port = port;
-                    record.args.portPhy.phy = U32(startPhy) + i;
-                    rowPrint(text, code, int(record.args.portPhy.port),
-                             int(record.args.portPhy.phy));
+                    qjcore::QJWidePortRecord(record, text, kTextSize, code, port, U32(startPhy) + i);
                     out.accept(record, text);
                 }
             }
@@ -477,7 +417,7 @@ void mapEnclosureStatus(Output& out, const MPI_EVENTS_QUEUE& event) {
     char text[kTextSize] = {};
     record.seqNum = event.context;
     record.timeStamp = GetCurrentTimeStamp();
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     if (reason == 1) {
         std::vector<QJ_IT_PD_INFO_T> entries;
         GetPdSnapshot(out.ctrlId, &entries);
@@ -575,7 +515,7 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
             out.refreshOnce(event.context);
             const U16 handle = GetField<U16>(d, 6);
             record.code = kEvtPdPredictive;
-            record.args.pd = unknownPd();
+            record.args.pd = QJUnknownPd();
             QJ_IT_PD_INFO_T entry{};
             if (GetPdInfoByTargetId(out.ctrlId, handle, &entry) ||
                 GetPdInfoByPartnerTargetId(out.ctrlId, handle, &entry))
@@ -596,7 +536,6 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
             record.code = discoveryCode(GetField<U32>(d, 4));
             if (record.code == 0)
                 return;
-            std::snprintf(text, kTextSize, "%s", rowText(record.code));
             break;
         }
         case kMpiSasTopology:
@@ -618,7 +557,7 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
                 return;
             }
             const U16 handle = GetField<U16>(d, 6);
-            record.args.pd = unknownPd();
+            record.args.pd = QJUnknownPd();
             QJ_IT_PD_INFO_T entry{};
             if (GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
                 GetPdInfoByAltDeviceHandle(out.ctrlId, handle, &entry))
@@ -647,13 +586,6 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
             return;
     }
     out.accept(record, text);
-}
-
-// The new elements of a snapshot from *seqNum on, by this library's count.
-U16 newElements(const CCircularQueue* queue, U32* seqNum, U32 ctrlId, S16* first) {
-    if (!GetCtrl(ctrlId))
-        return 0;
-    return qjcore::QJNewElements(*queue, seqNum, ctrlId, first, QueueCountPolicy());
 }
 
 template <typename Map>
@@ -690,20 +622,13 @@ U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
         DebugLog(8, "%s: Invalid Ctrl Id %d", fn, map->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
-    const CCircularQueue* queue = map->queue;
-    S16 index = -1;
-    const U16 n = queue ? newElements(queue, &map->seqNum, map->ctrlId, &index) : U16(0);
-    if (n == 0) {
-        DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, 0);
-        return 0;
-    }
-    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
-    for (U16 i = 0; i < n && out.room(); ++i) {
+    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
+    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
         MPI2_LOG_0_ENTRY entry;
-        std::memcpy(&entry, queue->record(index), sizeof entry);
+        std::memcpy(&entry, raw, sizeof entry);
         mapLogEntry(out, entry);
-        index = S16((index + 1) % queue->m_count);
-    }
+        return true;
+    });
     map->count = U16(out.produced);
     DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, int(map->count));
     return 0;
@@ -718,24 +643,19 @@ U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
         DebugLog(8, "%s: Invalid Ctrl Id 0x%x", fn, map->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
-    const CCircularQueue* queue = map->queue;
-    S16 index = -1;
-    const U16 n = queue ? newElements(queue, &map->seqNum, map->ctrlId, &index) : U16(0);
-    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
-    // The walk wraps at the snapshot's own count: the driver's log may hold
-    // fewer records than it has room for.
-    for (U16 i = 0; i < n && out.room(); ++i) {
+    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
+    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
         if (exitRequested()) {
             DebugLog(2, "%s: Library Exit is called", fn);
-            break;
+            return false;
         }
         MPI_EVENTS_QUEUE event;
-        std::memcpy(&event, queue->record(index), sizeof event);
+        std::memcpy(&event, raw, sizeof event);
         // An event the driver delivered: the controller may have changed.
         qjcore::QJDropReads(ItChannel(), map->ctrlId);
         mapDriverEvent(out, event);
-        index = S16((index + 1) % queue->m_count);
-    }
+        return true;
+    });
     map->count = U16(out.produced);
     return 0;
 }

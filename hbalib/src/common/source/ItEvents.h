@@ -14,6 +14,7 @@
 #include "hbalib/src/core/QjEventMap.h"
 #include "hbalib/src/core/QjEventQueue.h"
 #include "hbalib/src/core/QjEventStore.h"
+#include "hbalib/src/core/QjEventText.h"
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
@@ -113,7 +114,7 @@ bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter);
 // as it is.
 void GenerateDescStr(char* buffer, size_t size, U8 argType, const char* format, U32 argCount, ...);
 // "PD %02x(e%d/s%d)" of a drive word; out holds at least 32 characters.
-void StrArgPd(U32 pd, char* out);
+using qjcore::StrArgPd;
 // The name of a drive state with its value; out holds at least 32.
 void StrArgPdState(U32 state, char* out);
 
