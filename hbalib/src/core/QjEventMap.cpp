@@ -16,9 +16,7 @@ namespace qjcore {
 
 namespace {
 
-void logLine(bool wanted, const QJ_EVENT_LIST_PROFILE& profile, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void logLine(bool wanted, const QJ_EVENT_LIST_PROFILE& profile, const char* format, ...) {
+__attribute__((format(printf, 3, 4))) void logLine(bool wanted, const QJ_EVENT_LIST_PROFILE& profile, const char* format, ...) {
     if (!wanted)
         return;
     char line[256];
@@ -28,21 +26,6 @@ void logLine(bool wanted, const QJ_EVENT_LIST_PROFILE& profile, const char* form
     va_end(args);
     profile.log(line);
 }
-
-// The shared catalogue's text of a row whose conversions take the given
-// arguments (the rows these entries produce read alike in both libraries'
-// catalogues).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-template <typename... Args>
-void rowPrint(char* text, size_t size, U32 code, Args... args) {
-    std::snprintf(text, size, EventDescription[code].description, args...);
-}
-#pragma GCC diagnostic pop
-
-struct FreePage {
-    void operator()(MPI2_CONFIG_PAGE_LOG_0* page) const { std::free(page); }
-};
 
 }  // namespace
 
@@ -58,14 +41,6 @@ void QJMapOutput::accept(KX_EVT_DETAIL& record, const QJ_EVENT_DESCRIPTION* row,
     records[produced++] = record;
 }
 
-KX_EVT_ARG_PD QJUnknownPd() {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = 0xFFFF;
-    pd.enclIndex = 0xFF;
-    pd.slotNumber = 0xFF;
-    return pd;
-}
-
 bool QJMapControllerLogEntry(U32 logCode, const U8* logData, KX_EVT_DETAIL& record, char* text, size_t size) {
     switch (logCode) {
         case 1:
@@ -74,7 +49,7 @@ bool QJMapControllerLogEntry(U32 logCode, const U8* logData, KX_EVT_DETAIL& reco
             record.args.pci.deviceId = GetField<U16>(logData, 10);
             record.args.pci.subVendorId = GetField<U16>(logData, 12);
             record.args.pci.subDeviceId = GetField<U16>(logData, 14);
-            rowPrint(text, size, record.code, unsigned(record.args.pci.deviceId), unsigned(record.args.pci.vendorId),
+            QJRowPrint(text, size, record.code, unsigned(record.args.pci.deviceId), unsigned(record.args.pci.vendorId),
                      unsigned(record.args.pci.subDeviceId), unsigned(record.args.pci.subVendorId));
             return true;
         case 2:
@@ -85,7 +60,7 @@ bool QJMapControllerLogEntry(U32 logCode, const U8* logData, KX_EVT_DETAIL& reco
             // At most 20 characters: the rest of the entry's data.
             for (U32 i = 0; i < 20 && logData[8 + i] != 0; ++i)
                 record.args.str[i] = char(logData[8 + i]);
-            rowPrint(text, size, record.code, static_cast<const char*>(record.args.str));
+            QJRowPrint(text, size, record.code, static_cast<const char*>(record.args.str));
             return true;
         case 4:
             record.code = 22;
@@ -111,7 +86,7 @@ void QJWidePortRecord(KX_EVT_DETAIL& record, char* text, size_t size, U32 code, 
     record.code = code;
     record.args.portPhy.port = port;
     record.args.portPhy.phy = phy;
-    rowPrint(text, size, code, int(port), int(phy));
+    QJRowPrint(text, size, code, int(port), int(phy));
 }
 
 U32 QJGetEventDetails(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale, KX_EVT_LIST* list,
@@ -131,7 +106,7 @@ U32 QJGetEventDetails(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE 
     }
     std::memset(list, 0, dataSize);
     U32 rval = profile.readLogPage0(ctrlId, &raw);
-    std::unique_ptr<MPI2_CONFIG_PAGE_LOG_0, FreePage> page(raw);
+    const std::unique_ptr<MPI2_CONFIG_PAGE_LOG_0, void (*)(void*)> page(raw, std::free);
     // The reader keeps the count within the bytes the adapter filled.
     if (rval != 0 || !page || page->NumLogEntries == 0)
         return rval;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "hbalib/src/core/QjEventCatalogue.h"
 #include "hbalib/src/core/QjEventQueue.h"
@@ -27,10 +28,9 @@ struct QJ_IR_MAP_EVENT_T {
 // Class at least the filter's, locales meet; no row never passes.
 bool QJRowPassesFilter(const QJ_EVENT_DESCRIPTION* row, KX_EVT_CLASS_LOCALE filter);
 
-// The records of one mapping: the caller's array of `capacity` records and
-// the filter; a record is written only when its row passes and there is
-// room, stamped with the row's class, locale, argument type and `text` (the
-// row's own text for a row without arguments).
+// The records of one mapping: one is written only when its row passes the
+// filter and there is room, stamped with the row's class, locale, argument
+// type and `text` (the row's own text for a row without arguments).
 struct QJMapOutput {
     KX_EVT_CLASS_LOCALE filter;
     KX_EVT_DETAIL* records;
@@ -41,11 +41,9 @@ struct QJMapOutput {
     void accept(KX_EVT_DETAIL& record, const QJ_EVENT_DESCRIPTION* row, const char* text);
 };
 
-// Walks the new records of the request's snapshot from its seqNum on (moved
-// forward when events were lost), in queue order, while `out` has room;
-// each(raw record) maps one and returns false to end the walk. The walk
-// wraps at the snapshot's own count: a driver's log may hold fewer records
-// than it has room for.
+// Walks the snapshot's new records from seqNum on in queue order while `out`
+// has room; each(raw record) returns false to end the walk. It wraps at the
+// snapshot's own count: a driver's log may hold fewer than it has room for.
 template <class Each>
 void QJWalkNewRecords(QJ_IR_MAP_EVENT_T& map, const QJ_QUEUE_COUNT_POLICY& policy, const QJMapOutput& out,
                       Each each) {
@@ -60,8 +58,22 @@ void QJWalkNewRecords(QJ_IR_MAP_EVENT_T& map, const QJ_QUEUE_COUNT_POLICY& polic
     }
 }
 
+// The shared catalogue's text of a row whose conversions take these
+// arguments (the rows below read alike in both libraries' catalogues).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <typename... Args>
+void QJRowPrint(char* text, size_t size, U32 code, Args... args) {
+    std::snprintf(text, size, EventDescription[code].description, args...);
+}
+#pragma GCC diagnostic pop
+
 // A drive word that names no drive.
-KX_EVT_ARG_PD QJUnknownPd();
+inline KX_EVT_ARG_PD QJUnknownPd() {
+    KX_EVT_ARG_PD pd;
+    pd.w = 0xFFFFFFFF;
+    return pd;
+}
 // The drive word of a device cache entry (either library's).
 template <class Entry>
 KX_EVT_ARG_PD QJPdOf(const Entry& e) {
@@ -85,18 +97,14 @@ U32 QJWidePortEventCode(U8 linkRate);
 // Its record's port and phy, and its text.
 void QJWidePortRecord(KX_EVT_DETAIL& record, char* text, size_t size, U32 code, U32 port, U32 phy);
 
-// What the event list of a library takes from it: its log page reader and
+// What the event list takes from a library: its log page reader and
 // mapping, and how it logs a failure line (the line names the function).
 struct QJ_EVENT_LIST_PROFILE {
     U32 (*readLogPage0)(U32 ctrlId, MPI2_CONFIG_PAGE_LOG_0** page);
     U32 (*mapFirmwareLog)(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
     void (*log)(const char* line);
-    // Allocation failures and a missing data pointer are logged too (else
-    // only a list too small is).
-    bool logsEveryFailure;
-    // A log snapshot that cannot be allocated fails the list (else the log
-    // is taken as empty).
-    bool snapshotFailureFails;
+    bool logsEveryFailure;      // allocations and the data pointer too, not only the size
+    bool snapshotFailureFails;  // an unallocated log snapshot fails the list, else it is empty
 };
 
 // The firmware log's records from seqNum on that pass the filter, as many

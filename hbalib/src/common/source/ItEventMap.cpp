@@ -49,13 +49,10 @@ const char* rowText(U32 code) {
 }
 
 // The catalogue text of a row whose conversions take the given arguments.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename... Args>
 void rowPrint(char* text, U32 code, Args... args) {
-    std::snprintf(text, kTextSize, rowText(code), args...);
+    qjcore::QJRowPrint(text, kTextSize, code, args...);
 }
-#pragma GCC diagnostic pop
 
 bool exitRequested() {
     return ItContext().exited.load();
