@@ -5,170 +5,67 @@
 // the records hold, nothing is read outside a snapshot, no mapping writes
 // past the records it was given room for, every count stays within its
 // snapshot and every description is a terminated text of a known code.
-//
-// The input: byte 0 the number of ring records (low 5 bits), bytes 1-4 the
-// first wanted driver number, 5-6 the first wanted log number, 7 the room
-// for records, 8-11 the filter; then the ring records (200 bytes each, as
-// many as arrived) and the rest as log page 0.
-#include <unistd.h>
-
-#include <algorithm>
+// The input is laid out in EventSourcesInput.h.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "fuzz/EventSourcesInput.h"
 #include "hbalib/src/common/source/ItEvents.h"
-#include "libmods/DataPro/QjEventRecords.h"
-#include "libmods/DataPro/QjLibRecords.h"
-#include "sim/hvk/HvkSimTest.h"
 
 namespace {
 
-U32 gCtrl = 0x05000000;  // the adapter's id, from the controller list
-constexpr U8 kGuard = 0xC3;
+using eventfuzz::check;
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+U32 gCtrl = 0x05000000;  // the adapter's id, from the controller list
 
 struct QueueDeleter {
     void operator()(qjit::CCircularQueue* q) const { qjit::CCircularQueue_dtor(q); }
 };
 using Queue = std::unique_ptr<qjit::CCircularQueue, QueueDeleter>;
 
-bool gReady = false;
-
-// The library over the stand-in's default host, once for the run, its
-// debug log off.
-void initialise() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("hba-events-fuzz-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "corbelixconfit.ini")
-        << "DISABLELOG=1\nDEBUGDIR=" << folder.string() << "\n";
-    std::filesystem::current_path(folder);
-    try {
-        hvksim::startSession(folder.string(), FIXTURE_DIR "/default-host.json");
-    } catch (const std::exception&) {
-        return;
-    }
-    QJ_CTRL_LIST_T list{};
-    QJ_LIB_CMD_PARAM_T p{};
-    p.cmdType = QJ_SYSTEM_CMD_TYPE;
-    p.cmd = QJ_INIT_LIB;
-    p.pData = &list;
-    p.dataSize = sizeof list;
-    gReady = ProcessLibCommandIT(&p) == 0 && list.count > 0;
-    if (gReady)
-        gCtrl = list.ctrlId[0];
+// This library's snapshots are built on the heap.
+Queue snapshot(U8 kind, const U8* records, U16 count) {
+    qjit::CCircularQueue* raw = nullptr;
+    check(qjit::CCircularQueue_Constructor(&raw, kind, records, count) == 0);
+    Queue q(raw);
+    check(qjit::GetNewestElementIndex(q.get()) < S16(q->m_count) &&
+          qjit::GetOldestElementIndex(q.get()) < S16(q->m_count));
+    eventfuzz::checkSnapshot(*q);
+    return q;
 }
 
-void checkSnapshot(const qjit::CCircularQueue* q) {
-    const S16 newest = qjit::GetNewestElementIndex(q);
-    const S16 oldest = qjit::GetOldestElementIndex(q);
-    check(newest < S16(q->m_count) && oldest < S16(q->m_count));
-    for (U16 i = 0; i + 1 < q->m_count; ++i)
-        check(q->m_seqQueue[i] <= q->m_seqQueue[i + 1]);
-}
-
-// Maps with room for `room` records in a list followed by a guard record.
 template <typename Map>
-void mapInto(const qjit::CCircularQueue* q, U32 seq, U16 room, KX_EVT_CLASS_LOCALE filter,
-             Map map) {
-    std::vector<KX_EVT_DETAIL> out(size_t(room) + 1);
-    std::memset(out.data(), kGuard, out.size() * sizeof out[0]);
-    qjit::QJ_IR_MAP_EVENT_T m{};
-    m.queue = q;
-    m.ctrlId = gCtrl;
-    m.classLocale = filter;
-    m.seqNum = seq;
-    m.count = room;
-    map(&m, out.data());
-    check(m.count <= room);
-    const U8* guard = reinterpret_cast<const U8*>(&out[room]);
-    for (size_t i = 0; i < sizeof(KX_EVT_DETAIL); ++i)
-        check(guard[i] == kGuard);
-    for (U16 i = 0; i < m.count; ++i) {
-        check(out[i].code < KX_EVT_COUNT);
-        check(std::memchr(out[i].description, 0, sizeof out[i].description) != nullptr);
-        check(qjit::EventPassesFilter(out[i].code, filter));
-    }
+void mapInto(const qjit::CCircularQueue& q, U32 seq, const eventfuzz::EventSourcesInput& in, Map map) {
+    eventfuzz::mapInto(
+        q, gCtrl, seq, in.room, in.filter, map, [](U32 code) { return code < KX_EVT_COUNT; },
+        qjit::EventPassesFilter);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!gReady) {
-        static bool tried = false;
-        if (!tried) {
-            tried = true;
-            initialise();
-        }
-        if (!gReady)
-            return 0;
-    }
-    if (size < 12)
+    static const bool ready = eventfuzz::startLibrary("hba-events-fuzz", "corbelixconfit.ini", "DISABLELOG=1\n",
+                                                      true, FIXTURE_DIR "/default-host.json", ProcessLibCommandIT,
+                                                      &gCtrl);
+    eventfuzz::EventSourcesInput in;
+    if (!ready || !eventfuzz::readInput(data, size, &in))
         return 0;
-    const U32 wantedRecords = data[0] & 0x1F;
-    U32 driverSeq = 0;
-    std::memcpy(&driverSeq, data + 1, 4);
-    U16 logSeq = 0;
-    std::memcpy(&logSeq, data + 5, 2);
-    const U16 room = data[7];
-    KX_EVT_CLASS_LOCALE filter;
-    std::memcpy(&filter.w, data + 8, 4);
-    data += 12;
-    size -= 12;
 
-    // The driver's ring: only the records that arrived, in a buffer of
-    // their own size.
-    const U32 records = std::min<U32>(wantedRecords, U32(size / sizeof(MPI_EVENTS_QUEUE)));
-    std::vector<U8> ring(data, data + size_t(records) * sizeof(MPI_EVENTS_QUEUE));
-    data += ring.size();
-    size -= ring.size();
-    qjit::CCircularQueue* raw = nullptr;
-    check(qjit::CCircularQueue_Constructor(&raw, qjit::QJ_QUEUE_DRIVER,
-                                           ring.empty() ? nullptr : ring.data(),
-                                           U16(records)) == 0);
-    Queue driver(raw);
-    checkSnapshot(driver.get());
-    U32 next = driverSeq;
+    Queue driver = snapshot(qjit::QJ_QUEUE_DRIVER, in.ringData(), in.ringRecords);
+    U32 next = in.driverSeq;
     check(qjit::GetQueueCount(driver.get(), &next, gCtrl) <= driver->m_count);
-    mapInto(driver.get(), driverSeq, room, filter,
-            [](qjit::QJ_IR_MAP_EVENT_T* m, KX_EVT_DETAIL* out) {
-                qjit::MapDriverEventsWithMutex(gCtrl, m, out);
-            });
+    mapInto(*driver, in.driverSeq, in, [](qjit::QJ_IR_MAP_EVENT_T* m, KX_EVT_DETAIL* out) {
+        qjit::MapDriverEventsWithMutex(gCtrl, m, out);
+    });
 
-    // The log page: its entries as far as the bytes that arrived hold them,
-    // whatever its count says (as the library's reader takes them).
-    if (size >= offsetof(MPI2_CONFIG_PAGE_LOG_0, LogEntry)) {
-        std::vector<U8> page(data, data + size);
-        MPI2_CONFIG_PAGE_LOG_0 head;
-        std::memcpy(&head, page.data(), offsetof(MPI2_CONFIG_PAGE_LOG_0, LogEntry));
-        const size_t fit =
-            (size - offsetof(MPI2_CONFIG_PAGE_LOG_0, LogEntry)) / sizeof(MPI2_LOG_0_ENTRY);
-        const U16 entries = U16(std::min<size_t>(head.NumLogEntries, fit));
-        raw = nullptr;
-        const U8* first =
-            entries ? page.data() + offsetof(MPI2_CONFIG_PAGE_LOG_0, LogEntry) : nullptr;
-        check(qjit::CCircularQueue_Constructor(&raw, qjit::QJ_QUEUE_FIRMWARE_LOG, first, entries) ==
-              0);
-        Queue log(raw);
-        checkSnapshot(log.get());
-        U32 logNext = logSeq;
+    if (in.hasLog) {
+        Queue log = snapshot(qjit::QJ_QUEUE_FIRMWARE_LOG, in.logData(), in.logEntries);
+        U32 logNext = in.logSeq;
         check(qjit::GetQueueCount(log.get(), &logNext, gCtrl) <= log->m_count);
-        mapInto(log.get(), logSeq, room, filter,
-                [](qjit::QJ_IR_MAP_EVENT_T* m, KX_EVT_DETAIL* out) {
-                    qjit::MapFirmwareLogWithMutex(gCtrl, m, out);
-                });
+        mapInto(*log, in.logSeq, in, [](qjit::QJ_IR_MAP_EVENT_T* m, KX_EVT_DETAIL* out) {
+            qjit::MapFirmwareLogWithMutex(gCtrl, m, out);
+        });
     }
     return 0;
 }

@@ -93,9 +93,7 @@ const QJ_EVENT_DESCRIPTION* IrEventRow(U32 code) {
 }
 
 bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter) {
-    const QJ_EVENT_DESCRIPTION* row = IrEventRow(code);
-    return row && row->eventClass >= filter.kxEventClassLocale.eventClass &&
-           (row->locale & filter.kxEventClassLocale.locale) != 0;
+    return qjcore::QJRowPassesFilter(IrEventRow(code), filter);
 }
 
 }  // namespace qjir

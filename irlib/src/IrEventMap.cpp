@@ -41,21 +41,9 @@ const char* rowText(U32 code) {
     return row ? row->description : "";
 }
 
-KX_EVT_ARG_PD unknownPd() {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = kNoDevice;
-    pd.enclIndex = 0xFF;
-    pd.slotNumber = 0xFF;
-    return pd;
-}
+using qjcore::QJUnknownPd;
 
-KX_EVT_ARG_PD pdOf(const QJ_IR_PD_INFO_T& e) {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = e.deviceId;
-    pd.enclIndex = e.enclIndex;
-    pd.slotNumber = e.slotNumber;
-    return pd;
-}
+KX_EVT_ARG_PD pdOf(const QJ_IR_PD_INFO_T& e) { return qjcore::QJPdOf(e); }
 
 // The target id of a volume's handle; 0xFFFF when unknown.
 KX_EVT_ARG_LD ldOfHandle(U32 ctrlId, U16 handle) {
@@ -93,25 +81,12 @@ void refreshCache(U32 ctrlId) {
     }
 }
 
-// The records of one mapping: the caller's array and the filter; a record
-// is written only when it passes and there is room.
-struct Output {
-    U32 ctrlId;
-    CQJCtrl* ctrl;
-    KX_EVT_CLASS_LOCALE filter;
-    KX_EVT_DETAIL* records;
-    U32 capacity;
-    U32 produced = 0;
+// The records of one mapping, with this library's catalogue.
+struct Output : qjcore::QJMapOutput {
+    U32 ctrlId = 0;
+    CQJCtrl* ctrl = nullptr;
 
-    bool room() const { return produced < capacity; }
-
-    void accept(KX_EVT_DETAIL& record, const char* text) {
-        const QJ_EVENT_DESCRIPTION* row = IrEventRow(record.code);
-        if (!row || !EventPassesFilter(record.code, filter) || !room())
-            return;
-        qjcore::QJStampRecord(record, *row, text);
-        records[produced++] = record;
-    }
+    void accept(KX_EVT_DETAIL& record, const char* text) { QJMapOutput::accept(record, IrEventRow(record.code), text); }
 
     // The cache is rebuilt once for a driver event context.
     void refreshOnceForContext(U32 context) {
@@ -214,35 +189,12 @@ void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
     } else if (U32 code16 = lookup(kLdH16Rows, logCode); code16 != 0xFFFFFFFF) {
         record.args.ld = ldOfHandle(ctrlId, a.h(16));
         ldText(code16);
+    } else if (qjcore::QJMapControllerLogEntry(logCode, a.d, record, text, sizeof text)) {
+        // The boot entry is where the cache was last rebuilt for the log.
+        if (logCode == 1)
+            SetLastLogRefreshSeq(ctrlId, seq);
     } else {
         switch (logCode) {
-            case 1:
-                record.code = 0;
-                record.args.pci.vendorId = a.h(8);
-                record.args.pci.deviceId = a.h(10);
-                record.args.pci.subVendorId = a.h(12);
-                record.args.pci.subDeviceId = a.h(14);
-                SetLastLogRefreshSeq(ctrlId, seq);
-                std::snprintf(text, sizeof text, "Firmware initialization started (PCI ID %04x/%04x/%04x/%04x)",
-                              unsigned(record.args.pci.deviceId), unsigned(record.args.pci.vendorId),
-                              unsigned(record.args.pci.subDeviceId), unsigned(record.args.pci.subVendorId));
-                break;
-            case 2:
-                record.code = 20;
-                break;
-            case 4:
-                record.code = 22;
-                break;
-            case 30:
-                record.code = 222;
-                break;
-            case 3:
-                record.code = 21;
-                // At most 20 characters: the rest of the entry's data.
-                for (U32 i = 0; i < 20 && a.d[8 + i] != 0; ++i)
-                    record.args.str[i] = char(a.d[8 + i]);
-                std::snprintf(text, sizeof text, "Flashing image: %s", record.args.str);
-                break;
             case 5: {
                 record.code = 47;
                 record.args.ldLbaPdLba.ld = ldOfHandle(ctrlId, a.h(24));
@@ -388,7 +340,7 @@ void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
                 const U16 handle = a.h(8);
                 std::vector<QJ_IR_PD_INFO_T> entries;
                 GetPdSnapshot(ctrlId, &entries);
-                record.args.pdErr.pd = unknownPd();
+                record.args.pdErr.pd = QJUnknownPd();
                 for (const QJ_IR_PD_INFO_T& e : entries) {
                     const bool first = e.targetId == handle;
                     if (!first && e.partnerTargetId != handle)
@@ -410,7 +362,7 @@ void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
                 record.code = 60;
                 record.args.pdLbaLd.ld = ldOfHandle(ctrlId, a.h(16));
                 record.args.pdLbaLd.lba = a.l(8);
-                record.args.pdLbaLd.pd = unknownPd();
+                record.args.pdLbaLd.pd = QJUnknownPd();
                 GenerateDescStr(text, KX_EVT_ARGS_PD_LBA_LD, rowText(60), 3, U32(record.args.pdLbaLd.ld.w),
                                 U32(record.args.pdLbaLd.pd.w), record.args.pdLbaLd.lba);
                 break;
@@ -419,9 +371,6 @@ void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
                 return;
         }
     }
-    const QJ_EVENT_DESCRIPTION* row = IrEventRow(record.code);
-    if (row && row->argType == KX_EVT_ARGS_NONE)
-        std::snprintf(text, sizeof text, "%s", row->description);
     out.accept(record, text);
 }
 
@@ -443,7 +392,7 @@ void mapRaidOperation(Output& out, const MPI_EVENTS_QUEUE& event, KX_EVT_DETAIL&
             return;
         QJ_IR_PD_INFO_T e{};
         record.code = 103;
-        record.args.pdProg.pd = GetPdInfoByDeviceId(out.ctrlId, deviceId, &e) ? pdOf(e) : unknownPd();
+        record.args.pdProg.pd = GetPdInfoByDeviceId(out.ctrlId, deviceId, &e) ? pdOf(e) : QJUnknownPd();
         record.args.pdProg.pd.deviceId = deviceId;
         record.args.pdProg.prog = prog;
         record.args.pdProg.totalElapsedSecs = elapsed;
@@ -470,7 +419,7 @@ bool topologyEntry(Output& out, U32 context, U16 handle, U16 enclHandle, U8 reas
     char text[kTextSize] = {};
     record.seqNum = context;
     record.timeStamp = GetCurrentTimeStamp();
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     if (reason == 1) {
         const U32 last = GetLastTopologyContext(out.ctrlId);
         if (last == 0 || last != context) {
@@ -528,12 +477,7 @@ void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
             if (!topologyEntry(out, event.context, handle, enclHandle, reason, &addressesRebuilt))
                 break;
         } else if (reason == 3) {
-            const U8 current = rate >> 4, previous = rate & 0x0F;
-            U32 code = 0;
-            if (current <= 7 && previous > 7)
-                code = 223;
-            else if (current > 7 && previous <= 7)
-                code = 224;
+            const U32 code = qjcore::QJWidePortEventCode(rate);
             if (code == 0)
                 continue;
             if (!out.room())
@@ -542,12 +486,7 @@ void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
             char text[kTextSize] = {};
             record.seqNum = event.context;
             record.timeStamp = GetCurrentTimeStamp();
-            record.code = code;
-            record.args.portPhy.port = port;
-            record.args.portPhy.phy = U32(startPhy) + i;
-            std::snprintf(text, sizeof text, code == 223 ? "SAS wide port %d lost link on PHY %d"
-                                                         : "SAS wide port %d restored link on PHY %d",
-                          int(port), int(record.args.portPhy.phy));
+            qjcore::QJWidePortRecord(record, text, sizeof text, code, port, U32(startPhy) + i);
             out.accept(record, text);
         }
     }
@@ -613,7 +552,7 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
                 return;
             }
             record.code = 96;
-            record.args.pd = unknownPd();
+            record.args.pd = QJUnknownPd();
             QJ_IR_PD_INFO_T e{};
             if (entryOfHandle(out.ctrlId, GetField<U16>(d, 6), &e))
                 record.args.pd = pdOf(e);
@@ -627,7 +566,6 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
             record.code = qjcore::QJDiscoveryEventCode(GetField<U32>(d, 4));
             if (record.code == 0)
                 return;
-            std::snprintf(text, kTextSize, "%s", rowText(record.code));
             break;
         case kMpiSasTopology:
             mapSasTopology(out, event);
@@ -641,7 +579,6 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
                      int(row.locale), int(row.eventClass), int(row.argType));
             record.code = row.code;
             std::memcpy(record.args.str, d, 12);
-            std::snprintf(text, kTextSize, "%s", row.description);
             break;
         }
         default:
@@ -651,6 +588,8 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
     out.accept(record, text);
 }
 
+// Apart from the HBA library's: nothing logged, and the mapping's status
+// returned rather than the release's.
 template <typename Map>
 U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, Map body) {
     CQJCtrl* ctrl = GetCtrl(ctrlId);
@@ -673,23 +612,21 @@ U32 mapQueue(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records, Each each) {
     CQJCtrl* ctrl = GetCtrl(map->ctrlId);
     if (ctrl == nullptr)
         return QJ_STATUS_INVALID_CTRL;
-    if (!map->queue)
-        return 0;
-    S16 index = -1;
-    const U16 n = qjcore::QJNewElements(*map->queue, &map->seqNum, map->ctrlId, &index, QueueCountPolicy());
-    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
-    for (U16 i = 0; i < n && out.room(); ++i) {
+    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
+    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
         if (exitRequested())
-            break;
-        each(out, map->queue->record(index));
-        index = S16((index + 1) % map->queue->m_count);
-    }
+            return false;
+        each(out, raw);
+        return true;
+    });
     map->count = U16(out.produced);
     return 0;
 }
 
 }  // namespace
 
+// Apart from the HBA library's: the device id also by the second path, the
+// enclosure index as the firmware logged it.
 void FillDeviceAddress(U32 ctrlId, const IOPI_LOG_ARG_PD* argument, KX_EVT_DETAIL* record) {
     QJ_IR_PD_INFO_T e{};
     record->args.pd.deviceId = entryOfHandle(ctrlId, argument->devHandle, &e) ? e.deviceId : kNoDevice;
@@ -773,39 +710,15 @@ U32 MapDriverEventsWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* 
     return withControllerMutex(ctrlId, map, [&] { return MapDriverEvents(map, records); });
 }
 
+// This library logs only a list too small, and takes a log snapshot it
+// cannot allocate as an empty log.
+const qjcore::QJ_EVENT_LIST_PROFILE kEventList{GetLogPage0, MapFirmwareLog,
+                                                [](const char* line) { DebugLog("%s\n", line); }, false, false};
+
 U32 GetEventDetailsFunc(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale, KX_EVT_LIST* list) {
-    // Room for one record at least: a smaller list could take none.
-    if (dataSize < kxEvtListSize(1)) {
-        DebugLog("GetEventDetailsFunc: dataSize (0x%x) < KX_EVT_LIST (0x%x)\n", dataSize, kxEvtListSize(1));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto* page = static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_LOG_0)));
-    if (page == nullptr)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    std::memset(list, 0, dataSize);
-    U32 rval = GetLogPage0(ctrlId, &page);
-    if (rval == 0 && page && page->NumLogEntries != 0) {
-        CCircularQueue queue;
-        queue.construct(QJ_QUEUE_FIRMWARE_LOG, page->LogEntry, page->NumLogEntries);
-        QJ_IR_MAP_EVENT_T map{};
-        map.queue = &queue;
-        map.ctrlId = ctrlId;
-        map.classLocale = classLocale;
-        map.seqNum = seqNum;
-        map.count = U16(std::min<U32>((dataSize - offsetof(KX_EVT_LIST, event)) / sizeof(KX_EVT_DETAIL), 0xFFFF));
-        rval = MapFirmwareLog(&map, list->event);
-        list->count = map.count;
-    }
-    std::free(page);
-    return rval;
+    return qjcore::QJGetEventDetails(ctrlId, seqNum, dataSize, classLocale, list, kEventList);
 }
 
-U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    KX_EVT_CLASS_LOCALE filter;
-    filter.w = p->cmdParam_4b[0];
-    return GetEventDetailsFunc(p->ctrlId, p->evtRef.seqNum, p->dataSize, filter, static_cast<KX_EVT_LIST*>(p->pData));
-}
+U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEventDetailsCommand(p, kEventList); }
 
 }  // namespace qjir

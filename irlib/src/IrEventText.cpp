@@ -133,6 +133,9 @@ bool formatOwn(char* text, size_t size, U8 argType, const char* format, U32 argC
 
 // ---- time ------------------------------------------------------------------------------------
 
+// Apart from the HBA library's GetLocalTime: this one takes the system's
+// standard offset and a fixed hour of daylight saving, that one the zone's
+// offset at the instant.
 U64 getLocalTime(U64 seconds) {
     tzset();
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -150,8 +153,6 @@ U32 GetCurrentTimeStamp() { return qjcore::QJCurrentTimeStamp(getLocalTime); }
 U32 GetFwEventTime(U64 milliseconds) { return qjcore::QJFwEventTime(milliseconds, getLocalTime); }
 
 // ---- argument texts ------------------------------------------------------------------------------
-
-void StrArgPd(U32 pd, char* out) { qjcore::QJStrArgPd(pd, out); }
 
 void StrArgLd(U32 ld, char* out) {
     KX_EVT_ARG_LD a;
@@ -193,6 +194,8 @@ void StrArgProg(U32 progress, char* out) {
 
 // ---- descriptions ------------------------------------------------------------------------------
 
+// Apart from the HBA library's: no size from the caller, and the volume,
+// progress and spare types of this library before the shared ones.
 void GenerateDescStr(char* buffer, U8 argType, const char* format, U32 argCount, ...) {
     if (buffer == nullptr || format == nullptr)
         return;

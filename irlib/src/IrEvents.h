@@ -1,7 +1,7 @@
 // Serves the integrated-RAID library's event parts with one another and with
 // the rest of the library: the registrations and their delivery threads
 // (IrAenRegistration.cpp, IrAenDelivery.cpp), the library event store the
-// monitors fill (IrEventStore.cpp), the catalogue (IrEventCatalogue.cpp), the
+// monitors fill (below), the catalogue (IrEventCatalogue.cpp), the
 // texts and times of a record (IrEventText.cpp) and the mapping of the
 // firmware log and the driver's events into records (IrEventMap.cpp).
 #pragma once
@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "hbalib/src/core/QjEventCatalogue.h"
+#include "hbalib/src/core/QjEventMap.h"
 #include "hbalib/src/core/QjEventQueue.h"
 #include "hbalib/src/core/QjEventStore.h"
+#include "hbalib/src/core/QjEventText.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -73,12 +75,15 @@ const qjcore::QJ_QUEUE_COUNT_POLICY& QueueCountPolicy();
 // ---- the library event store (the monitors' records) ----
 constexpr U32 QJ_IR_STORE_RECORDS = qjcore::QJ_STORE_RECORDS;
 using QjIrStoreSnapshot = qjcore::QJStoreSnapshot;  // nextSeq: gMaxQjirEvents of the position
-// Every call takes the store's lock (a leaf: nothing is taken under it).
-QjIrStoreSnapshot EventStoreSnapshot(U8 position);
-void EventStoreClear(U8 position);
+// Every call takes the store's lock (a leaf: nothing is taken under it),
+// so that a monitor clearing its position never races a delivery reading it.
+struct IrEventStoreTag;
+inline qjcore::QJEventStore& IrEventStore() { return qjcore::QJLibraryEventStore<IrEventStoreTag>(); }
+inline QjIrStoreSnapshot EventStoreSnapshot(U8 position) { return IrEventStore().snapshot(position); }
+inline void EventStoreClear(U8 position) { IrEventStore().clear(position); }
 // Appends one record numbered with the position's next number; false when
 // the position holds 128 already.
-bool EventStoreAppend(U8 position, KX_EVT_DETAIL record);
+inline bool EventStoreAppend(U8 position, KX_EVT_DETAIL record) { return IrEventStore().append(position, record); }
 
 // ---- the catalogues ----
 constexpr U32 QJ_IR_EVT_COUNT = 646;  // codes 0-645
@@ -99,7 +104,7 @@ U64 getLocalTime(U64 seconds);
 U32 GetCurrentTimeStamp();
 U32 GetFwEventTime(U64 milliseconds);
 // Each out holds at least 32 characters.
-void StrArgPd(U32 pd, char* out);
+using qjcore::StrArgPd;
 void StrArgLd(U32 ld, char* out);
 void StrArgPdState(U32 state, char* out);
 void StrArgLdState(U32 state, char* out);
@@ -120,14 +125,7 @@ constexpr size_t QJ_IR_DESC_MAX = 127;
 void GenerateDescStr(char* buffer, U8 argType, const char* format, U32 argCount, ...);
 
 // ---- mapping ----
-struct QJ_IR_MAP_EVENT_T {
-    const CCircularQueue* queue;
-    U32 ctrlId;
-    KX_EVT_CLASS_LOCALE classLocale;
-    U32 seqNum;  // first wanted; moved forward when events were lost
-    U16 count;   // in: capacity; out: records produced
-    U16 reserved;
-};
+using qjcore::QJ_IR_MAP_EVENT_T;
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
 U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
 U32 MapFirmwareLogWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);

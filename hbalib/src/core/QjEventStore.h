@@ -1,6 +1,7 @@
 // Serves the event parts of both access libraries: the library event store,
 // the monitors' records of their latest pass per controller position,
-// numbered by the position's own counter. Each library keeps its own store.
+// numbered by the position's own counter. Each library keeps its own store
+// (gQJEvent, gMaxQjitEvents; gMaxQjirEvents).
 #pragma once
 
 #include <array>
@@ -40,6 +41,14 @@ private:
     std::mutex m_;
     std::array<Position, QJ_STORE_POSITIONS> positions_;
 };
+
+// The store of one library (one per tag type), never destroyed: monitors
+// and delivery may still read it from the process's exit hook.
+template <class Library>
+QJEventStore& QJLibraryEventStore() {
+    static QJEventStore* s = new QJEventStore();
+    return *s;
+}
 
 // `count` records of a store snapshot from index `first` on, across its end.
 std::vector<KX_EVT_DETAIL> QJStoreRecordsFrom(const CCircularQueue& q, S16 first, U32 count);

@@ -24,7 +24,7 @@ std::string formatText(const char* format, ...) {
 
 std::string pdText(U32 pd) {
     char text[32];
-    QJStrArgPd(pd, text);
+    StrArgPd(pd, text);
     return text;
 }
 
@@ -87,7 +87,7 @@ U32 QJDiscoveryEventCode(U32 status) {
     return 0;
 }
 
-void QJStrArgPd(U32 pd, char* out) {
+void StrArgPd(U32 pd, char* out) {
     KX_EVT_ARG_PD a;
     a.w = pd;
     std::snprintf(out, 32, "PD %02x(e%d/s%d)", unsigned(a.deviceId), int(a.enclIndex), int(a.slotNumber));

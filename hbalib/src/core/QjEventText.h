@@ -11,7 +11,7 @@
 namespace qjcore {
 
 // "PD %02x(e%d/s%d)" of a drive word; out holds at least 32 characters.
-void QJStrArgPd(U32 pd, char* out);
+void StrArgPd(U32 pd, char* out);
 
 // What differs between the libraries: the name of a drive state (out holds
 // at least 32 characters).

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjConfigPage.h"
@@ -25,22 +24,13 @@
 #include "hbalib/src/core/QjSystem.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
-#include "sim/hvk/HvkSimTest.h"
-#include "tests/unit/hbalib/lifecycle_isolate.h"
+#include "tests/unit/hbalib/lib_fixture.h"
 
 namespace transport_test {
 
-using Json = nlohmann::json;
-
-inline std::string hex(const std::vector<U8>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (U8 b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+using qjlibtest::hex;
+using qjlibtest::Json;
+using qjlibtest::lines;
 
 // A page image of `size` bytes (header included; the stand-in writes the
 // header) whose body bytes count up from `seed`.
@@ -112,39 +102,18 @@ inline std::string host(const Json& adapters, const Json& platform = Json::objec
     return Json::array({{{"op", "add"}, {"path", "/hvk"}, {"value", hvk}}}).dump();
 }
 
-// The transcript lines from `from` on whose members match `want`.
-inline std::vector<Json> lines(const Json& want, size_t from = 0) {
-    std::vector<Json> out;
-    for (const std::string& text : hvksim::transcript(from)) {
-        Json line = Json::parse(text, nullptr, false);
-        bool match = line.is_object();
-        for (auto it = want.begin(); match && it != want.end(); ++it)
-            match = line.contains(it.key()) && line[it.key()] == it.value();
-        if (match)
-            out.push_back(line);
-    }
-    return out;
-}
-
 // For a library initialised over the stand-in: a folder of the test's own
 // holding the library's settings file, made the working directory, and a
 // session in it. The folder lives under the process's scratch root: these
 // cases end with _Exit, so only the parent that ran them can remove it.
 inline void startLibraryHost(const std::string& tag, const std::string& scenario) {
-    const std::filesystem::path dir = qjtest::scratchFolder(("hbalib-" + tag).c_str());
+    const std::filesystem::path dir = qjlibtest::libraryFolder("hbalib-" + tag);
     std::ofstream(dir / "corbelixconfit.ini") << "DEBUGLEVEL=2\nDEBUGDIR=" << dir.string() << "\n";
-    std::filesystem::current_path(dir);
     hvksim::startSession(dir.string(), scenario);
 }
 
 inline U32 libCmd(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr, U32 size = 0) {
-    QJ_LIB_CMD_PARAM_T p{};
-    p.cmdType = type;
-    p.cmd = cmd;
-    p.ctrlId = ctrlId;
-    p.pData = data;
-    p.dataSize = size;
-    return ProcessLibCommandIT(&p);
+    return qjlibtest::libCmd(ProcessLibCommandIT, type, cmd, ctrlId, data, size);
 }
 
 // Ends a case run in a process of its own once its checks are made: the

@@ -1,5 +1,5 @@
 // Hosts of the platform stand-in for the integrated-RAID library's tests,
-// and the library's entry called the way the tool calls it. Every case that
+// over the helpers both libraries' tests share, and the library's entry. Every case that
 // initialises the library runs in a process of its own (QJ_ISOLATED).
 #pragma once
 
@@ -11,28 +11,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
-#include "sim/hvk/HvkSimTest.h"
-#include "tests/unit/hbalib/lifecycle_isolate.h"
+#include "tests/unit/hbalib/lib_fixture.h"
 
 namespace irtest {
 
-using Json = nlohmann::json;
-
-inline std::string hex(const std::vector<U8>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (U8 b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+using qjlibtest::hex;
+using qjlibtest::Json;
+using qjlibtest::lines;
 
 // IOC page 6 (60 bytes) with the three fields discovery keeps.
 inline std::vector<U8> iocPage6(U32 capabilities, U8 maxPhysDisks, U8 maxVolumes) {
@@ -68,10 +58,9 @@ inline Json host(const Json& adapters, bool native = true) {
 // A run's own folder, the library's working directory; `ini` is the text of
 // its settings file (none when empty).
 inline std::string runFolder(const std::string& ini = "") {
-    const std::filesystem::path dir = qjtest::scratchFolder("qjir");
+    const std::filesystem::path dir = qjlibtest::libraryFolder("qjir");
     if (!ini.empty())
         std::ofstream(dir / "corbelixconf.ini") << ini;
-    std::filesystem::current_path(dir);
     return dir.string();
 }
 
@@ -80,13 +69,7 @@ inline void startHost(const Json& h, const std::string& ini = "") {
 }
 
 inline U32 libCmd(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr, U32 size = 0) {
-    QJ_LIB_CMD_PARAM_T p{};
-    p.cmdType = type;
-    p.cmd = cmd;
-    p.ctrlId = ctrlId;
-    p.pData = data;
-    p.dataSize = size;
-    return qjir::ProcessLibCommandIR3(&p);
+    return qjlibtest::libCmd(qjir::ProcessLibCommandIR3, type, cmd, ctrlId, data, size);
 }
 
 inline U32 initLib(QJ_CTRL_LIST_T* list) {
@@ -115,20 +98,6 @@ inline U32 registerAen(U32 ctrlId, U32 (*collect)(QJ_AEN_NOTIFY_T*), U32* regId)
     const U32 rc = qjir::ProcessLibCommandIR3(&p);
     *regId = out.regId;
     return rc;
-}
-
-// The transcript lines whose members match `want`.
-inline std::vector<Json> lines(const Json& want) {
-    std::vector<Json> out;
-    for (const std::string& text : hvksim::transcript()) {
-        Json line = Json::parse(text, nullptr, false);
-        bool match = line.is_object();
-        for (auto it = want.begin(); match && it != want.end(); ++it)
-            match = line.contains(it.key()) && line[it.key()] == it.value();
-        if (match)
-            out.push_back(line);
-    }
-    return out;
 }
 
 }  // namespace irtest

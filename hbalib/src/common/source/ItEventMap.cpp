@@ -23,10 +23,8 @@ using qjcore::GetField;
 namespace {
 
 // Event codes the mapping produces.
-constexpr U32 kEvtBoot = 0, kEvtFlashError = 20, kEvtFlashImage = 21, kEvtFlashOk = 22,
-              kEvtPdInserted = 91, kEvtPdPredictive = 96, kEvtPdRemoved = 112,
+constexpr U32 kEvtPdInserted = 91, kEvtPdPredictive = 96, kEvtPdRemoved = 112,
               kEvtEnclDiscoveredSes = 164, kEvtEnclCommunicationLost = 166, kEvtSasSataMixing = 189,
-              kEvtNvramMismatch = 222, kEvtWidePortLinkLost = 223, kEvtWidePortLinkRestored = 224,
               kEvtPdInsertedExt = 247, kEvtPdRemovedExt = 248, kEvtPdReset = 268,
               kEvtPdFwDownloadStart = 299, kEvtPdFwDownloadComplete = 300,
               kEvtCertSlotUpdated = 622, kEvtCertSlotInvalidated = 623, kEvtCertSlotSealed = 624,
@@ -44,26 +42,17 @@ constexpr U32 kListEntries = 12, kSasEntry = 4, kPcieEntry = 8;
 constexpr U16 kNoDevice = 0xFFFF;
 constexpr U32 kTextSize = 512;
 
-KX_EVT_ARG_PD unknownPd() {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = kNoDevice;
-    pd.enclIndex = 0xFF;
-    pd.slotNumber = 0xFF;
-    return pd;
-}
+using qjcore::QJUnknownPd;
 
 const char* rowText(U32 code) {
     return EventDescription[code].description;
 }
 
 // The catalogue text of a row whose conversions take the given arguments.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename... Args>
 void rowPrint(char* text, U32 code, Args... args) {
-    std::snprintf(text, kTextSize, rowText(code), args...);
+    qjcore::QJRowPrint(text, kTextSize, code, args...);
 }
-#pragma GCC diagnostic pop
 
 bool exitRequested() {
     return ItContext().exited.load();
@@ -81,24 +70,14 @@ void refreshCache(QJ_CTRL* ctrl) {
     }
 }
 
-// The records of one mapping: the caller's array of `capacity` records and
-// the filter; a record is written only when it passes and there is room.
-struct Output {
-    U32 ctrlId;
-    QJ_CTRL* ctrl;
-    KX_EVT_CLASS_LOCALE filter;
-    KX_EVT_DETAIL* records;
-    U32 capacity;
-    U32 produced = 0;
+// The records of one mapping, with this library's catalogue.
+struct Output : qjcore::QJMapOutput {
+    U32 ctrlId = 0;
+    QJ_CTRL* ctrl = nullptr;
     U32 retries = 0;  // device-id retries of the topology list being mapped
 
-    bool room() const { return produced < capacity; }
-
     void accept(KX_EVT_DETAIL& record, const char* text) {
-        if (!EventPassesFilter(record.code, filter) || !room())
-            return;
-        qjcore::QJStampRecord(record, EventDescription[record.code], text);
-        records[produced++] = record;
+        QJMapOutput::accept(record, record.code < KX_EVT_COUNT ? &EventDescription[record.code] : nullptr, text);
     }
 
     // The cache is rebuilt once for a driver event, however many records
@@ -135,87 +114,54 @@ void mapLogEntry(Output& out, const MPI2_LOG_0_ENTRY& entry) {
         GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
                         U32(record.args.pd.w));
     };
-    switch (logCode) {
-        case 1:
-            record.code = kEvtBoot;
-            record.args.pci.vendorId = GetField<U16>(data, 8);
-            record.args.pci.deviceId = GetField<U16>(data, 10);
-            record.args.pci.subVendorId = GetField<U16>(data, 12);
-            record.args.pci.subDeviceId = GetField<U16>(data, 14);
-            rowPrint(text, record.code, unsigned(record.args.pci.deviceId),
-                     unsigned(record.args.pci.vendorId), unsigned(record.args.pci.subDeviceId),
-                     unsigned(record.args.pci.subVendorId));
-            break;
-        case 2:
-            record.code = kEvtFlashError;
-            break;
-        case 3:
-            record.code = kEvtFlashImage;
-            // At most 20 characters: the rest of the entry's data.
-            for (U32 i = 0; i < 20 && data[8 + i] != 0; ++i)
-                record.args.str[i] = char(data[8 + i]);
-            rowPrint(text, record.code, record.args.str);
-            break;
-        case 4:
-            record.code = kEvtFlashOk;
-            break;
-        case 27:
-            record.code = kEvtSasSataMixing;
-            driveText();
-            break;
-        case 30:
-            record.code = kEvtNvramMismatch;
-            break;
-        case 93:
-            record.code = kEvtPdFwDownloadStart;
-            driveText();
-            break;
-        case 94:
-            record.code = kEvtPdFwDownloadComplete;
-            driveText();
-            break;
-        case 96:
-            record.code = kEvtCertBad;
-            slotText();
-            break;
-        case 97:
-            record.code = kEvtKeyPairBad;
-            break;
-        case 98:
-            record.code = kEvtCertSlotSealed;
-            slotText();
-            break;
-        case 99:
-            record.code = kEvtCertImportFailed;
-            break;
-        case 100:
-            record.code = kEvtCertSlotUpdated;
-            slotText();
-            break;
-        case 101:
-            record.code = kEvtCertSlotInvalidated;
-            slotText();
-            break;
-        default:
-            DebugLog(2, "%s: MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x", fn,
-                     logCode);
-            return;
+    if (!qjcore::QJMapControllerLogEntry(logCode, data, record, text, kTextSize)) {
+        switch (logCode) {
+            case 27:
+                record.code = kEvtSasSataMixing;
+                driveText();
+                break;
+            case 93:
+                record.code = kEvtPdFwDownloadStart;
+                driveText();
+                break;
+            case 94:
+                record.code = kEvtPdFwDownloadComplete;
+                driveText();
+                break;
+            case 96:
+                record.code = kEvtCertBad;
+                slotText();
+                break;
+            case 97:
+                record.code = kEvtKeyPairBad;
+                break;
+            case 98:
+                record.code = kEvtCertSlotSealed;
+                slotText();
+                break;
+            case 99:
+                record.code = kEvtCertImportFailed;
+                break;
+            case 100:
+                record.code = kEvtCertSlotUpdated;
+                slotText();
+                break;
+            case 101:
+                record.code = kEvtCertSlotInvalidated;
+                slotText();
+                break;
+            default:
+                DebugLog(2, "%s: MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x", fn,
+                         logCode);
+                return;
+        }
     }
-    if (EventDescription[record.code].argType == KX_EVT_ARGS_NONE)
-        std::snprintf(text, kTextSize, "%s", rowText(record.code));
     out.accept(record, text);
 }
 
 // ---- the driver's events -----------------------------------------------------------------------
 
-// A drive word from a cache entry.
-KX_EVT_ARG_PD pdOf(const QJ_IT_PD_INFO_T& e) {
-    KX_EVT_ARG_PD pd;
-    pd.deviceId = e.deviceId;
-    pd.enclIndex = U8(e.enclIndex);
-    pd.slotNumber = e.slotNumber;
-    return pd;
-}
+KX_EVT_ARG_PD pdOf(const QJ_IT_PD_INFO_T& e) { return qjcore::QJPdOf(e); }
 
 // The entry that sees a zoned enclosure's SEP under this second handle.
 bool zonedSepEntry(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
@@ -259,11 +205,11 @@ bool deviceAdded(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie
     record.seqNum = context;
     record.timeStamp = GetCurrentTimeStamp();
     record.code = kEvtPdInserted;
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     KX_PD_ADDRESS address{};
     address.deviceId = kNoDevice;
     address.scsiDevType = 0x1F;
-    KX_EVT_ARG_PD second = unknownPd();
+    KX_EVT_ARG_PD second = QJUnknownPd();
     for (;;) {
         QJ_IT_PD_INFO_T entry{};
         bool found = pcie ? GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
@@ -330,11 +276,11 @@ bool deviceGone(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie)
     record.seqNum = context;
     record.timeStamp = GetCurrentTimeStamp();
     record.code = kEvtPdRemoved;
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     KX_PD_ADDRESS address{};
     address.deviceId = kNoDevice;
     address.scsiDevType = 0x1F;
-    KX_EVT_ARG_PD second = unknownPd();
+    KX_EVT_ARG_PD second = QJUnknownPd();
     QJ_IT_PD_INFO_T entry{};
     if (GetPdInfoForEventByTargetId(out.ctrlId, handle, &entry) ||
         GetPdInfoForEventByPartnerTargetId(out.ctrlId, handle, &entry)) {
@@ -391,12 +337,7 @@ void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
         } else if (reason == 2) {
             more = deviceGone(out, event.context, handle, enclHandle, false);
         } else if (reason == 3) {
-            const U8 current = rate >> 4, previous = rate & 0x0F;
-            U32 code = 0;
-            if (current <= 7 && previous > 7)
-                code = kEvtWidePortLinkLost;
-            else if (current > 7 && previous <= 7)
-                code = kEvtWidePortLinkRestored;
+            const U32 code = qjcore::QJWidePortEventCode(rate);
             if (code != 0) {
                 if (!out.room()) {
                     DebugLog(2, "%s: Event detail buffer full", fn);
@@ -406,11 +347,7 @@ void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
                     char text[kTextSize] = {};
                     record.seqNum = event.context;
                     record.timeStamp = GetCurrentTimeStamp();
-                    record.code = code;
-                    record.args.portPhy.port = port;
-                    record.args.portPhy.phy = U32(startPhy) + i;
-                    rowPrint(text, code, int(record.args.portPhy.port),
-                             int(record.args.portPhy.phy));
+                    qjcore::QJWidePortRecord(record, text, kTextSize, code, port, U32(startPhy) + i);
                     out.accept(record, text);
                 }
             }
@@ -477,7 +414,7 @@ void mapEnclosureStatus(Output& out, const MPI_EVENTS_QUEUE& event) {
     char text[kTextSize] = {};
     record.seqNum = event.context;
     record.timeStamp = GetCurrentTimeStamp();
-    record.args.pd = unknownPd();
+    record.args.pd = QJUnknownPd();
     if (reason == 1) {
         std::vector<QJ_IT_PD_INFO_T> entries;
         GetPdSnapshot(out.ctrlId, &entries);
@@ -575,7 +512,7 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
             out.refreshOnce(event.context);
             const U16 handle = GetField<U16>(d, 6);
             record.code = kEvtPdPredictive;
-            record.args.pd = unknownPd();
+            record.args.pd = QJUnknownPd();
             QJ_IT_PD_INFO_T entry{};
             if (GetPdInfoByTargetId(out.ctrlId, handle, &entry) ||
                 GetPdInfoByPartnerTargetId(out.ctrlId, handle, &entry))
@@ -596,7 +533,6 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
             record.code = discoveryCode(GetField<U32>(d, 4));
             if (record.code == 0)
                 return;
-            std::snprintf(text, kTextSize, "%s", rowText(record.code));
             break;
         }
         case kMpiSasTopology:
@@ -618,7 +554,7 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
                 return;
             }
             const U16 handle = GetField<U16>(d, 6);
-            record.args.pd = unknownPd();
+            record.args.pd = QJUnknownPd();
             QJ_IT_PD_INFO_T entry{};
             if (GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
                 GetPdInfoByAltDeviceHandle(out.ctrlId, handle, &entry))
@@ -649,13 +585,6 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
     out.accept(record, text);
 }
 
-// The new elements of a snapshot from *seqNum on, by this library's count.
-U16 newElements(const CCircularQueue* queue, U32* seqNum, U32 ctrlId, S16* first) {
-    if (!GetCtrl(ctrlId))
-        return 0;
-    return qjcore::QJNewElements(*queue, seqNum, ctrlId, first, QueueCountPolicy());
-}
-
 template <typename Map>
 U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, const char* fn, const char* unknownText,
                         Map body) {
@@ -678,11 +607,7 @@ U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, const char* fn, cons
 }  // namespace
 
 bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter) {
-    if (code >= KX_EVT_COUNT)
-        return false;
-    const QJ_EVENT_DESCRIPTION& row = EventDescription[code];
-    return row.eventClass >= filter.kxEventClassLocale.eventClass &&
-           (row.locale & filter.kxEventClassLocale.locale) != 0;
+    return qjcore::QJRowPassesFilter(code < KX_EVT_COUNT ? &EventDescription[code] : nullptr, filter);
 }
 
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
@@ -694,20 +619,13 @@ U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
         DebugLog(8, "%s: Invalid Ctrl Id %d", fn, map->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
-    const CCircularQueue* queue = map->queue;
-    S16 index = -1;
-    const U16 n = queue ? newElements(queue, &map->seqNum, map->ctrlId, &index) : U16(0);
-    if (n == 0) {
-        DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, 0);
-        return 0;
-    }
-    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
-    for (U16 i = 0; i < n && out.room(); ++i) {
+    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
+    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
         MPI2_LOG_0_ENTRY entry;
-        std::memcpy(&entry, queue->record(index), sizeof entry);
+        std::memcpy(&entry, raw, sizeof entry);
         mapLogEntry(out, entry);
-        index = S16((index + 1) % queue->m_count);
-    }
+        return true;
+    });
     map->count = U16(out.produced);
     DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, int(map->count));
     return 0;
@@ -722,24 +640,19 @@ U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
         DebugLog(8, "%s: Invalid Ctrl Id 0x%x", fn, map->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
-    const CCircularQueue* queue = map->queue;
-    S16 index = -1;
-    const U16 n = queue ? newElements(queue, &map->seqNum, map->ctrlId, &index) : U16(0);
-    Output out{map->ctrlId, ctrl, map->classLocale, records, capacity};
-    // The walk wraps at the snapshot's own count: the driver's log may hold
-    // fewer records than it has room for.
-    for (U16 i = 0; i < n && out.room(); ++i) {
+    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
+    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
         if (exitRequested()) {
             DebugLog(2, "%s: Library Exit is called", fn);
-            break;
+            return false;
         }
         MPI_EVENTS_QUEUE event;
-        std::memcpy(&event, queue->record(index), sizeof event);
+        std::memcpy(&event, raw, sizeof event);
         // An event the driver delivered: the controller may have changed.
         qjcore::QJDropReads(ItChannel(), map->ctrlId);
         mapDriverEvent(out, event);
-        index = S16((index + 1) % queue->m_count);
-    }
+        return true;
+    });
     map->count = U16(out.produced);
     return 0;
 }
@@ -756,61 +669,16 @@ U32 MapDriverEventsWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* 
                                [&] { MapDriverEvents(map, records); });
 }
 
+// This library logs every failure of the list at level 8, and a log
+// snapshot it cannot allocate fails the list.
+const qjcore::QJ_EVENT_LIST_PROFILE kEventList{GetLogPage0, MapFirmwareLog,
+                                                [](const char* line) { DebugLog(8, "%s", line); }, true, true};
+
 U32 GetEventDetailsFunc(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale,
                         KX_EVT_LIST* list) {
-    const char* fn = "GetEventDetailsFunc";
-    // Room for one record at least: a smaller list could take none.
-    if (dataSize < kxEvtListSize(1)) {
-        DebugLog(8, "%s: dataSize (0x%x) < KX_EVT_LIST (0x%x)", fn, dataSize, kxEvtListSize(1));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto* page =
-        static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_LOG_0)));
-    if (page == nullptr) {
-        DebugLog(8, "%s: [pLogPage0] Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::memset(list, 0, dataSize);
-    U32 rval = GetLogPage0(ctrlId, &page);
-    if (rval != 0) {
-        std::free(page);
-        return rval;
-    }
-    // The reader keeps the count within the bytes the adapter filled.
-    const U16 entries = page->NumLogEntries;
-    if (entries != 0) {
-        CCircularQueue* queue = nullptr;
-        if (CCircularQueue_Constructor(&queue, QJ_QUEUE_FIRMWARE_LOG, page->LogEntry, entries) !=
-                0 ||
-            queue == nullptr) {
-            DebugLog(8, "%s: [pFwEvtQueue] Memory alloc failed", fn);
-            std::free(page);
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        QJ_IR_MAP_EVENT_T map{};
-        map.queue = queue;
-        map.ctrlId = ctrlId;
-        map.classLocale = classLocale;
-        map.seqNum = seqNum;
-        map.count = U16(std::min<U32>(
-            (dataSize - offsetof(KX_EVT_LIST, event)) / sizeof(KX_EVT_DETAIL), 0xFFFF));
-        rval = MapFirmwareLog(&map, list->event);
-        list->count = map.count;
-        CCircularQueue_dtor(queue);
-    }
-    std::free(page);
-    return rval;
+    return qjcore::QJGetEventDetails(ctrlId, seqNum, dataSize, classLocale, list, kEventList);
 }
 
-U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->pData == nullptr) {
-        DebugLog(8, "%s: [plcp] OR [pData] is NULL", "GetEventDetails");
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    KX_EVT_CLASS_LOCALE filter;
-    filter.w = p->cmdParam_4b[0];
-    return GetEventDetailsFunc(p->ctrlId, p->evtRef.seqNum, p->dataSize, filter,
-                               static_cast<KX_EVT_LIST*>(p->pData));
-}
+U32 GetEventDetails(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEventDetailsCommand(p, kEventList); }
 
 }  // namespace qjit

@@ -72,6 +72,8 @@ bool connectorMatches(const U8* deviceName, const U8* man7Name) {
 
 // ---- time ------------------------------------------------------------------------------------
 
+// Apart from the integrated-RAID library's getLocalTime, which takes the
+// standard offset and a fixed hour of daylight saving.
 U64 GetLocalTime(U64 seconds) {
     const char* fn = "GetLocalTime";
     DebugLog(1, "%s: Entry seconds 0x%llx", fn, static_cast<unsigned long long>(seconds));
@@ -95,8 +97,6 @@ U32 GetCurrentTimeStamp() { return qjcore::QJCurrentTimeStamp(GetLocalTime); }
 U32 GetFwEventTime(U64 milliseconds) { return qjcore::QJFwEventTime(milliseconds, GetLocalTime); }
 
 // ---- descriptions ------------------------------------------------------------------------------
-
-void StrArgPd(U32 pd, char* out) { qjcore::QJStrArgPd(pd, out); }
 
 void StrArgPdState(U32 state, char* out) {
     const char* name = state == 0   ? "UNCONFIGURED_GOOD"

@@ -1,7 +1,7 @@
 // Serves the HBA library's event parts with one another: the registrations
 // and the new-event handler (ItAenRegistration.cpp), the sources, their
 // sorted snapshots, delivery and the library event store (ItAenDelivery.cpp,
-// ItEventQueue.cpp, ItEventStore.cpp), the mapping of raw entries into event
+// ItEventQueue.cpp, the store below), the mapping of raw entries into event
 // records with the catalogue (ItEventMap.cpp, the core's QjEventCatalogue) and the
 // enclosure and drive-firmware monitors (ItEventMonitor.cpp).
 #pragma once
@@ -11,8 +11,10 @@
 
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjEventCatalogue.h"
+#include "hbalib/src/core/QjEventMap.h"
 #include "hbalib/src/core/QjEventQueue.h"
 #include "hbalib/src/core/QjEventStore.h"
+#include "hbalib/src/core/QjEventText.h"
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
@@ -80,22 +82,17 @@ using qjcore::QJ_STORE_RECORDS;
 // One controller position's records of the monitors' latest pass. Readers
 // take a copy under the store's lock; writers replace their own position.
 using QjStoreSnapshot = qjcore::QJStoreSnapshot;
-QjStoreSnapshot EventStoreSnapshot(U8 position);
+struct ItEventStoreTag;
+inline qjcore::QJEventStore& ItEventStore() { return qjcore::QJLibraryEventStore<ItEventStoreTag>(); }
+inline QjStoreSnapshot EventStoreSnapshot(U8 position) { return ItEventStore().snapshot(position); }
 // Empties the position's records (a new monitor pass begins).
-void EventStoreClear(U8 position);
+inline void EventStoreClear(U8 position) { ItEventStore().clear(position); }
 // Appends one record, numbered with the position's next number; false when
 // the position holds 128 already (the caller logs the rest).
-bool EventStoreAppend(U8 position, KX_EVT_DETAIL record);
+inline bool EventStoreAppend(U8 position, KX_EVT_DETAIL record) { return ItEventStore().append(position, record); }
 
 // ---- mapping ----
-struct QJ_IR_MAP_EVENT_T {
-    const CCircularQueue* queue;
-    U32 ctrlId;
-    KX_EVT_CLASS_LOCALE classLocale;
-    U32 seqNum;  // first wanted; moved forward when events were lost
-    U16 count;   // in: capacity; out: records produced
-    U16 reserved;
-};
+using qjcore::QJ_IR_MAP_EVENT_T;
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
 U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
 U32 MapFirmwareLogWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records);
@@ -117,7 +114,7 @@ bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter);
 // as it is.
 void GenerateDescStr(char* buffer, size_t size, U8 argType, const char* format, U32 argCount, ...);
 // "PD %02x(e%d/s%d)" of a drive word; out holds at least 32 characters.
-void StrArgPd(U32 pd, char* out);
+using qjcore::StrArgPd;
 // The name of a drive state with its value; out holds at least 32.
 void StrArgPdState(U32 state, char* out);
 
