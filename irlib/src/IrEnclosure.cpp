@@ -367,11 +367,7 @@ U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
         if (FireEnclConfig(ctrlId, e.address.deviceId, config.get()) == 0) {
             const Counts c = qjcore::QJSesElementCounts(config.get());
             info.slotCount = static_cast<U8>(c.slots);
-            info.psCount = static_cast<U8>(c.ps);
-            info.fanCount = static_cast<U8>(c.fans);
-            info.tempSensorCount = static_cast<U8>(c.temps);
-            info.alarmCount = static_cast<U8>(c.alarms);
-            info.SIMCount = static_cast<U8>(c.sims);
+            qjcore::QJPutElementCounts(c, &info);
         }
         std::fill(std::begin(info.pdId), std::end(info.pdId), U16(0xFFFF));
         info.pdCount = static_cast<U8>(

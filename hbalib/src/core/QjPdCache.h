@@ -56,57 +56,59 @@ class QJPdCache {
     }
 
     // --- reading ---------------------------------------------------------------
-    // The first entry (or removed record) that matches, copied out; false
-    // for an unknown controller, a stopped gate or no match.
-    template <typename Pred>
-    bool find(U32 ctrlId, Entry* out, Pred pred, bool removed = false) {
-        Cache* c = of(ctrlId);
+    // Calls read(cache) in one stay inside the gate; false (and no call) for
+    // an unknown controller or a stopped gate.
+    template <typename Read>
+    bool inside(U32 ctrlId, Read read) {
+        const Cache* c = of(ctrlId);
         if (c == nullptr)
             return false;
         QJReadGate in(gate_);
         if (!in.entered())
             return false;
-        const Entry* list = removed ? c->removed : c->entries;
-        const U32 n = std::min<U32>(removed ? c->removedCount : c->count, Max);
-        for (U32 i = 0; i < n; ++i) {
-            if (pred(list[i])) {
-                if (out != nullptr)
-                    *out = list[i];
-                return true;
+        read(*c);
+        return true;
+    }
+
+    // The first entry (or removed record) that matches, copied out; false
+    // for an unknown controller, a stopped gate or no match.
+    template <typename Pred>
+    bool find(U32 ctrlId, Entry* out, Pred pred, bool removed = false) {
+        bool found = false;
+        inside(ctrlId, [&](const Cache& c) {
+            const Entry* list = removed ? c.removed : c.entries;
+            const U32 n = std::min<U32>(removed ? c.removedCount : c.count, Max);
+            for (U32 i = 0; i < n && !found; ++i) {
+                if (pred(list[i])) {
+                    if (out != nullptr)
+                        *out = list[i];
+                    found = true;
+                }
             }
-        }
-        return false;
+        });
+        return found;
     }
 
     // Valid entries that match.
     template <typename Pred>
     U32 count(U32 ctrlId, Pred pred) {
-        Cache* c = of(ctrlId);
-        if (c == nullptr)
-            return 0;
-        QJReadGate in(gate_);
-        if (!in.entered())
-            return 0;
         U32 n = 0;
-        for (U32 i = 0; i < c->count && i < Max; ++i)
-            if (valid(c->entries[i]) && pred(c->entries[i]))
-                ++n;
+        inside(ctrlId, [&](const Cache& c) {
+            for (U32 i = 0; i < c.count && i < Max; ++i)
+                if (valid(c.entries[i]) && pred(c.entries[i]))
+                    ++n;
+        });
         return n;
     }
 
     // Copies of the valid entries in cache order, all from one rebuild.
     bool snapshot(U32 ctrlId, std::vector<Entry>* out) {
         out->clear();
-        Cache* c = of(ctrlId);
-        if (c == nullptr)
-            return false;
-        QJReadGate in(gate_);
-        if (!in.entered())
-            return false;
-        for (U32 i = 0; i < c->count && i < Max; ++i)
-            if (valid(c->entries[i]))
-                out->push_back(c->entries[i]);
-        return true;
+        return inside(ctrlId, [&](const Cache& c) {
+            for (U32 i = 0; i < c.count && i < Max; ++i)
+                if (valid(c.entries[i]))
+                    out->push_back(c.entries[i]);
+        });
     }
 
     bool first(U32 ctrlId, Entry* out) {

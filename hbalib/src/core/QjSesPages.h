@@ -50,6 +50,15 @@ struct QJ_SES_ELEMENT_COUNTS {
     U32 slots = 0, ps = 0, fans = 0, temps = 0, alarms = 0, sims = 0;
 };
 QJ_SES_ELEMENT_COUNTS QJSesElementCounts(const QJ_ENCL_CONFIG_T* config);
+// The counts into an enclosure list entry of either layout.
+template <typename Info>
+void QJPutElementCounts(const QJ_SES_ELEMENT_COUNTS& c, Info* out) {
+    out->psCount = U8(c.ps);
+    out->fanCount = U8(c.fans);
+    out->tempSensorCount = U8(c.temps);
+    out->alarmCount = U8(c.alarms);
+    out->SIMCount = U8(c.sims);
+}
 
 U32 QJSesElemOffset(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, U8 elementType, U32 index);
 void QJSwapBytes(const void* src, void* dst, U32 length);

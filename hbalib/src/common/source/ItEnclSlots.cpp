@@ -323,14 +323,8 @@ U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
         if (e.enclSubtype != KX_ENCL_SUBTYPE_VSES)
             out.enclConnectorIndex = connectorIndex(ctrlId, e, fn);
         if (FireEnclConfig(ctrlId, a.deviceId, config.get()) == 0) {
-            if (IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 0) {
-                const qjcore::QJ_SES_ELEMENT_COUNTS c = qjcore::QJSesElementCounts(config.get());
-                out.psCount = U8(c.ps);
-                out.fanCount = U8(c.fans);
-                out.tempSensorCount = U8(c.temps);
-                out.alarmCount = U8(c.alarms);
-                out.SIMCount = U8(c.sims);
-            }
+            if (IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 0)
+                qjcore::QJPutElementCounts(qjcore::QJSesElementCounts(config.get()), &out);
             U8 offsetValid = 0;
             U16 slotOffset = 0xFFFF;
             const U32 slots =
@@ -422,12 +416,7 @@ U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
             out.enclConnectorIndex = connectorIndex(ctrlId, e, fn);
         const bool haveConfig = FireEnclConfig(ctrlId, a.deviceId, config.get()) == 0;
         if (haveConfig && IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 0) {
-            const qjcore::QJ_SES_ELEMENT_COUNTS c = qjcore::QJSesElementCounts(config.get());
-            out.psCount = U8(c.ps);
-            out.fanCount = U8(c.fans);
-            out.tempSensorCount = U8(c.temps);
-            out.alarmCount = U8(c.alarms);
-            out.SIMCount = U8(c.sims);
+            qjcore::QJPutElementCounts(qjcore::QJSesElementCounts(config.get()), &out);
         }
         std::vector<U16> pdIds(s.slots, 0xFFFF);
         U8 offsetValid = 0;
