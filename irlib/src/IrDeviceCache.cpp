@@ -13,6 +13,7 @@
 #include <new>
 
 #include "hbalib/src/core/QjCacheGate.h"
+#include "hbalib/src/core/QjPdCache.h"
 #include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
 #include "irlib/src/IrPassThru.h"
@@ -54,33 +55,6 @@ void logLeft(U32 readers) {
     DebugLog("Accessing stopped, no of threads reading m_pdinfo : %d", int(readers));
 }
 
-qjcore::QJCacheGate& gate() {
-    static qjcore::QJCacheGate g({logReaderWaits, logWriterWaits, logEntered, logLeft});
-    return g;
-}
-
-// gQJCacheInfo: the gate's word is the gate itself; these are the others.
-struct CacheState {
-    std::atomic<U32> updateInProgress{0};
-    std::atomic<U32> updateAborted{0};
-    std::atomic<U32> abortRequested{0};
-    std::atomic<U32> updateCompleted{0};
-};
-CacheState gQJCacheInfo;
-
-void startCacheUpdate() {
-    DebugLog("In StartCacheUpdate");
-    gQJCacheInfo.updateInProgress.store(1);
-    gQJCacheInfo.updateCompleted.store(0);
-}
-void completeCacheUpdate() {
-    DebugLog("In CompleteCacheUpdate");
-    gQJCacheInfo.updateInProgress.store(0);
-    gQJCacheInfo.updateAborted.store(0);
-    gQJCacheInfo.abortRequested.store(0);
-    gQJCacheInfo.updateCompleted.store(1);
-}
-
 // One cache per controller position, made when an adapter of this library
 // is first looked at: a run on a host without one does not pay for them.
 std::atomic<bool> cachesMade{false};
@@ -98,8 +72,24 @@ CQJIRPDInfo* cacheOf(U32 ctrlId) {
     return index < QJ_MAX_CONTROLLERS ? &caches()[index] : nullptr;
 }
 
-bool valid(const QJ_IR_PD_INFO_T& e) { return e.devHandle != kInvalid; }
-bool isEnclosure(const QJ_IR_PD_INFO_T& e) { return e.deviceId == e.enclDeviceId; }
+using PdCache = qjcore::QJPdCache<CQJIRPDInfo, QJ_IR_PD_INFO_T, QJ_IR_MAX_PD>;
+PdCache& cache() {
+    static PdCache c({logReaderWaits, logWriterWaits, logEntered, logLeft}, cacheOf);
+    return c;
+}
+qjcore::QJCacheGate& gate() { return cache().gate(); }
+
+void startCacheUpdate() {
+    DebugLog("In StartCacheUpdate");
+    cache().startUpdate();
+}
+void completeCacheUpdate() {
+    DebugLog("In CompleteCacheUpdate");
+    cache().completeUpdate();
+}
+
+bool valid(const QJ_IR_PD_INFO_T& e) { return PdCache::valid(e); }
+bool isEnclosure(const QJ_IR_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
 
 // --- the rebuild --------------------------------------------------------------------------
 
@@ -437,48 +427,13 @@ void resetEntry(QJ_IR_PD_INFO_T* e) {
     e->sasAddr[0] = e->sasAddr[1] = 0;
 }
 
-// The first entry (or removed record) that matches, copied out.
-template <typename Pred>
-bool findIn(U32 ctrlId, bool removed, QJ_IR_PD_INFO_T* out, Pred pred) {
-    CQJIRPDInfo* c = cacheOf(ctrlId);
-    if (c == nullptr)
-        return false;
-    qjcore::QJReadGate in(gate());
-    if (!in.entered())
-        return false;
-    const QJ_IR_PD_INFO_T* list = removed ? c->removed : c->entries;
-    const U32 n = std::min<U32>(removed ? c->removedCount : c->count, QJ_IR_MAX_PD);
-    for (U32 i = 0; i < n; ++i) {
-        if (pred(list[i])) {
-            if (out != nullptr)
-                *out = list[i];
-            return true;
-        }
-    }
-    return false;
-}
 template <typename Pred>
 bool findCopy(U32 ctrlId, QJ_IR_PD_INFO_T* out, Pred pred) {
-    return findIn(ctrlId, false, out, pred);
+    return cache().find(ctrlId, out, pred);
 }
 template <typename Pred>
 bool findRemoved(U32 ctrlId, QJ_IR_PD_INFO_T* out, Pred pred) {
-    return findIn(ctrlId, true, out, pred);
-}
-
-template <typename Pred>
-U32 countWhere(U32 ctrlId, Pred pred) {
-    CQJIRPDInfo* c = cacheOf(ctrlId);
-    if (c == nullptr)
-        return 0;
-    qjcore::QJReadGate in(gate());
-    if (!in.entered())
-        return 0;
-    U32 n = 0;
-    for (U32 i = 0; i < c->count && i < QJ_IR_MAX_PD; ++i)
-        if (valid(c->entries[i]) && pred(c->entries[i]))
-            ++n;
-    return n;
+    return cache().find(ctrlId, out, pred, true);
 }
 
 }  // namespace
@@ -543,20 +498,19 @@ U32 GetPdInfoAccess() { return gate().access(); }
 void CacheGateStop() { gate().stop(); }
 void CacheGateRestart() { gate().restart(); }
 
-bool IsUpdateCtrlCacheCompleted() { return gQJCacheInfo.updateCompleted.load() != 0; }
-bool IsUpdateCtrlCacheInProgress() { return gQJCacheInfo.updateInProgress.load() != 0; }
-bool IsUpdateCtrlCacheAborted() { return gQJCacheInfo.updateAborted.load() != 0; }
-bool IsUpdateCtrlCacheAbortRequested() { return gQJCacheInfo.abortRequested.load() != 0; }
+bool IsUpdateCtrlCacheCompleted() { return cache().completed(); }
+bool IsUpdateCtrlCacheInProgress() { return cache().inProgress(); }
+bool IsUpdateCtrlCacheAborted() { return cache().aborted(); }
+bool IsUpdateCtrlCacheAbortRequested() { return cache().abortRequested(); }
 
 void RequestAbortCacheUpdate() {
     DebugLog("In RequestAbortCacheUpdate");
-    gQJCacheInfo.abortRequested.store(1);
+    cache().requestAbort();
 }
 
 void AbortCacheUpdate() {
     DebugLog("In AbortCacheUpdate");
-    gQJCacheInfo.updateAborted.store(1);
-    gQJCacheInfo.abortRequested.store(0);
+    cache().abort();
 }
 
 // --- the rebuild ----------------------------------------------------------------------------
@@ -648,43 +602,28 @@ U32 RefreshCtrlCache(U32 ctrlId) {
 
 // --- lookups --------------------------------------------------------------------------------
 
-bool GetFirstPD(U32 ctrlId, QJ_IR_PD_INFO_T* out, U8) {
-    return findCopy(ctrlId, out, [](const QJ_IR_PD_INFO_T& e) { return valid(e); });
-}
+bool GetFirstPD(U32 ctrlId, QJ_IR_PD_INFO_T* out, U8) { return cache().first(ctrlId, out); }
 
-bool GetNextPD(U32 ctrlId, U16 deviceId, QJ_IR_PD_INFO_T* out, U8) {
-    bool seen = false;
-    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
-        if (!seen) {
-            seen = e.deviceId == deviceId;
-            return false;
-        }
-        return valid(e);
-    });
-}
+bool GetNextPD(U32 ctrlId, U16 deviceId, QJ_IR_PD_INFO_T* out, U8) { return cache().next(ctrlId, deviceId, out); }
 
 bool GetPdInfoByDeviceId(U32 ctrlId, U16 deviceId, QJ_IR_PD_INFO_T* out) {
-    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.deviceId == deviceId; });
+    return cache().byDeviceId(ctrlId, deviceId, out);
 }
 
 bool GetPdInfoByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out, U8) {
-    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.targetId == targetId; });
+    return cache().byTargetId(ctrlId, targetId, out);
 }
 
 bool GetPdInfoByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
-    return findCopy(ctrlId, out,
-                    [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.partnerTargetId == targetId; });
+    return cache().byPartnerTargetId(ctrlId, targetId, out);
 }
 
 bool GetPdInfoBySasAddress(U32 ctrlId, U64 sasAddr, QJ_IR_PD_INFO_T* out, U8) {
-    return findCopy(ctrlId, out,
-                    [&](const QJ_IR_PD_INFO_T& e) { return e.sasAddr[0] == sasAddr || e.sasAddr[1] == sasAddr; });
+    return cache().bySasAddress(ctrlId, sasAddr, out);
 }
 
 bool GetPdInfoByEnclIndexSlot(U32 ctrlId, U8 enclIndex, U8 slot, QJ_IR_PD_INFO_T* out) {
-    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
-        return valid(e) && e.enclIndex == enclIndex && e.slotNumber == slot;
-    });
+    return cache().byEnclIndexSlot(ctrlId, enclIndex, slot, out);
 }
 
 bool GetPdInfoByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
@@ -712,27 +651,11 @@ bool GetPdInfoForEventByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_
     return findRemoved(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.partnerTargetId == targetId; });
 }
 
-bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IR_PD_INFO_T>* out) {
-    out->clear();
-    CQJIRPDInfo* c = cacheOf(ctrlId);
-    if (c == nullptr)
-        return false;
-    qjcore::QJReadGate in(gate());
-    if (!in.entered())
-        return false;
-    for (U32 i = 0; i < c->count && i < QJ_IR_MAX_PD; ++i)
-        if (valid(c->entries[i]))
-            out->push_back(c->entries[i]);
-    return true;
-}
+bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IR_PD_INFO_T>* out) { return cache().snapshot(ctrlId, out); }
 
-U32 GetPDCount(U32 ctrlId) {
-    return countWhere(ctrlId, [](const QJ_IR_PD_INFO_T&) { return true; });
-}
+U32 GetPDCount(U32 ctrlId) { return cache().pdCount(ctrlId); }
 
-U32 GetPdDiskPresentCount(U32 ctrlId) {
-    return countWhere(ctrlId, [](const QJ_IR_PD_INFO_T& e) { return e.scsiDevType == 0; });
-}
+U32 GetPdDiskPresentCount(U32 ctrlId) { return cache().diskPresentCount(ctrlId); }
 
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
     if (!GetPdInfoByTargetId(ctrlId, targetId, out)) {
@@ -777,7 +700,7 @@ bool GetDeviceByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_P
 }
 
 U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
-    return countWhere(ctrlId, [&](const QJ_IR_PD_INFO_T& e) { return isEnclosure(e) && e.enclIndex == enclIndex; }) != 0
+    return cache().count(ctrlId, [&](const QJ_IR_PD_INFO_T& e) { return isEnclosure(e) && e.enclIndex == enclIndex; }) != 0
                ? enclIndex
                : 0;
 }
@@ -785,23 +708,11 @@ U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
 // --- device-handle maps -----------------------------------------------------------------------
 
 U32 mapDevHandleToBusTarget(U32 ctrlId, S32* bus, S32* target, U16 handle, U8 isVolume) {
-    *bus = -1;
-    *target = -1;
-    CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    *bus = 0;
-    *target = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - handle : handle;
-    return 0;
+    return qjcore::QJMapDevHandleToBusTarget(GetCtrl(ctrlId), bus, target, handle, isVolume);
 }
 
 U32 mapBusTargetToDevHandle(U32 ctrlId, S32, S32 target, S32* handle, U8 isVolume) {
-    *handle = -1;
-    CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    *handle = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - target : target;
-    return 0;
+    return qjcore::QJMapBusTargetToDevHandle(GetCtrl(ctrlId), target, handle, isVolume);
 }
 
 // --- out of sync ------------------------------------------------------------------------------

@@ -184,40 +184,7 @@ U32 faultOf(U32 ctrlId, U16 id, U8* isFault) {
     return 0;
 }
 
-struct Counts {
-    U32 slots = 0, ps = 0, fans = 0, temps = 0, alarms = 0, sims = 0;
-};
-Counts countsOf(const QJ_ENCL_CONFIG_T* config) {
-    const qjcore::QJ_SES_TYPE_HEADERS t = qjcore::QJSesTypeHeaders(config);
-    Counts c;
-    for (U32 k = 0; k < t.count; ++k) {
-        const U8 type = t.first[4 * k], n = t.first[4 * k + 1];
-        switch (type) {
-            case QJ_SES_DEVICE_SLOT:
-            case QJ_SES_ARRAY_DEVICE_SLOT:
-                c.slots = n;
-                break;
-            case QJ_SES_POWER_SUPPLY:
-                c.ps = n;
-                break;
-            case QJ_SES_COOLING:
-                c.fans = n;
-                break;
-            case QJ_SES_TEMP_SENSOR:
-                c.temps = n;
-                break;
-            case QJ_SES_AUDIBLE_ALARM:
-                c.alarms = n;
-                break;
-            case QJ_SES_ESCE:
-                c.sims = n;
-                break;
-            default:
-                break;
-        }
-    }
-    return c;
-}
+using Counts = qjcore::QJ_SES_ELEMENT_COUNTS;
 
 }  // namespace
 
@@ -324,17 +291,6 @@ U32 getEnclSlotCount(U32 ctrlId, U16 enclDeviceId) {
 U32 SESEnclGetElemOffset(const QJ_ENCL_CONFIG_T* config, U8 elementType, U32 index) {
     return qjcore::QJSesElemOffset(&gQJDebugIR, config, elementType, index);
 }
-void SwapBytes(const void* src, void* dst, U32 length) {
-    qjcore::QJSwapBytes(src, dst, length);
-}
-void FillEnclStatus(const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STATUS_T* status, const U8* page2,
-                    U32 pageBytes) {
-    qjcore::QJFillEnclStatus(&gQJDebugIR, config, status, page2, pageBytes);
-}
-void FillEnclStatusEx(const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STATUS_EX_T* statusEx,
-                      const U8* page2, U32 pageBytes) {
-    qjcore::QJFillEnclStatusEx(&gQJDebugIR, config, statusEx, page2, pageBytes);
-}
 void FillEnclElemHealth(U8 statusCode, QJ_ENCL_ELEM_HEALTH_T* health) {
     qjcore::QJFillEnclElemHealth(statusCode, health);
 }
@@ -409,13 +365,9 @@ U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
             info.enclPosition = p0.EnclosureLevel;
         auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
         if (FireEnclConfig(ctrlId, e.address.deviceId, config.get()) == 0) {
-            const Counts c = countsOf(config.get());
+            const Counts c = qjcore::QJSesElementCounts(config.get());
             info.slotCount = static_cast<U8>(c.slots);
-            info.psCount = static_cast<U8>(c.ps);
-            info.fanCount = static_cast<U8>(c.fans);
-            info.tempSensorCount = static_cast<U8>(c.temps);
-            info.alarmCount = static_cast<U8>(c.alarms);
-            info.SIMCount = static_cast<U8>(c.sims);
+            qjcore::QJPutElementCounts(c, &info);
         }
         std::fill(std::begin(info.pdId), std::end(info.pdId), U16(0xFFFF));
         info.pdCount = static_cast<U8>(
@@ -464,7 +416,7 @@ U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
         // did: the entry keeps the size it was given room for.
         auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
         const bool haveConfig = FireEnclConfig(ctrlId, e.address.deviceId, config.get()) == 0;
-        const Counts c = haveConfig ? countsOf(config.get()) : Counts{};
+        const Counts c = haveConfig ? qjcore::QJSesElementCounts(config.get()) : Counts{};
         const U32 slotCount = std::min<U32>(haveConfig ? c.slots : 0, slots[k]);
         const U32 entrySize = slotCount == 0 ? kExtEntryHead + 2 : kExtEntryHead + 2 * slotCount;
         if (at + entrySize > totalSize)

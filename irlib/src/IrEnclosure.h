@@ -39,12 +39,6 @@ U32 getEnclSlotCount(U32 ctrlId, U16 enclDeviceId);
 // Byte offset of individual element `index` of `elementType` in page 2 (and
 // pages of its layout); 0 when the configuration is not page 1.
 U32 SESEnclGetElemOffset(const QJ_ENCL_CONFIG_T* config, U8 elementType, U32 index);
-void SwapBytes(const void* src, void* dst, U32 length);
-// Entries from `pageBytes` valid bytes of page 2 (elements past them stay 0).
-void FillEnclStatus(const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STATUS_T* status, const U8* page2,
-                    U32 pageBytes);
-void FillEnclStatusEx(const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STATUS_EX_T* statusEx,
-                      const U8* page2, U32 pageBytes);
 // Counts an element status code 1..7 in `health`; other codes change nothing.
 void FillEnclElemHealth(U8 statusCode, QJ_ENCL_ELEM_HEALTH_T* health);
 

@@ -75,21 +75,6 @@ qjcore::QJMfgBackupContext& backups() {
 
 bool inside(U64 at, U64 n, U32 length) { return at + n <= length; }
 
-U32 resetAdapter(U32 ctrlId) {
-    const U32 rval = ResetControllerFunc(ctrlId);
-    if (rval == 0)
-        DebugLog("DownloadFirmware: Adapter Successfully Reset.\n");
-    else
-        DebugLog("DownloadFirmware: Adapter Reset Failed!\n");
-    return rval;
-}
-
-void keepBackupFile(U32 ctrlId) {
-    const std::string file = qjcore::QJMfgPageBackupFile(backups(), ctrlId);
-    if (!file.empty())
-        DebugLog("DownloadFirmware: Manufacturing pages kept in the file = %s\n", file.c_str());
-}
-
 void deleteBackupFile(U32 ctrlId) {
     const std::string file = qjcore::QJMfgPageBackupFile(backups(), ctrlId);
     if (file.empty())
@@ -422,45 +407,21 @@ U32 doFwDownload(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 star
     return qjcore::QJDoFwDownload(IrChannel(), transferProfile(), ctrlId, imageType, image, length, startOffset);
 }
 
+namespace {
+void clearBackup(U32 ctrlId) { qjcore::QJClearMfgPageBackup(backups(), ctrlId); }
+U32 storeOrRestore(U32 ctrlId, U8 operation) { return qjcore::QJStoreOrRestoreConfigPage(backups(), ctrlId, operation); }
+std::string backupFile(U32 ctrlId) { return qjcore::QJMfgPageBackupFile(backups(), ctrlId); }
+U32 toolboxClean(U32 ctrlId, U32 flags) { return qjcore::QJToolboxClean(IrChannel(), IrLevelLog, ctrlId, flags, 0); }
+
+// The flash steps remove the backup file themselves; this library reads no
+// meaning into a download's log info, so every answer but 0 fails.
+const qjcore::QJDowngradeSteps kDowngrade{
+    IrLevelLog,   "\n",        maxManPage,          clearBackup, storeOrRestore, backupFile,
+    toolboxClean, doFwDownload, ResetControllerFunc, nullptr,     false};
+}  // namespace
+
 U32 DownloadFirmware(U32 ctrlId, const U8* image, U32 length) {
-    qjcore::QJMfgBackupContext& cx = backups();
-    qjcore::QJClearMfgPageBackup(cx, ctrlId);
-    bool stored = false;
-    if (IrMaxManPage() != 0) {
-        // Nothing is erased without a backup of what the erase takes.
-        if (qjcore::QJStoreOrRestoreConfigPage(cx, ctrlId, qjcore::QJ_MFG_PAGES_STORE) != 1) {
-            DebugLog("DownloadFirmware: Saving the manufacturing pages failed; nothing erased\n");
-            return QJ_STATUS_INVALID_PARAMETER;
-        }
-        stored = true;
-    }
-    DebugLog("DownloadFirmware: Erasing Persistent Configuration Pages Region...\n");
-    DebugLog("DownloadFirmware: Do Not Power Off Or Unplug Your Computer\n");
-    U32 rval = qjcore::QJToolboxClean(IrChannel(), IrLevelLog, ctrlId, KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES, 0);
-    if (rval != 0) {
-        DebugLog("DownloadFirmware: Failed Erase Persistent region\n");
-        keepBackupFile(ctrlId);
-        return rval;
-    }
-    const U32 download = doFwDownload(ctrlId, KX_MPI2_FW_DOWNLOAD_ITYPE_FW, image, length, 0);
-    if (download != 0) {
-        // The region is erased: the board's pages go back before failing
-        // (the restore resets the adapter once more when it wrote them).
-        DebugLog("DownloadFirmware: Firmware Download Failed retVal 0x%x \n", download);
-        resetAdapter(ctrlId);
-        if (stored && qjcore::QJStoreOrRestoreConfigPage(cx, ctrlId, qjcore::QJ_MFG_PAGES_RESTORE) != 1)
-            DebugLog("DownloadFirmware: Restoring Manufacturing Pages failed!\n");
-        keepBackupFile(ctrlId);
-        return download;
-    }
-    DebugLog("DownloadFirmware: Downgrading of the Firmware is completed succesfully\n");
-    rval = resetAdapter(ctrlId);
-    if (stored && qjcore::QJStoreOrRestoreConfigPage(cx, ctrlId, qjcore::QJ_MFG_PAGES_RESTORE) != 1) {
-        DebugLog("DownloadFirmware: Restoring Manufacturing Pages failed!\n");
-        keepBackupFile(ctrlId);
-        return QJ_STATUS_INVALID_PARAMETER;
-    }
-    return rval;
+    return qjcore::QJDownloadFirmwareKeepingPages(kDowngrade, ctrlId, image, length);
 }
 
 U32 FlashCtrlFirmware(QJ_LIB_CMD_PARAM_T* p) {

@@ -24,7 +24,9 @@
 
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjThread.h"
+#include "libmods/DataPro/KxMpiFwDownload.h"
 #include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiToolboxClean.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjcore {
@@ -411,6 +413,69 @@ bool QJConvertDec(QJLogFn log, const char* text, U32* value) {
     }
     *value = v;
     return *c == '\0';
+}
+
+namespace {
+
+void keepBackupFile(const QJDowngradeSteps& s, U32 ctrlId) {
+    const std::string file = s.backupFile(ctrlId);
+    if (!file.empty())
+        s.log(8, "DownloadFirmware: Manufacturing pages kept in the file = %s%s", file.c_str(), s.lineEnd);
+}
+
+U32 resetAdapter(const QJDowngradeSteps& s, U32 ctrlId) {
+    const U32 rval = s.reset(ctrlId);
+    if (rval == 0)
+        s.log(2, "DownloadFirmware: Adapter Successfully Reset.%s", s.lineEnd);
+    else
+        s.log(8, "DownloadFirmware: Adapter Reset Failed!%s", s.lineEnd);
+    return rval;
+}
+
+}  // namespace
+
+U32 QJDownloadFirmwareKeepingPages(const QJDowngradeSteps& s, U32 ctrlId, const U8* image, U32 length) {
+    const char* const nl = s.lineEnd;
+    s.clearBackup(ctrlId);
+    bool stored = false;
+    if (s.maxManPage() != 0) {
+        // Nothing is erased without a backup of what the erase takes.
+        if (s.storeOrRestore(ctrlId, QJ_MFG_PAGES_STORE) != 1) {
+            s.log(8, "DownloadFirmware: Saving the manufacturing pages failed; nothing erased%s", nl);
+            return QJ_STATUS_INVALID_PARAMETER;
+        }
+        stored = true;
+    }
+    s.log(2, "DownloadFirmware: Erasing Persistent Configuration Pages Region...%s", nl);
+    s.log(2, "DownloadFirmware: Do Not Power Off Or Unplug Your Computer%s", nl);
+    U32 rval = s.toolboxClean(ctrlId, KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES);
+    if (rval != 0) {
+        s.log(8, "DownloadFirmware: Failed Erase Persistent region%s", nl);
+        keepBackupFile(s, ctrlId);
+        return rval;
+    }
+    const U32 download = s.download(ctrlId, KX_MPI2_FW_DOWNLOAD_ITYPE_FW, image, length, 0);
+    const bool powerCycle = s.powerCycleAnswer && download == QJ_STATUS_FLASH_NEEDS_POWER_CYCLE;
+    if (download != 0 && !powerCycle) {
+        // The region is erased: the board's pages go back before failing
+        // (the restore resets the adapter once more when it wrote them).
+        s.log(8, "DownloadFirmware: Firmware Download Failed retVal 0x%x %s", download, nl);
+        resetAdapter(s, ctrlId);
+        if (stored && s.storeOrRestore(ctrlId, QJ_MFG_PAGES_RESTORE) != 1)
+            s.log(8, "DownloadFirmware: Restoring Manufacturing Pages failed!%s", nl);
+        keepBackupFile(s, ctrlId);
+        return download;
+    }
+    s.log(2, "DownloadFirmware: Downgrading of the Firmware is completed succesfully%s", nl);
+    rval = resetAdapter(s, ctrlId);
+    if (stored && s.storeOrRestore(ctrlId, QJ_MFG_PAGES_RESTORE) != 1) {
+        s.log(8, "DownloadFirmware: Restoring Manufacturing Pages failed!%s", nl);
+        keepBackupFile(s, ctrlId);
+        return QJ_STATUS_INVALID_PARAMETER;
+    }
+    if (s.deleteBackup != nullptr)
+        s.deleteBackup(ctrlId);
+    return powerCycle ? download : rval;
 }
 
 }  // namespace qjcore

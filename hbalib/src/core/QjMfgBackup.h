@@ -75,6 +75,30 @@ U32 QJWriteManPage(QJMfgBackupContext& cx, U32 ctrlId, U8 page, U32 length, U8* 
 U32 QJComparePageData(QJLogFn log, const U8* a, const U8* b, U32 length);
 bool QJCheckTag(const U8* bytes, const char* tag);
 
+// The NVDATA downgrade of a firmware image (length bytes): the pages saved
+// first (nothing is erased without that backup), the persistent region
+// cleaned, the image downloaded, the adapter reset and the pages written
+// back, the backup file named in the log wherever the board's pages are
+// still owed. Each library gives its services and its line ending.
+struct QJDowngradeSteps {
+    QJLogFn log;
+    const char* lineEnd;  // what ends each log line
+    U32 (*maxManPage)();
+    void (*clearBackup)(U32 ctrlId);
+    U32 (*storeOrRestore)(U32 ctrlId, U8 operation);
+    std::string (*backupFile)(U32 ctrlId);
+    U32 (*toolboxClean)(U32 ctrlId, U32 flags);
+    U32 (*download)(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 startOffset);
+    U32 (*reset)(U32 ctrlId);
+    // The backup file goes once the pages are back (null: the library's
+    // flash steps remove it themselves).
+    void (*deleteBackup)(U32 ctrlId);
+    // A download that answers "power cycle needed" has flashed: its answer
+    // is passed on once the pages are back.
+    bool powerCycleAnswer;
+};
+U32 QJDownloadFirmwareKeepingPages(const QJDowngradeSteps& s, U32 ctrlId, const U8* image, U32 length);
+
 // A hexadecimal digit's value, -1 for anything else; a decimal text's value
 // (true only when the whole non-empty text was digits and fits 32 bits).
 int QJCharToInt(char ch);

@@ -64,6 +64,25 @@ QJ_SES_TYPE_HEADERS QJSesTypeHeaders(const QJ_ENCL_CONFIG_T* config) {
     return t;
 }
 
+QJ_SES_ELEMENT_COUNTS QJSesElementCounts(const QJ_ENCL_CONFIG_T* config) {
+    const QJ_SES_TYPE_HEADERS t = QJSesTypeHeaders(config);
+    QJ_SES_ELEMENT_COUNTS c;
+    for (U32 k = 0; k < t.count; ++k) {
+        const U8 n = t.first[4 * k + 1];
+        switch (t.first[4 * k]) {
+            case QJ_SES_DEVICE_SLOT:
+            case QJ_SES_ARRAY_DEVICE_SLOT: c.slots = n; break;
+            case QJ_SES_POWER_SUPPLY: c.ps = n; break;
+            case QJ_SES_COOLING: c.fans = n; break;
+            case QJ_SES_TEMP_SENSOR: c.temps = n; break;
+            case QJ_SES_AUDIBLE_ALARM: c.alarms = n; break;
+            case QJ_SES_ESCE: c.sims = n; break;
+            default: break;
+        }
+    }
+    return c;
+}
+
 // Number of possible elements of the last header of `type`; 0 without one.
 U32 QJSesLastCount(const QJ_SES_TYPE_HEADERS& t, U8 type, bool* found) {
     U32 n = 0;

@@ -44,6 +44,21 @@ struct QJ_SES_TYPE_HEADERS {
 QJ_SES_TYPE_HEADERS QJSesTypeHeaders(const QJ_ENCL_CONFIG_T* config);
 // Possible elements of the last header of `type` (0 without one).
 U32 QJSesLastCount(const QJ_SES_TYPE_HEADERS& t, U8 type, bool* found = nullptr);
+// The enclosure list's element counts: each the last header of its type
+// (slots: of a device slot or array device slot header).
+struct QJ_SES_ELEMENT_COUNTS {
+    U32 slots = 0, ps = 0, fans = 0, temps = 0, alarms = 0, sims = 0;
+};
+QJ_SES_ELEMENT_COUNTS QJSesElementCounts(const QJ_ENCL_CONFIG_T* config);
+// The counts into an enclosure list entry of either layout.
+template <typename Info>
+void QJPutElementCounts(const QJ_SES_ELEMENT_COUNTS& c, Info* out) {
+    out->psCount = U8(c.ps);
+    out->fanCount = U8(c.fans);
+    out->tempSensorCount = U8(c.temps);
+    out->alarmCount = U8(c.alarms);
+    out->SIMCount = U8(c.sims);
+}
 
 U32 QJSesElemOffset(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, U8 elementType, U32 index);
 void QJSwapBytes(const void* src, void* dst, U32 length);

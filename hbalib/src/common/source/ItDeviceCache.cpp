@@ -10,6 +10,7 @@
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjCacheGate.h"
+#include "hbalib/src/core/QjPdCache.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -114,18 +115,12 @@ void logWriterWaits(U32 readers) {
     DebugLog(2, "%s: 0x%x instances reading m_pdInfo. Waiting to get access to update....",
              "UpdateCtrlCache", readers);
 }
-qjcore::QJCacheGate& gate() {
-    static qjcore::QJCacheGate g({logReaderWaits, logWriterWaits, nullptr, nullptr});
-    return g;
+using PdCache = qjcore::QJPdCache<CQJITPDInfo, QJ_IT_PD_INFO_T, QJ_IT_MAX_PD>;
+PdCache& cache() {
+    static PdCache c({logReaderWaits, logWriterWaits, nullptr, nullptr}, GetCtrlCache);
+    return c;
 }
-
-struct CacheState {
-    std::atomic<U32> updateCompleted{0};
-    std::atomic<U8> updateInProgress{0};
-    std::atomic<U8> updateAborted{0};
-    std::atomic<U8> abortRequested{0};
-};
-CacheState gQJCacheInfo;
+qjcore::QJCacheGate& gate() { return cache().gate(); }
 
 // The library stop also ends the rebuild's settle pause.
 std::mutex gPauseMutex;
@@ -168,29 +163,12 @@ U32 passThruInquiry(U32 ctrlId, U16 targetId, U8* buffer, U32 length) {
 
 CacheInquiryFn gInquiry = passThruInquiry;
 
-bool valid(const QJ_IT_PD_INFO_T& e) {
-    return e.devHandle != QJ_INVALID_HANDLE;
-}
-bool isEnclosure(const QJ_IT_PD_INFO_T& e) {
-    return e.deviceId == e.enclDeviceId;
-}
+bool valid(const QJ_IT_PD_INFO_T& e) { return PdCache::valid(e); }
+bool isEnclosure(const QJ_IT_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
 
 template <typename Pred>
-bool findCopy(U32 ctrlId, U8 noWait, QJ_IT_PD_INFO_T* out, Pred pred) {
-    CQJITPDInfo* cache = GetCtrlCache(ctrlId);
-    if (cache == nullptr)
-        return false;
-    ReadGate in(noWait);
-    if (!in.entered())
-        return {};
-    for (U32 i = 0; i < cache->count && i < QJ_IT_MAX_PD; ++i) {
-        if (pred(cache->entries[i])) {
-            if (out != nullptr)
-                *out = cache->entries[i];
-            return true;
-        }
-    }
-    return false;
+bool findCopy(U32 ctrlId, QJ_IT_PD_INFO_T* out, Pred pred) {
+    return cache().find(ctrlId, out, pred);
 }
 
 // Positions inside one cache, for the rebuild (which holds the gate).
@@ -760,21 +738,13 @@ void CacheGateRestart() {
     gPauseStop = std::make_shared<qjcore::QJStopToken>();
 }
 
-bool IsUpdateCtrlCacheCompleted() {
-    return gQJCacheInfo.updateCompleted.load() != 0;
-}
-bool IsUpdateCtrlCacheInProgress() {
-    return gQJCacheInfo.updateInProgress.load() != 0;
-}
-bool IsUpdateCtrlCacheAborted() {
-    return gQJCacheInfo.updateAborted.load() != 0;
-}
-bool IsUpdateCtrlCacheAbortRequested() {
-    return gQJCacheInfo.abortRequested.load() != 0;
-}
+bool IsUpdateCtrlCacheCompleted() { return cache().completed(); }
+bool IsUpdateCtrlCacheInProgress() { return cache().inProgress(); }
+bool IsUpdateCtrlCacheAborted() { return cache().aborted(); }
+bool IsUpdateCtrlCacheAbortRequested() { return cache().abortRequested(); }
 void RequestAbortCacheUpdate() {
     DebugLog(1, "%s: Enter", "RequestAbortCacheUpdate");
-    gQJCacheInfo.abortRequested.store(1);
+    cache().requestAbort();
 }
 
 U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
@@ -782,12 +752,7 @@ U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
     DebugLog(1, "%s: Entry", fn);
     CQJITPDInfo* c = ctrl ? GetCtrlCache(ctrl->ctrlId) : nullptr;
     U32 rc = c ? QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex) : U32(QJ_STATUS_INVALID_CTRL);
-    auto completed = [] {
-        gQJCacheInfo.updateInProgress.store(0);
-        gQJCacheInfo.updateAborted.store(0);
-        gQJCacheInfo.abortRequested.store(0);
-        gQJCacheInfo.updateCompleted.store(1);
-    };
+    auto completed = [] { cache().completeUpdate(); };
     if (rc != 0) {
         DebugLog(8, "%s: [m_CacheUpdateMutex] SLAccquireMutex Failed retVal 0x%x", fn, rc);
         completed();
@@ -802,8 +767,7 @@ U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
     }
     // A rebuild looks for what changed: it asks the adapter, not the run's reads.
     qjcore::QJDropReads(ItChannel(), ctrlId);
-    gQJCacheInfo.updateInProgress.store(1);
-    gQJCacheInfo.updateCompleted.store(0);
+    cache().startUpdate();
 
     // The new cache is made from a copy; readers keep the current one until
     // it is put in place whole.
@@ -852,41 +816,29 @@ U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
     return 0;
 }
 
-bool GetFirstPD(U32 ctrlId, QJ_IT_PD_INFO_T* out, U8 noWait) {
-    return findCopy(ctrlId, noWait, out, [](const QJ_IT_PD_INFO_T& e) { return valid(e); });
-}
+// The noWait of a lookup passes nothing: only the thread that holds the gate
+// alone may read through a rebuild (WaitAndGetReadAccess).
+bool GetFirstPD(U32 ctrlId, QJ_IT_PD_INFO_T* out, U8) { return cache().first(ctrlId, out); }
 
-bool GetNextPD(U32 ctrlId, U16 deviceId, QJ_IT_PD_INFO_T* out, U8 noWait) {
-    bool seen = false;
-    return findCopy(ctrlId, noWait, out, [&](const QJ_IT_PD_INFO_T& e) {
-        if (!seen) {
-            seen = e.deviceId == deviceId;
-            return false;
-        }
-        return valid(e);
-    });
-}
+bool GetNextPD(U32 ctrlId, U16 deviceId, QJ_IT_PD_INFO_T* out, U8) { return cache().next(ctrlId, deviceId, out); }
 
 bool GetPdInfoByDeviceId(U32 ctrlId, U16 deviceId, QJ_IT_PD_INFO_T* out) {
-    bool found = findCopy(ctrlId, 0, out, [&](const QJ_IT_PD_INFO_T& e) {
-        return valid(e) && e.deviceId == deviceId;
-    });
+    const bool found = cache().byDeviceId(ctrlId, deviceId, out);
     if (found && out)
         DebugLog(2, "%s: Match DeviceHandle:0x%x  DeviceId:0x%x", __func__, out->devHandle,
                  out->deviceId);
     return found;
 }
 
-bool GetPdInfoByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8 noWait) {
-    return findCopy(ctrlId, noWait, out,
-                    [&](const QJ_IT_PD_INFO_T& e) { return valid(e) && e.targetId == targetId; });
+bool GetPdInfoByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8) {
+    return cache().byTargetId(ctrlId, targetId, out);
 }
 
 bool GetPdInfoByDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
     DebugLog(1, "%s: Enter: Find [deviceHandle] 0x%x", __func__, handle);
     QJ_IT_PD_INFO_T tmp;
     bool found =
-        findCopy(ctrlId, 0, &tmp, [&](const QJ_IT_PD_INFO_T& e) { return e.devHandle == handle; });
+        findCopy(ctrlId, &tmp, [&](const QJ_IT_PD_INFO_T& e) { return e.devHandle == handle; });
     if (found) {
         DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", __func__, tmp.devHandle,
                  tmp.deviceId);
@@ -899,7 +851,7 @@ bool GetPdInfoByDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
 bool GetPdInfoByAltDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
     DebugLog(1, "%s: Enter: Find [altDeviceHandle] 0x%x", __func__, handle);
     QJ_IT_PD_INFO_T tmp;
-    bool found = findCopy(ctrlId, 0, &tmp,
+    bool found = findCopy(ctrlId, &tmp,
                           [&](const QJ_IT_PD_INFO_T& e) { return e.altDevHandle == handle; });
     if (found) {
         DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", __func__, tmp.devHandle,
@@ -910,27 +862,21 @@ bool GetPdInfoByAltDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
     return found;
 }
 
-bool GetPdInfoBySasAddress(U32 ctrlId, U64 sasAddr, QJ_IT_PD_INFO_T* out, U8 noWait) {
-    return findCopy(ctrlId, noWait, out, [&](const QJ_IT_PD_INFO_T& e) {
-        return e.sasAddr[0] == sasAddr || e.sasAddr[1] == sasAddr;
-    });
+bool GetPdInfoBySasAddress(U32 ctrlId, U64 sasAddr, QJ_IT_PD_INFO_T* out, U8) {
+    return cache().bySasAddress(ctrlId, sasAddr, out);
 }
 
-bool GetPdInfoByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8 noWait) {
-    return findCopy(ctrlId, noWait, out, [&](const QJ_IT_PD_INFO_T& e) {
-        return valid(e) && e.partnerTargetId == targetId;
-    });
+bool GetPdInfoByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8) {
+    return cache().byPartnerTargetId(ctrlId, targetId, out);
 }
 
 bool GetPdInfoByEnclIndexSlot(U32 ctrlId, U8 enclIndex, U8 slot, QJ_IT_PD_INFO_T* out) {
-    return findCopy(ctrlId, 0, out, [&](const QJ_IT_PD_INFO_T& e) {
-        return valid(e) && e.enclIndex == enclIndex && e.slotNumber == slot;
-    });
+    return cache().byEnclIndexSlot(ctrlId, enclIndex, slot, out);
 }
 
 bool GetEnclByEnclIndex(U32 ctrlId, U8 enclIndex, QJ_IT_PD_INFO_T* out) {
     QJ_IT_PD_INFO_T tmp;
-    bool found = findCopy(ctrlId, 0, &tmp, [&](const QJ_IT_PD_INFO_T& e) {
+    bool found = findCopy(ctrlId, &tmp, [&](const QJ_IT_PD_INFO_T& e) {
         return valid(e) && isEnclosure(e) && e.enclIndex == enclIndex;
     });
     if (found) {
@@ -1015,19 +961,7 @@ bool SetPdInfoWriteBack(U32 ctrlId, U16 deviceId, U16 targetId, const QJ_PD_WRIT
     return false;
 }
 
-bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IT_PD_INFO_T>* out) {
-    out->clear();
-    CQJITPDInfo* c = GetCtrlCache(ctrlId);
-    if (c == nullptr)
-        return false;
-    ReadGate in(0);
-    if (!in.entered())
-        return {};
-    for (U32 i = 0; i < c->count; ++i)
-        if (valid(c->entries[i]))
-            out->push_back(c->entries[i]);
-    return true;
-}
+bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IT_PD_INFO_T>* out) { return cache().snapshot(ctrlId, out); }
 
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out) {
     if (GetCtrl(ctrlId) == nullptr) {
@@ -1082,29 +1016,8 @@ U32 GetPdInfoCount(U32 ctrlId) {
     return in.entered() ? c->count : 0;
 }
 
-namespace {
-template <typename Pred>
-U32 countWhere(U32 ctrlId, Pred pred) {
-    CQJITPDInfo* c = GetCtrlCache(ctrlId);
-    if (c == nullptr)
-        return 0;
-    ReadGate in(0);
-    if (!in.entered())
-        return {};
-    U32 n = 0;
-    for (U32 i = 0; i < c->count; ++i)
-        if (valid(c->entries[i]) && pred(c->entries[i]))
-            ++n;
-    return n;
-}
-}  // namespace
-
-U32 GetPDCount(U32 ctrlId) {
-    return countWhere(ctrlId, [](const QJ_IT_PD_INFO_T&) { return true; });
-}
-U32 GetPdDiskPresentCount(U32 ctrlId) {
-    return countWhere(ctrlId, [](const QJ_IT_PD_INFO_T& e) { return e.scsiDevType == 0; });
-}
+U32 GetPDCount(U32 ctrlId) { return cache().pdCount(ctrlId); }
+U32 GetPdDiskPresentCount(U32 ctrlId) { return cache().diskPresentCount(ctrlId); }
 U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
     U32 n = GetPDCount(ctrlId);
     CQJITPDInfo* c = GetCtrlCache(ctrlId);
@@ -1120,24 +1033,11 @@ U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
 }
 
 U32 mapDevHandleToBusTarget(U32 ctrlId, S32* bus, S32* target, U16 handle, U8 isVolume) {
-    *bus = -1;
-    *target = -1;
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    *bus = 0;
-    *target = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - handle : handle;
-    return 0;
+    return qjcore::QJMapDevHandleToBusTarget(GetCtrl(ctrlId), bus, target, handle, isVolume);
 }
 
-U32 mapBusTargetToDevHandle(U32 ctrlId, S32 bus, S32 target, S32* handle, U8 isVolume) {
-    (void)bus;
-    *handle = -1;
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    *handle = isVolume ? S32(ctrl->iocFacts.MaxDevHandle) - target : target;
-    return 0;
+U32 mapBusTargetToDevHandle(U32 ctrlId, S32, S32 target, S32* handle, U8 isVolume) {
+    return qjcore::QJMapBusTargetToDevHandle(GetCtrl(ctrlId), target, handle, isVolume);
 }
 
 U32 mapDevHandleToTarget(S32* target, U16 handle) {

@@ -115,31 +115,6 @@ U8 connectorIndex(U32 ctrlId, const QJ_IT_PD_INFO_T& e, const char* fn) {
     return qjcore::QJConnectorReceptacle(&gQJDebugIT, man7.p, length, name, fn);
 }
 
-struct ElementCounts {
-    U8 ps = 0, fan = 0, temp = 0, alarm = 0, sim = 0;
-};
-// The last header of each type wins.
-ElementCounts countsOf(const QJ_ENCL_CONFIG_T* config) {
-    ElementCounts c;
-    const U64 start = U64(QJ_ENCL_CONFIG_TYPE_HDR_BASE) + config->vendorSpecificLen;
-    if (start >= QJ_ENCL_CONFIG_SIZE)
-        return c;
-    const U8* h = reinterpret_cast<const U8*>(config) + start;
-    const U32 n = static_cast<U32>(std::min<U64>(config->typeDsrptHdrLen / 4, (QJ_ENCL_CONFIG_SIZE - start) / 4));
-    for (U32 k = 0; k < n; ++k) {
-        const U8 count = h[4 * k + 1];
-        switch (h[4 * k]) {
-        case QJ_SES_POWER_SUPPLY: c.ps = count; break;
-        case QJ_SES_COOLING: c.fan = count; break;
-        case QJ_SES_TEMP_SENSOR: c.temp = count; break;
-        case QJ_SES_AUDIBLE_ALARM: c.alarm = count; break;
-        case QJ_SES_ESCE: c.sim = count; break;
-        default: break;
-        }
-    }
-    return c;
-}
-
 // The first type-23 header's number of possible elements; false without.
 bool arraySlotsOf(const QJ_ENCL_CONFIG_T* config, U32* slots) {
     const U64 start = U64(QJ_ENCL_CONFIG_TYPE_HDR_BASE) + config->vendorSpecificLen;
@@ -348,14 +323,8 @@ U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
         if (e.enclSubtype != KX_ENCL_SUBTYPE_VSES)
             out.enclConnectorIndex = connectorIndex(ctrlId, e, fn);
         if (FireEnclConfig(ctrlId, a.deviceId, config.get()) == 0) {
-            if (IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 0) {
-                const ElementCounts c = countsOf(config.get());
-                out.psCount = c.ps;
-                out.fanCount = c.fan;
-                out.tempSensorCount = c.temp;
-                out.alarmCount = c.alarm;
-                out.SIMCount = c.sim;
-            }
+            if (IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 0)
+                qjcore::QJPutElementCounts(qjcore::QJSesElementCounts(config.get()), &out);
             U8 offsetValid = 0;
             U16 slotOffset = 0xFFFF;
             const U32 slots =
@@ -447,12 +416,7 @@ U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
             out.enclConnectorIndex = connectorIndex(ctrlId, e, fn);
         const bool haveConfig = FireEnclConfig(ctrlId, a.deviceId, config.get()) == 0;
         if (haveConfig && IsEnclHavingMultipleScdnrySubEncl(ctrlId, a.deviceId) == 0) {
-            const ElementCounts c = countsOf(config.get());
-            out.psCount = c.ps;
-            out.fanCount = c.fan;
-            out.tempSensorCount = c.temp;
-            out.alarmCount = c.alarm;
-            out.SIMCount = c.sim;
+            qjcore::QJPutElementCounts(qjcore::QJSesElementCounts(config.get()), &out);
         }
         std::vector<U16> pdIds(s.slots, 0xFFFF);
         U8 offsetValid = 0;

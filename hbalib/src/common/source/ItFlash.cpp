@@ -350,13 +350,8 @@ namespace {
 // The end of a downgrade: the backup file goes only when every saved page is
 // back on the adapter; otherwise it stays, named in the log, as the one copy
 // of the board's pages.
-void keepBackupFile(U32 ctrlId, const char* fn) {
-    const std::string file = MfgPageBackupFile(ctrlId);
-    if (!file.empty())
-        DebugLog(8, "%s: Manufacturing pages kept in the file = %s", fn, file.c_str());
-}
-
-void deleteBackupFile(U32 ctrlId, const char* fn) {
+void deleteBackupFile(U32 ctrlId) {
+    const char* fn = "DownloadFirmware";
     const std::string file = MfgPageBackupFile(ctrlId);
     if (file.empty())
         return;
@@ -367,57 +362,16 @@ void deleteBackupFile(U32 ctrlId, const char* fn) {
         DebugLog(2, "%s: File deleted successfully", fn);
 }
 
-U32 resetAdapter(U32 ctrlId, const char* fn) {
-    const U32 rval = qjcore::ResetControllerFunc(ItChannel(), ctrlId);
-    if (rval == 0)
-        DebugLog(2, "%s: Adapter Successfully Reset.", fn);
-    else
-        DebugLog(8, "%s: Adapter Reset Failed!", fn);
-    return rval;
-}
+U32 maxManPage() { return Debug_GetMaxManPage(); }
+
+const qjcore::QJDowngradeSteps kDowngrade{
+    DebugLog,          "",           maxManPage,          ClearMfgPageBackup, StoreOrRestoreConfigPage, MfgPageBackupFile,
+    UseToolBoxToClean, doFwDownload, ResetControllerFunc, deleteBackupFile,   true};
 
 }  // namespace
 
 U32 DownloadFirmware(U32 ctrlId, const U8* image, U32 length) {
-    static const char* const fn = "DownloadFirmware";
-    ClearMfgPageBackup(ctrlId);
-    bool stored = false;
-    if (Debug_GetMaxManPage() != 0) {
-        // Nothing is erased without a backup of what the erase takes.
-        if (StoreOrRestoreConfigPage(ctrlId, QJ_MFG_PAGES_STORE) != 1) {
-            DebugLog(8, "%s: Saving the manufacturing pages failed; nothing erased", fn);
-            return QJ_STATUS_INVALID_PARAMETER;
-        }
-        stored = true;
-    }
-    DebugLog(2, "%s: Erasing Persistent Configuration Pages Region...", fn);
-    DebugLog(2, "%s: Do Not Power Off Or Unplug Your Computer", fn);
-    U32 rval = UseToolBoxToClean(ctrlId, KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES);
-    if (rval != 0) {
-        DebugLog(8, "%s: Failed Erase Persistent region", fn);
-        keepBackupFile(ctrlId, fn);
-        return rval;
-    }
-    const U32 download = doFwDownload(ctrlId, KX_MPI2_FW_DOWNLOAD_ITYPE_FW, image, length, 0);
-    if (download != 0 && download != QJ_STATUS_FLASH_NEEDS_POWER_CYCLE) {
-        // The region is erased: the board's pages go back before failing
-        // (the restore resets the adapter once more when it wrote them).
-        DebugLog(8, "%s: Firmware Download Failed retVal 0x%x ", fn, download);
-        resetAdapter(ctrlId, fn);
-        if (stored && StoreOrRestoreConfigPage(ctrlId, QJ_MFG_PAGES_RESTORE) != 1)
-            DebugLog(8, "%s: Restoring Manufacturing Pages failed!", fn);
-        keepBackupFile(ctrlId, fn);
-        return download;
-    }
-    DebugLog(2, "%s: Downgrading of the Firmware is completed succesfully", fn);
-    rval = resetAdapter(ctrlId, fn);
-    if (stored && StoreOrRestoreConfigPage(ctrlId, QJ_MFG_PAGES_RESTORE) != 1) {
-        DebugLog(8, "%s: Restoring Manufacturing Pages failed!", fn);
-        keepBackupFile(ctrlId, fn);
-        return QJ_STATUS_INVALID_PARAMETER;
-    }
-    deleteBackupFile(ctrlId, fn);
-    return download == QJ_STATUS_FLASH_NEEDS_POWER_CYCLE ? download : rval;
+    return qjcore::QJDownloadFirmwareKeepingPages(kDowngrade, ctrlId, image, length);
 }
 
 // ---- the flash command -------------------------------------------------------------------------
