@@ -121,6 +121,7 @@ void countVolumes(U32 ctrlId, KX_CTRL_INFO* info) {
 }
 
 // Step of the record with the image components.
+// Apart from the HBA library's: no PSoC, the image's package text, no step fails the record.
 void fillImageComponents(U32 ctrlId, CQJCtrl* ctrl, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
     info->imageComponentCount = 0;
@@ -247,6 +248,7 @@ void fillRaidLimits(const CQJCtrl* ctrl, KX_CTRL_INFO* info, const U8* ioc6, boo
 
 // ---- controller record ------------------------------------------------------------------------
 
+// Each library knows its own chip families; only the text is shared.
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     if (text == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -327,6 +329,7 @@ U16 GetCtrlPredictFailCount(U32 ctrlId) {
     return 0;
 }
 
+// Apart from the HBA library's: RAID steps, none of its PCIe, PSoC and security ones.
 U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
     CQJCtrl* ctrl = GetCtrl(ctrlId);
@@ -463,8 +466,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
             DebugLog("GetCtrlInfoFunc: GetSasIOUnitPage7 failed rval 0x%x", rval);
         qjcore::QJFillTemperatures(info, rval == 0 ? page.p : nullptr);
     }
-    qjcore::QJFillFlashAndMemory(info, ctrlId, UploadImage, IrLevelLog, fn,
-                                 "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x\n");
+    qjcore::QJFillFlashSize(info, ctrlId, UploadImage, IrLevelLog, fn,
+                            "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x\n");
     {
         PageBuffer page(32);
         if (page.p == nullptr)
@@ -540,6 +543,7 @@ U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- properties and defaults ------------------------------------------------------------------
 
+// Apart from the HBA library's: an IR adapter's rates come from its manufacturing pages.
 U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
     if (p == nullptr || p->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -734,6 +738,7 @@ U32 SendDCMDPassthru(QJ_LIB_CMD_PARAM_T* p) {
     }
 }
 
+// Not the HBA library's (the core's): the length is the nominal table's, the action unread.
 U32 GetSASConfigPageFunc(QJ_LIB_CMD_PARAM_T* p) {
     QJ_DCMD_INPUT_T* dcmd = dcmdOf(p);
     if (dcmd == nullptr)

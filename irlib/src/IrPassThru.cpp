@@ -129,6 +129,7 @@ U32 FireSMPCmd(U32 ctrlId, void* record) {
     return qjcore::QJFireSMPCmd(IrChannel(), passThruHooks(), ctrlId, record, false);
 }
 
+// Apart from the HBA library's: members asked by RAID SCSI IO; 0x84 does not stand for page 0.
 U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {
     U8 cdb[6] = {0x12, 0, 0, 0, 0, 0};
     if (page != 0) {
@@ -220,6 +221,7 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     return FireSATACmd(p->ctrlId, stp, entry.targetId);
 }
 
+// Apart from the HBA library's, which only sets a missing report delay (to the update time).
 U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;

@@ -29,10 +29,6 @@ void QJFillPorts(KX_CTRL_INFO* info, const CQJCtrlBase& ctrl) {
 
 void QJFillIocLimits(KX_CTRL_INFO* info, const KX_MPI2_IOC_FACTS_REPLY_MSG& facts) {
     info->hwPresent.flash = 1;
-    info->hwPresent.bbu = 0;
-    info->hwPresent.alarm = 0;
-    info->hwPresent.uart = 0;
-    info->currentFwTime = 0;
     info->maxConcurrentCmds = facts.RequestCredit;
     info->maxSGECount = facts.MaxChainDepth;
     info->maxRequestSize = facts.IOCRequestFrameSize;
@@ -42,8 +38,6 @@ void QJFillIocLimits(KX_CTRL_INFO* info, const KX_MPI2_IOC_FACTS_REPLY_MSG& fact
 void QJFillTemperatures(KX_CTRL_INFO* info, const U8* io7) {
     info->temperatureROC = 0xFF;
     info->temperatureCtrl = 0xFF;
-    info->hwPresent.tempSensorROC = 0;
-    info->hwPresent.tempSensorCtrl = 0;
     if (io7 == nullptr)
         return;
     const U8 iocUnits = io7[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperatureUnits)];
@@ -67,22 +61,15 @@ void QJFillDriveKinds(KX_CTRL_INFO* info, const U8* sasIo1) {
     info->pdMixSupport.ctrlSupportsSATA = !sasOnly;
 }
 
-void QJFillFlashAndMemory(KX_CTRL_INFO* info, U32 ctrlId,
-                          U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
-                          QJLogFn log, const char* fn, const char* line) {
-    // Image type 10 is the whole flash.
-    constexpr U8 kWholeFlash = 0x0A;
-    info->nvramSize = 0;
-    info->memorySize = 0;
+void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId,
+                     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
+                     QJLogFn log, const char* fn, const char* line) {
+    constexpr U8 kWholeFlash = 0x0A;  // image type
     U32 flashBytes = 0;
     const U32 uploaded = upload(ctrlId, kWholeFlash, nullptr, 0, 0, &flashBytes);
     log(2, line, fn, uploaded, flashBytes);
     if (uploaded == 0)
         info->flashSize = static_cast<U16>(flashBytes >> 20);
-    info->memCorrectableErrorCount = 0;
-    info->memUnCorrectableErrorCount = 0;
-    info->clusterPermitted = 0;
-    info->clusterActive = 0;
 }
 
 void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLogFn log, const char* fn,

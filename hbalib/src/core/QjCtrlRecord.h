@@ -1,9 +1,6 @@
-// Serves the controller records of both access libraries: the pieces of
-// KX_CTRL_INFO that both fill the same way (the PCI identity, ports and
-// limits, image components and their version texts, the boot-ROM
-// component, sensor temperatures, drive kinds, flash size, enclosure
-// numbering, chip revision names), and the malloc page buffer the steps
-// read their pages into.
+// Serves the controller records of both access libraries: the steps of
+// KX_CTRL_INFO that both take the same way, on a record they zeroed first,
+// and the malloc page buffer the steps read their pages into.
 #pragma once
 
 #include <algorithm>
@@ -19,9 +16,8 @@
 
 namespace qjcore {
 
-// A page buffer from malloc, as the page getters want it (they may hand
-// back a longer one), freed on every path; `length` receives the real
-// length where a getter gives it.
+// A malloc page buffer, as the getters want it (they may hand back a longer
+// one), freed on every path; `length` for a getter's real length.
 struct QJPageBuffer {
     U8* p;
     U32 length = 0;
@@ -31,29 +27,23 @@ struct QJPageBuffer {
     QJPageBuffer& operator=(const QJPageBuffer&) = delete;
 };
 
-// IOC page 0's vendor, device and subsystem ids, and the chip revision
-// name of the device id and revision by the library's table.
+// IOC page 0's ids, and the chip revision name by the library's table.
 void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 deviceId, U8 revision, char* text));
-// The controller object's port count and SAS addresses (the first eight in
-// deviceInterface, the rest in the second table).
+// The controller object's port count and SAS addresses.
 void QJFillPorts(KX_CTRL_INFO* info, const CQJCtrlBase& ctrl);
-// What the IOC facts limit (commands, SGEs, request size), the drive limit,
-// and the hardware every adapter has (flash) or has not (battery, alarm,
-// UART).
+// The IOC facts' limits, the drive limit and the flash every adapter has.
 void QJFillIocLimits(KX_CTRL_INFO* info, const KX_MPI2_IOC_FACTS_REPLY_MSG& facts);
 // IO unit page 7's two sensors; null (no page): both unknown (0xFF).
 void QJFillTemperatures(KX_CTRL_INFO* info, const U8* io7);
 // SAS IO unit page 1's control flags: SAS only, SATA only, or both kinds.
 void QJFillDriveKinds(KX_CTRL_INFO* info, const U8* sasIo1);
-// The whole flash's size (an upload without a buffer answers it) in MiB,
-// and the memory and cluster fields no adapter of these libraries has;
+// The whole flash's size in MiB, which an upload without a buffer answers;
 // `line` ("%s", upload status, bytes) is logged as `fn`'s.
-void QJFillFlashAndMemory(KX_CTRL_INFO* info, U32 ctrlId,
-                          U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
-                          QJLogFn log, const char* fn, const char* line);
-// Manufacturing page 7's receptacle ids (1 to 8) number the enclosures; an
-// id outside them is logged with `invalidLine` (when given: "%s", id,
-// entry, the largest id).
+void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId,
+                     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
+                     QJLogFn log, const char* fn, const char* line);
+// Manufacturing page 7's receptacle ids (1 to 8) number the enclosures;
+// `invalidLine`, when given, logs one outside them ("%s", id, entry, 8).
 void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLogFn log, const char* fn,
                            const char* invalidLine);
 

@@ -1,7 +1,5 @@
-// Serves the health commands of both access libraries: the per-controller
-// health record, the controller and system health commands, and the size of
-// the system health record. Each library gives its profile: its record
-// builder, its drive count and the lines it writes.
+// Serves the health commands of both access libraries over each library's
+// profile, and the size of the system health record.
 #pragma once
 
 #include <cstddef>
@@ -72,10 +70,9 @@ bool QJPdInTrouble(const Drive& d) {
     return d.scsiDevType == 0 && d.pathCount != 1 && d.pathCount != 2;
 }
 
-// The health record of one controller: zeroed; the volume and drive counts
-// of its controller record (left 0 when the record cannot be built), the
-// drives in trouble and the enclosures' element health. 0, 0x800A, 0x800B
-// or 0x8015.
+// One controller's record: the counts of its controller record (0 when it
+// cannot be built), the drives in trouble and the enclosures' element
+// health. 0, 0x800A, 0x800B or 0x8015.
 U32 QJGetCtrlHealthwithId(const QJHealthProfile& p, U32 ctrlId, QJ_CTRL_HEALTH_T* health);
 // Command (1, 20): 0x800C below the record's size, then 0x800B.
 U32 QJGetCtrlHealth(const QJHealthProfile& p, QJ_LIB_CMD_PARAM_T* plcp);

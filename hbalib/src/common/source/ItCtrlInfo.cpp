@@ -123,6 +123,7 @@ U32 maxPcieLinkSpeed(U32 ctrlId, U8* speed) {
 // Step of the record with the image components: the running firmware, the
 // boot images, the package and the NVDATA versions. Sets *psocAllowed when
 // the firmware is new enough to report its PSoC part number. 0 or 0x8015.
+// Apart from the IR library's: cached boot versions, the PSoC gate, fails on no memory.
 U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* psocAllowed) {
     const char* fn = "GetCtrlInfoFunc";
     info->imageComponentCount = 0;
@@ -277,6 +278,7 @@ void fillDowngradeGate(U32 ctrlId, KX_CTRL_INFO* info) {
 }
 }  // namespace
 
+// Each library knows its own chip families; only the text is shared.
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     if (text == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -299,6 +301,7 @@ U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     return 0;
 }
 
+// Apart from the IR library's: PCIe, PSoC, security and spin-up steps, no RAID ones.
 U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
@@ -433,8 +436,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         }
     }
 
-    qjcore::QJFillFlashAndMemory(info, ctrlId, UploadImage, DebugLog, fn,
-                                 "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x");
+    qjcore::QJFillFlashSize(info, ctrlId, UploadImage, DebugLog, fn,
+                            "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x");
 
     // SAS IO unit page 1: which drive kinds the adapter takes.
     {
@@ -527,6 +530,7 @@ U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
     return rval;
 }
 
+// Apart from the IR library's: from the spin-up group, not the manufacturing pages.
 U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "GetCtrlProp";
     if (p == nullptr || p->pData == nullptr) {

@@ -97,6 +97,7 @@ U32 SendSMPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     return FireSMPCmd(p->ctrlId, p->pData, extended);
 }
 
+// Apart from the IR library's, which fixes both missing delays and readies a volume member.
 U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "PrepareForPDFirmwareDownload";
     if (p->pData == nullptr) {
