@@ -34,15 +34,7 @@ using qjcore::GetField;
 
 namespace {
 
-// A page buffer from malloc, as the getters want it, freed on every path.
-struct PageBuffer {
-    U8* p;
-    U32 length = 0;
-    explicit PageBuffer(size_t size) : p(static_cast<U8*>(std::calloc(1, size))) {}
-    ~PageBuffer() { std::free(p); }
-    PageBuffer(const PageBuffer&) = delete;
-    PageBuffer& operator=(const PageBuffer&) = delete;
-};
+using PageBuffer = qjcore::QJPageBuffer;
 
 QJ_DCMD_INPUT_T* dcmdOf(QJ_LIB_CMD_PARAM_T* p) {
     return p != nullptr ? static_cast<QJ_DCMD_INPUT_T*>(p->pData) : nullptr;
@@ -129,6 +121,7 @@ void countVolumes(U32 ctrlId, KX_CTRL_INFO* info) {
 }
 
 // Step of the record with the image components.
+// Apart from the HBA library's: no PSoC, the image's package text, no step fails the record.
 void fillImageComponents(U32 ctrlId, CQJCtrl* ctrl, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
     info->imageComponentCount = 0;
@@ -175,13 +168,7 @@ void fillEnclosureEnumeration(U32 ctrlId, KX_CTRL_INFO* info) {
     if (page.p == nullptr || GetManufacturingPage7(ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, &page.p,
                                                    &page.length) != 0)
         return;
-    const U32 count = page.length > qjcore::QJ_MAN7_NUM_PHYS ? page.p[qjcore::QJ_MAN7_NUM_PHYS] : 0;
-    for (U32 i = 0; i < count && qjcore::QJ_MAN7_ENTRIES + qjcore::QJ_MAN7_ENTRY_SIZE * (i + 1) <= page.length;
-         ++i) {
-        const U8 id = page.p[qjcore::QJ_MAN7_ENTRIES + qjcore::QJ_MAN7_ENTRY_SIZE * i + 21];
-        if (id >= 1 && id <= qjcore::QJ_MAX_CONNECTORS)
-            info->adapterOperations.supportEnclEnumeration = 1;
-    }
+    qjcore::QJFillEnclEnumeration(info, page.p, page.length, IrLevelLog, "GetCtrlInfoFunc", nullptr);
 }
 
 // The RAID steps of the record (MaxVolumes non-zero).
@@ -261,6 +248,7 @@ void fillRaidLimits(const CQJCtrl* ctrl, KX_CTRL_INFO* info, const U8* ioc6, boo
 
 // ---- controller record ------------------------------------------------------------------------
 
+// Each library knows its own chip families; only the text is shared.
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     if (text == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -341,6 +329,7 @@ U16 GetCtrlPredictFailCount(U32 ctrlId) {
     return 0;
 }
 
+// Apart from the HBA library's: RAID steps, none of its PCIe, PSoC and security ones.
 U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
     CQJCtrl* ctrl = GetCtrl(ctrlId);
@@ -364,14 +353,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
             DebugLog("GetCtrlInfoFunc: GetIOCPage0 failed rval 0x%x\n", rval);
             return rval;
         }
-        info->pci.vendorId = GetField<U16>(page.p, 12);
-        info->pci.devId = GetField<U16>(page.p, 14);
-        info->pci.subVendorId = GetField<U16>(page.p, 24);
-        info->pci.subDevId = GetField<U16>(page.p, 26);
-        char chip[3] = {};
-        GetChipName(info->pci.devId, page.p[16], chip);
-        std::memcpy(info->pci.chipRevision, chip, sizeof info->pci.chipRevision);
-        DebugLog("GetCtrlInfoFunc: pCtrlInfo->pci.chipRevision %.2s\n", chip);
+        qjcore::QJFillPciIdentity(info, page.p, GetChipName);
+        DebugLog("GetCtrlInfoFunc: pCtrlInfo->pci.chipRevision %.2s\n", info->pci.chipRevision);
     }
 
     // 2. The bus type from the PCI capability list.
@@ -391,14 +374,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     info->deviceInterface.SATA_3G = 1;
     info->deviceInterface.SAS_6G = 1;
     info->deviceInterface.SAS_12G = 1;
-    info->deviceInterface.portCount = ctrl->portCount;
-    const U32 ports = std::min<U32>(ctrl->portCount, qjcore::QJ_MAX_SAS_ADDR);
-    for (U32 i = 0; i < ports; ++i) {
-        if (i < 8)
-            info->deviceInterface.portAddr[i] = ctrl->sasAddr[i];
-        else
-            info->deviceInterfacePortAddr2[i - 8] = ctrl->sasAddr[i];
-    }
+    qjcore::QJFillPorts(info, *ctrl);
     info->adapterOperations.supportMoreThan8Phys = ctrl->portCount > 8 ? 1 : 0;
 
     // 4. IOC page 6: the number of volumes.
@@ -467,16 +443,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     }
 
     // 7. Hardware, limits and counts.
-    info->hwPresent.bbu = 0;
-    info->hwPresent.alarm = 0;
-    info->hwPresent.uart = 0;
+    qjcore::QJFillIocLimits(info, ctrl->iocFacts);
     info->hwPresent.nvram = maxVolumes != 0 ? 1 : 0;
-    info->hwPresent.flash = 1;
-    info->currentFwTime = 0;
-    info->maxConcurrentCmds = ctrl->iocFacts.RequestCredit;
-    info->maxSGECount = ctrl->iocFacts.MaxChainDepth;
-    info->maxRequestSize = ctrl->iocFacts.IOCRequestFrameSize;
-    info->maxPds = 256;
     info->pdPresentCount = static_cast<U16>(GetPDCount(ctrlId));
     info->pdDiskPresentCount = static_cast<U16>(GetPdDiskPresentCount(ctrlId));
     info->pdDiskPredFailureCount = GetCtrlPredictFailCount(ctrlId);
@@ -489,55 +457,23 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     fillImageComponents(ctrlId, ctrl, info);
 
     // 10. IO unit page 7: the temperatures; SAS IO unit page 1: drive kinds.
-    info->temperatureROC = 0xFF;
-    info->temperatureCtrl = 0xFF;
     {
         PageBuffer page(40);
         if (page.p == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
         U32 rval = GetIoUnitPage7(ctrlId, &page.p);
-        if (rval != 0) {
+        if (rval != 0)
             DebugLog("GetCtrlInfoFunc: GetSasIOUnitPage7 failed rval 0x%x", rval);
-        } else {
-            const U16 ioc = GetField<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperature));
-            const U8 iocUnits = page.p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperatureUnits)];
-            const U16 board = GetField<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperature));
-            const U8 boardUnits = page.p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperatureUnits)];
-            if (iocUnits != 0) {
-                info->hwPresent.tempSensorROC = 1;
-                info->temperatureROC = qjcore::QJCelsius(ioc, iocUnits);
-            }
-            if (boardUnits != 0) {
-                info->hwPresent.tempSensorCtrl = 1;
-                info->temperatureCtrl = qjcore::QJCelsius(board, boardUnits);
-            }
-        }
+        qjcore::QJFillTemperatures(info, rval == 0 ? page.p : nullptr);
     }
-    info->nvramSize = 0;
-    info->memorySize = 0;
-    {
-        // The size of the whole flash: an upload of image type 10 without a buffer.
-        constexpr U8 kWholeFlash = 0x0A;
-        U32 flashBytes = 0;
-        const U32 uploaded = UploadImage(ctrlId, kWholeFlash, nullptr, 0, 0, &flashBytes);
-        DebugLog("GetCtrlInfoFunc: Upload Image for flashSize=0x%x, bytesRead=0x%x\n", uploaded, flashBytes);
-        if (uploaded == 0)
-            info->flashSize = static_cast<U16>(flashBytes >> 20);
-    }
-    info->memCorrectableErrorCount = 0;
-    info->memUnCorrectableErrorCount = 0;
-    info->clusterPermitted = 0;
-    info->clusterActive = 0;
+    qjcore::QJFillFlashSize(info, ctrlId, UploadImage, IrLevelLog, fn,
+                            "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x\n");
     {
         PageBuffer page(32);
         if (page.p == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        if (GetSasIOUnitPage1(ctrlId, &page.p) == 0) {
-            const U16 control = GetField<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, ControlFlags));
-            const bool sasOnly = control & (1u << 9), sataOnly = control & (1u << 10);
-            info->pdMixSupport.ctrlSupportsSAS = sasOnly || !sataOnly;
-            info->pdMixSupport.ctrlSupportsSATA = !sasOnly;
-        }
+        if (GetSasIOUnitPage1(ctrlId, &page.p) == 0)
+            qjcore::QJFillDriveKinds(info, page.p);
     }
 
     // 11. Metadata, properties and drive mixing.
@@ -607,6 +543,7 @@ U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- properties and defaults ------------------------------------------------------------------
 
+// Apart from the HBA library's: an IR adapter's rates come from its manufacturing pages.
 U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
     if (p == nullptr || p->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -676,81 +613,38 @@ U32 GetMFCDefaults(QJ_LIB_CMD_PARAM_T* p) {
 
 namespace {
 
-void logEnclListFailed(U32 rval) { DebugLog("GetCtrlHealth: GetEnclListFunc failed, rval 0x%x\n", rval); }
-void logEnclStatusFailed(U16 deviceId, U32 rval) {
-    DebugLog("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x\n", deviceId,
-             rval);
+U16 troubledPds(U32 ctrlId) {
+    U16 n = 0;
+    std::vector<QJ_IR_PD_INFO_T> drives;
+    if (GetPdSnapshot(ctrlId, &drives))
+        for (const QJ_IR_PD_INFO_T& e : drives)
+            n = static_cast<U16>(n + qjcore::QJPdInTrouble(e));
+    return n;
 }
-void logHealthNoMemory() { DebugLog("GetCtrlHealth: Memory alloc failed\n"); }
 
-const qjcore::QJHealthHooks kHealthHooks{GetEnclListFunc,   GetEnclStatusFunc,   FillEnclElemHealth,
-                                          logEnclListFailed, logEnclStatusFailed, logHealthNoMemory};
+// The health lines of this library carry the command's name, and neither
+// an unknown controller nor the command's own checks are logged.
+const qjcore::QJHealthProfile kHealth{
+    &gQJSystemIR, IrLevelLog, GetCtrlInfoFunc, troubledPds, GetEnclListFunc, GetEnclStatusFunc, FillEnclElemHealth,
+    "GetCtrlHealth",
+    nullptr,
+    "%s: GetCtrlInfoFunc failed, rval 0x%x\n",
+    "%s: GetEnclListFunc failed, rval 0x%x\n",
+    "%s: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x\n",
+    "%s: Memory alloc failed\n",
+    "GetCtrlHealth",
+    nullptr,
+    nullptr,
+    "GetSystemHealth",
+    "%s: GetCtrlHealth failed, rval = %X\n"};
 
 }  // namespace
 
 U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
-    if (health == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    std::memset(health, 0, sizeof *health);
-    if (GetCtrl(ctrlId) == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    auto info = std::unique_ptr<KX_CTRL_INFO>(new (std::nothrow) KX_CTRL_INFO());
-    if (!info)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    const U32 rval = GetCtrlInfoFunc(ctrlId, info.get());
-    if (rval != 0) {
-        DebugLog("GetCtrlHealth: GetCtrlInfoFunc failed, rval 0x%x\n", rval);
-    } else {
-        health->optimalLds = static_cast<U16>(info->ldPresentCount - info->ldDegradedCount - info->ldOfflineCount);
-        health->degradedLds = info->ldDegradedCount;
-        health->offlineLds = info->ldOfflineCount;
-        health->predFailurePds = info->pdDiskPredFailureCount;
-        health->failedPds = info->pdDiskFailedCount;
-        health->memUnCorrectableErrorCount = info->memUnCorrectableErrorCount;
-    }
-    // A disk reached by neither one nor two paths is in trouble.
-    std::vector<QJ_IR_PD_INFO_T> drives;
-    if (GetPdSnapshot(ctrlId, &drives))
-        for (const QJ_IR_PD_INFO_T& e : drives)
-            if (e.scsiDevType == 0 && e.pathCount != 1 && e.pathCount != 2)
-                ++health->troubledPds;
-    return qjcore::QJFillEnclosureHealth(ctrlId, health, kHealthHooks);
+    return qjcore::QJGetCtrlHealthwithId(kHealth, ctrlId, health);
 }
-
-U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_CTRL_HEALTH_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    return GetCtrlHealthwithId(p->ctrlId, static_cast<QJ_CTRL_HEALTH_T*>(p->pData));
-}
-
-U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < qjcore::QJ_SYSTEM_HEALTH_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    U8* out = static_cast<U8*>(p->pData);
-    std::memset(out, 0, qjcore::QJ_SYSTEM_HEALTH_SIZE);
-    auto* records = reinterpret_cast<QJ_CTRL_HEALTH_T*>(out + sizeof(U32));
-    const U32 controllers = qjcore::CQJSystem_GetCount(&gQJSystemIR);
-    U32 count = 0;
-    U32 rval = 0;
-    for (U32 pos = 0; pos < qjcore::QJ_MAX_HEALTH_CTRLS && count < controllers; ++pos) {
-        CQJCtrl* ctrl = GetCtrlByPosition(static_cast<U8>(pos));
-        if (ctrl == nullptr)
-            continue;
-        // This command takes no controller's lock at the entry; each
-        // controller is read under its own, as its own commands are.
-        QJMutexLock lock(&ctrl->ctrlMutex);
-        rval = GetCtrlHealthwithId(ctrl->ctrlId, &records[pos]);
-        if (rval != 0)
-            DebugLog("GetSystemHealth: GetCtrlHealth failed, rval = %X\n", rval);
-        ++count;
-    }
-    std::memcpy(out, &count, sizeof count);
-    return rval;
-}
+U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlHealth(kHealth, p); }
+U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetSystemHealth(kHealth, p); }
 
 U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
     if (p == nullptr)
@@ -844,6 +738,7 @@ U32 SendDCMDPassthru(QJ_LIB_CMD_PARAM_T* p) {
     }
 }
 
+// Not the HBA library's (the core's): the length is the nominal table's, the action unread.
 U32 GetSASConfigPageFunc(QJ_LIB_CMD_PARAM_T* p) {
     QJ_DCMD_INPUT_T* dcmd = dcmdOf(p);
     if (dcmd == nullptr)

@@ -84,6 +84,7 @@ U32 partitionInfoCommand(QJ_LIB_CMD_PARAM_T* p, U32 deviceNumber) {
 
 // --- Free drives ------------------------------------------------------------------------------
 
+// Apart from the HBA library's: enclosures asked too, by handle, and no hidden-drive check.
 U32 GetDriveMapInfoFunc(U32 ctrlId, QJ_DRIVE_DISTRIBUTION_T* out, qjcore::QJMapPositions* positions) {
     static const char* const fn = "GetDriveMapInfoFunc";
     U8 bus = 0, dev = 0, func = 0;

@@ -41,20 +41,11 @@ const qjcore::QJScsiPolicy& scsiPolicy() {
 
 void hexDump(const char* title, const void* data, U32 length) { DebugHexDump(title, data, length); }
 
-U32 mapHandle(U32 ctrlId, U16 targetId, U16* handle) {
-    S32 h = -1;
-    const U32 rval = mapBusTargetToDevHandle(ctrlId, 0, targetId, &h, 0);
-    *handle = static_cast<U16>(h);
-    return rval;
-}
-
 const qjcore::QJPassThruHooks& passThruHooks() {
-    static const qjcore::QJPassThruHooks hooks{IrLevelLog, hexDump, mapHandle};
+    static const qjcore::QJPassThruHooks hooks{IrLevelLog, hexDump,
+                                                 qjcore::QJMapDriveHandle<mapBusTargetToDevHandle>};
     return hooks;
 }
-
-// The record's own lengths must stay inside the room the caller gave it.
-bool fits(const QJ_LIB_CMD_PARAM_T* p, U64 head, U64 a, U64 b = 0) { return head + a + b <= p->dataSize; }
 
 // A SCSI record with room for `length` bytes of data.
 struct ScsiRecord {
@@ -138,6 +129,7 @@ U32 FireSMPCmd(U32 ctrlId, void* record) {
     return qjcore::QJFireSMPCmd(IrChannel(), passThruHooks(), ctrlId, record, false);
 }
 
+// Apart from the HBA library's: members asked by RAID SCSI IO; 0x84 does not stand for page 0.
 U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {
     U8 cdb[6] = {0x12, 0, 0, 0, 0, 0};
     if (page != 0) {
@@ -185,13 +177,10 @@ U32 GetEmulatedBlockSize(const DEVICE_SELECTION* sel, U8* lbpbe) {
 }
 
 U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QJ_SCSI_PASSTHRU_HEAD_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (const U32 rc = qjcore::QJCheckPassThruRecord<QJ_SCSI_PASSTHRU_T>(
+            p, QJ_SCSI_PASSTHRU_HEAD_SIZE, [](const QJ_SCSI_PASSTHRU_T& r) { return U64(r.dataSize); }))
+        return rc;
     auto* scsi = static_cast<QJ_SCSI_PASSTHRU_T*>(p->pData);
-    if (!fits(p, QJ_SCSI_PASSTHRU_HEAD_SIZE, scsi->dataSize))
-        return QJ_STATUS_INVALID_DATA_SIZE;
     if (GetCtrl(p->ctrlId) == nullptr) {
         DebugLog("SendSCSIPassthru: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
@@ -206,26 +195,21 @@ U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
 }
 
 U32 SendSMPPassthru(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QJ_SMP_PASSTHRU_EXT_HEAD_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const auto* smp = static_cast<const QJ_SMP_PASSTHRU_EXT_T*>(p->pData);
-    if (!fits(p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE, smp->responseLen, smp->requestLen))
-        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (const U32 rc = qjcore::QJCheckPassThruRecord<QJ_SMP_PASSTHRU_EXT_T>(
+            p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE,
+            [](const QJ_SMP_PASSTHRU_EXT_T& r) { return U64(r.responseLen) + r.requestLen; }))
+        return rc;
     return FireSMPCmd(p->ctrlId, p->pData);
 }
 
 U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     // The whole 40-byte head is read and written, so a smaller record is
     // refused, as are lengths inside it that reach past the caller's room.
-    if (p->dataSize < QJ_STP_PASSTHRU_HEAD_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (const U32 rc = qjcore::QJCheckPassThruRecord<QJ_STP_PASSTHRU_T>(
+            p, QJ_STP_PASSTHRU_HEAD_SIZE,
+            [](const QJ_STP_PASSTHRU_T& r) { return U64(r.fisResponseLen) + r.dataLen; }))
+        return rc;
     auto* stp = static_cast<QJ_STP_PASSTHRU_T*>(p->pData);
-    if (!fits(p, QJ_STP_PASSTHRU_HEAD_SIZE, stp->fisResponseLen, stp->dataLen))
-        return QJ_STATUS_INVALID_DATA_SIZE;
     if (GetCtrl(p->ctrlId) == nullptr) {
         DebugLog("SendSTPPassthru: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
@@ -237,6 +221,7 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     return FireSATACmd(p->ctrlId, stp, entry.targetId);
 }
 
+// Apart from the HBA library's, which only sets a missing report delay (to the update time).
 U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;

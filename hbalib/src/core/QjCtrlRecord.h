@@ -1,18 +1,51 @@
-// Serves the controller records of both access libraries: the pieces of
-// KX_CTRL_INFO that both fill the same way (image components and their
-// version texts, the boot-ROM component, sensor temperatures, chip
-// revision names).
+// Serves the controller records of both access libraries: the steps of
+// KX_CTRL_INFO that both take the same way, on a record they zeroed first,
+// and the malloc page buffer the steps read their pages into.
 #pragma once
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "hbalib/src/core/QjPassThruExec.h"
+#include "hbalib/src/core/QjSystem.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 
 namespace qjcore {
+
+// A malloc page buffer, as the getters want it (they may hand back a longer
+// one), freed on every path; `length` for a getter's real length.
+struct QJPageBuffer {
+    U8* p;
+    U32 length = 0;
+    explicit QJPageBuffer(size_t size) : p(static_cast<U8*>(std::calloc(1, size))) {}
+    ~QJPageBuffer() { std::free(p); }
+    QJPageBuffer(const QJPageBuffer&) = delete;
+    QJPageBuffer& operator=(const QJPageBuffer&) = delete;
+};
+
+// IOC page 0's ids, and the chip revision name by the library's table.
+void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 deviceId, U8 revision, char* text));
+// The controller object's port count and SAS addresses.
+void QJFillPorts(KX_CTRL_INFO* info, const CQJCtrlBase& ctrl);
+// The IOC facts' limits, the drive limit and the flash every adapter has.
+void QJFillIocLimits(KX_CTRL_INFO* info, const KX_MPI2_IOC_FACTS_REPLY_MSG& facts);
+// IO unit page 7's two sensors; null (no page): both unknown (0xFF).
+void QJFillTemperatures(KX_CTRL_INFO* info, const U8* io7);
+// SAS IO unit page 1's control flags: SAS only, SATA only, or both kinds.
+void QJFillDriveKinds(KX_CTRL_INFO* info, const U8* sasIo1);
+// The whole flash's size in MiB, which an upload without a buffer answers;
+// `line` ("%s", upload status, bytes) is logged as `fn`'s.
+void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId,
+                     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
+                     QJLogFn log, const char* fn, const char* line);
+// Manufacturing page 7's receptacle ids (1 to 8) number the enclosures;
+// `invalidLine`, when given, logs one outside them ("%s", id, entry, 8).
+void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLogFn log, const char* fn,
+                           const char* invalidLine);
 
 // `name` (null when the chip family has none for the revision) into the
 // first two characters of text, which is then ended (3 bytes at least).

@@ -8,6 +8,7 @@
 
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
@@ -72,6 +73,25 @@ bool QJAllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, QJLogFn log, const char* fn);
 U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, const QJScsiAddress& to,
                   QJ_SCSI_PASSTHRU_T* scsi);
 
+// A record's own lengths stay inside the room the caller gave it, or the
+// executor would read or write past the caller's buffer.
+inline bool QJRecordFits(const QJ_LIB_CMD_PARAM_T* p, U64 head, U64 a, U64 b = 0) {
+    return head + a + b <= p->dataSize;
+}
+// The checks of a pass-through command's record of `head` bytes: 0x800C
+// below the head, 0x800B without a record, 0x800C when the lengths it holds
+// (`lengths` of the record, summed) reach past the caller's room; else 0.
+template <typename Record, typename Lengths>
+U32 QJCheckPassThruRecord(const QJ_LIB_CMD_PARAM_T* p, U32 head, Lengths lengths) {
+    if (p->dataSize < head)
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    if (p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    if (!QJRecordFits(p, head, lengths(*static_cast<const Record*>(p->pData))))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    return 0;
+}
+
 // The library services the SATA and SMP executors call.
 struct QJPassThruHooks {
     QJLogFn log;
@@ -79,6 +99,14 @@ struct QJPassThruHooks {
     // The device handle of a drive's target id: 0 or the failing status.
     U32 (*mapHandle)(U32 ctrlId, U16 targetId, U16* handle);
 };
+// The mapHandle of a library's bus/target lookup: a drive's handle on bus 0.
+template <U32 (*Lookup)(U32 ctrlId, S32 bus, S32 target, S32* handle, U8 isVolume)>
+U32 QJMapDriveHandle(U32 ctrlId, U16 targetId, U16* handle) {
+    S32 h = -1;
+    const U32 rval = Lookup(ctrlId, 0, targetId, &h, 0);
+    *handle = static_cast<U16>(h);
+    return rval;
+}
 
 // SMP request and reply heads; SATA request and reply sizes, and where a
 // SATA reply holds the status FIS (with the status-control registers and the

@@ -23,17 +23,9 @@ namespace qjit {
 
 using qjcore::GetField;
 using qjcore::PutField;
+using PageBuffer = qjcore::QJPageBuffer;
 
 namespace {
-
-// A page buffer from malloc, as the getters want it, freed on every path.
-struct PageBuffer {
-    U8* p;
-    explicit PageBuffer(size_t size) : p(static_cast<U8*>(std::calloc(1, size))) {}
-    ~PageBuffer() { std::free(p); }
-    PageBuffer(const PageBuffer&) = delete;
-    PageBuffer& operator=(const PageBuffer&) = delete;
-};
 
 // One page of the record, read into its buffer. A required page's failure
 // ends the build with its status, an optional one's is logged and leaves
@@ -131,6 +123,7 @@ U32 maxPcieLinkSpeed(U32 ctrlId, U8* speed) {
 // Step of the record with the image components: the running firmware, the
 // boot images, the package and the NVDATA versions. Sets *psocAllowed when
 // the firmware is new enough to report its PSoC part number. 0 or 0x8015.
+// Apart from the IR library's: cached boot versions, the PSoC gate, fails on no memory.
 U32 fillImageComponents(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool* psocAllowed) {
     const char* fn = "GetCtrlInfoFunc";
     info->imageComponentCount = 0;
@@ -227,23 +220,13 @@ void fillPsoc(U32 ctrlId, QJ_CTRL* ctrl, KX_CTRL_INFO* info, bool psocAllowed) {
 // their receptacle ids (1 to 8).
 U32 fillEnclosureEnumeration(U32 ctrlId, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
-    constexpr U32 kMaxReceptacle = 8;
     PageBuffer page(64);
-    U32 length = 0;
     PageStep step = readStep(page, "%s: [pMnfPage7] Memory alloc failed", "%s: Error getting Man page 7 0x%x", false,
-                             [&](U8** p) { return GetManufacturingPage7(ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, p, &length); });
+                             [&](U8** p) { return GetManufacturingPage7(ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, p, &page.length); });
     if (!step.ok)
         return step.stop;
-    constexpr U32 kCount = 32, kFirst = 36, kEntry = 28, kReceptacle = 21;
-    const U32 count = length > kCount ? page.p[kCount] : 0;
-    for (U32 i = 0; i < count && kFirst + kEntry * (i + 1) <= length; ++i) {
-        const U8 id = page.p[kFirst + kEntry * i + kReceptacle];
-        if (id >= 1 && id <= kMaxReceptacle)
-            info->adapterOperations.supportEnclEnumeration = 1;
-        else
-            DebugLog(8, "%s: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man Page 7 must be between (1..%x)", fn,
-                     id, i, kMaxReceptacle);
-    }
+    qjcore::QJFillEnclEnumeration(info, page.p, page.length, DebugLog, fn,
+                                  "%s: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man Page 7 must be between (1..%x)");
     return 0;
 }
 
@@ -295,6 +278,7 @@ void fillDowngradeGate(U32 ctrlId, KX_CTRL_INFO* info) {
 }
 }  // namespace
 
+// Each library knows its own chip families; only the text is shared.
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     if (text == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -317,6 +301,7 @@ U32 GetChipName(U16 deviceId, U8 revision, char* text) {
     return 0;
 }
 
+// Apart from the IR library's: PCIe, PSoC, security and spin-up steps, no RAID ones.
 U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     const char* fn = "GetCtrlInfoFunc";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
@@ -335,15 +320,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
                                  [&](U8** p) { return GetIOCPage0(ctrlId, p); });
         if (!step.ok)
             return step.stop;
-        const U8* p = page.p;
-        info->pci.vendorId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, VendorID));
-        info->pci.devId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, DeviceID));
-        info->pci.subVendorId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemVendorID));
-        info->pci.subDevId = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemID));
-        char chip[3] = {};
-        GetChipName(info->pci.devId, p[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)], chip);
-        std::memcpy(info->pci.chipRevision, chip, sizeof info->pci.chipRevision);
-        DebugLog(2, "%s: pCtrlInfo->pci.chipRevision %.2s", fn, chip);
+        qjcore::QJFillPciIdentity(info, page.p, GetChipName);
+        DebugLog(2, "%s: pCtrlInfo->pci.chipRevision %.2s", fn, info->pci.chipRevision);
         if (info->pci.devId == 0xE2 || info->pci.devId == 0xE6)
             info->adapterOperationExt.adapterOperations5.supportSecureBoot = 1;
     }
@@ -377,15 +355,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         return rval;
 
     // The controller object's ports.
-    info->deviceInterface.portCount = ctrl->portCount;
     DebugLog(2, "%s: m_portCount: %d", fn, ctrl->portCount);
-    U32 ports = ctrl->portCount < qjcore::QJ_MAX_SAS_ADDR ? ctrl->portCount : qjcore::QJ_MAX_SAS_ADDR;
-    for (U32 i = 0; i < ports; ++i) {
-        if (i < 8)
-            info->deviceInterface.portAddr[i] = ctrl->sasAddr[i];
-        else
-            info->deviceInterfacePortAddr2[i - 8] = ctrl->sasAddr[i];
-    }
+    qjcore::QJFillPorts(info, *ctrl);
     info->adapterOperationExt.adapterOperations5.supportNvmeWidths = 1;
     info->maxLDs = 0;
     info->maxLdsPerArray = 0;
@@ -417,22 +388,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
             info->adapterOperations3.supportMoreThan16Phys = 1;
     }
 
-    info->hwPresent.flash = 1;
-    info->hwPresent.bbu = 0;
-    info->hwPresent.alarm = 0;
-    info->hwPresent.nvram = 0;
-    info->hwPresent.uart = 0;
-    info->hwPresent.memory = 0;
-    info->currentFwTime = 0;
-    info->maxConcurrentCmds = ctrl->iocFacts.RequestCredit;
-    info->maxSGECount = ctrl->iocFacts.MaxChainDepth;
-    info->maxRequestSize = ctrl->iocFacts.IOCRequestFrameSize;
-    info->ldPresentCount = 0;
-    info->ldDegradedCount = 0;
-    info->ldOfflineCount = 0;
-    info->pdDiskFailedCount = 0;
-    info->pdDiskPredFailureCount = 0;
-    info->maxPds = 256;
+    // No NVRAM, memory, volumes or failing drives: the record is zero there.
+    qjcore::QJFillIocLimits(info, ctrl->iocFacts);
     info->pdPresentCount = static_cast<U16>(GetPdInfoCount(ctrlId));
     info->pdDiskPresentCount = static_cast<U16>(GetPdDiskPresentCount(ctrlId));
     info->pdOperations.supportLinkSpeedPhysical = 1;
@@ -445,32 +402,19 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     fillPsoc(ctrlId, ctrl, info, psocAllowed);
 
     // IO unit page 7: the link speed and the two temperature sensors.
-    info->temperatureROC = 0xFF;
-    info->temperatureCtrl = 0xFF;
-    info->hwPresent.tempSensorROC = 0;
-    info->hwPresent.tempSensorCtrl = 0;
     {
         PageBuffer page(sizeof(MPI2_CONFIG_PAGE_IO_UNIT_7));
         PageStep step = readStep(page, "%s: [pIOUnitPage7] Memory alloc failed", "%s: Get IOUnitPage7 failed rval 0x%x",
                                  false, [&](U8** p) { return GetIoUnitPage7(ctrlId, p); });
         if (step.stop != 0)
             return step.stop;
+        qjcore::QJFillTemperatures(info, step.ok ? page.p : nullptr);
         if (step.ok) {
             const U8* p = page.p;
             info->deviceInterface.pciLinkSpeed = p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, PCIeSpeed)];
-            const U16 ioc = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperature));
-            const U16 board = GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperature));
-            const U8 iocUnits = p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperatureUnits)];
-            const U8 boardUnits = p[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperatureUnits)];
-            DebugLog(2, "%s: IOCTemperature = 0x%x Board Temperature = 0x%x", fn, ioc, board);
-            if (iocUnits != 0) {
-                info->hwPresent.tempSensorROC = 1;
-                info->temperatureROC = qjcore::QJCelsius(ioc, iocUnits);
-            }
-            if (boardUnits != 0) {
-                info->hwPresent.tempSensorCtrl = 1;
-                info->temperatureCtrl = qjcore::QJCelsius(board, boardUnits);
-            }
+            DebugLog(2, "%s: IOCTemperature = 0x%x Board Temperature = 0x%x", fn,
+                     GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperature)),
+                     GetField<U16>(p, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperature)));
         }
     }
 
@@ -492,19 +436,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         }
     }
 
-    info->nvramSize = 0;
-    info->memorySize = 0;
-    {
-        U32 flashBytes = 0;
-        const U32 uploaded = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_COMPLETE, nullptr, 0, 0, &flashBytes);
-        DebugLog(2, "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x", fn, uploaded, flashBytes);
-        if (uploaded == 0)
-            info->flashSize = static_cast<U16>(flashBytes >> 20);
-    }
-    info->memCorrectableErrorCount = 0;
-    info->memUnCorrectableErrorCount = 0;
-    info->clusterPermitted = 0;
-    info->clusterActive = 0;
+    qjcore::QJFillFlashSize(info, ctrlId, UploadImage, DebugLog, fn,
+                            "%s: Upload Image for flashSize=0x%x, bytesRead=0x%x");
 
     // SAS IO unit page 1: which drive kinds the adapter takes.
     {
@@ -514,12 +447,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
                                  [&](U8** p) { return GetSasIOUnitPage1(ctrlId, p); });
         if (step.stop != 0)
             return step.stop;
-        if (step.ok) {
-            const U16 control = GetField<U16>(page.p, offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, ControlFlags));
-            const bool sasOnly = control & (1u << 9), sataOnly = control & (1u << 10);
-            info->pdMixSupport.ctrlSupportsSAS = sasOnly || !sataOnly;
-            info->pdMixSupport.ctrlSupportsSATA = !sasOnly;
-        }
+        if (step.ok)
+            qjcore::QJFillDriveKinds(info, page.p);
     }
 
     // What an IT adapter's firmware does not do.
@@ -601,6 +530,7 @@ U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
     return rval;
 }
 
+// Apart from the IR library's: from the spin-up group, not the manufacturing pages.
 U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "GetCtrlProp";
     if (p == nullptr || p->pData == nullptr) {
@@ -670,90 +600,34 @@ U32 GetOOBStatus(QJ_LIB_CMD_PARAM_T* p) {
 
 namespace {
 
-void logEnclListFailed(U32 rval) {
-    DebugLog(8, "%s: GetEnclListFunc failed, rval 0x%x", "GetCtrlHealthwithId", rval);
+U16 troubledPds(U32 ctrlId) {
+    U16 n = 0;
+    QJ_IT_PD_INFO_T e{};
+    for (bool more = GetFirstPD(ctrlId, &e); more; more = GetNextPD(ctrlId, e.deviceId, &e))
+        n = static_cast<U16>(n + qjcore::QJPdInTrouble(e));
+    return n;
 }
-void logEnclStatusFailed(U16 deviceId, U32 rval) {
-    DebugLog(8, "%s: GetEnclStatusFunc failed. Encl deviceId 0x%x may be turned off, rval 0x%x", "GetCtrlHealthwithId",
-             deviceId, rval);
-}
-void logHealthNoMemory() { DebugLog(8, "%s: [pEnclStatus] Memory alloc failed", "GetCtrlHealthwithId"); }
 
-const qjcore::QJHealthHooks kHealthHooks{GetEnclListFunc,   GetEnclStatusFunc,   FillEnclElemHealth,
-                                          logEnclListFailed, logEnclStatusFailed, logHealthNoMemory};
+const qjcore::QJHealthProfile kHealth{
+    &gQJSystemIT, DebugLog, GetCtrlInfoFunc, troubledPds, GetEnclListFunc, GetEnclStatusFunc, FillEnclElemHealth,
+    "GetCtrlHealthwithId",
+    "%s: ERROR: Invalid ctrlId 0x%x",
+    "%s: ERROR: GetCtrlInfoFunc failed, rval 0x%x",
+    "%s: GetEnclListFunc failed, rval 0x%x",
+    "%s: GetEnclStatusFunc failed. Encl deviceId 0x%x may be turned off, rval 0x%x",
+    "%s: [pEnclStatus] Memory alloc failed",
+    "GetCtrlHealth",
+    "%s: Error: dataSize (0x%x) < QJ_CTRL_HEALTH_S (0x%lx)",
+    "%s: Error: [plcp->pData] is NULL ",
+    "GetSystemHealth",
+    "%s: GetCtrlHealthwithId failed rval 0x%x"};
 
 }  // namespace
 
 U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
-    const char* fn = "GetCtrlHealthwithId";
-    if (health == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    std::memset(health, 0, sizeof *health);
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog(8, "%s: ERROR: Invalid ctrlId 0x%x", fn, ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
-    auto info = std::make_unique<KX_CTRL_INFO>();
-    std::memset(info.get(), 0, sizeof *info);
-    const U32 rval = GetCtrlInfoFunc(ctrlId, info.get());
-    if (rval != 0) {
-        DebugLog(8, "%s: ERROR: GetCtrlInfoFunc failed, rval 0x%x", fn, rval);
-    } else {
-        health->optimalLds = static_cast<U16>(info->ldPresentCount - info->ldDegradedCount - info->ldOfflineCount);
-        health->degradedLds = info->ldDegradedCount;
-        health->offlineLds = info->ldOfflineCount;
-        health->predFailurePds = info->pdDiskPredFailureCount;
-        health->failedPds = info->pdDiskFailedCount;
-        health->memUnCorrectableErrorCount = info->memUnCorrectableErrorCount;
-    }
-    // A disk reached by neither one nor two paths is in trouble.
-    QJ_IT_PD_INFO_T e{};
-    for (bool more = GetFirstPD(ctrlId, &e); more; more = GetNextPD(ctrlId, e.deviceId, &e))
-        if (e.scsiDevType == 0 && e.pathCount != 1 && e.pathCount != 2)
-            ++health->troubledPds;
-    return qjcore::QJFillEnclosureHealth(ctrlId, health, kHealthHooks);
+    return qjcore::QJGetCtrlHealthwithId(kHealth, ctrlId, health);
 }
-
-U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetCtrlHealth";
-    if (p->dataSize < sizeof(QJ_CTRL_HEALTH_T)) {
-        DebugLog(8, "%s: Error: dataSize (0x%x) < QJ_CTRL_HEALTH_S (0x%lx)", fn, p->dataSize,
-                 static_cast<unsigned long>(sizeof(QJ_CTRL_HEALTH_T)));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    if (p->pData == nullptr) {
-        DebugLog(8, "%s: Error: [plcp->pData] is NULL ", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    return GetCtrlHealthwithId(p->ctrlId, static_cast<QJ_CTRL_HEALTH_T*>(p->pData));
-}
-
-U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetSystemHealth";
-    if (p->dataSize < QJ_SYSTEM_HEALTH_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    U8* out = static_cast<U8*>(p->pData);
-    std::memset(out, 0, QJ_SYSTEM_HEALTH_SIZE);
-    auto* records = reinterpret_cast<QJ_CTRL_HEALTH_T*>(out + sizeof(U32));
-    const U32 controllers = qjcore::CQJSystem_GetCount(&gQJSystemIT);
-    U32 count = 0;
-    U32 rval = 0;
-    for (U32 pos = 0; pos < QJ_MAX_HEALTH_CTRLS && count < controllers; ++pos) {
-        QJ_CTRL* ctrl = GetCtrlByPosition(static_cast<U8>(pos));
-        if (ctrl == nullptr)
-            continue;
-        // This command takes no controller's lock at the entry; each
-        // controller is read under its own, as its own commands are.
-        QJMutexLock lock(GetCtrlMutex(ctrl));
-        rval = GetCtrlHealthwithId(GetCtrlId(ctrl), &records[pos]);
-        if (rval != 0)
-            DebugLog(8, "%s: GetCtrlHealthwithId failed rval 0x%x", fn, rval);
-        ++count;
-    }
-    std::memcpy(out, &count, sizeof count);
-    return rval;
-}
+U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlHealth(kHealth, p); }
+U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetSystemHealth(kHealth, p); }
 
 }  // namespace qjit

@@ -44,14 +44,8 @@ U32 ResetControllerFunc(U32 ctrlId) { return qjcore::ResetControllerFunc(ItChann
 U32 GetPCIInfoFunc(U32 ctrlId, void* destination, U32 length) {
     return qjcore::GetPCIInfoFunc(ItChannel(), ctrlId, destination, length);
 }
-int GetNativeDriverParameters(U32 ctrlId, msgpt_ioctl_drv_parameters* params) {
-    return qjcore::GetNativeDriverParameters(ItChannel(), ctrlId, params);
-}
 
 U32 GetConfigPageSize(QJ_IR_CMD_PARAM_T* p) { return qjcore::GetConfigPageSize(ItChannel(), p); }
-U32 GetConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action) {
-    return qjcore::GetConfigPage(ItChannel(), p, action);
-}
 U32 WriteConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action) {
     return qjcore::WriteConfigPage(ItChannel(), p, action);
 }

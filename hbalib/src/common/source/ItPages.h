@@ -24,11 +24,9 @@ U32 ResetControllerFunc(U32 ctrlId);
 U32 GetPCIInfoFunc(U32 ctrlId, void* destination, U32 length);
 U32 GetIOCFacts(U32 ctrlId, KX_MPI2_IOC_FACTS_REPLY_MSG* reply);
 U32 GetPortFacts(U32 ctrlId, KX_MPI2_PORT_FACTS_REPLY_MSG* reply);
-int GetNativeDriverParameters(U32 ctrlId, msgpt_ioctl_drv_parameters* params);
 
 // Configuration page requests (see QjConfigPage.h).
 U32 GetConfigPageSize(QJ_IR_CMD_PARAM_T* p);
-U32 GetConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action);
 U32 WriteConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action);
 
 // Page getters: each reads one page (current values unless stated) into

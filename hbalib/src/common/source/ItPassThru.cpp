@@ -46,15 +46,9 @@ U16 iocStatusOf(const QJ_MPI_IOCTL_T& mpi) {
 
 void hexDump(const char* title, const void* data, U32 length) { DebugHexDump(16, title, data, length); }
 
-U32 mapHandle(U32 ctrlId, U16 targetId, U16* handle) {
-    S32 h = -1;
-    const U32 rval = mapBusTargetToDevHandle(ctrlId, 0, targetId, &h, 0);
-    *handle = static_cast<U16>(h);
-    return rval;
-}
-
 const qjcore::QJPassThruHooks& passThruHooks() {
-    static const qjcore::QJPassThruHooks hooks{DebugLog, hexDump, mapHandle};
+    static const qjcore::QJPassThruHooks hooks{DebugLog, hexDump,
+                                                 qjcore::QJMapDriveHandle<mapBusTargetToDevHandle>};
     return hooks;
 }
 
@@ -71,7 +65,7 @@ const qjcore::QJScsiPolicy& scsiPolicy() {
 // out for every other direction but both: 0, 0x8015 or 0x8104.
 U32 allocateWithData(QJ_MPI_IOCTL_T* mpi, U8 dir, U32 length, const char* fn) {
     (dir == QJ_DIR_READ ? mpi->dataReadSize : mpi->dataWriteSize) = length;
-    if (!AllocateMpiBuffers(mpi, fn))
+    if (!qjcore::QJAllocateMpiBuffers(mpi, DebugLog, fn))
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     if (dir == QJ_DIR_BOTH) {
         DebugLog(8, "%s: Invalid direction. Must be either read or write. dir 0x%x", fn, dir);
@@ -81,8 +75,6 @@ U32 allocateWithData(QJ_MPI_IOCTL_T* mpi, U8 dir, U32 length, const char* fn) {
 }
 
 }  // namespace
-
-bool AllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, const char* fn) { return qjcore::QJAllocateMpiBuffers(mpi, DebugLog, fn); }
 
 
 U32 FireScsiCmd(U32 ctrlId, QJ_SCSI_PASSTHRU_T* scsi) {

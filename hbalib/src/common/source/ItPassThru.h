@@ -28,9 +28,6 @@ constexpr U32 QJ_NVME_MAX_ERR_RSP_LENGTH = 32;
 
 // One MPI request's buffers (freed whichever way the caller leaves).
 using qjcore::QJMpiRequest;
-// Allocates every buffer whose size is set; false (logged as `fn`'s, with
-// everything freed) when one cannot be had.
-bool AllocateMpiBuffers(qjcore::QJ_MPI_IOCTL_T* mpi, const char* fn);
 
 // Executors: 0, or a status of the pass-through (0x800C, 0x8015, 0x8017,
 // 0x8104, 0x820C, 0x404C, 0x4000 + IOC status, 0x4091, or the transport's).

@@ -8,6 +8,7 @@
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
@@ -15,10 +16,6 @@
 namespace qjit {
 
 namespace {
-
-// The record's own lengths must stay inside the room the caller gave it, or
-// the executor would read or write past the caller's buffer.
-bool fits(const QJ_LIB_CMD_PARAM_T* p, U64 head, U64 a, U64 b = 0) { return head + a + b <= p->dataSize; }
 
 // The common checks of the looked-up kinds: 0 with the drive's target id,
 // or the failing status.
@@ -38,13 +35,10 @@ U32 checkRecord(QJ_LIB_CMD_PARAM_T* p, const char* fn, U16 deviceId, U16* target
 
 U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "SendSCSIPassthru";
-    if (p->dataSize < QJ_SCSI_PASSTHRU_HEAD_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (const U32 rc = qjcore::QJCheckPassThruRecord<QJ_SCSI_PASSTHRU_T>(
+            p, QJ_SCSI_PASSTHRU_HEAD_SIZE, [](const QJ_SCSI_PASSTHRU_T& r) { return U64(r.dataSize); }))
+        return rc;
     auto* scsi = static_cast<QJ_SCSI_PASSTHRU_T*>(p->pData);
-    if (!fits(p, QJ_SCSI_PASSTHRU_HEAD_SIZE, scsi->dataSize))
-        return QJ_STATUS_INVALID_DATA_SIZE;
     U16 targetId = 0;
     const U32 rval = checkRecord(p, fn, scsi->targetId, &targetId);
     if (rval != 0)
@@ -55,13 +49,11 @@ U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
 
 U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "SendSTPPassthru";
-    if (p->dataSize < QJ_STP_PASSTHRU_HEAD_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (const U32 rc = qjcore::QJCheckPassThruRecord<QJ_STP_PASSTHRU_T>(
+            p, QJ_STP_PASSTHRU_HEAD_SIZE,
+            [](const QJ_STP_PASSTHRU_T& r) { return U64(r.fisResponseLen) + r.dataLen; }))
+        return rc;
     auto* stp = static_cast<QJ_STP_PASSTHRU_T*>(p->pData);
-    if (!fits(p, QJ_STP_PASSTHRU_HEAD_SIZE, stp->fisResponseLen, stp->dataLen))
-        return QJ_STATUS_INVALID_DATA_SIZE;
     U16 targetId = 0;
     const U32 rval = checkRecord(p, fn, stp->targetId, &targetId);
     if (rval != 0)
@@ -74,13 +66,10 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
 
 U32 SendNVMEEncapPassthru(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "SendNVMEEncapPassthru";
-    if (p->dataSize < QJ_NVME_ENCAPSULATION_HEAD_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (const U32 rc = qjcore::QJCheckPassThruRecord<QJ_NVME_ENCAPSULATION_T>(
+            p, QJ_NVME_ENCAPSULATION_HEAD_SIZE, [](const QJ_NVME_ENCAPSULATION_T& r) { return U64(r.dataSize); }))
+        return rc;
     auto* nvme = static_cast<QJ_NVME_ENCAPSULATION_T*>(p->pData);
-    if (!fits(p, QJ_NVME_ENCAPSULATION_HEAD_SIZE, nvme->dataSize))
-        return QJ_STATUS_INVALID_DATA_SIZE;
     U16 targetId = 0;
     const U32 rval = checkRecord(p, fn, nvme->targetId, &targetId);
     if (rval != 0)
@@ -103,11 +92,12 @@ U32 SendSMPPassthru(QJ_LIB_CMD_PARAM_T* p) {
         return QJ_STATUS_INVALID_DATA_PTR;
     }
     const auto* smp = static_cast<const QJ_SMP_PASSTHRU_EXT_T*>(p->pData);
-    if (!fits(p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE, smp->responseLen, smp->requestLen))
+    if (!qjcore::QJRecordFits(p, QJ_SMP_PASSTHRU_EXT_HEAD_SIZE, smp->responseLen, smp->requestLen))
         return QJ_STATUS_INVALID_DATA_SIZE;
     return FireSMPCmd(p->ctrlId, p->pData, extended);
 }
 
+// Apart from the IR library's, which fixes both missing delays and readies a volume member.
 U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "PrepareForPDFirmwareDownload";
     if (p->pData == nullptr) {

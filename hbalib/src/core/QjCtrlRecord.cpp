@@ -1,0 +1,87 @@
+#include "hbalib/src/core/QjCtrlRecord.h"
+
+#include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjPhyRecords.h"
+#include "libmods/DataPro/KxMpiPages.h"
+
+namespace qjcore {
+
+void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 deviceId, U8 revision, char* text)) {
+    info->pci.vendorId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, VendorID));
+    info->pci.devId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, DeviceID));
+    info->pci.subVendorId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemVendorID));
+    info->pci.subDevId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemID));
+    char chip[3] = {};
+    chipName(info->pci.devId, ioc0[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)], chip);
+    std::memcpy(info->pci.chipRevision, chip, sizeof info->pci.chipRevision);
+}
+
+void QJFillPorts(KX_CTRL_INFO* info, const CQJCtrlBase& ctrl) {
+    info->deviceInterface.portCount = ctrl.portCount;
+    const U32 ports = std::min<U32>(ctrl.portCount, QJ_MAX_SAS_ADDR);
+    for (U32 i = 0; i < ports; ++i) {
+        if (i < 8)
+            info->deviceInterface.portAddr[i] = ctrl.sasAddr[i];
+        else
+            info->deviceInterfacePortAddr2[i - 8] = ctrl.sasAddr[i];
+    }
+}
+
+void QJFillIocLimits(KX_CTRL_INFO* info, const KX_MPI2_IOC_FACTS_REPLY_MSG& facts) {
+    info->hwPresent.flash = 1;
+    info->maxConcurrentCmds = facts.RequestCredit;
+    info->maxSGECount = facts.MaxChainDepth;
+    info->maxRequestSize = facts.IOCRequestFrameSize;
+    info->maxPds = 256;
+}
+
+void QJFillTemperatures(KX_CTRL_INFO* info, const U8* io7) {
+    info->temperatureROC = 0xFF;
+    info->temperatureCtrl = 0xFF;
+    if (io7 == nullptr)
+        return;
+    const U8 iocUnits = io7[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperatureUnits)];
+    const U8 boardUnits = io7[offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperatureUnits)];
+    if (iocUnits != 0) {
+        info->hwPresent.tempSensorROC = 1;
+        info->temperatureROC = QJCelsius(GetField<U16>(io7, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, IOCTemperature)),
+                                         iocUnits);
+    }
+    if (boardUnits != 0) {
+        info->hwPresent.tempSensorCtrl = 1;
+        info->temperatureCtrl =
+            QJCelsius(GetField<U16>(io7, offsetof(MPI2_CONFIG_PAGE_IO_UNIT_7, BoardTemperature)), boardUnits);
+    }
+}
+
+void QJFillDriveKinds(KX_CTRL_INFO* info, const U8* sasIo1) {
+    const U16 control = GetField<U16>(sasIo1, offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, ControlFlags));
+    const bool sasOnly = control & (1u << 9), sataOnly = control & (1u << 10);
+    info->pdMixSupport.ctrlSupportsSAS = sasOnly || !sataOnly;
+    info->pdMixSupport.ctrlSupportsSATA = !sasOnly;
+}
+
+void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId,
+                     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
+                     QJLogFn log, const char* fn, const char* line) {
+    constexpr U8 kWholeFlash = 0x0A;  // image type
+    U32 flashBytes = 0;
+    const U32 uploaded = upload(ctrlId, kWholeFlash, nullptr, 0, 0, &flashBytes);
+    log(2, line, fn, uploaded, flashBytes);
+    if (uploaded == 0)
+        info->flashSize = static_cast<U16>(flashBytes >> 20);
+}
+
+void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLogFn log, const char* fn,
+                           const char* invalidLine) {
+    const U32 count = length > QJ_MAN7_NUM_PHYS ? man7[QJ_MAN7_NUM_PHYS] : 0;
+    for (U32 i = 0; i < count && QJ_MAN7_ENTRIES + QJ_MAN7_ENTRY_SIZE * (i + 1) <= length; ++i) {
+        const U8 id = man7[QJ_MAN7_ENTRIES + QJ_MAN7_ENTRY_SIZE * i + 21];
+        if (id >= 1 && id <= QJ_MAX_CONNECTORS)
+            info->adapterOperations.supportEnclEnumeration = 1;
+        else if (invalidLine != nullptr)
+            log(8, invalidLine, fn, unsigned(id), i, QJ_MAX_CONNECTORS);
+    }
+}
+
+}  // namespace qjcore
