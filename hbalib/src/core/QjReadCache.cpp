@@ -69,16 +69,19 @@ constexpr U8 kSesDownloadStatus = 0x0E;
 const U8* bytesOf(const void* p) { return static_cast<const U8*>(p); }
 
 // SCSI commands whose answer stays what it is until something is changed:
-// the identity, capacity, mode and log pages and the enclosure's status
-// pages. A log read that saves its counters changes the drive; one that
-// asks for the parameters changed since the last read, and the progress of
-// an enclosure's download, move by themselves.
+// the identity, capacity, LUN list, mode and log pages and the enclosure's
+// status pages. A LUN list changes only with the topology, which delivers
+// events, or with a UNIT ATTENTION, both of which drop the answers. A log
+// read that saves its counters changes the drive; one that asks for the
+// parameters changed since the last read, and the progress of an
+// enclosure's download, move by themselves.
 QJRequestKind scsiKind(const U8* cdb) {
     switch (cdb[0]) {
         case 0x12:  // INQUIRY
         case 0x25:  // READ CAPACITY (10)
         case 0x1A:  // MODE SENSE (6)
         case 0x5A:  // MODE SENSE (10)
+        case 0xA0:  // REPORT LUNS
             return QJRequestKind::Kept;
         case 0x9E:  // READ CAPACITY (16) is one service action of many
             return (cdb[1] & 0x1F) == 0x10 ? QJRequestKind::Kept : QJRequestKind::Read;
@@ -111,6 +114,13 @@ U32 scsiDeclared(const U8* cdb, const U8* data, U32 have) {
             return have >= 1 ? 1u + data[0] : 0;
         case 0x5A:
             return have >= 2 ? 2 + be16(0) : 0;
+        case 0xA0: {
+            if (have < 4)
+                return 0;
+            // A list longer than any allocation can only arrive cut short.
+            const U64 listed = U64(data[0]) << 24 | U32(data[1]) << 16 | be16(2);
+            return U32(std::min<U64>(8 + listed, 0xFFFFFFFFu));
+        }
         default:  // LOG SENSE and the diagnostic pages share their header
             return have >= 4 ? 4 + be16(2) : 0;
     }
@@ -325,10 +335,23 @@ U64 QJReadCache::pausesNow() const {
     return gPauses.load(std::memory_order_acquire) + pauses_.load(std::memory_order_acquire);
 }
 
-void QJReadCache::forgetIfPaused(Slot& s, U64 pauses) {
+void QJReadCache::erase(Order::iterator it) {
+    slots_[it->slot].answers.erase(it->key);
+    keptBytes_ -= it->cost();
+    order_.erase(it);
+}
+
+void QJReadCache::forget(U32 slot) {
+    Slot& s = slots_[slot];
+    while (!s.answers.empty())
+        erase(s.answers.begin()->second);
+}
+
+void QJReadCache::forgetIfPaused(U32 slot, U64 pauses) {
+    Slot& s = slots_[slot];
     if (s.pauses == pauses)
         return;
-    s.answers.clear();
+    forget(slot);
     s.pauses = pauses;
 }
 
@@ -352,22 +375,23 @@ bool QJReadCache::answer(QJ_MPI_IOCTL_T& mpi, U32 instance, Ticket* ticket) {
         key[sizeof head + config::kPageVersion] = 0;
         key[sizeof head + config::kPageType] &= KX_MPI2_CONFIG_PAGETYPE_MASK;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    forgetIfPaused(slot, pausesNow());
     Slot& s = slots_[slot];
-    std::lock_guard<std::mutex> lock(s.mutex);
-    forgetIfPaused(s, pausesNow());
     ticket->generation = s.generation;
     ticket->pauses = s.pauses;
     ticket->sentMs = hvk::hvkMonotonicMs();
     auto it = s.answers.find(key);
     if (it == s.answers.end())
         return false;
-    if (ticket->sentMs - it->second.sentMs > kAnswerLifeMs) {
-        s.answers.erase(it);
+    const Answer& kept = it->second->answer;
+    if (ticket->sentMs - kept.sentMs > kAnswerLifeMs) {
+        erase(it->second);
         return false;
     }
-    std::memcpy(mpi.pReplyFrame, it->second.reply.data(), it->second.reply.size());
-    if (!it->second.data.empty())
-        std::memcpy(mpi.pDataRead, it->second.data.data(), it->second.data.size());
+    std::memcpy(mpi.pReplyFrame, kept.reply.data(), kept.reply.size());
+    if (!kept.data.empty())
+        std::memcpy(mpi.pDataRead, kept.data.data(), kept.data.size());
     return true;
 }
 
@@ -389,21 +413,30 @@ void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
         filled = GetField<U32>(mpi.pReplyFrame, scsi::kReplyTransferCount);  // the rest the device left alone
     if (filled != 0)
         a.data.assign(bytesOf(mpi.pDataRead), bytesOf(mpi.pDataRead) + filled);
+    std::lock_guard<std::mutex> lock(mutex_);
     Slot& s = slots_[ticket.slot];
-    std::lock_guard<std::mutex> lock(s.mutex);
     if (s.generation != ticket.generation || s.pauses != ticket.pauses || pausesNow() != ticket.pauses)
         return;
-    s.answers[ticket.key] = std::move(a);
+    // Two readers of one record may both have missed it: the later answer
+    // stands.
+    const auto was = s.answers.find(ticket.key);
+    if (was != s.answers.end())
+        erase(was->second);
+    order_.push_back(Kept{ticket.slot, ticket.key, std::move(a)});
+    const auto it = std::prev(order_.end());
+    s.answers.emplace(it->key, it);
+    keptBytes_ += it->cost();
+    while (keptBytes_ > kBudget && order_.size() > 1)
+        erase(order_.begin());
 }
 
 void QJReadCache::drop(U32 ctrlId) {
     const U32 slot = QJMgmtSlot(ctrlId);
     if (slot >= QJ_MAX_CTRL)
         return;
-    Slot& s = slots_[slot];
-    std::lock_guard<std::mutex> lock(s.mutex);
-    ++s.generation;
-    s.answers.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++slots_[slot].generation;
+    forget(slot);
 }
 
 void QJReadCache::dropAll() {
@@ -415,10 +448,9 @@ size_t QJReadCache::kept(U32 ctrlId) {
     const U32 slot = QJMgmtSlot(ctrlId);
     if (slot >= QJ_MAX_CTRL)
         return 0;
-    Slot& s = slots_[slot];
-    std::lock_guard<std::mutex> lock(s.mutex);
-    forgetIfPaused(s, pausesNow());
-    return s.answers.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    forgetIfPaused(slot, pausesNow());
+    return slots_[slot].answers.size();
 }
 
 }  // namespace qjcore

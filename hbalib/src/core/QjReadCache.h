@@ -8,12 +8,14 @@
 // waits is looking for a change of its own adapters; and none is answered
 // once the platform's clock has moved a second past it, as time alone ends
 // an operation. Only reads that answer the same bytes until then are kept,
-// and only whole answers that succeeded.
+// and only whole answers that succeeded; past a budget the oldest go.
 #pragma once
 
 #include <atomic>
+#include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,18 +108,40 @@ class QJReadCache {
         std::vector<U8> data;  // the data-in bytes the adapter filled
         U64 sentMs = 0;        // the platform's clock when it was asked
     };
+    struct Kept {
+        U32 slot;
+        std::string key;
+        Answer answer;
+        size_t cost() const { return key.size() + answer.reply.size() + answer.data.size() + kEntryOverhead; }
+    };
+    using Order = std::list<Kept>;  // oldest first, over every controller
     struct Slot {
-        std::mutex mutex;  // held only to look up, keep or drop; nothing is called under it
         U64 generation = 0;
         U64 pauses = 0;
-        std::unordered_map<std::string, Answer> answers;
+        std::unordered_map<std::string_view, Order::iterator> answers;  // keys live in their Kept
     };
-    // Drops what a pause made stale; called with the slot's mutex held.
-    static void forgetIfPaused(Slot& s, U64 pauses);
+
+    // Answers are kept within one budget for all controllers, the oldest
+    // going first: a run works through its adapters one after the other, and
+    // what it reads again it reads while it is still on that adapter.
+    static constexpr size_t kBudget = 2u << 20;
+    static constexpr size_t kEntryOverhead = 128;  // list and index nodes
+
+    // The caller holds mutex_ for these. forgetIfPaused drops what a pause
+    // made stale.
+    void forgetIfPaused(U32 slot, U64 pauses);
+    void forget(U32 slot);
+    void erase(Order::iterator it);
+
     // Pauses that concern this library's answers: its own and those of no
     // known library. Both only grow, so their sum moves with either.
     U64 pausesNow() const;
     std::atomic<U64> pauses_{0};
+    // One lock for every controller, since the budget is shared; held only to
+    // look up, keep or drop, and nothing is called under it.
+    std::mutex mutex_;
+    Order order_;
+    size_t keptBytes_ = 0;
     Slot slots_[QJ_MAX_CTRL];
 };
 

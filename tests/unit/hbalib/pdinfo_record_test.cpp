@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "hbalib/src/common/source/ItPdInfo.h"
+#include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjDriverChannel.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 #include "tests/unit/hbalib/cache_fixture.h"
@@ -116,15 +118,18 @@ struct SizeCase {
     U16 fwState;
     U16 blockSize;
     size_t readCap16, readCap10;  // commands sent
-    U32 secondReportLuns;         // allocation of the second REPORT LUNS (0: none)
+    U32 secondReportLuns;         // allocation of the second REPORT LUNS (0: none sent)
 };
 
 void sizeCase(const SizeCase& c) {
     Json targets = baseTargets();
     targets["0x0013"] = c.target;
     start(targets);
-    if (!c.faults.empty())
+    if (!c.faults.empty()) {
         hvksim::injectFault(c.faults.dump());
+        // Sent again, not answered from the reads the start-up made.
+        qjcore::QJDropAllReads(qjit::ItChannel());
+    }
     const size_t from = hvksim::transcript().size();
     KX_PD_INFO info{};
     ASSERT_EQ(pdInfo(1, &info), 0u);
@@ -137,6 +142,9 @@ void sizeCase(const SizeCase& c) {
     if (c.secondReportLuns) {
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[1]["dataLength"], c.secondReportLuns);
+    } else {
+        // One LUN asks the first request's length again: the first answer serves.
+        EXPECT_EQ(reports.size(), 1u);
     }
     // A second report, from the cached results or asked again, agrees.
     KX_PD_INFO again{};
@@ -155,7 +163,7 @@ Json failOpcode(const char* opcode) {
 
 TEST(PdRecordTest, ReadCapacityAndLunSums) {
     const SizeCase cases[] = {
-        {"a one-block LUN holds one block", sas(1), Json(), 1, 0x40, 512, 1, 0, 16},
+        {"a one-block LUN holds one block", sas(1), Json(), 1, 0x40, 512, 1, 0, 0},
         {"four LUNs are summed", sas(1000, 4), Json(), 4000, 0x40, 512, 4, 0, 40},
         {"256 LUNs: the first 32 are asked and summed", sas(1000, 256), Json(), 32000, 0x40, 512,
          32, 0, 264},
@@ -163,12 +171,12 @@ TEST(PdRecordTest, ReadCapacityAndLunSums) {
          Json::array({{{"kind", "mpi"}, {"opcode", "0xA0"}, {"call", 2}, {"shortData", 24}}}), 2000,
          0x40, 512, 2, 0, 40},
         {"READ CAPACITY(16) refused: (10) counts", sas(5000), Json::array({failOpcode("0x9E")}),
-         5000, 0x40, 512, 1, 1, 16},
+         5000, 0x40, 512, 1, 1, 0},
         {"READ CAPACITY(10) all ones after (16) failed: size 0, unconfigured bad",
-         sas(0x100000000ULL), Json::array({failOpcode("0x9E")}), 0, 1, 0, 1, 1, 16},
+         sas(0x100000000ULL), Json::array({failOpcode("0x9E")}), 0, 1, 0, 1, 1, 0},
         {"both refused: unconfigured bad", sas(5000),
-         Json::array({failOpcode("0x9E"), failOpcode("0x25")}), 0, 1, 0, 1, 1, 16},
-        {"520-byte blocks", sas(7000, 1, 520), Json(), 7000, 0x40, 520, 1, 0, 16},
+         Json::array({failOpcode("0x9E"), failOpcode("0x25")}), 0, 1, 0, 1, 1, 0},
+        {"520-byte blocks", sas(7000, 1, 520), Json(), 7000, 0x40, 520, 1, 0, 0},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -336,19 +336,71 @@ void uploadsKept() {
 }
 TEST(ReadCache, FlashImagesAreReadOnceUntilAFlash) { IR_ISOLATED(uploadsKept); }
 
-// A standard INQUIRY of 96 bytes to the library's drive: the IOCStatus.
-U32 inquire(const Library& l, U32 ctrl, std::vector<U8>* data) {
+// More than the cache keeps: the HBA adapter's 2 MiB firmware read in 64 KiB
+// pieces. Every piece read again is the adapter's; the newest are answered
+// from what was kept, the oldest asked again.
+void pastTheBudget() {
+    hvksim::holdClock(true);
+    const std::vector<U32> ids = startBoth();
+    const Library& l = kLibraries[0];
+    constexpr U32 kPiece = 65536, kPieces = 32;
+    qjcore::QJDropAllReads(l.channel());
+    std::vector<std::vector<U8>> pieces(kPieces, std::vector<U8>(kPiece));
+    U32 actual = 0;
+    for (U32 i = 0; i < kPieces; ++i)
+        ASSERT_EQ(0u, l.upload(ids[0], kFirmware, pieces[i].data(), kPiece, i * kPiece, &actual)) << i;
+    const size_t kept = l.channel().reads.kept(ids[0]);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, kPieces) << "the pieces and their keys are more than the budget";
+    const Json uploads = {{"kind", "mpi"}, {"minor", l.minor}, {"function", "0x12"}};
+    struct Again {
+        U32 piece;
+        size_t sent;
+    };
+    const Again again[] = {{kPieces - 1, 0}, {kPieces - 2, 0}, {0, 1}};
+    for (const Again& a : again) {
+        SCOPED_TRACE(a.piece);
+        const size_t from = hvksim::transcript().size();
+        std::vector<U8> back(kPiece);
+        ASSERT_EQ(0u, l.upload(ids[0], kFirmware, back.data(), kPiece, a.piece * kPiece, &actual));
+        EXPECT_EQ(a.sent, sentFrom(from, uploads));
+        EXPECT_EQ(pieces[a.piece], back);
+    }
+    EXPECT_NE(pieces[0], pieces[1]) << "the pieces are told apart";
+    exitBoth();
+    hvksim::holdClock(false);
+}
+TEST(ReadCache, PastTheBudgetTheNewestAnswersAreKept) { IR_ISOLATED(pastTheBudget); }
+
+// Reads of a target that stand until its device changes, each with what
+// tells its answer is the device's own.
+struct ScsiRead {
+    const char* opcode;  // as the transcript names it
+    std::vector<U8> cdb;
+    U32 length;  // of data in, as the command allocates
+    bool (*isTheDevices)(const std::vector<U8>& data);
+};
+const ScsiRead kInquiry = {"0x12", {0x12, 0, 0, 0, 96, 0}, 96, [](const std::vector<U8>& d) {
+                               return (d[0] & 0x1F) == 0;  // a disk
+                           }};
+// The list's head and its first entry, as the library first asks it.
+const ScsiRead kReportLuns = {"0xA0", {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0}, 16, [](const std::vector<U8>& d) {
+                                  const U32 listed = U32(d[0]) << 24 | U32(d[1]) << 16 | U32(d[2]) << 8 | d[3];
+                                  return listed != 0 && listed % 8 == 0;  // whole LUN entries
+                              }};
+
+// `read` to the library's drive: the IOCStatus.
+U32 sendScsi(const Library& l, U32 ctrl, const ScsiRead& read, std::vector<U8>* data) {
     std::vector<U8> message(96, 0), reply(256, 0), sense(256, 0);
-    data->assign(96, 0);
+    data->assign(read.length, 0);
     auto put = [&](size_t at, U32 v, size_t n) { std::memcpy(message.data() + at, &v, n); };
     put(0x00, l.drive, 2);
     message[0x03] = KX_MPI2_FUNCTION_SCSI_IO_REQUEST;
     message[0x14] = 0x18;
-    put(0x1C, 96, 4);
-    put(0x24, 6, 2);
+    put(0x1C, read.length, 4);
+    put(0x24, static_cast<U32>(read.cdb.size()), 2);
     put(0x3C, 0x02000000, 4);
-    message[0x40] = 0x12;
-    message[0x44] = 96;
+    std::memcpy(message.data() + 0x40, read.cdb.data(), read.cdb.size());
     qjcore::QJ_MPI_IOCTL_T mpi;
     mpi.ctrlId = ctrl;
     mpi.pMessageFrame = message.data();
@@ -356,7 +408,7 @@ U32 inquire(const Library& l, U32 ctrl, std::vector<U8>* data) {
     mpi.pReplyFrame = reply.data();
     mpi.replyFrameSize = static_cast<U32>(reply.size());
     mpi.pDataRead = data->data();
-    mpi.dataReadSize = 96;
+    mpi.dataReadSize = read.length;
     mpi.pSenseData = sense.data();
     mpi.senseDataSize = static_cast<U32>(sense.size());
     const U32 rc = qjcore::SendMpiIoctlChecked(l.channel(), &mpi);
@@ -365,15 +417,19 @@ U32 inquire(const Library& l, U32 ctrl, std::vector<U8>* data) {
 
 struct AnswerCase {
     const char* name;
-    const char* fault;  // on the first INQUIRY of the drive, or none
+    const ScsiRead& read;
+    const char* fault;  // on the first sending of the read, or none
     size_t sent;        // of two
+    bool dropsTheRest;  // what was kept before it is asked again
 };
 
 const AnswerCase kAnswers[] = {
-    {"a whole answer is kept", nullptr, 1},
-    {"an answer cut short is not", R"({"shortData":20})", 2},
-    {"a CHECK CONDITION is not", R"({"sense":"02/04/01"})", 2},
-    {"a UNIT ATTENTION drops what was kept", R"({"sense":"06/29/00"})", 2},
+    {"a whole answer is kept", kInquiry, nullptr, 1, false},
+    {"an answer cut short is not", kInquiry, R"({"shortData":20})", 2, false},
+    {"a CHECK CONDITION is not", kInquiry, R"({"sense":"02/04/01"})", 2, false},
+    {"a UNIT ATTENTION drops what was kept", kInquiry, R"({"sense":"06/29/00"})", 2, true},
+    {"a LUN list is kept", kReportLuns, nullptr, 1, false},
+    {"a changed LUN list is asked again", kReportLuns, R"({"sense":"06/3F/0E"})", 2, true},
 };
 
 void answersKept() {
@@ -388,20 +444,18 @@ void answersKept() {
             ASSERT_EQ(0u, readPage(l, ids[n], &page));
             if (c.fault) {
                 Json rule = Json::parse(c.fault);
-                rule.update({{"kind", "mpi"}, {"minor", l.minor}, {"opcode", "0x12"}, {"call", 1}});
+                rule.update({{"kind", "mpi"}, {"minor", l.minor}, {"opcode", c.read.opcode}, {"call", 1}});
                 hvksim::injectFault(rule.dump());
             }
             const size_t from = hvksim::transcript().size();
             std::vector<U8> first, second;
-            inquire(l, ids[n], &first);
-            EXPECT_EQ(0u, inquire(l, ids[n], &second));
-            EXPECT_EQ(c.sent, sentFrom(from, {{"kind", "mpi"}, {"minor", l.minor}, {"opcode", "0x12"}}));
-            EXPECT_EQ(0, second[0] & 0x1F) << "a disk's INQUIRY data";
-            // What was kept before a UNIT ATTENTION is asked again.
+            sendScsi(l, ids[n], c.read, &first);
+            EXPECT_EQ(0u, sendScsi(l, ids[n], c.read, &second));
+            EXPECT_EQ(c.sent, sentFrom(from, {{"kind", "mpi"}, {"minor", l.minor}, {"opcode", c.read.opcode}}));
+            EXPECT_TRUE(c.read.isTheDevices(second));
             const size_t pages = hvksim::transcript().size();
             ASSERT_EQ(0u, readPage(l, ids[n], &page));
-            EXPECT_EQ(std::strcmp(c.name, kAnswers[3].name) == 0 ? 1u : 0u,
-                      sentFrom(pages, pageReads(l)));
+            EXPECT_EQ(c.dropsTheRest ? 1u : 0u, sentFrom(pages, pageReads(l)));
 
             hvksim::clearFaults();
         }
