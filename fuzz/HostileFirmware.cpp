@@ -155,6 +155,10 @@ void runCommand(const std::vector<std::string>& words) {
     token_C_All = false;
     isOEMzr = false;
     ctrlBusy = false;
+    // Each input is a run of its own: nothing an earlier one read is answered
+    // again without reaching the scripted firmware.
+    if (gController)
+        gController->forgetReads();
     const std::string text = testsupport::freshCommandText(args);
     {
         CmdObject command;
