@@ -14,6 +14,7 @@
 
 #include "hbalib/src/core/QjCacheGate.h"
 #include "hbalib/src/core/QjPdCache.h"
+#include "hbalib/src/core/QjPdWalk.h"
 #include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
 #include "irlib/src/IrPassThru.h"
@@ -187,32 +188,8 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
         encl) {
         const auto page = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(encl.get());
         const U8 mng = U8(page.Flags & kEnclMngMask);
-        const bool isSep = dev.DevHandle == page.SEPDevHandle;
-        auto sepIdentity = [&] {
-            e->enclIndex = U8(dev.EnclosureHandle);
-            e->enclosureLogicalId = page.EnclosureLogicalID;
-            e->sepDevHandle = page.SEPDevHandle;
-        };
-        if (mng != 0) {
-            sepIdentity();
-            if (isSep) {
-                e->enclDeviceId = e->deviceId;
-                e->sepBus = 0;
-                e->sepTarget = U8(page.SEPDevHandle);
-                if (mng == 1 || mng == 4)
-                    e->enclType = 1;
-            } else if (mng == 2) {
-                e->enclType = 2;
-                e->sgpioEnclHandle = U8(dev.EnclosureHandle);
-                e->enclIndex = 0;
-            }
-        } else if (isSep) {
-            e->enclType = 0;
-            e->enclDeviceId = e->deviceId;
-            sepIdentity();
-            e->sepBus = 0;
-            e->sepTarget = U8(page.SEPDevHandle);
-        }
+        qjcore::QJTakeEnclosure(e, {dev.DevHandle, dev.EnclosureHandle, page.SEPDevHandle, page.EnclosureLogicalID, mng},
+                                4, true, true);
     }
     e->slotNumber = U8(dev.Slot);
     e->sasAddr[e->pathCount < 2 ? e->pathCount : 1] = dev.SASAddress;
@@ -305,14 +282,7 @@ U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c) {
         }
         if (taken) {
             const auto encl = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(enclBuf.get());
-            QJ_IR_PD_INFO_T* E = nullptr;
-            for (U32 i = 0; i < c->count; ++i) {
-                QJ_IR_PD_INFO_T& x = c->entries[i];
-                if (valid(x) && x.enclosureLogicalId == encl.EnclosureLogicalID && x.slotNumber == U8(dev.Slot)) {
-                    E = &x;
-                    break;
-                }
-            }
+            QJ_IR_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.EnclosureLogicalID, U8(dev.Slot));
             const U8 mng = U8(encl.Flags & kEnclMngMask);
             if (E == nullptr || (dev.DevHandle == encl.SEPDevHandle && mng == 0)) {
                 addPd(c, ctrlId, dev);
@@ -324,14 +294,8 @@ U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c) {
                 addPd(c, ctrlId, dev);
                 E = entryByTargetId(c, eTarget);
                 QJ_IR_PD_INFO_T* N = entryByTargetId(c, dev.DevHandle);
-                if (E != nullptr && N != nullptr) {
-                    E->partnerEnclDeviceId = N->deviceId;
-                    N->partnerEnclDeviceId = E->deviceId;
-                    N->sasAddr[1] = E->sasAddr[0];
-                    N->partnerTargetId = E->targetId;
-                    N->partnerEnclIndex = E->enclIndex;
-                    ++N->pathCount;
-                }
+                if (E != nullptr && N != nullptr)
+                    qjcore::QJJoinPartnerSep(E, N);
                 if (E != nullptr)
                     recordSecondPath(E, dev);
             }

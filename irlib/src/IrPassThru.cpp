@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "hbalib/src/core/QjPassThruExec.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -47,32 +46,13 @@ const qjcore::QJPassThruHooks& passThruHooks() {
     return hooks;
 }
 
-// A SCSI record with room for `length` bytes of data.
-struct ScsiRecord {
-    std::vector<U8> bytes;
-    explicit ScsiRecord(U32 length) : bytes(sizeof(QJ_SCSI_PASSTHRU_T) + length, 0) {}
-    QJ_SCSI_PASSTHRU_T* head() { return reinterpret_cast<QJ_SCSI_PASSTHRU_T*>(bytes.data()); }
-    U8* data() { return bytes.data() + sizeof(QJ_SCSI_PASSTHRU_T); }
-};
-
 // One data-in question: the caller's `length` bytes cleared, and on success
 // filled with what arrived (at most `length`).
 U32 question(const DEVICE_SELECTION* sel, const U8* cdb, U8 cdbLength, U32 transfer, U8* buffer, U32 length,
              U8 isRaidMember) {
-    std::memset(buffer, 0, length);
-    ScsiRecord r(transfer);
-    QJ_SCSI_PASSTHRU_T* h = r.head();
-    h->targetId = sel->targetId;
-    h->cmd = QJ_CMD_OP_PD_SCSI;
-    h->dir = QJ_DIR_READ;
-    h->timeout = kQuestionTimeout;
-    h->cdbLength = cdbLength;
-    std::memcpy(h->cdb, cdb, cdbLength);
-    h->dataSize = transfer;
-    const U32 rval = FireScsiCmd(sel, h, isRaidMember);
-    if (rval == 0)
-        std::memcpy(buffer, r.data(), std::min(length, h->dataSize));
-    return rval;
+    return qjcore::QJScsiDataIn(sel->targetId, 0, cdb, cdbLength, transfer, kQuestionTimeout, buffer, length, nullptr,
+                                nullptr, nullptr, nullptr,
+                                [&](QJ_SCSI_PASSTHRU_T* h) { return FireScsiCmd(sel, h, isRaidMember); });
 }
 
 U32 readCapacity10(const DEVICE_SELECTION* sel, U8* answer, U8 isRaidMember) {
@@ -96,6 +76,16 @@ void selectionOf(U32 ctrlId, const QJ_IR_PD_INFO_T& entry, DEVICE_SELECTION* sel
     sel->targetId = entry.targetId;
     sel->devHandle = entry.devHandle;
     sel->physDiskNumOrLun = entry.physDiskNum;
+}
+
+// The cached drive of a record's device id: 0, 0x800A (logged as `fn`'s)
+// for an unknown controller, or 0x820C.
+U32 cachedDrive(U32 ctrlId, U16 deviceId, const char* fn, QJ_IR_PD_INFO_T* entry) {
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog("%s: pCtrl is NULL, ctrlId %d\n", fn, ctrlId);
+        return QJ_STATUS_INVALID_CTRL;
+    }
+    return GetPdInfoByDeviceId(ctrlId, deviceId, entry) ? 0 : U32(QJ_STATUS_DEVICE_NOT_FOUND);
 }
 
 }  // namespace
@@ -181,13 +171,9 @@ U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
             p, QJ_SCSI_PASSTHRU_HEAD_SIZE, [](const QJ_SCSI_PASSTHRU_T& r) { return U64(r.dataSize); }))
         return rc;
     auto* scsi = static_cast<QJ_SCSI_PASSTHRU_T*>(p->pData);
-    if (GetCtrl(p->ctrlId) == nullptr) {
-        DebugLog("SendSCSIPassthru: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
     QJ_IR_PD_INFO_T entry{};
-    if (!GetPdInfoByDeviceId(p->ctrlId, scsi->targetId, &entry))
-        return QJ_STATUS_DEVICE_NOT_FOUND;
+    if (const U32 rc = cachedDrive(p->ctrlId, scsi->targetId, "SendSCSIPassthru", &entry))
+        return rc;
     scsi->targetId = entry.targetId;
     DEVICE_SELECTION sel;
     selectionOf(p->ctrlId, entry, &sel);
@@ -210,13 +196,9 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
             [](const QJ_STP_PASSTHRU_T& r) { return U64(r.fisResponseLen) + r.dataLen; }))
         return rc;
     auto* stp = static_cast<QJ_STP_PASSTHRU_T*>(p->pData);
-    if (GetCtrl(p->ctrlId) == nullptr) {
-        DebugLog("SendSTPPassthru: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
     QJ_IR_PD_INFO_T entry{};
-    if (!GetPdInfoByDeviceId(p->ctrlId, stp->targetId, &entry))
-        return QJ_STATUS_DEVICE_NOT_FOUND;
+    if (const U32 rc = cachedDrive(p->ctrlId, stp->targetId, "SendSTPPassthru", &entry))
+        return rc;
     stp->targetId = static_cast<U8>(entry.targetId);
     return FireSATACmd(p->ctrlId, stp, entry.targetId);
 }
@@ -225,14 +207,10 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
 U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
-    if (GetCtrl(p->ctrlId) == nullptr) {
-        DebugLog("PrepareForPDFirmwareDownload: pCtrl is NULL, ctrlId %d\n", p->ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
     const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
     QJ_IR_PD_INFO_T entry{};
-    if (!GetPdInfoByDeviceId(p->ctrlId, dcmd->mbox.s[0], &entry))
-        return QJ_STATUS_DEVICE_NOT_FOUND;
+    if (const U32 rc = cachedDrive(p->ctrlId, dcmd->mbox.s[0], "PrepareForPDFirmwareDownload", &entry))
+        return rc;
     if (dcmd->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;

@@ -73,6 +73,22 @@ bool QJAllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, QJLogFn log, const char* fn);
 U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, const QJScsiAddress& to,
                   QJ_SCSI_PASSTHRU_T* scsi);
 
+// One data-in command as a SCSI record of its own (data behind the head):
+// `length` bytes of `buffer` cleared first; `fire` runs the record through
+// the library's executor. On success what arrived (at most `length`) is
+// copied back, its count into *arrived when given; on failure the sense
+// goes to `sense` (32 bytes) when given. 0x8015 (logged as `fn`'s when a
+// log is given) when the record cannot be had, else `fire`'s status.
+U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer, U16 timeout, U8* buffer,
+                 U32 length, U8* sense, U32* arrived, QJLogFn log, const char* fn,
+                 U32 (*fire)(void* context, QJ_SCSI_PASSTHRU_T* record), void* context);
+template <typename Fire>
+U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer, U16 timeout, U8* buffer,
+                 U32 length, U8* sense, U32* arrived, QJLogFn log, const char* fn, Fire fire) {
+    return QJScsiDataIn(targetId, lun, cdb, cdbLength, transfer, timeout, buffer, length, sense, arrived, log, fn,
+                        [](void* f, QJ_SCSI_PASSTHRU_T* r) { return (*static_cast<Fire*>(f))(r); }, &fire);
+}
+
 // A record's own lengths stay inside the room the caller gave it, or the
 // executor would read or write past the caller's buffer.
 inline bool QJRecordFits(const QJ_LIB_CMD_PARAM_T* p, U64 head, U64 a, U64 b = 0) {

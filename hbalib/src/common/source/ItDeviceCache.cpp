@@ -11,6 +11,7 @@
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjCacheGate.h"
 #include "hbalib/src/core/QjPdCache.h"
+#include "hbalib/src/core/QjPdWalk.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -429,37 +430,10 @@ QJ_IT_PD_INFO_T* addPd(CQJITPDInfo* c, U32 ctrlId, const DevPage& dev, PageBuf& 
             EnclPage encl = decodeEncl(enclBuf.get());
             U8 mng = U8(encl.flags & kEnclMngMask);
             DebugLog(2, "%s: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x", fn, mng);
-            bool isSep = dev.devHandle == encl.sepDevHandle;
-            auto setSepIdentity = [&] {
-                e->enclIndex = dev.enclHandle;
-                e->enclosureLogicalId = encl.logicalId;
-                e->sepDevHandle = encl.sepDevHandle;
-            };
-            if (mng != 0) {
-                setSepIdentity();
-                if (isSep && !(pcie && mng == 2)) {
-                    e->enclDeviceId = e->deviceId;
-                    e->sepBus = 0;
-                    e->sepTarget = U8(encl.sepDevHandle);
-                    bool managed = mng == 1 || (pcie ? mng == 6 : mng == 4);
-                    if (managed)
-                        e->enclType = 1;
-                } else if (mng == 2) {
-                    e->enclType = 2;
-                    e->sgpioEnclHandle = dev.enclHandle;
-                    e->enclIndex = 0;
-                }
-            } else if (!pcie) {
-                if (isSep) {
-                    e->enclType = 0;
-                    e->enclDeviceId = e->deviceId;
-                    setSepIdentity();
-                    e->sepBus = 0;
-                    e->sepTarget = U8(encl.sepDevHandle);
-                } else {
-                    PutField<U16>(enclBuf.get(), 30, 0x00FF);
-                }
-            }
+            qjcore::QJTakeEnclosure(e, {dev.devHandle, dev.enclHandle, encl.sepDevHandle, encl.logicalId, mng},
+                                    pcie ? 6 : 4, !pcie, !pcie);
+            if (!pcie && mng == 0 && dev.devHandle != encl.sepDevHandle)
+                PutField<U16>(enclBuf.get(), 30, 0x00FF);
             fillEnclPosition(ctrlId, e, encl, enclBuf);
             if (!enclBuf)
                 return nullptr;
@@ -510,15 +484,10 @@ int connectorCompare(const QJ_IT_PD_INFO_T& a, const QJ_IT_PD_INFO_T& b) {
 // so that the first enclosure id goes with the connector name that sorts
 // first, their contents swapped when E's sorts after N's.
 void linkDualSep(QJ_IT_PD_INFO_T* E, QJ_IT_PD_INFO_T* N, const DevPage& dev) {
-    E->partnerEnclDeviceId = N->deviceId;
     E->altDevHandle = N->devHandle;
     E->partnerEnclIndex = N->enclIndex;
     N->altDevHandle = E->devHandle;
-    N->partnerEnclDeviceId = E->deviceId;
-    N->sasAddr[1] = E->sasAddr[0];
-    N->partnerTargetId = E->targetId;
-    N->partnerEnclIndex = E->enclIndex;
-    ++N->pathCount;
+    qjcore::QJJoinPartnerSep(E, N);
     E->sasAddr[1] = dev.address;
     E->partnerTargetId = dev.devHandle;
     ++E->pathCount;
@@ -608,15 +577,7 @@ U32 collectDevInfo(U32 ctrlId, CQJITPDInfo* c, bool pcie) {
                 addPd(c, ctrlId, dev, enclBuf, true);
             } else {
                 EnclPage encl = decodeEncl(enclBuf.get());
-                QJ_IT_PD_INFO_T* E = nullptr;
-                for (U32 i = 0; i < c->count; ++i) {
-                    QJ_IT_PD_INFO_T& x = c->entries[i];
-                    if (valid(x) && x.enclosureLogicalId == encl.logicalId &&
-                        x.slotNumber == U8(dev.slot)) {
-                        E = &x;
-                        break;
-                    }
-                }
+                QJ_IT_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.logicalId, U8(dev.slot));
                 U8 mng = U8(encl.flags & kEnclMngMask);
                 if (E == nullptr) {
                     addPd(c, ctrlId, dev, enclBuf, false);
@@ -890,40 +851,29 @@ bool GetEnclByEnclIndex(U32 ctrlId, U8 enclIndex, QJ_IT_PD_INFO_T* out) {
 
 namespace {
 bool forEvent(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, bool partner) {
-    CQJITPDInfo* c = GetCtrlCache(ctrlId);
-    if (c == nullptr)
-        return false;
-    ReadGate in(0);
-    if (!in.entered())
-        return {};
     const char* fn = partner ? "GetPdInfoForEventByPartnerTargetId" : "GetPdInfoForEventByTargetId";
-    for (U32 i = 0; i < c->count; ++i) {
-        const QJ_IT_PD_INFO_T& e = c->entries[i];
-        if (valid(e) && (partner ? e.partnerTargetId : e.targetId) == targetId) {
-            if (partner)
-                DebugLog(2, "%s: Match m_pdInfo altDeviceHandle:0x%x  partnerTargetId:0x%x", fn,
-                         e.altDevHandle, targetId);
-            else
-                DebugLog(2, "%s: Match m_pdInfo DeviceHandle:0x%x  targetId:0x%x", fn, e.devHandle,
-                         targetId);
-            if (out)
-                *out = e;
-            return true;
-        }
-    }
-    for (U32 i = 0; i < c->removedCount; ++i) {
-        const QJ_IT_PD_INFO_T& r = c->removed[i];
-        if ((partner ? r.partnerTargetId : r.targetId) == targetId) {
-            DebugLog(2,
-                     partner ? "%s: Match m_removed_pdInfo partnerTargetId:0x%x"
-                             : "%s: Match m_removed_pdInfo targetId:0x%x",
-                     fn, targetId);
-            if (out)
-                *out = r;
-            return true;
-        }
-    }
-    return false;
+    auto key = [partner](const QJ_IT_PD_INFO_T& e) { return partner ? e.partnerTargetId : e.targetId; };
+    // A present device first, then the records of those gone, in one stay.
+    QJ_IT_PD_INFO_T hit;
+    int found = 0;  // 1 present, 2 removed
+    cache().inside(ctrlId, [&](const CQJITPDInfo& c) {
+        for (U32 i = 0; i < c.count && found == 0; ++i)
+            if (valid(c.entries[i]) && key(c.entries[i]) == targetId)
+                hit = c.entries[i], found = 1;
+        for (U32 i = 0; i < c.removedCount && found == 0; ++i)
+            if (key(c.removed[i]) == targetId)
+                hit = c.removed[i], found = 2;
+    });
+    if (found == 1 && partner)
+        DebugLog(2, "%s: Match m_pdInfo altDeviceHandle:0x%x  partnerTargetId:0x%x", fn, hit.altDevHandle, targetId);
+    else if (found == 1)
+        DebugLog(2, "%s: Match m_pdInfo DeviceHandle:0x%x  targetId:0x%x", fn, hit.devHandle, targetId);
+    else if (found == 2)
+        DebugLog(2, partner ? "%s: Match m_removed_pdInfo partnerTargetId:0x%x" : "%s: Match m_removed_pdInfo targetId:0x%x",
+                 fn, targetId);
+    if (found != 0 && out != nullptr)
+        *out = hit;
+    return found != 0;
 }
 }  // namespace
 

@@ -74,8 +74,10 @@ U32 allocateWithData(QJ_MPI_IOCTL_T* mpi, U8 dir, U32 length, const char* fn) {
     return 0;
 }
 
-}  // namespace
+constexpr U16 kBuilderTimeout = 180;
+constexpr U16 kModeSenseTimeout = 10;
 
+}  // namespace
 
 U32 FireScsiCmd(U32 ctrlId, QJ_SCSI_PASSTHRU_T* scsi) {
     qjcore::QJScsiAddress to;
@@ -83,58 +85,15 @@ U32 FireScsiCmd(U32 ctrlId, QJ_SCSI_PASSTHRU_T* scsi) {
     return qjcore::QJFireScsiCmd(ItChannel(), scsiPolicy(), ctrlId, to, scsi);
 }
 
-namespace {
-
-constexpr U16 kBuilderTimeout = 180;
-constexpr U16 kModeSenseTimeout = 10;
-
-// A SCSI record with room for `length` bytes of data; null when it cannot
-// be had.
-struct ScsiRecord {
-    U8* bytes = nullptr;
-    explicit ScsiRecord(U32 length) { bytes = static_cast<U8*>(std::calloc(1, sizeof(QJ_SCSI_PASSTHRU_T) + length)); }
-    ~ScsiRecord() { std::free(bytes); }
-    ScsiRecord(const ScsiRecord&) = delete;
-    ScsiRecord& operator=(const ScsiRecord&) = delete;
-    QJ_SCSI_PASSTHRU_T* head() { return reinterpret_cast<QJ_SCSI_PASSTHRU_T*>(bytes); }
-    U8* data() { return bytes + sizeof(QJ_SCSI_PASSTHRU_T); }
-};
-
-}  // namespace
-
 bool DecodeScsiSense(const U8* sense, U8* key, U8* asc, U8* ascq) {
     return qjcore::QJDecodeScsiSense(sense, key, asc, ascq);
 }
 
 U32 FireScsiDataIn(const DEVICE_SELECTION* sel, const U8* cdb, U8 cdbLength, U32 transfer, U16 timeout, U8* buffer,
                    U32 length, U8* sense, const char* fn, U32* arrived) {
-    if (arrived != nullptr)
-        *arrived = 0;
-    std::memset(buffer, 0, length);
-    ScsiRecord r(transfer);
-    if (r.bytes == nullptr) {
-        DebugLog(8, "%s: Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    QJ_SCSI_PASSTHRU_T* h = r.head();
-    h->targetId = sel->targetId;
-    h->lun = sel->physDiskNumOrLun;
-    h->cmd = QJ_CMD_OP_PD_SCSI;
-    h->dir = QJ_DIR_READ;
-    h->timeout = timeout;
-    h->cdbLength = cdbLength;
-    std::memcpy(h->cdb, cdb, cdbLength);
-    h->dataSize = transfer;
-    const U32 rval = FireScsiCmd(sel->ctrlId, h);
-    if (rval == 0) {
-        const U32 n = std::min(length, h->dataSize);
-        std::memcpy(buffer, r.data(), n);
-        if (arrived != nullptr)
-            *arrived = n;
-    } else if (sense != nullptr) {
-        std::memcpy(sense, h->pRequestSenseData, sizeof h->pRequestSenseData);
-    }
-    return rval;
+    return qjcore::QJScsiDataIn(sel->targetId, sel->physDiskNumOrLun, cdb, cdbLength, transfer, timeout, buffer,
+                                length, sense, arrived, DebugLog, fn,
+                                [sel](QJ_SCSI_PASSTHRU_T* h) { return FireScsiCmd(sel->ctrlId, h); });
 }
 
 U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {

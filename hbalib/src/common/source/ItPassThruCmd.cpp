@@ -104,14 +104,10 @@ U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
         DebugLog(8, "%s: Error: pData is NULL", fn);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
-    if (GetCtrl(p->ctrlId) == nullptr) {
-        DebugLog(8, "%s: Error: Invalid ctrlId 0x%x", fn, p->ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
     const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
-    QJ_IT_PD_INFO_T entry{};
-    if (!GetPdInfoByDeviceId(p->ctrlId, dcmd->mbox.s[0], &entry))
-        return QJ_STATUS_DEVICE_NOT_FOUND;
+    U16 targetId = 0;
+    if (const U32 rc = checkRecord(p, fn, dcmd->mbox.s[0], &targetId))
+        return rc;
     if (dcmd->pData == nullptr) {
         DebugLog(8, "%s: Error: pData is NULL", fn);
         return QJ_STATUS_INVALID_DATA_PTR;

@@ -276,51 +276,54 @@ U32 GetSASExpanderPage1(const DEVICE_SELECTION* sel, U8** page) {
     return rval;
 }
 
+namespace {
+// A device page by its handle (get-next for page form 0): its fields are
+// logged only once the page has been read.
+template <typename Log>
+U32 readByHandle(const DEVICE_SELECTION* sel, U8 ext, U8 number, U32 length, U8** page, Log log) {
+    const U32 rval = readDevicePage(sel, ext, number, formAddress(sel, 0x20000000), length, page, nullptr);
+    if (rval == 0 && *page != nullptr)
+        log(*page);
+    return rval;
+}
+}  // namespace
+
 U32 GetPCIEDevicePage0(const DEVICE_SELECTION* sel, U8** page) {
     using P = MPI26_CONFIG_PAGE_PCIEDEV_0;
-    const U32 rval = readDevicePage(sel, KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE, 0,
-                                    formAddress(sel, 0x20000000), sizeof(P), page, nullptr);
-    if (rval == 0 && *page != nullptr)
+    const char* fn = __func__;
+    return readByHandle(sel, KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE, 0, sizeof(P), page, [fn](const U8* p) {
         DebugLog(2,
                  "%s: DevHandle 0x%x Slot 0x%x EnclosureHandle 0x%x WWID 0x%llx DeviceInfo 0x%x "
                  "AccessStatus 0x%x",
-                 __func__, GetField<U16>(*page, offsetof(P, DevHandle)),
-                 GetField<U16>(*page, offsetof(P, Slot)), GetField<U16>(*page, offsetof(P, EnclosureHandle)),
-                 wide(GetField<U64>(*page, offsetof(P, WWID))), GetField<U32>(*page, offsetof(P, DeviceInfo)),
-                 (*page)[offsetof(P, AccessStatus)]);
-    return rval;
+                 fn, GetField<U16>(p, offsetof(P, DevHandle)), GetField<U16>(p, offsetof(P, Slot)),
+                 GetField<U16>(p, offsetof(P, EnclosureHandle)), wide(GetField<U64>(p, offsetof(P, WWID))),
+                 GetField<U32>(p, offsetof(P, DeviceInfo)), p[offsetof(P, AccessStatus)]);
+    });
 }
 
 U32 GetPCIEDevicePage2(const DEVICE_SELECTION* sel, U8** page) {
     using P = MPI26_CONFIG_PAGE_PCIEDEV_2;
-    const U32 rval = readDevicePage(sel, KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE, 2,
-                                    formAddress(sel, 0x20000000), sizeof(P), page, nullptr);
-    if (rval == 0 && *page != nullptr)
-        DebugLog(2,
-                 "%s: VendorID 0x%x DeviceID 0x%x SubsystemVendorID 0x%x SubsystemID 0x%x "
-                 "RevisionID 0x%x",
-                 __func__, GetField<U16>(*page, offsetof(P, VendorID)),
-                 GetField<U16>(*page, offsetof(P, DeviceID)),
-                 GetField<U16>(*page, offsetof(P, SubsystemVendorID)),
-                 GetField<U16>(*page, offsetof(P, SubsystemID)), (*page)[offsetof(P, RevisionID)]);
-    return rval;
+    const char* fn = __func__;
+    return readByHandle(sel, KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_DEVICE, 2, sizeof(P), page, [fn](const U8* p) {
+        DebugLog(2, "%s: VendorID 0x%x DeviceID 0x%x SubsystemVendorID 0x%x SubsystemID 0x%x RevisionID 0x%x", fn,
+                 GetField<U16>(p, offsetof(P, VendorID)), GetField<U16>(p, offsetof(P, DeviceID)),
+                 GetField<U16>(p, offsetof(P, SubsystemVendorID)), GetField<U16>(p, offsetof(P, SubsystemID)),
+                 p[offsetof(P, RevisionID)]);
+    });
 }
 
 U32 GetSASDevicePage0(const DEVICE_SELECTION* sel, U8** page) {
     using P = MPI2_CONFIG_PAGE_SAS_DEV_0;
-    const U32 rval = readDevicePage(sel, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, 0,
-                                    formAddress(sel, 0x20000000), sizeof(P), page, nullptr);
-    if (rval == 0 && *page != nullptr)
-        DebugLog(
-            2,
-            "%s: DevHandle 0x%x Slot 0x%x EnclosureHandle 0x%x SASAddress 0x%llx DeviceInfo 0x%x "
-            "AccessStatus 0x%x ParentDevHandle 0x%x PhyNum 0x%x",
-            __func__, GetField<U16>(*page, offsetof(P, DevHandle)), GetField<U16>(*page, offsetof(P, Slot)),
-            GetField<U16>(*page, offsetof(P, EnclosureHandle)),
-            wide(GetField<U64>(*page, offsetof(P, SASAddress))), GetField<U32>(*page, offsetof(P, DeviceInfo)),
-            (*page)[offsetof(P, AccessStatus)], GetField<U16>(*page, offsetof(P, ParentDevHandle)),
-            (*page)[offsetof(P, PhyNum)]);
-    return rval;
+    const char* fn = __func__;
+    return readByHandle(sel, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, 0, sizeof(P), page, [fn](const U8* p) {
+        DebugLog(2,
+                 "%s: DevHandle 0x%x Slot 0x%x EnclosureHandle 0x%x SASAddress 0x%llx DeviceInfo 0x%x "
+                 "AccessStatus 0x%x ParentDevHandle 0x%x PhyNum 0x%x",
+                 fn, GetField<U16>(p, offsetof(P, DevHandle)), GetField<U16>(p, offsetof(P, Slot)),
+                 GetField<U16>(p, offsetof(P, EnclosureHandle)), wide(GetField<U64>(p, offsetof(P, SASAddress))),
+                 GetField<U32>(p, offsetof(P, DeviceInfo)), p[offsetof(P, AccessStatus)],
+                 GetField<U16>(p, offsetof(P, ParentDevHandle)), p[offsetof(P, PhyNum)]);
+    });
 }
 
 U32 GetSASEnclosurePage0(const DEVICE_SELECTION* sel, U8** page) {
