@@ -13,6 +13,7 @@
 #include <new>
 
 #include "hbalib/src/core/QjCacheGate.h"
+#include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjPdCache.h"
 #include "hbalib/src/core/QjPdWalk.h"
 #include "irlib/src/IrPageBuf.h"
@@ -80,10 +81,6 @@ PdCache& cache() {
 }
 qjcore::QJCacheGate& gate() { return cache().gate(); }
 
-void startCacheUpdate() {
-    DebugLog("In StartCacheUpdate");
-    cache().startUpdate();
-}
 void completeCacheUpdate() {
     DebugLog("In CompleteCacheUpdate");
     cache().completeUpdate();
@@ -236,77 +233,65 @@ void recordSecondPath(QJ_IR_PD_INFO_T* E, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev)
 }
 
 // The SAS walk: 0 at the end of the device list, else what ended it.
-U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c) {
-    PageBuf devBuf = newPage(kDevPageLength);
-    PageBuf enclBuf = newPage(kEnclPageLength);
-    if (!devBuf || !enclBuf) {
+struct SasWalk {
+    U32 ctrlId;
+    CQJIRPDInfo* c;
+
+    static MPI2_CONFIG_PAGE_SAS_DEV_0 decode(const U8* p) { return viewOf<MPI2_CONFIG_PAGE_SAS_DEV_0>(p); }
+    U32 readDevice(U16 after, PageBuf& b) const {
+        return readInto(b, [&](U8** p) { return GetSasDevicePage0(ctrlId, kFormGetNext | after, p); });
+    }
+    U32 readEnclosure(U16 handle, PageBuf& b) const {
+        return readInto(b, [&](U8** p) { return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | handle, p); });
+    }
+    bool full() const { return c->count >= QJ_IR_MAX_PD; }
+    static bool stopping() { return gate().stopped(); }
+    static U32 noMemory(bool) {
         DebugLog("UpdateCtrlCache: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    auto next = [&](U16 after) {
-        return readInto(devBuf, [&](U8** p) { return GetSasDevicePage0(ctrlId, kFormGetNext | after, p); });
-    };
-    U32 rc = next(kInvalid);
-    U32 loop = 0;
-    U32 askedAfter = 0x10000;
-    while (rc == 0 && devBuf && enclBuf && c->count < QJ_IR_MAX_PD && !gate().stopped()) {
-        const auto dev = viewOf<MPI2_CONFIG_PAGE_SAS_DEV_0>(devBuf.get());
-        // Get-next hands out rising handles; one that does not rise would
-        // never end the walk.
-        if (askedAfter != 0x10000 && dev.DevHandle <= askedAfter) {
-            DebugLog("UpdateCtrlCache: next device handle 0x%x after 0x%x does not rise; walk ended\n",
-                     dev.DevHandle, askedAfter);
-            return 0;
-        }
-        DebugLog("UpdateCtrlCache: loop = %d devHandle 0x%x devicetype = 0x%x", int(loop++), dev.DevHandle,
-                 dev.DeviceInfo);
-        bool taken = (dev.DeviceInfo & kDeviceTypeMask) == kEndDevice && (dev.DeviceInfo & kTakenBits) != 0 &&
-                     dev.AccessStatus != kAccessBlocked;
-        if (taken && dev.EnclosureHandle == 0) {
-            DebugLog("UpdateCtrlCache: Enclosure handle was 0 for DevHandle 0x%x  This should not happen",
-                     dev.DevHandle);
-            DebugLog("UpdateCtrlCache: Exit rval 0x%x", U32(QJ_STATUS_INVALID_CTRL));
-            return QJ_STATUS_INVALID_CTRL;
-        }
-        if (taken && dev.EnclosureHandle != viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(enclBuf.get()).EnclosureHandle) {
-            const U32 erc = readInto(enclBuf, [&](U8** p) {
-                return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | dev.EnclosureHandle, p);
-            });
-            if (!enclBuf)
-                return QJ_STATUS_MEMORY_ALLOC_FAILED;
-            if (erc != 0) {
-                DebugLog("UpdateCtrlCache: GetSasEnclosurePage0 returned rval: 0x%x", erc);
-                std::memset(enclBuf.get() + offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, EnclosureHandle), 0, 2);
-                taken = false;
-            }
-        }
-        if (taken) {
-            const auto encl = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(enclBuf.get());
-            QJ_IR_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.EnclosureLogicalID, U8(dev.Slot));
-            const U8 mng = U8(encl.Flags & kEnclMngMask);
-            if (E == nullptr || (dev.DevHandle == encl.SEPDevHandle && mng == 0)) {
-                addPd(c, ctrlId, dev);
-            } else if (dev.DevHandle != encl.SEPDevHandle || dev.SASAddress == E->sasAddr[0]) {
-                recordSecondPath(E, dev);
-            } else {
-                // The second enclosure processor of a dual-SEP enclosure.
-                const U16 eTarget = E->targetId;
-                addPd(c, ctrlId, dev);
-                E = entryByTargetId(c, eTarget);
-                QJ_IR_PD_INFO_T* N = entryByTargetId(c, dev.DevHandle);
-                if (E != nullptr && N != nullptr)
-                    qjcore::QJJoinPartnerSep(E, N);
-                if (E != nullptr)
-                    recordSecondPath(E, dev);
-            }
-        }
-        askedAfter = dev.DevHandle;
-        rc = next(dev.DevHandle);
+    static void notRising(U16 handle, U32 after) {
+        DebugLog("UpdateCtrlCache: next device handle 0x%x after 0x%x does not rise; walk ended\n", handle, after);
     }
-    if (!devBuf || !enclBuf)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    // The adapter refuses the page after the last device: the list's end.
-    return rc == 0 || (rc & 0xFF) == kInvalidPage ? 0 : rc;
+    static bool taken(const MPI2_CONFIG_PAGE_SAS_DEV_0& dev, U32 loop) {
+        DebugLog("UpdateCtrlCache: loop = %d devHandle 0x%x devicetype = 0x%x", int(loop), dev.DevHandle,
+                 dev.DeviceInfo);
+        return (dev.DeviceInfo & kDeviceTypeMask) == kEndDevice && (dev.DeviceInfo & kTakenBits) != 0 &&
+               dev.AccessStatus != kAccessBlocked;
+    }
+    static void noEnclosure(U16 handle) {
+        DebugLog("UpdateCtrlCache: Enclosure handle was 0 for DevHandle 0x%x  This should not happen", handle);
+        DebugLog("UpdateCtrlCache: Exit rval 0x%x", U32(QJ_STATUS_INVALID_CTRL));
+    }
+    static void enclosureFailed(U32 rc) { DebugLog("UpdateCtrlCache: GetSasEnclosurePage0 returned rval: 0x%x", rc); }
+    void place(const MPI2_CONFIG_PAGE_SAS_DEV_0& dev, const PageBuf& enclBuf) {
+        const auto encl = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(enclBuf.get());
+        QJ_IR_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.EnclosureLogicalID, U8(dev.Slot));
+        const U8 mng = U8(encl.Flags & kEnclMngMask);
+        if (E == nullptr || (dev.DevHandle == encl.SEPDevHandle && mng == 0)) {
+            addPd(c, ctrlId, dev);
+        } else if (dev.DevHandle != encl.SEPDevHandle || dev.SASAddress == E->sasAddr[0]) {
+            recordSecondPath(E, dev);
+        } else {
+            // The second enclosure processor of a dual-SEP enclosure.
+            const U16 eTarget = E->targetId;
+            addPd(c, ctrlId, dev);
+            E = entryByTargetId(c, eTarget);
+            QJ_IR_PD_INFO_T* N = entryByTargetId(c, dev.DevHandle);
+            if (E != nullptr && N != nullptr)
+                qjcore::QJJoinPartnerSep(E, N);
+            if (E != nullptr)
+                recordSecondPath(E, dev);
+        }
+    }
+    // The adapter refuses the page after the last device with its invalid
+    // page status (with or without the IOC bit): the list's end.
+    static U32 end(U32 rc) { return rc == 0 || (rc & ~qjcore::QJ_IOC_STATUS_BASE) == kInvalidPage ? 0 : rc; }
+};
+
+U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c) {
+    SasWalk w{ctrlId, c};
+    return qjcore::QJWalkDevices(w, kDevPageLength, kEnclPageLength);
 }
 
 void saveRemoved(CQJIRPDInfo* c) {
@@ -391,15 +376,6 @@ void resetEntry(QJ_IR_PD_INFO_T* e) {
     e->sasAddr[0] = e->sasAddr[1] = 0;
 }
 
-template <typename Pred>
-bool findCopy(U32 ctrlId, QJ_IR_PD_INFO_T* out, Pred pred) {
-    return cache().find(ctrlId, out, pred);
-}
-template <typename Pred>
-bool findRemoved(U32 ctrlId, QJ_IR_PD_INFO_T* out, Pred pred) {
-    return cache().find(ctrlId, out, pred, true);
-}
-
 }  // namespace
 
 // --- the cache object ---------------------------------------------------------------------
@@ -479,55 +455,38 @@ void AbortCacheUpdate() {
 
 // --- the rebuild ----------------------------------------------------------------------------
 
-U32 UpdateCtrlCache(U32 ctrlId) {
-    CQJIRPDInfo* c = cacheOf(ctrlId);
-    if (c == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    if (QJAcquireMutex(&gQJSystemIR.m_CacheUpdateMutex) != 0) {
+namespace {
+// This library's side of the rebuild.
+struct Rebuild {
+    static QJ_MUTEX* mutex() { return &gQJSystemIR.m_CacheUpdateMutex; }
+    static qjcore::QJDriverChannel& channel() { return IrChannel(); }
+    static U32 noCache() { return QJ_STATUS_INVALID_CTRL; }
+    static U32 mutexFailed(U32) {
         DebugLog("UpdateCtrlCache: SLAccquireMutex Failed ");
         completeCacheUpdate();
         return 0;
     }
-    DebugLog("UpdateCtrlCache: Mutex acquired\n");
-    if (!gate().claimRebuild(ctrlId, &gQJSystemIR.m_CacheUpdateMutex)) {
-        QJReleaseMutex(&gQJSystemIR.m_CacheUpdateMutex);
-        completeCacheUpdate();
-        return 0;
-    }
-    // A rebuild looks for what changed: it asks the adapter, not the run's reads.
-    qjcore::QJDropReads(IrChannel(), ctrlId);
-    startCacheUpdate();
-    // The new cache is built aside from a copy of the current one, so that
-    // readers keep reading the current one until it is put in place whole.
-    std::unique_ptr<CQJIRPDInfo> work(new (std::nothrow) CQJIRPDInfo());
-    U32 rc = 0;
-    bool copied = false;
-    if (work) {
-        qjcore::QJReadGate in(gate());
-        if (in.entered()) {
-            *work = *c;
-            std::copy(std::begin(c->removed), std::end(c->removed), std::begin(work->removed));
-            work->removedCount = c->removedCount;
-            copied = true;
-        }
-    } else {
+    static void mutexTaken() { DebugLog("UpdateCtrlCache: Mutex acquired\n"); }
+    static void claimRefused() {}
+    static void logStart() { DebugLog("In StartCacheUpdate"); }
+    static void logComplete() { DebugLog("In CompleteCacheUpdate"); }
+    static U32 noMemory() {
         DebugLog("UpdateCtrlCache: Memory alloc failed\n");
-        rc = QJ_STATUS_MEMORY_ALLOC_FAILED;
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    if (copied) {
-        CQJIRPDInfo* w = work.get();
-        if (w->removedCount > QJ_IR_MAX_PD - 1) {
-            DebugLog("UpdateCtrlCache: Remove Count %d >= Max Count %d", int(w->removedCount), int(QJ_IR_MAX_PD));
-            w->removedCount = 0;
-        }
-        saveRemoved(w);
-        for (U32 i = 0; i < w->count; ++i)
-            resetEntry(&w->entries[i]);
-        w->count = 0;
-        // The walk waits on the adapter (busy retries): no library mutex is
-        // held over it; the claim keeps other rebuilds of this controller out.
-        QJReleaseMutex(&gQJSystemIR.m_CacheUpdateMutex);
-        rc = collectSasDevices(ctrlId, w);
+    // The class's own assignment leaves the removed records out.
+    static void copy(CQJIRPDInfo& to, const CQJIRPDInfo& from) {
+        to = from;
+        std::copy(std::begin(from.removed), std::end(from.removed), std::begin(to.removed));
+        to.removedCount = from.removedCount;
+    }
+    static void removedOverflow(U32 n) {
+        DebugLog("UpdateCtrlCache: Remove Count %d >= Max Count %d", int(n), int(QJ_IR_MAX_PD));
+    }
+    static void saveRemoved(CQJIRPDInfo* c) { qjir::saveRemoved(c); }
+    static void reset(QJ_IR_PD_INFO_T* e) { resetEntry(e); }
+    static U32 walk(U32 ctrlId, CQJIRPDInfo* w) {
+        const U32 rc = collectSasDevices(ctrlId, w);
         dropPresentRecords(w);
         spreadEnclosureIdentity(w);
         for (U32 i = 0; i < w->count; ++i) {
@@ -539,21 +498,17 @@ U32 UpdateCtrlCache(U32 ctrlId) {
                          unsigned(e.partnerEnclDeviceId), unsigned(e.enclIndex), unsigned(e.partnerEnclIndex),
                          int(e.slotNumber));
         }
-        QJAcquireMutex(&gQJSystemIR.m_CacheUpdateMutex);
-        qjcore::QJExclusiveGate alone(gate());
-        if (alone.held()) {
-            *c = *w;
-            std::copy(std::begin(w->removed), std::end(w->removed), std::begin(c->removed));
-            c->removedCount = w->removedCount;
-        }
+        return rc;
     }
-    gate().endRebuild(ctrlId);
-    QJReleaseMutex(&gQJSystemIR.m_CacheUpdateMutex);
-    completeCacheUpdate();
-    DebugLog("Updation completed, access to read is available");
-    DebugLog("UpdateCtrlCache Exit rval 0x%x\n", rc);
-    return rc;
-}
+    static void dropped() {}
+    static void finished(U32 rc) {
+        DebugLog("Updation completed, access to read is available");
+        DebugLog("UpdateCtrlCache Exit rval 0x%x\n", rc);
+    }
+};
+}  // namespace
+
+U32 UpdateCtrlCache(U32 ctrlId) { return cache().rebuild<Rebuild>(ctrlId, cacheOf(ctrlId)); }
 
 U32 RefreshCtrlCache(U32 ctrlId) {
     const U32 rc = UpdateCtrlCache(ctrlId);
@@ -591,28 +546,29 @@ bool GetPdInfoByEnclIndexSlot(U32 ctrlId, U8 enclIndex, U8 slot, QJ_IR_PD_INFO_T
 }
 
 bool GetPdInfoByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
-    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
+    return cache().find(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
         return valid(e) && e.physDiskNum == physDiskNum && e.volTargetId == volTargetId;
     });
 }
 
 bool GetPdInfoByOnlyPhysDiskNum(U32 ctrlId, U8 physDiskNum, QJ_IR_PD_INFO_T* out) {
-    return findCopy(ctrlId, out,
+    return cache().find(ctrlId, out,
                     [&](const QJ_IR_PD_INFO_T& e) { return valid(e) && e.physDiskNum == physDiskNum; });
 }
 
 bool GetRebuildPdInfoByVolTargetId(U32 ctrlId, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
-    return findCopy(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
+    return cache().find(ctrlId, out, [&](const QJ_IR_PD_INFO_T& e) {
         return valid(e) && e.volTargetId == volTargetId && e.physDiskState == KX_MPI2_RAID_PD_STATE_REBUILDING;
     });
 }
 
 bool GetPdInfoForEventByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
-    return findRemoved(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.targetId == targetId; });
+    return cache().find(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.targetId == targetId; }, true);
 }
 
 bool GetPdInfoForEventByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
-    return findRemoved(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.partnerTargetId == targetId; });
+    return cache().find(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.partnerTargetId == targetId; },
+                        true);
 }
 
 bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IR_PD_INFO_T>* out) { return cache().snapshot(ctrlId, out); }
@@ -663,11 +619,7 @@ bool GetDeviceByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_P
     return true;
 }
 
-U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
-    return cache().count(ctrlId, [&](const QJ_IR_PD_INFO_T& e) { return isEnclosure(e) && e.enclIndex == enclIndex; }) != 0
-               ? enclIndex
-               : 0;
-}
+U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) { return cache().enclIndexByFwIndex(ctrlId, enclIndex); }
 
 // --- device-handle maps -----------------------------------------------------------------------
 

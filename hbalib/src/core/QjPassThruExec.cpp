@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <memory>
 
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjConfigPage.h"
@@ -369,40 +368,6 @@ U32 QJFireSMPCmd(QJDriverChannel& ch, const QJPassThruHooks& hooks, U32 ctrlId, 
             ext->responseLen);
     std::memcpy(response, reply + QJ_SMP_REPLY_HEAD, n);
     return ioc == kIocSmpDataOverrun ? kIocFailed + ioc : 0;
-}
-
-U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer, U16 timeout, U8* buffer,
-                 U32 length, U8* sense, U32* arrived, QJLogFn log, const char* fn,
-                 U32 (*fire)(void* context, QJ_SCSI_PASSTHRU_T* record), void* context) {
-    if (arrived != nullptr)
-        *arrived = 0;
-    std::memset(buffer, 0, length);
-    std::unique_ptr<U8, decltype(&std::free)> bytes(
-        static_cast<U8*>(std::calloc(1, sizeof(QJ_SCSI_PASSTHRU_T) + transfer)), &std::free);
-    if (!bytes) {
-        if (log != nullptr)
-            log(8, "%s: Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    auto* h = reinterpret_cast<QJ_SCSI_PASSTHRU_T*>(bytes.get());
-    h->targetId = targetId;
-    h->lun = lun;
-    h->cmd = QJ_CMD_OP_PD_SCSI;
-    h->dir = QJ_DIR_READ;
-    h->timeout = timeout;
-    h->cdbLength = cdbLength;
-    std::memcpy(h->cdb, cdb, cdbLength);
-    h->dataSize = transfer;
-    const U32 rval = fire(context, h);
-    if (rval == 0) {
-        const U32 n = std::min(length, h->dataSize);
-        std::memcpy(buffer, bytes.get() + sizeof(QJ_SCSI_PASSTHRU_T), n);
-        if (arrived != nullptr)
-            *arrived = n;
-    } else if (sense != nullptr) {
-        std::memcpy(sense, h->pRequestSenseData, sizeof h->pRequestSenseData);
-    }
-    return rval;
 }
 
 }  // namespace qjcore

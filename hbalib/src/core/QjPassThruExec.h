@@ -6,6 +6,11 @@
 // allows. The libraries differ only in the policy and the hooks.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -74,19 +79,43 @@ U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, c
                   QJ_SCSI_PASSTHRU_T* scsi);
 
 // One data-in command as a SCSI record of its own (data behind the head):
-// `length` bytes of `buffer` cleared first; `fire` runs the record through
+// `length` bytes of `buffer` cleared first; fire(record) runs it through
 // the library's executor. On success what arrived (at most `length`) is
 // copied back, its count into *arrived when given; on failure the sense
 // goes to `sense` (32 bytes) when given. 0x8015 (logged as `fn`'s when a
-// log is given) when the record cannot be had, else `fire`'s status.
-U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer, U16 timeout, U8* buffer,
-                 U32 length, U8* sense, U32* arrived, QJLogFn log, const char* fn,
-                 U32 (*fire)(void* context, QJ_SCSI_PASSTHRU_T* record), void* context);
+// log is given) when the record cannot be had, else fire's status.
 template <typename Fire>
 U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer, U16 timeout, U8* buffer,
                  U32 length, U8* sense, U32* arrived, QJLogFn log, const char* fn, Fire fire) {
-    return QJScsiDataIn(targetId, lun, cdb, cdbLength, transfer, timeout, buffer, length, sense, arrived, log, fn,
-                        [](void* f, QJ_SCSI_PASSTHRU_T* r) { return (*static_cast<Fire*>(f))(r); }, &fire);
+    if (arrived != nullptr)
+        *arrived = 0;
+    std::memset(buffer, 0, length);
+    std::unique_ptr<U8, decltype(&std::free)> bytes(
+        static_cast<U8*>(std::calloc(1, sizeof(QJ_SCSI_PASSTHRU_T) + transfer)), &std::free);
+    if (!bytes) {
+        if (log != nullptr)
+            log(8, "%s: Memory alloc failed", fn);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    auto* h = reinterpret_cast<QJ_SCSI_PASSTHRU_T*>(bytes.get());
+    h->targetId = targetId;
+    h->lun = lun;
+    h->cmd = QJ_CMD_OP_PD_SCSI;
+    h->dir = QJ_DIR_READ;
+    h->timeout = timeout;
+    h->cdbLength = cdbLength;
+    std::memcpy(h->cdb, cdb, cdbLength);
+    h->dataSize = transfer;
+    const U32 rval = fire(h);
+    if (rval == 0) {
+        const U32 n = std::min(length, h->dataSize);
+        std::memcpy(buffer, bytes.get() + sizeof *h, n);
+        if (arrived != nullptr)
+            *arrived = n;
+    } else if (sense != nullptr) {
+        std::memcpy(sense, h->pRequestSenseData, sizeof h->pRequestSenseData);
+    }
+    return rval;
 }
 
 // A record's own lengths stay inside the room the caller gave it, or the

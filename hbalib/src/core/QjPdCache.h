@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "hbalib/src/core/QjCacheGate.h"
+#include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjMutex.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/PelUtil/TvTypes.h"
 
@@ -53,6 +57,72 @@ class QJPdCache {
     void abort() {
         aborted_.store(1);
         abortRequested_.store(0);
+    }
+
+    // --- the rebuild ---------------------------------------------------------
+    // The cache of `ctrlId` (c) rebuilt aside from a copy and put in place
+    // whole. The cache-update mutex guards the claim and the putting in
+    // place only: the walk waits on the adapter, and no library mutex is
+    // held over a wait. Lib gives what differs: its mutex and channel, the
+    // statuses and log lines of each outcome, how a whole cache is copied
+    // (removed records too), how removed records are saved, an entry reset,
+    // and the walk with the steps after it (its status is returned).
+    template <typename Lib>
+    U32 rebuild(U32 ctrlId, Cache* c) {
+        if (c == nullptr)
+            return Lib::noCache();
+        if (const U32 rc = QJAcquireMutex(Lib::mutex()))
+            return Lib::mutexFailed(rc);
+        Lib::mutexTaken();
+        if (!gate_.claimRebuild(ctrlId, Lib::mutex())) {
+            Lib::claimRefused();
+            QJReleaseMutex(Lib::mutex());
+            complete<Lib>();
+            return 0;
+        }
+        // A rebuild looks for what changed: it asks the adapter, not the run's reads.
+        QJDropReads(Lib::channel(), ctrlId);
+        Lib::logStart();
+        startUpdate();
+        std::unique_ptr<Cache> work(new (std::nothrow) Cache());
+        U32 rc = work ? 0 : Lib::noMemory();
+        bool copied = false;
+        if (work) {
+            QJReadGate in(gate_);
+            if (in.entered()) {
+                Lib::copy(*work, *c);
+                copied = true;
+            }
+        }
+        if (copied) {
+            Cache* w = work.get();
+            if (w->removedCount >= Max) {
+                Lib::removedOverflow(w->removedCount);
+                w->removedCount = 0;
+            }
+            Lib::saveRemoved(w);
+            for (U32 i = 0; i < w->count; ++i)
+                Lib::reset(&w->entries[i]);
+            w->count = 0;
+            QJReleaseMutex(Lib::mutex());
+            rc = Lib::walk(ctrlId, w);
+            QJAcquireMutex(Lib::mutex());
+            QJExclusiveGate alone(gate_);
+            if (alone.held())
+                Lib::copy(*c, *w);
+            else
+                Lib::dropped();
+        }
+        gate_.endRebuild(ctrlId);
+        QJReleaseMutex(Lib::mutex());
+        complete<Lib>();
+        Lib::finished(rc);
+        return rc;
+    }
+    template <typename Lib>
+    void complete() {
+        Lib::logComplete();
+        completeUpdate();
     }
 
     // --- reading ---------------------------------------------------------------
@@ -152,6 +222,21 @@ class QJPdCache {
     }
     U32 diskPresentCount(U32 ctrlId) {
         return count(ctrlId, [](const Entry& e) { return e.scsiDevType == 0; });
+    }
+
+    // The index given when an enclosure entry among the first pdCount
+    // entries has it, else 0.
+    U16 enclIndexByFwIndex(U32 ctrlId, U16 enclIndex) {
+        U16 found = 0;
+        inside(ctrlId, [&](const Cache& c) {
+            U32 n = 0;
+            for (U32 i = 0; i < c.count && i < Max; ++i)
+                n += valid(c.entries[i]) ? 1 : 0;
+            for (U32 i = 0; i < n && found == 0; ++i)
+                if (isEnclosure(c.entries[i]) && c.entries[i].enclIndex == enclIndex)
+                    found = enclIndex;
+        });
+        return found;
     }
 
   private:

@@ -1,13 +1,77 @@
-// Serves the device walks of both access libraries' cache rebuilds: how a
-// device takes its enclosure's identity, how an existing entry is found
-// for a device's slot, and how a second enclosure processor joins the first
-// as its partner. Entries name the fields the steps set; the walk itself,
-// its log lines and what a library adds stay its own.
+// Serves the device walks of both access libraries' cache rebuilds: the
+// get-next walk over the device pages, how a device takes its enclosure's
+// identity, how an existing entry is found for a device's slot, and how a
+// second enclosure processor joins the first as its partner. What a library
+// does with a device, and its log lines, stay its own.
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+#include "hbalib/src/core/QjBytes.h"
+#include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
+
+using QJPageBuf = std::unique_ptr<U8, decltype(&std::free)>;
+
+// The walk over a controller's device pages (SAS or PCIe: both keep the
+// handles at the same places), in the rising handle order get-next hands
+// out, each device the walk takes read with its enclosure's page (read
+// again only when the enclosure changes), until the list ends, the cache is
+// full or the library stops. 0x800A for a taken device without an
+// enclosure, 0x8015, else what w.end makes of the status that ended it.
+// Walk: decode(page), readDevice(after, buf), readEnclosure(handle, buf),
+// full(), stopping(), taken(dev, loop), place(dev, enclBuf), end(status),
+// and the log lines noMemory(devicePage) (its status), notRising(handle,
+// after), noEnclosure(handle), enclosureFailed(status).
+template <typename Walk>
+U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
+    constexpr size_t kHandle = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, DevHandle);
+    constexpr size_t kEncl = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, EnclosureHandle);
+    constexpr size_t kEnclOfPage = offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, EnclosureHandle);
+    QJPageBuf devBuf(static_cast<U8*>(std::calloc(1, devLength)), &std::free);
+    QJPageBuf enclBuf(static_cast<U8*>(std::calloc(1, enclLength)), &std::free);
+    if (!devBuf || !enclBuf)
+        return w.noMemory(!devBuf);
+    U32 rc = w.readDevice(0xFFFF, devBuf);
+    U32 askedAfter = 0x10000;  // none yet: the walk's start
+    for (U32 loop = 0; rc == 0 && devBuf && enclBuf && !w.full() && !w.stopping(); ++loop) {
+        const auto dev = w.decode(devBuf.get());
+        const U16 handle = GetField<U16>(devBuf.get(), kHandle);
+        const U16 encl = GetField<U16>(devBuf.get(), kEncl);
+        // A handle that does not rise would never end the walk.
+        if (askedAfter != 0x10000 && handle <= askedAfter) {
+            w.notRising(handle, askedAfter);
+            break;
+        }
+        bool taken = w.taken(dev, loop);
+        if (taken && encl == 0) {
+            w.noEnclosure(handle);
+            return QJ_STATUS_INVALID_CTRL;
+        }
+        if (taken && encl != GetField<U16>(enclBuf.get(), kEnclOfPage)) {
+            const U32 erc = w.readEnclosure(encl, enclBuf);
+            if (!enclBuf)
+                return QJ_STATUS_MEMORY_ALLOC_FAILED;
+            if (erc != 0) {
+                w.enclosureFailed(erc);
+                PutField<U16>(enclBuf.get(), kEnclOfPage, 0);
+                taken = false;
+            }
+        }
+        if (taken)
+            w.place(dev, enclBuf);
+        askedAfter = handle;
+        rc = w.readDevice(handle, devBuf);
+    }
+    if (!devBuf || !enclBuf)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    return w.end(rc);
+}
 
 // What an enclosure page and the device page tell about a device's
 // enclosure (mng: the page's management mode bits).
@@ -19,11 +83,10 @@ struct QJEnclosureOf {
     U8 mng;
 };
 
-// A managed enclosure's processor becomes the enclosure's entry (type 1 when
-// it speaks SES: management 1 or `sesMng`); a device of an SGPIO enclosure
-// keeps its handle; an unmanaged enclosure is named by its processor only
-// when `unmanagedSep` (the others are left out of it). A processor of an
-// SGPIO enclosure is the enclosure's entry only when `sgpioSep`.
+// A managed enclosure's processor becomes its entry (SES: management 1 or
+// `sesMng`; of an SGPIO enclosure only when `sgpioSep`), a device of an
+// SGPIO enclosure keeps its handle, and an unmanaged enclosure is named by
+// its processor only when `unmanagedSep`.
 template <typename Entry>
 void QJTakeEnclosure(Entry* e, const QJEnclosureOf& d, U8 sesMng, bool sgpioSep, bool unmanagedSep) {
     using Index = decltype(e->enclIndex);

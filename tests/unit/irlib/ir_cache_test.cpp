@@ -123,6 +123,30 @@ void enclosureHandleZero() {
 }
 TEST(IrCache, EnclosureHandleZeroEndsTheWalkWithTheGateOpen) { IR_ISOLATED(enclosureHandleZero); }
 
+// The adapter ends the device list with its invalid-page status; any other
+// refusal of a device page, even one that shares its low byte, ends the
+// rebuild with that status.
+struct PageRefusal {
+    const char* iocStatus;
+    U32 status;
+};
+void devicePageRefusal(const PageRefusal& k) {
+    const U32 ctrl = startIr(fixture("ir-adapter.json"),
+                             std::string(R"({"kind":"mpi","function":"0x04","pageKey":"15/0x12/0","iocStatus":")") +
+                                 k.iocStatus + "\"}");
+    ASSERT_NE(0u, ctrl);
+    EXPECT_EQ(k.status, qjir::UpdateCtrlCache(ctrl));
+    EXPECT_EQ(0u, qjir::GetPDCount(ctrl));
+    EXPECT_TRUE(qjir::IsUpdateCtrlCacheCompleted());
+}
+TEST(IrCache, OnlyTheInvalidPageStatusEndsTheDeviceList) {
+    for (const PageRefusal& k : {PageRefusal{"0x0022", 0}, PageRefusal{"0x0122", 0x4122}}) {
+        SCOPED_TRACE(k.iocStatus);
+        auto run = [&] { devicePageRefusal(k); };
+        IR_ISOLATED(run);
+    }
+}
+
 void removedRecords() {
     const U32 ctrl = startIr(fixture("ir-adapter.json"));
     ASSERT_TRUE(hvksim::pullDevice(kIrMinor, kFreeSas));

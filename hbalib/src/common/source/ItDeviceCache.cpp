@@ -87,10 +87,7 @@ EnclPage decodeEncl(const U8* p) {
     return e;
 }
 
-using PageBuf = std::unique_ptr<U8, decltype(&std::free)>;
-PageBuf newPage(U32 length) {
-    return PageBuf(static_cast<U8*>(std::calloc(1, length)), &std::free);
-}
+using PageBuf = qjcore::QJPageBuf;
 
 // The device and enclosure pages through their getters (ItPdInfo.h):
 // device pages by get-next after `handle`, enclosure pages by handle.
@@ -133,23 +130,6 @@ std::shared_ptr<qjcore::QJStopToken> pauseToken() {
     return gPauseStop;
 }
 
-// Holds the gate alone once every reader has left. A library stop ends the
-// wait without the hold (held() false): then nothing may be written.
-class ExclusiveGate : public qjcore::QJExclusiveGate {
-  public:
-    ExclusiveGate() : qjcore::QJExclusiveGate(gate()) {}
-};
-
-// A reader's stay inside the gate; entered() false when a library stop
-// ended the wait while a writer held it.
-class ReadGate : public qjcore::QJReadGate {
-  public:
-    explicit ReadGate(U8) : qjcore::QJReadGate(gate()) {}
-};
-
-bool claimRebuild(U32 ctrlId) { return gate().claimRebuild(ctrlId, &gQJSystemIT.m_CacheUpdateMutex); }
-void endRebuild(U32 ctrlId) { gate().endRebuild(ctrlId); }
-
 // Guards the making of a controller's cache on first use.
 std::mutex gCachesMutex;
 
@@ -166,11 +146,6 @@ CacheInquiryFn gInquiry = passThruInquiry;
 
 bool valid(const QJ_IT_PD_INFO_T& e) { return PdCache::valid(e); }
 bool isEnclosure(const QJ_IT_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
-
-template <typename Pred>
-bool findCopy(U32 ctrlId, QJ_IT_PD_INFO_T* out, Pred pred) {
-    return cache().find(ctrlId, out, pred);
-}
 
 // Positions inside one cache, for the rebuild (which holds the gate).
 QJ_IT_PD_INFO_T* entryByTargetId(CQJITPDInfo* c, U16 targetId) {
@@ -514,121 +489,98 @@ void linkDualSep(QJ_IT_PD_INFO_T* E, QJ_IT_PD_INFO_T* N, const DevPage& dev) {
     }
 }
 
-U32 collectDevInfo(U32 ctrlId, CQJITPDInfo* c, bool pcie) {
+// The SAS walk, or the PCIe walk (one path per device).
+struct DevWalk {
+    U32 ctrlId;
+    CQJITPDInfo* c;
+    bool pcie;
     const char* fn = pcie ? "CollectPcieDevInfo" : "CollectSasDevInfo";
-    U8 ext = pcie ? kExtPcieDevice : kExtSasDevice;
-    PageBuf devBuf = newPage(kDevPageLength);
-    PageBuf enclBuf = newPage(kEnclPageLength);
-    if (!devBuf || !enclBuf) {
+
+    DevPage decode(const U8* p) const { return pcie ? decodePcieDev(p) : decodeSasDev(p); }
+    U32 readDevice(U16 after, PageBuf& b) const { return readPage(ctrlId, pcie ? kExtPcieDevice : kExtSasDevice, after, b); }
+    U32 readEnclosure(U16 handle, PageBuf& b) const {
+        if (pcie)
+            DebugLog(8, "%s: pSasEnclPg0->EnclosureHandle != pPcieDevPage0->EnclosureHandle", fn);
+        return readPage(ctrlId, kExtEnclosure, handle, b);
+    }
+    bool full() const { return c->count >= QJ_IT_MAX_PD; }
+    bool stopping() const { return qjit::stopping(); }
+    U32 noMemory(bool devicePage) const {
         DebugLog(8,
-                 !devBuf ? (pcie ? "%s: [pPcieDevPage0] Memory alloc failed"
-                                 : "%s: [pDevPage0] Memory alloc failed")
-                         : "%s: [pSasEnclPg0] Memory alloc failed",
+                 devicePage ? (pcie ? "%s: [pPcieDevPage0] Memory alloc failed" : "%s: [pDevPage0] Memory alloc failed")
+                            : "%s: [pSasEnclPg0] Memory alloc failed",
                  fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    U32 rval = readPage(ctrlId, ext, QJ_INVALID_HANDLE, devBuf);
-    U32 loop = 0;
-    U32 askedAfter = 0x10000;  // none yet: the walk's start
-    while (rval == 0 && devBuf && c->count < QJ_IT_MAX_PD && !stopping()) {
-        DevPage dev = pcie ? decodePcieDev(devBuf.get()) : decodeSasDev(devBuf.get());
-        // Get-next hands out rising handles; a page that does not rise would
-        // turn the walk into an endless loop.
-        if (askedAfter != 0x10000 && dev.devHandle <= askedAfter) {
-            DebugLog(8, "%s: next device handle 0x%x after 0x%x does not rise; walk ended", fn,
-                     dev.devHandle, askedAfter);
-            break;
-        }
-        DebugLog(2, "%s: loop = 0x%x devHandle 0x%x devicetype = 0x%x", fn, loop++, dev.devHandle,
-                 dev.deviceInfo);
-        bool taken = pcie ? ((dev.deviceInfo & 0x0F) == 3 || (dev.deviceInfo & 0x0F) == 4)
-                          : ((dev.deviceInfo & 0x7) == 1 && (dev.deviceInfo & 0x6680) != 0);
+    void notRising(U16 handle, U32 after) const {
+        DebugLog(8, "%s: next device handle 0x%x after 0x%x does not rise; walk ended", fn, handle, after);
+    }
+    bool taken(const DevPage& dev, U32 loop) const {
+        DebugLog(2, "%s: loop = 0x%x devHandle 0x%x devicetype = 0x%x", fn, loop, dev.devHandle, dev.deviceInfo);
+        const bool kind = pcie ? ((dev.deviceInfo & 0x0F) == 3 || (dev.deviceInfo & 0x0F) == 4)
+                               : ((dev.deviceInfo & 0x7) == 1 && (dev.deviceInfo & 0x6680) != 0);
         if (pcie)
             DebugLog(2, "%s: [pPcieDevPage0->DeviceInfo] 0x%x ", fn, dev.deviceInfo);
-        if (taken && dev.accessStatus == 7) {
-            if (!pcie)
-                DebugLog(8,
-                         "%s: Device status is blocked for DevHandle 0x%x. Continuing to the next",
-                         fn, dev.devHandle);
-            taken = false;
-        }
-        if (taken && dev.enclHandle == 0) {
-            DebugLog(8, "%s: Enclosure handle was 0 for DevHandle 0x%x. This should not happen", fn,
-                     dev.devHandle);
-            DebugLog(8, "%s Exit rval 0x%x", fn, U32(QJ_STATUS_INVALID_CTRL));
-            return QJ_STATUS_INVALID_CTRL;
-        }
-        if (taken && dev.enclHandle != GetField<U16>(enclBuf.get(), 22)) {
-            if (pcie)
-                DebugLog(8, "%s: pSasEnclPg0->EnclosureHandle != pPcieDevPage0->EnclosureHandle",
-                         fn);
-            U32 erval = readPage(ctrlId, kExtEnclosure, dev.enclHandle, enclBuf);
-            if (!enclBuf)
-                return QJ_STATUS_MEMORY_ALLOC_FAILED;
-            if (erval != 0) {
-                DebugLog(8, "%s: GetSasEnclosurePage0 returned rval: 0x%x", fn, erval);
-                PutField<U16>(enclBuf.get(), 22, 0);
-                taken = false;
-            }
-        }
-        if (taken) {
-            if (pcie) {
-                DebugLog(2, "%s: No Mutipathing supported as of now ", fn);
-                addPd(c, ctrlId, dev, enclBuf, true);
-            } else {
-                EnclPage encl = decodeEncl(enclBuf.get());
-                QJ_IT_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.logicalId, U8(dev.slot));
-                U8 mng = U8(encl.flags & kEnclMngMask);
-                if (E == nullptr) {
-                    addPd(c, ctrlId, dev, enclBuf, false);
-                } else {
-                    DebugLog(2, "%s: Device exists slotNumber:0x%x devHandle:0x%x", fn,
-                             E->slotNumber, dev.devHandle);
-                    if (dev.devHandle != encl.sepDevHandle) {
-                        joinSecondPath(E, dev);
-                    } else if (mng == 0) {
-                        addPd(c, ctrlId, dev, enclBuf, false);
-                    } else if (dev.address == E->sasAddr[0]) {
-                        DebugLog(2, "%s: Zoned enclosure handles: 0x%x & 0x%x", fn, E->enclIndex,
-                                 dev.enclHandle);
-                        DebugLog(2, "%s: Zoned enclosure dev handles: 0x%x & 0x%x", fn,
-                                 E->sepDevHandle, encl.sepDevHandle);
-                        if (QJ_IT_PD_INFO_T* z = entryByTargetId(c, E->targetId)) {
-                            z->zonedEnclIndex = dev.enclHandle;
-                            z->zonedSepDevHandle = encl.sepDevHandle;
-                        }
-                    } else {
-                        U16 eTarget = E->targetId;
-                        addPd(c, ctrlId, dev, enclBuf, false);
-                        E = entryByTargetId(c, eTarget);
-                        QJ_IT_PD_INFO_T* N = entryByTargetId(c, dev.devHandle);
-                        if (E != nullptr && N == nullptr)
-                            joinSecondPath(E, dev);
-                        else if (E != nullptr && N != nullptr)
-                            linkDualSep(E, N, dev);
-                    }
-                }
-            }
-        }
-        if (!devBuf)
-            break;
-        askedAfter = dev.devHandle;
-        rval = readPage(ctrlId, ext, dev.devHandle, devBuf);
+        if (kind && dev.accessStatus == 7 && !pcie)
+            DebugLog(8, "%s: Device status is blocked for DevHandle 0x%x. Continuing to the next", fn, dev.devHandle);
+        return kind && dev.accessStatus != 7;
     }
-    if (pcie) {
-        for (U32 i = 0; i < c->count; ++i) {
+    void noEnclosure(U16 handle) const {
+        DebugLog(8, "%s: Enclosure handle was 0 for DevHandle 0x%x. This should not happen", fn, handle);
+        DebugLog(8, "%s Exit rval 0x%x", fn, U32(QJ_STATUS_INVALID_CTRL));
+    }
+    void enclosureFailed(U32 rc) const { DebugLog(8, "%s: GetSasEnclosurePage0 returned rval: 0x%x", fn, rc); }
+    void place(const DevPage& dev, PageBuf& enclBuf) {
+        if (pcie) {
+            DebugLog(2, "%s: No Mutipathing supported as of now ", fn);
+            addPd(c, ctrlId, dev, enclBuf, true);
+            return;
+        }
+        EnclPage encl = decodeEncl(enclBuf.get());
+        QJ_IT_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.logicalId, U8(dev.slot));
+        if (E == nullptr) {
+            addPd(c, ctrlId, dev, enclBuf, false);
+            return;
+        }
+        DebugLog(2, "%s: Device exists slotNumber:0x%x devHandle:0x%x", fn, E->slotNumber, dev.devHandle);
+        if (dev.devHandle != encl.sepDevHandle) {
+            joinSecondPath(E, dev);
+        } else if ((encl.flags & kEnclMngMask) == 0) {
+            addPd(c, ctrlId, dev, enclBuf, false);
+        } else if (dev.address == E->sasAddr[0]) {
+            DebugLog(2, "%s: Zoned enclosure handles: 0x%x & 0x%x", fn, E->enclIndex, dev.enclHandle);
+            DebugLog(2, "%s: Zoned enclosure dev handles: 0x%x & 0x%x", fn, E->sepDevHandle, encl.sepDevHandle);
+            if (QJ_IT_PD_INFO_T* z = entryByTargetId(c, E->targetId)) {
+                z->zonedEnclIndex = dev.enclHandle;
+                z->zonedSepDevHandle = encl.sepDevHandle;
+            }
+        } else {
+            U16 eTarget = E->targetId;
+            addPd(c, ctrlId, dev, enclBuf, false);
+            E = entryByTargetId(c, eTarget);
+            QJ_IT_PD_INFO_T* N = entryByTargetId(c, dev.devHandle);
+            if (E != nullptr && N == nullptr)
+                joinSecondPath(E, dev);
+            else if (E != nullptr && N != nullptr)
+                linkDualSep(E, N, dev);
+        }
+    }
+    U32 end(U32) const {
+        for (U32 i = 0; pcie && i < c->count; ++i) {
             const QJ_IT_PD_INFO_T& e = c->entries[i];
             if (valid(e))
-                DebugLog(2,
-                         "%s: DeviceId:0x%x DevH:0x%x enclType:0x%x sasAddr:0x%llx "
-                         "scsiDevType:0x%x  slotNumber:0x%x",
-                         fn, e.deviceId, e.devHandle, e.enclType,
-                         static_cast<unsigned long long>(e.sasAddr[0]), e.scsiDevType,
-                         e.slotNumber);
+                DebugLog(2, "%s: DeviceId:0x%x DevH:0x%x enclType:0x%x sasAddr:0x%llx scsiDevType:0x%x  slotNumber:0x%x",
+                         fn, e.deviceId, e.devHandle, e.enclType, static_cast<unsigned long long>(e.sasAddr[0]),
+                         e.scsiDevType, e.slotNumber);
         }
+        DebugLog(1, "%s: Exit rval 0x%x", fn, U32(0));
+        return 0;
     }
-    DebugLog(1, "%s: Exit rval 0x%x", fn, U32(0));
-    return 0;
+};
+
+void collectDevInfo(U32 ctrlId, CQJITPDInfo* c, bool pcie) {
+    DevWalk w{ctrlId, c, pcie};
+    qjcore::QJWalkDevices(w, kDevPageLength, kEnclPageLength);
 }
 
 }  // namespace
@@ -708,73 +660,51 @@ void RequestAbortCacheUpdate() {
     cache().requestAbort();
 }
 
-U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
-    const char* fn = "UpdateCtrlCache";
-    DebugLog(1, "%s: Entry", fn);
-    CQJITPDInfo* c = ctrl ? GetCtrlCache(ctrl->ctrlId) : nullptr;
-    U32 rc = c ? QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex) : U32(QJ_STATUS_INVALID_CTRL);
-    auto completed = [] { cache().completeUpdate(); };
-    if (rc != 0) {
-        DebugLog(8, "%s: [m_CacheUpdateMutex] SLAccquireMutex Failed retVal 0x%x", fn, rc);
-        completed();
+namespace {
+// This library's side of the rebuild.
+struct Rebuild {
+    static QJ_MUTEX* mutex() { return &gQJSystemIT.m_CacheUpdateMutex; }
+    static qjcore::QJDriverChannel& channel() { return ItChannel(); }
+    static U32 mutexFailed(U32 rc) {
+        DebugLog(8, "%s: [m_CacheUpdateMutex] SLAccquireMutex Failed retVal 0x%x", "UpdateCtrlCache", rc);
+        cache().completeUpdate();
         return rc;
     }
-    const U32 ctrlId = ctrl->ctrlId;
-    if (!claimRebuild(ctrlId)) {
-        DebugLog(2, "%s: the library stops; the cache is left as it is", fn);
-        QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
-        completed();
+    static U32 noCache() { return mutexFailed(QJ_STATUS_INVALID_CTRL); }
+    static void mutexTaken() {}
+    static void claimRefused() {
+        DebugLog(2, "%s: the library stops; the cache is left as it is", "UpdateCtrlCache");
+    }
+    static void logStart() {}
+    static void logComplete() {}
+    static U32 noMemory() {
+        DebugLog(8, "%s: [pCache] Memory alloc failed", "UpdateCtrlCache");
         return 0;
     }
-    // A rebuild looks for what changed: it asks the adapter, not the run's reads.
-    qjcore::QJDropReads(ItChannel(), ctrlId);
-    cache().startUpdate();
-
-    // The new cache is made from a copy; readers keep the current one until
-    // it is put in place whole.
-    std::unique_ptr<CQJITPDInfo> work(new (std::nothrow) CQJITPDInfo());
-    bool copied = false;
-    if (work) {
-        ReadGate in(0);
-        if (in.entered()) {
-            *work = *c;
-            copied = true;
-        }
+    static void copy(CQJITPDInfo& to, const CQJITPDInfo& from) { to = from; }
+    static void removedOverflow(U32 n) {
+        DebugLog(2, "%s: Remove Count 0x%x >= Max Count 0x%x", "UpdateCtrlCache", n, QJ_IT_MAX_PD);
     }
-    if (copied) {
-        CQJITPDInfo* w = work.get();
-        if (w->removedCount >= QJ_IT_MAX_PD) {
-            DebugLog(2, "%s: Remove Count 0x%x >= Max Count 0x%x", fn, w->removedCount,
-                     QJ_IT_MAX_PD);
-            w->removedCount = 0;
-        }
-        savePdInfo(w);
-        for (U32 i = 0; i < w->count; ++i)
-            ResetPdInfoEntry(&w->entries[i]);
-        w->count = 0;
-        // The walk waits on the adapter (busy retries, the settle pause): it
-        // runs without the mutex, which guards only the claim and the
-        // putting in place, so that no library mutex is held over a sleep.
-        QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
+    static void saveRemoved(CQJITPDInfo* c) { savePdInfo(c); }
+    static void reset(QJ_IT_PD_INFO_T* e) { ResetPdInfoEntry(e); }
+    static U32 walk(U32 ctrlId, CQJITPDInfo* w) {
         collectDevInfo(ctrlId, w, false);
         collectDevInfo(ctrlId, w, true);
         updateEnclInfo(w);
         cleanRemovedPdInfo(ctrlId, w);
         printDeviceList(w);
-        QJAcquireMutex(&gQJSystemIT.m_CacheUpdateMutex);
-        ExclusiveGate alone;
-        if (alone.held())
-            *c = *w;
-        else
-            DebugLog(2, "%s: the library stops; the rebuilt cache is dropped", fn);
-    } else if (!work) {
-        DebugLog(8, "%s: [pCache] Memory alloc failed", fn);
+        return 0;
     }
-    endRebuild(ctrlId);
-    QJReleaseMutex(&gQJSystemIT.m_CacheUpdateMutex);
-    completed();
-    DebugLog(1, "%s: Update completed, access to read is available: Exit rval 0x%x", fn, U32(0));
-    return 0;
+    static void dropped() { DebugLog(2, "%s: the library stops; the rebuilt cache is dropped", "UpdateCtrlCache"); }
+    static void finished(U32 rc) {
+        DebugLog(1, "%s: Update completed, access to read is available: Exit rval 0x%x", "UpdateCtrlCache", rc);
+    }
+};
+}  // namespace
+
+U32 UpdateCtrlCache(QJ_CTRL* ctrl) {
+    DebugLog(1, "%s: Entry", "UpdateCtrlCache");
+    return ctrl == nullptr ? Rebuild::noCache() : cache().rebuild<Rebuild>(ctrl->ctrlId, GetCtrlCache(ctrl->ctrlId));
 }
 
 // The noWait of a lookup passes nothing: only the thread that holds the gate
@@ -795,32 +725,28 @@ bool GetPdInfoByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, U8) {
     return cache().byTargetId(ctrlId, targetId, out);
 }
 
-bool GetPdInfoByDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
-    DebugLog(1, "%s: Enter: Find [deviceHandle] 0x%x", __func__, handle);
+namespace {
+// The entry whose handle of this kind (`name`, logged as `fn`'s) is `handle`.
+bool byHandleOf(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out, U16 QJ_IT_PD_INFO_T::*field, const char* fn,
+                const char* name) {
+    DebugLog(1, "%s: Enter: Find [%s] 0x%x", fn, name, handle);
     QJ_IT_PD_INFO_T tmp;
-    bool found =
-        findCopy(ctrlId, &tmp, [&](const QJ_IT_PD_INFO_T& e) { return e.devHandle == handle; });
+    const bool found = cache().find(ctrlId, &tmp, [&](const QJ_IT_PD_INFO_T& e) { return e.*field == handle; });
     if (found) {
-        DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", __func__, tmp.devHandle,
-                 tmp.deviceId);
+        DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", fn, tmp.devHandle, tmp.deviceId);
         if (out)
             *out = tmp;
     }
     return found;
 }
+}  // namespace
+
+bool GetPdInfoByDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
+    return byHandleOf(ctrlId, handle, out, &QJ_IT_PD_INFO_T::devHandle, __func__, "deviceHandle");
+}
 
 bool GetPdInfoByAltDeviceHandle(U32 ctrlId, U16 handle, QJ_IT_PD_INFO_T* out) {
-    DebugLog(1, "%s: Enter: Find [altDeviceHandle] 0x%x", __func__, handle);
-    QJ_IT_PD_INFO_T tmp;
-    bool found = findCopy(ctrlId, &tmp,
-                          [&](const QJ_IT_PD_INFO_T& e) { return e.altDevHandle == handle; });
-    if (found) {
-        DebugLog(2, "%s: Found: DeviceHandle: 0x%x  DeviceId: 0x%x", __func__, tmp.devHandle,
-                 tmp.deviceId);
-        if (out)
-            *out = tmp;
-    }
-    return found;
+    return byHandleOf(ctrlId, handle, out, &QJ_IT_PD_INFO_T::altDevHandle, __func__, "altDeviceHandle");
 }
 
 bool GetPdInfoBySasAddress(U32 ctrlId, U64 sasAddr, QJ_IT_PD_INFO_T* out, U8) {
@@ -837,7 +763,7 @@ bool GetPdInfoByEnclIndexSlot(U32 ctrlId, U8 enclIndex, U8 slot, QJ_IT_PD_INFO_T
 
 bool GetEnclByEnclIndex(U32 ctrlId, U8 enclIndex, QJ_IT_PD_INFO_T* out) {
     QJ_IT_PD_INFO_T tmp;
-    bool found = findCopy(ctrlId, &tmp, [&](const QJ_IT_PD_INFO_T& e) {
+    bool found = cache().find(ctrlId, &tmp, [&](const QJ_IT_PD_INFO_T& e) {
         return valid(e) && isEnclosure(e) && e.enclIndex == enclIndex;
     });
     if (found) {
@@ -889,7 +815,7 @@ bool SetPdInfoWriteBack(U32 ctrlId, U16 deviceId, U16 targetId, const QJ_PD_WRIT
     if (c == nullptr)
         return false;
     // Readers copy entries inside the gate, so a write holds it alone.
-    ExclusiveGate alone;
+    qjcore::QJExclusiveGate alone(gate());
     if (!alone.held())
         return false;
     for (U32 i = 0; i < c->count; ++i) {
@@ -962,25 +888,13 @@ U32 GetPdInfoCount(U32 ctrlId) {
     if (c == nullptr)
         return 0;
     // A rebuild may be putting a new count in place on another thread.
-    ReadGate in(0);
+    qjcore::QJReadGate in(gate());
     return in.entered() ? c->count : 0;
 }
 
 U32 GetPDCount(U32 ctrlId) { return cache().pdCount(ctrlId); }
 U32 GetPdDiskPresentCount(U32 ctrlId) { return cache().diskPresentCount(ctrlId); }
-U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) {
-    U32 n = GetPDCount(ctrlId);
-    CQJITPDInfo* c = GetCtrlCache(ctrlId);
-    if (c == nullptr)
-        return 0;
-    ReadGate in(0);
-    if (!in.entered())
-        return {};
-    for (U32 i = 0; i < n && i < c->count; ++i)
-        if (isEnclosure(c->entries[i]) && c->entries[i].enclIndex == enclIndex)
-            return enclIndex;
-    return 0;
-}
+U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) { return cache().enclIndexByFwIndex(ctrlId, enclIndex); }
 
 U32 mapDevHandleToBusTarget(U32 ctrlId, S32* bus, S32* target, U16 handle, U8 isVolume) {
     return qjcore::QJMapDevHandleToBusTarget(GetCtrl(ctrlId), bus, target, handle, isVolume);
