@@ -380,6 +380,7 @@ void resetEntry(QJ_IR_PD_INFO_T* e) {
 
 // --- the cache object ---------------------------------------------------------------------
 
+// Apart from the HBA library's: target, volume and partner ids start 0xFFFF, physDiskNum 0xFF.
 void ClearPdInfoEntry(QJ_IR_PD_INFO_T* e) {
     std::memset(e, 0, sizeof *e);
     e->deviceId = e->devHandle = e->targetId = e->volTargetId = kInvalid;
@@ -405,14 +406,7 @@ CQJIRPDInfo& CQJIRPDInfo::operator=(const CQJIRPDInfo& other) {
 }
 
 bool GetCacheCopy(U32 ctrlId, CQJIRPDInfo* out) {
-    CQJIRPDInfo* c = cacheOf(ctrlId);
-    if (c == nullptr)
-        return false;
-    qjcore::QJReadGate in(gate());
-    if (!in.entered())
-        return false;
-    *out = *c;
-    return true;
+    return cache().inside(ctrlId, [out](const CQJIRPDInfo& c) { *out = c; });
 }
 
 void ResetAllCaches() {
@@ -562,6 +556,7 @@ bool GetRebuildPdInfoByVolTargetId(U32 ctrlId, U16 volTargetId, QJ_IR_PD_INFO_T*
     });
 }
 
+// Apart from the HBA library's: only devices gone at the last rebuild are found.
 bool GetPdInfoForEventByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
     return cache().find(ctrlId, out, [&](const QJ_IR_PD_INFO_T& r) { return r.targetId == targetId; }, true);
 }
@@ -577,6 +572,7 @@ U32 GetPDCount(U32 ctrlId) { return cache().pdCount(ctrlId); }
 
 U32 GetPdDiskPresentCount(U32 ctrlId) { return cache().diskPresentCount(ctrlId); }
 
+// Apart from the HBA library's: the library entry has checked the controller; an unknown id reads -1.
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out) {
     if (!GetPdInfoByTargetId(ctrlId, targetId, out)) {
         DebugLog("GetDeviceIdByTargetId: Invalid TargetId: %d\n", int(targetId));

@@ -131,6 +131,7 @@ U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page
     return question(sel, cdb, sizeof cdb, length, buffer, length, sel->physDiskNumOrLun != kNoPhysDisk);
 }
 
+// Apart from the HBA library's: (10) first, (16) only past 32 bits; the last block's address.
 U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* size, U8 isRaidMember) {
     *size = 0;
     U8 answer[32];

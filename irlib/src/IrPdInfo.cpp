@@ -347,6 +347,7 @@ U32 vpdInquiry(const DEVICE_SELECTION* sel, U8 page, U8* buffer, U16 length) {
 }
 }  // namespace
 
+// Apart from the HBA library's: page 0xB1 only when VPD page 0 lists it, else 0.
 U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType) {
     *mediaType = 0;
     U8 pages[64] = {};
@@ -365,6 +366,7 @@ U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType) {
 
 // --- drive information --------------------------------------------------------------------------
 
+// Apart from the HBA library's: RAID member, spare and foreign states, sizes from the RAID pages.
 U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     DebugLog("GetPDInfoFunc: Start GetPDInfoFunc for deviceid %d : 0x%x \n", int(deviceId), unsigned(deviceId));
     std::memset(info, 0, sizeof *info);
@@ -707,6 +709,7 @@ U32 StopLocatePD(QJ_LIB_CMD_PARAM_T* p) { return LocatePD(p->ctrlId, p->pdRef.de
 
 // --- driver version -----------------------------------------------------------------------------
 
+// Apart from the HBA library's, whose OS fields come from its logged OS version query.
 U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record) {
     std::memset(record, 0, sizeof *record);
     KX_DRV_ADAPTER_INFO adapter;

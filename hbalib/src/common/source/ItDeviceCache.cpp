@@ -592,6 +592,7 @@ CQJITPDInfo::CQJITPDInfo() {
         ClearPdInfoEntry(&e);
 }
 
+// Apart from the IR library's: only the ids and the two handles start 0xFFFF.
 void ClearPdInfoEntry(QJ_IT_PD_INFO_T* e) {
     std::memset(e, 0, sizeof *e);
     e->deviceId = e->devHandle = e->altDevHandle = QJ_INVALID_HANDLE;
@@ -775,6 +776,7 @@ bool GetEnclByEnclIndex(U32 ctrlId, U8 enclIndex, QJ_IT_PD_INFO_T* out) {
     return found;
 }
 
+// Apart from the IR library's, which looks in the removed records only: a present device comes first.
 namespace {
 bool forEvent(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out, bool partner) {
     const char* fn = partner ? "GetPdInfoForEventByPartnerTargetId" : "GetPdInfoForEventByTargetId";
@@ -839,6 +841,7 @@ bool SetPdInfoWriteBack(U32 ctrlId, U16 deviceId, U16 targetId, const QJ_PD_WRIT
 
 bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IT_PD_INFO_T>* out) { return cache().snapshot(ctrlId, out); }
 
+// Apart from the IR library's: the controller is checked here, and an unknown id reads 0xFFFFFFFF.
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out) {
     if (GetCtrl(ctrlId) == nullptr) {
         DebugLog(8, "%s: Invalid ctrlId: 0x%x", __func__, ctrlId);
@@ -884,12 +887,10 @@ U32 GetPhysDiskNumByDeviceId(U32 ctrlId, U16 deviceId) {
 }
 
 U32 GetPdInfoCount(U32 ctrlId) {
-    CQJITPDInfo* c = GetCtrlCache(ctrlId);
-    if (c == nullptr)
-        return 0;
     // A rebuild may be putting a new count in place on another thread.
-    qjcore::QJReadGate in(gate());
-    return in.entered() ? c->count : 0;
+    U32 n = 0;
+    cache().inside(ctrlId, [&n](const CQJITPDInfo& c) { n = c.count; });
+    return n;
 }
 
 U32 GetPDCount(U32 ctrlId) { return cache().pdCount(ctrlId); }

@@ -96,6 +96,7 @@ U32 FireScsiDataIn(const DEVICE_SELECTION* sel, const U8* cdb, U8 cdbLength, U32
                                 [sel](QJ_SCSI_PASSTHRU_T* h) { return FireScsiCmd(sel->ctrlId, h); });
 }
 
+// Apart from the IR library's: 0x84 stands for page 0, with a 180-second time-out.
 U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {
     U8 cdb[6] = {0x12, 0, 0, 0, 0, 0};
     if (page != 0) {

@@ -623,6 +623,7 @@ U32 fillSizes(U32 ctrlId, QJ_IT_PD_INFO_T* e, KX_PD_INFO* info) {
 
 }  // namespace
 
+// Apart from the IR library's: SAS, SATA and PCIe details from the device pages, sizes per LUN.
 U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     const char* fn = "GetPDInfoFunc";
     std::memset(info, 0, sizeof *info);

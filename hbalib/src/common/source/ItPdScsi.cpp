@@ -60,6 +60,7 @@ bool isInvalidCommand(const U8* sense) {
     return key == 0x05 && asc == 0x20 && ascq == 0x00;
 }
 
+// Apart from the IR library's: READ CAPACITY(16) first, for the block count, length and exponent.
 U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* blocks, U16* blockLength, U8* lbpbe) {
     const char* fn = "FireReadCapacity";
     DebugLog(1, "%s : Entry : targetId:0x%x, lun=0x%x", fn, sel->targetId, sel->physDiskNumOrLun);
@@ -146,6 +147,7 @@ U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns) {
     return rval;
 }
 
+// Apart from the IR library's: page 0xB1 asked at once, 0xFF when the drive does not say.
 U32 GetPDMediaType(U32 ctrlId, U16 targetId, U16 devHandle, U8* mediaType) {
     DEVICE_SELECTION sel{};
     sel.ctrlId = ctrlId;
