@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -250,18 +251,10 @@ void fillRaidLimits(const CQJCtrl* ctrl, KX_CTRL_INFO* info, const U8* ioc6, boo
 
 // Each library knows its own chip families; only the text is shared.
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
-    if (text == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const char* name = nullptr;
-    if (deviceId == 0x90 || deviceId == 0x91 || (deviceId >= 0x94 && deviceId <= 0x97)) {
-        static const char* const kNames[] = {"A0", "B0", "C0"};
-        name = revision < 3 ? kNames[revision] : nullptr;
-    } else if (deviceId >= 0xC0 && deviceId <= 0xC9) {
-        static const char* const kNames[] = {"A0", "A1"};
-        name = revision < 2 ? kNames[revision] : nullptr;
-    }
-    qjcore::QJChipNameText(name, revision, text);
-    return 0;
+    static const qjcore::QJChipFamily kFamilies[] = {{0x90, 0x91, {"A0", "B0", "C0", nullptr}},
+                                                     {0x94, 0x97, {"A0", "B0", "C0", nullptr}},
+                                                     {0xC0, 0xC9, {"A0", "A1", nullptr, nullptr}}};
+    return qjcore::QJChipName(kFamilies, std::size(kFamilies), deviceId, revision, text);
 }
 
 U8 PciBusTypeOfConfigSpace(const U8* config) {
@@ -344,15 +337,11 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     // 1. IOC page 0: the PCI identity. Without it there is no record.
     {
         PageBuffer page(28);
-        if (page.p == nullptr) {
-            DebugLog("GetCtrlInfoFunc: Memory alloc pIOCPage0 failed\n");
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        U32 rval = GetIOCPage0(ctrlId, &page.p);
-        if (rval != 0) {
-            DebugLog("GetCtrlInfoFunc: GetIOCPage0 failed rval 0x%x\n", rval);
-            return rval;
-        }
+        const qjcore::QJPageStep step =
+            qjcore::QJReadStep(IrLevelLog, fn, page, "%s: Memory alloc pIOCPage0 failed\n",
+                               "%s: GetIOCPage0 failed rval 0x%x\n", true, [&](U8** p) { return GetIOCPage0(ctrlId, p); });
+        if (!step.ok)
+            return step.stop;
         qjcore::QJFillPciIdentity(info, page.p, GetChipName);
         DebugLog("GetCtrlInfoFunc: pCtrlInfo->pci.chipRevision %.2s\n", info->pci.chipRevision);
     }
@@ -405,15 +394,11 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     // 5. Manufacturing page 0: the board's name and serial number.
     {
         PageBuffer page(76);
-        if (page.p == nullptr) {
-            DebugLog("GetCtrlInfoFunc: Memory alloc pMnfPage0 failed\n");
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        U32 rval = GetManufacturingPage0(ctrlId, &page.p);
-        if (rval != 0) {
-            DebugLog("GetCtrlInfoFunc: GetManufacturingPage0 failed rval 0x%x\n", rval);
-            return rval;
-        }
+        const qjcore::QJPageStep step = qjcore::QJReadStep(
+            IrLevelLog, fn, page, "%s: Memory alloc pMnfPage0 failed\n", "%s: GetManufacturingPage0 failed rval 0x%x\n",
+            true, [&](U8** p) { return GetManufacturingPage0(ctrlId, p); });
+        if (!step.ok)
+            return step.stop;
         std::memcpy(info->productName, page.p + offsetof(MPI2_CONFIG_PAGE_MAN_0, BoardName), 16);
         std::memcpy(info->serialNo, page.p + offsetof(MPI2_CONFIG_PAGE_MAN_0, BoardTracerNumber), 16);
     }
@@ -421,15 +406,11 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     // 6. Manufacturing page 5: the first phy's SAS address.
     {
         PageBuffer page(32);
-        if (page.p == nullptr) {
-            DebugLog("GetCtrlInfoFunc: Memory alloc pMnfPage5 failed\n");
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        U32 rval = GetManufacturingPage5(ctrlId, &page.p, &page.length);
-        if (rval != 0) {
-            DebugLog("GetCtrlInfoFunc: GetManufacturingPage5 failed rval 0x%x\n", rval);
-            return rval;
-        }
+        const qjcore::QJPageStep step = qjcore::QJReadStep(
+            IrLevelLog, fn, page, "%s: Memory alloc pMnfPage5 failed\n", "%s: GetManufacturingPage5 failed rval 0x%x\n",
+            true, [&](U8** p) { return GetManufacturingPage5(ctrlId, p, &page.length); });
+        if (!step.ok)
+            return step.stop;
         constexpr U32 kFirstPhy = offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy);
         const U64 address = page.length >= kFirstPhy + sizeof(U64) ? GetField<U64>(page.p, kFirstPhy) : 0;
         const bool noSerial =
@@ -657,6 +638,7 @@ U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- PHYs and connectors ----------------------------------------------------------------------
 
+// Apart from the HBA library's: the IO unit page alone, without connectors.
 U32 GetSASPhyConnection(U32 ctrlId, KX_SAS_PHY_CONNECTIONS* record) {
     if (record == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -684,6 +666,7 @@ U32 GetPHYConnections(QJ_LIB_CMD_PARAM_T* p) {
     return GetSASPhyConnection(p->ctrlId, static_cast<KX_SAS_PHY_CONNECTIONS*>(dcmd->pData));
 }
 
+// Apart from the HBA library's: a builder the DCMD calls after its own size check.
 U32 GetControllerConnectorInfo(U32 ctrlId, KX_SAS_CONNECTORS* record) {
     if (record == nullptr) {
         DebugLog("GetControllerConnectorInfo: pData was NULL");

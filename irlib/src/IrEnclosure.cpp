@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjEnclAccess.h"
 #include "hbalib/src/core/QjSesPages.h"
 #include "hbalib/src/core/QjThread.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -25,7 +26,6 @@ namespace qjir {
 
 namespace {
 
-constexpr U8 kPageFormat = 0x10;
 constexpr U32 kPrimaryTypeHeadersAt = 48;  // page offset of the first header, + vendor bytes
 constexpr U32 kEnclosurePage0Handle = 0x10000000;
 constexpr U32 kDevicePage0Handle = 0x20000000;
@@ -42,23 +42,33 @@ U32 be16(const U8* p) {
 
 using SesRecord = qjcore::QJSesRequest;
 
-U32 sendSes(U32 ctrlId, const QJ_IR_PD_INFO_T& e, SesRecord& r) {
+// The enclosure as a device of its own, not a volume member.
+DEVICE_SELECTION selectionOf(U32 ctrlId, const qjcore::QJSesTarget& e) {
     DEVICE_SELECTION sel{};
     sel.ctrlId = ctrlId;
     sel.targetId = e.targetId;
     sel.devHandle = e.devHandle;
     sel.physDiskNumOrLun = 0xFF;
+    return sel;
+}
+U32 sendSes(U32 ctrlId, const qjcore::QJSesTarget& e, SesRecord& r) {
+    const DEVICE_SELECTION sel = selectionOf(ctrlId, e);
     return FireScsiCmd(&sel, r.head(), 0);
 }
-
-// A page into `page` (length bytes), with the number of bytes that count.
-U32 readPage(U32 ctrlId, U16 id, U8 code, U32 length, std::vector<U8>* page, U32* valid) {
-    page->assign(length, 0);
-    U32 received = 0;
-    const U32 rval = GetEnclosurePages(ctrlId, id, code, length, page->data(), &received);
-    *valid = rval == 0 ? qjcore::QJSesValidBytes(page->data(), received) : 0;
-    return rval;
+U32 inquiry(U32 ctrlId, const qjcore::QJSesTarget& e, U16 length, U8* buffer) {
+    const DEVICE_SELECTION sel = selectionOf(ctrlId, e);
+    return FireSCSIInquiry(&sel, length, buffer, 0);
 }
+
+// Page 1 is kept as received, and no refused page is asked again.
+const qjcore::QJEnclAccess kEncl{
+    &gQJDebugIR, IrLevelLog, "\n", qjcore::QJKnownCtrl<GetCtrl>,
+    qjcore::QJSesLookup<QJ_IR_PD_INFO_T, GetPdInfoByDeviceId>, sendSes, inquiry, false, nullptr, nullptr,
+    FireEnclConfig, false, QJ_IR_SES_PAGE_BUFFER, QJ_IR_ENCL_STATUS_EX_PAGE_BYTES, nullptr,
+    "%s: Unknown SES element type %d\n",
+    "%s: Both Array Device and Device Elements were found!! One will override the other depending "
+    "upon occurrence in config struct\n",
+    false, "ShutdownEncl", QJ_STATUS_INVALID_PARAMETER, false, true};
 
 // SAS enclosure page 0 by enclosure handle; false when it cannot be read.
 bool enclosurePage0(U32 ctrlId, U16 handle, MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0* out) {
@@ -149,92 +159,30 @@ U16 placeDrives(const KX_PD_LIST* pds, U32 count, U16 enclDeviceId, U32 slots, c
     return placed;
 }
 
-// Enclosure type from the cache entry's kind, SAF-TE found by INQUIRY.
-U8 enclosureType(U32 ctrlId, const Enclosure& e) {
-    if (e.cache.enclType == 1)
-        return 2;
-    if (e.cache.enclType == 2)
-        return 3;
-    DebugLog("GetEnclListFunc: Unknown Enclosure Type 0x%x\n", e.cache.enclType);
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.cache.targetId;
-    sel.devHandle = e.cache.devHandle;
-    sel.physDiskNumOrLun = 0xFF;
-    U8 inquiry[96] = {};
-    if (FireSCSIInquiry(&sel, sizeof inquiry, inquiry, 0) == 0 && e.address.scsiDevType == 3 &&
-        std::memcmp(inquiry + 44, "SAF", 3) == 0)
-        return 1;
-    return 0;
-}
-
-// isFault: CRIT of page 2.
-U32 faultOf(U32 ctrlId, U16 id, U8* isFault) {
-    std::vector<U8> page;
-    U32 valid = 0;
-    const U32 rval = readPage(ctrlId, id, 2, QJ_IR_SES_PAGE_BUFFER, &page, &valid);
-    if (rval != 0) {
-        DebugLog(
-            "GetEnclListFunc: GetEnclosurePages Failed for page code 0x%x.  Encl Dev Id 0x%x, rval "
-            "0x%x\n",
-            2, id, rval);
-        return rval;
-    }
-    *isFault = valid > 1 ? (page[1] & 0x01) : 0;
-    return 0;
-}
-
 using Counts = qjcore::QJ_SES_ELEMENT_COUNTS;
+
+// The lists log their enclosures' type and fault as the standard list's.
+U8 enclosureType(U32 ctrlId, const Enclosure& e) {
+    return qjcore::QJEnclosureType(kEncl, ctrlId, qjcore::QJSesTargetOf(e.cache), e.cache.enclType,
+                                   e.address.scsiDevType, "GetEnclListFunc");
+}
+U32 faultOf(U32 ctrlId, U16 id, U8* isFault) {
+    return qjcore::QJEnclFault(kEncl, ctrlId, id, "GetEnclListFunc", isFault);
+}
 
 }  // namespace
 
 U32 GetEnclosurePages(U32 ctrlId, U16 enclDeviceId, U8 pageCode, U32 length, U8* buffer,
                       U32* received) {
-    if (received != nullptr)
-        *received = 0;
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog("GetEnclosurePages: Controller not found\n");
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    QJ_IR_PD_INFO_T e{};
-    if (!GetPdInfoByDeviceId(ctrlId, enclDeviceId, &e)) {
-        DebugLog("GetEnclosurePages: Device not found\n");
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    if (e.deviceId != e.enclDeviceId) {
-        DebugLog(
-            "GetEnclosurePages: Error: Device is not the enclosure device: deviceId:enclDeviceId "
-            "0x%x:0x%x\n",
-            e.deviceId, e.enclDeviceId);
-        return QJ_STATUS_INVALID_CMD;
-    }
-    length = std::min<U32>(length, 0xFFFF);
-    SesRecord r(e.targetId, qjcore::QJ_SES_RECEIVE_DIAGNOSTIC, pageCode != 0 ? 1 : 0, pageCode,
-                length);
-    const U32 rval = sendSes(ctrlId, e, r);
-    if (rval != 0)
-        return rval;
-    const U32 n = r.CopyIn(buffer, length);
-    if (received != nullptr)
-        *received = n;
-    return 0;
+    return qjcore::QJGetEnclosurePages(kEncl, ctrlId, enclDeviceId, pageCode, length, buffer,
+                                       received);
 }
 
 U32 SetEnclosurePages(U32 ctrlId, U16 enclDeviceId, U32 length, const U8* buffer) {
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog("SetEnclosurePages: ctrlId not found: %x\n", ctrlId);
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    QJ_IR_PD_INFO_T e{};
-    if (!GetPdInfoByDeviceId(ctrlId, enclDeviceId, &e)) {
-        DebugLog("SetEnclosurePages: Device not found\n");
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    length = std::min<U32>(length, 0xFFFF);
-    SesRecord r(e.targetId, qjcore::QJ_SES_SEND_DIAGNOSTIC, kPageFormat, 0, length, buffer);
-    return sendSes(ctrlId, e, r);
+    return qjcore::QJSetEnclosurePages(kEncl, ctrlId, enclDeviceId, length, buffer);
 }
 
+// Apart from the HBA library's: page 1 is kept as received behind the record's header.
 U32 FireEnclConfig(U32 ctrlId, U16 enclDeviceId, QJ_ENCL_CONFIG_T* config) {
     std::memset(config, 0, sizeof *config);
     U8* record = reinterpret_cast<U8*>(config);
@@ -295,52 +243,15 @@ void FillEnclElemHealth(U8 statusCode, QJ_ENCL_ELEM_HEALTH_T* health) {
     qjcore::QJFillEnclElemHealth(statusCode, health);
 }
 
-namespace {
-
-// Page 2 of the enclosure the status builders are given, read with
-// `length` bytes.
-struct Page2Of {
-    U32 ctrlId;
-    U16 enclDeviceId;
-    U32 length;
-};
-U32 readPage2(void* context, std::vector<U8>* page, U32* valid) {
-    const Page2Of* e = static_cast<const Page2Of*>(context);
-    return readPage(e->ctrlId, e->enclDeviceId, 2, e->length, page, valid);
-}
-
-}  // namespace
-
 U32 GetEnclStatusFunc(U32 ctrlId, U16 enclDeviceId, U32 length, QJ_ENCL_STATUS_T* status) {
-    if (length < QJ_ENCL_STATUS_HDR_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    std::memset(status, 0, QJ_ENCL_STATUS_HDR_SIZE);
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    const U32 rval = FireEnclConfig(ctrlId, enclDeviceId, config.get());
-    if (rval != 0)
-        return rval;
-    Page2Of page2{ctrlId, enclDeviceId, QJ_IR_SES_PAGE_BUFFER};
-    return qjcore::QJBuildEnclStatus(&gQJDebugIR, "GetEnclStatusFunc", config.get(), false, length,
-                                     status, readPage2, &page2);
+    return qjcore::QJEnclStatusFunc(kEncl, ctrlId, enclDeviceId, length, status);
 }
 
 U32 GetEnclStatusExFunc(U32 ctrlId, U16 enclDeviceId, U32 length, QJ_ENCL_STATUS_EX_T* statusEx) {
-    if (length < QJ_ENCL_STATUS_EX_HDR_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    std::memset(statusEx, 0, QJ_ENCL_STATUS_EX_HDR_SIZE);
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    const U32 rval = FireEnclConfig(ctrlId, enclDeviceId, config.get());
-    if (rval != 0)
-        return rval;
-    Page2Of page2{ctrlId, enclDeviceId, QJ_IR_ENCL_STATUS_EX_PAGE_BYTES};
-    return qjcore::QJBuildEnclStatusEx(&gQJDebugIR, "GetEnclStatusExFunc", config.get(), false,
-                                       "%s: Unknown SES element type %d\n",
-                                       "%s: Both Array Device and Device Elements were found!! One "
-                                       "will override the other depending upon "
-                                       "occurrence in config struct\n",
-                                       length, statusEx, readPage2, &page2);
+    return qjcore::QJEnclStatusExFunc(kEncl, ctrlId, enclDeviceId, length, statusEx);
 }
 
+// Apart from the HBA library's: the parent's connector, slots from page 1 alone, no slot offset.
 U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
     if (GetCtrl(ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
@@ -380,6 +291,7 @@ U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
     return 0;
 }
 
+// Apart from the HBA library's: position and subtype from enclosure page 0, slots from page 1.
 U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
     if (GetCtrl(ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
@@ -482,85 +394,18 @@ U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
 }
 
 U32 ShutdownEncl(U32 ctrlId, U16 enclDeviceId) {
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    U32 rval = FireEnclConfig(ctrlId, enclDeviceId, config.get());
-    if (rval != 0)
-        return rval;
-    if (SESEnclGetElemOffset(config.get(), QJ_SES_POWER_SUPPLY, 0) == 0)
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::vector<U8> page;
-    U32 valid = 0;
-    if ((rval = readPage(ctrlId, enclDeviceId, 2, QJ_IR_SES_PAGE_BUFFER, &page, &valid)) != 0)
-        return rval;
-    std::vector<U8> control;
-    if ((rval = qjcore::QJBuildPowerOffControl(&gQJDebugIR, config.get(), page.data(), valid,
-                                               &control)) != 0)
-        return rval;
-    rval = SetEnclosurePages(ctrlId, enclDeviceId, U32(control.size()), control.data());
-    if (rval != 0)
-        DebugLog(
-            "ShutdownEncl: Send Diagnostic for page code 0x%x failed!!! Encl Dev Id 0x%x, rval "
-            "0x%x\n",
-            2, enclDeviceId, rval);
-    return rval;
+    return qjcore::QJShutdownEncl(kEncl, ctrlId, enclDeviceId);
 }
 
 // ---- the command handlers ---------------------------------------------------------------------
 
 U32 GetEnclList(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->cmdParam_1b[0] == 1) {
-        if (p->dataSize < kExtEmpty)
-            return QJ_STATUS_INVALID_DATA_SIZE;
-        if (p->pData == nullptr)
-            return QJ_STATUS_INVALID_DATA_PTR;
-        return GetEnclListFuncExt(p->ctrlId, p);
-    }
-    if (p->dataSize < sizeof(KX_ENCL_LIST))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    return GetEnclListFunc(p->ctrlId, static_cast<KX_ENCL_LIST*>(p->pData));
+    return qjcore::QJGetEnclList(kEncl, p, GetEnclListFunc, GetEnclListFuncExt);
 }
 
-U32 GetEnclConfig(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QJ_ENCL_CONFIG_HDR_LEN)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    const U32 rval = FireEnclConfig(p->ctrlId, p->pdRef.deviceId, config.get());
-    if (rval != 0)
-        return rval;
-    std::memcpy(p->pData, config.get(),
-                p->dataSize < QJ_ENCL_CONFIG_SIZE ? QJ_ENCL_CONFIG_HDR_LEN : QJ_ENCL_CONFIG_SIZE);
-    return 0;
-}
-
-namespace {
-
-// A status command: the size checks, the record built, its size back.
-template <typename Record>
-U32 statusCommand(QJ_LIB_CMD_PARAM_T* p, U32 headerSize, U32 (*build)(U32, U16, U32, Record*)) {
-    if (p->dataSize < headerSize)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    auto* status = static_cast<Record*>(p->pData);
-    const U32 rval = build(p->ctrlId, p->pdRef.deviceId, p->dataSize, status);
-    if (rval == 0)
-        p->dataSize = status->size;
-    return rval;
-}
-
-}  // namespace
-
-U32 GetEnclStatus(QJ_LIB_CMD_PARAM_T* p) {
-    return statusCommand(p, QJ_ENCL_STATUS_HDR_SIZE, GetEnclStatusFunc);
-}
-
-U32 GetEnclStatusEx(QJ_LIB_CMD_PARAM_T* p) {
-    return statusCommand(p, QJ_ENCL_STATUS_EX_HDR_SIZE, GetEnclStatusExFunc);
-}
+U32 GetEnclConfig(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEnclConfig(kEncl, p); }
+U32 GetEnclStatus(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEnclStatus(kEncl, p); }
+U32 GetEnclStatusEx(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEnclStatusEx(kEncl, p); }
 
 U32 SetEnclElement(QJ_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr) {
@@ -571,28 +416,9 @@ U32 SetEnclElement(QJ_LIB_CMD_PARAM_T* p) {
         return QJ_STATUS_INVALID_DATA_SIZE;
     if (p->cmdParam_1b[0] != QJ_SES_TEMP_SENSOR)
         return QJ_STATUS_INVALID_PARAMETER;
-    const U16 id = p->pdRef.deviceId;
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    U32 rval = FireEnclConfig(p->ctrlId, id, config.get());
-    if (rval != 0)
-        return rval;
-    std::vector<U8> page;
-    U32 valid = 0;
-    if (readPage(p->ctrlId, id, 5, QJ_IR_SES_PAGE_BUFFER, &page, &valid) != 0)
-        return QJ_STATUS_INVALID_PARAMETER;
     const auto* data = static_cast<const QJ_ENCL_SET_ELEM_DATA_T*>(p->pData);
-    std::vector<U8> out;
-    if ((rval = qjcore::QJBuildThresholdOut(&gQJDebugIR, config.get(), page.data(), valid,
-                                            data->highWarning, data->lowWarning, &out)) != 0) {
-        return rval;
-    }
-    rval = SetEnclosurePages(p->ctrlId, id, U32(out.size()), out.data());
-    if (rval != 0)
-        DebugLog(
-            "SetEnclElement: Send Threshold out failed!!! page code 0x%x, Encl Dev Id 0x%x, rval "
-            "0x%x\n",
-            5, id, rval);
-    return rval;
+    return qjcore::QJSetTempWarnings(kEncl, p->ctrlId, p->pdRef.deviceId, data->highWarning,
+                                     data->lowWarning);
 }
 
 U32 ShutdownEncl(QJ_LIB_CMD_PARAM_T* p) {

@@ -43,10 +43,6 @@ constexpr U32 kAttachedAddressAt = 24;
 constexpr U32 kAttachedPhyAt = 32;
 constexpr U32 kDiscoverResponseBytes = 33;  // through ATTACHED PHY IDENTIFIER
 
-bool isExpander(U8 type) {
-    return type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE;
-}
-
 // One plain SMP pass-through of `request` into a record of the response
 // area's size; the response (whose function result is 0) into `response`.
 // The command record's dataSize is the whole record, which the pass-through
@@ -134,6 +130,7 @@ U32 CTopologyDiscovery::GetDeviceTypeResDisc(const U8* r) {
     return qjcore::QJTopologyBitmapFromDiscover(r);
 }
 
+// Apart from the HBA library's: the plain SMP record, which has no port.
 U8 CTopologyDiscovery::GetExpanderNumPhy(U64 sasAddr) {
     const U8 request[4] = {kSmpRequestFrame, kSmpReportGeneral, 0, 0};
     std::vector<U8> response;
@@ -172,28 +169,17 @@ U32 CTopologyDiscovery::visitPhy(U32 node, U32 phy) {
     m.SetExpPhyType(node, phy, type, attachedPhy);
     m.SetExpanderPhyVisited(phy, sasAddr, kNoPort);
     const U64 address = swapBytes(qjcore::GetField<U64>(r.data(), kAttachedAddressAt));
-    if (isExpander(type)) {
-        bool isNew = false;
-        qjcore::QJ_TOPO_EXPANDER* e = m.FindExpander(address, kNoPort, &isNew);
-        U32 attached = 0;
-        bool kept = false;
-        if (isNew) {
-            const U8 numPhy = GetExpanderNumPhy(address);
-            if (numPhy == 0)
-                DebugLog("GetTopologyInfo : number of phys is 0\n");
-            kept = m.PlaceExpanderNode(e, type, address, numPhy, GetDeviceTypeResDisc(r.data()),
-                                       &attached);
-        } else {
-            kept = m.ExpanderNodeOf(e, &attached);
-        }
-        if (kept && attachedPhy < m.NodeNumPhy(attached))
-            m.SetExpPhy(attached, attachedPhy, m.NodeType(node), static_cast<U8>(phy), node);
-        m.SetExpPhyOffset(node, phy, kept ? attached : m.End());
-    } else if (type == QJ_END_DEVICE) {
-        m.SetExpPhyOffset(node, phy, m.EndDeviceNode(address, GetDeviceTypeResDisc(r.data())));
-    } else {
-        m.SetExpPhyOffset(node, phy, m.End());
-    }
+    bool kept = false;
+    m.SetExpPhyOffset(node, phy,
+                      m.AttachedNode(type, address, kNoPort, GetDeviceTypeResDisc(r.data()), attachedPhy,
+                                     m.NodeType(node), static_cast<U8>(phy), node,
+                                     [this](U64 a, U8) {
+                                         const U8 n = GetExpanderNumPhy(a);
+                                         if (n == 0)
+                                             DebugLog("GetTopologyInfo : number of phys is 0\n");
+                                         return n;
+                                     },
+                                     nullptr, nullptr, &kept));
     return 0;
 }
 
@@ -213,21 +199,7 @@ U32 CTopologyDiscovery::VisitExpander(U32 node) {
         if (U32 rval = visitPhy(node, n))
             return rval;
     }
-    U32 status = 0;
-    for (U32 n = 0; n < numPhy && !m.Full(); ++n) {
-        if (!isExpander(m.ExpPhyType(node, n)))
-            continue;
-        const U32 child = m.ExpPhyOffset(node, n);
-        if (!m.IsExpanderNode(child))
-            continue;
-        // A failed descent stays the visit's status, whatever follows.
-        if (m.IsExpVisited(m.NodeAddress(child), kNoPort) == 0) {
-            const U32 v = VisitExpander(child);
-            if (status == 0)
-                status = v;
-        }
-    }
-    return m.Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : status;
+    return m.DescendExpanders(node, kNoPort, [this](U32 child) { return VisitExpander(child); });
 }
 
 U32 CTopologyDiscovery::Walk(const KX_SAS_PHY_CONNECTIONS& phys, std::vector<U8>* out) {
@@ -252,49 +224,12 @@ U32 CTopologyDiscovery::Walk(const KX_SAS_PHY_CONNECTIONS& phys, std::vector<U8>
             DebugLog("GetTopologyInfo: attached device type is QJ_NO_DEVICE\n");
             continue;
         }
-        const U8 type = getDeviceType(P.attached.deviceType);
-        m.SetHeadPhy(i, P.phyIdentifier, type);
-        if (isExpander(type)) {
-            bool isNew = false;
-            qjcore::QJ_TOPO_EXPANDER* e = m.FindExpander(P.sasAddr, kNoPort, &isNew);
-            U32 node = 0;
-            bool kept = false;
-            if (isNew)
-                kept = m.PlaceExpanderNode(e, type, P.sasAddr, GetExpanderNumPhy(P.sasAddr),
-                                           qjcore::QJTopologyBitmapFromPhyConn(P), &node);
-            else
-                kept = m.ExpanderNodeOf(e, &node);
-            if (kept) {
-                if (P.phyIdentifier < m.NodeNumPhy(node))
-                    m.SetExpPhy(node, P.phyIdentifier, QJ_IOC_DEVICE, static_cast<U8>(i), 0);
-                m.SetExpanderPhyVisited(P.phyIdentifier, P.sasAddr, kNoPort);
-            } else {
-                // No node (REPORT GENERAL gave no phys): the entry points
-                // to the end of the map.
-                node = m.End();
-            }
-            m.SetHeadOffset(i, node);
-        } else if (type == QJ_END_DEVICE) {
-            m.SetHeadOffset(i, m.EndDeviceNode(P.sasAddr, qjcore::QJTopologyBitmapFromPhyConn(P)));
-        } else {
-            m.SetHeadOffset(i, m.End());
-        }
+        m.PlaceHeadSasPhy(i, P, getDeviceType(P.attached.deviceType), kNoPort,
+                          [this](U64 a, U8) { return GetExpanderNumPhy(a); }, nullptr);
     }
 
     // The first failure of a visit is the command's; the others still run.
-    U32 status = 0;
-    for (U32 j = 0; j < numPhy && !m.Full(); ++j) {
-        if (phys.phy[j].sasAddr == 0 || !isExpander(getDeviceType(phys.phy[j].attached.deviceType)))
-            continue;
-        const U32 node = m.HeadOffset(j);
-        if (!m.IsExpanderNode(node) || m.IsExpVisited(m.NodeAddress(node), kNoPort) != 0)
-            continue;
-        const U32 v = VisitExpander(node);
-        if (status == 0)
-            status = v;
-    }
-    if (m.Full() && status == 0)
-        status = QJ_STATUS_INVALID_PARAMETER;
+    const U32 status = m.VisitFromHead([this](U32 node, U8) { return VisitExpander(node); });
     m_numExp = m.NumExp();
 
     const std::vector<U8>& bytes = m.Bytes();
@@ -352,6 +287,7 @@ U32 GetTopologyMap(U32 ctrlId, U8* buffer, U32* dataSize) {
     return rval;
 }
 
+// Apart from the HBA library's: SAS only, expanders walked by SMP DISCOVER.
 U32 GetTopology(QJ_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;

@@ -3,6 +3,7 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjPhyRecords.h"
 #include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjcore {
 
@@ -82,6 +83,19 @@ void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLog
         else if (invalidLine != nullptr)
             log(8, invalidLine, fn, unsigned(id), i, QJ_MAX_CONNECTORS);
     }
+}
+
+U32 QJChipName(const QJChipFamily* families, size_t count, U16 deviceId, U8 revision, char* text) {
+    if (text == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    const char* name = nullptr;
+    for (size_t i = 0; i < count; ++i)
+        if (deviceId >= families[i].first && deviceId <= families[i].last) {
+            name = revision < 4 ? families[i].names[revision] : nullptr;
+            break;
+        }
+    QJChipNameText(name, revision, text);
+    return 0;
 }
 
 }  // namespace qjcore

@@ -11,6 +11,7 @@
 
 #include "hbalib/src/core/QjPassThruExec.h"
 #include "hbalib/src/core/QjSystem.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 
@@ -26,6 +27,28 @@ struct QJPageBuffer {
     QJPageBuffer(const QJPageBuffer&) = delete;
     QJPageBuffer& operator=(const QJPageBuffer&) = delete;
 };
+
+// One page of the record, read into its buffer by `get`. A required page's
+// failure ends the build with its status, an optional one's is logged and
+// leaves its fields as they are; no memory ends the build either way. The
+// lines are the library's ("%s" for `fn`, the failure's with the status).
+struct QJPageStep {
+    bool ok;
+    U32 stop;
+};
+template <typename Get>
+QJPageStep QJReadStep(QJLogFn log, const char* fn, QJPageBuffer& page, const char* allocLine,
+                      const char* failLine, bool required, Get get) {
+    if (page.p == nullptr) {
+        log(8, allocLine, fn);
+        return {false, QJ_STATUS_MEMORY_ALLOC_FAILED};
+    }
+    const U32 rval = get(&page.p);
+    if (rval == 0)
+        return {true, 0};
+    log(8, failLine, fn, rval);
+    return {false, required || rval == QJ_STATUS_MEMORY_ALLOC_FAILED ? rval : 0};
+}
 
 // IOC page 0's ids, and the chip revision name by the library's table.
 void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 deviceId, U8 revision, char* text));
@@ -59,6 +82,16 @@ inline void QJChipNameText(const char* name, U8 revision, char* text) {
     text[1] = scratch[1];
     text[2] = '\0';
 }
+
+// A chip family of a library: device ids first to last, with the names of
+// revisions 0 to 3 (null: "X" and the revision).
+struct QJChipFamily {
+    U16 first, last;
+    const char* names[4];
+};
+// The revision name of the chip among the library's families into text (3
+// bytes at least): 0, or 0x800B without text.
+U32 QJChipName(const QJChipFamily* families, size_t count, U16 deviceId, U8 revision, char* text);
 
 // "NN.NN.NN.NN", most significant byte first.
 inline std::string QJDottedVersion(U32 v) {

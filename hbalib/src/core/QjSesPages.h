@@ -68,26 +68,6 @@ void QJFillEnclStatusEx(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STA
                         const U8* page2, U32 pageBytes);
 void QJFillEnclElemHealth(U8 statusCode, QJ_ENCL_ELEM_HEALTH_T* health);
 
-// How a library reads the status page of one enclosure for the status
-// builders below: 0 with the page and its valid bytes, or its status.
-using QJSesPageReader = U32 (*)(void* context, std::vector<U8>* page, U32* valid);
-
-// The status records from the configuration and page 2. The counts come
-// from the last type header of each class (slots from types 1 and 23);
-// `slotsOnly` keeps the other counts (short record) or every type but 23
-// (extended record) at 0, as for an enclosure of several secondary
-// subenclosures. A `length` below the record's size leaves it with the
-// header alone and returns 0; else page 2 is read and the entries filled.
-// `unknownType` and `bothSlotTypes` are the log lines of the extended
-// record's header walk (each with "%s" for the function, the first with the
-// type); `fn` names the caller.
-U32 QJBuildEnclStatus(CQJDebug* d, const char* fn, const QJ_ENCL_CONFIG_T* config, bool slotsOnly,
-                      U32 length, QJ_ENCL_STATUS_T* status, QJSesPageReader readPage2,
-                      void* context);
-U32 QJBuildEnclStatusEx(CQJDebug* d, const char* fn, const QJ_ENCL_CONFIG_T* config, bool slotsOnly,
-                        const char* unknownType, const char* bothSlotTypes, U32 length,
-                        QJ_ENCL_STATUS_EX_T* statusEx, QJSesPageReader readPage2, void* context);
-
 // Threshold Out page 5 from a Threshold In page of `valid` bytes with the
 // new warning limits, checked against sensor 0's critical limits; 0x8019
 // for limits out of range or an element past the page.

@@ -30,6 +30,10 @@ U32 expPhyAt(U32 node, U32 phy) {
     return node + qjTopologyExpanderNodeSize(phy);
 }
 
+bool isExpander(U8 type) {
+    return type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE;
+}
+
 }  // namespace
 
 U32 QJTopologyBitmapFromPhyConn(const KX_SAS_PHY_CONNECTION& phyConnection) {
@@ -73,6 +77,7 @@ void QJTopologyMap::StartHead(U8 numPhy) {
     m_map[offsetof(QJ_TOPOLOGY_HEAD_NODE_T, deviceType)] = QJ_IOC_DEVICE;
     m_map[offsetof(QJ_TOPOLOGY_HEAD_NODE_T, numPhy)] = numPhy;
     m_end = kHeadSize;
+    m_headPort.assign(numPhy, -1);
 }
 
 bool QJTopologyMap::reserveNode(U32 size, U32* at) {
@@ -303,6 +308,77 @@ U32 QJTopologyMap::CopyOut(void* dst, U32* dataSize) {
     }
     *dataSize = totalSize;
     return rval;
+}
+
+U32 QJTopologyMap::AttachedNode(U8 type, U64 address, U8 port, U32 bitmap, U8 attachedPhy,
+                                U8 backType, U8 backPhy, U32 backNode, const NumPhyFn& numPhy,
+                                const char* fn, const char* outOfBounds, bool* kept) {
+    *kept = false;
+    if (type == QJ_END_DEVICE)
+        return EndDeviceNode(address, bitmap);
+    if (!isExpander(type))
+        return m_end;
+    bool isNew = false;
+    QJ_TOPO_EXPANDER* e = FindExpander(address, port, &isNew);
+    U32 node = 0;
+    // A new expander the full table drops still gets its node, unrecorded.
+    *kept = isNew ? PlaceExpanderNode(e, type, address, numPhy(address, port), bitmap, &node)
+                  : ExpanderNodeOf(e, &node);
+    if (!*kept)
+        return m_end;
+    if (attachedPhy < NodeNumPhy(node))
+        SetExpPhy(node, attachedPhy, backType, backPhy, backNode);
+    else if (outOfBounds != nullptr)
+        CQJDebug_Log(m_debug, QJ_DBG_WARNING, outOfBounds, fn, attachedPhy, NodeNumPhy(node));
+    return node;
+}
+
+void QJTopologyMap::PlaceHeadSasPhy(U32 i, const KX_SAS_PHY_CONNECTION& phy, U8 type, U8 port,
+                                    const NumPhyFn& numPhy, const char* outOfBounds) {
+    SetHeadPhy(i, phy.phyIdentifier, type);
+    bool kept = false;
+    SetHeadOffset(i, AttachedNode(type, phy.sasAddr, port, QJTopologyBitmapFromPhyConn(phy),
+                                  phy.phyIdentifier, QJ_IOC_DEVICE, static_cast<U8>(i), 0, numPhy,
+                                  "GetTopologyInfo", outOfBounds, &kept));
+    if (kept) {
+        SetExpanderPhyVisited(phy.phyIdentifier, phy.sasAddr, port);
+        KeepHeadVisit(i, port);
+    }
+}
+
+U32 QJTopologyMap::VisitFromHead(const std::function<U32(U32 node, U8 port)>& visit) {
+    U32 status = 0;
+    for (U32 j = 0; j < m_headPort.size() && !m_full; ++j) {
+        if (m_headPort[j] < 0)
+            continue;
+        const U32 node = HeadOffset(j);
+        const U8 port = static_cast<U8>(m_headPort[j]);
+        if (IsExpVisited(NodeAddress(node), port) != 0)
+            continue;
+        const U32 v = visit(node, port);
+        if (status == 0)
+            status = v;
+    }
+    if (m_full && status == 0)
+        status = QJ_STATUS_INVALID_PARAMETER;
+    return status;
+}
+
+U32 QJTopologyMap::DescendExpanders(U32 node, U8 port, const std::function<U32(U32 child)>& visit) {
+    U32 status = 0;
+    const U32 numPhy = NodeNumPhy(node);
+    for (U32 n = 0; n < numPhy && !m_full; ++n) {
+        if (!isExpander(ExpPhyType(node, n)))
+            continue;
+        const U32 child = ExpPhyOffset(node, n);
+        // Only a node that was written: an expander left out has none.
+        if (!IsExpanderNode(child) || IsExpVisited(NodeAddress(child), port) != 0)
+            continue;
+        const U32 v = visit(child);
+        if (status == 0)
+            status = v;
+    }
+    return m_full ? U32(QJ_STATUS_INVALID_PARAMETER) : status;
 }
 
 }  // namespace qjcore

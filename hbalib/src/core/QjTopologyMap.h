@@ -6,6 +6,7 @@
 // and the drive-list bookkeeping that gives a dual-ported drive one node.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -91,6 +92,29 @@ class QJTopologyMap {
     // Sets totalSize and copies the map out: 0, or 0x800C with the first
     // *dataSize bytes copied; *dataSize = totalSize either way.
     U32 CopyOut(void* dst, U32* dataSize);
+
+    // The walk's steps both libraries take alike. `numPhy` asks a new
+    // expander (address, port) for its number of phys. An out-of-bounds
+    // line (null: not logged) names `fn`, the phy id and the node's phys.
+    using NumPhyFn = std::function<U8(U64 sasAddr, U8 port)>;
+    // The node an entry refers to for a device of map type `type` at
+    // `address`: an expander's (placed when new; its phy `attachedPhy` is
+    // linked back to backType/backPhy/backNode), an end device's, or the end
+    // of the map. *kept: an expander node was there to link.
+    U32 AttachedNode(U8 type, U64 address, U8 port, U32 bitmap, U8 attachedPhy, U8 backType,
+                     U8 backPhy, U32 backNode, const NumPhyFn& numPhy, const char* fn,
+                     const char* outOfBounds, bool* kept);
+    // Head phy `i` and what its SAS connection leads to, under `port`; a
+    // kept expander waits for VisitFromHead.
+    void PlaceHeadSasPhy(U32 i, const KX_SAS_PHY_CONNECTION& phy, U8 type, U8 port,
+                         const NumPhyFn& numPhy, const char* outOfBounds);
+    // Head phy `i` leads to a kept expander or switch, visited under `port`.
+    void KeepHeadVisit(U32 i, U8 port) { m_headPort.at(i) = port; }
+    // Visits each kept head expander not visited yet, and below `node` each
+    // expander child with a node not visited yet. The first failure stays
+    // the status, the others still run; 0x8019 once the map is full.
+    U32 VisitFromHead(const std::function<U32(U32 node, U8 port)>& visit);
+    U32 DescendExpanders(U32 node, U8 port, const std::function<U32(U32 child)>& visit);
     const std::vector<U8>& Bytes() const { return m_map; }
 
   private:
@@ -109,6 +133,7 @@ class QJTopologyMap {
     std::vector<QJ_TOPO_EXPANDER> m_expanders;
     U32 m_numExp = 0;
     std::set<U32> m_expanderNodes;
+    std::vector<S32> m_headPort;  // the key of each head phy's kept expander, -1 none
 };
 
 }  // namespace qjcore

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,25 +28,10 @@ using PageBuffer = qjcore::QJPageBuffer;
 
 namespace {
 
-// One page of the record, read into its buffer. A required page's failure
-// ends the build with its status, an optional one's is logged and leaves
-// its fields as they are; no memory ends the build either way.
-struct PageStep {
-    bool ok;
-    U32 stop;
-};
+using PageStep = qjcore::QJPageStep;
 template <typename Get>
 PageStep readStep(PageBuffer& page, const char* allocLine, const char* failLine, bool required, Get get) {
-    const char* fn = "GetCtrlInfoFunc";
-    if (page.p == nullptr) {
-        DebugLog(8, allocLine, fn);
-        return {false, QJ_STATUS_MEMORY_ALLOC_FAILED};
-    }
-    U32 rval = get(&page.p);
-    if (rval == 0)
-        return {true, 0};
-    DebugLog(8, failLine, fn, rval);
-    return {false, required || rval == QJ_STATUS_MEMORY_ALLOC_FAILED ? rval : 0};
+    return qjcore::QJReadStep(DebugLog, "GetCtrlInfoFunc", page, allocLine, failLine, required, get);
 }
 
 // The spin-up group of IO unit page 11 (bytes 8 and 9): 0 or the page's
@@ -280,25 +266,12 @@ void fillDowngradeGate(U32 ctrlId, KX_CTRL_INFO* info) {
 
 // Each library knows its own chip families; only the text is shared.
 U32 GetChipName(U16 deviceId, U8 revision, char* text) {
-    if (text == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    // Names by revision 0-3 of each chip family; null: "X" and the revision.
-    static const char* const kAA[] = {"A0", "B0", "C0", nullptr};
-    static const char* const kC0[] = {"A0", "A1", "B0", "C0"};
-    static const char* const kD0[] = {"A0", "A0", "B0", "C0"};
-    static const char* const kE1[] = {"A0", nullptr, nullptr, nullptr};
-    const char* const* names = nullptr;
-    if (deviceId >= 0xAA && deviceId <= 0xAF)
-        names = kAA;
-    else if (deviceId >= 0xC0 && deviceId <= 0xC9)
-        names = kC0;
-    else if (deviceId >= 0xD0 && deviceId <= 0xD2)
-        names = kD0;
-    else if (deviceId == 0xE1 || deviceId == 0xE2 || deviceId == 0xE5 || deviceId == 0xE6)
-        names = kE1;
-    const char* name = names != nullptr && revision < 4 ? names[revision] : nullptr;
-    qjcore::QJChipNameText(name, revision, text);
-    return 0;
+    static const qjcore::QJChipFamily kFamilies[] = {{0xAA, 0xAF, {"A0", "B0", "C0", nullptr}},
+                                                     {0xC0, 0xC9, {"A0", "A1", "B0", "C0"}},
+                                                     {0xD0, 0xD2, {"A0", "A0", "B0", "C0"}},
+                                                     {0xE1, 0xE2, {"A0", nullptr, nullptr, nullptr}},
+                                                     {0xE5, 0xE6, {"A0", nullptr, nullptr, nullptr}}};
+    return qjcore::QJChipName(kFamilies, std::size(kFamilies), deviceId, revision, text);
 }
 
 // Apart from the IR library's: PCIe, PSoC, security and spin-up steps, no RAID ones.

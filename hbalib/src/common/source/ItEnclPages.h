@@ -5,11 +5,15 @@
 
 #include <vector>
 
+#include "hbalib/src/core/QjEnclAccess.h"
 #include "libmods/DataPro/QjEnclRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 
 namespace qjit {
+
+// How this library reaches its enclosures, for the shared enclosure steps.
+const qjcore::QJEnclAccess& ItEnclAccess();
 
 // Bytes of a received SES page that count: those that arrived, no more
 // than the page's own length + 4.

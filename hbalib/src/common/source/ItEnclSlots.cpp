@@ -16,7 +16,9 @@
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "hbalib/src/core/QjSesPages.h"
+#include "hbalib/src/core/QjTopologyMap.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -34,14 +36,7 @@ constexpr size_t kDevConnectorName = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, Connec
 constexpr U8 kProtocolSas = 6;
 constexpr U8 kAdditionalElementStatus = 0x0A;
 
-// A page buffer of the getters: replaced by a longer page, freed on leaving.
-struct Page {
-    U8* p = nullptr;
-    explicit Page(U32 length) : p(static_cast<U8*>(std::calloc(1, length))) {}
-    ~Page() { std::free(p); }
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
-};
+using Page = qjcore::QJPageBuffer;
 
 DEVICE_SELECTION selectionOf(U32 ctrlId, const QJ_IT_PD_INFO_T& e, U16 handle) {
     DEVICE_SELECTION sel{};
@@ -78,20 +73,8 @@ U32 readDriveList(U32 ctrlId, DriveList* d) {
     return rval;
 }
 
-// SES (2) or SGPIO (3) from the cache's enclosure kind; otherwise SAF-TE
-// (1) for a processor device whose INQUIRY says so, else unknown (0).
 U8 enclosureType(U32 ctrlId, const QJ_IT_PD_INFO_T& e, const KX_PD_ADDRESS& a, const char* fn) {
-    if (e.enclType == 1)
-        return QJ_ENCL_TYPE_SES;
-    if (e.enclType == 2)
-        return QJ_ENCL_TYPE_SGPIO;
-    DebugLog(8, "%s: Unknown Enclosure Type 0x%x", fn, e.enclType);
-    U8 inquiry[96] = {};
-    DEVICE_SELECTION sel = selectionOf(ctrlId, e, e.devHandle);
-    if (FireSCSIInquiry(&sel, sizeof inquiry, inquiry, 0) == 0 && a.scsiDevType == 3 &&
-        std::memcmp(inquiry + 44, "SAF", 3) == 0)
-        return QJ_ENCL_TYPE_SAFTE;
-    return QJ_ENCL_TYPE_UNKNOWN;
+    return qjcore::QJEnclosureType(ItEnclAccess(), ctrlId, qjcore::QJSesTargetOf(e), e.enclType, a.scsiDevType, fn);
 }
 
 // The receptacle of the enclosure's connector: manufacturing page 7's
@@ -130,20 +113,6 @@ bool arraySlotsOf(const QJ_ENCL_CONFIG_T* config, U32* slots) {
     return false;
 }
 
-// Bit 0 (CRIT) of page 2's byte 1.
-U32 faultBit(U32 ctrlId, U16 id, U8* isFault, const char* fn) {
-    std::vector<U8> page(QJ_SES_PAGE_BUFFER, 0);
-    U32 received = 0;
-    const U32 rval = GetEnclosurePages(ctrlId, id, 2, QJ_SES_PAGE_BUFFER, page.data(), &received);
-    if (rval != 0) {
-        DebugLog(8, "%s: GetEnclosurePages Failed for page code 0x%x.  Encl Dev Id 0x%x, rval 0x%x", fn, 2, id,
-                 rval);
-        return rval;
-    }
-    *isFault = received >= 2 ? page[1] & 0x01 : 0;
-    return 0;
-}
-
 U64 sasAddressAt(const U8* p) {
     U64 v = 0;
     for (int i = 0; i < 8; ++i)
@@ -153,12 +122,7 @@ U64 sasAddressAt(const U8* p) {
 
 }  // namespace
 
-U32 DriveListCount(const KX_PD_LIST* list, U32 length) {
-    if (length < offsetof(KX_PD_LIST, addr))
-        return 0;
-    const U32 room = (length - offsetof(KX_PD_LIST, addr)) / sizeof(KX_PD_ADDRESS);
-    return std::min(list->count, room);
-}
+U32 DriveListCount(const KX_PD_LIST* list, U32 length) { return qjcore::QJTopologyPdCount(list, length); }
 
 QJ_AES_SLOTS WalkAdditionalElementStatus(const U8* page, U32 valid, U16 enclDeviceId, const KX_PD_LIST* driveList,
                                         U32 driveCount, U16* pdIdList, U32 maxEntries) {
@@ -285,6 +249,7 @@ U32 GetEnclSlotCount(U32 ctrlId, U16 enclDeviceId, const QJ_ENCL_CONFIG_T* confi
     return slots;
 }
 
+// Apart from the IR library's: slots by the enclosure's management kind, drives placed from the slot offset.
 U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
     const char* fn = "GetEnclListFunc";
     if (GetCtrl(ctrlId) == nullptr)
@@ -346,13 +311,14 @@ U32 GetEnclListFunc(U32 ctrlId, KX_ENCL_LIST* list) {
                 }
             }
         }
-        if ((rval = faultBit(ctrlId, a.deviceId, &out.isFault, fn)) != 0)
+        if ((rval = qjcore::QJEnclFault(ItEnclAccess(), ctrlId, a.deviceId, fn, &out.isFault)) != 0)
             return rval;
         ++list->count;
     }
     return 0;
 }
 
+// Apart from the IR library's: position and subtype from the cache, the slots' drives from page 0x0A.
 U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
     const char* fn = "GetEnclListFuncExt";
     if (GetCtrl(ctrlId) == nullptr)
@@ -448,7 +414,7 @@ U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
                          d.slotNumber, slots ? slots - 1 : 0);
             }
         }
-        if ((rval = faultBit(ctrlId, a.deviceId, &out.isFault, fn)) != 0)
+        if ((rval = qjcore::QJEnclFault(ItEnclAccess(), ctrlId, a.deviceId, fn, &out.isFault)) != 0)
             return rval;
         // The fixed part, then the slots' device ids (one entry at least).
         U8* at = bytes.data() + next;
@@ -466,24 +432,7 @@ U32 GetEnclListFuncExt(U32 ctrlId, QJ_LIB_CMD_PARAM_T* param) {
 }
 
 U32 GetEnclList(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetEnclList";
-    if (p->cmdParam_1b[0] == 1) {
-        if (p->dataSize < QJ_ENCL_LIST_EXT_MIN) {
-            DebugLog(8, "%s: dataSize (0x%x) < KX_ENCL_LIST_EXT (0x%x)", fn, p->dataSize, QJ_ENCL_LIST_EXT_MIN);
-            return QJ_STATUS_INVALID_DATA_SIZE;
-        }
-        if (p->pData == nullptr)
-            return QJ_STATUS_INVALID_DATA_PTR;
-        return GetEnclListFuncExt(p->ctrlId, p);
-    }
-    if (p->dataSize < sizeof(KX_ENCL_LIST)) {
-        DebugLog(8, "%s: dataSize (0x%x) < KX_ENCL_LIST (0x%lx)", fn, p->dataSize,
-                 static_cast<unsigned long>(sizeof(KX_ENCL_LIST)));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    return GetEnclListFunc(p->ctrlId, static_cast<KX_ENCL_LIST*>(p->pData));
+    return qjcore::QJGetEnclList(ItEnclAccess(), p, GetEnclListFunc, GetEnclListFuncExt);
 }
 
 }  // namespace qjit

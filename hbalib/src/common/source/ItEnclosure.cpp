@@ -14,6 +14,7 @@
 #include "hbalib/src/common/source/ItEnclPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjEnclAccess.h"
 #include "hbalib/src/core/QjSesPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -21,7 +22,6 @@ namespace qjit {
 
 namespace {
 
-constexpr U8 kPageCodeValid = 0x01, kPageFormat = 0x10;
 constexpr U8 kCheckConditionStatus = 0x02;
 
 using SesRecord = qjcore::QJSesRequest;
@@ -37,111 +37,47 @@ bool asksConfigReread(QJ_SCSI_PASSTHRU_T* h) {
     return (key == 0x06 && asc == 0x3F && ascq == 0x00) || (key == 0x05 && asc == 0x35 && ascq == 0x04);
 }
 
-// Reads page 1 once more after the enclosure told of a change.
-bool rereadConfig(U32 ctrlId, U16 enclDeviceId) {
-    std::vector<U8> page(QJ_SES_PAGE_BUFFER, 0);
-    return GetEnclosurePages(ctrlId, enclDeviceId, 1, QJ_SES_PAGE_BUFFER, page.data()) == 0;
-}
-
 U32 be16(const U8* p) { return (U32(p[0]) << 8) | p[1]; }
 
-using TypeHeaders = qjcore::QJ_SES_TYPE_HEADERS;
-TypeHeaders typeHeaders(const QJ_ENCL_CONFIG_T* config) { return qjcore::QJSesTypeHeaders(config); }
-U32 lastCount(const TypeHeaders& t, U8 type) { return qjcore::QJSesLastCount(t, type); }
+U32 send(U32 ctrlId, const qjcore::QJSesTarget&, SesRecord& r) { return FireScsiCmd(ctrlId, r.head()); }
+
+U32 inquiry(U32 ctrlId, const qjcore::QJSesTarget& t, U16 length, U8* buffer) {
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.targetId = t.targetId;
+    sel.devHandle = t.devHandle;
+    sel.pageForm = 1;
+    return FireSCSIInquiry(&sel, length, buffer, 0);
+}
+
+// Pages grow to their own length, and a page refused for a configuration
+// change is asked again once page 1 was read again.
+const qjcore::QJEnclAccess kEncl{
+    &gQJDebugIT, DebugLog, "", qjcore::QJKnownCtrl<GetCtrl>, qjcore::QJSesLookup<QJ_IT_PD_INFO_T, GetPdInfoByDeviceId>,
+    send, inquiry, true, asksConfigReread, IsEnclHavingMultipleScdnrySubEncl,
+    FireEnclConfig, true, QJ_SES_PAGE_BUFFER, QJ_SES_PAGE_BUFFER,
+    "%s: Receive Diagnostic for page code 0x%x failed! Encl Dev Id 0x%x, rval 0x%x",
+    "%s: Unknown SES element type 0x%x. Anything >= 0x80 is Vendor Defined, so ignore.",
+    "%s: Both Array Device and Device Elements found!! One will override the other depending upon "
+    "occurrence in config struct",
+    true, "ShutdownEnclWithId", 0, true, false};
 
 }  // namespace
+
+const qjcore::QJEnclAccess& ItEnclAccess() { return kEncl; }
 
 U32 SesValidBytes(const U8* page, U32 received) { return qjcore::QJSesValidBytes(page, received); }
 
 U32 ReadSesPage(U32 ctrlId, U16 enclDeviceId, U8 pageCode, std::vector<U8>* page, U32* valid) {
-    *valid = 0;
-    page->assign(QJ_SES_PAGE_BUFFER, 0);
-    U32 received = 0;
-    U32 rval = GetEnclosurePages(ctrlId, enclDeviceId, pageCode, QJ_SES_PAGE_BUFFER, page->data(), &received);
-    if (rval != 0)
-        return rval;
-    if (received >= 4) {
-        // A page longer than the buffer is read again at its own length.
-        const U32 full = std::min<U32>(be16(page->data() + 2) + 4, 0xFFFF);
-        if (full > QJ_SES_PAGE_BUFFER) {
-            page->assign(full, 0);
-            rval = GetEnclosurePages(ctrlId, enclDeviceId, pageCode, full, page->data(), &received);
-            if (rval != 0)
-                return rval;
-        }
-    }
-    *valid = SesValidBytes(page->data(), received);
-    return 0;
+    return qjcore::QJReadEnclPage(kEncl, ctrlId, enclDeviceId, pageCode, QJ_SES_PAGE_BUFFER, page, valid);
 }
 
 U32 GetEnclosurePages(U32 ctrlId, U16 enclDeviceId, U8 pageCode, U32 length, U8* buffer, U32* received) {
-    const char* fn = "GetEnclosurePages";
-    if (received != nullptr)
-        *received = 0;
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog(8, "%s: Controller not found", fn);
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    QJ_IT_PD_INFO_T e{};
-    if (!GetPdInfoByDeviceId(ctrlId, enclDeviceId, &e)) {
-        DebugLog(8, "%s: Device not found", fn);
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    if (e.deviceId != e.enclDeviceId) {
-        DebugLog(8, "%s: Error: Device is not the enclosure device: deviceId:enclDeviceId 0x%x:0x%x", fn,
-                 e.deviceId, e.enclDeviceId);
-        return QJ_STATUS_INVALID_CMD;
-    }
-    length = std::min<U32>(length, 0xFFFF);
-    auto request = [&] {
-        return SesRecord(e.targetId, qjcore::QJ_SES_RECEIVE_DIAGNOSTIC, kPageCodeValid, pageCode, length);
-    };
-    auto send = [&](SesRecord& r) { return FireScsiCmd(ctrlId, r.head()); };
-    SesRecord r = request();
-    U32 rval = send(r);
-    if (rval != 0 && pageCode != 1 && asksConfigReread(r.head()) &&
-        IsEnclHavingMultipleScdnrySubEncl(ctrlId, enclDeviceId) == 1) {
-        DebugLog(2, "%s: page code 0x%x refused after a configuration change, reading page 1 again", fn, pageCode);
-        SesRecord again = request();
-        if (!rereadConfig(ctrlId, enclDeviceId) || send(again) != 0)
-            return QJ_STATUS_INVALID_PARAMETER;
-        r.bytes.swap(again.bytes);
-        rval = 0;
-    }
-    if (rval != 0)
-        return rval;
-    const U32 n = r.CopyIn(buffer, length);
-    if (received != nullptr)
-        *received = n;
-    return 0;
+    return qjcore::QJGetEnclosurePages(kEncl, ctrlId, enclDeviceId, pageCode, length, buffer, received);
 }
 
 U32 SetEnclosurePages(U32 ctrlId, U16 enclDeviceId, U32 length, const U8* buffer) {
-    const char* fn = "SetEnclosurePages";
-    if (GetCtrl(ctrlId) == nullptr) {
-        DebugLog(8, "%s: ctrlId not found: %x", fn, ctrlId);
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    QJ_IT_PD_INFO_T e{};
-    if (!GetPdInfoByDeviceId(ctrlId, enclDeviceId, &e)) {
-        DebugLog(8, "%s: Device not found", fn);
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    }
-    length = std::min<U32>(length, 0xFFFF);
-    auto request = [&] {
-        return SesRecord(e.targetId, qjcore::QJ_SES_SEND_DIAGNOSTIC, kPageFormat, 0, length, buffer);
-    };
-    auto send = [&](SesRecord& r) { return FireScsiCmd(ctrlId, r.head()); };
-    SesRecord r = request();
-    const U32 rval = send(r);
-    if (rval != 0 && asksConfigReread(r.head()) && IsEnclHavingMultipleScdnrySubEncl(ctrlId, enclDeviceId) == 1) {
-        DebugLog(2, "%s: page refused after a configuration change, reading page 1 again", fn);
-        SesRecord again = request();
-        if (!rereadConfig(ctrlId, enclDeviceId) || send(again) != 0)
-            return QJ_STATUS_INVALID_PARAMETER;
-        return 0;
-    }
-    return rval;
+    return qjcore::QJSetEnclosurePages(kEncl, ctrlId, enclDeviceId, length, buffer);
 }
 
 U32 IsEnclHavingMultipleScdnrySubEncl(U32 ctrlId, U16 enclDeviceId) {
@@ -212,6 +148,7 @@ U32 ParseEnclConfig(const U8* page, U32 received, QJ_ENCL_CONFIG_T* config) {
     return 0;
 }
 
+// Apart from the IR library's: the primary's descriptor and headers are copied out, not the page kept.
 U32 FireEnclConfig(U32 ctrlId, U16 enclDeviceId, QJ_ENCL_CONFIG_T* config) {
     const char* fn = "FireEnclConfig";
     std::memset(config, 0, sizeof *config);
@@ -241,54 +178,12 @@ void FillEnclStatusEx(const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STATUS_EX_T* statu
     qjcore::QJFillEnclStatusEx(&gQJDebugIT, config, statusEx, page2, pageBytes);
 }
 
-namespace {
-
-// Page 2 of the enclosure the status builders are given.
-struct Page2Of {
-    U32 ctrlId;
-    U16 enclDeviceId;
-};
-U32 readPage2(void* context, std::vector<U8>* page, U32* valid) {
-    const Page2Of* e = static_cast<const Page2Of*>(context);
-    return ReadSesPage(e->ctrlId, e->enclDeviceId, 2, page, valid);
-}
-
-}  // namespace
-
 U32 GetEnclStatusFunc(U32 ctrlId, U16 enclDeviceId, U32 length, QJ_ENCL_STATUS_T* status) {
-    if (length < QJ_ENCL_STATUS_HDR_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    std::memset(status, 0, QJ_ENCL_STATUS_HDR_SIZE);
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    const U32 rval = FireEnclConfig(ctrlId, enclDeviceId, config.get());
-    if (rval != 0)
-        return rval;
-    const bool multiple = IsEnclHavingMultipleScdnrySubEncl(ctrlId, enclDeviceId) != 0;
-    Page2Of page2{ctrlId, enclDeviceId};
-    return qjcore::QJBuildEnclStatus(&gQJDebugIT, "GetEnclStatusFunc", config.get(), multiple, length, status,
-                                     readPage2, &page2);
+    return qjcore::QJEnclStatusFunc(kEncl, ctrlId, enclDeviceId, length, status);
 }
 
 U32 GetEnclStatusExFunc(U32 ctrlId, U16 enclDeviceId, U32 length, QJ_ENCL_STATUS_EX_T* statusEx) {
-    const char* fn = "GetEnclStatusExFunc";
-    if (length < QJ_ENCL_STATUS_EX_HDR_SIZE)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    std::memset(statusEx, 0, QJ_ENCL_STATUS_EX_HDR_SIZE);
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    const U32 rval = FireEnclConfig(ctrlId, enclDeviceId, config.get());
-    if (rval != 0) {
-        DebugLog(8, "%s: Receive Diagnostic for page code 0x%x failed! Encl Dev Id 0x%x, rval 0x%x", fn, 1,
-                 enclDeviceId, rval);
-        return rval;
-    }
-    const bool multiple = IsEnclHavingMultipleScdnrySubEncl(ctrlId, enclDeviceId) == 1;
-    Page2Of page2{ctrlId, enclDeviceId};
-    return qjcore::QJBuildEnclStatusEx(
-        &gQJDebugIT, fn, config.get(), multiple,
-        "%s: Unknown SES element type 0x%x. Anything >= 0x80 is Vendor Defined, so ignore.",
-        "%s: Both Array Device and Device Elements found!! One will override the other depending upon "
-        "occurrence in config struct",
-        length, statusEx, readPage2, &page2);
+    return qjcore::QJEnclStatusExFunc(kEncl, ctrlId, enclDeviceId, length, statusEx);
 }
 
 U32 BuildThresholdOut(const QJ_ENCL_CONFIG_T* config, const U8* page5, U32 valid, U8 highWarning, U8 lowWarning,
@@ -300,32 +195,7 @@ U32 BuildPowerOffControl(const QJ_ENCL_CONFIG_T* config, const U8* page2, U32 va
     return qjcore::QJBuildPowerOffControl(&gQJDebugIT, config, page2, valid, out);
 }
 
-U32 ShutdownEnclWithId(U32 ctrlId, U16 enclDeviceId) {
-    const char* fn = "ShutdownEnclWithId";
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    U32 rval = FireEnclConfig(ctrlId, enclDeviceId, config.get());
-    if (rval != 0)
-        return rval;
-    const U32 psCount = lastCount(typeHeaders(config.get()), QJ_SES_POWER_SUPPLY);
-    if (psCount == 0) {
-        DebugLog(8, "%s: psCount is %d", fn, psCount);
-        return QJ_STATUS_INVALID_PARAMETER;
-    }
-    if (SESEnclGetElemOffset(config.get(), QJ_SES_POWER_SUPPLY, 0) == 0)
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::vector<U8> page;
-    U32 valid = 0;
-    if ((rval = ReadSesPage(ctrlId, enclDeviceId, 2, &page, &valid)) != 0)
-        return rval;
-    std::vector<U8> control;
-    if ((rval = BuildPowerOffControl(config.get(), page.data(), valid, &control)) != 0)
-        return rval;
-    rval = SetEnclosurePages(ctrlId, enclDeviceId, U32(control.size()), control.data());
-    if (rval != 0)
-        DebugLog(8, "%s: Send Diagnostic for page code 0x%x failed!!! Encl Dev Id 0x%x, rval 0x%x", fn, 2,
-                 enclDeviceId, rval);
-    return rval;
-}
+U32 ShutdownEnclWithId(U32 ctrlId, U16 enclDeviceId) { return qjcore::QJShutdownEncl(kEncl, ctrlId, enclDeviceId); }
 
 void FillEnclElemHealth(U8 statusCode, QJ_ENCL_ELEM_HEALTH_T* health) {
     qjcore::QJFillEnclElemHealth(statusCode, health);
@@ -333,60 +203,9 @@ void FillEnclElemHealth(U8 statusCode, QJ_ENCL_ELEM_HEALTH_T* health) {
 
 // ---- the command handlers ---------------------------------------------------------------------
 
-U32 GetEnclConfig(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetEnclConfig";
-    if (p == nullptr || p->pData == nullptr) {
-        DebugLog(8, "%s: [plcp] OR [pData] is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (p->dataSize < QJ_ENCL_CONFIG_HDR_LEN) {
-        DebugLog(8, "%s: dataSize (0x%x) < QJ_ENCL_CONFIG_HDR_LEN (0x%lx) ", fn, p->dataSize,
-                 static_cast<unsigned long>(QJ_ENCL_CONFIG_HDR_LEN));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    const U32 rval = FireEnclConfig(p->ctrlId, p->pdRef.deviceId, config.get());
-    if (rval != 0)
-        return rval;
-    std::memcpy(p->pData, config.get(), p->dataSize < QJ_ENCL_CONFIG_SIZE ? QJ_ENCL_CONFIG_HDR_LEN : QJ_ENCL_CONFIG_SIZE);
-    return 0;
-}
-
-U32 GetEnclStatus(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetEnclStatus";
-    if (p == nullptr || p->pData == nullptr) {
-        DebugLog(8, "%s: [plcp] OR [pData] is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (p->dataSize < QJ_ENCL_STATUS_HDR_SIZE) {
-        DebugLog(8, "%s: dataSize (0x%x) < QJ_ENCL_STATUS_HDR_SIZE (0x%lx) ", fn, p->dataSize,
-                 static_cast<unsigned long>(QJ_ENCL_STATUS_HDR_SIZE));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto* status = static_cast<QJ_ENCL_STATUS_T*>(p->pData);
-    const U32 rval = GetEnclStatusFunc(p->ctrlId, p->pdRef.deviceId, p->dataSize, status);
-    if (rval == 0)
-        p->dataSize = status->size;
-    return rval;
-}
-
-U32 GetEnclStatusEx(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetEnclStatusEx";
-    if (p == nullptr || p->pData == nullptr) {
-        DebugLog(8, "%s: [plcp] OR [pData] is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (p->dataSize < QJ_ENCL_STATUS_EX_HDR_SIZE) {
-        DebugLog(8, "%s: dataSize (0x%x) < QJ_ENCL_STATUS_EX_HDR_SIZE (0x%lx) ", fn, p->dataSize,
-                 static_cast<unsigned long>(QJ_ENCL_STATUS_EX_HDR_SIZE));
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    auto* status = static_cast<QJ_ENCL_STATUS_EX_T*>(p->pData);
-    const U32 rval = GetEnclStatusExFunc(p->ctrlId, p->pdRef.deviceId, p->dataSize, status);
-    if (rval == 0)
-        p->dataSize = status->size;
-    return rval;
-}
+U32 GetEnclConfig(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEnclConfig(kEncl, p); }
+U32 GetEnclStatus(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEnclStatus(kEncl, p); }
+U32 GetEnclStatusEx(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetEnclStatusEx(kEncl, p); }
 
 U32 SetEnclElement(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "SetEnclElement";
@@ -412,22 +231,8 @@ U32 SetEnclElement(QJ_LIB_CMD_PARAM_T* p) {
         DebugLog(8, "%s: OEM not supported", fn);
         return QJ_STATUS_INVALID_PARAMETER;
     }
-    auto config = std::make_unique<QJ_ENCL_CONFIG_T>();
-    U32 rval = FireEnclConfig(p->ctrlId, id, config.get());
-    if (rval != 0)
-        return rval;
-    std::vector<U8> page;
-    U32 valid = 0;
-    if ((rval = ReadSesPage(p->ctrlId, id, 5, &page, &valid)) != 0)
-        return rval;
     const auto* data = static_cast<const QJ_ENCL_SET_ELEM_DATA_T*>(p->pData);
-    std::vector<U8> out;
-    if ((rval = BuildThresholdOut(config.get(), page.data(), valid, data->highWarning, data->lowWarning, &out)) != 0)
-        return rval;
-    rval = SetEnclosurePages(p->ctrlId, id, U32(out.size()), out.data());
-    if (rval != 0)
-        DebugLog(8, "%s: Send Threshold out failed!!! page code 0x%x, Encl Dev Id 0x%x, rval 0x%x", fn, 5, id, rval);
-    return rval;
+    return qjcore::QJSetTempWarnings(kEncl, p->ctrlId, id, data->highWarning, data->lowWarning);
 }
 
 U32 ShutdownEncl(QJ_LIB_CMD_PARAM_T* p) {

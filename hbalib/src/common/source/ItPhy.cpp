@@ -178,6 +178,7 @@ U8 ConvertPCIeClkModeFromMPIToMR(U8 linkFlags) {
     return kModes[linkFlags & 0x3];
 }
 
+// Apart from the IR library's: manufacturing pages 5 and 7 bound the phys and give the connectors.
 U32 GetSASPhyConnection(U32 ctrlId, KX_SAS_PHY_CONNECTIONS* record, bool phyCountFromIoUnit) {
     const char* fn = "GetSASPhyConnection";
     Page unit(sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_0));

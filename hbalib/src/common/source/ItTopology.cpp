@@ -22,6 +22,7 @@
 #include "hbalib/src/common/source/ItPhy.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "hbalib/src/core/QjTopologyMap.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -52,13 +53,7 @@ constexpr U8 kPcieSwitchSubtype = 7;
 
 unsigned long long wide(U64 v) { return static_cast<unsigned long long>(v); }
 
-struct Page {
-    U8* p = nullptr;
-    explicit Page(U32 length) : p(static_cast<U8*>(std::calloc(1, length))) {}
-    ~Page() { std::free(p); }
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
-};
+using Page = qjcore::QJPageBuffer;
 
 // One expander or switch met, identified by (address, port).
 using QJ_EXPANDER_VISITED_T = qjcore::QJ_TOPO_EXPANDER;
@@ -77,40 +72,12 @@ const KX_PD_LIST* pdListOf(const QJ_TOPOLOGY_CONTEXT& c) {
 
 // Drive-list entries that the list's buffer holds, of those it counts.
 U32 pdCountOf(const QJ_TOPOLOGY_CONTEXT& c) {
-    if (c.pdList.size() < offsetof(KX_PD_LIST, addr))
-        return 0;
-    const U32 held = static_cast<U32>((c.pdList.size() - offsetof(KX_PD_LIST, addr)) / sizeof(KX_PD_ADDRESS));
-    return std::min(pdListOf(c)->count, held);
+    return qjcore::QJTopologyPdCount(pdListOf(c), static_cast<U32>(c.pdList.size()));
 }
 
-// --- map access (the shared builder) ------------------------------------------
-
-U8 nodeNumPhy(const QJ_TOPOLOGY_CONTEXT& c, U32 node) { return c.tm->NodeNumPhy(node); }
-U8 nodeType(const QJ_TOPOLOGY_CONTEXT& c, U32 node) { return c.tm->NodeType(node); }
-U64 nodeAddress(const QJ_TOPOLOGY_CONTEXT& c, U32 node) { return c.tm->NodeAddress(node); }
-void setExpPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U8 type, U8 phyId, U32 offset) {
-    c.tm->SetExpPhy(node, phy, type, phyId, offset);
-}
-void setExpPhyOffset(QJ_TOPOLOGY_CONTEXT& c, U32 node, U32 phy, U32 offset) { c.tm->SetExpPhyOffset(node, phy, offset); }
-void setHeadOffset(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U32 offset) { c.tm->SetHeadOffset(phy, offset); }
-QJ_EXPANDER_VISITED_T* FindExpander(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port, bool* isNew) {
-    return c.tm->FindExpander(sasAddr, port, isNew);
-}
-void SetExpanderVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) { c.tm->SetExpanderVisited(sasAddr, port); }
-void SetExpanderPhyVisited(QJ_TOPOLOGY_CONTEXT& c, U32 phy, U64 sasAddr, U8 port) {
-    c.tm->SetExpanderPhyVisited(phy, sasAddr, port);
-}
-U32 IsExpVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port) { return c.tm->IsExpVisited(sasAddr, port); }
-U8 IsExpPhyVisited(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 phy, U8 port) {
-    return c.tm->IsExpPhyVisited(sasAddr, phy, port);
-}
-U32 endDeviceNode(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U32 bitmap) { return c.tm->EndDeviceNode(sasAddr, bitmap); }
-bool placeExpanderNode(QJ_TOPOLOGY_CONTEXT& c, QJ_EXPANDER_VISITED_T* e, U8 type, U64 sasAddr, U8 numPhy,
-                       U32 bitmap, U32* node) {
-    return c.tm->PlaceExpanderNode(e, type, sasAddr, numPhy, bitmap, node);
-}
-bool expanderNodeOf(const QJ_TOPOLOGY_CONTEXT& c, const QJ_EXPANDER_VISITED_T* e, U32* node) {
-    return c.tm->ExpanderNodeOf(e, node);
+// REPORT GENERAL of a new expander under its port.
+qjcore::QJTopologyMap::NumPhyFn numPhyOf(const QJ_TOPOLOGY_CONTEXT& c) {
+    return [&c](U64 sasAddr, U8 port) { return GetExpanderNumPhy(c.ctrlId, sasAddr, port); };
 }
 
 void keepFirst(U32* status, U32 rval) {
@@ -147,7 +114,7 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port);
 // The slots of a PCIe switch from the extended enclosure list.
 U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
     static const char* const fn = "VisitExpander";
-    const U64 wwid = nodeAddress(c, node);
+    const U64 wwid = c.tm->NodeAddress(node);
     std::vector<U8> head(QJ_ENCL_LIST_EXT_MIN, 0);
     QJ_LIB_CMD_PARAM_T p{};
     p.cmdType = QJ_CTRL_CMD_TYPE;
@@ -187,7 +154,7 @@ U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         const U16 slots = GetField<U16>(list.data(), entry + offsetof(KX_ENCL_INFO_EXT, slotCount));
         const U32 idsHeld = (size - offsetof(KX_ENCL_INFO_EXT, pdIdList)) / sizeof(U16);
         // The node has room for the phys it was written with, no more.
-        const U32 numPhy = std::min<U32>({slots, nodeNumPhy(c, node), idsHeld});
+        const U32 numPhy = std::min<U32>({slots, c.tm->NodeNumPhy(node), idsHeld});
         if (slots == 0)
             DebugLog(4, "%s: no slots to explore for DevHandle: 0x%x", fn,
                      GetField<U16>(list.data(), entry + offsetof(KX_ENCL_INFO_EXT, deviceId)));
@@ -196,7 +163,7 @@ U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         for (U32 s = 0; s < numPhy; ++s) {
             if (c.tm->Full())
                 return QJ_STATUS_INVALID_PARAMETER;
-            const U8 seen = IsExpPhyVisited(c, wwid, s, port);
+            const U8 seen = c.tm->IsExpPhyVisited(wwid, s, port);
             if (seen == 0xFF)
                 return QJ_STATUS_INVALID_PARAMETER;
             const U16 id = GetField<U16>(list.data(), entry + offsetof(KX_ENCL_INFO_EXT, pdIdList) + 2 * s);
@@ -206,11 +173,11 @@ U32 visitSwitch(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
             if (!GetPdInfoByDeviceId(c.ctrlId, id, &e))
                 continue;
             const U8 type = GetDeviceType(e.deviceInfo & 0x0F, 1);
-            setExpPhy(c, node, s, type, static_cast<U8>(s), 0);
-            SetExpanderPhyVisited(c, s, wwid, port);
+            c.tm->SetExpPhy(node, s, type, static_cast<U8>(s), 0);
+            c.tm->SetExpanderPhyVisited(s, wwid, port);
             const U32 offset =
-                type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE ? endDeviceNode(c, e.sasAddr[0], 0) : c.tm->End();
-            setExpPhyOffset(c, node, s, offset);
+                type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE ? c.tm->EndDeviceNode(e.sasAddr[0], 0) : c.tm->End();
+            c.tm->SetExpPhyOffset(node, s, offset);
         }
     }
     return c.tm->Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
@@ -248,7 +215,7 @@ U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 
     static const char* const fn = "VisitExpander";
     using P0 = MPI2_CONFIG_PAGE_EXPANDER_0;
     using P1 = MPI2_CONFIG_PAGE_EXPANDER_1;
-    const U64 sasAddr = nodeAddress(c, node);
+    const U64 sasAddr = c.tm->NodeAddress(node);
     Page page1(sizeof(P1));
     if (page1.p == nullptr) {
         DebugLog(8, "%s: [pSasExpPg1] Memory alloc failed", fn);
@@ -270,8 +237,8 @@ U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 
     const U8 attachedPhy = page1.p[offsetof(P1, AttachedPhyIdentifier)];
     const U8 attachedPort = page1.p[offsetof(P1, PhysicalPort)];
     const U8 type = GetDeviceType(info & 7, 0);
-    setExpPhy(c, node, j, type, attachedPhy, 0);
-    SetExpanderPhyVisited(c, j, sasAddr, port);
+    c.tm->SetExpPhy(node, j, type, attachedPhy, 0);
+    c.tm->SetExpanderPhyVisited(j, sasAddr, port);
 
     U64 address = 0;
     if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
@@ -301,29 +268,11 @@ U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 
         }
     }
 
-    if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
-        bool isNew = false;
-        QJ_EXPANDER_VISITED_T* e = FindExpander(c, address, attachedPort, &isNew);
-        U32 attached = 0;
-        if (isNew) {
-            const U8 numPhy = GetExpanderNumPhy(c.ctrlId, address, attachedPort);
-            placeExpanderNode(c, e, type, address, numPhy, GetDeviceTypeResDisc(info), &attached);
-        }
-        if (e == nullptr ? c.tm->IsExpanderNode(attached) : expanderNodeOf(c, e, &attached)) {
-            if (attachedPhy < nodeNumPhy(c, attached))
-                setExpPhy(c, attached, attachedPhy, nodeType(c, node), static_cast<U8>(j), node);
-            else
-                DebugLog(4, "%s: attachedPhyId %d is out of bounds (numPhy %d)", fn, attachedPhy,
-                         nodeNumPhy(c, attached));
-        } else {
-            attached = c.tm->End();
-        }
-        setExpPhyOffset(c, node, j, attached);
-    } else if (type == QJ_END_DEVICE) {
-        setExpPhyOffset(c, node, j, endDeviceNode(c, address, GetDeviceTypeResDisc(info)));
-    } else {
-        setExpPhyOffset(c, node, j, c.tm->End());
-    }
+    bool kept = false;
+    c.tm->SetExpPhyOffset(node, j,
+                    c.tm->AttachedNode(type, address, attachedPort, GetDeviceTypeResDisc(info), attachedPhy,
+                                       c.tm->NodeType(node), static_cast<U8>(j), node, numPhyOf(c), fn,
+                                       "%s: attachedPhyId %d is out of bounds (numPhy %d)", &kept));
     return 0;
 }
 
@@ -335,7 +284,7 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         DebugLog(8, "%s: [pTopoEx] is NULL", fn);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
-    const U64 sasAddr = nodeAddress(c, node);
+    const U64 sasAddr = c.tm->NodeAddress(node);
     if (sasAddr == 0) {
         DebugLog(8, "%s: pTopoEx->sasAddr is ZERO ", fn);
         return QJ_STATUS_INVALID_DATA_PTR;
@@ -344,12 +293,10 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         return QJ_STATUS_INVALID_CTRL;
     if (c.tm->Full())
         return QJ_STATUS_INVALID_PARAMETER;
-    SetExpanderVisited(c, sasAddr, port);
+    c.tm->SetExpanderVisited(sasAddr, port);
 
-    U32 status = 0;
-    if (nodeType(c, node) == QJ_PCIE_SWITCH_DEVICE) {
-        status = visitSwitch(c, node, port);
-        if (status != 0)
+    if (c.tm->NodeType(node) == QJ_PCIE_SWITCH_DEVICE) {
+        if (const U32 status = visitSwitch(c, node, port))
             return status;
     } else {
         using P0 = MPI2_CONFIG_PAGE_EXPANDER_0;
@@ -363,10 +310,10 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
             return rval;
         const U16 handle = GetField<U16>(page0.p, offsetof(P0, DevHandle));
         const U8 pagePhys = page0.p[offsetof(P0, NumPhys)];
-        for (U32 j = 0; pagePhys != 0 && j < nodeNumPhy(c, node); ++j) {
+        for (U32 j = 0; pagePhys != 0 && j < c.tm->NodeNumPhy(node); ++j) {
             if (c.tm->Full())
                 return QJ_STATUS_INVALID_PARAMETER;
-            const U8 seen = IsExpPhyVisited(c, sasAddr, j, port);
+            const U8 seen = c.tm->IsExpPhyVisited(sasAddr, j, port);
             if (seen == 0xFF)
                 return QJ_STATUS_INVALID_PARAMETER;
             if (seen != 0)
@@ -377,20 +324,7 @@ U32 VisitExpander(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port) {
         }
     }
 
-    for (U32 i = 0; i < nodeNumPhy(c, node); ++i) {
-        const U8 type = c.tm->ExpPhyType(node, i);
-        if (type != QJ_EDGE_EXPANDER_DEVICE && type != QJ_FANOUT_EXPANDER_DEVICE)
-            continue;
-        const U32 child = c.tm->ExpPhyOffset(node, i);
-        // Only a node that was written: an expander left out has none.
-        if (!c.tm->IsExpanderNode(child))
-            continue;
-        if (IsExpVisited(c, nodeAddress(c, child), port) == 0)
-            keepFirst(&status, VisitExpander(c, child, port));
-        if (c.tm->Full())
-            break;
-    }
-    return c.tm->Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : status;
+    return c.tm->DescendExpanders(node, port, [&](U32 child) { return VisitExpander(c, child, port); });
 }
 
 U32 TopologyConstructor(QJ_TOPOLOGY_CONTEXT& c, const QJ_LIB_CMD_PARAM_T* p) {
@@ -444,47 +378,17 @@ U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
         DebugLog(4, "%s: phy count %u, the map holds %u", fn, phys.count, numPhy);
     c.tm->StartHead(static_cast<U8>(numPhy));
 
-    // The key each expander head entry is visited under, for the second pass.
-    std::vector<S32> visitPort(numPhy, -1);
     for (U32 i = 0; i < numPhy && !c.tm->Full(); ++i) {
         const KX_SAS_PHY_CONNECTION& P = phys.phy[i];
         const KX_PCIE_LANE_CONNECTION& L = lanes.lane[i];
         if (P.sasAddr != 0) {
-            const U8 type = GetDeviceType(P.attached.deviceType, 0);
-            const U8 port = static_cast<U8>(P.attached.sasPortNumber);
-            c.tm->SetHeadPhy(i, P.phyIdentifier, type);
-            if (type == QJ_EDGE_EXPANDER_DEVICE || type == QJ_FANOUT_EXPANDER_DEVICE) {
-                bool isNew = false;
-                QJ_EXPANDER_VISITED_T* e = FindExpander(c, P.sasAddr, port, &isNew);
-                U32 node = 0;
-                bool kept = false;
-                if (isNew)
-                    kept = placeExpanderNode(c, e, type, P.sasAddr, GetExpanderNumPhy(c.ctrlId, P.sasAddr, port),
-                                             GetDeviceTypePhyConn(P), &node);
-                else
-                    kept = expanderNodeOf(c, e, &node);
-                if (kept) {
-                    if (P.phyIdentifier < nodeNumPhy(c, node))
-                        setExpPhy(c, node, P.phyIdentifier, QJ_IOC_DEVICE, static_cast<U8>(i), 0);
-                    else
-                        DebugLog(4, "%s: phyIdentifier %d is out of bounds (numPhy %d)", fn, P.phyIdentifier,
-                                 nodeNumPhy(c, node));
-                    SetExpanderPhyVisited(c, P.phyIdentifier, P.sasAddr, port);
-                    visitPort[i] = port;
-                } else {
-                    node = c.tm->End();
-                }
-                setHeadOffset(c, i, node);
-            } else if (type == QJ_END_DEVICE) {
-                setHeadOffset(c, i, endDeviceNode(c, P.sasAddr, GetDeviceTypePhyConn(P)));
-            } else {
-                setHeadOffset(c, i, c.tm->End());
-            }
+            c.tm->PlaceHeadSasPhy(i, P, GetDeviceType(P.attached.deviceType, 0), static_cast<U8>(P.attached.sasPortNumber),
+                                  numPhyOf(c), "%s: phyIdentifier %d is out of bounds (numPhy %d)");
         } else if (L.wwid != 0 && pcie) {
             const U8 type = GetDeviceType(L.deviceType, 1);
             c.tm->SetHeadPhy(i, static_cast<U8>(L.laneIdentifier), type);
             if (type == QJ_END_DEVICE || type == QJ_NVME_END_DEVICE) {
-                setHeadOffset(c, i, endDeviceNode(c, L.wwid, 0));
+                c.tm->SetHeadOffset(i, c.tm->EndDeviceNode(L.wwid, 0));
             } else if (type == QJ_PCIE_SWITCH_DEVICE) {
                 U64 wwid = 0;
                 U32 slots = 0;
@@ -497,43 +401,33 @@ U32 GetTopologyInfo(QJ_TOPOLOGY_CONTEXT& c, QJ_LIB_CMD_PARAM_T* p) {
                 // when it is visited.
                 const U8 link = static_cast<U8>(L.pcieLinkNumber);
                 bool isNew = false;
-                QJ_EXPANDER_VISITED_T* e = FindExpander(c, wwid, link, &isNew);
+                QJ_EXPANDER_VISITED_T* e = c.tm->FindExpander(wwid, link, &isNew);
                 U32 node = 0;
                 bool kept = false;
                 if (isNew)
-                    kept = placeExpanderNode(c, e, type, wwid, static_cast<U8>(slots), 0, &node);
+                    kept = c.tm->PlaceExpanderNode(e, type, wwid, static_cast<U8>(slots), 0, &node);
                 else
-                    kept = expanderNodeOf(c, e, &node);
+                    kept = c.tm->ExpanderNodeOf(e, &node);
                 if (kept) {
-                    if (i < nodeNumPhy(c, node))
-                        setExpPhy(c, node, i, QJ_NO_DEVICE, static_cast<U8>(i), 0);
+                    if (i < c.tm->NodeNumPhy(node))
+                        c.tm->SetExpPhy(node, i, QJ_NO_DEVICE, static_cast<U8>(i), 0);
                     else
-                        DebugLog(4, "%s: count %d is out of bounds (numPhy %d)", fn, i, nodeNumPhy(c, node));
-                    SetExpanderPhyVisited(c, i, wwid, link);
-                    visitPort[i] = link;
+                        DebugLog(4, "%s: count %d is out of bounds (numPhy %d)", fn, i, c.tm->NodeNumPhy(node));
+                    c.tm->SetExpanderPhyVisited(i, wwid, link);
+                    c.tm->KeepHeadVisit(i, link);
                 } else {
                     node = c.tm->End();
                 }
-                setHeadOffset(c, i, node);
+                c.tm->SetHeadOffset(i, node);
             } else {
-                setHeadOffset(c, i, c.tm->End());
+                c.tm->SetHeadOffset(i, c.tm->End());
             }
         } else {
             DebugLog(2, "%s: attached device type is QJ_NO_DEVICE", fn);
         }
     }
 
-    U32 status = c.tm->Full() ? U32(QJ_STATUS_INVALID_PARAMETER) : 0;
-    for (U32 j = 0; j < numPhy && !c.tm->Full(); ++j) {
-        if (visitPort[j] < 0)
-            continue;
-        const U32 node = c.tm->HeadOffset(j);
-        const U8 port = static_cast<U8>(visitPort[j]);
-        if (IsExpVisited(c, nodeAddress(c, node), port) == 0)
-            keepFirst(&status, VisitExpander(c, node, port));
-    }
-    if (c.tm->Full())
-        keepFirst(&status, QJ_STATUS_INVALID_PARAMETER);
+    U32 status = c.tm->VisitFromHead([&](U32 node, U8 port) { return VisitExpander(c, node, port); });
 
     const U32 totalSize = c.tm->End();
     U32 size = p->dataSize;
@@ -584,6 +478,7 @@ U32 GetDeviceTypeResDiscOLD(const U8* discoverResponse) {
     return qjcore::QJTopologyBitmapFromDiscover(discoverResponse);
 }
 
+// Apart from the IR library's: the extended SMP record, addressed by port.
 U8 GetExpanderNumPhy(U32 ctrlId, U64 sasAddr, U8 port) {
     static const char* const fn = "GetExpanderNumPhy";
     std::vector<U8> record(kReportGeneralRecord, 0);
@@ -624,6 +519,7 @@ U8 GetExpanderNumPhy(U32 ctrlId, U64 sasAddr, U8 port) {
     return response[kSmpNumberOfPhysAt];
 }
 
+// Apart from the IR library's: PCIe lanes and switches, expanders walked by their pages.
 U32 GetTopology(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "GetTopology";
     if (p->pData == nullptr) {
