@@ -68,14 +68,6 @@ void StrArgPd(U32 pd, char* out) {
     std::snprintf(out, 32, "PD %02x(e%d/s%d)", unsigned(a.deviceId), int(a.enclIndex), int(a.slotNumber));
 }
 
-void QJStateText(U32 state, char* out, const QJ_STATE_NAME* names, size_t count) {
-    const char* name = "UNKNOWN";
-    for (size_t i = 0; i < count; ++i)
-        if (names[i].state == state)
-            name = names[i].name;
-    std::snprintf(out, 32, "%s(%x)", name, state);
-}
-
 bool QJGenerateDescStr(char* buffer, size_t size, U8 argType, const char* format, U32 argCount,
                        va_list args, const QJ_EVENT_TEXT_HOOKS& hooks) {
     if (buffer == nullptr || size == 0 || format == nullptr)

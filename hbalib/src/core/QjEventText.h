@@ -39,10 +39,13 @@ struct QJ_STATE_NAME {
     U32 state;
     const char* name;
 };
-void QJStateText(U32 state, char* out, const QJ_STATE_NAME* names, size_t count);
 template <size_t N>
 void QJStateText(U32 state, char* out, const QJ_STATE_NAME (&names)[N]) {
-    QJStateText(state, out, names, N);
+    const char* name = "UNKNOWN";
+    for (const QJ_STATE_NAME& n : names)
+        if (n.state == state)
+            name = n.name;
+    std::snprintf(out, 32, "%s(%x)", name, state);
 }
 
 // A library's own argument types, tried before the shared ones: true when
