@@ -25,8 +25,6 @@ namespace {
 // MPI event codes of the driver's log.
 constexpr U32 kMpiSasDeviceStatus = 0x0F, kMpiRaidOperation = 0x14, kMpiSasDiscovery = 0x16,
               kMpiSasTopology = 0x1C, kMpiSasEnclosureStatus = 0x1D, kMpiDiagTrigger = 0x6E;
-// The entries of a topology list that fit the 192 data bytes.
-constexpr U32 kSasListMax = 45, kListEntries = 12, kSasEntry = 4;
 constexpr U16 kNoDevice = 0xFFFF;
 constexpr U32 kTextSize = QJ_IR_DESC_MAX + 1;
 // RAID configuration pages read for a rebuild's drive.
@@ -81,20 +79,15 @@ void refreshCache(U32 ctrlId) {
     }
 }
 
-// The records of one mapping, with this library's catalogue.
+// The records of one mapping.
 struct Output : qjcore::QJMapOutput {
     U32 ctrlId = 0;
     CQJCtrl* ctrl = nullptr;
 
-    void accept(KX_EVT_DETAIL& record, const char* text) { QJMapOutput::accept(record, IrEventRow(record.code), text); }
-
     // The cache is rebuilt once for a driver event context.
     void refreshOnceForContext(U32 context) {
-        const U32 last = GetLastTopologyContext(ctrlId);
-        if (last == 0 || last != context) {
-            SetLastTopologyContext(ctrlId, context);
+        if (qjcore::QJNewContext(GetLastTopologyContext, SetLastTopologyContext, ctrlId, context))
             refreshCache(ctrlId);
-        }
     }
 
     // The cache is rebuilt once for a firmware-log entry.
@@ -421,11 +414,7 @@ bool topologyEntry(Output& out, U32 context, U16 handle, U16 enclHandle, U8 reas
     record.timeStamp = GetCurrentTimeStamp();
     record.args.pd = QJUnknownPd();
     if (reason == 1) {
-        const U32 last = GetLastTopologyContext(out.ctrlId);
-        if (last == 0 || last != context) {
-            SetLastTopologyContext(out.ctrlId, context);
-            refreshCache(out.ctrlId);
-        }
+        out.refreshOnceForContext(context);
         if (!*addressesRebuilt) {
             SetSASAddresses(out.ctrl);
             *addressesRebuilt = true;
@@ -461,35 +450,13 @@ bool topologyEntry(Output& out, U32 context, U16 handle, U16 enclHandle, U8 reas
 }
 
 void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
-    const U8* d = event.data;
-    const U16 enclHandle = GetField<U16>(d, 0);
-    // Every entry the 192 data bytes hold, however many the list counts.
-    const U32 entries = std::min<U32>(d[8], kSasListMax);
-    const U8 startPhy = d[9];
-    const U8 port = d[11];
     bool addressesRebuilt = false;
-    for (U32 i = 0; i < entries; ++i) {
-        const U8* e = d + kListEntries + kSasEntry * i;
-        const U16 handle = GetField<U16>(e, 0);
-        const U8 rate = e[2];
-        const U8 reason = e[3] & 0x0F;
-        if (reason == 1 || reason == 2) {
-            if (!topologyEntry(out, event.context, handle, enclHandle, reason, &addressesRebuilt))
-                break;
-        } else if (reason == 3) {
-            const U32 code = qjcore::QJWidePortEventCode(rate);
-            if (code == 0)
-                continue;
-            if (!out.room())
-                break;
-            KX_EVT_DETAIL record{};
-            char text[kTextSize] = {};
-            record.seqNum = event.context;
-            record.timeStamp = GetCurrentTimeStamp();
-            qjcore::QJWidePortRecord(record, text, sizeof text, code, port, U32(startPhy) + i);
-            out.accept(record, text);
-        }
-    }
+    qjcore::QJMapSasTopology(
+        out, event.data, event.context, GetCurrentTimeStamp,
+        [&](U16 handle, U8 reason, U16 enclHandle) {
+            return topologyEntry(out, event.context, handle, enclHandle, reason, &addressesRebuilt);
+        },
+        [] {});
 }
 
 void mapEnclosureStatus(Output& out, const MPI_EVENTS_QUEUE& event, KX_EVT_DETAIL& record, char* text) {
@@ -593,34 +560,7 @@ void mapDriverEvent(Output& out, const MPI_EVENTS_QUEUE& event) {
 template <typename Map>
 U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, Map body) {
     CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        map->count = 0;
-        return QJ_STATUS_INVALID_CTRL;
-    }
-    QJMutexLock lock(&ctrl->ctrlMutex);
-    if (lock.status() != 0) {
-        map->count = 0;
-        return lock.status();
-    }
-    return body();
-}
-
-template <typename Each>
-U32 mapQueue(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records, Each each) {
-    const U32 capacity = map->count;
-    map->count = 0;
-    CQJCtrl* ctrl = GetCtrl(map->ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
-    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
-        if (exitRequested())
-            return false;
-        each(out, raw);
-        return true;
-    });
-    map->count = U16(out.produced);
-    return 0;
+    return qjcore::QJMapLocked(map, ctrl ? &ctrl->ctrlMutex : nullptr, false, body, [](U32) {});
 }
 
 }  // namespace
@@ -683,23 +623,29 @@ bool GetPhysDiskNumOfRbldDrive(U32 ctrlId, U16 volumeHandle, U16* deviceId) {
 }
 
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
-    const U32 rc = mapQueue(map, records, [](Output& out, const U8* raw) {
-        MPI2_LOG_0_ENTRY entry;
-        std::memcpy(&entry, raw, sizeof entry);
-        mapLogEntry(out, entry);
-    });
+    const U32 rc = qjcore::QJMapNewRecords<Output, MPI2_LOG_0_ENTRY>(
+        map, records, GetCtrl(map->ctrlId), IrEventRow, QueueCountPolicy(),
+        [](Output& out, const MPI2_LOG_0_ENTRY& entry) {
+            if (exitRequested())
+                return false;
+            mapLogEntry(out, entry);
+            return true;
+        });
     DebugLog("MapFirmwareLog : Exit : numEntries = %d\n", int(map->count));
     return rc;
 }
 
 U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
-    return mapQueue(map, records, [](Output& out, const U8* raw) {
-        MPI_EVENTS_QUEUE event;
-        std::memcpy(&event, raw, sizeof event);
-        // An event the driver delivered: the controller may have changed.
-        qjcore::QJDropReads(IrChannel(), out.ctrlId);
-        mapDriverEvent(out, event);
-    });
+    return qjcore::QJMapNewRecords<Output, MPI_EVENTS_QUEUE>(
+        map, records, GetCtrl(map->ctrlId), IrEventRow, QueueCountPolicy(),
+        [](Output& out, const MPI_EVENTS_QUEUE& event) {
+            if (exitRequested())
+                return false;
+            // An event the driver delivered: the controller may have changed.
+            qjcore::QJDropReads(IrChannel(), out.ctrlId);
+            mapDriverEvent(out, event);
+            return true;
+        });
 }
 
 U32 MapFirmwareLogWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {

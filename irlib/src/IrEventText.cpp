@@ -3,10 +3,8 @@
 // of its volume, drive, state and progress arguments, and its description
 // built from the catalogue text; the shared argument types are formatted by
 // the core.
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -18,24 +16,16 @@ namespace qjir {
 namespace {
 
 std::string ldText(U32 ld) {
-    char t[32];
-    StrArgLd(ld, t);
-    return t;
+    return qjcore::QJArgText(StrArgLd, ld);
 }
 std::string pdText(U32 pd) {
-    char t[32];
-    StrArgPd(pd, t);
-    return t;
+    return qjcore::QJArgText(StrArgPd, pd);
 }
 std::string ldStateText(U32 s) {
-    char t[32];
-    StrArgLdState(s, t);
-    return t;
+    return qjcore::QJArgText(StrArgLdState, s);
 }
 std::string progText(U32 p) {
-    char t[32];
-    StrArgProg(p, t);
-    return t;
+    return qjcore::QJArgText(StrArgProg, p);
 }
 std::string propText(const KX_LD_PROPERTIES* p) {
     char t[64];
@@ -45,22 +35,12 @@ std::string propText(const KX_LD_PROPERTIES* p) {
     return t;
 }
 
-// The catalogue texts are this library's constant data, their conversions
-// matched to the argument type of their row.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-template <typename... Args>
-void fill(char* text, size_t size, const char* format, Args... args) {
-    std::snprintf(text, size, format, args...);
-}
-#pragma GCC diagnostic pop
-
 // This library's own argument types: true when argType is one of them
 // (*written: the text was formatted).
 bool formatOwn(char* text, size_t size, U8 argType, const char* format, U32 argCount, va_list args,
                bool* written) {
     const auto put = [&](auto... a) {
-        fill(text, size, format, a...);
+        qjcore::QJPrintFormat(text, size, format, a...);
         *written = true;
     };
     switch (argType) {
@@ -161,30 +141,16 @@ void StrArgLd(U32 ld, char* out) {
 }
 
 void StrArgPdState(U32 state, char* out) {
-    const char* name = "UNKNOWN";
-    switch (state) {
-        case 0: name = "UNCONFIGURED_GOOD"; break;
-        case 1: name = "UNCONFIGURED_BAD"; break;
-        case 2: name = "HOT SPARE"; break;
-        case 16: name = "OFFLINE"; break;
-        case 17: name = "FAILED"; break;
-        case 20: name = "REBUILD"; break;
-        case 24: name = "ONLINE"; break;
-        default: break;
-    }
-    std::snprintf(out, 32, "%s(%x)", name, state);
+    static const qjcore::QJ_STATE_NAME kNames[] = {
+        {0, "UNCONFIGURED_GOOD"}, {1, "UNCONFIGURED_BAD"}, {2, "HOT SPARE"}, {16, "OFFLINE"},
+        {17, "FAILED"},           {20, "REBUILD"},         {24, "ONLINE"}};
+    qjcore::QJStateText(state, out, kNames);
 }
 
 void StrArgLdState(U32 state, char* out) {
-    const char* name = "UNKNOWN";
-    switch (state) {
-        case 0: name = "OFFLINE"; break;
-        case 1: name = "PARTIALLY DEGRADED"; break;
-        case 2: name = "DEGRADED"; break;
-        case 3: name = "OPTIMAL"; break;
-        default: break;
-    }
-    std::snprintf(out, 32, "%s(%x)", name, state);
+    static const qjcore::QJ_STATE_NAME kNames[] = {
+        {0, "OFFLINE"}, {1, "PARTIALLY DEGRADED"}, {2, "DEGRADED"}, {3, "OPTIMAL"}};
+    qjcore::QJStateText(state, out, kNames);
 }
 
 void StrArgProg(U32 progress, char* out) {
@@ -194,25 +160,15 @@ void StrArgProg(U32 progress, char* out) {
 
 // ---- descriptions ------------------------------------------------------------------------------
 
-// Apart from the HBA library's: no size from the caller, and the volume,
-// progress and spare types of this library before the shared ones.
+// Apart from the HBA library's: no size from the caller (the description's
+// 127 characters at most), and the volume, progress and spare types of this
+// library before the shared ones.
 void GenerateDescStr(char* buffer, U8 argType, const char* format, U32 argCount, ...) {
-    if (buffer == nullptr || format == nullptr)
-        return;
-    // Built whole first, then at most the description's 127 characters are
-    // written: the caller's buffer has no size of its own.
-    char text[512] = {};
-    bool written = false;
     va_list args;
     va_start(args, argCount);
-    if (!formatOwn(text, sizeof text, argType, format, argCount, args, &written))
-        written = qjcore::QJFormatEventText(text, sizeof text, argType, format, argCount, args, {StrArgPdState});
+    qjcore::QJGenerateDescStr(buffer, QJ_IR_DESC_MAX + 1, argType, format, argCount, args,
+                              {StrArgPdState, formatOwn});
     va_end(args);
-    if (!written)
-        return;
-    const size_t n = std::min(std::strlen(text), QJ_IR_DESC_MAX);
-    std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
 }
 
 }  // namespace qjir

@@ -34,11 +34,21 @@ bool QJRowPassesFilter(const QJ_EVENT_DESCRIPTION* row, KX_EVT_CLASS_LOCALE filt
            (row->locale & filter.kxEventClassLocale.locale) != 0;
 }
 
-void QJMapOutput::accept(KX_EVT_DETAIL& record, const QJ_EVENT_DESCRIPTION* row, const char* text) {
+void QJMapOutput::accept(KX_EVT_DETAIL& record, const char* text) {
+    const QJ_EVENT_DESCRIPTION* row = rowOf(record.code);
     if (!QJRowPassesFilter(row, filter) || !room())
         return;
     QJStampRecord(record, *row, row->argType == KX_EVT_ARGS_NONE ? row->description : text);
     records[produced++] = record;
+}
+
+bool QJNewContext(U32 (*last)(U32 ctrlId), void (*store)(U32 ctrlId, U32 context), U32 ctrlId,
+                  U32 context) {
+    const U32 stored = last(ctrlId);
+    if (stored != 0 && stored == context)
+        return false;
+    store(ctrlId, context);
+    return true;
 }
 
 bool QJMapControllerLogEntry(U32 logCode, const U8* logData, KX_EVT_DETAIL& record, char* text, size_t size) {
@@ -82,11 +92,22 @@ U32 QJWidePortEventCode(U8 linkRate) {
     return 0;
 }
 
-void QJWidePortRecord(KX_EVT_DETAIL& record, char* text, size_t size, U32 code, U32 port, U32 phy) {
+bool QJMapWidePort(QJMapOutput& out, U32 context, U32 (*now)(), U8 linkRate, U32 port, U32 phy) {
+    const U32 code = QJWidePortEventCode(linkRate);
+    if (code == 0)
+        return true;
+    if (!out.room())
+        return false;
+    KX_EVT_DETAIL record{};
+    char text[sizeof record.description] = {};
+    record.seqNum = context;
+    record.timeStamp = now();
     record.code = code;
     record.args.portPhy.port = port;
     record.args.portPhy.phy = phy;
-    QJRowPrint(text, size, code, int(port), int(phy));
+    QJRowPrint(text, sizeof text, code, int(port), int(phy));
+    out.accept(record, text);
+    return true;
 }
 
 U32 QJGetEventDetails(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE classLocale, KX_EVT_LIST* list,

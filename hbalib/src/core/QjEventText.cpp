@@ -23,9 +23,7 @@ std::string formatText(const char* format, ...) {
 }
 
 std::string pdText(U32 pd) {
-    char text[32];
-    StrArgPd(pd, text);
-    return text;
+    return QJArgText(StrArgPd, pd);
 }
 
 std::string bytesText(const U8* bytes, U32 count) {
@@ -34,29 +32,6 @@ std::string bytesText(const U8* bytes, U32 count) {
         out += formatText(" %02x", bytes[i]);
     return out;
 }
-
-// The catalogue texts are the libraries' constant data, their conversions
-// matched to the argument type of their row; the build of each event
-// passes exactly those.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-void put(char* buffer, size_t size, const char* format, const char* a) { std::snprintf(buffer, size, format, a); }
-void put(char* buffer, size_t size, const char* format, const char* a, const char* b) {
-    std::snprintf(buffer, size, format, a, b);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, const char* b, const char* c) {
-    std::snprintf(buffer, size, format, a, b, c);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, int b) {
-    std::snprintf(buffer, size, format, a, b);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, unsigned long b) {
-    std::snprintf(buffer, size, format, a, b);
-}
-void put(char* buffer, size_t size, const char* format, const char* a, unsigned long b, unsigned long c) {
-    std::snprintf(buffer, size, format, a, b, c);
-}
-#pragma GCC diagnostic pop
 
 // Seconds from 1970-01-01 to 2000-01-01.
 constexpr U64 kEpoch2000 = 946684800;
@@ -93,13 +68,19 @@ void StrArgPd(U32 pd, char* out) {
     std::snprintf(out, 32, "PD %02x(e%d/s%d)", unsigned(a.deviceId), int(a.enclIndex), int(a.slotNumber));
 }
 
+bool QJGenerateDescStr(char* buffer, size_t size, U8 argType, const char* format, U32 argCount,
+                       va_list args, const QJ_EVENT_TEXT_HOOKS& hooks) {
+    if (buffer == nullptr || size == 0 || format == nullptr)
+        return false;
+    bool written = false;
+    if (!hooks.ownTypes || !hooks.ownTypes(buffer, size, argType, format, argCount, args, &written))
+        QJFormatEventText(buffer, size, argType, format, argCount, args, hooks);
+    return true;
+}
+
 bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format, U32 argCount, va_list args,
                        const QJ_EVENT_TEXT_HOOKS& hooks) {
-    auto stateText = [&](U32 state) {
-        char text[32] = {};
-        hooks.pdState(state, text);
-        return std::string(text);
-    };
+    auto stateText = [&](U32 state) { return QJArgText(hooks.pdState, state); };
     switch (argType) {
         case KX_EVT_ARGS_CDB_SENSE: {
             if (argCount != 2)
@@ -108,20 +89,21 @@ bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format
             const U8* block = va_arg(args, const U8*);
             const U32 cdbLength = block[4] > 16 ? 16 : block[4];
             const U32 senseLength = block[5] > 64 ? 64 : block[5];
-            put(buffer, size, format, pdText(pd).c_str(), bytesText(block + 8, cdbLength).c_str(),
-                bytesText(block + 24, senseLength).c_str());
+            QJPrintFormat(buffer, size, format, pdText(pd).c_str(),
+                          bytesText(block + 8, cdbLength).c_str(),
+                          bytesText(block + 24, senseLength).c_str());
             return true;
         }
         case KX_EVT_ARGS_PD:
             if (argCount != 1)
                 return false;
-            put(buffer, size, format, pdText(va_arg(args, U32)).c_str());
+            QJPrintFormat(buffer, size, format, pdText(va_arg(args, U32)).c_str());
             return true;
         case KX_EVT_ARGS_PD_LBA: {
             if (argCount != 2)
                 return false;
             const U32 pd = va_arg(args, U32);
-            put(buffer, size, format, pdText(pd).c_str(), QJLbaText(va_arg(args, U64)));
+            QJPrintFormat(buffer, size, format, pdText(pd).c_str(), QJLbaText(va_arg(args, U64)));
             return true;
         }
         case KX_EVT_ARGS_PD_STATE: {
@@ -130,7 +112,8 @@ bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format
             const U32 pd = va_arg(args, U32);
             const U32 previous = va_arg(args, U32);
             const U32 now = va_arg(args, U32);
-            put(buffer, size, format, pdText(pd).c_str(), stateText(previous).c_str(), stateText(now).c_str());
+            QJPrintFormat(buffer, size, format, pdText(pd).c_str(), stateText(previous).c_str(),
+                          stateText(now).c_str());
             return true;
         }
         case KX_EVT_ARGS_PD_INDEX: {
@@ -138,7 +121,7 @@ bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format
                 return false;
             const U32 index = va_arg(args, U32);
             const U32 value = va_arg(args, U32);
-            put(buffer, size, format, formatText("%x", index).c_str(), int(value));
+            QJPrintFormat(buffer, size, format, formatText("%x", index).c_str(), int(value));
             return true;
         }
         case KX_EVT_ARGS_PD_LBA_LBA: {
@@ -147,7 +130,8 @@ bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format
             const U32 pd = va_arg(args, U32);
             const U64 first = va_arg(args, U64);
             const U64 second = va_arg(args, U64);
-            put(buffer, size, format, pdText(pd).c_str(), QJLbaText(first), QJLbaText(second));
+            QJPrintFormat(buffer, size, format, pdText(pd).c_str(), QJLbaText(first),
+                          QJLbaText(second));
             return true;
         }
         case KX_EVT_ARGS_PD_ADDRESS: {
@@ -159,7 +143,7 @@ bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format
                 formatText("EnclPd: %02x, ScsiType: %x, SasAddr: %llx,%llx", unsigned(a->enclDeviceId),
                            unsigned(a->scsiDevType), static_cast<unsigned long long>(a->sasAddr[0]),
                            static_cast<unsigned long long>(a->sasAddr[1]));
-            put(buffer, size, format, pdText(pd).c_str(), address.c_str());
+            QJPrintFormat(buffer, size, format, pdText(pd).c_str(), address.c_str());
             return true;
         }
         case KX_EVT_ARGS_PD_PATHINFO: {
@@ -171,7 +155,7 @@ bool QJFormatEventText(char* buffer, size_t size, U8 argType, const char* format
             const std::string text =
                 formatText("Path: %d (PD: %s SasAddr: %s)", int(path), pdText(pd).c_str(),
                            formatText("%llx", static_cast<unsigned long long>(sas)).c_str());
-            put(buffer, size, format, text.c_str());
+            QJPrintFormat(buffer, size, format, text.c_str());
             return true;
         }
         default:

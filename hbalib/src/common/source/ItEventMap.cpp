@@ -6,7 +6,6 @@
 // lists the firmware log.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "hbalib/src/common/source/ItEventMap.h"
@@ -35,9 +34,8 @@ constexpr U32 kMpiSasDeviceStatus = 0x0F, kMpiSasDiscovery = 0x16, kMpiSasTopolo
               kMpiSasEnclosureStatus = 0x1D, kMpiPcieDeviceStatus = 0x30,
               kMpiPcieEnumeration = 0x31, kMpiPcieTopology = 0x32;
 
-// The entries of the topology lists that fit the 192 data bytes.
-constexpr U32 kSasListMax = 45, kPcieListMax = 22;
-constexpr U32 kListEntries = 12, kSasEntry = 4, kPcieEntry = 8;
+// The entries of a PCIe topology list that fit the 192 data bytes.
+constexpr U32 kPcieListMax = 22, kListEntries = 12, kPcieEntry = 8;
 
 constexpr U16 kNoDevice = 0xFFFF;
 constexpr U32 kTextSize = 512;
@@ -70,24 +68,21 @@ void refreshCache(QJ_CTRL* ctrl) {
     }
 }
 
-// The records of one mapping, with this library's catalogue.
+const QJ_EVENT_DESCRIPTION* eventRow(U32 code) {
+    return code < KX_EVT_COUNT ? &EventDescription[code] : nullptr;
+}
+
+// The records of one mapping.
 struct Output : qjcore::QJMapOutput {
     U32 ctrlId = 0;
     QJ_CTRL* ctrl = nullptr;
     U32 retries = 0;  // device-id retries of the topology list being mapped
 
-    void accept(KX_EVT_DETAIL& record, const char* text) {
-        QJMapOutput::accept(record, record.code < KX_EVT_COUNT ? &EventDescription[record.code] : nullptr, text);
-    }
-
     // The cache is rebuilt once for a driver event, however many records
     // it gives.
     void refreshOnce(U32 context) {
-        const U32 last = GetLastTopologyContext(ctrlId);
-        if (last == 0 || last != context) {
-            SetLastTopologyContext(ctrlId, context);
+        if (qjcore::QJNewContext(GetLastTopologyContext, SetLastTopologyContext, ctrlId, context))
             refreshCache(ctrl);
-        }
     }
 };
 
@@ -183,178 +178,142 @@ void enclosureRule(Output& out, U16 enclHandle, KX_EVT_ARG_PD* pd) {
         pd->enclIndex = U8(enclHandle & 0xFF);
 }
 
-// The two records of a device added; false when the output is full (the
-// list ends).
+// Whether the output has no room left, which ends a topology list.
+bool bufferFull(const Output& out) {
+    if (out.room())
+        return false;
+    DebugLog(2, "%s: Event detail buffer full", "MapDriverEvents");
+    return true;
+}
+
+// The two records of a topology entry, the drive's and its address's,
+// numbered with the list's context and the next one. find(pd, address,
+// second word) fills in what the cache knows, or returns false when the
+// entry gives no record. False when the output is full (the list ends).
+template <class Find>
+bool topologyRecords(Output& out, U32 context, U16 enclHandle, bool gone, Find find) {
+    KX_EVT_DETAIL record{};
+    char text[kTextSize] = {};
+    record.seqNum = context;
+    record.timeStamp = GetCurrentTimeStamp();
+    record.code = gone ? kEvtPdRemoved : kEvtPdInserted;
+    record.args.pd = QJUnknownPd();
+    KX_PD_ADDRESS address{};
+    address.deviceId = kNoDevice;
+    address.scsiDevType = 0x1F;
+    KX_EVT_ARG_PD second = QJUnknownPd();
+    if (!find(&record.args.pd, &address, &second))
+        return true;
+    GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
+                    U32(record.args.pd.w));
+    out.accept(record, text);
+
+    if (bufferFull(out))
+        return false;
+    KX_EVT_DETAIL ext{};
+    char extText[kTextSize] = {};
+    ext.seqNum = context + 1;
+    ext.timeStamp = GetCurrentTimeStamp();
+    ext.code = gone ? kEvtPdRemovedExt : kEvtPdInsertedExt;
+    if (gone) {
+        // The device is gone: its old id is not reported.
+        address.deviceId = kNoDevice;
+        second.deviceId = kNoDevice;
+    }
+    ext.args.pdAddr = address;
+    enclosureRule(out, enclHandle, &second);
+    GenerateDescStr(extText, kTextSize, KX_EVT_ARGS_PD_ADDRESS, rowText(ext.code), 2, U32(second.w),
+                    static_cast<const KX_PD_ADDRESS*>(&address));
+    out.accept(ext, extText);
+    return true;
+}
+
+// A device added; false when the output is full.
 bool deviceAdded(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie) {
     const char* fn = "MapDriverEvents";
-    if (!out.room()) {
-        DebugLog(2, "%s: Event detail buffer full", fn);
+    if (bufferFull(out))
         return false;
-    }
-    const U32 last = GetLastTopologyContext(out.ctrlId);
-    if (last == 0 || last != context) {
-        SetLastTopologyContext(out.ctrlId, context);
+    if (qjcore::QJNewContext(GetLastTopologyContext, SetLastTopologyContext, out.ctrlId, context)) {
         if (!out.ctrl->topologyChangePending) {
             refreshCache(out.ctrl);
             SetSASAddresses(out.ctrl);
         }
         out.ctrl->topologyChangePending = 1;
     }
-    KX_EVT_DETAIL record{};
-    char text[kTextSize] = {};
-    record.seqNum = context;
-    record.timeStamp = GetCurrentTimeStamp();
-    record.code = kEvtPdInserted;
-    record.args.pd = QJUnknownPd();
-    KX_PD_ADDRESS address{};
-    address.deviceId = kNoDevice;
-    address.scsiDevType = 0x1F;
-    KX_EVT_ARG_PD second = QJUnknownPd();
-    for (;;) {
-        QJ_IT_PD_INFO_T entry{};
-        bool found = pcie ? GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
-                                GetPdInfoByAltDeviceHandle(out.ctrlId, handle, &entry)
-                          : GetPdInfoByTargetId(out.ctrlId, handle, &entry) ||
-                                GetPdInfoByPartnerTargetId(out.ctrlId, handle, &entry);
-        if (!found && zonedSepEntry(out.ctrlId, handle, &entry)) {
-            if (!pcie) {
-                DebugLog(
-                    2,
-                    "%s: target = %d is zoned device handle; don't log event (KX_EVT_PD_INSERTED)",
-                    fn, handle);
-                return true;
+    return topologyRecords(
+        out, context, enclHandle, false,
+        [&](KX_EVT_ARG_PD* pd, KX_PD_ADDRESS* address, KX_EVT_ARG_PD* second) {
+            for (;;) {
+                QJ_IT_PD_INFO_T entry{};
+                bool found = pcie ? GetPdInfoByDeviceHandle(out.ctrlId, handle, &entry) ||
+                                        GetPdInfoByAltDeviceHandle(out.ctrlId, handle, &entry)
+                                  : GetPdInfoByTargetId(out.ctrlId, handle, &entry) ||
+                                        GetPdInfoByPartnerTargetId(out.ctrlId, handle, &entry);
+                if (!found && zonedSepEntry(out.ctrlId, handle, &entry)) {
+                    if (!pcie) {
+                        DebugLog(2,
+                                 "%s: target = %d is zoned device handle; don't log event "
+                                 "(KX_EVT_PD_INSERTED)",
+                                 fn, handle);
+                        return false;
+                    }
+                    found = true;
+                }
+                if (found) {
+                    *pd = pdOf(entry);
+                    FillMrPdAddressArgs(address, out.ctrlId, entry, second);
+                }
+                enclosureRule(out, enclHandle, pd);
+                if (pd->deviceId != kNoDevice || out.retries > 2)
+                    return true;
+                ++out.retries;
+                DebugLog(8, "%s: Invalid device id!!! Retry count = %d", fn, int(out.retries));
+                refreshCache(out.ctrl);
             }
-            found = true;
-        }
-        if (found) {
-            record.args.pd = pdOf(entry);
-            FillMrPdAddressArgs(&address, out.ctrlId, entry, &second);
-        }
-        enclosureRule(out, enclHandle, &record.args.pd);
-        if (record.args.pd.deviceId != kNoDevice || out.retries > 2)
-            break;
-        ++out.retries;
-        DebugLog(8, "%s: Invalid device id!!! Retry count = %d", fn, int(out.retries));
-        refreshCache(out.ctrl);
-    }
-    GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
-                    U32(record.args.pd.w));
-    out.accept(record, text);
-
-    if (!out.room()) {
-        DebugLog(2, "%s: Event detail buffer full", fn);
-        return false;
-    }
-    KX_EVT_DETAIL ext{};
-    char extText[kTextSize] = {};
-    ext.seqNum = context + 1;
-    ext.timeStamp = GetCurrentTimeStamp();
-    ext.code = kEvtPdInsertedExt;
-    ext.args.pdAddr = address;
-    enclosureRule(out, enclHandle, &second);
-    GenerateDescStr(extText, kTextSize, KX_EVT_ARGS_PD_ADDRESS, rowText(ext.code), 2, U32(second.w),
-                    static_cast<const KX_PD_ADDRESS*>(&address));
-    out.accept(ext, extText);
-    return true;
+        });
 }
 
-// The two records of a device that stopped responding; false when full.
+// A device that stopped responding; false when the output is full.
 bool deviceGone(Output& out, U32 context, U16 handle, U16 enclHandle, bool pcie) {
     const char* fn = "MapDriverEvents";
-    if (!out.room()) {
-        DebugLog(2, "%s: Event detail buffer full", fn);
+    if (bufferFull(out))
         return false;
-    }
-    const U32 last = GetLastTopologyContext(out.ctrlId);
-    if (last == 0 || last != context) {
-        SetLastTopologyContext(out.ctrlId, context);
+    if (qjcore::QJNewContext(GetLastTopologyContext, SetLastTopologyContext, out.ctrlId, context)) {
         refreshCache(out.ctrl);
         out.ctrl->topologyChangePending = 1;
     }
-    KX_EVT_DETAIL record{};
-    char text[kTextSize] = {};
-    record.seqNum = context;
-    record.timeStamp = GetCurrentTimeStamp();
-    record.code = kEvtPdRemoved;
-    record.args.pd = QJUnknownPd();
-    KX_PD_ADDRESS address{};
-    address.deviceId = kNoDevice;
-    address.scsiDevType = 0x1F;
-    KX_EVT_ARG_PD second = QJUnknownPd();
-    QJ_IT_PD_INFO_T entry{};
-    if (GetPdInfoForEventByTargetId(out.ctrlId, handle, &entry) ||
-        GetPdInfoForEventByPartnerTargetId(out.ctrlId, handle, &entry)) {
-        // The device is gone: its old id is not reported.
-        record.args.pd.enclIndex = U8(entry.enclIndex);
-        record.args.pd.slotNumber = entry.slotNumber;
-        FillMrPdAddressArgs(&address, out.ctrlId, entry, &second);
-    } else if (!pcie && zonedSepEntry(out.ctrlId, handle, &entry)) {
-        DebugLog(2, "%s: target = %d is zoned device handle; don't log event (KX_EVT_PD_REMOVED)",
-                 fn, handle);
-        return true;
-    }
-    enclosureRule(out, enclHandle, &record.args.pd);
-    DebugLog(2, "%s: KX_EVT_PD_REMOVED-> devId = 0x%x, enclIndex = 0x%x, slot = 0x%x", fn,
-             record.args.pd.deviceId, record.args.pd.enclIndex, record.args.pd.slotNumber);
-    GenerateDescStr(text, kTextSize, KX_EVT_ARGS_PD, rowText(record.code), 1,
-                    U32(record.args.pd.w));
-    out.accept(record, text);
-
-    if (!out.room()) {
-        DebugLog(2, "%s: Event detail buffer full", fn);
-        return false;
-    }
-    KX_EVT_DETAIL ext{};
-    char extText[kTextSize] = {};
-    ext.seqNum = context + 1;
-    ext.timeStamp = GetCurrentTimeStamp();
-    ext.code = kEvtPdRemovedExt;
-    address.deviceId = kNoDevice;
-    second.deviceId = kNoDevice;
-    enclosureRule(out, enclHandle, &second);
-    ext.args.pdAddr = address;
-    GenerateDescStr(extText, kTextSize, KX_EVT_ARGS_PD_ADDRESS, rowText(ext.code), 2, U32(second.w),
-                    static_cast<const KX_PD_ADDRESS*>(&address));
-    out.accept(ext, extText);
-    return true;
+    return topologyRecords(
+        out, context, enclHandle, true,
+        [&](KX_EVT_ARG_PD* pd, KX_PD_ADDRESS* address, KX_EVT_ARG_PD* second) {
+            QJ_IT_PD_INFO_T entry{};
+            if (GetPdInfoForEventByTargetId(out.ctrlId, handle, &entry) ||
+                GetPdInfoForEventByPartnerTargetId(out.ctrlId, handle, &entry)) {
+                // The device is gone: its old id is not reported.
+                pd->enclIndex = U8(entry.enclIndex);
+                pd->slotNumber = entry.slotNumber;
+                FillMrPdAddressArgs(address, out.ctrlId, entry, second);
+            } else if (!pcie && zonedSepEntry(out.ctrlId, handle, &entry)) {
+                DebugLog(
+                    2,
+                    "%s: target = %d is zoned device handle; don't log event (KX_EVT_PD_REMOVED)",
+                    fn, handle);
+                return false;
+            }
+            enclosureRule(out, enclHandle, pd);
+            DebugLog(2, "%s: KX_EVT_PD_REMOVED-> devId = 0x%x, enclIndex = 0x%x, slot = 0x%x", fn,
+                     pd->deviceId, pd->enclIndex, pd->slotNumber);
+            return true;
+        });
 }
 
 void mapSasTopology(Output& out, const MPI_EVENTS_QUEUE& event) {
-    const char* fn = "MapDriverEvents";
-    const U8* d = event.data;
-    const U16 enclHandle = GetField<U16>(d, 0);
-    const U32 entries = std::min<U32>(d[8], kSasListMax);
-    const U8 startPhy = d[9];
-    const U8 port = d[11];
-    for (U32 i = 0; i < entries; ++i) {
-        const U8* e = d + kListEntries + kSasEntry * i;
-        const U16 handle = GetField<U16>(e, 0);
-        const U8 rate = e[2];
-        const U8 reason = e[3] & 0x0F;
-        bool more = true;
-        if (reason == 1) {
-            more = deviceAdded(out, event.context, handle, enclHandle, false);
-        } else if (reason == 2) {
-            more = deviceGone(out, event.context, handle, enclHandle, false);
-        } else if (reason == 3) {
-            const U32 code = qjcore::QJWidePortEventCode(rate);
-            if (code != 0) {
-                if (!out.room()) {
-                    DebugLog(2, "%s: Event detail buffer full", fn);
-                    more = false;
-                } else {
-                    KX_EVT_DETAIL record{};
-                    char text[kTextSize] = {};
-                    record.seqNum = event.context;
-                    record.timeStamp = GetCurrentTimeStamp();
-                    qjcore::QJWidePortRecord(record, text, kTextSize, code, port, U32(startPhy) + i);
-                    out.accept(record, text);
-                }
-            }
-        }
-        if (!more)
-            break;
-    }
+    qjcore::QJMapSasTopology(
+        out, event.data, event.context, GetCurrentTimeStamp,
+        [&](U16 handle, U8 reason, U16 enclHandle) {
+            return reason == 1 ? deviceAdded(out, event.context, handle, enclHandle, false)
+                               : deviceGone(out, event.context, handle, enclHandle, false);
+        },
+        [&] { bufferFull(out); });
     SetLastTopologyContext(out.ctrlId, event.context);
 }
 
@@ -589,84 +548,64 @@ template <typename Map>
 U32 withControllerMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, const char* fn, const char* unknownText,
                         Map body) {
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
+    if (ctrl == nullptr)
         DebugLog(8, unknownText, fn, ctrlId);
-        map->count = 0;
-        return QJ_STATUS_INVALID_CTRL;
-    }
-    const U32 rc = QJAcquireMutex(GetCtrlMutex(ctrl));
-    if (rc != 0) {
+    return qjcore::QJMapLocked(map, ctrl ? GetCtrlMutex(ctrl) : nullptr, true, body, [&](U32 rc) {
         DebugLog(8, "%s: QJAcquireMutex Failed %d", fn, int(rc));
-        map->count = 0;
-        return rc;
-    }
-    body();
-    return QJReleaseMutex(GetCtrlMutex(ctrl));
+    });
 }
 
 }  // namespace
 
 bool EventPassesFilter(U32 code, KX_EVT_CLASS_LOCALE filter) {
-    return qjcore::QJRowPassesFilter(code < KX_EVT_COUNT ? &EventDescription[code] : nullptr, filter);
+    return qjcore::QJRowPassesFilter(eventRow(code), filter);
 }
 
 U32 MapFirmwareLog(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
     const char* fn = "MapFirmwareLog";
-    const U32 capacity = map->count;
-    map->count = 0;
-    QJ_CTRL* ctrl = GetCtrl(map->ctrlId);
-    if (ctrl == nullptr) {
+    const U32 rc = qjcore::QJMapNewRecords<Output, MPI2_LOG_0_ENTRY>(
+        map, records, GetCtrl(map->ctrlId), eventRow, QueueCountPolicy(),
+        [](Output& out, const MPI2_LOG_0_ENTRY& entry) {
+            mapLogEntry(out, entry);
+            return true;
+        });
+    if (rc == QJ_STATUS_INVALID_CTRL) {
         DebugLog(8, "%s: Invalid Ctrl Id %d", fn, map->ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
+        return rc;
     }
-    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
-    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
-        MPI2_LOG_0_ENTRY entry;
-        std::memcpy(&entry, raw, sizeof entry);
-        mapLogEntry(out, entry);
-        return true;
-    });
-    map->count = U16(out.produced);
     DebugLog(2, "%s: MapFirmwareLog : Exit : numEntries = %d", fn, int(map->count));
-    return 0;
+    return rc;
 }
 
 U32 MapDriverEvents(QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
     const char* fn = "MapDriverEvents";
-    const U32 capacity = map->count;
-    map->count = 0;
-    QJ_CTRL* ctrl = GetCtrl(map->ctrlId);
-    if (ctrl == nullptr) {
+    const U32 rc = qjcore::QJMapNewRecords<Output, MPI_EVENTS_QUEUE>(
+        map, records, GetCtrl(map->ctrlId), eventRow, QueueCountPolicy(),
+        [&](Output& out, const MPI_EVENTS_QUEUE& event) {
+            if (exitRequested()) {
+                DebugLog(2, "%s: Library Exit is called", fn);
+                return false;
+            }
+            // An event the driver delivered: the controller may have changed.
+            qjcore::QJDropReads(ItChannel(), out.ctrlId);
+            mapDriverEvent(out, event);
+            return true;
+        });
+    if (rc == QJ_STATUS_INVALID_CTRL)
         DebugLog(8, "%s: Invalid Ctrl Id 0x%x", fn, map->ctrlId);
-        return QJ_STATUS_INVALID_CTRL;
-    }
-    Output out{{map->classLocale, records, capacity}, map->ctrlId, ctrl};
-    qjcore::QJWalkNewRecords(*map, QueueCountPolicy(), out, [&](const U8* raw) {
-        if (exitRequested()) {
-            DebugLog(2, "%s: Library Exit is called", fn);
-            return false;
-        }
-        MPI_EVENTS_QUEUE event;
-        std::memcpy(&event, raw, sizeof event);
-        // An event the driver delivered: the controller may have changed.
-        qjcore::QJDropReads(ItChannel(), map->ctrlId);
-        mapDriverEvent(out, event);
-        return true;
-    });
-    map->count = U16(out.produced);
-    return 0;
+    return rc;
 }
 
 U32 MapFirmwareLogWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
     return withControllerMutex(ctrlId, map, "MapFirmwareLogWithMutex",
                                "%s: pCtrl for ctrlId %d is NULL",
-                               [&] { MapFirmwareLog(map, records); });
+                               [&] { return MapFirmwareLog(map, records); });
 }
 
 U32 MapDriverEventsWithMutex(U32 ctrlId, QJ_IR_MAP_EVENT_T* map, KX_EVT_DETAIL* records) {
     return withControllerMutex(ctrlId, map, "MapDriverEventsWithMutex",
                                "%s: pCtrl for ctrlId 0x%x is NULL",
-                               [&] { MapDriverEvents(map, records); });
+                               [&] { return MapDriverEvents(map, records); });
 }
 
 // This library logs every failure of the list at level 8, and a log

@@ -3,17 +3,14 @@
 // it names in the tool's ids.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "hbalib/src/common/source/ItEventMap.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "hbalib/src/core/QjEventText.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -36,13 +33,7 @@ constexpr size_t kDevConnector = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, ConnectorN
 constexpr U32 kDevPageLength = 56;
 constexpr U8 kMaxReceptacle = 8;
 
-struct Page {
-    U8* p = nullptr;
-    explicit Page(U32 length) : p(static_cast<U8*>(std::calloc(1, length))) {}
-    ~Page() { std::free(p); }
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
-};
+using Page = qjcore::QJPageBuffer;
 
 // The PhysicalPort of a device handle's SAS device page 0.
 bool physicalPort(U32 ctrlId, U16 handle, U8* port) {
@@ -99,22 +90,21 @@ U32 GetFwEventTime(U64 milliseconds) { return qjcore::QJFwEventTime(milliseconds
 // ---- descriptions ------------------------------------------------------------------------------
 
 void StrArgPdState(U32 state, char* out) {
-    const char* name = state == 0   ? "UNCONFIGURED_GOOD"
-                       : state == 1 ? "UNCONFIGURED_BAD"
-                                    : "UNKNOWN";
-    std::snprintf(out, 32, "%s(%x)", name, state);
+    static const qjcore::QJ_STATE_NAME kNames[] = {{0, "UNCONFIGURED_GOOD"},
+                                                   {1, "UNCONFIGURED_BAD"}};
+    qjcore::QJStateText(state, out, kNames);
 }
 
 void GenerateDescStr(char* buffer, size_t size, U8 argType, const char* format, U32 argCount, ...) {
     const char* fn = "GenerateDescStr";
     DebugLog(1, "%s: GenerateDescStr : Entry argType = %d", fn, int(argType));
-    if (buffer == nullptr || size == 0 || format == nullptr)
-        return;
     va_list args;
     va_start(args, argCount);
-    qjcore::QJFormatEventText(buffer, size, argType, format, argCount, args, {StrArgPdState});
+    const bool built =
+        qjcore::QJGenerateDescStr(buffer, size, argType, format, argCount, args, {StrArgPdState});
     va_end(args);
-    DebugLog(1, "%s : Exit str:[%.*s]", fn, int(size), buffer);
+    if (built)
+        DebugLog(1, "%s : Exit str:[%.*s]", fn, int(size), buffer);
 }
 
 // ---- drive addresses ----------------------------------------------------------------------------
@@ -216,6 +206,8 @@ void FillMrPdAddressArgs(KX_PD_ADDRESS* address, U32 ctrlId, const QJ_IT_PD_INFO
     }
 }
 
+// Apart from the integrated-RAID library's: the device id through the
+// target of the handle, the enclosure index the cache's for the logged one.
 void FillDeviceAddress(U32 ctrlId, const IOPI_LOG_ARG_PD* argument, KX_EVT_DETAIL* record) {
     const char* fn = "FillDeviceAddress";
     if (GetCtrl(ctrlId) == nullptr)
