@@ -253,14 +253,12 @@ U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found
     static const char* const fn = "GetFirmwareExtendedImage";
     if (GetCtrl(ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
-    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_IOC_0)));
-    if (page == nullptr)
+    qjcore::QJPageBuffer page(sizeof(MPI2_CONFIG_PAGE_IOC_0));
+    if (page.p == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    U32 rval = GetIOCPage0(ctrlId, &page);
-    const U8 chipRevision = page ? page[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)] : 0;
-    std::free(page);
-    if (rval != 0)
+    if (const U32 rval = GetIOCPage0(ctrlId, &page.p))
         return rval;
+    const U8 chipRevision = page.p ? page.p[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)] : 0;
     // Every offset read below stays inside the image: a header that points
     // elsewhere ends the walk as a missing image would.
     auto holds = [&](U64 at, U64 n) { return at + n <= length; };
@@ -274,12 +272,11 @@ U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found
         if (!holds(base, 128) || GetField<U32>(image + base, 0) != QJ_COMPONENT_IMAGE_SIGNATURE ||
             GetField<U32>(image + base, 16) != 0x20505041)
             return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
-        U8* ekm = static_cast<U8*>(std::calloc(1, 16));
-        if (ekm == nullptr)
+        qjcore::QJPageBuffer ekm(16);
+        if (ekm.p == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        const U32 ekmRead = GetEKMHelperExtendedPage(ctrlId, 0, &ekm);
-        const bool keysInUse = ekmRead == 0 && ekm != nullptr && (ekm[10] & 0x03) == 0x03;
-        std::free(ekm);
+        const bool keysInUse =
+            GetEKMHelperExtendedPage(ctrlId, 0, &ekm.p) == 0 && ekm.p != nullptr && (ekm.p[10] & 0x03) == 0x03;
         if (keysInUse && (GetField<U16>(image + base, 62) & 1) == 0) {
             DebugLog(8, "%s: Tarq check failed", fn);
             return QJ_STATUS_INVALID_FLASH_IMAGE;
