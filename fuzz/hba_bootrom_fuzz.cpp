@@ -138,22 +138,22 @@ void newImage(const std::vector<uint8_t>& image) {
     for (U8 type : {0, 1, 3, 6})
         for (bool component : {false, true})
             qjit::verifyBiosFcodeImage(0x00E6, image.data(), U32(image.size()), type, component);
-    qjit::QJ_BOOT_PARTS parts;
-    qjit::GetCoreImage(image.data(), U32(image.size()), &parts);
+    qjcore::QJBootParts parts;
+    qjcore::QJGetCoreImage(qjit::DebugLog, image.data(), U32(image.size()), &parts);
     for (std::vector<U8>* part : {&parts.x86, &parts.efi, &parts.fcode}) {
         if (part->size() % 512 != 0)
             abort();
         if (!part->empty()) {
-            qjit::printWhatString("part", part->data(), U32(part->size()));
-            if (qjit::fixupBiosFcodeImage(0x00E6, part->data(), U32(part->size()), true) != 0)
+            qjcore::QJPrintWhatString(qjit::DebugLog, "part", part->data(), U32(part->size()));
+            if (qjcore::QJFixupBiosFcodeImage(qjit::DebugLog, 0x00E6, part->data(), U32(part->size()), true) != 0)
                 abort();
         }
     }
     std::vector<U8> first, tail;
-    qjit::splitBiosImage(image, &first, &tail);
+    qjcore::QJSplitBiosImage(image, &first, &tail);
     if (first.size() + tail.size() != image.size())
         abort();
-    qjit::printWhatString("image", image.data(), U32(image.size()));
+    qjcore::QJPrintWhatString(qjit::DebugLog, "image", image.data(), U32(image.size()));
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.cmdParam_1b[0] = flashType;
     for (U8 type : {0, 1, 3}) {
         std::vector<U8> copy;
-        qjit::doBiosFcodeUpload(&d, &copy, type);
+        qjcore::QJDoBiosFcodeUpload(qjit::bootRomHooks(), d.ctrlId, &copy, type);
         if (copy.size() > region.size())
             abort();
     }

@@ -8,11 +8,7 @@
 // it).
 #include "irlib/src/IrFlash.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -21,8 +17,10 @@
 
 #include "hbalib/src/core/QjBootRom.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "hbalib/src/core/QjFwTransfer.h"
 #include "hbalib/src/core/QjMfgBackup.h"
+#include "hbalib/src/core/QjUploadCommand.h"
 #include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrPages.h"
 #include "irlib/src/IrPassThru.h"
@@ -75,16 +73,9 @@ qjcore::QJMfgBackupContext& backups() {
 
 bool inside(U64 at, U64 n, U32 length) { return at + n <= length; }
 
-void deleteBackupFile(U32 ctrlId) {
-    const std::string file = qjcore::QJMfgPageBackupFile(backups(), ctrlId);
-    if (file.empty())
-        return;
-    DebugLog("FlashCtrlFirmware : Deleting the file = %s\n", file.c_str());
-    if (::unlink(file.c_str()) != 0)
-        DebugLog("FlashCtrlFirmware : unlink() failed, errno = %d\n", errno);
-    else
-        DebugLog("FlashCtrlFirmware : File deleted successfully\n");
-}
+const qjcore::QJBackupFileTexts kDeleteBackup{"FlashCtrlFirmware : Deleting the file = %s\n",
+                                              "FlashCtrlFirmware : unlink() failed, errno = %d\n",
+                                              "FlashCtrlFirmware : File deleted successfully\n"};
 
 // The version name text of a firmware header, bounded by its field.
 std::string versionName(const U8* header) {
@@ -158,10 +149,7 @@ U32 firmwareSteps(QJ_LIB_CMD_PARAM_T* p, const MPI2_CONFIG_PAGE_IOC_0& ioc) {
         DebugLog("FlashCtrlFirmware: Invalid imageLen %u or imageBuf\n", length);
         return QJ_STATUS_INVALID_PARAMETER;
     }
-    U32 sum = 0;
-    for (U32 i = 0; i + 4 <= length; i += 4)
-        sum += GetField<U32>(image, i);
-    if (sum != 0) {
+    if (qjcore::QJImageWordSum(image, length) != 0) {
         DebugLog("FlashCtrlFirmware: Image's checksum is invalid!\n");
         return QJ_STATUS_IMAGE_BAD_CHECKSUM;
     }
@@ -189,7 +177,7 @@ U32 firmwareSteps(QJ_LIB_CMD_PARAM_T* p, const MPI2_CONFIG_PAGE_IOC_0& ioc) {
         rval = DownloadFirmware(p->ctrlId, image, length);
         if (rval == 0) {
             DebugLog("FlashCtrlFirmware : Firmware Downgrade is Successful\n");
-            deleteBackupFile(p->ctrlId);
+            qjcore::QJDeleteBackupFile(backups(), p->ctrlId, kDeleteBackup);
         } else {
             // The backup stays: it may be the one copy of the board's pages.
             DebugLog("FlashCtrlFirmware Failed\n");
@@ -210,37 +198,20 @@ U32 firmwareSteps(QJ_LIB_CMD_PARAM_T* p, const MPI2_CONFIG_PAGE_IOC_0& ioc) {
     return doFwDownload(p->ctrlId, KX_MPI2_FW_DOWNLOAD_ITYPE_FW, image, length, 0);
 }
 
-// Upload types read as a whole region.
-bool wholeRegion(U8 type) { return type <= 2 || type == 5 || type == 6 || type == 10; }
+// Upload types read as a whole region, and the NVDATA image taken out of
+// the firmware.
+bool served(U8 type) { return type <= 2 || type == 5 || type == 6 || type == 10 || type == QJ_IR_UPLOAD_ITYPE_NVDATA; }
 
-void copyOut(QJ_LIB_CMD_PARAM_T* p, const std::vector<U8>& region) {
-    const U32 n = std::min<U32>(p->dataSize, U32(region.size()));
-    std::memcpy(p->pData, region.data(), n);
-    if (p->dataSize == region.size())
-        DebugLog("UploadCtrlImage: Uploaded the image to buffer \n");
-    else if (region.size() < p->dataSize)
-        DebugLog("UploadCtrlImage: Buffer OverRun\n");
-    else
-        DebugLog("UploadCtrlImage: Buffer UnderRun\n");
-}
+U32 uploadNvdata(QJ_LIB_CMD_PARAM_T* p);
 
-U32 readRegion(U32 ctrlId, U8 type, std::vector<U8>* out) {
-    U32 size = 0;
-    U32 rval = UploadImage(ctrlId, type, nullptr, 0, 0, &size);
-    if (rval != 0)
-        return rval;
-    try {
-        out->assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        DebugLog("UploadCtrlImage: memory allocation failed\n");
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    return size ? UploadImage(ctrlId, type, out->data(), size, 0, nullptr) : 0;
-}
+const qjcore::QJUploadCommand kUploadCommand{
+    IrLevelLog, "\n", UploadImage, served, "UploadCtrlImage: ImageType entered is not Supported\n",
+    QJ_IR_UPLOAD_ITYPE_NVDATA, uploadNvdata, 0, nullptr, true, true};
 
 U32 uploadNvdata(QJ_LIB_CMD_PARAM_T* p) {
     std::vector<U8> firmware;
-    if (readRegion(p->ctrlId, QJ_IR_UPLOAD_ITYPE_FW_FLASH, &firmware) != 0 || firmware.empty())
+    if (qjcore::QJReadRegion(kUploadCommand, p->ctrlId, QJ_IR_UPLOAD_ITYPE_FW_FLASH, &firmware) != 0 ||
+        firmware.empty())
         return QJ_STATUS_IMAGE_NOT_FOUND;
     const U8* found = nullptr;
     U32 size = 0;
@@ -257,16 +228,15 @@ U32 uploadNvdata(QJ_LIB_CMD_PARAM_T* p) {
         DebugLog("UploadCtrlImage: GetFirmwareExtendedImage present\n");
         return 0;
     }
-    copyOut(p, std::vector<U8>(found, found + size));
+    qjcore::QJCopyRegionOut(kUploadCommand, p, found, size);
     return 0;
 }
 
 // ---- boot images ----
 
 constexpr U16 kRomSignature = 0xAA55, kBlankRomSignature = 0xBB55;
-constexpr U32 kRomPcirOffset = 0x18, kPcirBytes = 24, kEfiVersionWord = 0x1A;
-constexpr U32 kPcirDevice = 6, kPcirRevision = 12, kPcirImageLength = 16, kPcirCodeRevision = 18, kPcirCodeType = 20,
-              kPcirIndicator = 21;
+constexpr U32 kRomPcirOffset = 0x18, kPcirBytes = 24;
+constexpr U32 kPcirImageLength = 16, kPcirIndicator = 21;
 constexpr U8 kLastImage = 0x80;
 constexpr U32 kRomUnit = 512;
 constexpr U32 kVersionWindow = 65536;
@@ -285,63 +255,9 @@ bool romFits(U16 imageId, U16 deviceId, U8 codeType) {
     return imageId == deviceId || (inFamily(imageId) && inFamily(deviceId));
 }
 
-bool hasWhatString(const U8* rom, U32 length) {
-    static const U8 kMarker[] = {'@', '(', '#', ')'};
-    return std::search(rom, rom + length, std::begin(kMarker), std::end(kMarker)) != rom + length;
-}
-
-// One ROM's checks, in this library's order: signature, byte sum (not for
-// an FCode or EFI ROM without a version text), PCIR offset and signature,
-// compatibility, code type.
-U32 verifyRom(U16 deviceId, const U8* rom, U32 length, U8 codeType, bool) {
-    if (rom == nullptr || length < 2) {
-        DebugLog("verifyBiosFcodeImage: Image's ROM signature %04x is invalid!\n", 0u);
-        return QJ_STATUS_BIOS_BAD_SIGNATURE;
-    }
-    const U16 signature = GetField<U16>(rom, 0);
-    if (signature == kBlankRomSignature) {
-        DebugLog("verifyBiosFcodeImage: This appears to be the special non-functional (blank) image!\n");
-        return 0;
-    }
-    if (signature != kRomSignature) {
-        DebugLog("verifyBiosFcodeImage: Image's ROM signature %04x is invalid!\n", signature);
-        return QJ_STATUS_BIOS_BAD_SIGNATURE;
-    }
-    const bool unversioned = (codeType == qjcore::QJ_ROM_FCODE || codeType == qjcore::QJ_ROM_EFI) &&
-                             !hasWhatString(rom, length);
-    if (!unversioned) {
-        U8 sum = 0;
-        for (U32 i = 0; i < length; ++i)
-            sum = U8(sum + rom[i]);
-        if (sum != 0) {
-            DebugLog("verifyBiosFcodeImage: Image's checksum is invalid!\n");
-            return QJ_STATUS_BIOS_BAD_CHECKSUM;
-        }
-    }
-    const U32 pcir = length >= kRomPcirOffset + 2 ? GetField<U16>(rom, kRomPcirOffset) : 0xFFFF;
-    if (U64(pcir) + kPcirBytes >= length) {
-        DebugLog("verifyBiosFcodeImage: Image's PCIR offset %04x is invalid!\n", pcir);
-        return QJ_STATUS_BIOS_BAD_PCI;
-    }
-    if (std::memcmp(rom + pcir, "PCIR", 4) != 0) {
-        DebugLog("verifyBiosFcodeImage: Image's PCIR signature is invalid!\n");
-        return QJ_STATUS_BIOS_BAD_SIGNATURE;
-    }
-    const U16 imageId = GetField<U16>(rom, pcir + kPcirDevice);
-    if (!romFits(imageId, deviceId, codeType)) {
-        DebugLog("verifyBiosFcodeImage: Image's PCI Device ID %04x is not compatible!\n", imageId);
-        return QJ_STATUS_BIOS_BAD_PCI;
-    }
-    if (rom[pcir + kPcirCodeType] != codeType) {
-        DebugLog("verifyBiosFcodeImage: Image's PCI Type 0x%x is not correct!\n", rom[pcir + kPcirCodeType]);
-        return QJ_STATUS_BIOS_BAD_PCI;
-    }
-    return 0;
-}
-
 // The boot-ROM region carries no component headers here.
 const qjcore::QJBootRomHooks& bootRomHooks() {
-    static const qjcore::QJBootRomHooks hooks{IrLevelLog, UploadImage, doFwDownload, verifyRom, false};
+    static const qjcore::QJBootRomHooks hooks{IrLevelLog, UploadImage, doFwDownload, {"\n", romFits, true}, false};
     return hooks;
 }
 
@@ -364,32 +280,6 @@ U32 FlashBootImage(QJ_LIB_CMD_PARAM_T* p, U16 deviceId) {
                                        false);
 }
 
-// The version one ROM carries (its PCI data structure at `pcir`, `room`
-// bytes of it at hand).
-void romVersion(const U8* rom, U64 room, U32 pcir, U32* x86, U32* efi, U32* fcode) {
-    const U8* s = rom + pcir;
-    const U32 codeRevision = GetField<U16>(s, kPcirCodeRevision);
-    const U32 romLength = U32(GetField<U16>(s, kPcirImageLength)) * kRomUnit;
-    switch (s[kPcirCodeType]) {
-        case qjcore::QJ_ROM_X86: {
-            const U32 at = s[kPcirRevision] <= 2 ? 0x18 : 0x1C;
-            if (U64(pcir) + at + 2 <= room)
-                *x86 = codeRevision << 16 | U32(s[at]) << 8 | s[at + 1];
-            break;
-        }
-        case qjcore::QJ_ROM_EFI:
-            if (kEfiVersionWord + 2 <= room)
-                *efi = codeRevision << 16 | GetField<U16>(rom, kEfiVersionWord);
-            break;
-        case qjcore::QJ_ROM_FCODE:
-            if (romLength <= room)
-                *fcode = qjcore::QJFcodeVersion(rom, romLength);
-            break;
-        default:
-            break;
-    }
-}
-
 }  // namespace
 
 U32 CheckIrImageChain(const U8* image, U32 length, U16 deviceId, U8 revision) {
@@ -408,33 +298,29 @@ U32 doFwDownload(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 star
 }
 
 namespace {
-void clearBackup(U32 ctrlId) { qjcore::QJClearMfgPageBackup(backups(), ctrlId); }
-U32 storeOrRestore(U32 ctrlId, U8 operation) { return qjcore::QJStoreOrRestoreConfigPage(backups(), ctrlId, operation); }
-std::string backupFile(U32 ctrlId) { return qjcore::QJMfgPageBackupFile(backups(), ctrlId); }
 U32 toolboxClean(U32 ctrlId, U32 flags) { return qjcore::QJToolboxClean(IrChannel(), IrLevelLog, ctrlId, flags, 0); }
 
 // The flash steps remove the backup file themselves; this library reads no
 // meaning into a download's log info, so every answer but 0 fails.
-const qjcore::QJDowngradeSteps kDowngrade{
-    IrLevelLog,   "\n",        maxManPage,          clearBackup, storeOrRestore, backupFile,
-    toolboxClean, doFwDownload, ResetControllerFunc, nullptr,     false};
+const qjcore::QJDowngradeSteps kDowngrade{backups, "\n", toolboxClean, doFwDownload, nullptr, false};
 }  // namespace
 
 U32 DownloadFirmware(U32 ctrlId, const U8* image, U32 length) {
     return qjcore::QJDownloadFirmwareKeepingPages(kDowngrade, ctrlId, image, length);
 }
 
+// Apart from the HBA library's, which flashes packages, component and CPLD images: here only a
+// plain MPI 2 image, judged against the running firmware.
 U32 FlashCtrlFirmware(QJ_LIB_CMD_PARAM_T* p) {
     if (GetCtrl(p->ctrlId) == nullptr) {
         DebugLog("FlashCtrlFirmware: pCtrl is Null, ctrlId %d\n", p->ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
-    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_IOC_0)));
-    U32 rval = page != nullptr ? GetIOCPage0(p->ctrlId, &page) : U32(QJ_STATUS_MEMORY_ALLOC_FAILED);
+    qjcore::QJPageBuffer page(sizeof(MPI2_CONFIG_PAGE_IOC_0));
+    U32 rval = page.p != nullptr ? GetIOCPage0(p->ctrlId, &page.p) : U32(QJ_STATUS_MEMORY_ALLOC_FAILED);
     MPI2_CONFIG_PAGE_IOC_0 ioc{};
-    if (rval == 0 && page != nullptr)
-        std::memcpy(&ioc, page, sizeof ioc);
-    std::free(page);
+    if (rval == 0 && page.p != nullptr)
+        std::memcpy(&ioc, page.p, sizeof ioc);
     if (rval != 0) {
         DebugLog("FlashCtrlFirmware: GetIOCPage0 failed, rval = 0x%x\n", rval);
         return rval;
@@ -444,6 +330,8 @@ U32 FlashCtrlFirmware(QJ_LIB_CMD_PARAM_T* p) {
     return FlashBootImage(p, ioc.DeviceID);
 }
 
+// Apart from the HBA library's, which steps from ROM to ROM past component headers: this region has
+// none, and is scanned in 64 KiB windows.
 U32 GetAllBiosVersions(U32 ctrlId, U32* x86, U32* efi, U32* fcode) {
     *x86 = *efi = *fcode = 0;
     U32 size = 0;
@@ -496,7 +384,7 @@ U32 GetAllBiosVersions(U32 ctrlId, U32* x86, U32* efi, U32* fcode) {
                     }
                 }
                 if (pos + pcir + kPcirBytes <= n && std::memcmp(rom + pcir, "PCIR", 4) == 0) {
-                    romVersion(rom, n - pos, pcir, x86, efi, fcode);
+                    qjcore::QJRomVersion(rom, n - pos, pcir, x86, efi, fcode);
                     if ((rom[pcir + kPcirIndicator] & kLastImage) != 0 || romLength == 0) {
                         last = true;
                         break;
@@ -519,6 +407,7 @@ U32 GetAllBiosVersions(U32 ctrlId, U32* x86, U32* efi, U32* fcode) {
     return 0;
 }
 
+// Apart from the HBA library's, which also serves the CPLD type and logs each byte on a line.
 U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
     DebugLog("DecideFlashCommand: cmdParam_1b[0] = %d, cmdParam_1b[1] = %d, cmdParam_1b[2] = %d\n", p->cmdParam_1b[0],
              p->cmdParam_1b[1], p->cmdParam_1b[2]);
@@ -527,33 +416,6 @@ U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
     return FlashCtrlFirmware(p);
 }
 
-U32 UploadCtrlImage(QJ_LIB_CMD_PARAM_T* p) {
-    const U8 type = p->cmdParam_1b[0];
-    if (type == QJ_IR_UPLOAD_ITYPE_NVDATA)
-        return uploadNvdata(p);
-    if (!wholeRegion(type)) {
-        DebugLog("UploadCtrlImage: ImageType entered is not Supported\n");
-        return QJ_STATUS_INVALID_PARAMETER;
-    }
-    U32 size = 0;
-    U32 rval = UploadImage(p->ctrlId, type, nullptr, 0, 0, &size);
-    if (rval != 0)
-        return rval;
-    if (p->pData == nullptr) {
-        p->dataSize = size;
-        DebugLog("UploadCtrlImage: pData is NULL: actualImageLen 0x%x retVal 0x%x\n", size, rval);
-        return 0;
-    }
-    if (size == 0 || p->dataSize == 0) {
-        DebugLog("UploadCtrlImage: Requested image does not exist\n");
-        return QJ_STATUS_IMAGE_NOT_FOUND;
-    }
-    std::vector<U8> region;
-    rval = readRegion(p->ctrlId, type, &region);
-    if (rval != 0)
-        return rval;
-    copyOut(p, region);
-    return 0;
-}
+U32 UploadCtrlImage(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJUploadCtrlImage(kUploadCommand, p); }
 
 }  // namespace qjir

@@ -27,6 +27,7 @@ constexpr U32 kRomPcirOffset = 0x18;
 constexpr U32 kPcirBytes = 24;
 constexpr U32 kPcirDevice = 6, kPcirImageLength = 16, kPcirCodeRevision = 18,
               kPcirCodeType = 20, kPcirIndicator = 21;
+constexpr U32 kPcirRevision = 12, kEfiVersionWord = 0x1A;
 constexpr U8 kLastImage = 0x80;
 constexpr U32 kRomUnit = 512;
 constexpr U32 kComponentHeader = 256;
@@ -75,6 +76,74 @@ constexpr U32 kComponentSignature = 0xEB000042;
 }  // namespace
 
 U32 QJRomPcirAt(const U8* rom, U32 length) { return pcirAt(rom, length); }
+
+namespace {
+
+bool sumsToZero(const U8* rom, U32 length) {
+    U8 sum = 0;
+    for (U32 i = 0; i < length; ++i)
+        sum = U8(sum + rom[i]);
+    return sum == 0;
+}
+
+bool hasWhatString(const U8* rom, U32 length) {
+    static const U8 kMarker[] = {'@', '(', '#', ')'};
+    return std::search(rom, rom + length, std::begin(kMarker), std::end(kMarker)) != rom + length;
+}
+
+}  // namespace
+
+U32 QJVerifyBiosFcodeImage(QJLogFn log, const QJRomRules& r, U16 deviceId, const U8* rom, U32 length, U8 codeType,
+                           bool isComponentImage) {
+    static const char* const fn = "verifyBiosFcodeImage";
+    const char* const nl = r.lineEnd;
+    if (codeType == QJ_ROM_COMBINED)
+        return 0;
+    if (rom == nullptr || length < 2) {
+        log(8, "%s: Image's ROM signature %04x is invalid!%s", fn, 0u, nl);
+        return QJ_STATUS_BIOS_BAD_SIGNATURE;
+    }
+    const U16 signature = GetField<U16>(rom, 0);
+    if (signature == kBlankRomSignature) {
+        log(4, "%s: This appears to be the special non-functional (blank) image!%s", fn, nl);
+        return 0;
+    }
+    if (signature != kRomSignature) {
+        log(8, "%s: Image's ROM signature %04x is invalid!%s", fn, signature, nl);
+        return QJ_STATUS_BIOS_BAD_SIGNATURE;
+    }
+    const bool unversioned = (codeType == QJ_ROM_FCODE || codeType == QJ_ROM_EFI) && !hasWhatString(rom, length);
+    if (r.sumFirst && !unversioned && !sumsToZero(rom, length)) {
+        log(8, "%s: Image's checksum is invalid!%s", fn, nl);
+        return QJ_STATUS_BIOS_BAD_CHECKSUM;
+    }
+    const U32 pcir = length >= kRomPcirOffset + 2 ? GetField<U16>(rom, kRomPcirOffset) : 0xFFFF;
+    if (U64(pcir) + kPcirBytes >= length) {
+        log(8, "%s: Image's PCIR offset %04x is invalid!%s", fn, pcir, nl);
+        return QJ_STATUS_BIOS_BAD_PCI;
+    }
+    if (std::memcmp(rom + pcir, "PCIR", 4) != 0) {
+        log(8, "%s: Image's PCIR signature is invalid!%s", fn, nl);
+        return QJ_STATUS_BIOS_BAD_SIGNATURE;
+    }
+    const U16 imageId = GetField<U16>(rom, pcir + kPcirDevice);
+    if (!r.fits(imageId, deviceId, codeType)) {
+        log(8, "%s: Image's PCI Device ID %04x is not compatible!%s", fn, imageId, nl);
+        return QJ_STATUS_BIOS_BAD_PCI;
+    }
+    if (isComponentImage)
+        return 0;
+    if (rom[pcir + kPcirCodeType] != codeType) {
+        log(8, "%s: Image's PCI Type 0x%x is not correct!%s", fn, rom[pcir + kPcirCodeType], nl);
+        return QJ_STATUS_BIOS_BAD_PCI;
+    }
+    if (!r.sumFirst && !sumsToZero(rom, length)) {
+        log(8, "%s: Image's checksum is invalid!%s", fn, nl);
+        log(8, "%s: The image appears to be corrupted, proceed with caution%s", fn, nl);
+        return QJ_STATUS_BIOS_BAD_CHECKSUM;
+    }
+    return 0;
+}
 
 U32 QJGetCoreImage(QJLogFn log, const U8* image, U32 length, QJBootParts* parts) {
     static const char* const fn = "GetCoreImage";
@@ -283,7 +352,7 @@ U32 QJRebuildBootRegion(const QJBootRomHooks& h, U32 ctrlId, U16 deviceId, std::
     static const char* const fn = "doBiosFcodeDownload";
     const QJLogFn log = h.log;
     const U32 length = U32(image.size());
-    U32 rval = h.verify(deviceId, image.data(), length, codeType, isComponentImage);
+    U32 rval = QJVerifyBiosFcodeImage(h.log, h.rom, deviceId, image.data(), length, codeType, isComponentImage);
     if (rval != 0)
         return rval;
     QJBootParts parts;
@@ -313,7 +382,7 @@ U32 QJRebuildBootRegion(const QJBootRomHooks& h, U32 ctrlId, U16 deviceId, std::
                 log(8, k.invalid, fn);
                 return QJ_STATUS_BIOS_BAD_PCI;
             }
-            rval = h.verify(deviceId, k.part->data(), U32(k.part->size()), k.codeType, isComponentImage);
+            rval = QJVerifyBiosFcodeImage(h.log, h.rom, deviceId, k.part->data(), U32(k.part->size()), k.codeType, isComponentImage);
             if (rval != 0)
                 return rval;
         } else if (k.part->empty()) {
@@ -352,6 +421,32 @@ U32 QJRebuildBootRegion(const QJBootRomHooks& h, U32 ctrlId, U16 deviceId, std::
     if (region.size() > 0xFFFFFFFFull)
         return QJ_STATUS_BIOS_BAD_PCI;
     return h.download(ctrlId, kImageTypeBootRom, region.data(), U32(region.size()), 0);
+}
+
+bool QJRomVersion(const U8* rom, U64 room, U32 pcir, U32* x86, U32* efi, U32* fcode) {
+    const U8* s = rom + pcir;
+    const U32 codeRevision = GetField<U16>(s, kPcirCodeRevision);
+    const U32 romLength = U32(GetField<U16>(s, kPcirImageLength)) * kRomUnit;
+    switch (s[kPcirCodeType]) {
+        case QJ_ROM_X86: {
+            // Newer structures put the BIOS's own version bytes further on.
+            const U32 at = s[kPcirRevision] <= 2 ? 0x18 : 0x1C;
+            if (U64(pcir) + at + 2 <= room)
+                *x86 = codeRevision << 16 | U32(s[at]) << 8 | s[at + 1];
+            return true;
+        }
+        case QJ_ROM_EFI:
+            if (kEfiVersionWord + 2 <= room)
+                *efi = codeRevision << 16 | GetField<U16>(rom, kEfiVersionWord);
+            return true;
+        case QJ_ROM_FCODE:
+            if (romLength > room)
+                return false;
+            *fcode = QJFcodeVersion(rom, romLength);
+            return true;
+        default:
+            return true;
+    }
 }
 
 U32 QJFcodeVersion(const U8* rom, U32 length) {

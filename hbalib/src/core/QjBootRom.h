@@ -22,16 +22,33 @@ struct QJBootParts {
     std::vector<U8> x86, efi, fcode, extra;
 };
 
+// How a library checks one new ROM against its adapter.
+struct QJRomRules {
+    const char* lineEnd;  // what ends each log line
+    // Whether a ROM built for `imageId` may run on `deviceId`.
+    bool (*fits)(U16 imageId, U16 deviceId, U8 codeType);
+    // The integrated-RAID firmware sums a ROM right after its signature and
+    // spares an FCode or EFI ROM without a version text; the HBA firmware
+    // sums every ROM last, once its code type is known.
+    bool sumFirst;
+};
+
 struct QJBootRomHooks {
     QJLogFn log;
     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actualSize);
     U32 (*download)(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 startOffset);
-    // The library's check of one ROM for the adapter's device id: 0 or the
-    // refusal's status.
-    U32 (*verify)(U16 deviceId, const U8* rom, U32 length, U8 codeType, bool isComponentImage);
+    QJRomRules rom;
     // The region may carry component headers in front of its ROMs.
     bool componentHeaders;
 };
+
+// Checks one ROM (or ROMs back to back, `length` bytes in all) against the
+// adapter's PCI device id: 0 (a combined image or a blank ROM too), 0x810C
+// (signatures), 0x810D (byte sum), 0x810E (PCIR offset, device class, code
+// type). A ROM behind a component header is not held to its code type or
+// sum.
+U32 QJVerifyBiosFcodeImage(QJLogFn log, const QJRomRules& r, U16 deviceId, const U8* rom, U32 length, U8 codeType,
+                           bool isComponentImage);
 
 // Where a ROM's PCI data structure lies inside `length` bytes, or 0 when its
 // first 24 bytes do not lie there or do not begin "PCIR".
@@ -55,6 +72,11 @@ void QJPrintWhatString(QJLogFn log, const char* label, const U8* rom, U32 length
 // the transfers' status.
 U32 QJRebuildBootRegion(const QJBootRomHooks& h, U32 ctrlId, U16 deviceId, std::vector<U8>& image, U8 codeType,
                         bool isComponentImage);
+
+// The version one ROM carries into *x86, *efi or *fcode by its code type
+// (its PCI data structure at `pcir`, `room` bytes of it at hand); false for
+// an FCode ROM whose whole length is not at hand, left unscanned.
+bool QJRomVersion(const U8* rom, U64 room, U32 pcir, U32* x86, U32* efi, U32* fcode);
 
 // An FCode ROM's version: the D.DD.DD.DD that starts 8 places after the
 // "V" of "Version" in its first "@(#)" text (the last group 0 at an '('),

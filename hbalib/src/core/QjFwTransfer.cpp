@@ -178,4 +178,11 @@ U32 QJToolboxClean(QJDriverChannel& ch, QJLogFn log, U32 ctrlId, U32 flags, U32 
     return QJ_IOC_STATUS_BASE + iocStatus;
 }
 
+U32 QJImageWordSum(const U8* image, U32 length) {
+    U32 sum = 0;
+    for (U32 i = 0; i + 4 <= length; i += 4)
+        sum += GetField<U32>(image, i);
+    return sum;
+}
+
 }  // namespace qjcore

@@ -37,6 +37,9 @@ U32 QJUploadImage(QJDriverChannel& ch, const QJFwTransferProfile& p, U32 ctrlId,
 U32 QJDoFwDownload(QJDriverChannel& ch, const QJFwTransferProfile& p, U32 ctrlId, U8 imageType, const U8* image,
                    U32 length, U32 startOffset);
 
+// The sum of an MPI 2 image's whole 32-bit words (0 for a sound image).
+U32 QJImageWordSum(const U8* image, U32 length);
+
 // One TOOLBOX clean of the flags 0x04000000 or 0x20000000 (others 0x8146
 // before anything is sent): 0, 0x8015, 0x8017, the transport's status, or
 // 0x4000 + IOC status (0x4007: the firmware cannot clean).

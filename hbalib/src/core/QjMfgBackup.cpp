@@ -418,39 +418,54 @@ bool QJConvertDec(QJLogFn log, const char* text, U32* value) {
 namespace {
 
 void keepBackupFile(const QJDowngradeSteps& s, U32 ctrlId) {
-    const std::string file = s.backupFile(ctrlId);
+    QJMfgBackupContext& cx = s.backups();
+    const std::string file = QJMfgPageBackupFile(cx, ctrlId);
     if (!file.empty())
-        s.log(8, "DownloadFirmware: Manufacturing pages kept in the file = %s%s", file.c_str(), s.lineEnd);
+        cx.hooks.log(8, "DownloadFirmware: Manufacturing pages kept in the file = %s%s", file.c_str(), s.lineEnd);
 }
 
 U32 resetAdapter(const QJDowngradeSteps& s, U32 ctrlId) {
-    const U32 rval = s.reset(ctrlId);
+    const QJMfgBackupHooks& h = s.backups().hooks;
+    const U32 rval = h.reset(ctrlId);
     if (rval == 0)
-        s.log(2, "DownloadFirmware: Adapter Successfully Reset.%s", s.lineEnd);
+        h.log(2, "DownloadFirmware: Adapter Successfully Reset.%s", s.lineEnd);
     else
-        s.log(8, "DownloadFirmware: Adapter Reset Failed!%s", s.lineEnd);
+        h.log(8, "DownloadFirmware: Adapter Reset Failed!%s", s.lineEnd);
     return rval;
 }
 
 }  // namespace
 
+void QJDeleteBackupFile(QJMfgBackupContext& cx, U32 ctrlId, const QJBackupFileTexts& t) {
+    const std::string file = QJMfgPageBackupFile(cx, ctrlId);
+    if (file.empty())
+        return;
+    cx.hooks.log(2, t.deleting, file.c_str());
+    if (::unlink(file.c_str()) != 0)
+        cx.hooks.log(8, t.unlinkFailed, errno);
+    else
+        cx.hooks.log(2, t.deleted);
+}
+
 U32 QJDownloadFirmwareKeepingPages(const QJDowngradeSteps& s, U32 ctrlId, const U8* image, U32 length) {
     const char* const nl = s.lineEnd;
-    s.clearBackup(ctrlId);
+    QJMfgBackupContext& cx = s.backups();
+    const QJLogFn log = cx.hooks.log;
+    QJClearMfgPageBackup(cx, ctrlId);
     bool stored = false;
-    if (s.maxManPage() != 0) {
+    if (cx.hooks.maxManPage() != 0) {
         // Nothing is erased without a backup of what the erase takes.
-        if (s.storeOrRestore(ctrlId, QJ_MFG_PAGES_STORE) != 1) {
-            s.log(8, "DownloadFirmware: Saving the manufacturing pages failed; nothing erased%s", nl);
+        if (QJStoreOrRestoreConfigPage(cx, ctrlId, QJ_MFG_PAGES_STORE) != 1) {
+            log(8, "DownloadFirmware: Saving the manufacturing pages failed; nothing erased%s", nl);
             return QJ_STATUS_INVALID_PARAMETER;
         }
         stored = true;
     }
-    s.log(2, "DownloadFirmware: Erasing Persistent Configuration Pages Region...%s", nl);
-    s.log(2, "DownloadFirmware: Do Not Power Off Or Unplug Your Computer%s", nl);
+    log(2, "DownloadFirmware: Erasing Persistent Configuration Pages Region...%s", nl);
+    log(2, "DownloadFirmware: Do Not Power Off Or Unplug Your Computer%s", nl);
     U32 rval = s.toolboxClean(ctrlId, KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES);
     if (rval != 0) {
-        s.log(8, "DownloadFirmware: Failed Erase Persistent region%s", nl);
+        log(8, "DownloadFirmware: Failed Erase Persistent region%s", nl);
         keepBackupFile(s, ctrlId);
         return rval;
     }
@@ -459,22 +474,22 @@ U32 QJDownloadFirmwareKeepingPages(const QJDowngradeSteps& s, U32 ctrlId, const 
     if (download != 0 && !powerCycle) {
         // The region is erased: the board's pages go back before failing
         // (the restore resets the adapter once more when it wrote them).
-        s.log(8, "DownloadFirmware: Firmware Download Failed retVal 0x%x %s", download, nl);
+        log(8, "DownloadFirmware: Firmware Download Failed retVal 0x%x %s", download, nl);
         resetAdapter(s, ctrlId);
-        if (stored && s.storeOrRestore(ctrlId, QJ_MFG_PAGES_RESTORE) != 1)
-            s.log(8, "DownloadFirmware: Restoring Manufacturing Pages failed!%s", nl);
+        if (stored && QJStoreOrRestoreConfigPage(cx, ctrlId, QJ_MFG_PAGES_RESTORE) != 1)
+            log(8, "DownloadFirmware: Restoring Manufacturing Pages failed!%s", nl);
         keepBackupFile(s, ctrlId);
         return download;
     }
-    s.log(2, "DownloadFirmware: Downgrading of the Firmware is completed succesfully%s", nl);
+    log(2, "DownloadFirmware: Downgrading of the Firmware is completed succesfully%s", nl);
     rval = resetAdapter(s, ctrlId);
-    if (stored && s.storeOrRestore(ctrlId, QJ_MFG_PAGES_RESTORE) != 1) {
-        s.log(8, "DownloadFirmware: Restoring Manufacturing Pages failed!%s", nl);
+    if (stored && QJStoreOrRestoreConfigPage(cx, ctrlId, QJ_MFG_PAGES_RESTORE) != 1) {
+        log(8, "DownloadFirmware: Restoring Manufacturing Pages failed!%s", nl);
         keepBackupFile(s, ctrlId);
         return QJ_STATUS_INVALID_PARAMETER;
     }
     if (s.deleteBackup != nullptr)
-        s.deleteBackup(ctrlId);
+        QJDeleteBackupFile(cx, ctrlId, *s.deleteBackup);
     return powerCycle ? download : rval;
 }
 

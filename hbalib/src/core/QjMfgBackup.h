@@ -75,24 +75,29 @@ U32 QJWriteManPage(QJMfgBackupContext& cx, U32 ctrlId, U8 page, U32 length, U8* 
 U32 QJComparePageData(QJLogFn log, const U8* a, const U8* b, U32 length);
 bool QJCheckTag(const U8* bytes, const char* tag);
 
+// Removes the backup file the last store wrote, once the board's pages are
+// back on the adapter; each library words the three lines its own way (the
+// file name, errno).
+struct QJBackupFileTexts {
+    const char* deleting;
+    const char* unlinkFailed;
+    const char* deleted;
+};
+void QJDeleteBackupFile(QJMfgBackupContext& cx, U32 ctrlId, const QJBackupFileTexts& t);
+
 // The NVDATA downgrade of a firmware image (length bytes): the pages saved
 // first (nothing is erased without that backup), the persistent region
 // cleaned, the image downloaded, the adapter reset and the pages written
 // back, the backup file named in the log wherever the board's pages are
-// still owed. Each library gives its services and its line ending.
+// still owed. Each library gives its backups, services and line ending.
 struct QJDowngradeSteps {
-    QJLogFn log;
+    QJMfgBackupContext& (*backups)();
     const char* lineEnd;  // what ends each log line
-    U32 (*maxManPage)();
-    void (*clearBackup)(U32 ctrlId);
-    U32 (*storeOrRestore)(U32 ctrlId, U8 operation);
-    std::string (*backupFile)(U32 ctrlId);
     U32 (*toolboxClean)(U32 ctrlId, U32 flags);
     U32 (*download)(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 startOffset);
-    U32 (*reset)(U32 ctrlId);
     // The backup file goes once the pages are back (null: the library's
     // flash steps remove it themselves).
-    void (*deleteBackup)(U32 ctrlId);
+    const QJBackupFileTexts* deleteBackup;
     // A download that answers "power cycle needed" has flashed: its answer
     // is passed on once the pages are back.
     bool powerCycleAnswer;

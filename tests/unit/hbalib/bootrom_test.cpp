@@ -167,8 +167,8 @@ TEST(BootRomSplit, PartsTailAndDamagedLengths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qjit::QJ_BOOT_PARTS parts;
-        EXPECT_EQ(qjit::GetCoreImage(c.image.data(), U32(c.image.size()), &parts), c.status);
+        qjcore::QJBootParts parts;
+        EXPECT_EQ(qjcore::QJGetCoreImage(qjit::DebugLog, c.image.data(), U32(c.image.size()), &parts), c.status);
         EXPECT_EQ(parts.x86.size(), c.x86);
         EXPECT_EQ(parts.efi.size(), c.efi);
         EXPECT_EQ(parts.fcode.size(), c.fcode);
@@ -177,21 +177,22 @@ TEST(BootRomSplit, PartsTailAndDamagedLengths) {
     // The first ROM of a copy and what follows it.
     const std::vector<U8> copy = rombuild::chain({rombuild::x86Rom(), rombuild::containerRom(rombuild::kX86)});
     std::vector<U8> first, tail;
-    qjit::splitBiosImage(copy, &first, &tail);
+    qjcore::QJSplitBiosImage(copy, &first, &tail);
     EXPECT_EQ(first, std::vector<U8>(copy.begin(), copy.begin() + 1024));
     EXPECT_EQ(tail, std::vector<U8>(copy.begin() + 1024, copy.end()));
 }
 
 TEST(BootRomFixup, DeviceIdLastBitAndSum) {
     std::vector<U8> rom = rombuild::rom(rombuild::x86Rom(0x00E2, true));
-    ASSERT_EQ(qjit::fixupBiosFcodeImage(kDevice, rom.data(), U32(rom.size()), false), 0u);
+    ASSERT_EQ(qjcore::QJFixupBiosFcodeImage(qjit::DebugLog, kDevice, rom.data(), U32(rom.size()), false), 0u);
     EXPECT_EQ(le16(rom, rombuild::kPcirAt + 6), kDevice);
     EXPECT_EQ(rom[rombuild::kPcirAt + 21] & 0x80, 0);
     EXPECT_EQ(rombuild::byteSum(rom, 0, rom.size()), 0);
     // A vendor container keeps its device id.
     std::vector<U8> container = rombuild::rom(rombuild::containerRom(rombuild::kEfi));
     container[rombuild::kContainerPcirAt + 6] = 0x77;
-    ASSERT_EQ(qjit::fixupBiosFcodeImage(kDevice, container.data(), U32(container.size()), true), 0u);
+    ASSERT_EQ(qjcore::QJFixupBiosFcodeImage(qjit::DebugLog, kDevice, container.data(), U32(container.size()), true),
+              0u);
     EXPECT_EQ(container[rombuild::kContainerPcirAt + 6], 0x77);
     EXPECT_EQ(container[rombuild::kContainerPcirAt + 21] & 0x80, 0x80);
     EXPECT_EQ(rombuild::byteSum(container, 0, container.size()), 0);
@@ -200,7 +201,8 @@ TEST(BootRomFixup, DeviceIdLastBitAndSum) {
     longer.imageLength = 3;
     std::vector<U8> b = rombuild::rom(longer);
     const std::vector<U8> before = b;
-    EXPECT_EQ(qjit::fixupBiosFcodeImage(kDevice, b.data(), U32(b.size()), true), QJ_STATUS_BIOS_BAD_PCI);
+    EXPECT_EQ(qjcore::QJFixupBiosFcodeImage(qjit::DebugLog, kDevice, b.data(), U32(b.size()), true),
+              QJ_STATUS_BIOS_BAD_PCI);
     EXPECT_EQ(b, before);
 }
 
@@ -386,14 +388,12 @@ void flashCopies() {
     const std::vector<U8> tail = rombuild::rom(rombuild::fcodeRom());
     raw.insert(raw.end(), tail.begin(), tail.end());
     startWith({{"bootRom", {{"raw", hex(raw)}}}});
-    QJ_LIB_CMD_PARAM_T d{};
-    d.ctrlId = kCtrl;
     std::vector<U8> x86, fcode;
-    ASSERT_EQ(qjit::doBiosFcodeUpload(&d, &x86, 0), 0u);
+    ASSERT_EQ(qjcore::QJDoBiosFcodeUpload(qjit::bootRomHooks(), kCtrl, &x86, 0), 0u);
     std::vector<U8> expected(raw.begin(), raw.begin() + 1024);
     expected.insert(expected.end(), raw.begin() + 1536, raw.begin() + 2048);
     EXPECT_EQ(x86, expected);
-    ASSERT_EQ(qjit::doBiosFcodeUpload(&d, &fcode, 1), 0u);
+    ASSERT_EQ(qjcore::QJDoBiosFcodeUpload(qjit::bootRomHooks(), kCtrl, &fcode, 1), 0u);
     EXPECT_TRUE(fcode.empty()) << "the FCode ROM lies behind the one that stopped the walk";
     endIsolatedCase();
 }

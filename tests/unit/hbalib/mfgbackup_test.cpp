@@ -247,7 +247,8 @@ void savedLengths() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<U8> saved = asRead(pageBytes(c.length, 0x60), 3);
-        EXPECT_EQ(qjit::CheckIfPageExistsAndRestore(kCtrl0, saved.data(), 3, U32(saved.size())), c.result);
+        EXPECT_EQ(qjcore::QJCheckIfPageExistsAndRestore(qjit::MfgBackups(), kCtrl0, saved.data(), 3, U32(saved.size())),
+                  c.result);
         const std::string now = kept(0, "9/3", "nvram");
         if (c.result == 1) {
             EXPECT_EQ(now, bodyOf(std::vector<U8>(saved.begin(), saved.begin() + 36)));
@@ -257,7 +258,7 @@ void savedLengths() {
     }
     // A page the adapter does not have is not written.
     const std::vector<U8> saved = pageBytes(16);
-    EXPECT_EQ(qjit::CheckIfPageExistsAndRestore(kCtrl0, saved.data(), 20, 16), 0u);
+    EXPECT_EQ(qjcore::QJCheckIfPageExistsAndRestore(qjit::MfgBackups(), kCtrl0, saved.data(), 20, 16), 0u);
     endIsolatedCase();
 }
 TEST(MfgBackup, SavedPageLengthsAgainstThePageNow) {
@@ -273,7 +274,7 @@ void twoControllers() {
     EXPECT_EQ(fileText(qjit::MfgPageBackupFile(kCtrl0)), expectedBackup(0x10));
     EXPECT_EQ(qjit::MfgPageBackupFile(kCtrl1), "5000c50001b2c3e0.dat");
     EXPECT_EQ(fileText(qjit::MfgPageBackupFile(kCtrl1)), expectedBackup(0x40));
-    qjit::ClearMfgPageBackup(kCtrl0);
+    qjcore::QJClearMfgPageBackup(qjit::MfgBackups(), kCtrl0);
     EXPECT_EQ(qjit::MfgPageBackupFile(kCtrl0), "");
     ASSERT_EQ(qjit::UseToolBoxToClean(kCtrl1, 0x04000000), 0u);
     ASSERT_EQ(qjit::StoreOrRestoreConfigPage(kCtrl1, kRestore), 1u);

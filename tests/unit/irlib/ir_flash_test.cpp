@@ -378,6 +378,8 @@ void romChecks() {
     rombuild::Rom efiUnversioned = rombuild::efiRom(0x00E7);
     efiUnversioned.badChecksum = true;  // no version text: its byte sum is not asked
     rombuild::Rom wrongType = rombuild::efiRom();
+    rombuild::Rom wrongTypeBadSum = wrongType;
+    wrongTypeBadSum.badChecksum = true;  // the sum is judged before the code type
     const Case cases[] = {
         {"x86 of the adapter", rombuild::x86Rom(), 1, 0},
         {"x86 of the family", rombuild::x86Rom(0x00EA), 1, 0},
@@ -388,6 +390,7 @@ void romChecks() {
         {"x86 byte sum", badSum, 1, QJ_STATUS_BIOS_BAD_CHECKSUM},
         {"ROM signature", badSignature, 1, QJ_STATUS_BIOS_BAD_SIGNATURE},
         {"code type", wrongType, 1, QJ_STATUS_BIOS_BAD_PCI},
+        {"byte sum before the code type", wrongTypeBadSum, 1, QJ_STATUS_BIOS_BAD_CHECKSUM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,7 +32,6 @@ constexpr U32 kRomPcirOffset = 0x18;
 constexpr U32 kPcirBytes = 24;
 constexpr U32 kPcirDevice = 6, kPcirCodeType = 20;
 constexpr U32 kComponentHeader = 256;
-constexpr U32 kComponentCrc = 56;
 constexpr U8 kImageTypeBootRom = 2;
 
 // The four further device ids whose ROMs are a class each; every other id
@@ -60,52 +59,12 @@ bool checkCompatible(U16 imageId, U16 deviceId, U8 codeType) {
     return getCompatible(imageId) == getCompatible(deviceId);
 }
 
+namespace {
+const qjcore::QJRomRules kRomRules{"", checkCompatible, false};
+}  // namespace
+
 U32 verifyBiosFcodeImage(U16 deviceId, const U8* rom, U32 length, U8 codeType, bool isComponentImage) {
-    static const char* const fn = "verifyBiosFcodeImage";
-    if (codeType == QJ_ROM_CODE_COMBINED)
-        return 0;
-    if (rom == nullptr || length < 2) {
-        DebugLog(8, "%s: Image's ROM signature %04x is invalid!", fn, 0u);
-        return QJ_STATUS_BIOS_BAD_SIGNATURE;
-    }
-    const U16 signature = GetField<U16>(rom, 0);
-    if (signature == kBlankRomSignature) {
-        DebugLog(4, "%s: This appears to be the special non-functional (blank) image!", fn);
-        return 0;
-    }
-    if (signature != kRomSignature) {
-        DebugLog(8, "%s: Image's ROM signature %04x is invalid!", fn, signature);
-        return QJ_STATUS_BIOS_BAD_SIGNATURE;
-    }
-    const U32 pcir = length >= kRomPcirOffset + 2 ? GetField<U16>(rom, kRomPcirOffset) : 0xFFFF;
-    if (U64(pcir) + kPcirBytes >= length) {
-        DebugLog(8, "%s: Image's PCIR offset %04x is invalid!", fn, pcir);
-        return QJ_STATUS_BIOS_BAD_PCI;
-    }
-    if (std::memcmp(rom + pcir, "PCIR", 4) != 0) {
-        DebugLog(8, "%s: Image's PCIR signature is invalid!", fn);
-        return QJ_STATUS_BIOS_BAD_SIGNATURE;
-    }
-    const U16 imageId = GetField<U16>(rom, pcir + kPcirDevice);
-    if (!checkCompatible(imageId, deviceId, codeType)) {
-        DebugLog(8, "%s: Image's PCI Device ID %04x is not compatible!", fn, imageId);
-        return QJ_STATUS_BIOS_BAD_PCI;
-    }
-    if (isComponentImage)
-        return 0;
-    if (rom[pcir + kPcirCodeType] != codeType) {
-        DebugLog(8, "%s: Image's PCI Type 0x%x is not correct!", fn, rom[pcir + kPcirCodeType]);
-        return QJ_STATUS_BIOS_BAD_PCI;
-    }
-    U8 sum = 0;
-    for (U32 i = 0; i < length; ++i)
-        sum = U8(sum + rom[i]);
-    if (sum != 0) {
-        DebugLog(8, "%s: Image's checksum is invalid!", fn);
-        DebugLog(8, "%s: The image appears to be corrupted, proceed with caution", fn);
-        return QJ_STATUS_BIOS_BAD_CHECKSUM;
-    }
-    return 0;
+    return qjcore::QJVerifyBiosFcodeImage(DebugLog, kRomRules, deviceId, rom, length, codeType, isComponentImage);
 }
 
 U32 ValidateBiosImage(const U8* image, U32 length, U32 ctrlId) {
@@ -135,9 +94,7 @@ U32 ValidateBiosImage(const U8* image, U32 length, U32 ctrlId) {
         return QJ_STATUS_BIOS_BAD_PCI;
     }
     // The CRC of the whole image without its own four bytes.
-    const U32 crc = genCrc32Seed(image + kComponentCrc + 4, length - kComponentCrc - 4,
-                                 genCrc32Seed(image, kComponentCrc, 0));
-    if (crc != GetField<U32>(image, kComponentCrc)) {
+    if (!IsBiosImageCrcGood(image, 0, length)) {
         DebugLog(8, "%s: CRC check failed", fn);
         return QJ_STATUS_IMAGE_BAD_CHECKSUM;
     }
@@ -145,28 +102,8 @@ U32 ValidateBiosImage(const U8* image, U32 length, U32 ctrlId) {
 }
 
 const qjcore::QJBootRomHooks& bootRomHooks() {
-    static const qjcore::QJBootRomHooks hooks{DebugLog, UploadImage, doFwDownload, verifyBiosFcodeImage, true};
+    static const qjcore::QJBootRomHooks hooks{DebugLog, UploadImage, doFwDownload, kRomRules, true};
     return hooks;
-}
-
-U32 GetCoreImage(const U8* image, U32 length, QJ_BOOT_PARTS* parts) {
-    return qjcore::QJGetCoreImage(DebugLog, image, length, parts);
-}
-
-void splitBiosImage(const std::vector<U8>& copy, std::vector<U8>* first, std::vector<U8>* tail) {
-    qjcore::QJSplitBiosImage(copy, first, tail);
-}
-
-U32 doBiosFcodeUpload(const QJ_LIB_CMD_PARAM_T* descriptor, std::vector<U8>* out, U8 codeType) {
-    return qjcore::QJDoBiosFcodeUpload(bootRomHooks(), descriptor->ctrlId, out, codeType);
-}
-
-U32 fixupBiosFcodeImage(U16 deviceId, U8* rom, U32 length, bool isLast) {
-    return qjcore::QJFixupBiosFcodeImage(DebugLog, deviceId, rom, length, isLast);
-}
-
-void printWhatString(const char* label, const U8* rom, U32 length) {
-    qjcore::QJPrintWhatString(DebugLog, label, rom, length);
 }
 
 U32 doBiosFcodeDownload(const QJ_LIB_CMD_PARAM_T* descriptor, const U8* iocPage0, bool isComponentImage) {
@@ -220,9 +157,7 @@ U32 doBiosFcodeDownload(const QJ_LIB_CMD_PARAM_T* descriptor, const U8* iocPage0
             DebugLog(8, "%s: Invalid image length or buffer", fn);
             return QJ_STATUS_BIOS_BAD_PCI;
         }
-        const U32 crc = genCrc32Seed(image.data() + kComponentCrc + 4, length - kComponentCrc - 4,
-                                     genCrc32Seed(image.data(), kComponentCrc, 0));
-        if (crc != GetField<U32>(image.data(), kComponentCrc)) {
+        if (!IsBiosImageCrcGood(image.data(), 0, length)) {
             DebugLog(8, "%s: CRC check failed", fn);
             return QJ_STATUS_BIOS_BAD_CHECKSUM;
         }

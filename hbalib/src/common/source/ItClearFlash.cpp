@@ -4,7 +4,6 @@
 // refused clean is never reported as done.
 #include "hbalib/src/common/source/ItClearFlash.h"
 
-#include <cstdlib>
 
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjFwTransfer.h"
@@ -25,13 +24,12 @@ constexpr U32 kEraseMasks[] = {
 };
 constexpr U32 kEraseOptions = sizeof kEraseMasks / sizeof kEraseMasks[0];
 
-
 }  // namespace
 
 U32 UseToolBoxToClean(U32 ctrlId, U32 flags) {
-    if (flags != KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES && flags != KX_MPI2_TOOLBOX_CLEAN_OTHER_PERSIST_PAGES)
-        return qjcore::QJToolboxClean(ItChannel(), DebugLog, ctrlId, flags, kCleanTimeoutSeconds);
-    if (GetCtrl(ctrlId) == nullptr) {
+    const bool persistent =
+        flags == KX_MPI2_TOOLBOX_CLEAN_ALL_PERSIST_PAGES || flags == KX_MPI2_TOOLBOX_CLEAN_OTHER_PERSIST_PAGES;
+    if (persistent && GetCtrl(ctrlId) == nullptr) {
         DebugLog(8, "%s: invalid ctrl id = 0x%x", "UseToolBoxToClean", ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }

@@ -8,20 +8,17 @@
 #include "hbalib/src/core/QjMfgBackup.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItClearFlash.h"
+#include "hbalib/src/common/source/ItMfgBackup.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "libmods/DataPro/KxMpiFwDownload.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiToolboxClean.h"
@@ -144,23 +141,14 @@ constexpr U32 kFwHeaderSignature0Bits = 0x5AEAA501;  // the only bits Signature0
 constexpr U32 kOlderHeaderOffsetAt = 44;
 constexpr U32 kComponentFwVersionMajor = 87;
 
-// A configuration page read into a buffer of its own, freed on every path.
-struct PageCopy {
-    U8* page = nullptr;
-    explicit PageCopy(size_t size) : page(static_cast<U8*>(std::calloc(1, size))) {}
-    ~PageCopy() { std::free(page); }
-    PageCopy(const PageCopy&) = delete;
-    PageCopy& operator=(const PageCopy&) = delete;
-};
-
 // The IOC page 0 of the adapter into `out` (28 bytes): 0 or the read's status.
 U32 readIocPage0(U32 ctrlId, U8* out) {
-    PageCopy copy(sizeof(MPI2_CONFIG_PAGE_IOC_0));
-    if (copy.page == nullptr)
+    qjcore::QJPageBuffer copy(sizeof(MPI2_CONFIG_PAGE_IOC_0));
+    if (copy.p == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    const U32 rval = GetIOCPage0(ctrlId, &copy.page);
-    if (rval == 0 && copy.page != nullptr)
-        std::memcpy(out, copy.page, sizeof(MPI2_CONFIG_PAGE_IOC_0));
+    const U32 rval = GetIOCPage0(ctrlId, &copy.p);
+    if (rval == 0 && copy.p != nullptr)
+        std::memcpy(out, copy.p, sizeof(MPI2_CONFIG_PAGE_IOC_0));
     return rval;
 }
 
@@ -314,10 +302,7 @@ U32 ValidateFirmwareImage(const U8* image, U32 length, U32 ctrlId, bool* isCompo
             DebugLog(8, "%s: Failed", fn);
             return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
         }
-        U32 sum = 0;
-        for (U32 i = 0; i + 4 <= length; i += 4)
-            sum += GetField<U32>(image, i);
-        if (sum != 0) {
+        if (qjcore::QJImageWordSum(image, length) != 0) {
             DebugLog(8, "%s: Image's checksum is invalid!", fn);
             return QJ_STATUS_IMAGE_BAD_CHECKSUM;
         }
@@ -347,26 +332,12 @@ U32 ValidateFirmwareImage(const U8* image, U32 length, U32 ctrlId, bool* isCompo
 
 namespace {
 
-// The end of a downgrade: the backup file goes only when every saved page is
-// back on the adapter; otherwise it stays, named in the log, as the one copy
-// of the board's pages.
-void deleteBackupFile(U32 ctrlId) {
-    const char* fn = "DownloadFirmware";
-    const std::string file = MfgPageBackupFile(ctrlId);
-    if (file.empty())
-        return;
-    DebugLog(2, "%s: Deleting the file = %s", fn, file.c_str());
-    if (::unlink(file.c_str()) != 0)
-        DebugLog(8, "%s: unlink() failed, errno = 0x%x", fn, errno);
-    else
-        DebugLog(2, "%s: File deleted successfully", fn);
-}
-
-U32 maxManPage() { return Debug_GetMaxManPage(); }
-
-const qjcore::QJDowngradeSteps kDowngrade{
-    DebugLog,          "",           maxManPage,          ClearMfgPageBackup, StoreOrRestoreConfigPage, MfgPageBackupFile,
-    UseToolBoxToClean, doFwDownload, ResetControllerFunc, deleteBackupFile,   true};
+// The backup file goes only when every saved page is back on the adapter;
+// otherwise it stays, named in the log, as the one copy of the board's pages.
+const qjcore::QJBackupFileTexts kDeleteBackup{"DownloadFirmware: Deleting the file = %s",
+                                              "DownloadFirmware: unlink() failed, errno = 0x%x",
+                                              "DownloadFirmware: File deleted successfully"};
+const qjcore::QJDowngradeSteps kDowngrade{MfgBackups, "", UseToolBoxToClean, doFwDownload, &kDeleteBackup, true};
 
 }  // namespace
 
@@ -412,14 +383,14 @@ U32 firmwareSteps(const QJ_LIB_CMD_PARAM_T* cmd, const QJ_LIB_CMD_PARAM_T* d) {
     U16 runNvdata = 0, newNvdata = 0;
     U8 runMajor = 0, newMajor = 0;
     if (component) {
-        PageCopy ioUnit(sizeof(MPI2_CONFIG_PAGE_IO_UNIT_0));
-        if (ioUnit.page == nullptr)
+        qjcore::QJPageBuffer ioUnit(sizeof(MPI2_CONFIG_PAGE_IO_UNIT_0));
+        if (ioUnit.p == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        if ((rval = GetIoUnitPage0(d->ctrlId, &ioUnit.page)) != 0 || ioUnit.page == nullptr) {
+        if ((rval = GetIoUnitPage0(d->ctrlId, &ioUnit.p)) != 0 || ioUnit.p == nullptr) {
             DebugLog(8, "%s: IO Unit Page 0 failed rval 0x%x", fn, rval);
             return rval != 0 ? rval : U32(QJ_STATUS_MEMORY_ALLOC_FAILED);
         }
-        runNvdata = U16(ioUnit.page[15] << 8 | ioUnit.page[14]);
+        runNvdata = U16(ioUnit.p[15] << 8 | ioUnit.p[14]);
         U32 at = 0;
         if ((rval = GetFirmwareExtendedImage(d->ctrlId, image, length, &at, nullptr, QJ_EXT_IMAGE_TYPE_NVDATA, true)) !=
                 0 ||
@@ -574,6 +545,8 @@ U32 ImageDecode(const QJ_LIB_CMD_PARAM_T* p, std::vector<QJ_LIB_CMD_PARAM_T>* de
     return 0;
 }
 
+// Apart from the IR library's, which takes only a plain MPI 2 image checked against the running
+// firmware.
 U32 FlashCtrlFirmware(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "FlashCtrlFirmware";
     if (GetCtrl(p->ctrlId) == nullptr) {
@@ -659,6 +632,7 @@ U32 FlashCtrlFirmware(QJ_LIB_CMD_PARAM_T* p) {
     return rval;
 }
 
+// Apart from the IR library's, which has no CPLD type and logs the bytes in one line.
 U32 DecideFlashCommand(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "DecideFlashCommand";
     for (int i = 0; i < 4; ++i)

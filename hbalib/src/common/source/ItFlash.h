@@ -69,8 +69,6 @@ U32 doBiosFcodeDownload(const QJ_LIB_CMD_PARAM_T* descriptor, const U8* iocPage0
 
 enum : U8 { QJ_MFG_PAGES_STORE = 1, QJ_MFG_PAGES_RESTORE = 2 };
 
-// Drops the controller's backup state (buffer, length, file name, copy).
-void ClearMfgPageBackup(U32 ctrlId);
 // 1 saves the manufacturing pages that differ from their defaults into the
 // controller's backup and its file (1 done; 0 when a backup is already held
 // or its file could not be written whole, and then no file is left); 2

@@ -3,10 +3,12 @@
 // firmware image for its version texts, and the boot-ROM region's PCI
 // expansion-ROM images for their versions.
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjCtrlRecord.h"
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/core/QjBootRom.h"
 #include "hbalib/src/core/QjFwTransfer.h"
 #include "hbalib/src/core/QjMfgBackup.h"
+#include "hbalib/src/core/QjUploadCommand.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,22 +33,16 @@ namespace {
 
 // Expansion-ROM layout: signatures, the PCI data structure and its fields.
 constexpr U16 kRomSignature = 0xAA55, kBlankRomSignature = 0xBB55;
-constexpr U32 kRomPcirOffset = 0x18, kEfiVersionWord = 0x1A;
-constexpr U32 kPcirRevision = 12, kPcirImageLength = 16, kPcirCodeRevision = 18, kPcirCodeType = 20,
-              kPcirIndicator = 21;
-constexpr U8 kCodeX86 = 0, kCodeFCode = 1, kCodeEfi = 3;
+constexpr U32 kRomPcirOffset = 0x18;
+constexpr U32 kPcirRevision = 12, kPcirImageLength = 16, kPcirCodeType = 20, kPcirIndicator = 21;
+constexpr U8 kCodeX86 = 0;
 constexpr U8 kLastImage = 0x80;
 constexpr U32 kComponentHeader = 256;
 constexpr U32 kVersionWindow = 512;
 
 // "NN.NN.NN.NN" into the caller's 12 bytes; a byte above 99 would need more
 // room than the text has and is cut with it.
-void versionText(char* text, U8 a, U8 b, U8 c, U8 d) {
-    char full[16];
-    std::snprintf(full, sizeof full, "%.2d.%.2d.%.2d.%.2d", a, b, c, d);
-    std::memcpy(text, full, 11);
-    text[11] = '\0';
-}
+void versionText(char* text, U32 v) { std::snprintf(text, 12, "%s", qjcore::QJDottedVersion(v).c_str()); }
 
 // The size of a region (an upload of nothing): 0 or the upload's status.
 U32 regionSize(U32 ctrlId, U8 type, U32* size) {
@@ -90,10 +86,9 @@ U32 GetPackageVersion(U32 ctrlId, char* text) {
         return rval;
     }
     if (GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
-        const U32 v = GetField<U32>(head, 44);
-        versionText(text, U8(v >> 24), U8(v >> 16), U8(v >> 8), U8(v));
+        versionText(text, GetField<U32>(head, 44));
     } else {
-        versionText(text, head[31], head[30], head[29], head[28]);
+        versionText(text, GetField<U32>(head, 28));
     }
     DebugLog(2, "%s: FW Package Ver [%s]", fn, text);
     return 0;
@@ -112,7 +107,7 @@ U32 GetFirmwareVersion(U32 ctrlId, char* text) {
         return rval;
     }
     if (GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
-        versionText(text, head[87], head[86], head[85], head[84]);
+        versionText(text, GetField<U32>(head, 84));
     } else if (ctrl->iocFacts.MsgVersion == 0x0206) {
         // The firmware's own header follows the boot image, ImageSize on.
         U8 fw[256] = {};
@@ -121,7 +116,7 @@ U32 GetFirmwareVersion(U32 ctrlId, char* text) {
             DebugLog(8, "%s: UploadImage failed, rval = 0x%x, bytesRead = 0x%x", fn, rval, read);
             return rval;
         }
-        versionText(text, fw[23], fw[22], fw[21], fw[20]);
+        versionText(text, GetField<U32>(fw, 20));
     } else {
         return 0;
     }
@@ -155,6 +150,8 @@ bool is64BitProcessorCapable(U32 ctrlId) {
     return true;
 }
 
+// Apart from the IR library's, which scans every 512-byte place of 64 KiB windows: here one ROM per
+// window, behind any component header.
 U32 GetAllBiosVersions(U32 ctrlId, QJ_BIOS_VERSION_T* versions) {
     static const char* const fn = "GetAllBiosVersions";
     std::memset(versions, 0, sizeof *versions);
@@ -214,27 +211,10 @@ U32 GetAllBiosVersions(U32 ctrlId, QJ_BIOS_VERSION_T* versions) {
                 const U8* s = buf.data() + rom + pcir;
                 if (U64(rom) + pcir + need <= buf.size() && std::memcmp(s, "PCIR", 4) == 0) {
                     const U32 romLength = U32(GetField<U16>(s, kPcirImageLength)) * 512;
-                    const U32 codeRevision = GetField<U16>(s, kPcirCodeRevision);
-                    switch (s[kPcirCodeType]) {
-                        case kCodeX86: {
-                            const U32 at = s[kPcirRevision] <= 2 ? 0x18 : 0x1C;
-                            versions->x86 = codeRevision << 16 | U32(s[at]) << 8 | s[at + 1];
-                            break;
-                        }
-                        case kCodeEfi:
-                            if (U64(rom) + kEfiVersionWord + 2 <= buf.size())
-                                versions->efi = codeRevision << 16 | GetField<U16>(buf.data(), rom + kEfiVersionWord);
-                            break;
-                        case kCodeFCode:
-                            if (U64(rom) + romLength <= buf.size())
-                                versions->fcode = qjcore::QJFcodeVersion(buf.data() + rom, romLength);
-                            else
-                                DebugLog(4, "%s: FCode image len 0x%x exceeds imageLen 0x%x, skipping scan", fn,
-                                         romLength, U32(buf.size() - rom));
-                            break;
-                        default:
-                            break;
-                    }
+                    if (!qjcore::QJRomVersion(buf.data() + rom, buf.size() - rom, pcir, &versions->x86,
+                                              &versions->efi, &versions->fcode))
+                        DebugLog(4, "%s: FCode image len 0x%x exceeds imageLen 0x%x, skipping scan", fn, romLength,
+                                 U32(buf.size() - rom));
                     last = (s[kPcirIndicator] & kLastImage) != 0;
                     // A ROM that claims no length ends the walk: nothing
                     // behind it can be told apart from its own bytes.
@@ -273,14 +253,12 @@ U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found
     static const char* const fn = "GetFirmwareExtendedImage";
     if (GetCtrl(ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
-    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_IOC_0)));
-    if (page == nullptr)
+    qjcore::QJPageBuffer page(sizeof(MPI2_CONFIG_PAGE_IOC_0));
+    if (page.p == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    U32 rval = GetIOCPage0(ctrlId, &page);
-    const U8 chipRevision = page ? page[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)] : 0;
-    std::free(page);
-    if (rval != 0)
+    if (const U32 rval = GetIOCPage0(ctrlId, &page.p))
         return rval;
+    const U8 chipRevision = page.p ? page.p[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)] : 0;
     // Every offset read below stays inside the image: a header that points
     // elsewhere ends the walk as a missing image would.
     auto holds = [&](U64 at, U64 n) { return at + n <= length; };
@@ -294,12 +272,11 @@ U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found
         if (!holds(base, 128) || GetField<U32>(image + base, 0) != QJ_COMPONENT_IMAGE_SIGNATURE ||
             GetField<U32>(image + base, 16) != 0x20505041)
             return QJ_STATUS_IMAGE_SIGNATURE_MISMATCH;
-        U8* ekm = static_cast<U8*>(std::calloc(1, 16));
-        if (ekm == nullptr)
+        qjcore::QJPageBuffer ekm(16);
+        if (ekm.p == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        const U32 ekmRead = GetEKMHelperExtendedPage(ctrlId, 0, &ekm);
-        const bool keysInUse = ekmRead == 0 && ekm != nullptr && (ekm[10] & 0x03) == 0x03;
-        std::free(ekm);
+        const bool keysInUse =
+            GetEKMHelperExtendedPage(ctrlId, 0, &ekm.p) == 0 && ekm.p != nullptr && (ekm.p[10] & 0x03) == 0x03;
         if (keysInUse && (GetField<U16>(image + base, 62) & 1) == 0) {
             DebugLog(8, "%s: Tarq check failed", fn);
             return QJ_STATUS_INVALID_FLASH_IMAGE;
@@ -357,36 +334,39 @@ U32 GetFirmwareExtendedImage(U32 ctrlId, const U8* image, U32 length, U32* found
 
 namespace {
 
-// The firmware's NVDATA image for the upload command: its size in *size,
-// and with `out` the image from its extended header on (at most `room`
-// bytes). 0, or 0x8128 when the firmware or the image cannot be had.
-U32 readNvdataImage(U32 ctrlId, U8* out, U32 room, U32* size) {
+bool uploadTypeServed(U8 type);
+U32 uploadNvdata(QJ_LIB_CMD_PARAM_T* p);
+U32 readDumpRegion(U32 ctrlId, std::vector<U8>& out);
+
+const qjcore::QJUploadCommand kUploadCommand{
+    DebugLog, "", UploadImage, uploadTypeServed, "UploadCtrlImage: imagetype entered is not Supported",
+    QJ_FW_UPLOAD_ITYPE_NVDATA, uploadNvdata, QJ_FW_UPLOAD_ITYPE_DUMP, readDumpRegion, false, false};
+
+// The firmware's NVDATA image for the upload command: its size in dataSize
+// when no buffer is given, else the image from its extended header on (as
+// much as fits). 0, 0x8015, or 0x8128 when the firmware or the image cannot
+// be had.
+U32 uploadNvdata(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "UploadCtrlImage";
-    U32 fwSize = 0;
-    if (regionSize(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, &fwSize) != 0 || fwSize == 0)
-        return QJ_STATUS_IMAGE_NOT_FOUND;
     std::vector<U8> fw;
-    try {
-        fw.assign(fwSize, 0);
-    } catch (const std::bad_alloc&) {
-        DebugLog(8, "%s: memory allocation failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    if (UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, fw.data(), fwSize, 0, nullptr) != 0)
+    const U32 read = qjcore::QJReadRegion(kUploadCommand, p->ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, &fw);
+    if (read == QJ_STATUS_MEMORY_ALLOC_FAILED)
+        return read;
+    if (read != 0 || fw.empty())
         return QJ_STATUS_IMAGE_NOT_FOUND;
+    const U32 fwSize = U32(fw.size());
     const bool component = fwSize >= 4 && GetField<U32>(fw.data(), 0) == QJ_COMPONENT_IMAGE_SIGNATURE;
     U32 at = 0, imageSize = 0;
-    if (GetFirmwareExtendedImage(ctrlId, fw.data(), fwSize, &at, &imageSize, QJ_EXT_IMAGE_TYPE_NVDATA, component) !=
-        0) {
+    if (GetFirmwareExtendedImage(p->ctrlId, fw.data(), fwSize, &at, &imageSize, QJ_EXT_IMAGE_TYPE_NVDATA,
+                                 component) != 0) {
         DebugLog(8, "%s: GetFirmwareExtendedImage not present", fn);
         return QJ_STATUS_IMAGE_NOT_FOUND;
     }
     DebugLog(2, "%s: GetFirmwareExtendedImage present", fn);
-    *size = imageSize;
-    if (out != nullptr) {
-        const U32 n = std::min({room, imageSize, fwSize - at});
-        std::memcpy(out, fw.data() + at, n);
-    }
+    if (p->dataSize == 0 || p->pData == nullptr)
+        p->dataSize = imageSize;
+    else
+        std::memcpy(p->pData, fw.data() + at, std::min({p->dataSize, imageSize, fwSize - at}));
     return 0;
 }
 
@@ -441,56 +421,6 @@ U32 readDumpRegion(U32 ctrlId, std::vector<U8>& out) {
 
 }  // namespace
 
-U32 UploadCtrlImage(QJ_LIB_CMD_PARAM_T* p) {
-    static const char* const fn = "UploadCtrlImage";
-    const U8 type = p->cmdParam_1b[0];
-    if (!uploadTypeServed(type)) {
-        DebugLog(8, "%s: imagetype entered is not Supported", fn);
-        return QJ_STATUS_INVALID_PARAMETER;
-    }
-    if (type == QJ_FW_UPLOAD_ITYPE_NVDATA) {
-        U32 size = 0;
-        const bool sizeOnly = p->dataSize == 0 || p->pData == nullptr;
-        const U32 rval = readNvdataImage(p->ctrlId, sizeOnly ? nullptr : static_cast<U8*>(p->pData), p->dataSize,
-                                         &size);
-        if (rval == 0 && sizeOnly)
-            p->dataSize = size;
-        return rval;
-    }
-    U32 size = 0;
-    U32 rval = regionSize(p->ctrlId, type, &size);
-    if (rval != 0)
-        return rval;
-    if (p->pData == nullptr) {
-        if (type == QJ_FW_UPLOAD_ITYPE_DUMP)
-            DebugLog(2, "%s: pData is NULL: actualImageLen 0x%x retVal 0x%x", fn, size, rval);
-        p->dataSize = size;
-        return 0;
-    }
-    if (size == 0 || p->dataSize == 0) {
-        DebugLog(8, "%s: Requested image does not exist", fn);
-        return QJ_STATUS_IMAGE_NOT_FOUND;
-    }
-    std::vector<U8> region;
-    try {
-        region.assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        DebugLog(8, "%s: memory allocation failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    rval = type == QJ_FW_UPLOAD_ITYPE_DUMP
-               ? readDumpRegion(p->ctrlId, region)
-               : UploadImage(p->ctrlId, type, region.data(), size, 0, nullptr);
-    if (rval != 0)
-        return rval;
-    if (p->dataSize == size)
-        DebugLog(2, "%s: Uploaded the image to buffer ", fn);
-    else if (size < p->dataSize)
-        DebugLog(2, "%s: Buffer OverRun", fn);
-    else
-        DebugLog(2, "%s: Buffer UnderRun", fn);
-    std::memcpy(p->pData, region.data(), std::min(p->dataSize, size));
-    return 0;
-}
+U32 UploadCtrlImage(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJUploadCtrlImage(kUploadCommand, p); }
 
 }  // namespace qjit
