@@ -1,7 +1,5 @@
 // The integrated-RAID library's lifecycle: initialisation with discovery,
 // the library-level queries, the controller-model operations, and exit.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjLifecycle.h"
 #include "hbalib/src/core/QjVersionReport.h"
 #include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -24,13 +23,6 @@
 namespace qjir {
 
 namespace {
-
-// Set by QJ_EXIT_LIB: cleanup has run and does nothing again.
-std::atomic<bool> gExitMark{false};
-// The event-registration mutex, outermost of the library's locks.
-QJ_MUTEX gAenRegistrationMutex;
-std::atomic<U64> gSeqSpace32{0};
-std::atomic<U64> gSeqSpace16{0};
 
 using MallocBuffer = std::unique_ptr<U8, decltype(&std::free)>;
 
@@ -47,13 +39,6 @@ U32 readPage(MallocBuffer& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 a
     buffer.reset(raw);
     return rc;
 }
-
-void setField(char* field, size_t size, const char* text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text, std::min(size, std::strlen(text)));
-}
-
-void closeHandleOf(qjcore::CQJCtrlBase* ctrl) { qjcore::QJCloseHandle(ctrl->handle); }
 
 // The PCI location of an adapter of type 6, from the callback's record on
 // the native channel or the 80-byte record on the control node.
@@ -89,7 +74,8 @@ void readPciLocation(CQJCtrl* ctrl) {
 
 // One discovered controller: IOC facts, IOC page 6 and the protocol, SAS
 // addresses. 0, or 0x8015 (which ends discovery).
-U32 discoverOne(CQJCtrl* ctrl) {
+U32 discoverOne(qjcore::CQJCtrlBase* base) {
+    auto* ctrl = static_cast<CQJCtrl*>(base);
     const int pos = int(ctrl->ctrlId & 0xFF);
     readPciLocation(ctrl);
     std::memset(&ctrl->iocFacts, 0, sizeof ctrl->iocFacts);
@@ -135,6 +121,52 @@ U32 discoverOne(CQJCtrl* ctrl) {
     InitMonitorRecords(ctrl->ctrlId);
     return 0;
 }
+
+// The library's own threads, stopped and joined before clean-up joins the
+// rest: the registrations with their delivery threads, the notification
+// path, the enclosure monitor.
+void stopOwnThreads(qjcore::QJ_LIB_CONTEXT& ctx) {
+    AenCleanUp();
+    ctx.pollThread.stopAndJoin();
+    ctx.enclosureMonitor.stopAndJoin();
+}
+
+// Readers and rebuilds waiting on the device cache give up at once, and no
+// foreign index outlives the library.
+void beforeGateCloses() {
+    CacheGateStop();
+    ResetAllForeignLists();
+}
+
+const qjcore::QJLifecycleProfile kProfile = {
+    IrContext,
+    QJ_IR_LIB_TYPE,
+    qjcore::QJ_DBG_DETAIL,
+    qjcore::QJ_DBG_DETAIL,
+    qjcore::QJ_DBG_DETAIL,
+    "Filling controller list\n",
+    "InitLib: QJInitMutex failed, rval %d\n",
+    "InitLib: InitMutex Failed Return Value %d!! \n",
+    "InitLib: m_CacheUpdateMutex Init Failed Return Value %d!! \n",
+    true,
+    "DiscoverCtrl: Entry \n",
+    "nativeDriverDiscovery failed with rval = 0x%x\n",
+    "DiscoverCtrl :NativeDriverDiscovery Flag = %d\n",
+    "OSSpecificInit failed with rval = 0x%x\n",
+    "OSSpecificDiscoverCtrl failed with rval = 0x%x\n",
+    nullptr,
+    "DiscoverCtrl: Exit\n",
+    discoverOne,
+    &gQuitAEN,
+    &gQJExitEnclosureMonitor,
+    beforeGateCloses,
+    stopOwnThreads,
+    false,
+    "Corbelixir_fini: Entry pid %d",
+    "Corbelixir_fini: Calling CleanLibrary",
+};
+
+qjcore::QJLifecycle gLifecycle{kProfile};
 
 }  // namespace
 
@@ -207,10 +239,8 @@ U8 IsCtrlIT(U32 ctrlId) {
 }
 
 U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(KX_DRV_PCI_INFORMATION))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(KX_DRV_PCI_INFORMATION)))
+        return rc;
     CQJCtrl* ctrl = GetCtrl(p->ctrlId);
     if (!ctrl)
         return QJ_STATUS_INVALID_CTRL;
@@ -231,57 +261,27 @@ U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- list, versions, parameters ----------------------------------------------------------------
 
-void FillCtrlList(QJ_CTRL_LIST_T* list) {
-    DebugLog("Filling controller list\n");
-    std::memset(list, 0, sizeof *list);
-    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
-    list->count = count;
-    U32 written = 0;
-    for (U32 pos = 0; pos < QJ_MAX_CONTROLLERS && written < count; ++pos) {
-        CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
-        if (!ctrl)
-            continue;
-        list->ctrlId[written++] = (ctrl->ctrlId & 0x00FFFFFF) | U32(QJ_IR_LIB_TYPE) << 24;
-    }
-}
-
-U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_CTRL_LIST_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    FillCtrlList(static_cast<QJ_CTRL_LIST_T*>(p->pData));
-    return 0;
-}
+U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlList(gLifecycle, p); }
 
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
-    setField(version->minor, sizeof version->minor, "16-0");
-    setField(version->major, sizeof version->major, "16");
+    qjcore::QJPadField(version->minor, sizeof version->minor, "16-0");
+    qjcore::QJPadField(version->major, sizeof version->major, "16");
     return 0;
 }
 
 U32 GetLibVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_LIB_VER_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(QJ_LIB_VER_T)))
+        return rc;
     return GetLibVersionFunc(static_cast<QJ_LIB_VER_T*>(p->pData));
 }
 
-U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_LIB_PARAMETERS_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    qjcore::CQJSystem_GetLibParam(&gQJSystemIR, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
-    return 0;
-}
+U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetLibParameters(gLifecycle, p); }
 
+// The HBA library also applies a disable-log value and starts the enclosure
+// monitor; this one only checks and keeps what it is given.
 U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_LIB_PARAMETERS_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+        return rc;
     QJ_LIB_PARAMETERS_T in;
     std::memcpy(&in, p->pData, sizeof in);
     in.debugDirPath[sizeof in.debugDirPath - 1] = '\0';
@@ -304,40 +304,6 @@ U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
 }
 
 // ---- initialisation and discovery ------------------------------------------------------------
-
-U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
-    std::memset(list, 0, sizeof *list);
-    DebugLog("DiscoverCtrl: Entry \n");
-    qjcore::QJDriverChannel& ch = IrChannel();
-    U32 rc = qjcore::brisanNativeDriverDiscovery(ch);
-    if (rc != 0)
-        DebugLog("nativeDriverDiscovery failed with rval = 0x%x\n", rc);
-    DebugLog("DiscoverCtrl :NativeDriverDiscovery Flag = %d\n", NativeChannelInUse() ? 1 : 0);
-    if (!NativeChannelInUse()) {
-        rc = qjcore::OSSpecificInit(ch);
-        if (rc != 0) {
-            DebugLog("OSSpecificInit failed with rval = 0x%x\n", rc);
-            return rc;
-        }
-        rc = qjcore::OSSpecificDiscoverCtrl(ch);
-        if (rc != 0) {
-            DebugLog("OSSpecificDiscoverCtrl failed with rval = 0x%x\n", rc);
-            return rc;
-        }
-    }
-    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
-    for (U32 pos = 0; pos < count; ++pos) {
-        CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
-        if (!ctrl)
-            continue;
-        rc = discoverOne(ctrl);
-        if (rc != 0)
-            return rc;
-    }
-    FillCtrlList(list);
-    DebugLog("DiscoverCtrl: Exit\n");
-    return 0;
-}
 
 // The start-up report of the versions: the driver the first controller
 // runs under and each controller's image components. It is for the log
@@ -376,7 +342,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         return QJ_STATUS_INVALID_DATA_PTR;
     std::memset(list, 0, sizeof *list);
     if (qjcore::CQJSystem_IsInitDone(&gQJSystemIR)) {
-        FillCtrlList(list);
+        qjcore::QJFillCtrlList(gLifecycle, list);
         return 0;
     }
     qjcore::CQJDebug* d = &gQJDebugIR;
@@ -386,27 +352,9 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         return rc;
     IrReadIniFile(d);
 
-    if (gAenRegistrationMutex.created.load())
-        QJDestroyMutex(&gAenRegistrationMutex);
-    rc = QJInitMutex(&gAenRegistrationMutex, qjcore::QJ_RANK_AEN_REGISTRATION, "event registration");
-    if (rc != 0) {
-        DebugLog("InitLib: QJInitMutex failed, rval %d\n", int(rc));
+    rc = qjcore::QJInitLibMutexes(gLifecycle);
+    if (rc != 0)
         return rc;
-    }
-    if (gQJSystemIR.m_mutex.created.load())
-        QJDestroyMutex(&gQJSystemIR.m_mutex);
-    if (gQJSystemIR.m_CacheUpdateMutex.created.load())
-        QJDestroyMutex(&gQJSystemIR.m_CacheUpdateMutex);
-    rc = QJInitMutex(&gQJSystemIR.m_mutex, qjcore::QJ_RANK_SYSTEM, "system");
-    if (rc != 0) {
-        DebugLog("InitLib: InitMutex Failed Return Value %d!! \n", int(rc));
-        return rc;
-    }
-    rc = QJInitMutex(&gQJSystemIR.m_CacheUpdateMutex, qjcore::QJ_RANK_CACHE_UPDATE, "cache update");
-    if (rc != 0) {
-        DebugLog("InitLib: m_CacheUpdateMutex Init Failed Return Value %d!! \n", int(rc));
-        return rc;
-    }
 
     QJ_LIB_PARAMETERS_T params;
     qjcore::CQJSystem_GetLibParam(&gQJSystemIR, &params);
@@ -427,7 +375,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         return rc;
     }
     setConfigPageSize();
-    rc = DiscoverCtrl(list);
+    rc = qjcore::QJDiscoverCtrl(gLifecycle, list);
     if (rc != 0) {
         DebugLog("InitLib: DiscoveryCtrl Failed Return Value %d!! \n", int(rc));
         return rc;
@@ -445,8 +393,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         if (aen != 0)
             DebugLog("InitLib: InternalRegisterForAEN failed, rval 0x%x\n", aen);
     }
-    gSeqSpace32.store(U64(1) << 32);
-    gSeqSpace16.store(U64(1) << 16);
+    qjcore::QJStartSequenceSpaces(gLifecycle);
     return 0;
 }
 
@@ -454,47 +401,10 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p) { return InitLib(static_cast<QJ_CTRL_LIST_T*>
 
 // ---- exit ------------------------------------------------------------------------------------
 
-U32 CleanLibrary() {
-    if (gExitMark.load())
-        return 0;
-    qjcore::QJ_LIB_CONTEXT& ctx = IrContext();
-    // Threads first (each stopped and joined), then the channel handles:
-    // the registrations with their delivery threads and the notification
-    // path go first.
-    AenCleanUp();
-    ctx.pollThread.stopAndJoin();
-    ctx.enclosureMonitor.stopAndJoin();
-    ctx.deliveryThreads.stopAndJoinAll();
-    if (NativeChannelInUse())
-        qjcore::DestroyMgmtHandles(IrChannel());
-    qjcore::CQJSystem_CleanUp(&gQJSystemIR, closeHandleOf);
-    if (gAenRegistrationMutex.created.load())
-        QJDestroyMutex(&gAenRegistrationMutex);
-    qjcore::CQJDebug_CleanUp(&gQJDebugIR);
-    return 0;
-}
-
-U32 ExitLib() {
-    gQuitAEN.store(1);
-    gQJExitEnclosureMonitor.store(1);
-    // Readers and rebuilds waiting on the device cache give up at once.
-    CacheGateStop();
-    IrContext().exited.store(true);
-    ResetAllForeignLists();
-    CleanLibrary();
-    gExitMark.store(true);
-    return 0;
-}
+U32 ExitLib() { return qjcore::QJExitLib(gLifecycle); }
 
 U32 ExitLibCmd(QJ_LIB_CMD_PARAM_T*) { return ExitLib(); }
 
-void _Corbelixir_fini() {
-    DebugLog("Corbelixir_fini: Entry pid %d", int(getpid()));
-    if (!qjcore::QJIsParentProcess(IrChannel()))
-        return;
-    DebugLog("Corbelixir_fini: Calling CleanLibrary");
-    ExitLib();
-    qjcore::QJCloseControlNode(IrChannel());
-}
+void _Corbelixir_fini() { qjcore::QJFini(gLifecycle); }
 
 }  // namespace qjir

@@ -62,6 +62,11 @@ struct QJConfigReadRules {
     // elements, members and paths they hold, which change with every RAID
     // action, so a length kept from an earlier read would cut them short.
     bool headerForRaidPages = false;
+    // A write asks the page's header first and writes the whole page the
+    // adapter describes (else the caller's header and length are written).
+    bool headerFirstWrite = false;
+    // SAS IO unit page 1 is written with missing delays of 0 made 60 and 25.
+    bool defaultMissingDelays = false;
 };
 // Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);

@@ -107,7 +107,7 @@ U32 SetSASAddresses(QJ_CTRL* ctrl) {
 
 U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "GetPCIInfo";
-    if (U32 rc = CheckCallerRecord(p, sizeof(KX_DRV_PCI_INFORMATION)))
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(KX_DRV_PCI_INFORMATION)))
         return rc;
     QJ_CTRL* ctrl = GetCtrl(p->ctrlId);
     if (!ctrl)
