@@ -16,6 +16,7 @@
 #include "irlib/src/IrForeign.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrMonitor.h"
+#include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
 #include "irlib/src/IrPdInfo.h"
 #include "libmods/DataPro/KxMpiRaid.h"
@@ -24,14 +25,8 @@ namespace qjir {
 
 namespace {
 
-using MallocBuffer = std::unique_ptr<U8, decltype(&std::free)>;
-
-MallocBuffer allocPage(size_t bytes) {
-    return MallocBuffer(static_cast<U8*>(std::calloc(1, bytes)), &std::free);
-}
-
 // Runs a page read that may hand back a different buffer.
-U32 readPage(MallocBuffer& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal,
+U32 readPage(PageBuf& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal,
              U32* real = nullptr) {
     U8* raw = buffer.release();
     U32 rc = qjcore::QJReadPage(IrChannel(), ctrlId, type, number, ext, address, nominal,
@@ -90,7 +85,7 @@ U32 discoverOne(qjcore::CQJCtrlBase* base) {
     ctrl->maxPhysDisks = 0;
     ctrl->protocol = qjcore::QJ_PROTOCOL_IT;
     if (ctrl->iocFacts.IOCCapabilities & QJ_IOC_CAP_INTEGRATED_RAID) {
-        MallocBuffer page6 = allocPage(QJ_IR_IOC_PAGE6_BYTES);
+        PageBuf page6 = newPage(QJ_IR_IOC_PAGE6_BYTES);
         if (!page6) {
             DebugLog("DiscoverCtrl: Memory alloc failed\n");
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -163,8 +158,7 @@ const qjcore::QJLifecycleProfile kProfile = {
     stopOwnThreads,
     false,
     "Corbelixir_fini: Entry pid %d",
-    "Corbelixir_fini: Calling CleanLibrary",
-};
+    "Corbelixir_fini: Calling CleanLibrary"};
 
 qjcore::QJLifecycle gLifecycle{kProfile};
 
@@ -172,14 +166,16 @@ qjcore::QJLifecycle gLifecycle{kProfile};
 
 // ---- controller model ------------------------------------------------------------------------
 
+// The HBA library keeps each phy's own entry and counts virtual phys out;
+// this one packs distinct addresses and counts disabled phys out.
 U32 SetSASAddresses(CQJCtrl* ctrl) {
     constexpr U32 kPhyDataOffset = 16;
     constexpr U32 kPhyDataSize = sizeof(MPI2_SAS_IO_UNIT0_PHY_DATA);
     constexpr U8 kInitiatorBits = 0x70;  // SMP, STP and SSP initiator
     constexpr U8 kPhyDisabled = 0x08;
-    MallocBuffer unit = allocPage(36);
-    MallocBuffer phy = allocPage(32);
-    MallocBuffer dev = allocPage(56);
+    PageBuf unit = newPage(36);
+    PageBuf phy = newPage(32);
+    PageBuf dev = newPage(56);
     if (!unit || !phy || !dev) {
         DebugLog("GetSASPhyConnection: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -229,6 +225,8 @@ U32 SetSASAddresses(CQJCtrl* ctrl) {
     return 0;
 }
 
+// The HBA library answers 1 for an unknown controller and reads the protocol
+// alone; this one answers 0 and takes IT firmware from empty page 6 fields.
 U8 IsCtrlIT(U32 ctrlId) {
     CQJCtrl* ctrl = GetCtrl(ctrlId);
     if (!ctrl)
@@ -238,31 +236,13 @@ U8 IsCtrlIT(U32 ctrlId) {
     return ctrl->protocol == qjcore::QJ_PROTOCOL_IT ? 1 : 0;
 }
 
-U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(KX_DRV_PCI_INFORMATION)))
-        return rc;
-    CQJCtrl* ctrl = GetCtrl(p->ctrlId);
-    if (!ctrl)
-        return QJ_STATUS_INVALID_CTRL;
-    U8 config[qjcore::QJ_PCI_CONFIG_SPACE] = {};
-    U32 rc = qjcore::GetPCIInfoFunc(IrChannel(), p->ctrlId, config, sizeof config);
-    if (rc != 0)
-        return rc;
-    KX_DRV_PCI_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    std::memcpy(info.pciHeaderInfo, config, sizeof info.pciHeaderInfo);
-    info.busNumber = ctrl->bus;
-    info.deviceNumber = ctrl->dev;
-    info.functionNumber = ctrl->func;
-    info.interruptVector = config[0x3C];
-    std::memcpy(p->pData, &info, sizeof info);
-    return 0;
-}
+U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetPCIInfo(p, false); }
 
 // ---- list, versions, parameters ----------------------------------------------------------------
 
 U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlList(gLifecycle, p); }
 
+// Each library has its own version texts.
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
     qjcore::QJPadField(version->minor, sizeof version->minor, "16-0");
     qjcore::QJPadField(version->major, sizeof version->major, "16");
@@ -305,6 +285,8 @@ U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- initialisation and discovery ------------------------------------------------------------
 
+// The HBA library also copies each controller's PCI identity here and logs
+// per controller; the log lines and their order differ.
 // The start-up report of the versions: the driver the first controller
 // runs under and each controller's image components. It is for the log
 // alone, so nothing is read for it when the log would not take its lines.

@@ -60,11 +60,6 @@ void buildLengthTable() {
     }
 }
 
-U32 readCurrent(U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal, U8** page,
-                U32* length = nullptr, U8 action = KX_MPI2_CONFIG_ACTION_READ_CURRENT) {
-    return ReadPage(ctrlId, type, number, ext, address, nominal, action, page, length);
-}
-
 constexpr U8 kTypeIoc = KX_MPI2_CONFIG_PAGETYPE_IOC;
 constexpr U8 kTypeManufacturing = KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING;
 constexpr U8 kTypeExtended = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
@@ -90,31 +85,31 @@ U32 GetIOCPage6(U32 ctrlId, U8** page) {
         DebugLog("GetIOCPage6: IOC page 6 is not supported\n");
         return QJ_STATUS_INVALID_CONFIG_PAGE;
     }
-    return readCurrent(ctrlId, kTypeIoc, 6, 0, 0, 60, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeIoc, 6, 0, 0, 60, page);
 }
 
 U32 GetManufacturingPage4(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 4, 0, 0, 108, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeManufacturing, 4, 0, 0, 108, page);
 }
 
 U32 GetManufacturingPage10(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 10, 0, 0, 104, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeManufacturing, 10, 0, 0, 104, page);
 }
 
 U32 GetSasDevicePage0(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, pageAddress, 56, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, pageAddress, 56, page);
 }
 
 U32 GetSasEnclosurePage0(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE, pageAddress, 40, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE, pageAddress, 40, page);
 }
 
 U32 GetSasExpanderPage0(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 60, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 60, page);
 }
 
 U32 GetSasExpanderPage1(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 1, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 44, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 1, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 44, page);
 }
 
 bool IsIOCPage6(const KX_MPI2_IOC_FACTS_REPLY_MSG& facts) {

@@ -26,23 +26,8 @@ using qjcore::QJ_MPI_IOCTL_T;
 // dataLen is shorter); SAS IO unit page 1's missing delays of 0 are written
 // as 60 and 25.
 using qjcore::GetConfigPage;
-using qjcore::GetConfigPageSize;
-using qjcore::GetIOCFacts;
-using qjcore::GetIOCPage0;
-using qjcore::GetIoUnitPage0;
-using qjcore::GetIoUnitPage7;
-using qjcore::GetManufacturingPage0;
-using qjcore::GetManufacturingPage5;
-using qjcore::GetManufacturingPage7;
-using qjcore::GetSasIOUnitPage0;
-using qjcore::GetSasIOUnitPage1;
-using qjcore::GetSASPhyPage0;
-using qjcore::GetSASPhyPage1;
+#include "hbalib/src/core/QjLibChannelNames.inc"
 using qjcore::ReadPage;
-using qjcore::ResetControllerFunc;
-using qjcore::SendMpiIoctl;
-using qjcore::SetIOUnitPage1;
-using qjcore::WriteConfigPage;
 
 // This library's page rules, which its channel carries.
 extern const qjcore::QJConfigReadRules kIrReadRules;

@@ -11,7 +11,9 @@ namespace qjcore {
 
 namespace {
 
-void closeHandleOf(CQJCtrlBase* ctrl) { QJCloseHandle(ctrl->handle); }
+void closeHandleOf(CQJCtrlBase* ctrl) {
+    QJCloseHandle(ctrl->handle);
+}
 
 // A mutex made afresh: one left by a failed earlier attempt goes first.
 U32 remake(QJ_MUTEX* mutex, QJ_MUTEX_RANK rank, const char* name) {

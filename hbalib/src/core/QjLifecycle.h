@@ -32,8 +32,8 @@ struct QJLifecycleProfile {
     U8 libType;                    // top byte of the ids in the controller list
     U32 errorLevel;                // of the failure lines
     U32 detailLevel;
-    U32 entryLevel;                // of the entry and exit lines
-    const char* fillListLine;      // before the list is filled (null: none)
+    U32 entryLevel;            // of the entry and exit lines
+    const char* fillListLine;  // before the list is filled (null: none)
     // The mutexes made at initialisation; each failure line takes the status.
     const char* aenMutexFailed;
     const char* systemMutexFailed;

@@ -62,8 +62,6 @@ namespace {
 const qjcore::QJChannelBinding kBinding(QJ_IR_LIB_TYPE, IrChannel);
 }  // namespace
 
-bool NativeChannelInUse() { return IrChannel().nativeSupport.load() != 0; }
-
 U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
     std::memset(info, 0, sizeof *info);
     U32 out = 0;

@@ -175,8 +175,7 @@ const qjcore::QJLifecycleProfile kProfile = {
     stopOwnThreads,
     true,
     "_Corbelixit_fini: Entry pid 0x%x",
-    "_Corbelixit_fini: Calling CleanLibrary",
-};
+    "_Corbelixit_fini: Calling CleanLibrary"};
 
 qjcore::QJLifecycle gLifecycle{kProfile};
 
@@ -188,6 +187,7 @@ QJ_MUTEX* CAenRegistration_GetMutex() { return &gLifecycle.aenRegistrationMutex;
 
 U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlList(gLifecycle, p); }
 
+// Each library has its own version texts.
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
     qjcore::QJPadField(version->minor, sizeof version->minor, "08-");
     qjcore::QJPadField(version->major, sizeof version->major, "07");
@@ -221,6 +221,8 @@ U32 GetExtLibVersion(QJ_LIB_CMD_PARAM_T* p) {
 
 U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetLibParameters(gLifecycle, p); }
 
+// The integrated-RAID library neither applies a disable-log value nor starts
+// the enclosure monitor.
 U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "SetLibParameters";
     if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
@@ -311,6 +313,7 @@ U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
     return rc;
 }
 
+// The integrated-RAID library's adapter information logs nothing.
 U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
     DebugLog(1, "%s: Entry ", "GetAdapterInfo");
     return GetAdapterInfoCommon(ctrlId, info);
@@ -335,6 +338,8 @@ U32 isSwitchController(U32 ctrlId, U8* isSwitch) {
     return 0;
 }
 
+// The integrated-RAID library answers 0 for an unknown controller and takes
+// IT firmware from empty IOC page 6 fields; this one reads the protocol.
 U8 IsCtrlIT(U32 ctrlId) {
     const char* fn = "IsCtrlIT";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
@@ -379,6 +384,8 @@ U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- initialisation and discovery ------------------------------------------------------------
 
+// The integrated-RAID library reads nothing when its log would not take the
+// lines and copies no PCI identity; the lines and their order differ.
 void PrintVersions() {
     const char* fn = "PrintVersions";
     static const qjcore::QJVersionLines kLines = {

@@ -23,27 +23,22 @@ constexpr U8 kExtSecurity = KX_MPI2_CONFIG_EXTPAGETYPE_SECURITY;
 // The key-management helper page has no name in the published interface.
 constexpr U8 kExtEkmHelper = 0xE1;
 
-U32 readCurrent(U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal, U8** page,
-                U32* length = nullptr, U8 action = KX_MPI2_CONFIG_ACTION_READ_CURRENT) {
-    return qjcore::ReadPage(ctrlId, type, number, ext, address, nominal, action, page, length);
-}
-
 }  // namespace
 
 U32 GetManufacturingPage9(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 9, 0, 0, 356, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeManufacturing, 9, 0, 0, 356, page);
 }
 
 U32 GetManufacturingPage30(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 30, 0, 0, 40, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeManufacturing, 30, 0, 0, 40, page);
 }
 
-U32 GetIoUnitPage11(U32 ctrlId, U8** page) { return readCurrent(ctrlId, kTypeIoUnit, 11, 0, 0, 48, page); }
-U32 GetIoUnitPage12(U32 ctrlId, U8** page) { return readCurrent(ctrlId, kTypeIoUnit, 12, 0, 0, 88, page); }
+U32 GetIoUnitPage11(U32 ctrlId, U8** page) { return qjcore::ReadCurrentPage(ctrlId, kTypeIoUnit, 11, 0, 0, 48, page); }
+U32 GetIoUnitPage12(U32 ctrlId, U8** page) { return qjcore::ReadCurrentPage(ctrlId, kTypeIoUnit, 12, 0, 0, 88, page); }
 
 U32 GetPcieIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
     U32 real = 0;
-    U32 rval = readCurrent(ctrlId, kTypeExtended, 0, kExtPcieIoUnit, 0, 36, page, &real);
+    U32 rval = qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, kExtPcieIoUnit, 0, 36, page, &real);
     if (rval == 0)
         qjcore::QJClampPageCount(*page, real, 12, 16, 20);
     if (length != nullptr)
@@ -52,12 +47,12 @@ U32 GetPcieIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
 }
 
 U32 GetPcieIOUnitPage1(U32 ctrlId, U8** page, U32* length) {
-    return readCurrent(ctrlId, kTypeExtended, 1, kExtPcieIoUnit, 0, 32, page, length);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 1, kExtPcieIoUnit, 0, 32, page, length);
 }
 
 U32 GetEKMHelperExtendedPage(U32 ctrlId, U8 pageNumber, U8** page) {
     U32 real = 0;
-    U32 rval = readCurrent(ctrlId, kTypeExtended, pageNumber, kExtEkmHelper, 0, 16, page, &real);
+    U32 rval = qjcore::ReadCurrentPage(ctrlId, kTypeExtended, pageNumber, kExtEkmHelper, 0, 16, page, &real);
     if (rval == 0)
         DebugHexDump(16, "PtrIOCEKMHelperPg0: ", *page, real);
     return rval;
@@ -65,14 +60,14 @@ U32 GetEKMHelperExtendedPage(U32 ctrlId, U8 pageNumber, U8** page) {
 
 U32 GetIOCExtMfgPage49(U32 ctrlId, U8** page) {
     U32 real = 0;
-    U32 rval = readCurrent(ctrlId, kTypeExtended, 49, kExtExtManufacturing, 0, 16, page, &real);
+    U32 rval = qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 49, kExtExtManufacturing, 0, 16, page, &real);
     if (rval == 0 && real >= 10)
         DebugLog(2, "%s: Flags 0x%x", __func__, GetField<U16>(*page, 8));
     return rval;
 }
 
 U32 GetSecurityPage0(U32 ctrlId, U8 slotGroup, U8 slot, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, kExtSecurity, kxSecurityPageAddress(slotGroup, slot),
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, kExtSecurity, kxSecurityPageAddress(slotGroup, slot),
                        4264, page, nullptr, KX_MPI2_CONFIG_ACTION_READ_NVRAM);
 }
 

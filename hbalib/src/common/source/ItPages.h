@@ -18,28 +18,13 @@ using qjcore::translateIocStatus;
 
 // The transport, the configuration page requests and the page getters the
 // two libraries share (QjLibChannel.h), on this library's channel.
+#include "hbalib/src/core/QjLibChannelNames.inc"
 using qjcore::DoIoUnitControlRequestResponse;
 using qjcore::DriverPassThru;
 using qjcore::FreeMpiIOCTL;
-using qjcore::GetConfigPageSize;
-using qjcore::GetIOCFacts;
-using qjcore::GetIOCPage0;
-using qjcore::GetIoUnitPage0;
-using qjcore::GetIoUnitPage7;
-using qjcore::GetManufacturingPage0;
-using qjcore::GetManufacturingPage5;
-using qjcore::GetManufacturingPage7;
 using qjcore::GetPCIInfoFunc;
 using qjcore::GetPortFacts;
 using qjcore::GetSASConfigPageFunc;
-using qjcore::GetSasIOUnitPage0;
-using qjcore::GetSasIOUnitPage1;
-using qjcore::GetSASPhyPage0;
-using qjcore::GetSASPhyPage1;
-using qjcore::ResetControllerFunc;
-using qjcore::SendMpiIoctl;
-using qjcore::SetIOUnitPage1;
-using qjcore::WriteConfigPage;
 
 // This library's own page getters: each reads one page (current values
 // unless stated) into *page, a malloc buffer that a longer page replaces;
