@@ -65,10 +65,7 @@ U32 DiagTriggerNotOnPlatform(QJ_LIB_CMD_PARAM_T* p);
 
 // Lifecycle operations.
 U32 InitLib(QJ_CTRL_LIST_T* list);
-U32 DiscoverCtrl(QJ_CTRL_LIST_T* list);
-void FillCtrlList(QJ_CTRL_LIST_T* list);
 U32 ExitLib();
-U32 CleanLibrary();
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version);
 // The start-up log's versions of the driver and of each controller's images.
 void PrintVersions(const QJ_CTRL_LIST_T* list);

@@ -1,7 +1,5 @@
 // The integrated-RAID library's lifecycle: initialisation with discovery,
 // the library-level queries, the controller-model operations, and exit.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjLifecycle.h"
 #include "hbalib/src/core/QjVersionReport.h"
 #include "irlib/src/IrCtrlInfo.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -17,6 +16,7 @@
 #include "irlib/src/IrForeign.h"
 #include "irlib/src/IrLib.h"
 #include "irlib/src/IrMonitor.h"
+#include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
 #include "irlib/src/IrPdInfo.h"
 #include "libmods/DataPro/KxMpiRaid.h"
@@ -25,21 +25,8 @@ namespace qjir {
 
 namespace {
 
-// Set by QJ_EXIT_LIB: cleanup has run and does nothing again.
-std::atomic<bool> gExitMark{false};
-// The event-registration mutex, outermost of the library's locks.
-QJ_MUTEX gAenRegistrationMutex;
-std::atomic<U64> gSeqSpace32{0};
-std::atomic<U64> gSeqSpace16{0};
-
-using MallocBuffer = std::unique_ptr<U8, decltype(&std::free)>;
-
-MallocBuffer allocPage(size_t bytes) {
-    return MallocBuffer(static_cast<U8*>(std::calloc(1, bytes)), &std::free);
-}
-
 // Runs a page read that may hand back a different buffer.
-U32 readPage(MallocBuffer& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal,
+U32 readPage(PageBuf& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal,
              U32* real = nullptr) {
     U8* raw = buffer.release();
     U32 rc = qjcore::QJReadPage(IrChannel(), ctrlId, type, number, ext, address, nominal,
@@ -47,13 +34,6 @@ U32 readPage(MallocBuffer& buffer, U32 ctrlId, U8 type, U8 number, U8 ext, U32 a
     buffer.reset(raw);
     return rc;
 }
-
-void setField(char* field, size_t size, const char* text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text, std::min(size, std::strlen(text)));
-}
-
-void closeHandleOf(qjcore::CQJCtrlBase* ctrl) { qjcore::QJCloseHandle(ctrl->handle); }
 
 // The PCI location of an adapter of type 6, from the callback's record on
 // the native channel or the 80-byte record on the control node.
@@ -89,7 +69,8 @@ void readPciLocation(CQJCtrl* ctrl) {
 
 // One discovered controller: IOC facts, IOC page 6 and the protocol, SAS
 // addresses. 0, or 0x8015 (which ends discovery).
-U32 discoverOne(CQJCtrl* ctrl) {
+U32 discoverOne(qjcore::CQJCtrlBase* base) {
+    auto* ctrl = static_cast<CQJCtrl*>(base);
     const int pos = int(ctrl->ctrlId & 0xFF);
     readPciLocation(ctrl);
     std::memset(&ctrl->iocFacts, 0, sizeof ctrl->iocFacts);
@@ -104,7 +85,7 @@ U32 discoverOne(CQJCtrl* ctrl) {
     ctrl->maxPhysDisks = 0;
     ctrl->protocol = qjcore::QJ_PROTOCOL_IT;
     if (ctrl->iocFacts.IOCCapabilities & QJ_IOC_CAP_INTEGRATED_RAID) {
-        MallocBuffer page6 = allocPage(QJ_IR_IOC_PAGE6_BYTES);
+        PageBuf page6 = newPage(QJ_IR_IOC_PAGE6_BYTES);
         if (!page6) {
             DebugLog("DiscoverCtrl: Memory alloc failed\n");
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -136,18 +117,65 @@ U32 discoverOne(CQJCtrl* ctrl) {
     return 0;
 }
 
+// The library's own threads, stopped and joined before clean-up joins the
+// rest: the registrations with their delivery threads, the notification
+// path, the enclosure monitor.
+void stopOwnThreads(qjcore::QJ_LIB_CONTEXT& ctx) {
+    AenCleanUp();
+    ctx.pollThread.stopAndJoin();
+    ctx.enclosureMonitor.stopAndJoin();
+}
+
+// Readers and rebuilds waiting on the device cache give up at once, and no
+// foreign index outlives the library.
+void beforeGateCloses() {
+    CacheGateStop();
+    ResetAllForeignLists();
+}
+
+const qjcore::QJLifecycleProfile kProfile = {
+    IrContext,
+    QJ_IR_LIB_TYPE,
+    qjcore::QJ_DBG_DETAIL,
+    qjcore::QJ_DBG_DETAIL,
+    qjcore::QJ_DBG_DETAIL,
+    "Filling controller list\n",
+    "InitLib: QJInitMutex failed, rval %d\n",
+    "InitLib: InitMutex Failed Return Value %d!! \n",
+    "InitLib: m_CacheUpdateMutex Init Failed Return Value %d!! \n",
+    true,
+    "DiscoverCtrl: Entry \n",
+    "nativeDriverDiscovery failed with rval = 0x%x\n",
+    "DiscoverCtrl :NativeDriverDiscovery Flag = %d\n",
+    "OSSpecificInit failed with rval = 0x%x\n",
+    "OSSpecificDiscoverCtrl failed with rval = 0x%x\n",
+    nullptr,
+    "DiscoverCtrl: Exit\n",
+    discoverOne,
+    &gQuitAEN,
+    &gQJExitEnclosureMonitor,
+    beforeGateCloses,
+    stopOwnThreads,
+    false,
+    "Corbelixir_fini: Entry pid %d",
+    "Corbelixir_fini: Calling CleanLibrary"};
+
+qjcore::QJLifecycle gLifecycle{kProfile};
+
 }  // namespace
 
 // ---- controller model ------------------------------------------------------------------------
 
+// The HBA library keeps each phy's own entry and counts virtual phys out;
+// this one packs distinct addresses and counts disabled phys out.
 U32 SetSASAddresses(CQJCtrl* ctrl) {
     constexpr U32 kPhyDataOffset = 16;
     constexpr U32 kPhyDataSize = sizeof(MPI2_SAS_IO_UNIT0_PHY_DATA);
     constexpr U8 kInitiatorBits = 0x70;  // SMP, STP and SSP initiator
     constexpr U8 kPhyDisabled = 0x08;
-    MallocBuffer unit = allocPage(36);
-    MallocBuffer phy = allocPage(32);
-    MallocBuffer dev = allocPage(56);
+    PageBuf unit = newPage(36);
+    PageBuf phy = newPage(32);
+    PageBuf dev = newPage(56);
     if (!unit || !phy || !dev) {
         DebugLog("GetSASPhyConnection: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -197,6 +225,8 @@ U32 SetSASAddresses(CQJCtrl* ctrl) {
     return 0;
 }
 
+// The HBA library answers 1 for an unknown controller and reads the protocol
+// alone; this one answers 0 and takes IT firmware from empty page 6 fields.
 U8 IsCtrlIT(U32 ctrlId) {
     CQJCtrl* ctrl = GetCtrl(ctrlId);
     if (!ctrl)
@@ -206,82 +236,32 @@ U8 IsCtrlIT(U32 ctrlId) {
     return ctrl->protocol == qjcore::QJ_PROTOCOL_IT ? 1 : 0;
 }
 
-U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(KX_DRV_PCI_INFORMATION))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    CQJCtrl* ctrl = GetCtrl(p->ctrlId);
-    if (!ctrl)
-        return QJ_STATUS_INVALID_CTRL;
-    U8 config[qjcore::QJ_PCI_CONFIG_SPACE] = {};
-    U32 rc = qjcore::GetPCIInfoFunc(IrChannel(), p->ctrlId, config, sizeof config);
-    if (rc != 0)
-        return rc;
-    KX_DRV_PCI_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    std::memcpy(info.pciHeaderInfo, config, sizeof info.pciHeaderInfo);
-    info.busNumber = ctrl->bus;
-    info.deviceNumber = ctrl->dev;
-    info.functionNumber = ctrl->func;
-    info.interruptVector = config[0x3C];
-    std::memcpy(p->pData, &info, sizeof info);
-    return 0;
-}
+U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetPCIInfo(p, false); }
 
 // ---- list, versions, parameters ----------------------------------------------------------------
 
-void FillCtrlList(QJ_CTRL_LIST_T* list) {
-    DebugLog("Filling controller list\n");
-    std::memset(list, 0, sizeof *list);
-    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
-    list->count = count;
-    U32 written = 0;
-    for (U32 pos = 0; pos < QJ_MAX_CONTROLLERS && written < count; ++pos) {
-        CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
-        if (!ctrl)
-            continue;
-        list->ctrlId[written++] = (ctrl->ctrlId & 0x00FFFFFF) | U32(QJ_IR_LIB_TYPE) << 24;
-    }
-}
+U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlList(gLifecycle, p); }
 
-U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_CTRL_LIST_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    FillCtrlList(static_cast<QJ_CTRL_LIST_T*>(p->pData));
-    return 0;
-}
-
+// Each library has its own version texts.
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
-    setField(version->minor, sizeof version->minor, "16-0");
-    setField(version->major, sizeof version->major, "16");
+    qjcore::QJPadField(version->minor, sizeof version->minor, "16-0");
+    qjcore::QJPadField(version->major, sizeof version->major, "16");
     return 0;
 }
 
 U32 GetLibVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_LIB_VER_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(QJ_LIB_VER_T)))
+        return rc;
     return GetLibVersionFunc(static_cast<QJ_LIB_VER_T*>(p->pData));
 }
 
-U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_LIB_PARAMETERS_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    qjcore::CQJSystem_GetLibParam(&gQJSystemIR, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
-    return 0;
-}
+U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetLibParameters(gLifecycle, p); }
 
+// The HBA library also applies a disable-log value and starts the enclosure
+// monitor; this one only checks and keeps what it is given.
 U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(QJ_LIB_PARAMETERS_T))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
+    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+        return rc;
     QJ_LIB_PARAMETERS_T in;
     std::memcpy(&in, p->pData, sizeof in);
     in.debugDirPath[sizeof in.debugDirPath - 1] = '\0';
@@ -305,40 +285,8 @@ U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
 
 // ---- initialisation and discovery ------------------------------------------------------------
 
-U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
-    std::memset(list, 0, sizeof *list);
-    DebugLog("DiscoverCtrl: Entry \n");
-    qjcore::QJDriverChannel& ch = IrChannel();
-    U32 rc = qjcore::brisanNativeDriverDiscovery(ch);
-    if (rc != 0)
-        DebugLog("nativeDriverDiscovery failed with rval = 0x%x\n", rc);
-    DebugLog("DiscoverCtrl :NativeDriverDiscovery Flag = %d\n", NativeChannelInUse() ? 1 : 0);
-    if (!NativeChannelInUse()) {
-        rc = qjcore::OSSpecificInit(ch);
-        if (rc != 0) {
-            DebugLog("OSSpecificInit failed with rval = 0x%x\n", rc);
-            return rc;
-        }
-        rc = qjcore::OSSpecificDiscoverCtrl(ch);
-        if (rc != 0) {
-            DebugLog("OSSpecificDiscoverCtrl failed with rval = 0x%x\n", rc);
-            return rc;
-        }
-    }
-    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIR);
-    for (U32 pos = 0; pos < count; ++pos) {
-        CQJCtrl* ctrl = GetCtrlByPosition(U8(pos));
-        if (!ctrl)
-            continue;
-        rc = discoverOne(ctrl);
-        if (rc != 0)
-            return rc;
-    }
-    FillCtrlList(list);
-    DebugLog("DiscoverCtrl: Exit\n");
-    return 0;
-}
-
+// The HBA library also copies each controller's PCI identity here and logs
+// per controller; the log lines and their order differ.
 // The start-up report of the versions: the driver the first controller
 // runs under and each controller's image components. It is for the log
 // alone, so nothing is read for it when the log would not take its lines.
@@ -376,7 +324,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         return QJ_STATUS_INVALID_DATA_PTR;
     std::memset(list, 0, sizeof *list);
     if (qjcore::CQJSystem_IsInitDone(&gQJSystemIR)) {
-        FillCtrlList(list);
+        qjcore::QJFillCtrlList(gLifecycle, list);
         return 0;
     }
     qjcore::CQJDebug* d = &gQJDebugIR;
@@ -386,27 +334,9 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         return rc;
     IrReadIniFile(d);
 
-    if (gAenRegistrationMutex.created.load())
-        QJDestroyMutex(&gAenRegistrationMutex);
-    rc = QJInitMutex(&gAenRegistrationMutex, qjcore::QJ_RANK_AEN_REGISTRATION, "event registration");
-    if (rc != 0) {
-        DebugLog("InitLib: QJInitMutex failed, rval %d\n", int(rc));
+    rc = qjcore::QJInitLibMutexes(gLifecycle);
+    if (rc != 0)
         return rc;
-    }
-    if (gQJSystemIR.m_mutex.created.load())
-        QJDestroyMutex(&gQJSystemIR.m_mutex);
-    if (gQJSystemIR.m_CacheUpdateMutex.created.load())
-        QJDestroyMutex(&gQJSystemIR.m_CacheUpdateMutex);
-    rc = QJInitMutex(&gQJSystemIR.m_mutex, qjcore::QJ_RANK_SYSTEM, "system");
-    if (rc != 0) {
-        DebugLog("InitLib: InitMutex Failed Return Value %d!! \n", int(rc));
-        return rc;
-    }
-    rc = QJInitMutex(&gQJSystemIR.m_CacheUpdateMutex, qjcore::QJ_RANK_CACHE_UPDATE, "cache update");
-    if (rc != 0) {
-        DebugLog("InitLib: m_CacheUpdateMutex Init Failed Return Value %d!! \n", int(rc));
-        return rc;
-    }
 
     QJ_LIB_PARAMETERS_T params;
     qjcore::CQJSystem_GetLibParam(&gQJSystemIR, &params);
@@ -427,7 +357,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         return rc;
     }
     setConfigPageSize();
-    rc = DiscoverCtrl(list);
+    rc = qjcore::QJDiscoverCtrl(gLifecycle, list);
     if (rc != 0) {
         DebugLog("InitLib: DiscoveryCtrl Failed Return Value %d!! \n", int(rc));
         return rc;
@@ -445,8 +375,7 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
         if (aen != 0)
             DebugLog("InitLib: InternalRegisterForAEN failed, rval 0x%x\n", aen);
     }
-    gSeqSpace32.store(U64(1) << 32);
-    gSeqSpace16.store(U64(1) << 16);
+    qjcore::QJStartSequenceSpaces(gLifecycle);
     return 0;
 }
 
@@ -454,47 +383,10 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p) { return InitLib(static_cast<QJ_CTRL_LIST_T*>
 
 // ---- exit ------------------------------------------------------------------------------------
 
-U32 CleanLibrary() {
-    if (gExitMark.load())
-        return 0;
-    qjcore::QJ_LIB_CONTEXT& ctx = IrContext();
-    // Threads first (each stopped and joined), then the channel handles:
-    // the registrations with their delivery threads and the notification
-    // path go first.
-    AenCleanUp();
-    ctx.pollThread.stopAndJoin();
-    ctx.enclosureMonitor.stopAndJoin();
-    ctx.deliveryThreads.stopAndJoinAll();
-    if (NativeChannelInUse())
-        qjcore::DestroyMgmtHandles(IrChannel());
-    qjcore::CQJSystem_CleanUp(&gQJSystemIR, closeHandleOf);
-    if (gAenRegistrationMutex.created.load())
-        QJDestroyMutex(&gAenRegistrationMutex);
-    qjcore::CQJDebug_CleanUp(&gQJDebugIR);
-    return 0;
-}
-
-U32 ExitLib() {
-    gQuitAEN.store(1);
-    gQJExitEnclosureMonitor.store(1);
-    // Readers and rebuilds waiting on the device cache give up at once.
-    CacheGateStop();
-    IrContext().exited.store(true);
-    ResetAllForeignLists();
-    CleanLibrary();
-    gExitMark.store(true);
-    return 0;
-}
+U32 ExitLib() { return qjcore::QJExitLib(gLifecycle); }
 
 U32 ExitLibCmd(QJ_LIB_CMD_PARAM_T*) { return ExitLib(); }
 
-void _Corbelixir_fini() {
-    DebugLog("Corbelixir_fini: Entry pid %d", int(getpid()));
-    if (!qjcore::QJIsParentProcess(IrChannel()))
-        return;
-    DebugLog("Corbelixir_fini: Calling CleanLibrary");
-    ExitLib();
-    qjcore::QJCloseControlNode(IrChannel());
-}
+void _Corbelixir_fini() { qjcore::QJFini(gLifecycle); }
 
 }  // namespace qjir

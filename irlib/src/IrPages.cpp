@@ -17,11 +17,6 @@ using qjcore::GetField;
 
 namespace {
 
-// This library's page reads: no default-values read, no "not ready" case;
-// SAS IO unit page 1 and the RAID pages that grow and shrink always ask
-// their header.
-const qjcore::QJConfigReadRules kReadRules{false, false, true, true};
-
 constexpr U32 kLengthTypes = 31;
 constexpr U32 kLengthNumbers = 32;
 U32 gPageLength[kLengthTypes][kLengthNumbers];
@@ -65,59 +60,13 @@ void buildLengthTable() {
     }
 }
 
-U32 readCurrent(U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nominal, U8** page,
-                U32* length = nullptr, U8 action = KX_MPI2_CONFIG_ACTION_READ_CURRENT) {
-    return ReadPage(ctrlId, type, number, ext, address, nominal, action, page, length);
-}
-
-
-constexpr U8 kTypeIoUnit = KX_MPI2_CONFIG_PAGETYPE_IO_UNIT;
 constexpr U8 kTypeIoc = KX_MPI2_CONFIG_PAGETYPE_IOC;
 constexpr U8 kTypeManufacturing = KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING;
 constexpr U8 kTypeExtended = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
-constexpr U8 kExtSasIoUnit = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
-constexpr U8 kExtSasPhy = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_PHY;
 
 }  // namespace
 
-U32 SendMpiIoctl(QJ_MPI_IOCTL_T* mpi) { return qjcore::SendMpiIoctl(IrChannel(), mpi); }
-U32 GetIOCFacts(U32 ctrlId, KX_MPI2_IOC_FACTS_REPLY_MSG* reply) {
-    return qjcore::GetIOCFacts(IrChannel(), ctrlId, reply);
-}
-U32 ResetControllerFunc(U32 ctrlId) { return qjcore::ResetControllerFunc(IrChannel(), ctrlId); }
-
-U32 GetConfigPageSize(QJ_IR_CMD_PARAM_T* p) { return qjcore::GetConfigPageSize(IrChannel(), p); }
-
-U32 GetConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action) {
-    return qjcore::GetConfigPage(IrChannel(), p, action, kReadRules);
-}
-
-U32 WriteConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action) {
-    if (p == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const U32 callerLen = p->dataLen;
-    // The header is the adapter's, and so is the length written.
-    U32 rval = GetConfigPageSize(p);
-    if (rval == 0 && (p->dataLen > callerLen || p->pData == nullptr)) {
-        // The caller's buffer must hold the whole page: nothing past it is
-        // ever sent.
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    if (rval != 0) {
-        DebugLog("WriteConfigPage: Failed to get configuration page: pageType %d, pageNumber %d, dataLen %d, rval "
-                 "0x%X\n",
-                 p->request.config.Header.PageType, p->request.config.Header.PageNumber, p->dataLen, rval);
-        p->dataLen = callerLen;
-        return rval;
-    }
-    return qjcore::WriteConfigPage(IrChannel(), p, action);
-}
-
-U32 ReadPage(U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType, U32 pageAddress, U32 nominal, U8 action,
-             U8** page, U32* realLength) {
-    return qjcore::QJReadPage(IrChannel(), ctrlId, pageType, pageNumber, extPageType, pageAddress, nominal, action,
-                              page, realLength, &kReadRules);
-}
+const qjcore::QJConfigReadRules kIrReadRules{false, false, true, true, true, true};
 
 void setConfigPageSize() { std::call_once(gPageLengthOnce, buildLengthTable); }
 
@@ -128,8 +77,6 @@ U32 getConfigurationPageSize(U8 type, U8 number) {
     return gPageLength[type][number];
 }
 
-U32 GetIOCPage0(U32 ctrlId, U8** page) { return qjcore::QJGetIOCPage0(IrChannel(), ctrlId, page, &kReadRules); }
-
 U32 GetIOCPage6(U32 ctrlId, U8** page) {
     CQJCtrl* ctrl = GetCtrl(ctrlId);
     if (ctrl == nullptr)
@@ -138,75 +85,31 @@ U32 GetIOCPage6(U32 ctrlId, U8** page) {
         DebugLog("GetIOCPage6: IOC page 6 is not supported\n");
         return QJ_STATUS_INVALID_CONFIG_PAGE;
     }
-    return readCurrent(ctrlId, kTypeIoc, 6, 0, 0, 60, page);
-}
-
-U32 GetManufacturingPage0(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 0, 0, 0, 76, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeIoc, 6, 0, 0, 60, page);
 }
 
 U32 GetManufacturingPage4(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 4, 0, 0, 108, page);
-}
-
-U32 GetManufacturingPage5(U32 ctrlId, U8** page, U32* length) {
-    return qjcore::QJGetManufacturingPage5(IrChannel(), ctrlId, page, length, &kReadRules);
-}
-
-U32 GetManufacturingPage7(U32 ctrlId, U8 action, U8** page, U32* length) {
-    return qjcore::QJGetManufacturingPage7(IrChannel(), ctrlId, action, page, length, &kReadRules);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeManufacturing, 4, 0, 0, 108, page);
 }
 
 U32 GetManufacturingPage10(U32 ctrlId, U8** page) {
-    return readCurrent(ctrlId, kTypeManufacturing, 10, 0, 0, 104, page);
-}
-
-U32 GetIoUnitPage0(U32 ctrlId, U8** page) { return readCurrent(ctrlId, kTypeIoUnit, 0, 0, 0, 20, page); }
-U32 GetIoUnitPage7(U32 ctrlId, U8** page) { return readCurrent(ctrlId, kTypeIoUnit, 7, 0, 0, 40, page); }
-
-U32 GetSasIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
-    return qjcore::QJGetSasIOUnitPage0(IrChannel(), ctrlId, page, length, &kReadRules);
-}
-
-U32 GetSasIOUnitPage1(U32 ctrlId, U8** page, U32* length) {
-    return readCurrent(ctrlId, kTypeExtended, 1, kExtSasIoUnit, 0, 32, page, length);
-}
-
-U32 GetSASPhyPage0(U32 ctrlId, U8 phy, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, kExtSasPhy, phy, 32, page);
-}
-
-U32 GetSASPhyPage1(U32 ctrlId, U8 phy, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 1, kExtSasPhy, phy, 28, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeManufacturing, 10, 0, 0, 104, page);
 }
 
 U32 GetSasDevicePage0(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, pageAddress, 56, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, pageAddress, 56, page);
 }
 
 U32 GetSasEnclosurePage0(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE, pageAddress, 40, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE, pageAddress, 40, page);
 }
 
 U32 GetSasExpanderPage0(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 60, page);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 60, page);
 }
 
 U32 GetSasExpanderPage1(U32 ctrlId, U32 pageAddress, U8** page) {
-    return readCurrent(ctrlId, kTypeExtended, 1, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 44, page);
-}
-
-U32 SetIOUnitPage1(U32 ctrlId, U8* page, U32 length) {
-    if (page == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    if (length >= 20) {
-        if (page[18] == 0)
-            page[18] = 60;
-        if (page[19] == 0)
-            page[19] = 25;
-        DebugLog("SetIOUnitPage1: ReportDeviceMissingDelay: %d IODeviceMissingDelay: %d\n", page[18], page[19]);
-    }
-    return qjcore::SetIOUnitPage1(IrChannel(), ctrlId, page, length);
+    return qjcore::ReadCurrentPage(ctrlId, kTypeExtended, 1, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, pageAddress, 44, page);
 }
 
 bool IsIOCPage6(const KX_MPI2_IOC_FACTS_REPLY_MSG& facts) {

@@ -7,6 +7,7 @@
 
 #include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjLibChannel.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiRaid.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -17,52 +18,35 @@ namespace qjir {
 using qjcore::QJ_IR_CMD_PARAM_T;
 using qjcore::QJ_MPI_IOCTL_T;
 
-// The transport (statuses as in QjDriverChannel.h).
-U32 SendMpiIoctl(QJ_MPI_IOCTL_T* mpi);
-U32 GetIOCFacts(U32 ctrlId, KX_MPI2_IOC_FACTS_REPLY_MSG* reply);
-U32 ResetControllerFunc(U32 ctrlId);
+// The transport, the configuration page requests and the page getters the
+// two libraries share (QjLibChannel.h), on this library's channel and under
+// its rules: no default-values read, no "not ready" case; SAS IO unit page 1
+// and the RAID pages that grow and shrink always ask their header; a write
+// asks the header first and needs the whole page in pData (0x800C when
+// dataLen is shorter); SAS IO unit page 1's missing delays of 0 are written
+// as 60 and 25.
+using qjcore::GetConfigPage;
+#include "hbalib/src/core/QjLibChannelNames.inc"
+using qjcore::ReadPage;
 
-// Configuration page requests.
-U32 GetConfigPageSize(QJ_IR_CMD_PARAM_T* p);
-// Actions 0x00, 0x01, 0x05 and 0x06; any other 0x8019.
-U32 GetConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action);
-// Asks the header first, then writes the whole page from pData (which must
-// hold the page's length): 0x800C when dataLen is shorter than the page.
-U32 WriteConfigPage(QJ_IR_CMD_PARAM_T* p, U8 action);
-
-// The common road of every getter: one page into *page (a malloc buffer of
-// at least `nominal` bytes, or null), handed back whatever the result.
-U32 ReadPage(U32 ctrlId, U8 pageType, U8 pageNumber, U8 extPageType, U32 pageAddress, U32 nominal,
-             U8 action, U8** page, U32* realLength = nullptr);
+// This library's page rules, which its channel carries.
+extern const qjcore::QJConfigReadRules kIrReadRules;
 
 // The nominal page-length table, filled at library start.
 void setConfigPageSize();
 U32 getConfigurationPageSize(U8 type, U8 number);
 
-// Page getters (current values; *page as for ReadPage).
-U32 GetIOCPage0(U32 ctrlId, U8** page);
+// This library's own page getters (current values; *page as for ReadPage).
 // 0x800A for an unknown controller, 0x8111 when the firmware has no page 6.
 U32 GetIOCPage6(U32 ctrlId, U8** page);
-U32 GetManufacturingPage0(U32 ctrlId, U8** page);
 U32 GetManufacturingPage4(U32 ctrlId, U8** page);
-U32 GetManufacturingPage5(U32 ctrlId, U8** page, U32* length = nullptr);
-U32 GetManufacturingPage7(U32 ctrlId, U8 action, U8** page, U32* length = nullptr);
 U32 GetManufacturingPage10(U32 ctrlId, U8** page);
-U32 GetIoUnitPage0(U32 ctrlId, U8** page);
-U32 GetIoUnitPage7(U32 ctrlId, U8** page);
-U32 GetSasIOUnitPage0(U32 ctrlId, U8** page, U32* length = nullptr);
-U32 GetSasIOUnitPage1(U32 ctrlId, U8** page, U32* length = nullptr);
-U32 GetSASPhyPage0(U32 ctrlId, U8 phy, U8** page);
-U32 GetSASPhyPage1(U32 ctrlId, U8 phy, U8** page);
 // SAS device page 0, enclosure page 0 and expander pages 0/1 by their MPI
 // page address (the caller builds the form and handle).
 U32 GetSasDevicePage0(U32 ctrlId, U32 pageAddress, U8** page);
 U32 GetSasEnclosurePage0(U32 ctrlId, U32 pageAddress, U8** page);
 U32 GetSasExpanderPage0(U32 ctrlId, U32 pageAddress, U8** page);
 U32 GetSasExpanderPage1(U32 ctrlId, U32 pageAddress, U8** page);
-
-// Writes SAS IO unit page 1 (missing delays of 0 become 60 and 25 first).
-U32 SetIOUnitPage1(U32 ctrlId, U8* page, U32 length);
 
 // IOC page 6 exists: message version above 0x0105 (or 0x0105 with header
 // version 0x0D00 or later) and the integrated-RAID capability bit.

@@ -28,16 +28,7 @@ using qjcore::QJ_EXIT_SILENT;
 using qjcore::QJNotBuilt;
 
 const QJ_CMD_ROW kCommandTable[] = {
-    {0, 0, "QJ_INIT_LIB", "InitLib", InitLib, QJ_EXIT_LINE},
-    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", RegisterForAEN, QJ_EXIT_LINE},
-    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", UnRegisterAEN, QJ_EXIT_LINE},
-    {0, 3, "QJ_GET_CTRL_LIST", "GetCtrlList", GetCtrlList, QJ_EXIT_LINE},
-    {0, 4, "QJ_GET_LIB_VER", "GetLibVersion", GetLibVersion, QJ_EXIT_LINE},
-    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
-    {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
-    {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
-    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", GetPartitionInfo, QJ_EXIT_LINE},
-    {0, 9, "QJ_EXIT_LIB", "ExitLib", ExitLibCmd, QJ_EXIT_SILENT},
+#include "hbalib/src/core/QjSystemCommands.inc"
     {0, 11, "QJ_GET_PARTITION_INFO_EXT", "GetPartitionInfoExt", GetPartitionInfoExt, QJ_EXIT_LINE},
     {1, 0, "QJ_GET_CTRL_INFO", "GetCtrlInfo", GetCtrlInfo, QJ_EXIT_LINE},
     {1, 1, "QJ_GET_CTRL_PROPERTIES", "GetCtrlProp", GetCtrlProp, QJ_EXIT_LINE},
@@ -235,17 +226,12 @@ qjcore::QJ_LIB_CONTEXT& IrContext() {
         &gQJSystemIR,
         &gQJDebugIR,
         kCommandTable,
-        sizeof kCommandTable / sizeof kCommandTable[0],
         (1u << QJ_SYSTEM_CMD_TYPE) | (1u << QJ_CTRL_CMD_TYPE) | (1u << QJ_PD_CMD_TYPE) | (1u << QJ_LD_CMD_TYPE) |
             (1u << QJ_CONFIG_CMD_TYPE) | (1u << QJ_PASSTHRU_CMD_TYPE) | (1u << QJ_EVENT_CMD_TYPE) |
             (1u << QJ_ENCL_CMD_TYPE),
         passesGateBeforeInit,
         logDefault,
         &IrChannel(),
-        {},
-        {},
-        {},
-        {},
     };
     return ctx;
 }

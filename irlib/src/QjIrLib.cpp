@@ -178,16 +178,6 @@ void IrReadIniFile(qjcore::CQJDebug* d) {
         qjcore::CQJDebug_DeleteLogIfOverwrite(d);
 }
 
-CQJCtrl* GetCtrl(U32 ctrlId) {
-    return static_cast<CQJCtrl*>(qjcore::CQJSystem_GetCtrl(&gQJSystemIR, ctrlId));
-}
-
-CQJCtrl* GetCtrlByPosition(U8 position) {
-    return static_cast<CQJCtrl*>(qjcore::CQJSystem_GetCtrlByPosition(&gQJSystemIR, position));
-}
-
-U8 GetCtrlIndex(U32 ctrlId) { return qjcore::CQJSystem_GetCtrlIndex(&gQJSystemIR, ctrlId); }
-
 void PauseOutsideController(U32 ctrlId, U32 milliseconds) {
     CQJCtrl* ctrl = GetCtrl(ctrlId);
     qjcore::QJMutexSetAside aside(ctrl ? &ctrl->ctrlMutex : nullptr);

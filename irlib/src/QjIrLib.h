@@ -74,10 +74,13 @@ void IrReadIniFile(qjcore::CQJDebug* d);
 U8 IrScsiRetryCount();
 U8 IrMaxManPage();
 
-// Table lookups on gQJSystemIR; null when there is no such live record.
-CQJCtrl* GetCtrl(U32 ctrlId);
-CQJCtrl* GetCtrlByPosition(U8 position);
-U8 GetCtrlIndex(U32 ctrlId);  // 255 when unknown
+// Table lookups on gQJSystemIR, typed as this library's record; null when
+// there is no such live record.
+inline CQJCtrl* GetCtrl(U32 ctrlId) { return static_cast<CQJCtrl*>(qjcore::CQJSystem_GetCtrl(&gQJSystemIR, ctrlId)); }
+inline CQJCtrl* GetCtrlByPosition(U8 position) {
+    return static_cast<CQJCtrl*>(qjcore::CQJSystem_GetCtrlByPosition(&gQJSystemIR, position));
+}
+inline U8 GetCtrlIndex(U32 ctrlId) { return qjcore::CQJSystem_GetCtrlIndex(&gQJSystemIR, ctrlId); }  // 255: unknown
 
 // A command's long pause (a volume's settle time, a host rescan's wait, the
 // host map's retry) with the controller's mutex let go meanwhile, so that
@@ -87,7 +90,7 @@ void PauseOutsideController(U32 ctrlId, U32 milliseconds);
 // The library's driver channel and its profile.
 qjcore::QJDriverChannel& IrChannel();
 const qjcore::QJDriverProfile& IrDriverProfile();
-bool NativeChannelInUse();
+inline bool NativeChannelInUse() { return IrChannel().nativeSupport.load() != 0; }
 
 // The library's entry: the command record of the tool, a 32-bit status.
 U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* p);

@@ -1,4 +1,5 @@
 #include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjLibChannel.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -297,7 +298,9 @@ void QJClampPageCount(U8* page, U32 length, U32 countOffset, U32 firstEntry, U32
         page[countOffset] = static_cast<U8>(room);
 }
 
-U32 QJGetIOCPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, const QJConfigReadRules* rules) {
+U32 GetIOCPage0(U32 ctrlId, U8** page) {
+    QJDriverChannel& ch = QJChannelOf(ctrlId);
+    const QJConfigReadRules* rules = ch.readRules;
     U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_IOC, 0, 0, 0, 28, KX_MPI2_CONFIG_ACTION_READ_CURRENT,
                           page, nullptr, rules);
     if (rval == 0 && *page != nullptr) {
@@ -311,8 +314,9 @@ U32 QJGetIOCPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, const QJConfigRead
     return rval;
 }
 
-U32 QJGetManufacturingPage5(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length,
-                            const QJConfigReadRules* rules) {
+U32 GetManufacturingPage5(U32 ctrlId, U8** page, U32* length) {
+    QJDriverChannel& ch = QJChannelOf(ctrlId);
+    const QJConfigReadRules* rules = ch.readRules;
     U32 real = 0;
     U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, 5, 0, 0, 32,
                           KX_MPI2_CONFIG_ACTION_READ_CURRENT, page, &real, rules);
@@ -323,8 +327,9 @@ U32 QJGetManufacturingPage5(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* len
     return rval;
 }
 
-U32 QJGetManufacturingPage7(QJDriverChannel& ch, U32 ctrlId, U8 action, U8** page, U32* length,
-                            const QJConfigReadRules* rules) {
+U32 GetManufacturingPage7(U32 ctrlId, U8 action, U8** page, U32* length) {
+    QJDriverChannel& ch = QJChannelOf(ctrlId);
+    const QJConfigReadRules* rules = ch.readRules;
     U32 real = 0;
     U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, 7, 0, 0, 64, action, page, &real, rules);
     if (rval == 0 && *page != nullptr) {
@@ -344,7 +349,9 @@ U32 QJGetManufacturingPage7(QJDriverChannel& ch, U32 ctrlId, U8 action, U8** pag
     return rval;
 }
 
-U32 QJGetSasIOUnitPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length, const QJConfigReadRules* rules) {
+U32 GetSasIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
+    QJDriverChannel& ch = QJChannelOf(ctrlId);
+    const QJConfigReadRules* rules = ch.readRules;
     U32 real = 0;
     U32 rval = QJReadPage(ch, ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 0,
                           36, KX_MPI2_CONFIG_ACTION_READ_CURRENT, page, &real, rules);
@@ -364,6 +371,14 @@ U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page, U32 length) {
         return QJ_STATUS_INVALID_DATA_PTR;
     if (length < kHeadBytes)
         return QJ_STATUS_INVALID_DATA_SIZE;
+    if (ch.readRules != nullptr && ch.readRules->defaultMissingDelays) {
+        if (page[18] == 0)
+            page[18] = 60;
+        if (page[19] == 0)
+            page[19] = 25;
+        CQJDebug_Log(ch.debug, QJ_DBG_DETAIL, "SetIOUnitPage1: ReportDeviceMissingDelay: %d IODeviceMissingDelay: %d\n",
+                     page[18], page[19]);
+    }
     QJ_LOG(QJ_DBG_ENTRY_EXIT, "%s: Entry ReportDeviceMissingDelay 0x%x IODeviceMissingDelay 0x%x",
            page[18], page[19]);
     QJ_IR_CMD_PARAM_T rec;

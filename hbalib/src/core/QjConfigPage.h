@@ -62,6 +62,11 @@ struct QJConfigReadRules {
     // elements, members and paths they hold, which change with every RAID
     // action, so a length kept from an earlier read would cut them short.
     bool headerForRaidPages = false;
+    // A write asks the page's header first and writes the whole page the
+    // adapter describes (else the caller's header and length are written).
+    bool headerFirstWrite = false;
+    // SAS IO unit page 1 is written with missing delays of 0 made 60 and 25.
+    bool defaultMissingDelays = false;
 };
 // Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
@@ -80,21 +85,10 @@ U32 QJReadPage(QJDriverChannel& ch, U32 ctrlId, U8 pageType, U8 pageNumber, U8 e
 // that no reader walks past the page an adapter sent.
 void QJClampPageCount(U8* page, U32 length, U32 countOffset, U32 firstEntry, U32 entrySize);
 
-// The page getters both libraries share (current values unless an action is
-// given; *page as for QJReadPage, `length` receives the real length). Each
-// count of entries is kept to what the page holds; IOC page 0's identity and
-// manufacturing page 7's connectors are logged.
-U32 QJGetIOCPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, const QJConfigReadRules* rules = nullptr);
-U32 QJGetManufacturingPage5(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length,
-                            const QJConfigReadRules* rules = nullptr);
-U32 QJGetManufacturingPage7(QJDriverChannel& ch, U32 ctrlId, U8 action, U8** page, U32* length,
-                            const QJConfigReadRules* rules = nullptr);
-U32 QJGetSasIOUnitPage0(QJDriverChannel& ch, U32 ctrlId, U8** page, U32* length,
-                        const QJConfigReadRules* rules = nullptr);
-
 // Writes SAS IO unit page 1 when the adapter lets it be changed: the whole
 // page, as long as its header says (one entry per phy), from the caller's
-// `length` bytes at page. 0, the header's status, 0x4020 for a read-only
+// `length` bytes at page, its missing delays first made good where the
+// channel's rules say so. 0, the header's status, 0x4020 for a read-only
 // page, 0x800C when the caller holds less than the whole page (nothing is
 // written either way), or the write's status.
 U32 SetIOUnitPage1(QJDriverChannel& ch, U32 ctrlId, U8* page, U32 length);

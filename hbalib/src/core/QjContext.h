@@ -34,6 +34,13 @@ struct QJ_CMD_ROW {
 };
 
 struct QJ_LIB_CONTEXT {
+    template <size_t N>
+    QJ_LIB_CONTEXT(const char* entry, CQJSystem* sys, CQJDebug* dbg, const QJ_CMD_ROW (&rows)[N], U32 served,
+                   bool (*gate)(U8, U8), void (*logDflt)(QJ_LIB_CONTEXT*, const QJ_LIB_CMD_PARAM_T*),
+                   QJDriverChannel* ch)
+        : entryName(entry), system(sys), debug(dbg), table(rows), tableSize(N), servedTypes(served),
+          passesGateBeforeInit(gate), logDefault(logDflt), channel(ch) {}
+
     const char* entryName;  // the entry function's name in its log lines
     CQJSystem* system;
     CQJDebug* debug;

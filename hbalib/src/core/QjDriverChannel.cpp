@@ -634,4 +634,23 @@ void QJCloseControlNode(QJDriverChannel& ch) {
         hvk::hvkClose(fd);
 }
 
+std::vector<hvk::HvkMgmtCallbackInfo> QJDriverCallbackTable(std::initializer_list<hvk::HvkMgmtCallbackInfo> own) {
+    // Callback 17 carries the 12-byte head and the 268-byte payload the
+    // libraries pass.
+    std::vector<hvk::HvkMgmtCallbackInfo> table = {
+        QJDriverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
+        QJDriverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
+        QJDriverCallback(KX_DRV_CB_RESERVED18, 56),
+        QJDriverCallback(KX_DRV_CB_EVENT_QUERY, 32),
+        QJDriverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
+        QJDriverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
+        QJDriverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
+        QJDriverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
+        QJDriverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
+        QJDriverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
+    };
+    table.insert(table.end(), own.begin(), own.end());
+    return table;
+}
+
 }  // namespace qjcore

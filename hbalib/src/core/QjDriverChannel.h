@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <memory>
+#include <initializer_list>
 #include <mutex>
+#include <vector>
 
 #include "hbalib/src/core/QjDebug.h"
 #include "hbalib/src/core/QjReadCache.h"
@@ -63,6 +65,7 @@ enum QJ_DRV_OPERATION : U32 {
 };
 
 struct QJDriverChannel;
+struct QJConfigReadRules;
 
 // Byte lengths of configuration pages as the adapter gave them, per
 // controller slot, by [page type][page number] (extended pages by their
@@ -112,6 +115,9 @@ struct QJDriverChannel {
     // node still keeps only the profile's managed type.
     bool nativeAnyAdapterType = false;
     QJPageLengthCache pageLengths;
+    // The library's page-read rules for reads that name a controller only
+    // (QjLibChannel.h); null: the rules a read takes by default.
+    const QJConfigReadRules* readRules = nullptr;
     // The answers of the run's reads, per controller slot.
     QJReadCache reads;
 };
@@ -215,5 +221,10 @@ inline hvk::HvkMgmtCallbackInfo QJLibraryCallback(U64 id, void (*fn)(uint64_t, u
     info.callbackId = id;
     return info;
 }
+
+// A library's callback table `msgptIoctl`: the driver callbacks every
+// library's driver serves, in the order the driver expects them, then the
+// library's own entries.
+std::vector<hvk::HvkMgmtCallbackInfo> QJDriverCallbackTable(std::initializer_list<hvk::HvkMgmtCallbackInfo> own);
 
 }  // namespace qjcore

@@ -6,6 +6,7 @@
 
 #include "irlib/src/IrEvents.h"
 #include "irlib/src/IrLib.h"
+#include "irlib/src/IrPages.h"
 #include "irlib/src/QjIrLib.h"
 
 namespace qjir {
@@ -25,27 +26,14 @@ std::unique_ptr<qjcore::CQJCtrlBase> newIrRecord() { return std::make_unique<CQJ
 }  // namespace
 
 const qjcore::QJDriverProfile& IrDriverProfile() {
-    // The table `msgptIoctl` of this build: the HBA table's first ten driver
-    // callbacks and the library's new-event callback.
-    static const hvk::HvkMgmtCallbackInfo kMsgptIoctl[] = {
-        qjcore::QJDriverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
-        qjcore::QJDriverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
-        qjcore::QJDriverCallback(KX_DRV_CB_RESERVED18, 56),
-        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_QUERY, 32),
-        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
-        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
-        qjcore::QJDriverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
-        qjcore::QJDriverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
-        qjcore::QJDriverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
-        qjcore::QJDriverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
-        qjcore::QJLibraryCallback(KX_DRV_CB_NEW_EVENTS, &NewEventsCallback),
-    };
-    static_assert(sizeof kMsgptIoctl / sizeof kMsgptIoctl[0] == 11);
+    // This build has no diagnostic callbacks.
+    static const std::vector<hvk::HvkMgmtCallbackInfo> kMsgptIoctl =
+        qjcore::QJDriverCallbackTable({qjcore::QJLibraryCallback(KX_DRV_CB_NEW_EVENTS, &NewEventsCallback)});
     static const qjcore::QJDriverProfile kIrProfile = {
         "/dev/quinto3ctl",
         0xFA000000u,
-        kMsgptIoctl,
-        sizeof kMsgptIoctl / sizeof kMsgptIoctl[0],
+        kMsgptIoctl.data(),
+        U32(kMsgptIoctl.size()),
         QJ_IR_NODE_ADAPTER_TYPE,
         255,
         false,
@@ -64,12 +52,15 @@ qjcore::QJDriverChannel& IrChannel() {
         ch->system = &gQJSystemIR;
         ch->debug = &gQJDebugIR;
         ch->nativeAnyAdapterType = true;
+        ch->readRules = &kIrReadRules;
         return ch;
     }();
     return *channel;
 }
 
-bool NativeChannelInUse() { return IrChannel().nativeSupport.load() != 0; }
+namespace {
+const qjcore::QJChannelBinding kBinding(QJ_IR_LIB_TYPE, IrChannel);
+}  // namespace
 
 U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
     std::memset(info, 0, sizeof *info);

@@ -6,6 +6,7 @@
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjLibChannel.h"
 
 namespace qjit {
 
@@ -31,22 +32,13 @@ void NewEventsCallback(uint64_t, uint64_t, void*) {
 
 std::unique_ptr<qjcore::CQJCtrlBase> newItRecord() { return NewCtrlRecord(); }
 
+const qjcore::QJChannelBinding kBinding(QJ_IT_LIB_TYPE, ItChannel);
+
 }  // namespace
 
 const qjcore::QJDriverProfile& ItDriverProfile() {
-    // The table `msgptIoctl`, in the order the driver expects it. Callback 17
-    // carries the 12-byte head and the 268-byte payload the library passes.
-    static const hvk::HvkMgmtCallbackInfo kMsgptIoctl[] = {
-        qjcore::QJDriverCallback(KX_DRV_CB_IOC_INFO, sizeof(KX_DRV_IOC_INFO)),
-        qjcore::QJDriverCallback(KX_DRV_CB_PCI_CONFIG, sizeof(KX_DRV_PCI_CONFIG_CMD)),
-        qjcore::QJDriverCallback(KX_DRV_CB_RESERVED18, 56),
-        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_QUERY, 32),
-        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_ENABLE, 28),
-        qjcore::QJDriverCallback(KX_DRV_CB_EVENT_PAGE, 40012),
-        qjcore::QJDriverCallback(KX_DRV_CB_HARD_RESET, sizeof(KX_DRV_HARD_RESET)),
-        qjcore::QJDriverCallback(KX_DRV_CB_DEVICE_MAP, sizeof(KX_DRV_DEVICE_MAP)),
-        qjcore::QJDriverCallback(KX_DRV_CB_MPI_COMMAND, sizeof(KX_DRV_NATIVE_MPI_CMD)),
-        qjcore::QJDriverCallback(KX_DRV_CB_DRV_PARAMETERS, sizeof(msgpt_ioctl_drv_parameters)),
+    // The diagnostic callbacks follow the common ones.
+    static const std::vector<hvk::HvkMgmtCallbackInfo> kMsgptIoctl = qjcore::QJDriverCallbackTable({
         diagCallback(KX_DRV_CB_DIAG_TRIGGER),
         diagCallback(30),
         diagCallback(31),
@@ -55,13 +47,12 @@ const qjcore::QJDriverProfile& ItDriverProfile() {
         diagCallback(34),
         diagCallback(35),
         qjcore::QJLibraryCallback(KX_DRV_CB_NEW_EVENTS, &NewEventsCallback),
-    };
-    static_assert(sizeof kMsgptIoctl / sizeof kMsgptIoctl[0] == 18);
+    });
     static const qjcore::QJDriverProfile kItProfile = {
         "/dev/quinto3ctl",
         0xFC000000u,
-        kMsgptIoctl,
-        sizeof kMsgptIoctl / sizeof kMsgptIoctl[0],
+        kMsgptIoctl.data(),
+        U32(kMsgptIoctl.size()),
         KX_DRV_ADAPTER_TYPE_SAS3,
         128,
         true,

@@ -18,6 +18,7 @@
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjLifecycle.h"
 #include "hbalib/src/core/QjVersionReport.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -25,26 +26,6 @@
 namespace qjit {
 
 namespace {
-
-using qjcore::QJ_RANK_AEN_REGISTRATION;
-
-// Set by QJ_EXIT_LIB: cleanup has run and does nothing again.
-std::atomic<bool> gExitMark{false};
-// The event-registration mutex: created by initialisation, outermost of
-// the library's locks, owned by event registration when it lands.
-QJ_MUTEX gAenRegistrationMutex;
-
-// Sequence-number spaces of event retrieval (32- and 16-bit numbers).
-std::atomic<U64> gSeqSpace32{0};
-std::atomic<U64> gSeqSpace16{0};
-
-// Library version texts: fields padded with zero bytes.
-void setField(char* field, size_t size, const char* text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text, std::min(size, std::strlen(text)));
-}
-
-void closeHandleOf(qjcore::CQJCtrlBase* ctrl) { qjcore::QJCloseHandle(ctrl->handle); }
 
 // PCI location and identity of a controller found on the native channel:
 // callback 16 with its 88-byte record and the segment word after it.
@@ -100,8 +81,9 @@ void readNodePciLocation(QJ_CTRL* ctrl) {
 
 // One discovered controller's facts and derived data. Returns 0, or 0x8015
 // when a buffer cannot be had (which ends discovery).
-U32 discoverOne(QJ_CTRL* ctrl) {
+U32 discoverOne(qjcore::CQJCtrlBase* base) {
     const char* fn = "DiscoverCtrl";
+    auto* ctrl = static_cast<QJ_CTRL*>(base);
     if (NativeChannelInUse())
         readNativePciLocation(ctrl);
     else
@@ -158,73 +140,92 @@ U32 discoverOne(QJ_CTRL* ctrl) {
     return InitMonitorRecords(ctrl->ctrlId);
 }
 
+// The library's own threads and waits, ended before clean-up joins the rest:
+// every wait of the device cache (its gate, a rebuild's settle pause), the
+// registrations with their delivery threads, then the notification path.
+void stopOwnThreads(qjcore::QJ_LIB_CONTEXT&) {
+    CacheGateStop();
+    PhyWaitStop();
+    CAenRegistration_CleanUp();
+    CleanupAenHandler();
+}
+
+const qjcore::QJLifecycleProfile kProfile = {
+    ItContext,
+    QJ_IT_LIB_TYPE,
+    8,
+    2,
+    1,
+    nullptr,
+    "InitLib: [CAenRegistration_GetMutex] QJInitMutex failed, retVal 0x%x",
+    "InitLib: [gQJSystemIT.m_mutex] QJInitMutex failed retVal 0x%x",
+    "InitLib: [m_CacheUpdateMutex] QJInitMutex Failed, retVal 0x%x",
+    false,
+    nullptr,
+    "DiscoverCtrl: brisanNativeDriverDiscovery failed with rval = 0x%x",
+    "DiscoverCtrl: NativeDriverDiscovery Flag = 0x%x",
+    "DiscoverCtrl: OSSpecificInit failed with rval:0x%x",
+    "DiscoverCtrl: OSSpecificDiscoverCtrl failed with rval:0x%x",
+    "DiscoverCtrl: Controller index [ctrlIndex] 0x%x",
+    "DiscoverCtrl: Exit with success",
+    discoverOne,
+    &gQuitAEN,
+    &gQJExitEnclosureMonitor,
+    nullptr,
+    stopOwnThreads,
+    true,
+    "_Corbelixit_fini: Entry pid 0x%x",
+    "_Corbelixit_fini: Calling CleanLibrary"};
+
+qjcore::QJLifecycle gLifecycle{kProfile};
+
 }  // namespace
 
-QJ_MUTEX* CAenRegistration_GetMutex() { return &gAenRegistrationMutex; }
+QJ_MUTEX* CAenRegistration_GetMutex() { return &gLifecycle.aenRegistrationMutex; }
 
 // ---- list and versions ----------------------------------------------------------------------
 
-void FillCtrlList(QJ_CTRL_LIST_T* list) {
-    std::memset(list, 0, sizeof *list);
-    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
-    list->count = count;
-    U32 written = 0;
-    for (U32 pos = 0; pos < QJ_MAX_CONTROLLERS && written < count; ++pos) {
-        QJ_CTRL* ctrl = GetCtrlByPosition(U8(pos));
-        if (!ctrl)
-            continue;
-        list->ctrlId[written++] = (ctrl->ctrlId & 0x00FFFFFF) | U32(QJ_IT_LIB_TYPE) << 24;
-    }
-}
+U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlList(gLifecycle, p); }
 
-U32 GetCtrlList(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_CTRL_LIST_T)))
-        return rc;
-    FillCtrlList(static_cast<QJ_CTRL_LIST_T*>(p->pData));
-    return 0;
-}
-
+// Each library has its own version texts.
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version) {
-    setField(version->minor, sizeof version->minor, "08-");
-    setField(version->major, sizeof version->major, "07");
+    qjcore::QJPadField(version->minor, sizeof version->minor, "08-");
+    qjcore::QJPadField(version->major, sizeof version->major, "07");
     return 0;
 }
 
 U32 GetExtLibVersionFunc(QJ_LIB_VER_EXT_T* v) {
-    setField(v->major, sizeof v->major, "07.");
-    setField(v->program, sizeof v->program, "38");
-    setField(v->minor, sizeof v->minor, "08.");
-    setField(v->product, sizeof v->product, "02");
-    setField(v->oem, sizeof v->oem, "00.");
-    setField(v->patch, sizeof v->patch, "00");
-    setField(v->debug, sizeof v->debug, "00");
+    qjcore::QJPadField(v->major, sizeof v->major, "07.");
+    qjcore::QJPadField(v->program, sizeof v->program, "38");
+    qjcore::QJPadField(v->minor, sizeof v->minor, "08.");
+    qjcore::QJPadField(v->product, sizeof v->product, "02");
+    qjcore::QJPadField(v->oem, sizeof v->oem, "00.");
+    qjcore::QJPadField(v->patch, sizeof v->patch, "00");
+    qjcore::QJPadField(v->debug, sizeof v->debug, "00");
     return 0;
 }
 
 U32 GetLibVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_VER_T)))
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_VER_T)))
         return rc;
     return GetLibVersionFunc(static_cast<QJ_LIB_VER_T*>(p->pData));
 }
 
 U32 GetExtLibVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_VER_EXT_T)))
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_VER_EXT_T)))
         return rc;
     return GetExtLibVersionFunc(static_cast<QJ_LIB_VER_EXT_T*>(p->pData));
 }
 
 // ---- library parameters ---------------------------------------------------------------------
 
-U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
-        return rc;
-    qjcore::CQJSystem_GetLibParam(&gQJSystemIT, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
-    return 0;
-}
+U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetLibParameters(gLifecycle, p); }
 
+// The integrated-RAID library neither applies a disable-log value nor starts
+// the enclosure monitor.
 U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "SetLibParameters";
-    if (U32 rc = CheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
         return rc;
     auto* in = static_cast<QJ_LIB_PARAMETERS_T*>(p->pData);
     qjcore::CQJDebug* d = &gQJDebugIT;
@@ -312,6 +313,7 @@ U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
     return rc;
 }
 
+// The integrated-RAID library's adapter information logs nothing.
 U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
     DebugLog(1, "%s: Entry ", "GetAdapterInfo");
     return GetAdapterInfoCommon(ctrlId, info);
@@ -336,6 +338,8 @@ U32 isSwitchController(U32 ctrlId, U8* isSwitch) {
     return 0;
 }
 
+// The integrated-RAID library answers 0 for an unknown controller and takes
+// IT firmware from empty IOC page 6 fields; this one reads the protocol.
 U8 IsCtrlIT(U32 ctrlId) {
     const char* fn = "IsCtrlIT";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
@@ -367,52 +371,21 @@ U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
 }
 
 U32 GetPDList(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, 4))
+    if (U32 rc = QJCheckCallerRecord(p, 4))
         return rc;
     return GetPDListIT(p->ctrlId, p->pData, p->dataSize);
 }
 
 U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = CheckCallerRecord(p, sizeof(KX_DRV_DRIVER_VERSION)))
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(KX_DRV_DRIVER_VERSION)))
         return rc;
     return GetDriverVersionInfo(p->ctrlId, static_cast<KX_DRV_DRIVER_VERSION*>(p->pData));
 }
 
 // ---- initialisation and discovery ------------------------------------------------------------
 
-U32 DiscoverCtrl(QJ_CTRL_LIST_T* list) {
-    const char* fn = "DiscoverCtrl";
-    U32 rc = NativeDriverDiscovery();
-    if (rc != 0)
-        DebugLog(8, "%s: brisanNativeDriverDiscovery failed with rval = 0x%x", fn, rc);
-    DebugLog(2, "%s: NativeDriverDiscovery Flag = 0x%x", fn, NativeChannelInUse() ? 1u : 0u);
-    if (!NativeChannelInUse()) {
-        rc = ControlNodeInit();
-        if (rc != 0) {
-            DebugLog(8, "%s: OSSpecificInit failed with rval:0x%x", fn, rc);
-            return rc;
-        }
-        rc = ControlNodeDiscovery();
-        if (rc != 0) {
-            DebugLog(8, "%s: OSSpecificDiscoverCtrl failed with rval:0x%x", fn, rc);
-            return rc;
-        }
-    }
-    const U16 count = qjcore::CQJSystem_GetCount(&gQJSystemIT);
-    for (U32 pos = 0; pos < count; ++pos) {
-        DebugLog(2, "%s: Controller index [ctrlIndex] 0x%x", fn, pos);
-        QJ_CTRL* ctrl = GetCtrlByPosition(U8(pos));
-        if (!ctrl)
-            continue;
-        rc = discoverOne(ctrl);
-        if (rc != 0)
-            return rc;
-    }
-    FillCtrlList(list);
-    DebugLog(1, "%s: Exit with success", fn);
-    return 0;
-}
-
+// The integrated-RAID library reads nothing when its log would not take the
+// lines and copies no PCI identity; the lines and their order differ.
 void PrintVersions() {
     const char* fn = "PrintVersions";
     static const qjcore::QJVersionLines kLines = {
@@ -458,7 +431,7 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
     if (!list)
         return QJ_STATUS_INVALID_DATA_PTR;
     if (qjcore::CQJSystem_IsInitDone(&gQJSystemIT)) {
-        FillCtrlList(list);
+        qjcore::QJFillCtrlList(gLifecycle, list);
         return 0;
     }
     // A library started again after its exit opens the device cache's gate.
@@ -475,27 +448,9 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
         qjcore::CQJDebug_SetDisableLogVal(d, disable);
 
     // Mutexes of a failed earlier attempt are made afresh.
-    if (gAenRegistrationMutex.created.load())
-        qjcore::QJDestroyMutex(&gAenRegistrationMutex);
-    rc = QJInitMutex(&gAenRegistrationMutex, QJ_RANK_AEN_REGISTRATION, "event registration");
-    if (rc != 0) {
-        DebugLog(8, "%s: [CAenRegistration_GetMutex] QJInitMutex failed, retVal 0x%x", fn, rc);
+    rc = qjcore::QJInitLibMutexes(gLifecycle);
+    if (rc != 0)
         return rc;
-    }
-    if (gQJSystemIT.m_mutex.created.load())
-        qjcore::QJDestroyMutex(&gQJSystemIT.m_mutex);
-    if (gQJSystemIT.m_CacheUpdateMutex.created.load())
-        qjcore::QJDestroyMutex(&gQJSystemIT.m_CacheUpdateMutex);
-    rc = QJInitMutex(&gQJSystemIT.m_mutex, qjcore::QJ_RANK_SYSTEM, "system");
-    if (rc != 0) {
-        DebugLog(8, "%s: [gQJSystemIT.m_mutex] QJInitMutex failed retVal 0x%x", fn, rc);
-        return rc;
-    }
-    rc = QJInitMutex(&gQJSystemIT.m_CacheUpdateMutex, qjcore::QJ_RANK_CACHE_UPDATE, "cache update");
-    if (rc != 0) {
-        DebugLog(8, "%s: [m_CacheUpdateMutex] QJInitMutex Failed, retVal 0x%x", fn, rc);
-        return rc;
-    }
 
     QJ_LIB_PARAMETERS_T params;
     qjcore::CQJSystem_GetLibParam(&gQJSystemIT, &params);
@@ -527,7 +482,7 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
         DebugLog(8, "%s: OSSpecificInitialize failed, retVal=0x%x", fn, rc);
         return rc;
     }
-    rc = DiscoverCtrl(list);
+    rc = qjcore::QJDiscoverCtrl(gLifecycle, list);
     if (rc != 0) {
         DebugLog(8, "%s: DiscoveryCtrl failed, retVal=0x%x", fn, rc);
         return rc;
@@ -538,9 +493,7 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
     static std::once_flag hookOnce;
     std::call_once(hookOnce, [] { std::atexit([] { _Corbelixit_fini(); }); });
     PrintVersions();
-
-    gSeqSpace32.store(U64(1) << 32);
-    gSeqSpace16.store(U64(1) << 16);
+    qjcore::QJStartSequenceSpaces(gLifecycle);
 
     // The library's own registration keeps the device cache current; its
     // failure is the result, the library stays initialised.
@@ -559,48 +512,10 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p) { return InitLib(p, static_cast<QJ_CTRL_LIST_
 
 // ---- exit ------------------------------------------------------------------------------------
 
-U32 CleanLibrary() {
-    if (gExitMark.load())
-        return 0;
-    qjcore::QJ_LIB_CONTEXT& ctx = ItContext();
-    // Ends every wait of the device cache (its gate, a rebuild's settle
-    // pause) so that the threads below can be joined.
-    CacheGateStop();
-    PhyWaitStop();
-    // Threads first, so that nothing runs on what follows: the
-    // registrations with their delivery threads, then the notification path.
-    CAenRegistration_CleanUp();
-    CleanupAenHandler();
-    ctx.deliveryThreads.stopAndJoinAll();
-    if (NativeChannelInUse())
-        DestroyChannelHandles();
-    CloseControlNode();
-    qjcore::CQJSystem_CleanUp(&gQJSystemIT, closeHandleOf);
-    if (gAenRegistrationMutex.created.load())
-        qjcore::QJDestroyMutex(&gAenRegistrationMutex);
-    qjcore::CQJDebug_CleanUp(&gQJDebugIT);
-    return 0;
-}
-
-U32 ExitLib() {
-    gQuitAEN.store(1);
-    gQJExitEnclosureMonitor.store(1);
-    // Commands arriving from now on find the gate closed.
-    ItContext().exited.store(true);
-    CleanLibrary();
-    gExitMark.store(true);
-    return 0;
-}
+U32 ExitLib() { return qjcore::QJExitLib(gLifecycle); }
 
 U32 ExitLibCmd(QJ_LIB_CMD_PARAM_T*) { return ExitLib(); }
 
-void _Corbelixit_fini() {
-    DebugLog(1, "%s: Entry pid 0x%x", "_Corbelixit_fini", unsigned(ProcessIdForLog()));
-    if (!IsInitialisingProcess())
-        return;
-    DebugLog(1, "%s: Calling CleanLibrary", "_Corbelixit_fini");
-    // Stops and joins whatever threads a missing exit left running.
-    ExitLib();
-}
+void _Corbelixit_fini() { qjcore::QJFini(gLifecycle); }
 
 }  // namespace qjit

@@ -6,6 +6,7 @@
 
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjContext.h"
+#include "hbalib/src/core/QjLifecycle.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -28,20 +29,11 @@ U32 GetPDList(QJ_LIB_CMD_PARAM_T* p);
 U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p);
 U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p);
 
-// The caller's record of a handler that checks its size first, then its
-// pointer: 0x800C below `size`, 0x800B without a buffer, else 0.
-inline U32 CheckCallerRecord(const QJ_LIB_CMD_PARAM_T* p, size_t size) {
-    if (p->dataSize < size)
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    return p->pData ? 0 : U32(QJ_STATUS_INVALID_DATA_PTR);
-}
+using qjcore::QJCheckCallerRecord;
 
 // Lifecycle operations.
 U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list);
-U32 DiscoverCtrl(QJ_CTRL_LIST_T* list);
-void FillCtrlList(QJ_CTRL_LIST_T* list);
 U32 ExitLib();
-U32 CleanLibrary();
 void PrintVersions();
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version);
 U32 GetExtLibVersionFunc(QJ_LIB_VER_EXT_T* version);

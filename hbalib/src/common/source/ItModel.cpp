@@ -7,24 +7,16 @@
 #include "hbalib/src/common/source/ItLifecycle.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjPageBuf.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjit {
 
 namespace {
 
-using MallocBuffer = std::unique_ptr<U8, decltype(&std::free)>;
-
-MallocBuffer allocPage(size_t bytes) { return MallocBuffer(static_cast<U8*>(std::calloc(1, bytes)), &std::free); }
-
-// Runs a page read that may hand back a different buffer.
-template <typename Read>
-U32 readInto(MallocBuffer& buffer, Read&& read) {
-    U8* raw = buffer.release();
-    U32 rc = read(&raw);
-    buffer.reset(raw);
-    return rc;
-}
+using qjcore::newPage;
+using qjcore::PageBuf;
+using qjcore::readInto;
 
 constexpr U8 kInitiatorBits = 0x70;  // SMP, STP and SSP initiator
 constexpr U8 kPhyDisabled = 0x08;
@@ -34,9 +26,12 @@ constexpr U32 kIoUnitPhyDataSize = 20;
 
 }  // namespace
 
+// The integrated-RAID library keeps distinct addresses packed from entry 0
+// and counts disabled phys out; this one keeps each phy's own entry and
+// counts virtual phys out.
 U32 SetSASAddresses(QJ_CTRL* ctrl) {
     const char* fn = "SetSASAddresses";
-    MallocBuffer unit = allocPage(36);
+    PageBuf unit = newPage(36);
     if (!unit) {
         DebugLog(8, "%s: [pIOUnitPage0] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -47,12 +42,12 @@ U32 SetSASAddresses(QJ_CTRL* ctrl) {
         DebugLog(8, "%s: GetSasIOUnitPage0 failed  retVal 0x%x", fn, rc);
         return rc;
     }
-    MallocBuffer phy = allocPage(32);
+    PageBuf phy = newPage(32);
     if (!phy) {
         DebugLog(8, "%s: [pSasPhy0] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    MallocBuffer dev = allocPage(56);
+    PageBuf dev = newPage(56);
     if (!dev) {
         DebugLog(8, "%s: [pDevPage0] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -105,40 +100,6 @@ U32 SetSASAddresses(QJ_CTRL* ctrl) {
     return rc;
 }
 
-U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "GetPCIInfo";
-    if (U32 rc = CheckCallerRecord(p, sizeof(KX_DRV_PCI_INFORMATION)))
-        return rc;
-    QJ_CTRL* ctrl = GetCtrl(p->ctrlId);
-    if (!ctrl)
-        return QJ_STATUS_INVALID_CTRL;
-    U8 config[qjcore::QJ_PCI_CONFIG_SPACE] = {};
-    U32 rc = GetPCIInfoFunc(p->ctrlId, config, sizeof config);
-    if (rc != 0)
-        return rc;
-    KX_DRV_PCI_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    std::memcpy(info.pciHeaderInfo, config, sizeof info.pciHeaderInfo);
-    // The PCI Express capability's link words; without one, the same
-    // offsets of the configuration space itself.
-    // A capability near the end of the space leaves words past it at 0.
-    const U32 cap = qjcore::QJFindPciExpressCapability(config, sizeof config);
-    auto word = [&](U32 offset) {
-        U32 w = 0;
-        if (offset + sizeof w <= sizeof config)
-            std::memcpy(&w, config + offset, sizeof w);
-        return w;
-    };
-    info.capability.linkCapability = word(cap + 0x0C);
-    info.capability.linkStatusCapability = word(cap + 0x12);
-    info.busNumber = ctrl->bus;
-    info.deviceNumber = ctrl->dev;
-    info.functionNumber = ctrl->func;
-    info.domainID = ctrl->segment;
-    DebugLog(1, "%s: pPciInfo->domainID 0x%x", fn, info.domainID);
-    info.interruptVector = config[0x3C];
-    std::memcpy(p->pData, &info, sizeof info);
-    return 0;
-}
+U32 GetPCIInfo(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetPCIInfo(p, true); }
 
 }  // namespace qjit

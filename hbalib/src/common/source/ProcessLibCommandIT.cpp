@@ -41,16 +41,7 @@ U32 LocateEncl(QJ_LIB_CMD_PARAM_T*) {
 }
 
 const QJ_CMD_ROW kCommandTable[] = {
-    {0, 0, "QJ_INIT_LIB", "InitLib", InitLib, QJ_EXIT_LINE},
-    {0, 1, "QJ_REGISTER_AEN", "RegisterForAEN", RegisterForAEN, QJ_EXIT_LINE},
-    {0, 2, "QJ_UNREGISTER_AEN", "UnRegisterAEN", UnRegisterAEN, QJ_EXIT_LINE},
-    {0, 3, "QJ_GET_CTRL_LIST", "GetCtrlList", GetCtrlList, QJ_EXIT_LINE},
-    {0, 4, "QJ_GET_LIB_VER", "GetLibVersion", GetLibVersion, QJ_EXIT_LINE},
-    {0, 5, "QJ_GET_SYSTEM_HEALTH", "GetSystemHealth", GetSystemHealth, QJ_EXIT_LINE},
-    {0, 6, "QJ_GET_LIB_PARAMETERS", "GetLibParameters", GetLibParameters, QJ_EXIT_LINE},
-    {0, 7, "QJ_SET_LIB_PARAMETERS", "SetLibParameters", SetLibParameters, QJ_EXIT_LINE},
-    {0, 8, "QJ_GET_PARTITION_INFO", "GetPartitionInfo", GetPartitionInfo, QJ_EXIT_LINE},
-    {0, 9, "QJ_EXIT_LIB", "ExitLib", ExitLibCmd, QJ_EXIT_SILENT},
+#include "hbalib/src/core/QjSystemCommands.inc"
     {0, 12, "QJ_GET_LIB_VER_EXT", "GetExtLibVersion", GetExtLibVersion, QJ_EXIT_LINE},
     {0, 13, "QJ_GET_UEFI_BSD_DEBUG_LOG_HANDLES", "", UnservedSystemCmd, QJ_EXIT_LINE_LOWER},
     {0, 14, "QJ_GET_UEFI_BSD_DEBUG_LOG", "", UnservedSystemCmd, QJ_EXIT_LINE_LOWER},
@@ -136,16 +127,11 @@ qjcore::QJ_LIB_CONTEXT& ItContext() {
         &gQJSystemIT,
         &gQJDebugIT,
         kCommandTable,
-        sizeof kCommandTable / sizeof kCommandTable[0],
         (1u << QJ_SYSTEM_CMD_TYPE) | (1u << QJ_CTRL_CMD_TYPE) | (1u << QJ_PD_CMD_TYPE) |
             (1u << QJ_PASSTHRU_CMD_TYPE) | (1u << QJ_EVENT_CMD_TYPE) | (1u << QJ_ENCL_CMD_TYPE),
         passesGateBeforeInit,
         logDefault,
         &ItChannel(),
-        {},
-        {},
-        {},
-        {},
     };
     return ctx;
 }

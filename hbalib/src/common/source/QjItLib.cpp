@@ -52,16 +52,6 @@ void AddCtrl(std::unique_ptr<QJ_CTRL> record) {
     qjcore::CQJSystem_AddCtrl(&gQJSystemIT, std::move(record));
 }
 
-QJ_CTRL* GetCtrl(U32 ctrlId) {
-    return static_cast<QJ_CTRL*>(qjcore::CQJSystem_GetCtrl(&gQJSystemIT, ctrlId));
-}
-
-QJ_CTRL* GetCtrlByPosition(U8 position) {
-    return static_cast<QJ_CTRL*>(qjcore::CQJSystem_GetCtrlByPosition(&gQJSystemIT, position));
-}
-
-U8 GetCtrlIndex(U32 ctrlId) { return qjcore::CQJSystem_GetCtrlIndex(&gQJSystemIT, ctrlId); }
-
 void RemoveCtrl(U32 ctrlId) { qjcore::CQJSystem_RemoveCtrl(&gQJSystemIT, ctrlId); }
 
 namespace {

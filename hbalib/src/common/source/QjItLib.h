@@ -90,10 +90,13 @@ U8 Debug_GetMaxManPage();  // gMaxManPage
 std::unique_ptr<QJ_CTRL> NewCtrlRecord();
 // Adds a record at position = count (its id becomes count | 0x05000000).
 void AddCtrl(std::unique_ptr<QJ_CTRL> record);
-// Table lookups on gQJSystemIT; null when there is no such live record.
-QJ_CTRL* GetCtrl(U32 ctrlId);
-QJ_CTRL* GetCtrlByPosition(U8 position);
-U8 GetCtrlIndex(U32 ctrlId);  // 255 when unknown
+// Table lookups on gQJSystemIT, typed as this library's record; null when
+// there is no such live record.
+inline QJ_CTRL* GetCtrl(U32 ctrlId) { return static_cast<QJ_CTRL*>(qjcore::CQJSystem_GetCtrl(&gQJSystemIT, ctrlId)); }
+inline QJ_CTRL* GetCtrlByPosition(U8 position) {
+    return static_cast<QJ_CTRL*>(qjcore::CQJSystem_GetCtrlByPosition(&gQJSystemIT, position));
+}
+inline U8 GetCtrlIndex(U32 ctrlId) { return qjcore::CQJSystem_GetCtrlIndex(&gQJSystemIT, ctrlId); }  // 255: unknown
 void RemoveCtrl(U32 ctrlId);
 
 // Record accessors.

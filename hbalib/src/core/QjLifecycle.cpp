@@ -1,0 +1,176 @@
+#include "hbalib/src/core/QjLifecycle.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "hbalib/src/core/QjDriverChannel.h"
+
+namespace qjcore {
+
+namespace {
+
+void closeHandleOf(CQJCtrlBase* ctrl) {
+    QJCloseHandle(ctrl->handle);
+}
+
+// A mutex made afresh: one left by a failed earlier attempt goes first.
+U32 remake(QJ_MUTEX* mutex, QJ_MUTEX_RANK rank, const char* name) {
+    if (mutex->created.load())
+        QJDestroyMutex(mutex);
+    return QJInitMutex(mutex, rank, name);
+}
+
+}  // namespace
+
+void QJPadField(char* field, size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text, std::min(size, std::strlen(text)));
+}
+
+void QJFillCtrlList(QJLifecycle& lc, QJ_CTRL_LIST_T* list) {
+    QJ_LIB_CONTEXT& ctx = lc.profile.context();
+    if (lc.profile.fillListLine != nullptr)
+        CQJDebug_Log(ctx.debug, lc.profile.detailLevel, "%s", lc.profile.fillListLine);
+    std::memset(list, 0, sizeof *list);
+    const U16 count = CQJSystem_GetCount(ctx.system);
+    list->count = count;
+    U32 written = 0;
+    for (U32 pos = 0; pos < QJ_MAX_CONTROLLERS && written < count; ++pos) {
+        const CQJCtrlBase* ctrl = CQJSystem_GetCtrlByPosition(ctx.system, U8(pos));
+        if (ctrl != nullptr)
+            list->ctrlId[written++] = (ctrl->ctrlId & 0x00FFFFFF) | U32(lc.profile.libType) << 24;
+    }
+}
+
+U32 QJGetCtrlList(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_CTRL_LIST_T)))
+        return rc;
+    QJFillCtrlList(lc, static_cast<QJ_CTRL_LIST_T*>(p->pData));
+    return 0;
+}
+
+U32 QJGetLibParameters(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+        return rc;
+    CQJSystem_GetLibParam(lc.profile.context().system, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
+    return 0;
+}
+
+U32 QJInitLibMutexes(QJLifecycle& lc) {
+    const QJLifecycleProfile& pr = lc.profile;
+    QJ_LIB_CONTEXT& ctx = pr.context();
+    U32 rc = remake(&lc.aenRegistrationMutex, QJ_RANK_AEN_REGISTRATION, "event registration");
+    if (rc != 0) {
+        CQJDebug_Log(ctx.debug, pr.errorLevel, pr.aenMutexFailed, rc);
+        return rc;
+    }
+    // Both are destroyed before either is made again.
+    if (ctx.system->m_CacheUpdateMutex.created.load())
+        QJDestroyMutex(&ctx.system->m_CacheUpdateMutex);
+    rc = remake(&ctx.system->m_mutex, QJ_RANK_SYSTEM, "system");
+    if (rc != 0) {
+        CQJDebug_Log(ctx.debug, pr.errorLevel, pr.systemMutexFailed, rc);
+        return rc;
+    }
+    rc = QJInitMutex(&ctx.system->m_CacheUpdateMutex, QJ_RANK_CACHE_UPDATE, "cache update");
+    if (rc != 0)
+        CQJDebug_Log(ctx.debug, pr.errorLevel, pr.cacheMutexFailed, rc);
+    return rc;
+}
+
+U32 QJDiscoverCtrl(QJLifecycle& lc, QJ_CTRL_LIST_T* list) {
+    const QJLifecycleProfile& pr = lc.profile;
+    QJ_LIB_CONTEXT& ctx = pr.context();
+    QJDriverChannel& ch = *ctx.channel;
+    if (pr.clearListFirst)
+        std::memset(list, 0, sizeof *list);
+    if (pr.discoverEntry != nullptr)
+        CQJDebug_Log(ctx.debug, pr.detailLevel, "%s", pr.discoverEntry);
+    U32 rc = brisanNativeDriverDiscovery(ch);
+    if (rc != 0)
+        CQJDebug_Log(ctx.debug, pr.errorLevel, pr.nativeFailed, rc);
+    const bool native = ch.nativeSupport.load() != 0;
+    CQJDebug_Log(ctx.debug, pr.detailLevel, pr.nativeFlag, native ? 1u : 0u);
+    if (!native) {
+        rc = OSSpecificInit(ch);
+        if (rc != 0) {
+            CQJDebug_Log(ctx.debug, pr.errorLevel, pr.nodeInitFailed, rc);
+            return rc;
+        }
+        rc = OSSpecificDiscoverCtrl(ch);
+        if (rc != 0) {
+            CQJDebug_Log(ctx.debug, pr.errorLevel, pr.nodeDiscoveryFailed, rc);
+            return rc;
+        }
+    }
+    const U16 count = CQJSystem_GetCount(ctx.system);
+    for (U32 pos = 0; pos < count; ++pos) {
+        if (pr.ctrlIndexLine != nullptr)
+            CQJDebug_Log(ctx.debug, pr.detailLevel, pr.ctrlIndexLine, pos);
+        CQJCtrlBase* ctrl = CQJSystem_GetCtrlByPosition(ctx.system, U8(pos));
+        if (ctrl == nullptr)
+            continue;
+        rc = pr.discoverOne(ctrl);
+        if (rc != 0)
+            return rc;
+    }
+    QJFillCtrlList(lc, list);
+    CQJDebug_Log(ctx.debug, pr.entryLevel, "%s", pr.discoverExit);
+    return 0;
+}
+
+void QJStartSequenceSpaces(QJLifecycle& lc) {
+    lc.seqSpace32.store(U64(1) << 32);
+    lc.seqSpace16.store(U64(1) << 16);
+}
+
+U32 QJCleanLibrary(QJLifecycle& lc) {
+    if (lc.exitMark.load())
+        return 0;
+    const QJLifecycleProfile& pr = lc.profile;
+    QJ_LIB_CONTEXT& ctx = pr.context();
+    QJDriverChannel& ch = *ctx.channel;
+    // Threads first, so that nothing runs on what follows: the library's
+    // own, then the registrations' delivery threads.
+    pr.stopOwnThreads(ctx);
+    ctx.deliveryThreads.stopAndJoinAll();
+    if (ch.nativeSupport.load() != 0)
+        DestroyMgmtHandles(ch);
+    if (pr.closeNodeOnCleanup)
+        QJCloseControlNode(ch);
+    CQJSystem_CleanUp(ctx.system, closeHandleOf);
+    if (lc.aenRegistrationMutex.created.load())
+        QJDestroyMutex(&lc.aenRegistrationMutex);
+    CQJDebug_CleanUp(ctx.debug);
+    return 0;
+}
+
+U32 QJExitLib(QJLifecycle& lc) {
+    const QJLifecycleProfile& pr = lc.profile;
+    pr.quitAen->store(1);
+    pr.exitMonitor->store(1);
+    if (pr.beforeGateCloses != nullptr)
+        pr.beforeGateCloses();
+    // Commands arriving from now on find the gate closed.
+    pr.context().exited.store(true);
+    QJCleanLibrary(lc);
+    lc.exitMark.store(true);
+    return 0;
+}
+
+void QJFini(QJLifecycle& lc) {
+    const QJLifecycleProfile& pr = lc.profile;
+    QJ_LIB_CONTEXT& ctx = pr.context();
+    CQJDebug_Log(ctx.debug, pr.entryLevel, pr.finiEntry, unsigned(getpid()));
+    if (!QJIsParentProcess(*ctx.channel))
+        return;
+    CQJDebug_Log(ctx.debug, pr.entryLevel, "%s", pr.finiCalling);
+    // Stops and joins whatever threads a missing exit left running.
+    QJExitLib(lc);
+    if (!pr.closeNodeOnCleanup)
+        QJCloseControlNode(*ctx.channel);
+}
+
+}  // namespace qjcore
