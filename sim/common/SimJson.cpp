@@ -200,6 +200,9 @@ struct MemberIndexEntry {
     size_t size = 0;
     bool built = false;
     std::vector<U64> slots;  // a power of two, at least twice the members
+    // Made on the first walk by number only: most objects are only ever
+    // looked up by name, and this would double what their index costs.
+    bool numberedBuilt = false;
     std::vector<std::pair<U64, size_t>> numbered;  // sorted by number
 
     static size_t hashOf(const std::string& key) { return std::hash<std::string>{}(key); }
@@ -260,7 +263,7 @@ MemberIndexes& memberIndexes() {
     return *tIndexes;
 }
 
-const MemberIndexEntry& indexOf(const Json& obj) {
+MemberIndexEntry& indexOf(const Json& obj) {
     MemberIndexEntry& e = memberIndexes()[&obj];
     if (e.built && e.size == obj.size())
         return e;
@@ -272,12 +275,24 @@ const MemberIndexEntry& indexOf(const Json& obj) {
         room *= 2;
     e.slots.assign(room, 0);
     size_t i = 0;
-    for (auto it = obj.begin(); it != obj.end(); ++it, ++i) {
+    for (auto it = obj.begin(); it != obj.end(); ++it, ++i)
         e.place(MemberIndexEntry::hashOf(it.key()), i);
+    return e;
+}
+
+const MemberIndexEntry& numberedIndexOf(const Json& obj) {
+    MemberIndexEntry& e = indexOf(obj);
+    if (e.numberedBuilt)
+        return e;
+    e.numberedBuilt = true;
+    e.numbered.reserve(e.size);
+    size_t i = 0;
+    for (auto it = obj.begin(); it != obj.end(); ++it, ++i) {
         U64 n = 0;
         if (parseUnsigned(Json(it.key()), n))
             e.numbered.emplace_back(n, i);
     }
+    e.numbered.shrink_to_fit();
     std::sort(e.numbered.begin(), e.numbered.end());
     return e;
 }
@@ -307,7 +322,7 @@ std::string nextNumberedKey(const Json& obj, U64 after, bool fromStart, U64 limi
     if (!obj.is_object())
         return std::string();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const MemberIndexEntry& e = indexOf(obj);
+        const MemberIndexEntry& e = numberedIndexOf(obj);
         auto at = fromStart ? e.numbered.begin()
                             : std::upper_bound(e.numbered.begin(), e.numbered.end(),
                                                std::make_pair(after, ~size_t(0)));

@@ -118,7 +118,10 @@ class DocumentBuilder {
     bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
     bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
     bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
-    bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+    // Texts are copied out of the parser's buffer, never moved: a moved one
+    // keeps the room the buffer grew to while it was read, up to twice its
+    // length, and the next text then grows a new buffer from nothing.
+    bool string(Json::string_t& v) { return put(Json(v)); }
     bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
     bool start_object(std::size_t) {
         frames_.emplace_back();
@@ -126,7 +129,7 @@ class DocumentBuilder {
         return true;
     }
     bool key(Json::string_t& k) {
-        frames_.back().key = std::move(k);
+        frames_.back().key = std::string(k);
         return true;
     }
     bool end_object() {

@@ -51,6 +51,49 @@ TEST(StateFile, AnUnwritableFolderThrowsAndLeavesTheOldFile) {
     EXPECT_EQ(readAll("state.json"), before);
 }
 
+// A state read as it comes off the disk is the document that was written:
+// saving it again gives the same bytes, members, texts that span the reader's
+// buffer and escapes included.
+TEST(StateFile, ReadsBackWhatWasWrittenByteForByte) {
+    testsupport::ScratchDir dir;
+    Json doc = documentOf(2000);
+    doc["long"] = std::string(200000, 'x') + "\"\\\n\u00e9";
+    doc["a member name longer than any short text"] = {1, -2, 3.5, true, nullptr};
+    simcommon::writeJsonFileAtomically("state.json", doc);
+    const std::string written = readAll("state.json");
+    Json back;
+    ASSERT_TRUE(simcommon::readJsonFile("state.json", back));
+    EXPECT_EQ(back, doc);
+    simcommon::writeJsonFileAtomically("again.json", back);
+    EXPECT_EQ(readAll("again.json"), written);
+}
+
+TEST(StateFile, AFileThatIsNotADocumentNamesItself) {
+    testsupport::ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"cut short", "{\"a\": \"" + std::string(100000, 'y')},
+        {"trailing text", "{} {}"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream("bad.json", std::ios::binary | std::ios::trunc) << c.text;
+        Json out = 7;
+        try {
+            simcommon::readJsonFile("bad.json", out);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const simcommon::ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.json: ", 0), 0u) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(out, 7) << c.name;  // nothing half read is handed back
+    }
+    Json out;
+    EXPECT_FALSE(simcommon::readJsonFile("missing.json", out));
+}
+
 TEST(AddMember, AppendsWithoutDisturbingTheOthers) {
     Json doc = Json::parse(R"({"a": {"deep": [1, 2, 3]}, "b": "text"})");
     doc.get_ref<Json::object_t&>().shrink_to_fit();  // the next member must grow the vector
