@@ -23,7 +23,7 @@
 #include <mutex>
 #include <new>
 
-#include "hbalib/src/core/QjEnclMonitor.h"
+#include "hbalib/src/core/QjMonitor.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrEnclosure.h"
 #include "irlib/src/IrEvents.h"
@@ -46,7 +46,6 @@ constexpr U8 kScsiDirectAccess = 0x00;
 constexpr U16 kNoVolume = 0xFFFF;
 constexpr U32 kWaitMs = 3000;
 constexpr U32 kCycleAfterMs = 300000;
-constexpr U32 kBuffer = qjcore::QJ_ENCL_STATUS_EX_BUFFER;
 
 struct FwRev {
     char revision[4];  // no terminating zero
@@ -62,69 +61,75 @@ struct Records {
 std::mutex gRecordsMutex;  // a leaf: nothing is called under it
 std::array<Records, QJ_MAX_CONTROLLERS> gRecords;
 
-std::unique_ptr<U8[]> newStatus() {
-    return std::unique_ptr<U8[]>(new (std::nothrow) U8[kBuffer]());
-}
-
-bool validEnclIndex(U32 enclIndex, const char* fn) {
-    if (enclIndex <= QJ_ENCL_MAX_INDEX)
-        return true;
-    DebugLog("%s: EnclIndex %u out of range (max %u)\n", fn, enclIndex, QJ_ENCL_MAX_INDEX);
-    return false;
-}
-
-// The extended status into `buffer`; a record too large for it comes back
-// as its header alone and counts as a failed read.
-U32 readStatus(U32 ctrlId, U16 enclDeviceId, U8* buffer) {
-    auto* rec = reinterpret_cast<QJ_ENCL_STATUS_EX_T*>(buffer);
-    U32 rval = GetEnclStatusExFunc(ctrlId, enclDeviceId, kBuffer, rec);
-    if (rval == 0 && rec->size > kBuffer) {
-        DebugLog(
-            "getEnclosureFault: Enclosure status of 0x%x bytes does not fit 0x%x, Encl Dev Id "
-            "0x%x\n",
-            rec->size, kBuffer, enclDeviceId);
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    return rval;
-}
-
 const char* catalogueText(U32 code) {
     const QJ_EVENT_DESCRIPTION* row = IrEventRow(code);
     return row != nullptr ? row->description : nullptr;
 }
 
-void setClass(KX_EVT_DETAIL* r, U32 code, S8 cls, U16 locale, U8 argType) {
-    r->timeStamp = GetCurrentTimeStamp();
-    r->code = code;
-    r->cl.kxEventClassLocale.locale = locale;
-    r->cl.kxEventClassLocale.eventClass = cls;
-    r->argType = argType;
+void describe(KX_EVT_DETAIL* r, U32 first, U32 second) {
+    const char* format = catalogueText(r->code);
+    if (format == nullptr)
+        return;
+    if (r->argType == KX_EVT_ARGS_PD_INDEX)
+        GenerateDescStr(r->description, KX_EVT_ARGS_PD_INDEX, format, 2, first, second);
+    else
+        GenerateDescStr(r->description, KX_EVT_ARGS_PD, format, 1, first);
 }
 
-KX_EVT_DETAIL fillEnclosureEventDetails(const qjcore::QJ_ENCL_CHANGE& change, U8 enclIndex,
-                                        U16 enclDeviceId) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, change.code, change.eventClass, qjcore::QJ_EVT_LOCALE_ENCLOSURE,
-             KX_EVT_ARGS_PD_INDEX);
-    r.args.pdIndex.pd.deviceId = enclDeviceId;
-    r.args.pdIndex.pd.enclIndex = enclIndex;
-    r.args.pdIndex.index = change.elementIndex;
-    if (const char* format = catalogueText(r.code))
-        GenerateDescStr(r.description, KX_EVT_ARGS_PD_INDEX, format, 2, U32(enclIndex),
-                        change.elementIndex);
-    return r;
+QJ_MUTEX* ctrlMutex(U32 ctrlId) {
+    CQJCtrl* ctrl = GetCtrl(ctrlId);
+    return ctrl != nullptr ? &ctrl->ctrlMutex : nullptr;
 }
 
-KX_EVT_DETAIL fillDfuEventDetails(U32 code, S8 cls, const QJ_IR_PD_INFO_T& e) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, code, cls, qjcore::QJ_EVT_LOCALE_DRIVE, KX_EVT_ARGS_PD);
-    r.args.pd.deviceId = e.deviceId;
-    r.args.pd.enclIndex = e.enclIndex;
-    r.args.pd.slotNumber = e.slotNumber;
-    if (const char* format = catalogueText(r.code))
-        GenerateDescStr(r.description, KX_EVT_ARGS_PD, format, 1, r.args.pd.w);
-    return r;
+// The previous statuses live here by controller position, under the leaf lock.
+std::unique_ptr<U8[]> takePrevious(U32 ctrlId, U8 enclIndex) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    return std::move(gRecords[GetCtrlIndex(ctrlId)].previous[enclIndex]);
 }
+
+void keepPrevious(U32 ctrlId, U8 enclIndex, std::unique_ptr<U8[]> status) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    gRecords[GetCtrlIndex(ctrlId)].previous[enclIndex] = std::move(status);
+}
+
+bool enclIndexOf(U32 ctrlId, U16 deviceId, U32* enclIndex) {
+    QJ_IR_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    *enclIndex = e.enclIndex;
+    return true;
+}
+
+void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
+    // The controller changed: what it answered before is asked again.
+    if (!events.empty())
+        qjcore::QJDropReads(IrChannel(), ctrlId);
+    for (const KX_EVT_DETAIL& r : events)
+        if (!EventStoreAppend(position, r))
+            DebugLog("monitorEnclosureFault: Event store full, CtrlID:0x%x event 0x%x not stored\n",
+                     ctrlId, r.code);
+}
+
+const qjcore::QJMonitorProfile kProfile{
+    IrLevelLog,
+    "\n",
+    ctrlMutex,
+    GetCtrlIndex,
+    [](U32 ctrlId) { qjcore::QJDropReads(IrChannel(), ctrlId); },
+    storeEvents,
+    GetEnclStatusExFunc,
+    takePrevious,
+    keepPrevious,
+    false,
+    false,
+    GetCurrentTimeStamp,
+    describe,
+    GetPDListIR,
+    QJ_IR_TOPOLOGY_PD_LIST_SIZE,
+    enclIndexOf,
+    [](U8 type) { return type == kScsiDirectAccess; },
+    initPdFwRevList,
+};
 
 // The drive's standard INQUIRY; a volume member or spare by its physical
 // disk number.
@@ -149,45 +154,6 @@ void appendRevision(std::vector<FwRev>* list, const U8* inquiry, U64 sasAddress,
     list->push_back(r);
 }
 
-// One comparison for one enclosure under the controller's lock (held by
-// the caller); the changes go to `events`.
-U32 enclosureFault(U32 ctrlId, U8 position, U16 enclDeviceId, U8 enclIndex,
-                   std::vector<KX_EVT_DETAIL>* events) {
-    const char* fn = "getEnclosureFault";
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog("%s: [ptrCurEnclStatus] Memory alloc failed.\n", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]> previous;
-    {
-        std::lock_guard<std::mutex> held(gRecordsMutex);
-        previous = std::move(gRecords[position].previous[enclIndex]);
-    }
-    if (!previous) {
-        DebugLog("%s: Null pointer for previous enclosure status\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
-    if (rval == 0)
-        for (const qjcore::QJ_ENCL_CHANGE& change :
-             qjcore::QJCompareEnclosureStatus(previous.get(), current.get()))
-            events->push_back(fillEnclosureEventDetails(change, enclIndex, enclDeviceId));
-    // What this read left becomes the previous status, a failed one too.
-    std::lock_guard<std::mutex> held(gRecordsMutex);
-    gRecords[position].previous[enclIndex] = std::move(current);
-    return rval;
-}
-
-void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
-    // The controller changed: what it answered before is asked again.
-    if (!events.empty())
-        qjcore::QJDropReads(IrChannel(), ctrlId);
-    for (const KX_EVT_DETAIL& r : events)
-        if (!EventStoreAppend(position, r))
-            DebugLog("monitorEnclosureFault: Event store full, CtrlID:0x%x event 0x%x not stored\n",
-                     ctrlId, r.code);
-}
 
 // ---- the thread ----------------------------------------------------------------------------
 
@@ -272,6 +238,8 @@ void body(qjcore::QJStopToken& token) {
 
 }  // namespace
 
+// A fixed 300 s cycle from the library's own registration (the HBA library's follows its polling
+// interval setting).
 U32 setupEnclosureFaultMonitor() {
     std::lock_guard<std::mutex> serial(gControl);
     qjcore::QJThread& thread = IrContext().enclosureMonitor;
@@ -308,60 +276,14 @@ void ClearMonitorRecords(U8 position) {
 }
 
 U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "initEnclosureStatus";
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (GetCtrl(ctrlId) == nullptr || position >= QJ_MAX_CONTROLLERS) {
-        DebugLog("%s: pCtrl is NULL\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (!validEnclIndex(enclIndex, fn))
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog("%s: [ptrCurEnclStatus] Memory alloc failed.\n", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]> previous = newStatus();
-    if (!previous) {
-        DebugLog("%s: [ptrPrevEnclStatus] Memory alloc failed\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    // A failed read leaves the previous status empty.
-    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
-    if (rval == 0)
-        std::memcpy(previous.get(), current.get(), kBuffer);
-    std::lock_guard<std::mutex> held(gRecordsMutex);
-    gRecords[position].previous[enclIndex] = std::move(previous);
-    return rval;
+    return qjcore::QJMonitorInitEnclosure(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
 U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "getEnclosureFault";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(IrChannel(), ctrlId);
-    CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        DebugLog("%s: Null controller pointer.\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (position >= QJ_MAX_CONTROLLERS)
-        return QJ_STATUS_INVALID_CTRL;
-    if (!validEnclIndex(enclIndex, fn))
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::vector<KX_EVT_DETAIL> events;
-    U32 rval = 0;
-    {
-        QJMutexLock lock(&ctrl->ctrlMutex);
-        if ((rval = lock.status()) != 0)
-            return rval;
-        rval = enclosureFault(ctrlId, position, enclDeviceId, enclIndex, &events);
-    }
-    storeEvents(position, ctrlId, events);
-    return rval;
+    return qjcore::QJMonitorGetEnclosureFault(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
+// Disks only, listed by position (the HBA library also learns unknown devices' types).
 U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
     const char* fn = "initPdFwRevList";
     const U8 position = GetCtrlIndex(ctrlId);
@@ -385,37 +307,14 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
 }
 
 U32 InitMonitorRecords(U32 ctrlId) {
-    const char* fn = "DiscoverCtrl";
     const U8 position = GetCtrlIndex(ctrlId);
     if (GetCtrl(ctrlId) == nullptr || position >= QJ_MAX_CONTROLLERS)
         return QJ_STATUS_INVALID_CTRL;
     ClearMonitorRecords(position);
-    std::vector<U8> bytes;
-    try {
-        bytes.assign(QJ_IR_TOPOLOGY_PD_LIST_SIZE, 0);
-    } catch (const std::bad_alloc&) {
-        DebugLog("%s: [ptrPdList] Memory alloc failed\n", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    if (GetPDListIR(ctrlId, bytes.data(), QJ_IR_TOPOLOGY_PD_LIST_SIZE) != 0)
-        return 0;
-    const auto* list = reinterpret_cast<const KX_PD_LIST*>(bytes.data());
-    const U32 entries =
-        std::min<U32>(list->count, (QJ_IR_TOPOLOGY_PD_LIST_SIZE - 8) / sizeof(KX_PD_ADDRESS));
-    for (U32 i = 0; i < entries; ++i) {
-        const KX_PD_ADDRESS& a = *kxPdListEntry(list, i);
-        if (a.scsiDevType == kScsiDirectAccess && initPdFwRevList(ctrlId, a.deviceId) == 0)
-            DebugLog("%s: initPdFwRevList is success\n", fn);
-        QJ_IR_PD_INFO_T e{};
-        if (a.deviceId != a.enclDeviceId || !GetPdInfoByDeviceId(ctrlId, a.deviceId, &e))
-            continue;
-        if (validEnclIndex(e.enclIndex, "initEnclosureStatus") &&
-            initEnclosureStatus(ctrlId, a.deviceId, e.enclIndex) == 0)
-            DebugLog("%s: initEnclosureStatus is success\n", fn);
-    }
-    return 0;
+    return qjcore::QJMonitorInitRecords(kProfile, ctrlId);
 }
 
+// Stores the events itself and keeps volume members silent (the HBA library hands them back).
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList) {
     const char* fn = "monitorPdFwRev";
     // The comparison looks for what changed since the last: the adapter is
@@ -471,8 +370,9 @@ U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList) {
                 DebugLog("%s: Drive Firmware Revision updated to %.4s\n", fn, found->revision);
                 // A volume member's revision is kept silently.
                 if (e.volTargetId == kNoVolume)
-                    events.push_back(fillDfuEventDetails(qjcore::QJ_EVT_PD_FW_DOWNLOAD_COMPLETE,
-                                                         KX_EVT_CLASS_INFO, e));
+                    events.push_back(qjcore::QJMonitorDriveEvent(kProfile, qjcore::QJ_EVT_PD_FW_DOWNLOAD_COMPLETE,
+                                                                 KX_EVT_CLASS_INFO, e.deviceId, e.enclIndex,
+                                                                 e.slotNumber));
             } else {
                 DebugLog("%s: Drive Firmware Revision same as previous \n", fn);
             }

@@ -31,17 +31,14 @@
 #include "hbalib/src/common/source/ItTransport.h"
 #include "libmods/DataPro/QjEnclRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
-#include "hbalib/src/core/QjEnclMonitor.h"
+#include "hbalib/src/core/QjMonitor.h"
 
 namespace qjit {
 
 namespace {
 
-constexpr U32 kMaxEnclIndex = 31;
 constexpr U32 kMaxFwRevs = 256;
 constexpr U32 kInquiryLength = 96;
-constexpr U16 kLocaleEnclosure = 4;
-constexpr U16 kLocaleDrive = 2;
 constexpr U8 kScsiDirectAccess = 0x00;
 constexpr U8 kScsiUnknown = 0x1F;
 constexpr U8 kScsiZoned = 0x14;
@@ -64,124 +61,94 @@ const char* catalogueText(U32 code) {
     return EventDescription[code].description;
 }
 
-// A built description, cut to the record's 127 characters.
-void putDescription(KX_EVT_DETAIL* r, const char* text) {
-    std::memset(r->description, 0, sizeof r->description);
-    std::memcpy(r->description, text, std::min(std::strlen(text), sizeof r->description - 1));
-}
-
-// An index-and-value event: the enclosure index, then the element index.
-void describeIndex(KX_EVT_DETAIL* r, U32 index, U32 value) {
+// An index-and-value event (the enclosure index, then the element index)
+// or a one-drive event, cut to the record's 127 characters.
+void describe(KX_EVT_DETAIL* r, U32 first, U32 second) {
     const char* format = catalogueText(r->code);
     if (format == nullptr)
         return;
     char text[512] = {};
-    GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD_INDEX, format, 2, index, value);
-    putDescription(r, text);
+    if (r->argType == KX_EVT_ARGS_PD_INDEX)
+        GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD_INDEX, format, 2, first, second);
+    else
+        GenerateDescStr(text, 128, KX_EVT_ARGS_PD, format, 1, first);
+    std::memset(r->description, 0, sizeof r->description);
+    std::memcpy(r->description, text, std::min(std::strlen(text), sizeof r->description - 1));
 }
 
-// A one-drive event.
-void describeDrive(KX_EVT_DETAIL* r, const KX_EVT_ARG_PD& pd) {
-    const char* format = catalogueText(r->code);
-    if (format == nullptr)
-        return;
-    char text[128] = {};
-    GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD, format, 1, pd.w);
-    putDescription(r, text);
+QJ_MUTEX* ctrlMutex(U32 ctrlId) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    return ctrl ? GetCtrlMutex(ctrl) : nullptr;
 }
 
-void setClass(KX_EVT_DETAIL* r, U32 code, S8 cls, U16 locale, U8 argType) {
-    r->timeStamp = GetCurrentTimeStamp();
-    r->code = code;
-    r->cl.kxEventClassLocale.locale = locale;
-    r->cl.kxEventClassLocale.eventClass = cls;
-    r->argType = argType;
+// The previous statuses live in the controller's object, under its lock.
+std::unique_ptr<U8[]> takePrevious(U32 ctrlId, U8 enclIndex) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    return ctrl ? std::move(ctrl->prevEnclStatus[enclIndex]) : nullptr;
 }
+
+void keepPrevious(U32 ctrlId, U8 enclIndex, std::unique_ptr<U8[]> status) {
+    if (QJ_CTRL* ctrl = GetCtrl(ctrlId))
+        ctrl->prevEnclStatus[enclIndex] = std::move(status);
+}
+
+bool enclIndexOf(U32 ctrlId, U16 deviceId, U32* enclIndex) {
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    *enclIndex = e.enclIndex;
+    return true;
+}
+
+bool revisionFollowedAtDiscovery(U8 type) {
+    return type == kScsiDirectAccess ||
+           (type == kScsiUnknown && qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0);
+}
+
+void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
+    for (const KX_EVT_DETAIL& r : events)
+        if (!EventStoreAppend(position, r))
+            DebugLog(4, "%s: Event store full, CtrlID:0x%x event 0x%x not stored", "getEnclosureFault", ctrlId,
+                     r.code);
+}
+
+const qjcore::QJMonitorProfile kProfile{
+    DebugLog,
+    "",
+    ctrlMutex,
+    GetCtrlIndex,
+    [](U32 ctrlId) { qjcore::QJDropReads(ItChannel(), ctrlId); },
+    storeEvents,
+    GetEnclStatusExFunc,
+    takePrevious,
+    keepPrevious,
+    true,
+    true,
+    GetCurrentTimeStamp,
+    describe,
+    GetPDListIT,
+    QJ_ENCL_PD_LIST_SIZE,
+    enclIndexOf,
+    revisionFollowedAtDiscovery,
+    initPdFwRevList,
+};
 
 }  // namespace
 
 KX_EVT_DETAIL fillEnclosureEventDetails(const QJ_ENCL_CHANGE& change, U8 enclIndex, U16 enclDeviceId) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, change.code, change.eventClass, kLocaleEnclosure, KX_EVT_ARGS_PD_INDEX);
-    r.args.pdIndex.pd.deviceId = enclDeviceId;
-    r.args.pdIndex.pd.enclIndex = enclIndex;
-    r.args.pdIndex.index = change.elementIndex;
-    describeIndex(&r, enclIndex, change.elementIndex);
-    return r;
+    return qjcore::QJMonitorEnclosureEvent(kProfile, change, enclIndex, enclDeviceId);
 }
 
 namespace {
 
-KX_EVT_DETAIL fillDfuEventDetails(U32 code, S8 cls, const QJ_IT_PD_INFO_T& e) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, code, cls, kLocaleDrive, KX_EVT_ARGS_PD);
-    r.args.pd.deviceId = e.deviceId;
-    r.args.pd.enclIndex = U8(e.enclIndex);
-    r.args.pd.slotNumber = e.slotNumber;
-    describeDrive(&r, r.args.pd);
-    return r;
-}
-
-// A zeroed status buffer, or null when there is no memory.
-std::unique_ptr<U8[]> newStatus() { return std::unique_ptr<U8[]>(new (std::nothrow) U8[QJ_ENCL_STATUS_EX_BUFFER]()); }
-
-// The extended status into `buffer`. A record too large for the buffer
-// comes back as its header alone and counts as a failed read.
-U32 readStatus(U32 ctrlId, U16 enclDeviceId, U8* buffer) {
-    const char* fn = "getEnclosureFault";
-    auto* rec = reinterpret_cast<QJ_ENCL_STATUS_EX_T*>(buffer);
-    U32 rval = GetEnclStatusExFunc(ctrlId, enclDeviceId, QJ_ENCL_STATUS_EX_BUFFER, rec);
-    if (rval == 0 && rec->size > QJ_ENCL_STATUS_EX_BUFFER) {
-        DebugLog(8, "%s: Enclosure status of 0x%x bytes does not fit 0x%x, Encl Dev Id 0x%x", fn, rec->size,
-                 QJ_ENCL_STATUS_EX_BUFFER, enclDeviceId);
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    return rval;
-}
-
-bool validEnclIndex(U32 enclIndex, const char* fn) {
-    if (enclIndex <= kMaxEnclIndex)
-        return true;
-    DebugLog(8, "%s: EnclIndex %u out of range (max %u)", fn, enclIndex, kMaxEnclIndex);
-    return false;
-}
-
 // One comparison for one enclosure, under the controller's lock held by
 // the caller; the changes go to `events`.
 U32 enclosureFault(QJ_CTRL* ctrl, U16 enclDeviceId, U32 enclIndex, std::vector<KX_EVT_DETAIL>* events) {
-    const char* fn = "getEnclosureFault";
     if (GetCtrlIndex(ctrl->ctrlId) == 255)
         return QJ_STATUS_INVALID_CTRL;
-    if (!validEnclIndex(enclIndex, fn))
+    if (!qjcore::QJMonitorValidEnclIndex(kProfile, enclIndex, "getEnclosureFault"))
         return QJ_STATUS_INVALID_PARAMETER;
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog(8, "%s: [ptrCurEnclStatus] Memory alloc failed.", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]>& previous = ctrl->prevEnclStatus[enclIndex];
-    if (!previous) {
-        // An enclosure first met after discovery is compared with an empty
-        // status.
-        DebugLog(2, "%s: [ptrPrevEnclStatus] is NULL", fn);
-        std::unique_ptr<U8[]> empty = newStatus();
-        if (!empty) {
-            DebugLog(8, "%s: [ptrPrevEnclStatus] Memory alloc failed", fn);
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        if (U32 rval = readStatus(ctrl->ctrlId, enclDeviceId, current.get()))
-            return rval;
-        std::memset(current.get(), 0, QJ_ENCL_STATUS_EX_BUFFER);
-        previous = std::move(empty);
-    }
-    const U32 rval = readStatus(ctrl->ctrlId, enclDeviceId, current.get());
-    if (rval == 0) {
-        for (const QJ_ENCL_CHANGE& change : CompareEnclosureStatus(previous.get(), current.get()))
-            events->push_back(fillEnclosureEventDetails(change, U8(enclIndex), enclDeviceId));
-    }
-    // What this read left becomes the previous status, a failed one too.
-    std::memcpy(previous.get(), current.get(), QJ_ENCL_STATUS_EX_BUFFER);
-    return rval;
+    return qjcore::QJMonitorEnclosureFault(kProfile, ctrl->ctrlId, enclDeviceId, U8(enclIndex), events);
 }
 
 // Puts a pass's records into the controller's position, stopping at the
@@ -438,6 +405,7 @@ bool appendRevision(QJ_CTRL* ctrl, const U8* inquiry, U64 sasAddress, const char
 
 // ---- entry points -----------------------------------------------------------
 
+// The thread follows the polling interval setting (the IR library's runs a fixed 300 s cycle).
 U32 setupEnclosureFaultMonitor() { return monitor().setup(); }
 
 void StopEnclosureFaultMonitor() { monitor().stop(); }
@@ -448,63 +416,15 @@ U32 EnclosureMonitorThreads() { return monitor().threads(); }
 U64 EnclosureMonitorCycles() { return monitor().cycles(); }
 
 U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "initEnclosureStatus";
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        DebugLog(8, "%s: pCtrl is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (!validEnclIndex(enclIndex, fn))
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog(8, "%s: [ptrCurEnclStatus] Memory alloc failed.", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]> previous = newStatus();
-    if (!previous) {
-        DebugLog(8, "%s: [ptrPrevEnclStatus] Memory alloc failed", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    QJMutexLock lock(GetCtrlMutex(ctrl));
-    if (U32 rc = lock.status())
-        return rc;
-    // A failed read leaves the previous status empty; a record too large
-    // for the buffer is read as failed.
-    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
-    if (rval == 0)
-        std::memcpy(previous.get(), current.get(), QJ_ENCL_STATUS_EX_BUFFER);
-    ctrl->prevEnclStatus[enclIndex] = std::move(previous);
-    return rval;
+    return qjcore::QJMonitorInitEnclosure(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
 U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "getEnclosureFault";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(ItChannel(), ctrlId);
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        DebugLog(8, "%s: Null controller pointer.", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (position == 255)
-        return QJ_STATUS_INVALID_CTRL;
-    std::vector<KX_EVT_DETAIL> events;
-    U32 rval = 0;
-    {
-        QJMutexLock lock(GetCtrlMutex(ctrl));
-        if ((rval = lock.status()) != 0)
-            return rval;
-        rval = enclosureFault(ctrl, enclDeviceId, enclIndex, &events);
-    }
-    for (const KX_EVT_DETAIL& r : events)
-        if (!EventStoreAppend(position, r))
-            DebugLog(4, "%s: Event store full, CtrlID:0x%x event 0x%x not stored", fn, ctrlId, r.code);
-    return rval;
+    return qjcore::QJMonitorGetEnclosureFault(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
+// Learns unknown devices' types and keeps the list in the controller's record under its lock
+// (the IR library follows disks only, by position).
 U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
     const char* fn = "initPdFwRevList";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
@@ -533,39 +453,10 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
     return 0;
 }
 
-U32 InitMonitorRecords(U32 ctrlId) {
-    const char* fn = "DiscoverCtrl";
-    std::unique_ptr<U8[]> bytes(new (std::nothrow) U8[QJ_ENCL_PD_LIST_SIZE]());
-    if (!bytes) {
-        DebugLog(8, "%s: [ptrPdList] Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    if (GetPDListIT(ctrlId, bytes.get(), QJ_ENCL_PD_LIST_SIZE) != 0)
-        return 0;
-    const auto* list = reinterpret_cast<const KX_PD_LIST*>(bytes.get());
-    const U32 entries = std::min<U32>(list->count, (QJ_ENCL_PD_LIST_SIZE - 8) / sizeof(KX_PD_ADDRESS));
-    const bool unknown = qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0;
-    for (U32 i = 0; i < entries; ++i) {
-        const KX_PD_ADDRESS& a = *kxPdListEntry(list, i);
-        if (a.scsiDevType == kScsiDirectAccess || (a.scsiDevType == kScsiUnknown && unknown)) {
-            if (initPdFwRevList(ctrlId, a.deviceId) == 0)
-                DebugLog(2, "%s: initPdFwRevList is success", fn);
-        }
-        if (a.deviceId != a.enclDeviceId)
-            continue;
-        // The index the monitor polls by is the cache entry's (the list
-        // gives an enclosure's position there when connectors are known).
-        QJ_IT_PD_INFO_T e{};
-        if (!GetPdInfoByDeviceId(ctrlId, a.deviceId, &e))
-            continue;
-        if (!validEnclIndex(e.enclIndex, "initEnclosureStatus"))
-            continue;
-        if (initEnclosureStatus(ctrlId, a.deviceId, U8(e.enclIndex)) == 0)
-            DebugLog(2, "%s: initEnclosureStatus is success", fn);
-    }
-    return 0;
-}
+U32 InitMonitorRecords(U32 ctrlId) { return qjcore::QJMonitorInitRecords(kProfile, ctrlId); }
 
+// Holds the controller's lock over the list and hands the events to its caller (the IR library
+// stores them, silent for volume members).
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList, std::vector<KX_EVT_DETAIL>* events) {
     const char* fn = "monitorPdFwRev";
     // The comparison looks for what changed since the last: the adapter is
@@ -614,7 +505,8 @@ U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList, std::vector<KX_EVT_D
         } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
             std::memcpy(found->revision, inquiry + 32, 4);
             DebugLog(2, "%s: Drive Firmware Revision updated to %.4s", fn, found->revision);
-            events->push_back(fillDfuEventDetails(kPdFwDownloadComplete, KX_EVT_CLASS_INFO, e));
+            events->push_back(qjcore::QJMonitorDriveEvent(kProfile, kPdFwDownloadComplete, KX_EVT_CLASS_INFO,
+                                                          e.deviceId, U8(e.enclIndex), e.slotNumber));
         } else {
             DebugLog(2, "%s: Drive Firmware Revision same as previous ", fn);
         }
