@@ -47,15 +47,10 @@ constexpr U16 kNoVolume = 0xFFFF;
 constexpr U32 kWaitMs = 3000;
 constexpr U32 kCycleAfterMs = 300000;
 
-struct FwRev {
-    char revision[4];  // no terminating zero
-    U64 sasAddress;
-};
-
 // What the monitor keeps for one controller position.
 struct Records {
     std::array<std::unique_ptr<U8[]>, QJ_ENCL_MAX_INDEX + 1> previous;
-    std::vector<FwRev> revisions;
+    std::vector<qjcore::QJFwRev> revisions;
 };
 
 std::mutex gRecordsMutex;  // a leaf: nothing is called under it
@@ -110,6 +105,35 @@ void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& even
                      ctrlId, r.code);
 }
 
+U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry);
+
+bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d) {
+    QJ_IR_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    // A volume member's revision is kept silently.
+    *d = {e.deviceId, e.enclIndex, e.slotNumber, e.sasAddr[0], e.scsiDevType == kScsiDirectAccess,
+          e.volTargetId != kNoVolume};
+    return true;
+}
+
+U32 inquireById(U32 ctrlId, U16 deviceId, U8* inquiry) {
+    QJ_IR_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return QJ_STATUS_INVALID_PARAMETER;
+    return inquire(ctrlId, e, inquiry);
+}
+
+std::vector<qjcore::QJFwRev> revisions(U32 ctrlId) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    return gRecords[GetCtrlIndex(ctrlId)].revisions;
+}
+
+void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    gRecords[GetCtrlIndex(ctrlId)].revisions = list;
+}
+
 const qjcore::QJMonitorProfile kProfile{
     IrLevelLog,
     "\n",
@@ -129,6 +153,11 @@ const qjcore::QJMonitorProfile kProfile{
     enclIndexOf,
     [](U8 type) { return type == kScsiDirectAccess; },
     initPdFwRevList,
+    driveOf,
+    inquireById,
+    nullptr,
+    revisions,
+    keepRevisions,
 };
 
 // The drive's standard INQUIRY; a volume member or spare by its physical
@@ -141,19 +170,6 @@ U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry) {
     sel.physDiskNumOrLun = e.physDiskNum;
     return FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
 }
-
-void appendRevision(std::vector<FwRev>* list, const U8* inquiry, U64 sasAddress, const char* fn) {
-    if (list->size() >= QJ_PD_FW_REV_MAX) {
-        DebugLog("%s: Revision list full (%u entries), SAS address 0x%llx not kept\n", fn,
-                 QJ_PD_FW_REV_MAX, static_cast<unsigned long long>(sasAddress));
-        return;
-    }
-    FwRev r{};
-    std::memcpy(r.revision, inquiry + 32, 4);
-    r.sasAddress = sasAddress;
-    list->push_back(r);
-}
-
 
 // ---- the thread ----------------------------------------------------------------------------
 
@@ -302,7 +318,7 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
         return rval;
     }
     std::lock_guard<std::mutex> held(gRecordsMutex);
-    appendRevision(&gRecords[position].revisions, inquiry, e.sasAddr[0], fn);
+    qjcore::QJMonitorAppendRevision(kProfile, &gRecords[position].revisions, inquiry, e.sasAddr[0], fn);
     return 0;
 }
 
@@ -316,73 +332,9 @@ U32 InitMonitorRecords(U32 ctrlId) {
 
 // Stores the events itself and keeps volume members silent (the HBA library hands them back).
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList) {
-    const char* fn = "monitorPdFwRev";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(IrChannel(), ctrlId);
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (position >= QJ_MAX_CONTROLLERS)
-        return QJ_STATUS_INVALID_CTRL;
-    CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const U32 listed = std::min<U32>(driveList->count, 256);
-    std::vector<FwRev> revisions;
-    {
-        std::lock_guard<std::mutex> held(gRecordsMutex);
-        revisions = gRecords[position].revisions;
-    }
-    // Keep, in order, the revisions of drives still listed.
-    std::vector<FwRev> kept;
-    for (const FwRev& r : revisions) {
-        bool present = false;
-        for (U32 i = 0; i < listed && !present; ++i)
-            present = kxPdListEntry(driveList, i)->sasAddr[0] == r.sasAddress;
-        if (present)
-            kept.push_back(r);
-    }
     std::vector<KX_EVT_DETAIL> events;
-    U32 result = 0;
-    {
-        QJMutexLock lock(&ctrl->ctrlMutex);
-        if (U32 rc = lock.status())
-            return rc;
-        for (U32 i = 0; i < listed; ++i) {
-            QJ_IR_PD_INFO_T e{};
-            if (!GetPdInfoByDeviceId(ctrlId, kxPdListEntry(driveList, i)->deviceId, &e) ||
-                e.scsiDevType != kScsiDirectAccess)
-                continue;
-            U8 inquiry[kInquiryLength] = {};
-            const U32 rval = inquire(ctrlId, e, inquiry);
-            if (rval != 0) {
-                DebugLog("%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x\n", fn,
-                         e.deviceId, rval);
-                result = rval;
-                continue;
-            }
-            auto found = std::find_if(kept.begin(), kept.end(), [&e](const FwRev& r) {
-                return r.sasAddress == e.sasAddr[0];
-            });
-            if (found == kept.end()) {
-                appendRevision(&kept, inquiry, e.sasAddr[0], fn);
-            } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
-                std::memcpy(found->revision, inquiry + 32, 4);
-                DebugLog("%s: Drive Firmware Revision updated to %.4s\n", fn, found->revision);
-                // A volume member's revision is kept silently.
-                if (e.volTargetId == kNoVolume)
-                    events.push_back(qjcore::QJMonitorDriveEvent(kProfile, qjcore::QJ_EVT_PD_FW_DOWNLOAD_COMPLETE,
-                                                                 KX_EVT_CLASS_INFO, e.deviceId, e.enclIndex,
-                                                                 e.slotNumber));
-            } else {
-                DebugLog("%s: Drive Firmware Revision same as previous \n", fn);
-            }
-        }
-    }
-    {
-        std::lock_guard<std::mutex> held(gRecordsMutex);
-        gRecords[position].revisions = kept;
-    }
-    storeEvents(position, ctrlId, events);
+    const U32 result = qjcore::QJMonitorPdFwRev(kProfile, ctrlId, driveList, &events);
+    storeEvents(GetCtrlIndex(ctrlId), ctrlId, events);
     return result;
 }
 

@@ -179,6 +179,76 @@ KX_EVT_DETAIL QJMonitorDriveEvent(const QJMonitorProfile& pf, U32 code, S8 event
     return r;
 }
 
+void QJMonitorAppendRevision(const QJMonitorProfile& pf, std::vector<QJFwRev>* list, const U8* inquiry,
+                             U64 sasAddress, const char* fn) {
+    if (list->size() >= QJ_PD_FW_REV_MAX) {
+        line(pf, QJ_DBG_WARNING, "%s: Revision list full (%u entries), SAS address 0x%llx not kept", fn,
+             QJ_PD_FW_REV_MAX, static_cast<unsigned long long>(sasAddress));
+        return;
+    }
+    QJFwRev r{};
+    std::memcpy(r.revision, inquiry + 32, 4);
+    r.sasAddress = sasAddress;
+    list->push_back(r);
+}
+
+U32 QJMonitorPdFwRev(const QJMonitorProfile& pf, U32 ctrlId, const KX_PD_LIST* driveList,
+                     std::vector<KX_EVT_DETAIL>* events) {
+    const char* fn = "monitorPdFwRev";
+    // The comparison looks for what changed since the last: the adapter is
+    // asked, not the run's reads.
+    pf.dropReads(ctrlId);
+    if (pf.ctrlIndex(ctrlId) >= QJ_MAX_CONTROLLERS)
+        return QJ_STATUS_INVALID_CTRL;
+    QJ_MUTEX* mutex = pf.ctrlMutex(ctrlId);
+    if (mutex == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    QJMutexLock lock(mutex);
+    if (U32 rc = lock.status())
+        return rc;
+    const U32 listed = std::min<U32>(driveList->count, 256);
+    // Keep, in order, the revisions of drives still listed.
+    std::vector<QJFwRev> kept;
+    for (const QJFwRev& r : pf.revisions(ctrlId)) {
+        bool present = false;
+        for (U32 i = 0; i < listed && !present; ++i)
+            present = kxPdListEntry(driveList, i)->sasAddr[0] == r.sasAddress;
+        if (present)
+            kept.push_back(r);
+    }
+    U32 result = 0;
+    for (U32 i = 0; i < listed; ++i) {
+        QJMonitorDrive d{};
+        if (!pf.driveOf(ctrlId, kxPdListEntry(driveList, i)->deviceId, &d) || !d.followed)
+            continue;
+        U8 inquiry[QJ_PD_FW_INQUIRY_LENGTH] = {};
+        const U32 rval = pf.inquire(ctrlId, d.deviceId, inquiry);
+        if (rval != 0) {
+            line(pf, QJ_DBG_ERROR, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn,
+                 d.deviceId, rval);
+            result = rval;
+            continue;
+        }
+        if (pf.learn)
+            pf.learn(ctrlId, d.deviceId, inquiry);
+        auto found = std::find_if(kept.begin(), kept.end(),
+                                  [&d](const QJFwRev& r) { return r.sasAddress == d.sasAddress; });
+        if (found == kept.end()) {
+            QJMonitorAppendRevision(pf, &kept, inquiry, d.sasAddress, fn);
+        } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
+            std::memcpy(found->revision, inquiry + 32, 4);
+            line(pf, QJ_DBG_DETAIL, "%s: Drive Firmware Revision updated to %.4s", fn, found->revision);
+            if (!d.silent)
+                events->push_back(QJMonitorDriveEvent(pf, QJ_EVT_PD_FW_DOWNLOAD_COMPLETE, KX_EVT_CLASS_INFO,
+                                                      d.deviceId, d.enclIndex, d.slotNumber));
+        } else {
+            line(pf, QJ_DBG_DETAIL, "%s: Drive Firmware Revision same as previous ", fn);
+        }
+    }
+    pf.keepRevisions(ctrlId, kept);
+    return result;
+}
+
 U32 QJMonitorInitRecords(const QJMonitorProfile& pf, U32 ctrlId) {
     const char* fn = "DiscoverCtrl";
     std::unique_ptr<U8[]> bytes(new (std::nothrow) U8[pf.pdListSize]());

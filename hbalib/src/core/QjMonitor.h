@@ -13,8 +13,25 @@
 #include "hbalib/src/core/QjPassThruExec.h"
 #include "libmods/DataPro/QjEnclRecords.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 
 namespace qjcore {
+
+// One entry of a controller's drive firmware-revision list.
+struct QJFwRev {
+    char revision[4];  // no terminating zero
+    U64 sasAddress;
+};
+
+// A drive of the list as the revision comparison sees it.
+struct QJMonitorDrive {
+    U16 deviceId;
+    U8 enclIndex;
+    U8 slotNumber;
+    U64 sasAddress;
+    bool followed;  // its revision is compared
+    bool silent;    // a changed revision raises no event
+};
 
 struct QJMonitorProfile {
     QJLogFn log;
@@ -47,6 +64,14 @@ struct QJMonitorProfile {
     bool (*enclIndexOf)(U32 ctrlId, U16 deviceId, U32* enclIndex);
     bool (*revisionFollowed)(U8 scsiDevType);
     U32 (*initPdFwRevList)(U32 ctrlId, U16 deviceId);
+    // The revision comparison: a drive of the device cache, its standard
+    // INQUIRY and what the library learns from it (null: nothing), and the
+    // controller's list (under the controller's lock).
+    bool (*driveOf)(U32 ctrlId, U16 deviceId, QJMonitorDrive* drive);
+    U32 (*inquire)(U32 ctrlId, U16 deviceId, U8* inquiry);
+    void (*learn)(U32 ctrlId, U16 deviceId, const U8* inquiry);
+    std::vector<QJFwRev> (*revisions)(U32 ctrlId);
+    void (*keepRevisions)(U32 ctrlId, const std::vector<QJFwRev>& list);
 };
 
 // Whether an enclosure index has a previous record; `fn` names the caller.
@@ -72,6 +97,18 @@ KX_EVT_DETAIL QJMonitorEnclosureEvent(const QJMonitorProfile& pf, const QJ_ENCL_
                                       U16 enclDeviceId);
 KX_EVT_DETAIL QJMonitorDriveEvent(const QJMonitorProfile& pf, U32 code, S8 eventClass, U16 deviceId,
                                   U8 enclIndex, U8 slotNumber);
+
+// Appends a drive's revision (INQUIRY bytes 32-35) while the list has room.
+void QJMonitorAppendRevision(const QJMonitorProfile& pf, std::vector<QJFwRev>* list, const U8* inquiry,
+                             U64 sasAddress, const char* fn);
+
+// The revisions of the drive list's followed drives against the
+// controller's list: the list keeps, in order, the drives still listed; a
+// drive not yet listed is added; a changed revision is kept and raises
+// event 300 into `events` unless the drive is silent. 0, 0x800A, 0x800B,
+// or the last INQUIRY failure.
+U32 QJMonitorPdFwRev(const QJMonitorProfile& pf, U32 ctrlId, const KX_PD_LIST* driveList,
+                     std::vector<KX_EVT_DETAIL>* events);
 
 // Discovery's part for one controller: the firmware revision of every
 // followed drive and the first status of every enclosure of the drive

@@ -112,6 +112,12 @@ void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& even
                      r.code);
 }
 
+bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d);
+U32 inquireById(U32 ctrlId, U16 deviceId, U8* inquiry);
+void learnById(U32 ctrlId, U16 deviceId, const U8* inquiry);
+std::vector<qjcore::QJFwRev> revisions(U32 ctrlId);
+void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list);
+
 const qjcore::QJMonitorProfile kProfile{
     DebugLog,
     "",
@@ -131,6 +137,11 @@ const qjcore::QJMonitorProfile kProfile{
     enclIndexOf,
     revisionFollowedAtDiscovery,
     initPdFwRevList,
+    driveOf,
+    inquireById,
+    learnById,
+    revisions,
+    keepRevisions,
 };
 
 }  // namespace
@@ -388,17 +399,51 @@ bool followed(const QJ_IT_PD_INFO_T& e) {
            qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0;
 }
 
-bool appendRevision(QJ_CTRL* ctrl, const U8* inquiry, U64 sasAddress, const char* fn) {
-    if (ctrl->pdFwRevCount >= kMaxFwRevs) {
-        DebugLog(4, "%s: Revision list full (%u entries), SAS address 0x%llx not kept", fn, kMaxFwRevs,
-                 static_cast<unsigned long long>(sasAddress));
-        return false;
+// The list lives in the controller's record, under its lock.
+std::vector<qjcore::QJFwRev> revisions(U32 ctrlId) {
+    std::vector<qjcore::QJFwRev> list;
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    for (U32 k = 0; ctrl != nullptr && k < ctrl->pdFwRevCount && k < kMaxFwRevs; ++k) {
+        qjcore::QJFwRev r{};
+        std::memcpy(r.revision, ctrl->pdFwRev[k].revision, 4);
+        r.sasAddress = ctrl->pdFwRev[k].sasAddress;
+        list.push_back(r);
     }
-    QJ_CTRL::PdFwRev& r = ctrl->pdFwRev[ctrl->pdFwRevCount++];
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(r.revision, inquiry + 32, 4);
-    r.sasAddress = sasAddress;
+    return list;
+}
+
+void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return;
+    ctrl->pdFwRevCount = 0;
+    for (const qjcore::QJFwRev& r : list) {
+        QJ_CTRL::PdFwRev& e = ctrl->pdFwRev[ctrl->pdFwRevCount++];
+        std::memset(&e, 0, sizeof e);
+        std::memcpy(e.revision, r.revision, 4);
+        e.sasAddress = r.sasAddress;
+    }
+}
+
+bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d) {
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    *d = {e.deviceId, U8(e.enclIndex), e.slotNumber, e.sasAddr[0], followed(e), false};
     return true;
+}
+
+U32 inquireById(U32 ctrlId, U16 deviceId, U8* inquiry) {
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return QJ_STATUS_INVALID_PARAMETER;
+    return inquire(ctrlId, e, inquiry);
+}
+
+void learnById(U32 ctrlId, U16 deviceId, const U8* inquiry) {
+    QJ_IT_PD_INFO_T e{};
+    if (GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        learnDeviceType(ctrlId, &e, inquiry, "monitorPdFwRev");
 }
 
 }  // namespace
@@ -448,7 +493,9 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
         DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, deviceId, rval);
         return rval;
     }
-    appendRevision(ctrl, inquiry, e.sasAddr[0], fn);
+    std::vector<qjcore::QJFwRev> list = revisions(ctrlId);
+    qjcore::QJMonitorAppendRevision(kProfile, &list, inquiry, e.sasAddr[0], fn);
+    keepRevisions(ctrlId, list);
     learnDeviceType(ctrlId, &e, inquiry, fn);
     return 0;
 }
@@ -458,60 +505,7 @@ U32 InitMonitorRecords(U32 ctrlId) { return qjcore::QJMonitorInitRecords(kProfil
 // Holds the controller's lock over the list and hands the events to its caller (the IR library
 // stores them, silent for volume members).
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList, std::vector<KX_EVT_DETAIL>* events) {
-    const char* fn = "monitorPdFwRev";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(ItChannel(), ctrlId);
-    if (GetCtrlIndex(ctrlId) == 255)
-        return QJ_STATUS_INVALID_CTRL;
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    QJMutexLock lock(GetCtrlMutex(ctrl));
-    if (U32 rc = lock.status())
-        return rc;
-    const U32 listed = std::min<U32>(driveList->count, 256);
-
-    // Keep, in order, the revisions of drives still listed.
-    U32 kept = 0;
-    for (U32 k = 0; k < ctrl->pdFwRevCount && k < kMaxFwRevs; ++k) {
-        bool present = false;
-        for (U32 i = 0; i < listed && !present; ++i)
-            present = kxPdListEntry(driveList, i)->sasAddr[0] == ctrl->pdFwRev[k].sasAddress;
-        if (present)
-            ctrl->pdFwRev[kept++] = ctrl->pdFwRev[k];
-    }
-    ctrl->pdFwRevCount = kept;
-
-    U32 result = 0;
-    for (U32 i = 0; i < listed; ++i) {
-        QJ_IT_PD_INFO_T e{};
-        if (!GetPdInfoByDeviceId(ctrlId, kxPdListEntry(driveList, i)->deviceId, &e) || !followed(e))
-            continue;
-        U8 inquiry[kInquiryLength] = {};
-        const U32 rval = inquire(ctrlId, e, inquiry);
-        if (rval != 0) {
-            DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, e.deviceId, rval);
-            result = rval;
-            continue;
-        }
-        learnDeviceType(ctrlId, &e, inquiry, fn);
-        QJ_CTRL::PdFwRev* found = nullptr;
-        for (U32 k = 0; k < ctrl->pdFwRevCount && !found; ++k)
-            if (ctrl->pdFwRev[k].sasAddress == e.sasAddr[0])
-                found = &ctrl->pdFwRev[k];
-        if (found == nullptr) {
-            appendRevision(ctrl, inquiry, e.sasAddr[0], fn);
-        } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
-            std::memcpy(found->revision, inquiry + 32, 4);
-            DebugLog(2, "%s: Drive Firmware Revision updated to %.4s", fn, found->revision);
-            events->push_back(qjcore::QJMonitorDriveEvent(kProfile, kPdFwDownloadComplete, KX_EVT_CLASS_INFO,
-                                                          e.deviceId, U8(e.enclIndex), e.slotNumber));
-        } else {
-            DebugLog(2, "%s: Drive Firmware Revision same as previous ", fn);
-        }
-    }
-    return result;
+    return qjcore::QJMonitorPdFwRev(kProfile, ctrlId, driveList, events);
 }
 
 }  // namespace qjit
