@@ -59,8 +59,6 @@ constexpr U32 QJ_IR_EVENT_MASK[4] = {0x30508000, 0, 0, 0x00004000};
 // Records the driver's log holds for this controller (per driver instance,
 // never 0).
 U16 MaxDriverEvents(U32 ctrlId);
-U32 GetEventQuery(U32 ctrlId, MPI_EVENTS_QUERY_MSG* query);
-U32 EnableEvent(U32 ctrlId, const U32 mask[4]);
 U32 GetEventsPageFunc(U32 ctrlId, void* buffer, U32 length);
 // Firmware log page 0 into a malloc'd *page (the caller frees it; 68 bytes
 // at least), its count kept within the bytes the adapter filled.

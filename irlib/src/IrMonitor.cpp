@@ -23,7 +23,7 @@
 #include <mutex>
 #include <new>
 
-#include "hbalib/src/core/QjEnclMonitor.h"
+#include "hbalib/src/core/QjMonitor.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrEnclosure.h"
 #include "irlib/src/IrEvents.h"
@@ -46,137 +46,53 @@ constexpr U8 kScsiDirectAccess = 0x00;
 constexpr U16 kNoVolume = 0xFFFF;
 constexpr U32 kWaitMs = 3000;
 constexpr U32 kCycleAfterMs = 300000;
-constexpr U32 kBuffer = qjcore::QJ_ENCL_STATUS_EX_BUFFER;
-
-struct FwRev {
-    char revision[4];  // no terminating zero
-    U64 sasAddress;
-};
 
 // What the monitor keeps for one controller position.
 struct Records {
     std::array<std::unique_ptr<U8[]>, QJ_ENCL_MAX_INDEX + 1> previous;
-    std::vector<FwRev> revisions;
+    std::vector<qjcore::QJFwRev> revisions;
 };
 
 std::mutex gRecordsMutex;  // a leaf: nothing is called under it
 std::array<Records, QJ_MAX_CONTROLLERS> gRecords;
-
-std::unique_ptr<U8[]> newStatus() {
-    return std::unique_ptr<U8[]>(new (std::nothrow) U8[kBuffer]());
-}
-
-bool validEnclIndex(U32 enclIndex, const char* fn) {
-    if (enclIndex <= QJ_ENCL_MAX_INDEX)
-        return true;
-    DebugLog("%s: EnclIndex %u out of range (max %u)\n", fn, enclIndex, QJ_ENCL_MAX_INDEX);
-    return false;
-}
-
-// The extended status into `buffer`; a record too large for it comes back
-// as its header alone and counts as a failed read.
-U32 readStatus(U32 ctrlId, U16 enclDeviceId, U8* buffer) {
-    auto* rec = reinterpret_cast<QJ_ENCL_STATUS_EX_T*>(buffer);
-    U32 rval = GetEnclStatusExFunc(ctrlId, enclDeviceId, kBuffer, rec);
-    if (rval == 0 && rec->size > kBuffer) {
-        DebugLog(
-            "getEnclosureFault: Enclosure status of 0x%x bytes does not fit 0x%x, Encl Dev Id "
-            "0x%x\n",
-            rec->size, kBuffer, enclDeviceId);
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    return rval;
-}
 
 const char* catalogueText(U32 code) {
     const QJ_EVENT_DESCRIPTION* row = IrEventRow(code);
     return row != nullptr ? row->description : nullptr;
 }
 
-void setClass(KX_EVT_DETAIL* r, U32 code, S8 cls, U16 locale, U8 argType) {
-    r->timeStamp = GetCurrentTimeStamp();
-    r->code = code;
-    r->cl.kxEventClassLocale.locale = locale;
-    r->cl.kxEventClassLocale.eventClass = cls;
-    r->argType = argType;
-}
-
-KX_EVT_DETAIL fillEnclosureEventDetails(const qjcore::QJ_ENCL_CHANGE& change, U8 enclIndex,
-                                        U16 enclDeviceId) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, change.code, change.eventClass, qjcore::QJ_EVT_LOCALE_ENCLOSURE,
-             KX_EVT_ARGS_PD_INDEX);
-    r.args.pdIndex.pd.deviceId = enclDeviceId;
-    r.args.pdIndex.pd.enclIndex = enclIndex;
-    r.args.pdIndex.index = change.elementIndex;
-    if (const char* format = catalogueText(r.code))
-        GenerateDescStr(r.description, KX_EVT_ARGS_PD_INDEX, format, 2, U32(enclIndex),
-                        change.elementIndex);
-    return r;
-}
-
-KX_EVT_DETAIL fillDfuEventDetails(U32 code, S8 cls, const QJ_IR_PD_INFO_T& e) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, code, cls, qjcore::QJ_EVT_LOCALE_DRIVE, KX_EVT_ARGS_PD);
-    r.args.pd.deviceId = e.deviceId;
-    r.args.pd.enclIndex = e.enclIndex;
-    r.args.pd.slotNumber = e.slotNumber;
-    if (const char* format = catalogueText(r.code))
-        GenerateDescStr(r.description, KX_EVT_ARGS_PD, format, 1, r.args.pd.w);
-    return r;
-}
-
-// The drive's standard INQUIRY; a volume member or spare by its physical
-// disk number.
-U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = e.devHandle;
-    sel.physDiskNumOrLun = e.physDiskNum;
-    return FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
-}
-
-void appendRevision(std::vector<FwRev>* list, const U8* inquiry, U64 sasAddress, const char* fn) {
-    if (list->size() >= QJ_PD_FW_REV_MAX) {
-        DebugLog("%s: Revision list full (%u entries), SAS address 0x%llx not kept\n", fn,
-                 QJ_PD_FW_REV_MAX, static_cast<unsigned long long>(sasAddress));
+void describe(KX_EVT_DETAIL* r, U32 first, U32 second) {
+    const char* format = catalogueText(r->code);
+    if (format == nullptr)
         return;
-    }
-    FwRev r{};
-    std::memcpy(r.revision, inquiry + 32, 4);
-    r.sasAddress = sasAddress;
-    list->push_back(r);
+    if (r->argType == KX_EVT_ARGS_PD_INDEX)
+        GenerateDescStr(r->description, KX_EVT_ARGS_PD_INDEX, format, 2, first, second);
+    else
+        GenerateDescStr(r->description, KX_EVT_ARGS_PD, format, 1, first);
 }
 
-// One comparison for one enclosure under the controller's lock (held by
-// the caller); the changes go to `events`.
-U32 enclosureFault(U32 ctrlId, U8 position, U16 enclDeviceId, U8 enclIndex,
-                   std::vector<KX_EVT_DETAIL>* events) {
-    const char* fn = "getEnclosureFault";
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog("%s: [ptrCurEnclStatus] Memory alloc failed.\n", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]> previous;
-    {
-        std::lock_guard<std::mutex> held(gRecordsMutex);
-        previous = std::move(gRecords[position].previous[enclIndex]);
-    }
-    if (!previous) {
-        DebugLog("%s: Null pointer for previous enclosure status\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
-    if (rval == 0)
-        for (const qjcore::QJ_ENCL_CHANGE& change :
-             qjcore::QJCompareEnclosureStatus(previous.get(), current.get()))
-            events->push_back(fillEnclosureEventDetails(change, enclIndex, enclDeviceId));
-    // What this read left becomes the previous status, a failed one too.
+QJ_MUTEX* ctrlMutex(U32 ctrlId) {
+    CQJCtrl* ctrl = GetCtrl(ctrlId);
+    return ctrl != nullptr ? &ctrl->ctrlMutex : nullptr;
+}
+
+// The previous statuses live here by controller position, under the leaf lock.
+std::unique_ptr<U8[]> takePrevious(U32 ctrlId, U8 enclIndex) {
     std::lock_guard<std::mutex> held(gRecordsMutex);
-    gRecords[position].previous[enclIndex] = std::move(current);
-    return rval;
+    return std::move(gRecords[GetCtrlIndex(ctrlId)].previous[enclIndex]);
+}
+
+void keepPrevious(U32 ctrlId, U8 enclIndex, std::unique_ptr<U8[]> status) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    gRecords[GetCtrlIndex(ctrlId)].previous[enclIndex] = std::move(status);
+}
+
+bool enclIndexOf(U32 ctrlId, U16 deviceId, U32* enclIndex) {
+    QJ_IR_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    *enclIndex = e.enclIndex;
+    return true;
 }
 
 void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
@@ -187,6 +103,72 @@ void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& even
         if (!EventStoreAppend(position, r))
             DebugLog("monitorEnclosureFault: Event store full, CtrlID:0x%x event 0x%x not stored\n",
                      ctrlId, r.code);
+}
+
+U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry);
+
+bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d) {
+    QJ_IR_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    // A volume member's revision is kept silently.
+    *d = {e.deviceId, e.enclIndex, e.slotNumber, e.sasAddr[0], e.scsiDevType == kScsiDirectAccess,
+          e.volTargetId != kNoVolume};
+    return true;
+}
+
+U32 inquireById(U32 ctrlId, U16 deviceId, U8* inquiry) {
+    QJ_IR_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return QJ_STATUS_INVALID_PARAMETER;
+    return inquire(ctrlId, e, inquiry);
+}
+
+std::vector<qjcore::QJFwRev> revisions(U32 ctrlId) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    return gRecords[GetCtrlIndex(ctrlId)].revisions;
+}
+
+void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list) {
+    std::lock_guard<std::mutex> held(gRecordsMutex);
+    gRecords[GetCtrlIndex(ctrlId)].revisions = list;
+}
+
+const qjcore::QJMonitorProfile kProfile{
+    IrLevelLog,
+    "\n",
+    ctrlMutex,
+    GetCtrlIndex,
+    [](U32 ctrlId) { qjcore::QJDropReads(IrChannel(), ctrlId); },
+    storeEvents,
+    GetEnclStatusExFunc,
+    takePrevious,
+    keepPrevious,
+    false,
+    false,
+    GetCurrentTimeStamp,
+    describe,
+    GetPDListIR,
+    QJ_IR_TOPOLOGY_PD_LIST_SIZE,
+    enclIndexOf,
+    [](U8 type) { return type == kScsiDirectAccess; },
+    initPdFwRevList,
+    driveOf,
+    inquireById,
+    nullptr,
+    revisions,
+    keepRevisions,
+};
+
+// The drive's standard INQUIRY; a volume member or spare by its physical
+// disk number.
+U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry) {
+    DEVICE_SELECTION sel{};
+    sel.ctrlId = ctrlId;
+    sel.targetId = e.targetId;
+    sel.devHandle = e.devHandle;
+    sel.physDiskNumOrLun = e.physDiskNum;
+    return FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
 }
 
 // ---- the thread ----------------------------------------------------------------------------
@@ -272,6 +254,8 @@ void body(qjcore::QJStopToken& token) {
 
 }  // namespace
 
+// A fixed 300 s cycle from the library's own registration (the HBA library's follows its polling
+// interval setting).
 U32 setupEnclosureFaultMonitor() {
     std::lock_guard<std::mutex> serial(gControl);
     qjcore::QJThread& thread = IrContext().enclosureMonitor;
@@ -308,60 +292,14 @@ void ClearMonitorRecords(U8 position) {
 }
 
 U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "initEnclosureStatus";
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (GetCtrl(ctrlId) == nullptr || position >= QJ_MAX_CONTROLLERS) {
-        DebugLog("%s: pCtrl is NULL\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (!validEnclIndex(enclIndex, fn))
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog("%s: [ptrCurEnclStatus] Memory alloc failed.\n", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]> previous = newStatus();
-    if (!previous) {
-        DebugLog("%s: [ptrPrevEnclStatus] Memory alloc failed\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    // A failed read leaves the previous status empty.
-    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
-    if (rval == 0)
-        std::memcpy(previous.get(), current.get(), kBuffer);
-    std::lock_guard<std::mutex> held(gRecordsMutex);
-    gRecords[position].previous[enclIndex] = std::move(previous);
-    return rval;
+    return qjcore::QJMonitorInitEnclosure(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
 U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "getEnclosureFault";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(IrChannel(), ctrlId);
-    CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        DebugLog("%s: Null controller pointer.\n", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (position >= QJ_MAX_CONTROLLERS)
-        return QJ_STATUS_INVALID_CTRL;
-    if (!validEnclIndex(enclIndex, fn))
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::vector<KX_EVT_DETAIL> events;
-    U32 rval = 0;
-    {
-        QJMutexLock lock(&ctrl->ctrlMutex);
-        if ((rval = lock.status()) != 0)
-            return rval;
-        rval = enclosureFault(ctrlId, position, enclDeviceId, enclIndex, &events);
-    }
-    storeEvents(position, ctrlId, events);
-    return rval;
+    return qjcore::QJMonitorGetEnclosureFault(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
+// Disks only, listed by position (the HBA library also learns unknown devices' types).
 U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
     const char* fn = "initPdFwRevList";
     const U8 position = GetCtrlIndex(ctrlId);
@@ -380,109 +318,23 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
         return rval;
     }
     std::lock_guard<std::mutex> held(gRecordsMutex);
-    appendRevision(&gRecords[position].revisions, inquiry, e.sasAddr[0], fn);
+    qjcore::QJMonitorAppendRevision(kProfile, &gRecords[position].revisions, inquiry, e.sasAddr[0], fn);
     return 0;
 }
 
 U32 InitMonitorRecords(U32 ctrlId) {
-    const char* fn = "DiscoverCtrl";
     const U8 position = GetCtrlIndex(ctrlId);
     if (GetCtrl(ctrlId) == nullptr || position >= QJ_MAX_CONTROLLERS)
         return QJ_STATUS_INVALID_CTRL;
     ClearMonitorRecords(position);
-    std::vector<U8> bytes;
-    try {
-        bytes.assign(QJ_IR_TOPOLOGY_PD_LIST_SIZE, 0);
-    } catch (const std::bad_alloc&) {
-        DebugLog("%s: [ptrPdList] Memory alloc failed\n", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    if (GetPDListIR(ctrlId, bytes.data(), QJ_IR_TOPOLOGY_PD_LIST_SIZE) != 0)
-        return 0;
-    const auto* list = reinterpret_cast<const KX_PD_LIST*>(bytes.data());
-    const U32 entries =
-        std::min<U32>(list->count, (QJ_IR_TOPOLOGY_PD_LIST_SIZE - 8) / sizeof(KX_PD_ADDRESS));
-    for (U32 i = 0; i < entries; ++i) {
-        const KX_PD_ADDRESS& a = *kxPdListEntry(list, i);
-        if (a.scsiDevType == kScsiDirectAccess && initPdFwRevList(ctrlId, a.deviceId) == 0)
-            DebugLog("%s: initPdFwRevList is success\n", fn);
-        QJ_IR_PD_INFO_T e{};
-        if (a.deviceId != a.enclDeviceId || !GetPdInfoByDeviceId(ctrlId, a.deviceId, &e))
-            continue;
-        if (validEnclIndex(e.enclIndex, "initEnclosureStatus") &&
-            initEnclosureStatus(ctrlId, a.deviceId, e.enclIndex) == 0)
-            DebugLog("%s: initEnclosureStatus is success\n", fn);
-    }
-    return 0;
+    return qjcore::QJMonitorInitRecords(kProfile, ctrlId);
 }
 
+// Stores the events itself and keeps volume members silent (the HBA library hands them back).
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList) {
-    const char* fn = "monitorPdFwRev";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(IrChannel(), ctrlId);
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (position >= QJ_MAX_CONTROLLERS)
-        return QJ_STATUS_INVALID_CTRL;
-    CQJCtrl* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const U32 listed = std::min<U32>(driveList->count, 256);
-    std::vector<FwRev> revisions;
-    {
-        std::lock_guard<std::mutex> held(gRecordsMutex);
-        revisions = gRecords[position].revisions;
-    }
-    // Keep, in order, the revisions of drives still listed.
-    std::vector<FwRev> kept;
-    for (const FwRev& r : revisions) {
-        bool present = false;
-        for (U32 i = 0; i < listed && !present; ++i)
-            present = kxPdListEntry(driveList, i)->sasAddr[0] == r.sasAddress;
-        if (present)
-            kept.push_back(r);
-    }
     std::vector<KX_EVT_DETAIL> events;
-    U32 result = 0;
-    {
-        QJMutexLock lock(&ctrl->ctrlMutex);
-        if (U32 rc = lock.status())
-            return rc;
-        for (U32 i = 0; i < listed; ++i) {
-            QJ_IR_PD_INFO_T e{};
-            if (!GetPdInfoByDeviceId(ctrlId, kxPdListEntry(driveList, i)->deviceId, &e) ||
-                e.scsiDevType != kScsiDirectAccess)
-                continue;
-            U8 inquiry[kInquiryLength] = {};
-            const U32 rval = inquire(ctrlId, e, inquiry);
-            if (rval != 0) {
-                DebugLog("%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x\n", fn,
-                         e.deviceId, rval);
-                result = rval;
-                continue;
-            }
-            auto found = std::find_if(kept.begin(), kept.end(), [&e](const FwRev& r) {
-                return r.sasAddress == e.sasAddr[0];
-            });
-            if (found == kept.end()) {
-                appendRevision(&kept, inquiry, e.sasAddr[0], fn);
-            } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
-                std::memcpy(found->revision, inquiry + 32, 4);
-                DebugLog("%s: Drive Firmware Revision updated to %.4s\n", fn, found->revision);
-                // A volume member's revision is kept silently.
-                if (e.volTargetId == kNoVolume)
-                    events.push_back(fillDfuEventDetails(qjcore::QJ_EVT_PD_FW_DOWNLOAD_COMPLETE,
-                                                         KX_EVT_CLASS_INFO, e));
-            } else {
-                DebugLog("%s: Drive Firmware Revision same as previous \n", fn);
-            }
-        }
-    }
-    {
-        std::lock_guard<std::mutex> held(gRecordsMutex);
-        gRecords[position].revisions = kept;
-    }
-    storeEvents(position, ctrlId, events);
+    const U32 result = qjcore::QJMonitorPdFwRev(kProfile, ctrlId, driveList, &events);
+    storeEvents(GetCtrlIndex(ctrlId), ctrlId, events);
     return result;
 }
 

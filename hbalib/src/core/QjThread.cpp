@@ -77,6 +77,12 @@ void QJThread::stopAndJoin() {
     token_.reset();
 }
 
+void QJThread::joinEnded() {
+    if (thread_.joinable())
+        thread_.join();
+    token_.reset();
+}
+
 U32 QJThreadSet::start(std::function<void(QJStopToken&)> body) {
     auto entry = std::make_unique<Entry>();
     entry->finished = std::make_shared<std::atomic<bool>>(false);

@@ -71,6 +71,9 @@ public:
     // Requests the stop and joins; nothing when no thread was started.
     // Never called from the thread itself.
     void stopAndJoin();
+    // Joins a thread that has ended its work by itself, without asking it
+    // to stop: the join waits only for its return.
+    void joinEnded();
     bool started() const { return thread_.joinable(); }
     // The thread's token, for threads that wait on more than their token.
     QJStopToken* token() const { return token_.get(); }

@@ -31,17 +31,14 @@
 #include "hbalib/src/common/source/ItTransport.h"
 #include "libmods/DataPro/QjEnclRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
-#include "hbalib/src/core/QjEnclMonitor.h"
+#include "hbalib/src/core/QjMonitor.h"
 
 namespace qjit {
 
 namespace {
 
-constexpr U32 kMaxEnclIndex = 31;
 constexpr U32 kMaxFwRevs = 256;
 constexpr U32 kInquiryLength = 96;
-constexpr U16 kLocaleEnclosure = 4;
-constexpr U16 kLocaleDrive = 2;
 constexpr U8 kScsiDirectAccess = 0x00;
 constexpr U8 kScsiUnknown = 0x1F;
 constexpr U8 kScsiZoned = 0x14;
@@ -64,124 +61,105 @@ const char* catalogueText(U32 code) {
     return EventDescription[code].description;
 }
 
-// A built description, cut to the record's 127 characters.
-void putDescription(KX_EVT_DETAIL* r, const char* text) {
-    std::memset(r->description, 0, sizeof r->description);
-    std::memcpy(r->description, text, std::min(std::strlen(text), sizeof r->description - 1));
-}
-
-// An index-and-value event: the enclosure index, then the element index.
-void describeIndex(KX_EVT_DETAIL* r, U32 index, U32 value) {
+// An index-and-value event (the enclosure index, then the element index)
+// or a one-drive event, cut to the record's 127 characters.
+void describe(KX_EVT_DETAIL* r, U32 first, U32 second) {
     const char* format = catalogueText(r->code);
     if (format == nullptr)
         return;
     char text[512] = {};
-    GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD_INDEX, format, 2, index, value);
-    putDescription(r, text);
+    if (r->argType == KX_EVT_ARGS_PD_INDEX)
+        GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD_INDEX, format, 2, first, second);
+    else
+        GenerateDescStr(text, 128, KX_EVT_ARGS_PD, format, 1, first);
+    std::memset(r->description, 0, sizeof r->description);
+    std::memcpy(r->description, text, std::min(std::strlen(text), sizeof r->description - 1));
 }
 
-// A one-drive event.
-void describeDrive(KX_EVT_DETAIL* r, const KX_EVT_ARG_PD& pd) {
-    const char* format = catalogueText(r->code);
-    if (format == nullptr)
-        return;
-    char text[128] = {};
-    GenerateDescStr(text, sizeof text, KX_EVT_ARGS_PD, format, 1, pd.w);
-    putDescription(r, text);
+QJ_MUTEX* ctrlMutex(U32 ctrlId) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    return ctrl ? GetCtrlMutex(ctrl) : nullptr;
 }
 
-void setClass(KX_EVT_DETAIL* r, U32 code, S8 cls, U16 locale, U8 argType) {
-    r->timeStamp = GetCurrentTimeStamp();
-    r->code = code;
-    r->cl.kxEventClassLocale.locale = locale;
-    r->cl.kxEventClassLocale.eventClass = cls;
-    r->argType = argType;
+// The previous statuses live in the controller's object, under its lock.
+std::unique_ptr<U8[]> takePrevious(U32 ctrlId, U8 enclIndex) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    return ctrl ? std::move(ctrl->prevEnclStatus[enclIndex]) : nullptr;
 }
+
+void keepPrevious(U32 ctrlId, U8 enclIndex, std::unique_ptr<U8[]> status) {
+    if (QJ_CTRL* ctrl = GetCtrl(ctrlId))
+        ctrl->prevEnclStatus[enclIndex] = std::move(status);
+}
+
+bool enclIndexOf(U32 ctrlId, U16 deviceId, U32* enclIndex) {
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    *enclIndex = e.enclIndex;
+    return true;
+}
+
+bool revisionFollowedAtDiscovery(U8 type) {
+    return type == kScsiDirectAccess ||
+           (type == kScsiUnknown && qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0);
+}
+
+void storeEvents(U8 position, U32 ctrlId, const std::vector<KX_EVT_DETAIL>& events) {
+    for (const KX_EVT_DETAIL& r : events)
+        if (!EventStoreAppend(position, r))
+            DebugLog(4, "%s: Event store full, CtrlID:0x%x event 0x%x not stored", "getEnclosureFault", ctrlId,
+                     r.code);
+}
+
+bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d);
+U32 inquireById(U32 ctrlId, U16 deviceId, U8* inquiry);
+void learnById(U32 ctrlId, U16 deviceId, const U8* inquiry);
+std::vector<qjcore::QJFwRev> revisions(U32 ctrlId);
+void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list);
+
+const qjcore::QJMonitorProfile kProfile{
+    DebugLog,
+    "",
+    ctrlMutex,
+    GetCtrlIndex,
+    [](U32 ctrlId) { qjcore::QJDropReads(ItChannel(), ctrlId); },
+    storeEvents,
+    GetEnclStatusExFunc,
+    takePrevious,
+    keepPrevious,
+    true,
+    true,
+    GetCurrentTimeStamp,
+    describe,
+    GetPDListIT,
+    QJ_ENCL_PD_LIST_SIZE,
+    enclIndexOf,
+    revisionFollowedAtDiscovery,
+    initPdFwRevList,
+    driveOf,
+    inquireById,
+    learnById,
+    revisions,
+    keepRevisions,
+};
 
 }  // namespace
 
 KX_EVT_DETAIL fillEnclosureEventDetails(const QJ_ENCL_CHANGE& change, U8 enclIndex, U16 enclDeviceId) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, change.code, change.eventClass, kLocaleEnclosure, KX_EVT_ARGS_PD_INDEX);
-    r.args.pdIndex.pd.deviceId = enclDeviceId;
-    r.args.pdIndex.pd.enclIndex = enclIndex;
-    r.args.pdIndex.index = change.elementIndex;
-    describeIndex(&r, enclIndex, change.elementIndex);
-    return r;
+    return qjcore::QJMonitorEnclosureEvent(kProfile, change, enclIndex, enclDeviceId);
 }
 
 namespace {
 
-KX_EVT_DETAIL fillDfuEventDetails(U32 code, S8 cls, const QJ_IT_PD_INFO_T& e) {
-    KX_EVT_DETAIL r{};
-    setClass(&r, code, cls, kLocaleDrive, KX_EVT_ARGS_PD);
-    r.args.pd.deviceId = e.deviceId;
-    r.args.pd.enclIndex = U8(e.enclIndex);
-    r.args.pd.slotNumber = e.slotNumber;
-    describeDrive(&r, r.args.pd);
-    return r;
-}
-
-// A zeroed status buffer, or null when there is no memory.
-std::unique_ptr<U8[]> newStatus() { return std::unique_ptr<U8[]>(new (std::nothrow) U8[QJ_ENCL_STATUS_EX_BUFFER]()); }
-
-// The extended status into `buffer`. A record too large for the buffer
-// comes back as its header alone and counts as a failed read.
-U32 readStatus(U32 ctrlId, U16 enclDeviceId, U8* buffer) {
-    const char* fn = "getEnclosureFault";
-    auto* rec = reinterpret_cast<QJ_ENCL_STATUS_EX_T*>(buffer);
-    U32 rval = GetEnclStatusExFunc(ctrlId, enclDeviceId, QJ_ENCL_STATUS_EX_BUFFER, rec);
-    if (rval == 0 && rec->size > QJ_ENCL_STATUS_EX_BUFFER) {
-        DebugLog(8, "%s: Enclosure status of 0x%x bytes does not fit 0x%x, Encl Dev Id 0x%x", fn, rec->size,
-                 QJ_ENCL_STATUS_EX_BUFFER, enclDeviceId);
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    }
-    return rval;
-}
-
-bool validEnclIndex(U32 enclIndex, const char* fn) {
-    if (enclIndex <= kMaxEnclIndex)
-        return true;
-    DebugLog(8, "%s: EnclIndex %u out of range (max %u)", fn, enclIndex, kMaxEnclIndex);
-    return false;
-}
-
 // One comparison for one enclosure, under the controller's lock held by
 // the caller; the changes go to `events`.
 U32 enclosureFault(QJ_CTRL* ctrl, U16 enclDeviceId, U32 enclIndex, std::vector<KX_EVT_DETAIL>* events) {
-    const char* fn = "getEnclosureFault";
     if (GetCtrlIndex(ctrl->ctrlId) == 255)
         return QJ_STATUS_INVALID_CTRL;
-    if (!validEnclIndex(enclIndex, fn))
+    if (!qjcore::QJMonitorValidEnclIndex(kProfile, enclIndex, "getEnclosureFault"))
         return QJ_STATUS_INVALID_PARAMETER;
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog(8, "%s: [ptrCurEnclStatus] Memory alloc failed.", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]>& previous = ctrl->prevEnclStatus[enclIndex];
-    if (!previous) {
-        // An enclosure first met after discovery is compared with an empty
-        // status.
-        DebugLog(2, "%s: [ptrPrevEnclStatus] is NULL", fn);
-        std::unique_ptr<U8[]> empty = newStatus();
-        if (!empty) {
-            DebugLog(8, "%s: [ptrPrevEnclStatus] Memory alloc failed", fn);
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        if (U32 rval = readStatus(ctrl->ctrlId, enclDeviceId, current.get()))
-            return rval;
-        std::memset(current.get(), 0, QJ_ENCL_STATUS_EX_BUFFER);
-        previous = std::move(empty);
-    }
-    const U32 rval = readStatus(ctrl->ctrlId, enclDeviceId, current.get());
-    if (rval == 0) {
-        for (const QJ_ENCL_CHANGE& change : CompareEnclosureStatus(previous.get(), current.get()))
-            events->push_back(fillEnclosureEventDetails(change, U8(enclIndex), enclDeviceId));
-    }
-    // What this read left becomes the previous status, a failed one too.
-    std::memcpy(previous.get(), current.get(), QJ_ENCL_STATUS_EX_BUFFER);
-    return rval;
+    return qjcore::QJMonitorEnclosureFault(kProfile, ctrl->ctrlId, enclDeviceId, U8(enclIndex), events);
 }
 
 // Puts a pass's records into the controller's position, stopping at the
@@ -421,23 +399,58 @@ bool followed(const QJ_IT_PD_INFO_T& e) {
            qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0;
 }
 
-bool appendRevision(QJ_CTRL* ctrl, const U8* inquiry, U64 sasAddress, const char* fn) {
-    if (ctrl->pdFwRevCount >= kMaxFwRevs) {
-        DebugLog(4, "%s: Revision list full (%u entries), SAS address 0x%llx not kept", fn, kMaxFwRevs,
-                 static_cast<unsigned long long>(sasAddress));
-        return false;
+// The list lives in the controller's record, under its lock.
+std::vector<qjcore::QJFwRev> revisions(U32 ctrlId) {
+    std::vector<qjcore::QJFwRev> list;
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    for (U32 k = 0; ctrl != nullptr && k < ctrl->pdFwRevCount && k < kMaxFwRevs; ++k) {
+        qjcore::QJFwRev r{};
+        std::memcpy(r.revision, ctrl->pdFwRev[k].revision, 4);
+        r.sasAddress = ctrl->pdFwRev[k].sasAddress;
+        list.push_back(r);
     }
-    QJ_CTRL::PdFwRev& r = ctrl->pdFwRev[ctrl->pdFwRevCount++];
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(r.revision, inquiry + 32, 4);
-    r.sasAddress = sasAddress;
+    return list;
+}
+
+void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list) {
+    QJ_CTRL* ctrl = GetCtrl(ctrlId);
+    if (ctrl == nullptr)
+        return;
+    ctrl->pdFwRevCount = 0;
+    for (const qjcore::QJFwRev& r : list) {
+        QJ_CTRL::PdFwRev& e = ctrl->pdFwRev[ctrl->pdFwRevCount++];
+        std::memset(&e, 0, sizeof e);
+        std::memcpy(e.revision, r.revision, 4);
+        e.sasAddress = r.sasAddress;
+    }
+}
+
+bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d) {
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return false;
+    *d = {e.deviceId, U8(e.enclIndex), e.slotNumber, e.sasAddr[0], followed(e), false};
     return true;
+}
+
+U32 inquireById(U32 ctrlId, U16 deviceId, U8* inquiry) {
+    QJ_IT_PD_INFO_T e{};
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        return QJ_STATUS_INVALID_PARAMETER;
+    return inquire(ctrlId, e, inquiry);
+}
+
+void learnById(U32 ctrlId, U16 deviceId, const U8* inquiry) {
+    QJ_IT_PD_INFO_T e{};
+    if (GetPdInfoByDeviceId(ctrlId, deviceId, &e))
+        learnDeviceType(ctrlId, &e, inquiry, "monitorPdFwRev");
 }
 
 }  // namespace
 
 // ---- entry points -----------------------------------------------------------
 
+// The thread follows the polling interval setting (the IR library's runs a fixed 300 s cycle).
 U32 setupEnclosureFaultMonitor() { return monitor().setup(); }
 
 void StopEnclosureFaultMonitor() { monitor().stop(); }
@@ -448,63 +461,15 @@ U32 EnclosureMonitorThreads() { return monitor().threads(); }
 U64 EnclosureMonitorCycles() { return monitor().cycles(); }
 
 U32 initEnclosureStatus(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "initEnclosureStatus";
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        DebugLog(8, "%s: pCtrl is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    if (!validEnclIndex(enclIndex, fn))
-        return QJ_STATUS_INVALID_PARAMETER;
-    std::unique_ptr<U8[]> current = newStatus();
-    if (!current) {
-        DebugLog(8, "%s: [ptrCurEnclStatus] Memory alloc failed.", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    std::unique_ptr<U8[]> previous = newStatus();
-    if (!previous) {
-        DebugLog(8, "%s: [ptrPrevEnclStatus] Memory alloc failed", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    QJMutexLock lock(GetCtrlMutex(ctrl));
-    if (U32 rc = lock.status())
-        return rc;
-    // A failed read leaves the previous status empty; a record too large
-    // for the buffer is read as failed.
-    const U32 rval = readStatus(ctrlId, enclDeviceId, current.get());
-    if (rval == 0)
-        std::memcpy(previous.get(), current.get(), QJ_ENCL_STATUS_EX_BUFFER);
-    ctrl->prevEnclStatus[enclIndex] = std::move(previous);
-    return rval;
+    return qjcore::QJMonitorInitEnclosure(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
 U32 getEnclosureFault(U32 ctrlId, U16 enclDeviceId, U8 enclIndex) {
-    const char* fn = "getEnclosureFault";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(ItChannel(), ctrlId);
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr) {
-        DebugLog(8, "%s: Null controller pointer.", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U8 position = GetCtrlIndex(ctrlId);
-    if (position == 255)
-        return QJ_STATUS_INVALID_CTRL;
-    std::vector<KX_EVT_DETAIL> events;
-    U32 rval = 0;
-    {
-        QJMutexLock lock(GetCtrlMutex(ctrl));
-        if ((rval = lock.status()) != 0)
-            return rval;
-        rval = enclosureFault(ctrl, enclDeviceId, enclIndex, &events);
-    }
-    for (const KX_EVT_DETAIL& r : events)
-        if (!EventStoreAppend(position, r))
-            DebugLog(4, "%s: Event store full, CtrlID:0x%x event 0x%x not stored", fn, ctrlId, r.code);
-    return rval;
+    return qjcore::QJMonitorGetEnclosureFault(kProfile, ctrlId, enclDeviceId, enclIndex);
 }
 
+// Learns unknown devices' types and keeps the list in the controller's record under its lock
+// (the IR library follows disks only, by position).
 U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
     const char* fn = "initPdFwRevList";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
@@ -528,98 +493,19 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
         DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, deviceId, rval);
         return rval;
     }
-    appendRevision(ctrl, inquiry, e.sasAddr[0], fn);
+    std::vector<qjcore::QJFwRev> list = revisions(ctrlId);
+    qjcore::QJMonitorAppendRevision(kProfile, &list, inquiry, e.sasAddr[0], fn);
+    keepRevisions(ctrlId, list);
     learnDeviceType(ctrlId, &e, inquiry, fn);
     return 0;
 }
 
-U32 InitMonitorRecords(U32 ctrlId) {
-    const char* fn = "DiscoverCtrl";
-    std::unique_ptr<U8[]> bytes(new (std::nothrow) U8[QJ_ENCL_PD_LIST_SIZE]());
-    if (!bytes) {
-        DebugLog(8, "%s: [ptrPdList] Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    if (GetPDListIT(ctrlId, bytes.get(), QJ_ENCL_PD_LIST_SIZE) != 0)
-        return 0;
-    const auto* list = reinterpret_cast<const KX_PD_LIST*>(bytes.get());
-    const U32 entries = std::min<U32>(list->count, (QJ_ENCL_PD_LIST_SIZE - 8) / sizeof(KX_PD_ADDRESS));
-    const bool unknown = qjcore::CQJSystem_GetSupportUnknownSCSIDevice(&gQJSystemIT) != 0;
-    for (U32 i = 0; i < entries; ++i) {
-        const KX_PD_ADDRESS& a = *kxPdListEntry(list, i);
-        if (a.scsiDevType == kScsiDirectAccess || (a.scsiDevType == kScsiUnknown && unknown)) {
-            if (initPdFwRevList(ctrlId, a.deviceId) == 0)
-                DebugLog(2, "%s: initPdFwRevList is success", fn);
-        }
-        if (a.deviceId != a.enclDeviceId)
-            continue;
-        // The index the monitor polls by is the cache entry's (the list
-        // gives an enclosure's position there when connectors are known).
-        QJ_IT_PD_INFO_T e{};
-        if (!GetPdInfoByDeviceId(ctrlId, a.deviceId, &e))
-            continue;
-        if (!validEnclIndex(e.enclIndex, "initEnclosureStatus"))
-            continue;
-        if (initEnclosureStatus(ctrlId, a.deviceId, U8(e.enclIndex)) == 0)
-            DebugLog(2, "%s: initEnclosureStatus is success", fn);
-    }
-    return 0;
-}
+U32 InitMonitorRecords(U32 ctrlId) { return qjcore::QJMonitorInitRecords(kProfile, ctrlId); }
 
+// Holds the controller's lock over the list and hands the events to its caller (the IR library
+// stores them, silent for volume members).
 U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList, std::vector<KX_EVT_DETAIL>* events) {
-    const char* fn = "monitorPdFwRev";
-    // The comparison looks for what changed since the last: the adapter is
-    // asked, not the run's reads.
-    qjcore::QJDropReads(ItChannel(), ctrlId);
-    if (GetCtrlIndex(ctrlId) == 255)
-        return QJ_STATUS_INVALID_CTRL;
-    QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    QJMutexLock lock(GetCtrlMutex(ctrl));
-    if (U32 rc = lock.status())
-        return rc;
-    const U32 listed = std::min<U32>(driveList->count, 256);
-
-    // Keep, in order, the revisions of drives still listed.
-    U32 kept = 0;
-    for (U32 k = 0; k < ctrl->pdFwRevCount && k < kMaxFwRevs; ++k) {
-        bool present = false;
-        for (U32 i = 0; i < listed && !present; ++i)
-            present = kxPdListEntry(driveList, i)->sasAddr[0] == ctrl->pdFwRev[k].sasAddress;
-        if (present)
-            ctrl->pdFwRev[kept++] = ctrl->pdFwRev[k];
-    }
-    ctrl->pdFwRevCount = kept;
-
-    U32 result = 0;
-    for (U32 i = 0; i < listed; ++i) {
-        QJ_IT_PD_INFO_T e{};
-        if (!GetPdInfoByDeviceId(ctrlId, kxPdListEntry(driveList, i)->deviceId, &e) || !followed(e))
-            continue;
-        U8 inquiry[kInquiryLength] = {};
-        const U32 rval = inquire(ctrlId, e, inquiry);
-        if (rval != 0) {
-            DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, e.deviceId, rval);
-            result = rval;
-            continue;
-        }
-        learnDeviceType(ctrlId, &e, inquiry, fn);
-        QJ_CTRL::PdFwRev* found = nullptr;
-        for (U32 k = 0; k < ctrl->pdFwRevCount && !found; ++k)
-            if (ctrl->pdFwRev[k].sasAddress == e.sasAddr[0])
-                found = &ctrl->pdFwRev[k];
-        if (found == nullptr) {
-            appendRevision(ctrl, inquiry, e.sasAddr[0], fn);
-        } else if (std::memcmp(found->revision, inquiry + 32, 4) != 0) {
-            std::memcpy(found->revision, inquiry + 32, 4);
-            DebugLog(2, "%s: Drive Firmware Revision updated to %.4s", fn, found->revision);
-            events->push_back(fillDfuEventDetails(kPdFwDownloadComplete, KX_EVT_CLASS_INFO, e));
-        } else {
-            DebugLog(2, "%s: Drive Firmware Revision same as previous ", fn);
-        }
-    }
-    return result;
+    return qjcore::QJMonitorPdFwRev(kProfile, ctrlId, driveList, events);
 }
 
 }  // namespace qjit

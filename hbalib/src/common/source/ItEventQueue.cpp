@@ -62,6 +62,7 @@ S16 GetOldestElementIndex(const CCircularQueue* q) { return q ? q->GetOldestElem
 
 S16 GetElementIndex(const CCircularQueue* q, U32 seq) { return q ? q->GetElementIndex(seq) : S16(-1); }
 
+// Counted its own way: a count beyond the snapshot is the whole snapshot here, nothing new there.
 const qjcore::QJ_QUEUE_COUNT_POLICY& QueueCountPolicy() { return kPolicy; }
 
 U16 GetQueueCount(const CCircularQueue* q, U32* nextSeq, U32 ctrlId) {

@@ -51,8 +51,6 @@ void SetLastTopologyContext(U32 ctrlId, U32 context);
 // Records the driver's event log holds for this controller (never 0: 200
 // when unknown); kept per driver instance.
 U16 MaxDriverEvents(U32 ctrlId);
-U32 GetEventQuery(U32 ctrlId, MPI_EVENTS_QUERY_MSG* query);
-U32 EnableEvent(U32 ctrlId, const U32 mask[4]);
 U32 GetEventsPageFunc(U32 ctrlId, void* buffer, U32 length);
 U32 GetDriverEventsWithMutex(U32 ctrlId, void* buffer, U32 length);
 // Reads firmware log page 0 into *page (malloc'd by the caller, 68 bytes at
