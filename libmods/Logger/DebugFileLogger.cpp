@@ -182,6 +182,20 @@ void DebugFileLogger::insert(const char* line) {
     ptrBuffer[headPos] = '\0';
 }
 
+char* DebugFileLogger::roomForLine(std::size_t room) {
+    // The line, its newline and the terminating NUL fit without writing the
+    // block out: exactly when insert would have kept it in the buffer too.
+    if (onScreen || iniFilePresent || !openLogFileHandle || headPos + room + 1 > kBufferSize)
+        return nullptr;
+    return ptrBuffer.get() + headPos;
+}
+
+void DebugFileLogger::commitLine(std::size_t length) {
+    ptrBuffer[headPos + length] = '\n';
+    headPos += static_cast<U32>(length + 1);
+    ptrBuffer[headPos] = '\0';
+}
+
 void DebugFileLogger::writeToFile(const char* text) {
     if (_logLevel == 0 || !openLogFileHandle)
         return;
@@ -304,17 +318,25 @@ int DEBUG_LOG(int level, const char* format, ...) {
     // the longest line.
     static_assert(kHeaderRoom < kMaxLine, "the header leaves room for the message");
     static_assert(kMaxLine - 2 < kMaxMessage, "a message is never cut below its own limit");
-    char line[kMaxLine + 1];
+    // Most lines are composed straight into the log's buffer; the rest in
+    // a line of their own, handed over whole.
+    DebugFileLogger* log = DebugFileLogger::getInstance();
+    char own[kMaxLine + 1];
+    char* buffered = log->roomForLine(sizeof own);
+    char* line = buffered ? buffered : own;
     const std::size_t head = timeHeader(line);
     int n = 0;
     if (format) {
         va_list args;
         va_start(args, format);
-        n = formatLogMessage(line + head, sizeof line - head, format, args);
+        n = formatLogMessage(line + head, sizeof own - head, format, args);
         va_end(args);
     }
     if (n <= 0)
         line[head] = '\0';
-    DebugFileLogger::getInstance()->insert(line);
+    if (buffered)
+        log->commitLine(head + std::strlen(line + head));
+    else
+        log->insert(line);
     return 0;
 }

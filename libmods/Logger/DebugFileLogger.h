@@ -34,6 +34,12 @@ class DebugFileLogger {
     static void destroyInstance();
 
     void insert(const char* line);
+    // Where a line of at most `room` - 1 characters can be composed in the
+    // buffer itself, or null when it must go through insert (the buffer is
+    // near full, lines are echoed or written one by one); commitLine then
+    // ends the line composed there, of `length` characters.
+    char* roomForLine(std::size_t room);
+    void commitLine(std::size_t length);
     void writeToFile(const char* text);
     void reset();
     void readValues(bool nolog);

@@ -57,6 +57,9 @@ U32 divideIntoSpans(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T
         spans = kMinSpans;
     if (spans > pairs)
         spans = pairs;
+    // A layout the record cannot describe is refused, not cut short.
+    if (spans > kMaxSpans)
+        return status::kFwInvalidParameter;
 
     head.spanCount = spans;
     std::memset(head.pdPerSpan, 0, sizeof(head.pdPerSpan));

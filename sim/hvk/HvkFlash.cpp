@@ -352,7 +352,9 @@ Region bootRomRegion(const Json& adapter) {
     const Json& containers = member(boot, "containers");
     uint8_t index = 0;
     for (const Json& c : containers.is_array() ? containers : Json::array()) {
-        if (!c.is_string() || (c != "bios" && c != "efi"))
+        // Compared as text: a name is no reason to build JSON values.
+        const std::string* name = c.is_string() ? c.get_ptr<const std::string*>() : nullptr;
+        if (!name || (*name != "bios" && *name != "efi"))
             continue;
         if (headers) {
             std::vector<uint8_t> h(kComponentHeaderBytes, 0);
@@ -361,7 +363,7 @@ Region bootRomRegion(const Json& adapter) {
             r.place(at, std::move(h));
             at += kComponentHeaderBytes;
         }
-        std::vector<uint8_t> rom = containerRom(adapter, c == "bios" ? 1 : 3, index++);
+        std::vector<uint8_t> rom = containerRom(adapter, *name == "bios" ? 1 : 3, index++);
         const uint64_t length = rom.size();
         r.place(at, std::move(rom));
         at += length;

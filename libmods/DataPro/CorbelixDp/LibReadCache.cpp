@@ -1,5 +1,6 @@
 #include "libmods/DataPro/CorbelixDp/LibReadCache.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -242,7 +243,12 @@ Areas areasOf(const QJ_LIB_CMD_PARAM_T& param) {
 }
 
 size_t withoutTrailingZeros(const U8* p, size_t n) {
-    // Every key and answer passes here: zeros go eight at a time.
+    // Every key and answer passes here, and most areas end in a long run
+    // of zeros: they go a block at a time, then eight at a time.
+    static const U8 kZeroBlock[256] = {};
+    while (n >= sizeof(kZeroBlock) &&
+           std::memcmp(p + n - sizeof(kZeroBlock), kZeroBlock, sizeof(kZeroBlock)) == 0)
+        n -= sizeof(kZeroBlock);
     for (U64 word = 0; n >= sizeof(word); n -= sizeof(word)) {
         std::memcpy(&word, p + n - sizeof(word), sizeof(word));
         if (word != 0)
@@ -261,13 +267,33 @@ void appendPacked(std::string& out, const U8* p, size_t n) {
     n = withoutTrailingZeros(p, n);
     auto zerosAt = [&](size_t i) { return i + 4 <= n && std::memcmp(p + i, "\0\0\0\0", 4) == 0; };
     for (size_t i = 0; i < n;) {
+        // Runs are found a word or a search at a time: every answer kept
+        // passes here once, most of it zeros.
         size_t zeros = 0;
+        for (U64 word = 0; i + zeros + sizeof(word) <= n && zeros + sizeof(word) <= kMaxRun;
+             zeros += sizeof(word)) {
+            std::memcpy(&word, p + i + zeros, sizeof(word));
+            if (word != 0)
+                break;
+        }
         while (i + zeros < n && p[i + zeros] == 0 && zeros < kMaxRun)
             ++zeros;
         i += zeros;
-        size_t bytes = 0;
-        while (i + bytes < n && bytes < kMaxRun && !zerosAt(i + bytes))
-            ++bytes;
+        // The bytes up to the next four zeros, or as far as a piece reaches.
+        const size_t limit = std::min(n, i + kMaxRun);
+        size_t end = i;
+        while (end < limit) {
+            const void* zero = std::memchr(p + end, 0, limit - end);
+            if (!zero) {
+                end = limit;
+                break;
+            }
+            end = static_cast<size_t>(static_cast<const U8*>(zero) - p);
+            if (zerosAt(end))
+                break;
+            ++end;
+        }
+        const size_t bytes = end - i;
         const U16 counts[2] = {static_cast<U16>(zeros), static_cast<U16>(bytes)};
         out.append(reinterpret_cast<const char*>(counts), sizeof(counts));
         out.append(reinterpret_cast<const char*>(p + i), bytes);
@@ -294,19 +320,18 @@ void unpack(const char* in, size_t size, U8* p, size_t n) {
     }
 }
 
-std::string keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a) {
+// Built into the caller's string, which keeps its room from one request to
+// the next: a read answered from the cache allocates nothing.
+void keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a, std::string& key) {
     const U64 size = a.dataSize;
     const size_t dataLen = a.data ? withoutTrailingZeros(a.data, a.dataSize) : 0;
-    // Kept as long as the answer: no room beyond what it holds.
-    std::string key;
-    key.reserve(kLibBytes + (a.head ? kDcmdBytes : 0) + sizeof(size) + dataLen);
+    key.clear();
     key.append(reinterpret_cast<const char*>(&param), kLibBytes);
     if (a.head)
         key.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
     key.append(reinterpret_cast<const char*>(&size), sizeof(size));
     if (dataLen != 0)
         key.append(reinterpret_cast<const char*>(a.data), dataLen);
-    return key;
 }
 
 // Whether a successful answer is whole: every byte asked for came back and
@@ -391,7 +416,7 @@ void LibReadCache::forget(U32 ctrlId) {
             ++it;
             continue;
         }
-        index_.erase(it->key);
+        index_.erase(it->ref());
         keptBytes_ -= it->cost();
         it = kept_.erase(it);
     }
@@ -405,15 +430,15 @@ void LibReadCache::forgetAll() {
     keptBytes_ = 0;
 }
 
-void LibReadCache::keep(U32 ctrlId, std::string key, Answer answer) {
-    if (index_.count(key))
+void LibReadCache::keep(U32 ctrlId, std::string key, size_t hash, Answer answer) {
+    if (index_.count(KeyRef{key, hash}))
         return;
-    kept_.push_back(Kept{ctrlId, std::move(key), std::move(answer)});
+    kept_.push_back(Kept{ctrlId, std::move(key), hash, std::move(answer)});
     const auto it = std::prev(kept_.end());
-    index_.emplace(it->key, it);
+    index_.emplace(it->ref(), it);
     keptBytes_ += it->cost();
     while (keptBytes_ > kBudget && kept_.size() > 1) {
-        index_.erase(kept_.front().key);
+        index_.erase(kept_.front().ref());
         keptBytes_ -= kept_.front().cost();
         kept_.pop_front();
     }
@@ -491,11 +516,14 @@ U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
 U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
     const U32 ctrlId = param.ctrlId;
     const Areas a = areasOf(param);
-    std::string key = keyOf(param, a);
+    // Per thread: the library may be asked from more than one.
+    thread_local std::string scratch;
+    keyOf(param, a, scratch);
+    const size_t hash = std::hash<std::string_view>()(scratch);
     U64 generation = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = index_.find(key);
+        const auto it = index_.find(KeyRef{scratch, hash});
         if (it != index_.end()) {
             const Answer& answer = it->second->answer;
             const char* at = answer.bytes.data();
@@ -517,6 +545,8 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
         generation = controllers_[ctrlId].generation;
     }
 
+    // A key that is kept holds no room beyond its bytes.
+    std::string key(scratch.data(), scratch.size());
     const U8 cmdType = param.cmdType;
     const U8 cmd = param.cmd;
     const U32 status = entry(&param);
@@ -527,17 +557,20 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
     Answer answer;
     answer.libChanged = std::memcmp(key.data(), &param, kLibBytes) != 0;
     answer.headChanged = a.head && std::memcmp(key.data() + kLibBytes, a.head, kDcmdBytes) != 0;
+    // Packed where the room stays, then kept at its exact size.
+    std::string& packed = scratch;
+    packed.clear();
     if (answer.libChanged)
-        answer.bytes.append(reinterpret_cast<const char*>(&param), kLibBytes);
+        packed.append(reinterpret_cast<const char*>(&param), kLibBytes);
     if (answer.headChanged)
-        answer.bytes.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
+        packed.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
     if (a.data)
-        appendPacked(answer.bytes, a.data, a.dataSize);
-    answer.bytes.shrink_to_fit();
+        appendPacked(packed, a.data, a.dataSize);
+    answer.bytes = std::string(packed.data(), packed.size());
     std::lock_guard<std::mutex> lock(mutex_);
     checkPauses();
     // Kept only when nothing dropped the controller while the read was out.
     if (controllers_[ctrlId].generation == generation)
-        keep(ctrlId, std::move(key), std::move(answer));
+        keep(ctrlId, std::move(key), hash, std::move(answer));
     return status;
 }

@@ -55,10 +55,22 @@ class LibReadCache {
         bool libChanged = false;
         bool headChanged = false;
     };
+    // A key with its hash, worked out once per request: the index never
+    // hashes the bytes again to find, keep or drop it.
+    struct KeyRef {
+        std::string_view bytes;
+        size_t hash;
+        bool operator==(const KeyRef& other) const { return bytes == other.bytes; }
+    };
+    struct KeyHash {
+        size_t operator()(const KeyRef& k) const { return k.hash; }
+    };
     struct Kept {
         U32 ctrlId;
         std::string key;
+        size_t hash;
         Answer answer;
+        KeyRef ref() const { return KeyRef{key, hash}; }
         size_t cost() const { return key.size() + answer.bytes.size() + kEntryOverhead; }
     };
     struct Controller {
@@ -79,7 +91,7 @@ class LibReadCache {
     void checkPauses();
     void forget(U32 ctrlId);
     void forgetAll();
-    void keep(U32 ctrlId, std::string key, Answer answer);
+    void keep(U32 ctrlId, std::string key, size_t hash, Answer answer);
 
     void noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t size);
     U32 sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry);
@@ -87,7 +99,7 @@ class LibReadCache {
     std::mutex mutex_;
     std::map<U32, Controller> controllers_;
     std::list<Kept> kept_;                                                   // oldest first
-    std::unordered_map<std::string_view, std::list<Kept>::iterator> index_;  // by key
+    std::unordered_map<KeyRef, std::list<Kept>::iterator, KeyHash> index_;  // by key
     size_t keptBytes_ = 0;
     U64 pausesSeen_ = 0;
 };
