@@ -1,7 +1,5 @@
 #include "hbalib/src/common/source/ItTransport.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "hbalib/src/core/QjConfigPage.h"
@@ -22,13 +20,6 @@ qjcore::QJDriverChannel& ItChannel() {
 
 bool NativeChannelInUse() { return ItChannel().nativeSupport.load() != 0; }
 U32 PlatformCheck() { return qjcore::OSSpecificInitialize(ItChannel()); }
-U32 NativeDriverDiscovery() { return qjcore::brisanNativeDriverDiscovery(ItChannel()); }
-U32 ControlNodeInit() { return qjcore::OSSpecificInit(ItChannel()); }
-U32 ControlNodeDiscovery() { return qjcore::OSSpecificDiscoverCtrl(ItChannel()); }
-void DestroyChannelHandles() { qjcore::DestroyMgmtHandles(ItChannel()); }
-void CloseControlNode() { qjcore::QJCloseControlNode(ItChannel()); }
-bool IsInitialisingProcess() { return qjcore::QJIsParentProcess(ItChannel()); }
-int ProcessIdForLog() { return static_cast<int>(getpid()); }
 
 U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc) {
     qjcore::QJDriverChannel& ch = ItChannel();

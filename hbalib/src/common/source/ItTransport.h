@@ -19,13 +19,6 @@ const qjcore::QJDriverProfile& ItDriverProfile();
 
 bool NativeChannelInUse();
 U32 PlatformCheck();             // OSSpecificInitialize
-U32 NativeDriverDiscovery();     // brisanNativeDriverDiscovery
-U32 ControlNodeInit();           // OSSpecificInit
-U32 ControlNodeDiscovery();      // OSSpecificDiscoverCtrl
-void DestroyChannelHandles();    // DestroyMgmtHandles
-void CloseControlNode();
-bool IsInitialisingProcess();
-int ProcessIdForLog();
 
 // Callback 16 on the controller's native channel (the 92-byte record).
 U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc);
