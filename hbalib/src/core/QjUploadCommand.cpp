@@ -27,14 +27,16 @@ U32 allocate(const QJUploadCommand& u, std::vector<U8>* out, U32 size) {
 
 }  // namespace
 
-U32 QJReadRegion(const QJUploadCommand& u, U32 ctrlId, U8 type, std::vector<U8>* out) {
+U32 QJReadRegion(const QJUploadCommand& u, U32 ctrlId, U8 type, std::vector<U8>* out, bool* adapterFailed) {
     U32 size = 0;
     U32 rval = u.upload(ctrlId, type, nullptr, 0, 0, &size);
-    if (rval != 0)
+    if (rval == 0 && (rval = allocate(u, out, size)) != 0)
         return rval;
-    if ((rval = allocate(u, out, size)) != 0)
-        return rval;
-    return size != 0 ? u.upload(ctrlId, type, out->data(), size, 0, nullptr) : 0;
+    if (rval == 0 && size != 0)
+        rval = u.upload(ctrlId, type, out->data(), size, 0, nullptr);
+    if (adapterFailed != nullptr)
+        *adapterFailed = rval != 0;
+    return rval;
 }
 
 U32 QJUploadCtrlImage(const QJUploadCommand& u, QJ_LIB_CMD_PARAM_T* p) {

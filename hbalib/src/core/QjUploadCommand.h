@@ -37,8 +37,10 @@ struct QJUploadCommand {
 U32 QJUploadCtrlImage(const QJUploadCommand& u, QJ_LIB_CMD_PARAM_T* p);
 
 // The whole region `type` into *out (empty when the adapter holds none): 0,
-// 0x8015 (logged as the upload command's), or the upload's status.
-U32 QJReadRegion(const QJUploadCommand& u, U32 ctrlId, U8 type, std::vector<U8>* out);
+// 0x8015 (logged as the upload command's), or the upload's status, which
+// sets *adapterFailed where given.
+U32 QJReadRegion(const QJUploadCommand& u, U32 ctrlId, U8 type, std::vector<U8>* out,
+                 bool* adapterFailed = nullptr);
 
 // Copies what of `size` bytes fits into the caller's buffer, logging whether
 // the two lengths agreed.

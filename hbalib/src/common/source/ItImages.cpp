@@ -349,8 +349,9 @@ const qjcore::QJUploadCommand kUploadCommand{
 U32 uploadNvdata(QJ_LIB_CMD_PARAM_T* p) {
     static const char* const fn = "UploadCtrlImage";
     std::vector<U8> fw;
-    const U32 read = qjcore::QJReadRegion(kUploadCommand, p->ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, &fw);
-    if (read == QJ_STATUS_MEMORY_ALLOC_FAILED)
+    bool adapterFailed = false;
+    const U32 read = qjcore::QJReadRegion(kUploadCommand, p->ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, &fw, &adapterFailed);
+    if (read != 0 && !adapterFailed)
         return read;
     if (read != 0 || fw.empty())
         return QJ_STATUS_IMAGE_NOT_FOUND;
