@@ -59,6 +59,8 @@ for n in "$pairs" "$scale_pairs"; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "bench/run.sh: a pair count is a positive number" >&2; exit 2; }
 done
 
+# The runs start in a work folder of their own, so the build is named from the root.
+[[ "$build" = /* ]] || build="$PWD/$build"
 cache="$build/CMakeCache.txt"
 if [ ! -f "$cache" ]; then
   echo "bench/run.sh: no build at $build; run ./run.sh first" >&2
