@@ -1,6 +1,6 @@
 // Serves the integrated-RAID library's event parts with one another and with
 // the rest of the library: the registrations and their delivery threads
-// (IrAenRegistration.cpp, IrAenDelivery.cpp), the library event store the
+// (IrAenRegistration.cpp over the core's QjAen), the library event store the
 // monitors fill (below), the catalogue (IrEventCatalogue.cpp), the
 // texts and times of a record (IrEventText.cpp) and the mapping of the
 // firmware log and the driver's events into records (IrEventMap.cpp).
