@@ -334,17 +334,12 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         return QJ_STATUS_INVALID_DATA_PTR;
     std::memset(info, 0, sizeof *info);
 
-    // 1. IOC page 0: the PCI identity. Without it there is no record.
-    {
-        PageBuffer page(28);
-        const qjcore::QJPageStep step =
-            qjcore::QJReadStep(IrLevelLog, fn, page, "%s: Memory alloc pIOCPage0 failed\n",
-                               "%s: GetIOCPage0 failed rval 0x%x\n", true, [&](U8** p) { return GetIOCPage0(ctrlId, p); });
-        if (!step.ok)
-            return step.stop;
-        qjcore::QJFillPciIdentity(info, page.p, GetChipName);
-        DebugLog("GetCtrlInfoFunc: pCtrlInfo->pci.chipRevision %.2s\n", info->pci.chipRevision);
-    }
+    // 1. IOC page 0: the PCI identity.
+    if (const U32 stop = qjcore::QJReadPciIdentity(info, ctrlId, GetChipName, IrLevelLog, fn,
+                                                   "%s: Memory alloc pIOCPage0 failed\n",
+                                                   "%s: GetIOCPage0 failed rval 0x%x\n",
+                                                   "%s: pCtrlInfo->pci.chipRevision %.2s\n"))
+        return stop;
 
     // 2. The bus type from the PCI capability list.
     {
@@ -355,14 +350,8 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     }
 
     // 3. Interfaces and ports.
-    info->hostInterface.portCount = 1;
-    info->adapterOperations2.supportExtEnclDrvCount = 1;
-    info->deviceInterface.SPI = 0;
-    info->deviceInterface.SAS_3G = 1;
+    qjcore::QJFillCommonInterfaces(info);
     info->deviceInterface.SATA_1_5G = 1;
-    info->deviceInterface.SATA_3G = 1;
-    info->deviceInterface.SAS_6G = 1;
-    info->deviceInterface.SAS_12G = 1;
     qjcore::QJFillPorts(info, *ctrl);
     info->adapterOperations.supportMoreThan8Phys = ctrl->portCount > 8 ? 1 : 0;
 
@@ -532,36 +521,32 @@ U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
         return QJ_STATUS_INVALID_DATA_SIZE;
     auto* prop = static_cast<KX_CTRL_PROP*>(p->pData);
     std::memset(prop, 0, sizeof *prop);
-    U32 rval = 0;
+    // An IT adapter's rates stay 0, its auto-rebuild off, without JBOD.
     if (IsCtrlIT(p->ctrlId)) {
-        prop->disableAutoRebuild = 1;
-        prop->rebuildRate = 0;
-        prop->ccRate = 0;
-        prop->bgiRate = 0;
-        prop->OnOffProperties.enablePI = 0;
-    } else {
-        PageBuffer mfg4(108);
-        if (mfg4.p == nullptr) {
-            DebugLog("GetCtrlProp: Memory alloc pMnfPage4 failed\n");
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        if (GetManufacturingPage4(p->ctrlId, &mfg4.p) == 0) {
-            const U8 rate = mfg4.p[101];
-            prop->rebuildRate = rate;
-            prop->ccRate = rate;
-            prop->bgiRate = rate;
-            prop->coercionMode = static_cast<U8>((GetField<U32>(mfg4.p, 8) >> 10) & 0x7);
-            prop->disableAutoRebuild = ((GetField<U32>(mfg4.p, 76) | GetField<U32>(mfg4.p, 80)) >> 2) & 1;
-        }
-        PageBuffer mfg10(104);
-        if (mfg10.p == nullptr) {
-            DebugLog("GetCtrlProp: Memory alloc pMnfPage10 failed\n");
-            return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        }
-        rval = GetManufacturingPage10(p->ctrlId, &mfg10.p);
-        if (rval == 0)
-            prop->OnOffProperties.enablePI = mfg10.p[13] & 1;
+        qjcore::QJFillPlainProperties(prop, false);
+        return 0;
     }
+    PageBuffer mfg4(108);
+    if (mfg4.p == nullptr) {
+        DebugLog("GetCtrlProp: Memory alloc pMnfPage4 failed\n");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    if (GetManufacturingPage4(p->ctrlId, &mfg4.p) == 0) {
+        const U8 rate = mfg4.p[101];
+        prop->rebuildRate = rate;
+        prop->ccRate = rate;
+        prop->bgiRate = rate;
+        prop->coercionMode = static_cast<U8>((GetField<U32>(mfg4.p, 8) >> 10) & 0x7);
+        prop->disableAutoRebuild = ((GetField<U32>(mfg4.p, 76) | GetField<U32>(mfg4.p, 80)) >> 2) & 1;
+    }
+    PageBuffer mfg10(104);
+    if (mfg10.p == nullptr) {
+        DebugLog("GetCtrlProp: Memory alloc pMnfPage10 failed\n");
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    const U32 rval = GetManufacturingPage10(p->ctrlId, &mfg10.p);
+    if (rval == 0)
+        prop->OnOffProperties.enablePI = mfg10.p[13] & 1;
     prop->loadBalanceMode = 1;
     prop->OnOffProperties.copyBackDisabled = 1;
     prop->disableBatteryWarning = 1;
@@ -829,13 +814,10 @@ U32 GetPackageVersion(U32 ctrlId, char* text) {
     if (text == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     U8 head[32] = {};
-    U32 read = 0;
-    const U32 rval = UploadImage(ctrlId, QJ_IR_UPLOAD_ITYPE_FW_FLASH, head, sizeof head, 0, &read);
-    if (rval != 0) {
-        DebugLog("GetPackageVersion: UploadImage failed, rval:0x%x\n", rval);
+    if (const U32 rval = qjcore::QJReadFirmwareHead(UploadImage, IrLevelLog, "GetPackageVersion",
+                                                    "%s: UploadImage failed, rval:0x%x\n", ctrlId, head, sizeof head, 0))
         return rval;
-    }
-    std::snprintf(text, 16, "%s", qjcore::QJDottedVersion(qjcore::GetField<U32>(head, 28)).c_str());
+    std::snprintf(text, 16, "%s", qjcore::QJDottedVersion(GetField<U32>(head, 28)).c_str());
     return 0;
 }
 
@@ -845,13 +827,11 @@ U32 GetFirmwareVersion(U32 ctrlId, char* text) {
     std::unique_ptr<U8[]> head(new (std::nothrow) U8[QJ_IR_FW_HEADER_BYTES]());
     if (!head)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    U32 read = 0;
-    const U32 rval = UploadImage(ctrlId, QJ_IR_UPLOAD_ITYPE_FW_FLASH, head.get(), QJ_IR_FW_HEADER_BYTES, 0, &read);
-    if (rval != 0) {
-        DebugLog("GetFirmwareVersion: UploadImage failed, rval = 0x%x\n", rval);
+    if (const U32 rval = qjcore::QJReadFirmwareHead(UploadImage, IrLevelLog, "GetFirmwareVersion",
+                                                    "%s: UploadImage failed, rval = 0x%x\n", ctrlId, head.get(),
+                                                    QJ_IR_FW_HEADER_BYTES, 0))
         return rval;
-    }
-    std::snprintf(text, 16, "%s", qjcore::QJDottedVersion(qjcore::GetField<U32>(head.get(), 20)).c_str());
+    std::snprintf(text, 16, "%s", qjcore::QJDottedVersion(GetField<U32>(head.get(), 20)).c_str());
     return 0;
 }
 

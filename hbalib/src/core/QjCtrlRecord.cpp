@@ -1,13 +1,21 @@
 #include "hbalib/src/core/QjCtrlRecord.h"
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjLibChannel.h"
 #include "hbalib/src/core/QjPhyRecords.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
 namespace qjcore {
 
-void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 deviceId, U8 revision, char* text)) {
+U32 QJReadPciIdentity(KX_CTRL_INFO* info, U32 ctrlId, U32 (*chipName)(U16 deviceId, U8 revision, char* text),
+                      QJLogFn log, const char* fn, const char* allocLine, const char* failLine, const char* chipLine) {
+    QJPageBuffer page(sizeof(MPI2_CONFIG_PAGE_IOC_0));
+    const QJPageStep step =
+        QJReadStep(log, fn, page, allocLine, failLine, true, [&](U8** p) { return GetIOCPage0(ctrlId, p); });
+    if (!step.ok)
+        return step.stop;
+    const U8* ioc0 = page.p;
     info->pci.vendorId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, VendorID));
     info->pci.devId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, DeviceID));
     info->pci.subVendorId = GetField<U16>(ioc0, offsetof(MPI2_CONFIG_PAGE_IOC_0, SubsystemVendorID));
@@ -15,6 +23,8 @@ void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 d
     char chip[3] = {};
     chipName(info->pci.devId, ioc0[offsetof(MPI2_CONFIG_PAGE_IOC_0, RevisionID)], chip);
     std::memcpy(info->pci.chipRevision, chip, sizeof info->pci.chipRevision);
+    log(2, chipLine, fn, info->pci.chipRevision);
+    return 0;
 }
 
 void QJFillPorts(KX_CTRL_INFO* info, const CQJCtrlBase& ctrl) {
@@ -62,15 +72,41 @@ void QJFillDriveKinds(KX_CTRL_INFO* info, const U8* sasIo1) {
     info->pdMixSupport.ctrlSupportsSATA = !sasOnly;
 }
 
-void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId,
-                     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
-                     QJLogFn log, const char* fn, const char* line) {
+void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId, QJUploadFn upload, QJLogFn log, const char* fn, const char* line) {
     constexpr U8 kWholeFlash = 0x0A;  // image type
     U32 flashBytes = 0;
     const U32 uploaded = upload(ctrlId, kWholeFlash, nullptr, 0, 0, &flashBytes);
     log(2, line, fn, uploaded, flashBytes);
     if (uploaded == 0)
         info->flashSize = static_cast<U16>(flashBytes >> 20);
+}
+
+U32 QJReadFirmwareHead(QJUploadFn upload, QJLogFn log, const char* fn, const char* failLine, U32 ctrlId, U8* head,
+                       U32 length, U32 offset) {
+    constexpr U8 kFirmware = 0x01;  // image type
+    U32 read = 0;
+    const U32 rval = upload(ctrlId, kFirmware, head, length, offset, &read);
+    if (rval != 0)
+        log(8, failLine, fn, rval, read);
+    return rval;
+}
+
+void QJFillCommonInterfaces(KX_CTRL_INFO* info) {
+    info->hostInterface.portCount = 1;
+    info->adapterOperations2.supportExtEnclDrvCount = 1;
+    info->deviceInterface.SPI = 0;
+    info->deviceInterface.SAS_3G = 1;
+    info->deviceInterface.SATA_3G = 1;
+    info->deviceInterface.SAS_6G = 1;
+    info->deviceInterface.SAS_12G = 1;
+}
+
+void QJFillPlainProperties(KX_CTRL_PROP* prop, bool jbod) {
+    prop->disableAutoRebuild = 1;
+    prop->disableBatteryWarning = 1;
+    prop->loadBalanceMode = 1;
+    prop->OnOffProperties.copyBackDisabled = 1;
+    prop->OnOffProperties.enableJBOD = jbod ? 1 : 0;
 }
 
 void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLogFn log, const char* fn,

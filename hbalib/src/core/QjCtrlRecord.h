@@ -50,8 +50,11 @@ QJPageStep QJReadStep(QJLogFn log, const char* fn, QJPageBuffer& page, const cha
     return {false, required || rval == QJ_STATUS_MEMORY_ALLOC_FAILED ? rval : 0};
 }
 
-// IOC page 0's ids, and the chip revision name by the library's table.
-void QJFillPciIdentity(KX_CTRL_INFO* info, const U8* ioc0, U32 (*chipName)(U16 deviceId, U8 revision, char* text));
+// IOC page 0's ids, and the chip revision name by the library's table,
+// logged by `chipLine` ("%s", the name's two characters). Without the page
+// there is no record: 0, or the status that ends the build.
+U32 QJReadPciIdentity(KX_CTRL_INFO* info, U32 ctrlId, U32 (*chipName)(U16 deviceId, U8 revision, char* text),
+                      QJLogFn log, const char* fn, const char* allocLine, const char* failLine, const char* chipLine);
 // The controller object's port count and SAS addresses.
 void QJFillPorts(KX_CTRL_INFO* info, const CQJCtrlBase& ctrl);
 // The IOC facts' limits, the drive limit and the flash every adapter has.
@@ -60,11 +63,21 @@ void QJFillIocLimits(KX_CTRL_INFO* info, const KX_MPI2_IOC_FACTS_REPLY_MSG& fact
 void QJFillTemperatures(KX_CTRL_INFO* info, const U8* io7);
 // SAS IO unit page 1's control flags: SAS only, SATA only, or both kinds.
 void QJFillDriveKinds(KX_CTRL_INFO* info, const U8* sasIo1);
+// The flash upload of a library.
+using QJUploadFn = U32 (*)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual);
 // The whole flash's size in MiB, which an upload without a buffer answers;
 // `line` ("%s", upload status, bytes) is logged as `fn`'s.
-void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId,
-                     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actual),
-                     QJLogFn log, const char* fn, const char* line);
+void QJFillFlashSize(KX_CTRL_INFO* info, U32 ctrlId, QJUploadFn upload, QJLogFn log, const char* fn, const char* line);
+// `length` bytes of the running firmware's region from `offset` into head:
+// 0, or the upload's status, logged by `failLine` ("%s", status, bytes read)
+// as `fn`'s.
+U32 QJReadFirmwareHead(QJUploadFn upload, QJLogFn log, const char* fn, const char* failLine, U32 ctrlId, U8* head,
+                       U32 length, U32 offset);
+// The interfaces every adapter of both libraries has: one host port, SAS at
+// 3, 6 and 12 Gb/s and SATA at 3, no parallel SCSI.
+void QJFillCommonInterfaces(KX_CTRL_INFO* info);
+// What an adapter without RAID firmware always reports of its properties.
+void QJFillPlainProperties(KX_CTRL_PROP* prop, bool jbod);
 // Manufacturing page 7's receptacle ids (1 to 8) number the enclosures;
 // `invalidLine`, when given, logs one outside them ("%s", id, entry, 8).
 void QJFillEnclEnumeration(KX_CTRL_INFO* info, const U8* man7, U32 length, QJLogFn log, const char* fn,

@@ -286,30 +286,16 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
         return QJ_STATUS_INVALID_DATA_PTR;
     std::memset(info, 0, sizeof *info);
 
-    // IOC page 0: the PCI identity. Without it there is no record.
-    {
-        PageBuffer page(sizeof(MPI2_CONFIG_PAGE_IOC_0));
-        PageStep step = readStep(page, "%s: Memory alloc pIOCPage0 failed", "%s: GetIOCPage0 failed rval 0x%x", true,
-                                 [&](U8** p) { return GetIOCPage0(ctrlId, p); });
-        if (!step.ok)
-            return step.stop;
-        qjcore::QJFillPciIdentity(info, page.p, GetChipName);
-        DebugLog(2, "%s: pCtrlInfo->pci.chipRevision %.2s", fn, info->pci.chipRevision);
-        if (info->pci.devId == 0xE2 || info->pci.devId == 0xE6)
-            info->adapterOperationExt.adapterOperations5.supportSecureBoot = 1;
-    }
+    if (const U32 stop = qjcore::QJReadPciIdentity(info, ctrlId, GetChipName, DebugLog, fn,
+                                                   "%s: Memory alloc pIOCPage0 failed", "%s: GetIOCPage0 failed rval 0x%x",
+                                                   "%s: pCtrlInfo->pci.chipRevision %.2s"))
+        return stop;
+    if (info->pci.devId == 0xE2 || info->pci.devId == 0xE6)
+        info->adapterOperationExt.adapterOperations5.supportSecureBoot = 1;
 
     info->hostInterface.PCIE = 1;
-    info->hostInterface.portCount = 1;
-    info->adapterOperations2.supportExtEnclDrvCount = 1;
-    info->deviceInterface.SPI = 0;
-    info->deviceInterface.SAS_3G = 1;
-    info->deviceInterface.SATA_1_5G = 0;
-    info->deviceInterface.SATA_3G = 1;
-    info->deviceInterface.SAS_6G = 1;
-    info->deviceInterface.SAS_12G = 1;
+    qjcore::QJFillCommonInterfaces(info);
     info->deviceInterface.SATA_6G = 1;
-    info->deviceInterface.SAS_22_5G = 0;
 
     // Manufacturing page 9: whether the adapter takes PCIe devices.
     {
@@ -426,17 +412,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
 
     // What an IT adapter's firmware does not do.
     if (IsCtrlIT(ctrlId)) {
-        KX_CTRL_PROP& prop = info->properties;
-        prop.disableAutoRebuild = 1;
-        prop.rebuildRate = 0;
-        prop.ccRate = 0;
-        prop.bgiRate = 0;
-        prop.coercionMode = 0;
-        prop.loadBalanceMode = 1;
-        prop.OnOffProperties.enablePI = 0;
-        prop.OnOffProperties.copyBackDisabled = 1;
-        prop.OnOffProperties.enableJBOD = 1;
-        prop.disableBatteryWarning = 1;
+        qjcore::QJFillPlainProperties(&info->properties, true);
         info->ddfSize = 0;
         info->pdMixSupport.allowMixInLD = 0;
         info->pdMixSupport.allowSSDMixInLD = 0;
@@ -517,11 +493,7 @@ U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {
     }
     auto* prop = static_cast<KX_CTRL_PROP*>(p->pData);
     std::memset(prop, 0, sizeof *prop);
-    prop->disableAutoRebuild = 1;
-    prop->disableBatteryWarning = 1;
-    prop->loadBalanceMode = 1;
-    prop->OnOffProperties.copyBackDisabled = 1;
-    prop->OnOffProperties.enableJBOD = 1;
+    qjcore::QJFillPlainProperties(prop, true);
     return readSpinup(p->ctrlId, fn, &prop->spinupDriveCount, &prop->spinupDelay);
 }
 

@@ -79,43 +79,32 @@ U32 GetPackageVersion(U32 ctrlId, char* text) {
         return 0;
     }
     U8 head[48] = {};
-    U32 read = 0;
-    const U32 rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, head, sizeof head, 0, &read);
-    if (rval != 0) {
-        DebugLog(8, "%s: UploadImage failed, rval:0x%x, bytesRead = 0x%x", fn, rval, read);
+    if (const U32 rval = qjcore::QJReadFirmwareHead(UploadImage, DebugLog, fn,
+                                                    "%s: UploadImage failed, rval:0x%x, bytesRead = 0x%x", ctrlId,
+                                                    head, sizeof head, 0))
         return rval;
-    }
-    if (GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
-        versionText(text, GetField<U32>(head, 44));
-    } else {
-        versionText(text, GetField<U32>(head, 28));
-    }
+    versionText(text, GetField<U32>(head, GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE ? 44 : 28));
     DebugLog(2, "%s: FW Package Ver [%s]", fn, text);
     return 0;
 }
 
 U32 GetFirmwareVersion(U32 ctrlId, char* text) {
     static const char* const fn = "GetFirmwareVersion";
+    static const char* const failLine = "%s: UploadImage failed, rval = 0x%x, bytesRead = 0x%x";
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
     if (ctrl == nullptr)
         return 0;
     U8 head[256] = {};
-    U32 read = 0;
-    U32 rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, head, sizeof head, 0, &read);
-    if (rval != 0) {
-        DebugLog(8, "%s: UploadImage failed, rval = 0x%x, bytesRead = 0x%x", fn, rval, read);
+    if (const U32 rval = qjcore::QJReadFirmwareHead(UploadImage, DebugLog, fn, failLine, ctrlId, head, sizeof head, 0))
         return rval;
-    }
     if (GetField<U32>(head, 0) == QJ_COMPONENT_IMAGE_SIGNATURE) {
         versionText(text, GetField<U32>(head, 84));
     } else if (ctrl->iocFacts.MsgVersion == 0x0206) {
         // The firmware's own header follows the boot image, ImageSize on.
         U8 fw[256] = {};
-        rval = UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, fw, sizeof fw, GetField<U32>(head, 44), &read);
-        if (rval != 0) {
-            DebugLog(8, "%s: UploadImage failed, rval = 0x%x, bytesRead = 0x%x", fn, rval, read);
+        if (const U32 rval = qjcore::QJReadFirmwareHead(UploadImage, DebugLog, fn, failLine, ctrlId, fw, sizeof fw,
+                                                        GetField<U32>(head, 44)))
             return rval;
-        }
         versionText(text, GetField<U32>(fw, 20));
     } else {
         return 0;
