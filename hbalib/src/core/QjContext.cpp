@@ -45,23 +45,19 @@ void entryLog(const QJ_LIB_CONTEXT* ctx, U32 level, const char* line, Args... ar
 
 U32 dispatch(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCmd, CQJCtrlBase** held) {
     const QJ_ENTRY_PROFILE& e = *ctx->entry;
-    if (ctx->exited.load()) {
-        // The locks and records are gone; only a repeated exit is answered.
-        if (p->cmdType == QJ_SYSTEM_CMD_TYPE && p->cmd == exitLibCmd)
-            return 0;
+    // After exit the locks and records are gone; only a repeated exit is answered.
+    const bool exited = ctx->exited.load();
+    if (exited && p->cmdType == QJ_SYSTEM_CMD_TYPE && p->cmd == exitLibCmd)
+        return 0;
+    const bool ready = !exited && CQJSystem_IsInitDone(ctx->system);
+    if (!ready && (exited || !ctx->passesGateBeforeInit(p->cmdType, p->cmd))) {
         entryLog(ctx, e.errorLevel, e.notInitLine);
         return QJ_STATUS_LIB_NOT_INITIALIZED;
     }
-    if (!CQJSystem_IsInitDone(ctx->system)) {
-        if (!ctx->passesGateBeforeInit(p->cmdType, p->cmd)) {
-            entryLog(ctx, e.errorLevel, e.notInitLine);
-            return QJ_STATUS_LIB_NOT_INITIALIZED;
-        }
-    } else if (e.entryNamesCtrl) {
+    if (ready && e.entryNamesCtrl)
         entryLog(ctx, e.entryExitLevel, e.entryLine, p->ctrlId, p->cmdType, p->cmd);
-    } else {
+    else if (ready)
         entryLog(ctx, e.entryExitLevel, e.entryLine, p->cmdType, p->cmd);
-    }
 
     U32 rc = ValidateInput(ctx, p);
     if (rc != 0) {

@@ -48,8 +48,7 @@ struct QJ_ENTRY_PROFILE {
     bool entryNamesCtrl = true;
     bool logsValidation = true;
     U32 unlockedTypes = (1u << QJ_SYSTEM_CMD_TYPE) | (1u << QJ_OOB_CMD_TYPE);
-    // A status refusing the command before the lock, or 0.
-    U32 (*refuseBeforeLock)(const QJ_LIB_CMD_PARAM_T* p) = nullptr;
+    U32 (*refuseBeforeLock)(const QJ_LIB_CMD_PARAM_T* p) = nullptr;  // a refusing status, or 0
     const char* iocStateLine = "%s: pCtrl->iocState 0x%x";
     const char* tryLockLine = nullptr;
     const char* lockFailedLine = "%s: Ctrl mutex acquire failed 0x%x";
