@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "hbalib/src/core/QjHostMap.h"
+#include "irlib/src/IrPassThru.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -82,7 +84,7 @@ U32 SendDiagnosticIoctl(U32 ctrlId, const void* request, U32 length);
 
 // The SCSI host number of a controller (its /proc entry names its instance):
 // 0, 0x800A unknown controller, 0x8019 no entries, 0x8024 no match.
-U32 qj_proc_get_host_no(U32 ctrlId, U32* hostNo);
+constexpr auto qj_proc_get_host_no = &qjcore::QJCtrlHostNo<&gQJSystemIR, IrLevelLog>;
 
 // The library's process exit hook: cleans up in the initialising process.
 void _Corbelixir_fini();

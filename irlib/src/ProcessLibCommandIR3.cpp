@@ -1,8 +1,6 @@
 // The integrated-RAID access library's entry and its command table.
 // Commands whose handlers are not built yet stay in the table with
 // QJNotBuilt (0x800E), so that a handler landing later changes one row.
-#include <exception>
-
 #include "irlib/src/IrEnclosure.h"
 #include "irlib/src/IrEvents.h"
 #include "irlib/src/IrFlash.h"
@@ -134,89 +132,51 @@ bool servedOnIt(U8 cmd) {
            cmd == QJ_GET_PD_ALLOWED_OPERATION;
 }
 
-void logExit(U8 type, U8 cmd, U32 rc) {
-    DebugLog("ProcessLibCommandIR3 Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", type, cmd, rc);
-}
-
-U32 dispatch(qjcore::QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, QJ_MUTEX** held) {
-    if (ctx->exited.load()) {
-        // The locks and records are gone; only a repeated exit is answered.
-        if (p->cmdType == QJ_SYSTEM_CMD_TYPE && p->cmd == QJ_EXIT_LIB)
-            return 0;
-        return QJ_STATUS_LIB_NOT_INITIALIZED;
-    }
-    if (!qjcore::CQJSystem_IsInitDone(ctx->system)) {
-        if (!passesGateBeforeInit(p->cmdType, p->cmd))
-            return QJ_STATUS_LIB_NOT_INITIALIZED;
-    } else {
-        DebugLog("ProcessLibCommandIR3 Entry: cmdType = 0x%X, cmd = 0x%X\n", p->cmdType, p->cmd);
-    }
-    const U8 type = p->cmdType;
-    const U8 cmd = p->cmd;
-    if (type != QJ_SYSTEM_CMD_TYPE && !GetCtrl(p->ctrlId))
-        return QJ_STATUS_INVALID_CTRL;
-
-    if (type == QJ_SYSTEM_CMD_TYPE) {
-        const QJ_CMD_ROW* row = qjcore::QJFindCommand(ctx, type, cmd);
-        if (!row) {
-            logDefault(ctx, p);
-            return QJ_STATUS_INVALID_CMD;
-        }
-        const U32 rc = row->handler(p);
-        if (row->exitStyle != QJ_EXIT_SILENT)
-            logExit(type, cmd, rc);
-        return rc;
-    }
-
-    const bool isIt = IsCtrlIT(p->ctrlId) == 1;
-    if (isIt && (type == QJ_LD_CMD_TYPE || type == QJ_CONFIG_CMD_TYPE))
+// An IT controller has no volumes or configuration.
+U32 refuseBeforeLock(const QJ_LIB_CMD_PARAM_T* p) {
+    if ((p->cmdType == QJ_LD_CMD_TYPE || p->cmdType == QJ_CONFIG_CMD_TYPE) && IsCtrlIT(p->ctrlId) == 1)
         return QJ_STATUS_CMD_NOT_SUPPORTED;
-    CQJCtrl* ctrl = GetCtrl(p->ctrlId);
-    if (!ctrl)
-        return QJ_STATUS_LIB_NOT_INITIALIZED;
-    DebugLog("ProcessLibCommandIR3: pCtrl->iocState 0x%x\n", ctrl->iocState);
-    DebugLog("ProcessLibCommandIR3: Trying to get ctrl Mutex\n");
-    U32 rc = QJAcquireMutex(&ctrl->ctrlMutex);
-    if (rc != 0) {
-        DebugLog("ProcessLibCommandIR3: QJAcquireMutex Failed %d\n", int(rc));
-        return rc;
-    }
-    *held = &ctrl->ctrlMutex;
-    DebugLog("ProcessLibCommandIR3: Ctrl Mutex Acquired\n");
-    auto release = [&]() {
-        const U32 r = QJReleaseMutex(*held);
-        *held = nullptr;
-        if (r != 0)
-            DebugLog("ProcessLibCommandIR3: QJReleaseMutex Failed %d\n", int(r));
-    };
-
-    if (type == QJ_BBU_CMD_TYPE || type > QJ_ENCL_CMD_TYPE) {
-        release();
-        logExit(type, cmd, QJ_STATUS_INVALID_CMD);
-        return QJ_STATUS_INVALID_CMD;
-    }
-    if (type == QJ_PD_CMD_TYPE && isIt && !servedOnIt(cmd)) {
-        DebugLog("ProcessLibCommandIR3->QJ_PD_CMD_TYPE: default hit (IT path)!! cmd 0x%X\n", cmd);
-        release();
-        logExit(type, cmd, QJ_STATUS_INVALID_CMD);
-        return QJ_STATUS_INVALID_CMD;
-    }
-    if (type == QJ_ENCL_CMD_TYPE && cmd == QJ_LOCATE_ENCL) {
-        DebugLog("Locate Encl: Command not supported\n");
-        release();
-        return QJ_STATUS_INVALID_CMD;
-    }
-    const QJ_CMD_ROW* row = qjcore::QJFindCommand(ctx, type, cmd);
-    if (!row) {
-        logDefault(ctx, p);
-        release();
-        return QJ_STATUS_INVALID_CMD;
-    }
-    rc = row->handler(p);
-    release();
-    logExit(type, cmd, rc);
-    return rc;
+    return 0;
 }
+
+qjcore::QJ_REFUSAL refuseUnderLock(const QJ_LIB_CMD_PARAM_T* p) {
+    if (p->cmdType == QJ_PD_CMD_TYPE && !servedOnIt(p->cmd) && IsCtrlIT(p->ctrlId) == 1) {
+        DebugLog("ProcessLibCommandIR3->QJ_PD_CMD_TYPE: default hit (IT path)!! cmd 0x%X\n", p->cmd);
+        return qjcore::QJ_REFUSED;
+    }
+    if (p->cmdType == QJ_ENCL_CMD_TYPE && p->cmd == QJ_LOCATE_ENCL) {
+        DebugLog("Locate Encl: Command not supported\n");
+        return qjcore::QJ_REFUSED_SILENT;
+    }
+    return qjcore::QJ_PASSES;
+}
+
+const char* const kExitLine = "%s Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X";
+
+// Every line of this entry is a detail line; refusals before the lock and
+// validation are silent.
+const qjcore::QJ_ENTRY_PROFILE kEntry = {
+    qjcore::QJ_DBG_DETAIL,
+    qjcore::QJ_DBG_DETAIL,
+    qjcore::QJ_DBG_DETAIL,
+    nullptr,
+    "%s Entry: cmdType = 0x%X, cmd = 0x%X\n",
+    false,
+    false,
+    1u << QJ_SYSTEM_CMD_TYPE,
+    refuseBeforeLock,
+    "%s: pCtrl->iocState 0x%x\n",
+    "%s: Trying to get ctrl Mutex\n",
+    "%s: QJAcquireMutex Failed %d\n",
+    0,
+    "%s: Ctrl Mutex Acquired\n",
+    "%s: QJReleaseMutex Failed %d\n",
+    refuseUnderLock,
+    kExitLine,
+    kExitLine,
+    kExitLine,
+    "%s: Global Catch Hit!!! ctrlId 0x%X, cmdType 0x%X, cmd 0x%X \n",
+};
 
 }  // namespace
 
@@ -232,26 +192,11 @@ qjcore::QJ_LIB_CONTEXT& IrContext() {
         passesGateBeforeInit,
         logDefault,
         &IrChannel(),
+        &kEntry,
     };
     return ctx;
 }
 
-U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* p) {
-    // A null record is refused as the HBA library refuses it.
-    if (!p)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    qjcore::QJ_LIB_CONTEXT* ctx = &IrContext();
-    qjcore::QJChannelScope scope(ctx->channel);
-    QJ_MUTEX* held = nullptr;
-    try {
-        return dispatch(ctx, p, &held);
-    } catch (...) {
-        DebugLog("ProcessLibCommandIR3: Global Catch Hit!!! ctrlId 0x%X, cmdType 0x%X, cmd 0x%X \n",
-                       p->ctrlId, p->cmdType, p->cmd);
-        if (held)
-            QJReleaseMutex(held);
-        return QJ_STATUS_INVALID_CMD;
-    }
-}
+U32 ProcessLibCommandIR3(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJProcessLibCommand(&IrContext(), p, QJ_EXIT_LIB); }
 
 }  // namespace qjir

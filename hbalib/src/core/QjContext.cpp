@@ -29,65 +29,79 @@ U32 ValidateInput(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p) {
         return 0;
     if (CQJSystem_GetCtrl(ctx->system, p->ctrlId))
         return 0;
-    CQJDebug_Log(ctx->debug, QJ_DBG_ERROR, "%s: Error: Invalid ctrlId 0x%x", "ValidateInput", p->ctrlId);
+    if (ctx->entry->logsValidation)
+        CQJDebug_Log(ctx->debug, ctx->entry->errorLevel, "%s: Error: Invalid ctrlId 0x%x", "ValidateInput",
+                     p->ctrlId);
     return QJ_STATUS_INVALID_CTRL;
 }
 
-U32 QJProcessLibCommand(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCmd) {
-    if (!p)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const char* fn = ctx->entryName;
-    CQJDebug* d = ctx->debug;
-    QJChannelScope scope(ctx->channel);
+namespace {
 
-    if (ctx->exited.load()) {
-        // The locks and records are gone; only a repeated exit is answered.
-        if (p->cmdType == QJ_SYSTEM_CMD_TYPE && p->cmd == exitLibCmd)
-            return 0;
-        CQJDebug_Log(d, QJ_DBG_ERROR, "%s: Library Init has not been done yet", fn);
+template <typename... Args>
+void entryLog(const QJ_LIB_CONTEXT* ctx, U32 level, const char* line, Args... args) {
+    if (line != nullptr)
+        CQJDebug_Log(ctx->debug, level, line, ctx->entryName, args...);
+}
+
+U32 dispatch(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCmd, CQJCtrlBase** held) {
+    const QJ_ENTRY_PROFILE& e = *ctx->entry;
+    // After exit the locks and records are gone; only a repeated exit is answered.
+    const bool exited = ctx->exited.load();
+    if (exited && p->cmdType == QJ_SYSTEM_CMD_TYPE && p->cmd == exitLibCmd)
+        return 0;
+    const bool ready = !exited && CQJSystem_IsInitDone(ctx->system);
+    if (!ready && (exited || !ctx->passesGateBeforeInit(p->cmdType, p->cmd))) {
+        entryLog(ctx, e.errorLevel, e.notInitLine);
         return QJ_STATUS_LIB_NOT_INITIALIZED;
     }
-    if (!CQJSystem_IsInitDone(ctx->system)) {
-        if (!ctx->passesGateBeforeInit(p->cmdType, p->cmd)) {
-            CQJDebug_Log(d, QJ_DBG_ERROR, "%s: Library Init has not been done yet", fn);
-            return QJ_STATUS_LIB_NOT_INITIALIZED;
-        }
-    } else {
-        CQJDebug_Log(d, QJ_DBG_ENTRY_EXIT, "%s: Entry: ctrlId = 0x%x, cmdType = 0x%x, cmd = 0x%x", fn,
-                     p->ctrlId, p->cmdType, p->cmd);
-    }
+    if (ready && e.entryNamesCtrl)
+        entryLog(ctx, e.entryExitLevel, e.entryLine, p->ctrlId, p->cmdType, p->cmd);
+    else if (ready)
+        entryLog(ctx, e.entryExitLevel, e.entryLine, p->cmdType, p->cmd);
 
     U32 rc = ValidateInput(ctx, p);
     if (rc != 0) {
-        CQJDebug_Log(d, QJ_DBG_ERROR, "%s: Input not validated: retVal 0x%x", fn, rc);
+        if (e.logsValidation)
+            entryLog(ctx, e.errorLevel, "%s: Input not validated: retVal 0x%x", rc);
         return rc;
     }
 
     const U8 type = p->cmdType;
-    const bool locks = type != QJ_SYSTEM_CMD_TYPE && type != QJ_OOB_CMD_TYPE;
-    CQJCtrlBase* ctrl = nullptr;
+    const bool locks = type >= 32 || (e.unlockedTypes & (1u << type)) == 0;
+    if (locks && e.refuseBeforeLock != nullptr && (rc = e.refuseBeforeLock(p)) != 0)
+        return rc;
     if (locks) {
-        ctrl = CQJSystem_GetCtrl(ctx->system, p->ctrlId);
+        CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ctx->system, p->ctrlId);
         if (!ctrl)
             return QJ_STATUS_INVALID_CTRL;
-        CQJDebug_Log(d, QJ_DBG_DETAIL, "%s: pCtrl->iocState 0x%x", fn, ctrl->iocState);
+        entryLog(ctx, e.detailLevel, e.iocStateLine, ctrl->iocState);
+        entryLog(ctx, e.detailLevel, e.tryLockLine);
         rc = QJAcquireMutex(&ctrl->ctrlMutex);
         if (rc != 0) {
-            CQJDebug_Log(d, QJ_DBG_ERROR, "%s: Ctrl mutex acquire failed 0x%x", fn, rc);
-            return QJ_STATUS_MUTEX_ACQUIRE_FAILED;
+            entryLog(ctx, e.errorLevel, e.lockFailedLine, rc);
+            return e.lockFailedStatus != 0 ? e.lockFailedStatus : rc;
         }
-        CQJDebug_Log(d, QJ_DBG_DETAIL, "%s: Ctrl mutex acquire", fn);
+        *held = ctrl;
+        entryLog(ctx, e.detailLevel, e.lockedLine);
     }
-    // A failed release is not reported: the handler's status stands.
     auto unlock = [&]() {
-        if (ctrl)
-            QJReleaseMutex(&ctrl->ctrlMutex);
+        if (*held == nullptr)
+            return;
+        const U32 r = QJReleaseMutex(&(*held)->ctrlMutex);
+        *held = nullptr;
+        if (r != 0)
+            entryLog(ctx, e.errorLevel, e.releaseFailedLine, r);
     };
 
-    if (!typeServed(ctx, type)) {
+    const bool served = typeServed(ctx, type);
+    const QJ_REFUSAL refusal = served && locks && e.refuseUnderLock != nullptr ? e.refuseUnderLock(p) : QJ_PASSES;
+    if (!served || refusal == QJ_REFUSED) {
         unlock();
-        CQJDebug_Log(d, QJ_DBG_ERROR, "%s: cmdType = 0x%x, cmd = 0x%x, retVal = 0x%x", fn, type, p->cmd,
-                     U32(QJ_STATUS_INVALID_CMD));
+        entryLog(ctx, e.errorLevel, e.unservedLine, type, p->cmd, U32(QJ_STATUS_INVALID_CMD));
+        return QJ_STATUS_INVALID_CMD;
+    }
+    if (refusal == QJ_REFUSED_SILENT) {
+        unlock();
         return QJ_STATUS_INVALID_CMD;
     }
     const QJ_CMD_ROW* row = QJFindCommand(ctx, type, p->cmd);
@@ -102,17 +116,33 @@ U32 QJProcessLibCommand(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCm
     rc = row->handler(p);
     if (type == QJ_SYSTEM_CMD_TYPE) {
         if (row->exitStyle == QJ_EXIT_LINE)
-            CQJDebug_Log(d, QJ_DBG_ENTRY_EXIT, "%s: Exit cmdType = 0x%x, cmd = 0x%X, retVal = 0x%X", fn,
-                         type, cmd, rc);
+            entryLog(ctx, e.entryExitLevel, e.sysExitLine, type, cmd, rc);
         else if (row->exitStyle == QJ_EXIT_LINE_LOWER)
-            CQJDebug_Log(d, QJ_DBG_ENTRY_EXIT, "%s: Exit cmdType = 0x%x, cmd = 0x%x, retVal = 0x%x", fn,
-                         type, cmd, rc);
+            entryLog(ctx, e.entryExitLevel, e.exitLine, type, cmd, rc);
         return rc;
     }
     unlock();
-    CQJDebug_Log(d, QJ_DBG_ENTRY_EXIT, "%s: Exit cmdType = 0x%x, cmd = 0x%x, retVal = 0x%x", fn, type,
-                 cmd, rc);
+    entryLog(ctx, e.entryExitLevel, e.exitLine, type, cmd, rc);
     return rc;
+}
+
+}  // namespace
+
+U32 QJProcessLibCommand(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCmd) {
+    if (!p)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    QJChannelScope scope(ctx->channel);
+    CQJCtrlBase* held = nullptr;
+    try {
+        return dispatch(ctx, p, exitLibCmd, &held);
+    } catch (...) {
+        if (ctx->entry->catchLine == nullptr)
+            throw;
+        entryLog(ctx, ctx->entry->detailLevel, ctx->entry->catchLine, p->ctrlId, p->cmdType, p->cmd);
+        if (held)
+            QJReleaseMutex(&held->ctrlMutex);
+        return QJ_STATUS_INVALID_CMD;
+    }
 }
 
 }  // namespace qjcore

@@ -110,4 +110,16 @@ U32 QJCheckDistributionRecord(const QJ_LIB_CMD_PARAM_T* p);
 // when no entry names the instance.
 U32 QJProcGetHostNo(QJLogFn log, U32 instance, U32* hostNo);
 
+// The same for a controller of `System` by its handle, as a driver profile's
+// host-number hook: 0x800A for a controller not in the table.
+template <CQJSystem* System, QJLogFn Log>
+U32 QJCtrlHostNo(U32 ctrlId, U32* hostNo) {
+    if (hostNo == nullptr)
+        return QJ_STATUS_INVALID_PARAMETER;
+    const CQJCtrlBase* ctrl = CQJSystem_GetCtrl(System, ctrlId);
+    if (ctrl == nullptr)
+        return QJ_STATUS_INVALID_CTRL;
+    return QJProcGetHostNo(Log, ctrl->handle, hostNo);
+}
+
 }  // namespace qjcore

@@ -132,13 +132,4 @@ U32 GetPartitionInfo(QJ_LIB_CMD_PARAM_T* p) {
     return QJ_STATUS_INVALID_CMD;
 }
 
-U32 qj_proc_get_host_no(U32 ctrlId, U32* hostNo) {
-    if (hostNo == nullptr)
-        return QJ_STATUS_INVALID_PARAMETER;
-    const QJ_CTRL* ctrl = GetCtrl(ctrlId);
-    if (ctrl == nullptr)
-        return QJ_STATUS_INVALID_CTRL;
-    return qjcore::QJProcGetHostNo(DebugLog, GetHandle(ctrl), hostNo);
-}
-
 }  // namespace qjit

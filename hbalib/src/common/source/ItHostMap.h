@@ -3,6 +3,8 @@
 // and the SCSI host number of a controller found on the control node.
 #pragma once
 
+#include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjHostMap.h"
 #include "libmods/DataPro/QjIrRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -18,6 +20,6 @@ U32 GetPartitionInfo(QJ_LIB_CMD_PARAM_T* p);
 // drive is hidden from the host.
 U32 GetDriveMapInfoFunc(U32 ctrlId, QJ_DRIVE_DISTRIBUTION_T* out);
 
-U32 qj_proc_get_host_no(U32 ctrlId, U32* hostNo);
+constexpr auto qj_proc_get_host_no = &qjcore::QJCtrlHostNo<&gQJSystemIT, DebugLog>;
 
 }  // namespace qjit

@@ -18,7 +18,6 @@ qjcore::QJDriverChannel& ItChannel() {
     return *channel;
 }
 
-bool NativeChannelInUse() { return ItChannel().nativeSupport.load() != 0; }
 U32 PlatformCheck() { return qjcore::OSSpecificInitialize(ItChannel()); }
 
 U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc) {

@@ -17,7 +17,7 @@ qjcore::QJDriverChannel& ItChannel();
 // defined with the transport.
 const qjcore::QJDriverProfile& ItDriverProfile();
 
-bool NativeChannelInUse();
+inline bool NativeChannelInUse() { return ItChannel().nativeSupport.load() != 0; }
 U32 PlatformCheck();             // OSSpecificInitialize
 
 // Callback 16 on the controller's native channel (the 92-byte record).
