@@ -418,6 +418,7 @@ void ResetAllCaches() {
 bool WaitAndGetReadAccess(U8) { return gate().enterRead(); }
 void StopAccess() { gate().leaveRead(); }
 U32 GetPdInfoAccess() { return gate().access(); }
+// Apart from the HBA library's: no rebuild pause here to end, so only the gate stops.
 void CacheGateStop() { gate().stop(); }
 void CacheGateRestart() { gate().restart(); }
 

@@ -627,6 +627,7 @@ void StopAccess() { gate().leaveRead(); }
 
 U32 GetPdInfoAccess() { return gate().access(); }
 
+// Apart from the IR library's, whose rebuild never pauses: the stop also ends the settle pause.
 void CacheGateStop() {
     gate().stop();
     pauseToken()->requestStop();
