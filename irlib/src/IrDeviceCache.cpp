@@ -155,21 +155,10 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
         DebugLog("AddPd: Memory alloc failed\n");
         return nullptr;
     }
-    QJ_IR_PD_INFO_T* e = nullptr;
-    bool isNew = true;
-    for (U32 i = 0; i < c->count; ++i) {
-        if (c->entries[i].sasAddr[0] == dev.SASAddress || c->entries[i].sasAddr[1] == dev.SASAddress) {
-            e = &c->entries[i];
-            isNew = false;
-            break;
-        }
-    }
-    if (e == nullptr) {
-        if (c->count >= QJ_IR_MAX_PD)
-            return nullptr;
-        e = &c->entries[c->count];
-        e->deviceId = U16(c->count);
-    }
+    bool isNew = false;
+    QJ_IR_PD_INFO_T* e = qjcore::QJEntryToFill(c, QJ_IR_MAX_PD, dev.SASAddress, true, &isNew);
+    if (e == nullptr)
+        return nullptr;
     e->bus = 0;
     e->enclDeviceId = e->volTargetId = e->partnerEnclDeviceId = kInvalid;
     e->enclIndex = 0;
@@ -429,6 +418,7 @@ void ResetAllCaches() {
 bool WaitAndGetReadAccess(U8) { return gate().enterRead(); }
 void StopAccess() { gate().leaveRead(); }
 U32 GetPdInfoAccess() { return gate().access(); }
+// Apart from the HBA library's: no rebuild pause here to end, so only the gate stops.
 void CacheGateStop() { gate().stop(); }
 void CacheGateRestart() { gate().restart(); }
 

@@ -11,14 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjPassThruExec.h"
 #include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrPages.h"
+#include "irlib/src/IrRaidAction.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiRaid.h"
 #include "libmods/DataPro/QjLibStatus.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
 
 namespace qjir {
 
@@ -29,7 +30,7 @@ constexpr U16 kQuestionTimeout = 10;
 // Firmware statuses the drive firmware-update mode's refusals become.
 constexpr U32 kOxuInvalidParameter = 3, kOxuWrongState = 50, kOxuAppInUse = 7;
 constexpr U8 kDefaultUpdateTime = 10;
-constexpr U8 kReportMissingDelay = 60, kIoMissingDelay = 25;
+constexpr U8 kIoMissingDelay = 25;
 
 U32 retryLimit(U8) { return IrScsiRetryCount(); }
 
@@ -64,9 +65,6 @@ U32 readCapacity16(const DEVICE_SELECTION* sel, U8* answer, U8 isRaidMember) {
     const U8 cdb[16] = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
     return question(sel, cdb, sizeof cdb, 32, answer, 32, isRaidMember);
 }
-
-U32 be32(const U8* p) { return U32(p[0]) << 24 | U32(p[1]) << 16 | U32(p[2]) << 8 | p[3]; }
-U64 be64(const U8* p) { return U64(be32(p)) << 32 | be32(p + 4); }
 
 // The selection of a cached drive: its handle, target id and physical disk
 // number (0xFF when it is neither member nor spare).
@@ -138,14 +136,14 @@ U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* size, U8 isRaidMember) {
     U32 rval = readCapacity10(sel, answer, isRaidMember);
     if (rval != 0)
         return rval;
-    const U32 last = be32(answer);
+    const U32 last = qjcore::GetBigEndian<U32>(answer);
     if (last != 0xFFFFFFFF) {
         *size = last;
         return 0;
     }
     rval = readCapacity16(sel, answer, isRaidMember);
     if (rval == 0)
-        *size = be64(answer);
+        *size = qjcore::GetBigEndian<U64>(answer);
     return rval;
 }
 
@@ -154,7 +152,7 @@ U32 GetBlockSize(const DEVICE_SELECTION* sel, U16* blockLength) {
     U8 answer[8];
     const U32 rval = readCapacity10(sel, answer, sel->physDiskNumOrLun != kNoPhysDisk);
     if (rval == 0)
-        *blockLength = static_cast<U16>(be32(answer + 4));
+        *blockLength = static_cast<U16>(qjcore::GetBigEndian<U32>(answer, 4));
     return rval;
 }
 
@@ -204,72 +202,30 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     return FireSATACmd(p->ctrlId, stp, entry.targetId);
 }
 
-// Apart from the HBA library's, which only sets a missing report delay (to the update time).
-U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
-    QJ_IR_PD_INFO_T entry{};
-    if (const U32 rc = cachedDrive(p->ctrlId, dcmd->mbox.s[0], "PrepareForPDFirmwareDownload", &entry))
-        return rc;
-    if (dcmd->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;
-    if (updateTime == 0)
-        updateTime = kDefaultUpdateTime;
-
-    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
-    if (page == nullptr)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    U32 length = 0;
-    U32 rval = GetSasIOUnitPage1(p->ctrlId, &page, &length);
-    if (rval == 0 && length < sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1))
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    if (rval != 0) {
-        DebugLog("PrepareForPDFirmwareDownload: GetSasIOUnitPage1 failed rval %d\n", rval);
-        std::free(page);
-        return rval;
-    }
-    MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
-    std::memcpy(&unit1, page, sizeof unit1);
-    if (unit1.ReportDeviceMissingDelay == 0 || unit1.IODeviceMissingDelay == 0) {
-        if (unit1.ReportDeviceMissingDelay == 0)
-            unit1.ReportDeviceMissingDelay = kReportMissingDelay;
-        if (unit1.IODeviceMissingDelay == 0)
-            unit1.IODeviceMissingDelay = kIoMissingDelay;
-        std::memcpy(page, &unit1, sizeof unit1);
-        rval = SetIOUnitPage1(p->ctrlId, page, length);
-        if (rval != 0) {
-            DebugLog("PrepareForPDFirmwareDownload: SetIOUnitPage1 failed rval %d\n", rval);
-            std::free(page);
-            return rval;
-        }
-    }
-    std::free(page);
-    if (entry.physDiskNum == kNoPhysDisk)
-        return 0;
-
-    QJ_IR_CMD_PARAM_T rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.ctrlId = p->ctrlId;
-    KX_MPI2_RAID_ACTION_REQUEST action{};
-    action.Action = KX_MPI2_RAID_ACTION_DEVICE_FW_UPDATE_MODE;
-    action.Function = KX_MPI2_FUNCTION_RAID_ACTION;
-    action.PhysDiskNum = entry.physDiskNum;
-    action.ActionDataWord = 1u | U32(updateTime) << 8;  // enable, for updateTime seconds
-    std::memcpy(rec.request.raw, &action, sizeof action);
-    rval = RaidActionRequest(&rec);
+namespace {
+// A member is put in firmware-update mode for the update time; the mode's
+// refusals become the firmware statuses the download reports.
+U32 fwPrepareMember(U32 ctrlId, U8 physDiskNum, U8 updateTime) {
+    const U32 rval = SendRaidAction(ctrlId, KX_MPI2_RAID_ACTION_DEVICE_FW_UPDATE_MODE, 0, physDiskNum,
+                                    1u | U32(updateTime) << 8);
     DebugLog("PrepareForPDFirmwareDownload: rval from RaidActionRequest : %d\n", rval);
-    switch (rval & ~qjcore::QJ_IOC_STATUS_BASE) {
-        case 0x0007:
-            return kOxuInvalidParameter;
-        case 0x0008:
-            return kOxuWrongState;
-        case 0x0002:
-            return kOxuAppInUse;
-        default:
-            return rval;
-    }
+    const U32 ioc = rval & ~qjcore::QJ_IOC_STATUS_BASE;
+    return ioc == 0x0007 ? kOxuInvalidParameter : ioc == 0x0008 ? kOxuWrongState : ioc == 0x0002 ? kOxuAppInUse : rval;
+}
+U32 fwPrepareLookup(U32 ctrlId, U16 deviceId, const char* fn, U8* physDiskNum) {
+    QJ_IR_PD_INFO_T entry{};
+    const U32 rc = cachedDrive(ctrlId, deviceId, fn, &entry);
+    *physDiskNum = entry.physDiskNum;
+    return rc;
+}
+}  // namespace
+
+U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
+    static const qjcore::QJFwPrepareRules rules{IrLevelLog, fwPrepareLookup, nullptr, nullptr,
+                                                 "%s: GetSasIOUnitPage1 failed rval %d\n",
+                                                 "%s: SetIOUnitPage1 failed rval %d\n", nullptr, true,
+                                                 kDefaultUpdateTime, false, kIoMissingDelay, 0, fwPrepareMember};
+    return qjcore::QJPrepareForPdFirmwareDownload(rules, p);
 }
 
 }  // namespace qjir

@@ -359,7 +359,7 @@ U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType) {
     U8 b1[64] = {};
     if (vpdInquiry(sel, 0xB1, b1, sizeof b1) != 0)
         return 0;
-    const U16 rotation = U16(b1[4] << 8 | b1[5]);
+    const U16 rotation = qjcore::GetBigEndian<U16>(b1, 4);
     *mediaType = rotation == 1 ? 1 : 0;
     return 0;
 }

@@ -10,9 +10,11 @@
 
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjLibChannel.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
 
 namespace qjcore {
 
@@ -368,6 +370,55 @@ U32 QJFireSMPCmd(QJDriverChannel& ch, const QJPassThruHooks& hooks, U32 ctrlId, 
             ext->responseLen);
     std::memcpy(response, reply + QJ_SMP_REPLY_HEAD, n);
     return ioc == kIocSmpDataOverrun ? kIocFailed + ioc : 0;
+}
+
+U32 QJPrepareForPdFirmwareDownload(const QJFwPrepareRules& r, QJ_LIB_CMD_PARAM_T* p) {
+    static const char* const fn = "PrepareForPDFirmwareDownload";
+    auto failed = [&](const char* text, U32 rval) {
+        if (text != nullptr)
+            r.log(8, text, fn, rval);
+        return rval;
+    };
+    if (p->pData == nullptr)
+        return failed(r.nullData, QJ_STATUS_INVALID_DATA_PTR);
+    const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
+    U8 physDiskNum = 0xFF;
+    if (const U32 rc = r.lookup(p->ctrlId, dcmd->mbox.s[0], fn, &physDiskNum))
+        return rc;
+    if (dcmd->pData == nullptr)
+        return failed(r.nullData, QJ_STATUS_INVALID_DATA_PTR);
+    U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;
+    if (updateTime == 0 && r.defaultUpdateTime != 0)
+        updateTime = r.defaultUpdateTime;
+    U8* raw = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
+    if (raw == nullptr)
+        return failed(r.noMemory, QJ_STATUS_MEMORY_ALLOC_FAILED);
+    // The page is read whole, one entry per phy, and written back whole.
+    U32 length = 0;
+    U32 rval = GetSasIOUnitPage1(p->ctrlId, &raw, &length);
+    std::unique_ptr<U8, decltype(&std::free)> page(raw, std::free);
+    if (rval != 0)
+        return failed(r.readFailed, rval);
+    if (length < sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1))
+        return failed(r.shortPageLogged ? r.readFailed : nullptr, QJ_STATUS_INVALID_DATA_SIZE);
+    MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
+    std::memcpy(&unit1, raw, sizeof unit1);
+    if (r.delays != nullptr)
+        r.log(2, r.delays, fn, unit1.ReportDeviceMissingDelay, unit1.IODeviceMissingDelay);
+    const bool setIo = r.ioMissingDelay != 0 && unit1.IODeviceMissingDelay == 0;
+    if (unit1.ReportDeviceMissingDelay == 0 || setIo) {
+        if (unit1.ReportDeviceMissingDelay == 0) {
+            unit1.ReportDeviceMissingDelay = std::max<U8>(r.reportAtLeastUpdateTime ? updateTime : 0, 60);
+            unit1.AdditionalControlFlags |= r.controlFlags;
+        }
+        if (setIo)
+            unit1.IODeviceMissingDelay = r.ioMissingDelay;
+        std::memcpy(raw, &unit1, sizeof unit1);
+        if ((rval = SetIOUnitPage1(p->ctrlId, raw, length)) != 0)
+            return failed(r.writeFailed, rval);
+    }
+    page.reset();
+    return physDiskNum == 0xFF || r.readyMember == nullptr ? 0 : r.readyMember(p->ctrlId, physDiskNum, updateTime);
 }
 
 }  // namespace qjcore

@@ -175,4 +175,22 @@ U32 QJFireSATACmd(QJDriverChannel& ch, const QJPassThruHooks& hooks, U32 ctrlId,
 // status, or the transport's status.
 U32 QJFireSMPCmd(QJDriverChannel& ch, const QJPassThruHooks& hooks, U32 ctrlId, void* record, bool extended);
 
+// How a library readies the adapter for a drive firmware download, so that
+// a drive resetting into its new firmware is not reported missing at once.
+struct QJFwPrepareRules {
+    QJLogFn log;
+    // 0 with the drive's physical disk number (0xFF: no volume member), or the failing status.
+    U32 (*lookup)(U32 ctrlId, U16 deviceId, const char* fn, U8* physDiskNum);
+    // Failure texts (level 8, null: silent), then both delays as read (level 2).
+    const char *nullData, *noMemory, *readFailed, *writeFailed, *delays;
+    bool shortPageLogged;          // a short page logged as a failed read
+    U8 defaultUpdateTime;          // for an update time of 0 (0: kept)
+    bool reportAtLeastUpdateTime;  // a missing report delay no shorter than the update time
+    U8 ioMissingDelay;             // for a missing IO delay (0: left alone)
+    U16 controlFlags;              // set with the report delay
+    U32 (*readyMember)(U32 ctrlId, U8 physDiskNum, U8 updateTime);  // null: members as others
+};
+// `p` holds a QJ_DCMD_INPUT_T: mbox.s[0] the device id, pData the download's parameters.
+U32 QJPrepareForPdFirmwareDownload(const QJFwPrepareRules& r, QJ_LIB_CMD_PARAM_T* p);
+
 }  // namespace qjcore

@@ -270,4 +270,20 @@ U32 QJMapBusTargetToDevHandle(const Ctrl* ctrl, S32 target, S32* handle, U8 isVo
     return 0;
 }
 
+// The entry a device page fills: the one that has `address` as either path
+// (looked for only when `byAddress`), else the next free one, numbered by
+// its place (*isNew); null when the cache is full.
+template <typename Cache>
+auto QJEntryToFill(Cache* c, U32 max, U64 address, bool byAddress, bool* isNew) -> decltype(&c->entries[0]) {
+    *isNew = false;
+    for (U32 i = 0; byAddress && i < c->count; ++i)
+        if (c->entries[i].sasAddr[0] == address || c->entries[i].sasAddr[1] == address)
+            return &c->entries[i];
+    if (c->count >= max)
+        return nullptr;
+    *isNew = true;
+    c->entries[c->count].deviceId = U16(c->count);
+    return &c->entries[c->count];
+}
+
 }  // namespace qjcore

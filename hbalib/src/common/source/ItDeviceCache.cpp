@@ -365,24 +365,10 @@ QJ_IT_PD_INFO_T* addPd(CQJITPDInfo* c, U32 ctrlId, const DevPage& dev, PageBuf& 
         DebugLog(8, "%s: [pSasEnclPg0] Memory alloc failed", fn);
         return nullptr;
     }
-    QJ_IT_PD_INFO_T* e = nullptr;
-    bool isNew = true;
-    if (!pcie && c->count != 0) {
-        for (U32 i = 0; i < c->count; ++i) {
-            if (c->entries[i].sasAddr[0] == dev.address ||
-                c->entries[i].sasAddr[1] == dev.address) {
-                e = &c->entries[i];
-                isNew = false;
-                break;
-            }
-        }
-    }
-    if (e == nullptr) {
-        if (c->count >= QJ_IT_MAX_PD)
-            return nullptr;
-        e = &c->entries[c->count];
-        e->deviceId = U16(c->count);
-    }
+    bool isNew = false;
+    QJ_IT_PD_INFO_T* e = qjcore::QJEntryToFill(c, QJ_IT_MAX_PD, dev.address, !pcie, &isNew);
+    if (e == nullptr)
+        return nullptr;
     e->bus = 0;
     DebugLog(2, "%s: Inside AddPd SUCCESS target=0x%x pDevPage0->handle=0x%x", fn, dev.devHandle,
              dev.devHandle);
@@ -641,6 +627,7 @@ void StopAccess() { gate().leaveRead(); }
 
 U32 GetPdInfoAccess() { return gate().access(); }
 
+// Apart from the IR library's, whose rebuild never pauses: the stop also ends the settle pause.
 void CacheGateStop() {
     gate().stop();
     pauseToken()->requestStop();

@@ -1,17 +1,12 @@
 // The pass-through commands of the library interface: each checks the
 // caller's record, finds the drive in the controller's device cache and hands
 // the record to its executor.
-#include <cstdlib>
-#include <cstring>
-
 #include "hbalib/src/common/source/ItDeviceCache.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjPassThruExec.h"
-#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
-#include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
 
 namespace qjit {
 
@@ -19,13 +14,13 @@ namespace {
 
 // The common checks of the looked-up kinds: 0 with the drive's target id,
 // or the failing status.
-U32 checkRecord(QJ_LIB_CMD_PARAM_T* p, const char* fn, U16 deviceId, U16* targetId) {
-    if (GetCtrl(p->ctrlId) == nullptr) {
-        DebugLog(8, "%s: Error: Invalid ctrlId 0x%x", fn, p->ctrlId);
+U32 checkRecord(U32 ctrlId, const char* fn, U16 deviceId, U16* targetId) {
+    if (GetCtrl(ctrlId) == nullptr) {
+        DebugLog(8, "%s: Error: Invalid ctrlId 0x%x", fn, ctrlId);
         return QJ_STATUS_INVALID_CTRL;
     }
     QJ_IT_PD_INFO_T entry{};
-    if (!GetPdInfoByDeviceId(p->ctrlId, deviceId, &entry))
+    if (!GetPdInfoByDeviceId(ctrlId, deviceId, &entry))
         return QJ_STATUS_DEVICE_NOT_FOUND;
     *targetId = entry.targetId;
     return 0;
@@ -40,7 +35,7 @@ U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
         return rc;
     auto* scsi = static_cast<QJ_SCSI_PASSTHRU_T*>(p->pData);
     U16 targetId = 0;
-    const U32 rval = checkRecord(p, fn, scsi->targetId, &targetId);
+    const U32 rval = checkRecord(p->ctrlId, fn, scsi->targetId, &targetId);
     if (rval != 0)
         return rval;
     scsi->targetId = targetId;
@@ -55,7 +50,7 @@ U32 SendSTPPassthru(QJ_LIB_CMD_PARAM_T* p) {
         return rc;
     auto* stp = static_cast<QJ_STP_PASSTHRU_T*>(p->pData);
     U16 targetId = 0;
-    const U32 rval = checkRecord(p, fn, stp->targetId, &targetId);
+    const U32 rval = checkRecord(p->ctrlId, fn, stp->targetId, &targetId);
     if (rval != 0)
         return rval;
     // The record has room for the low byte only; the request is addressed
@@ -71,7 +66,7 @@ U32 SendNVMEEncapPassthru(QJ_LIB_CMD_PARAM_T* p) {
         return rc;
     auto* nvme = static_cast<QJ_NVME_ENCAPSULATION_T*>(p->pData);
     U16 targetId = 0;
-    const U32 rval = checkRecord(p, fn, nvme->targetId, &targetId);
+    const U32 rval = checkRecord(p->ctrlId, fn, nvme->targetId, &targetId);
     if (rval != 0)
         return rval;
     nvme->targetId = targetId;
@@ -97,50 +92,17 @@ U32 SendSMPPassthru(QJ_LIB_CMD_PARAM_T* p) {
     return FireSMPCmd(p->ctrlId, p->pData, extended);
 }
 
-// Apart from the IR library's, which fixes both missing delays and readies a volume member.
 U32 PrepareForPDFirmwareDownload(QJ_LIB_CMD_PARAM_T* p) {
-    static const char* const fn = "PrepareForPDFirmwareDownload";
-    if (p->pData == nullptr) {
-        DebugLog(8, "%s: Error: pData is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const auto* dcmd = static_cast<const QJ_DCMD_INPUT_T*>(p->pData);
-    U16 targetId = 0;
-    if (const U32 rc = checkRecord(p, fn, dcmd->mbox.s[0], &targetId))
-        return rc;
-    if (dcmd->pData == nullptr) {
-        DebugLog(8, "%s: Error: pData is NULL", fn);
-        return QJ_STATUS_INVALID_DATA_PTR;
-    }
-    const U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;
-    U8* page = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
-    if (page == nullptr) {
-        DebugLog(8, "%s: [pIOUnitPage1] Memory alloc failed", fn);
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    // The page is read whole, one entry per phy, and written back whole.
-    U32 length = 0;
-    U32 rval = GetSasIOUnitPage1(p->ctrlId, &page, &length);
-    if (rval != 0) {
-        DebugLog(8, "%s: GetSasIOUnitPage1 failed rval 0x%x", fn, rval);
-    } else if (length < sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)) {
-        rval = QJ_STATUS_INVALID_DATA_SIZE;
-    } else {
-        MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
-        std::memcpy(&unit1, page, sizeof unit1);
-        DebugLog(2, "%s: ReportDeviceMissingDelay 0x%x IODeviceMissingDelay 0x%x", fn,
-                 unit1.ReportDeviceMissingDelay, unit1.IODeviceMissingDelay);
-        if (unit1.ReportDeviceMissingDelay == 0) {
-            unit1.ReportDeviceMissingDelay = updateTime > 60 ? updateTime : 60;
-            unit1.AdditionalControlFlags |= 0x8000;
-            std::memcpy(page, &unit1, sizeof unit1);
-            rval = SetIOUnitPage1(p->ctrlId, page, length);
-            if (rval != 0)
-                DebugLog(8, "%s: SetIOUnitPage1 failed rval 0x%x", fn, rval);
-        }
-    }
-    std::free(page);
-    return rval;
+    static const qjcore::QJFwPrepareRules rules{
+        DebugLog,
+        [](U32 ctrlId, U16 deviceId, const char* fn, U8*) {
+            U16 targetId = 0;
+            return checkRecord(ctrlId, fn, deviceId, &targetId);
+        },
+        "%s: Error: pData is NULL", "%s: [pIOUnitPage1] Memory alloc failed", "%s: GetSasIOUnitPage1 failed rval 0x%x",
+        "%s: SetIOUnitPage1 failed rval 0x%x", "%s: ReportDeviceMissingDelay 0x%x IODeviceMissingDelay 0x%x",
+        false, 0, true, 0, 0x8000, nullptr};
+    return qjcore::QJPrepareForPdFirmwareDownload(rules, p);
 }
 
 }  // namespace qjit

@@ -552,7 +552,7 @@ U32 fillSecurity(U32 ctrlId, const QJ_IT_PD_INFO_T& e, KX_PD_INFO* info) {
     U8 sense[32] = {};
     const U32 sp = FireSCSISecurityProtocolIn(&sel, U32(data.size()), data.data(), sense);
     if (sp == 0 || !isInvalidCommand(sense)) {
-        const U32 total = U32(data[0]) << 24 | U32(data[1]) << 16 | U32(data[2]) << 8 | data[3];
+        const U32 total = qjcore::GetBigEndian<U32>(data.data());
         DebugLog(2, "%s: total length: 0x%x", "populatePDSecurityInfoForSed", total);
     } else {
         info->security.securityInfoValidHBA = 1;

@@ -19,6 +19,7 @@
 
 namespace qjit {
 
+using qjcore::GetBigEndian;
 using qjcore::GetField;
 using qjcore::PutField;
 
@@ -27,13 +28,6 @@ namespace {
 constexpr U16 kReadCapacityTimeout = 180;
 constexpr U32 kReportLunsFirst = 16;
 constexpr U32 kLunEntry = 8;
-
-U64 be(const U8* p, int bytes) {
-    U64 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 // One data-in command to the selected drive: 0 with the answer in `out`
 // (as many bytes as arrived, at most `transfer`), or the pass-through's
@@ -71,11 +65,11 @@ U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* blocks, U16* blockLength,
     const U8 rc16[16] = {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
     U32 rval = dataIn(sel, rc16, sizeof rc16, 32, &a, "FireReadCapacity16");
     if (rval == 0 && a.size() >= 14) {
-        const U64 last = be(a.data(), 8);
+        const U64 last = GetBigEndian<U64>(a.data());
         DebugLog(2, "%s: lbaHigh = 0x%x, lbaLow = 0x%x", fn, U32(last >> 32), U32(last));
         // The answer is the address of the last block: the count is one more.
         *blocks = last + 1;
-        *blockLength = U16(be(a.data() + 8, 4));
+        *blockLength = U16(GetBigEndian<U32>(a.data(), 8));
         *lbpbe = a[13] & 0x0F;
         return 0;
     }
@@ -90,14 +84,14 @@ U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* blocks, U16* blockLength,
         DebugLog(8, "%s failed!! retVal 0x%X", fn, rval);
         return rval;
     }
-    const U64 last = be(a.data(), 4);
+    const U64 last = GetBigEndian<U32>(a.data());
     if (last == 0xFFFFFFFFu) {
         // Too large for READ CAPACITY(10), and READ CAPACITY(16) failed.
         DebugLog(2, "%s: size was all F's but ReadCap16 failed", fn);
         return 0;
     }
     *blocks = last + 1;
-    *blockLength = U16(be(a.data() + 4, 4));
+    *blockLength = U16(GetBigEndian<U32>(a.data(), 4));
     return 0;
 }
 
@@ -120,7 +114,7 @@ U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns) {
     // The LUN LIST LENGTH, as entries this request can hold: never more
     // than were returned, nor than the record keeps.
     auto entries = [](const std::vector<U8>& a) {
-        const U64 listed = a.size() >= 4 ? be(a.data(), 4) / kLunEntry : 0;
+        const U64 listed = a.size() >= 4 ? GetBigEndian<U32>(a.data()) / kLunEntry : 0;
         const U64 held = a.size() > kLunEntry ? (a.size() - kLunEntry) / kLunEntry : 0;
         return U32(std::min<U64>({listed, held, QJ_MAX_LUNS}));
     };
@@ -128,7 +122,7 @@ U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns) {
     DebugLog(8, "%s: datasize initially is 0x%x\n", fn, kReportLunsFirst);
     U32 rval = reportLuns(kReportLunsFirst, &a);
     if (rval == 0) {
-        const U64 listLength = a.size() >= 4 ? be(a.data(), 4) : 0;
+        const U64 listLength = a.size() >= 4 ? GetBigEndian<U32>(a.data()) : 0;
         DebugLog(8, "%s: lunListLength is 0x%x\n", fn, U32(listLength));
         const U32 wanted = U32(std::min<U64>(listLength / kLunEntry, QJ_MAX_LUNS));
         if (wanted != 0) {
@@ -159,7 +153,7 @@ U32 GetPDMediaType(U32 ctrlId, U16 targetId, U16 devHandle, U8* mediaType) {
         return 0;
     }
     // MEDIUM ROTATION RATE 1: a non-rotating medium.
-    *mediaType = be(page + 4, 2) == 1 ? 1 : 0;
+    *mediaType = GetBigEndian<U16>(page, 4) == 1 ? 1 : 0;
     return 0;
 }
 
@@ -193,9 +187,9 @@ U8 GetDeviceSpeed(const DEVICE_SELECTION* sel, const KX_PD_INFO* info) {
             speed = std::min(U8(d0[33] & 0x0F), U8(d1[33] & 0x0F));
             DebugLog(2, "%s: Device is connected in multipath, devSpeed = 0x%x", fn, speed);
         } else {
-            if (be(d0 + 8, 8) == info->pathInfo.sasAddr[0])
+            if (GetBigEndian<U64>(d0, 8) == info->pathInfo.sasAddr[0])
                 speed = d0[33] & 0x0F;
-            else if (be(d1 + 8, 8) == info->pathInfo.sasAddr[0])
+            else if (GetBigEndian<U64>(d1, 8) == info->pathInfo.sasAddr[0])
                 speed = d1[33] & 0x0F;
             DebugLog(2, "%s: GetDeviceSpeed : Device is connected in singlepath, devSpeed = 0x%x",
                      fn, speed);
