@@ -25,12 +25,8 @@ using qjcore::PutField;
 
 namespace {
 
-constexpr U16 kRomSignature = 0xAA55, kBlankRomSignature = 0xBB55;
 constexpr U32 kRomPcirOffset = 0x18;
-// The fields of the PCI data structure this code reads lie in its first 24
-// bytes.
-constexpr U32 kPcirBytes = 24;
-constexpr U32 kPcirDevice = 6, kPcirCodeType = 20;
+constexpr U32 kPcirDevice = 6;
 constexpr U32 kComponentHeader = 256;
 constexpr U8 kImageTypeBootRom = 2;
 

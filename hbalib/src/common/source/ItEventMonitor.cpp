@@ -43,9 +43,6 @@ constexpr U8 kScsiDirectAccess = 0x00;
 constexpr U8 kScsiUnknown = 0x1F;
 constexpr U8 kScsiZoned = 0x14;
 
-// The drive firmware download complete event of the firmware's catalogue.
-constexpr U32 kPdFwDownloadComplete = 300;
-
 }  // namespace
 
 std::vector<QJ_ENCL_CHANGE> CompareEnclosureStatus(const U8* previous, const U8* current) {
