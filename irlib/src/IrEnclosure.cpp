@@ -36,10 +36,6 @@ constexpr U32 kExtEntryHead = offsetof(KX_ENCL_INFO_EXT, pdIdList);
 constexpr U32 kExtEmpty = 40;
 constexpr U32 kExtListHead = offsetof(KX_ENCL_LIST_EXT, encl);
 
-U32 be16(const U8* p) {
-    return (U32(p[0]) << 8) | p[1];
-}
-
 using SesRecord = qjcore::QJSesRequest;
 
 // The enclosure as a device of its own, not a volume member.
@@ -203,7 +199,7 @@ U32 FireEnclConfig(U32 ctrlId, U16 enclDeviceId, QJ_ENCL_CONFIG_T* config) {
         DebugLog("FireEnclConfig: configuration page too short: 0x%x bytes\n", valid);
         return QJ_STATUS_INVALID_PARAMETER;
     }
-    config->size = 20 + be16(page + 2);
+    config->size = 20 + qjcore::GetBigEndian<U16>(page, 2);
     config->vendorSpecificLen = page[11] >= 36 ? page[11] - 36u : 0u;
     const U32 headers = page[10];
     const U32 first = kPrimaryTypeHeadersAt + config->vendorSpecificLen;

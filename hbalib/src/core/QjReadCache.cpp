@@ -100,11 +100,10 @@ QJRequestKind scsiKind(const U8* cdb) {
 // How many bytes a SCSI answer says it holds, once `have` bytes arrived;
 // 0 when too little arrived to tell.
 U32 scsiDeclared(const U8* cdb, const U8* data, U32 have) {
-    auto be16 = [&](U32 at) { return U32(data[at]) << 8 | data[at + 1]; };
     switch (cdb[0]) {
         case 0x12:
             if (cdb[1] & 0x01)
-                return have >= 4 ? 4 + be16(2) : 0;
+                return have >= 4 ? 4u + GetBigEndian<U16>(data, 2) : 0;
             return have >= 5 ? 5u + data[4] : 0;
         case 0x25:
             return 8;
@@ -113,16 +112,16 @@ U32 scsiDeclared(const U8* cdb, const U8* data, U32 have) {
         case 0x1A:
             return have >= 1 ? 1u + data[0] : 0;
         case 0x5A:
-            return have >= 2 ? 2 + be16(0) : 0;
+            return have >= 2 ? 2u + GetBigEndian<U16>(data) : 0;
         case 0xA0: {
             if (have < 4)
                 return 0;
             // A list longer than any allocation can only arrive cut short.
-            const U64 listed = U64(data[0]) << 24 | U32(data[1]) << 16 | be16(2);
+            const U64 listed = GetBigEndian<U32>(data);
             return U32(std::min<U64>(8 + listed, 0xFFFFFFFFu));
         }
         default:  // LOG SENSE and the diagnostic pages share their header
-            return have >= 4 ? 4 + be16(2) : 0;
+            return have >= 4 ? 4u + GetBigEndian<U16>(data, 2) : 0;
     }
 }
 

@@ -1,6 +1,7 @@
 // The SES page walks both access libraries share: every element is read
 // only from the bytes a page holds.
 #include "hbalib/src/core/QjSesPages.h"
+#include "hbalib/src/core/QjBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +11,6 @@
 namespace qjcore {
 
 namespace {
-
-U32 be16(const U8* p) {
-    return (U32(p[0]) << 8) | p[1];
-}
 
 // One status element of a page, zero when it lies past the valid bytes.
 QJ_ENCL_ELEMENT_T elementAt(const U8* page, U32 pageBytes, U32 offset) {
@@ -100,7 +97,7 @@ U32 QJSesLastCount(const QJ_SES_TYPE_HEADERS& t, U8 type, bool* found) {
 U32 QJSesValidBytes(const U8* page, U32 received) {
     if (received < 4)
         return received;
-    return std::min<U32>(received, be16(page + 2) + 4);
+    return std::min<U32>(received, U32(GetBigEndian<U16>(page, 2)) + 4);
 }
 
 U32 QJSesElemOffset(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, U8 elementType, U32 index) {
@@ -174,7 +171,7 @@ void QJFillEnclStatusEx(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, QJ_ENCL_STA
                 // The voltage (bytes 2-3) is big-endian on the page.
                 U8 bytes[4];
                 std::memcpy(bytes, &e.element, 4);
-                const U16 volts = static_cast<U16>(be16(bytes + 2));
+                const U16 volts = static_cast<U16>(GetBigEndian<U16>(bytes, 2));
                 std::memcpy(bytes + 2, &volts, 2);
                 std::memcpy(&e.element, bytes, 4);
             }
@@ -208,7 +205,7 @@ U32 QJBuildThresholdOut(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, const U8* p
     }
     // The page goes out at the length the enclosure gave it, nothing else
     // in it but the header and the changed overall element.
-    out->assign(be16(page5 + 2) + 4, 0);
+    out->assign(U32(GetBigEndian<U16>(page5, 2)) + 4, 0);
     std::memcpy(out->data(), page5, 8);
     (*out)[0] = 5;
     (*out)[1] = 0;
@@ -231,7 +228,7 @@ U32 QJBuildPowerOffControl(CQJDebug* d, const QJ_ENCL_CONFIG_T* config, const U8
                      fn, offset);
         return QJ_STATUS_INVALID_PARAMETER;
     }
-    out->assign(be16(page2 + 2) + 4, 0);
+    out->assign(U32(GetBigEndian<U16>(page2, 2)) + 4, 0);
     (*out)[0] = 2;
     // Page length and the generation code the enclosure expects.
     std::memcpy(out->data() + 2, page2 + 2, 6);

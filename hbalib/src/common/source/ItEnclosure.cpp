@@ -4,6 +4,7 @@
 // power-off). Every walk over a page is bounded by the page's own length and
 // by the bytes that arrived: an element past them is absent.
 #include "hbalib/src/common/source/ItEnclosure.h"
+#include "hbalib/src/core/QjBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,8 +37,6 @@ bool asksConfigReread(QJ_SCSI_PASSTHRU_T* h) {
         return false;
     return (key == 0x06 && asc == 0x3F && ascq == 0x00) || (key == 0x05 && asc == 0x35 && ascq == 0x04);
 }
-
-U32 be16(const U8* p) { return (U32(p[0]) << 8) | p[1]; }
 
 U32 send(U32 ctrlId, const qjcore::QJSesTarget&, SesRecord& r) { return FireScsiCmd(ctrlId, r.head()); }
 
@@ -99,7 +98,7 @@ U32 ParseEnclConfig(const U8* page, U32 received, QJ_ENCL_CONFIG_T* config) {
         return QJ_STATUS_INVALID_PARAMETER;
     }
     std::memcpy(config->configPageHdr, page, sizeof config->configPageHdr);
-    config->size = 20 + be16(page + 2);
+    config->size = 20 + qjcore::GetBigEndian<U16>(page, 2);
     U8* record = reinterpret_cast<U8*>(config);
 
     // Enclosure descriptors: the primary's, then one per secondary.
