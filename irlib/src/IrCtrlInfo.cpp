@@ -498,17 +498,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
 }
 
 U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
-    if (p == nullptr || p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    std::memset(p->pData, 0, p->dataSize);
-    auto info = std::unique_ptr<KX_CTRL_INFO>(new (std::nothrow) KX_CTRL_INFO());
-    if (!info) {
-        DebugLog("GetCtrlInfo: Memory alloc failed\n");
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    U32 rc = GetCtrlInfoFunc(p->ctrlId, info.get());
-    std::memcpy(p->pData, info.get(), std::min<size_t>(p->dataSize, sizeof(KX_CTRL_INFO)));
-    return rc;
+    return qjcore::QJGetCtrlInfo(p, GetCtrlInfoFunc, "GetCtrlInfo: Memory alloc failed\n");
 }
 
 // ---- properties and defaults ------------------------------------------------------------------
@@ -612,14 +602,7 @@ U32 GetCtrlHealthwithId(U32 ctrlId, QJ_CTRL_HEALTH_T* health) {
 U32 GetCtrlHealth(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetCtrlHealth(kHealth, p); }
 U32 GetSystemHealth(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetSystemHealth(kHealth, p); }
 
-U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
-    if (p == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    U32 rval = ResetControllerFunc(p->ctrlId);
-    if (rval != 0)
-        DebugLog("ResetController: retVal = 0x%x \n", rval);
-    return rval;
-}
+U32 ResetController(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJResetController(p, "ResetController: retVal = 0x%x \n"); }
 
 // ---- PHYs and connectors ----------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "hbalib/src/core/QjHostMap.h"
+#include "hbalib/src/core/QjLifecycle.h"
 #include "irlib/src/IrPassThru.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -77,8 +78,8 @@ U8 IsCtrlIT(U32 ctrlId);
 // The controller's port count and distinct SAS addresses.
 U32 SetSASAddresses(CQJCtrl* ctrl);
 
-// Fixed-record operation 16 (80-byte adapter information) on either channel.
-U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
+using qjcore::GetAdapterInfo;
+using qjcore::GetAdapterInfoCommon;
 // This build has no diagnostic-buffer transport: 0x800E whatever it is given.
 U32 SendDiagnosticIoctl(U32 ctrlId, const void* request, U32 length);
 

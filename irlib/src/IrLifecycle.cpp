@@ -258,27 +258,14 @@ U32 GetLibVersion(QJ_LIB_CMD_PARAM_T* p) {
 U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetLibParameters(gLifecycle, p); }
 
 // The HBA library also applies a disable-log value and starts the enclosure
-// monitor; this one only checks and keeps what it is given.
+// monitor; this one only keeps what it is given. Its stored parameters hold
+// no directory (initialisation keeps none), so an empty one keeps the log.
 U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = qjcore::QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+    if (U32 rc = qjcore::QJApplyLogParameters(gLifecycle, p, true))
         return rc;
     QJ_LIB_PARAMETERS_T in;
     std::memcpy(&in, p->pData, sizeof in);
     in.debugDirPath[sizeof in.debugDirPath - 1] = '\0';
-    qjcore::CQJDebug* d = &gQJDebugIR;
-    const U8 oldLevel = qjcore::CQJDebug_GetLevel(d);
-    const bool oldAppend = qjcore::CQJDebug_IsAppend(d);
-    // Each value is checked; a refused one restores what was set before.
-    U32 rc = qjcore::CQJDebug_SetLevel(d, in.debugLevel);
-    if (rc == 0)
-        rc = qjcore::CQJDebug_SetAppend(d, (in.flags & QJ_LIB_PARAM_FLAG_OVERWRITE) ? 1 : 0);
-    if (rc == 0 && in.debugDirPath[0] != '\0')
-        rc = qjcore::CQJDebug_SetDebugFileName(d, in.debugDirPath);
-    if (rc != 0) {
-        qjcore::CQJDebug_SetLevel(d, oldLevel);
-        qjcore::CQJDebug_SetAppend(d, oldAppend ? 0 : 1);
-        return rc;
-    }
     qjcore::CQJSystem_SetLibParam(&gQJSystemIR, &in);
     return 0;
 }

@@ -709,14 +709,10 @@ U32 StopLocatePD(QJ_LIB_CMD_PARAM_T* p) { return LocatePD(p->ctrlId, p->pdRef.de
 
 // --- driver version -----------------------------------------------------------------------------
 
-// Apart from the HBA library's, whose OS fields come from its logged OS version query.
-U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record) {
-    std::memset(record, 0, sizeof *record);
-    KX_DRV_ADAPTER_INFO adapter;
-    std::memset(&adapter, 0, sizeof adapter);
-    const U32 rc = GetAdapterInfo(ctrlId, &adapter);
-    if (rc == 0)
-        qjcore::QJSplitDriverVersion(adapter.driverVersion, sizeof adapter.driverVersion, record);
+namespace {
+
+// Apart from the HBA library's OS version query, which logs what it reads.
+int osVersion(KX_DRV_DRIVER_VERSION* record) {
     hvk::HvkUname name{};
     if (hvk::hvkUname(&name) == 0) {
         name.sysname[sizeof name.sysname - 1] = '\0';
@@ -729,15 +725,14 @@ U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record) {
         std::snprintf(text, sizeof text, "%d.%d", major, minor);
         std::memcpy(record->osVersion, text, sizeof text);
     }
-    return rc;
+    return 1;
 }
 
-U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < sizeof(KX_DRV_DRIVER_VERSION))
-        return QJ_STATUS_INVALID_DATA_SIZE;
-    if (p->pData == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    return GetDriverVersionInfo(p->ctrlId, static_cast<KX_DRV_DRIVER_VERSION*>(p->pData));
+}  // namespace
+
+U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record) {
+    return qjcore::QJGetDriverVersionInfo(ctrlId, record, osVersion);
 }
+U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetDriverVersion(p, osVersion); }
 
 }  // namespace qjir

@@ -2,15 +2,16 @@
 // version text ("name-version-rest") split into the record's fields.
 #pragma once
 
-#include <cstddef>
-
+#include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/System/KxDrvDriverVersion.h"
 
 namespace qjcore {
 
-// driverName: the text before the first '-'; driverVersion: the text after
-// it up to the next '-'; each cut to its field and terminated. The text
-// need not be terminated within textSize.
-void QJSplitDriverVersion(const char* text, size_t textSize, KX_DRV_DRIVER_VERSION* record);
+// The record cleared, driverName (before the first '-') and driverVersion
+// (up to the next '-') from the adapter information, then the OS fields in
+// every case, each library's own: the adapter information's status.
+// QJ_GET_DRIVER_VER checks the caller's record first.
+U32 QJGetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record, int (*osVersion)(KX_DRV_DRIVER_VERSION*));
+U32 QJGetDriverVersion(QJ_LIB_CMD_PARAM_T* p, int (*osVersion)(KX_DRV_DRIVER_VERSION*));
 
 }  // namespace qjcore

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjLibChannel.h"
 
 namespace qjcore {
 
@@ -44,6 +48,69 @@ void QJFillCtrlList(QJLifecycle& lc, QJ_CTRL_LIST_T* list) {
     }
 }
 
+U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
+    const char* fn = "GetAdapterInfoCommon";
+    QJDriverChannel& ch = QJChannelOf(ctrlId);
+    std::memset(info, 0, sizeof *info);
+    CQJDebug_Log(ch.debug, QJ_DBG_ENTRY_EXIT, "%s: Entry", fn);
+    U32 out = 0;
+    const U32 rc = DriverPassThru(ch, ctrlId, QJ_DRV_OP_ADAPTER_INFO, info, sizeof *info, &out);
+    auto log = [&](const char* format, auto... values) { CQJDebug_Log(ch.debug, QJ_DBG_DETAIL, format, fn, values...); };
+    auto version = [&](const char* format, U32 w) {
+        log(format, int(w >> 24), int((w >> 16) & 0xFF), int((w >> 8) & 0xFF), int(w & 0xFF));
+    };
+    if (rc == 0) {
+        const U32 t = info->adapterType;
+        log(t == 0   ? "%s: Adapter Type is SCSI."
+            : t == 1 ? "%s: Adapter Type is SCSI OVER FC."
+            : t == 7 ? "%s: Adapter Type is SAS3."
+                     : "%s: Unknown Adapter Type.");
+        log("%s: Adapter MPI Port Number -0x%x", info->portNumber);
+        log("%s: PCI Device HW ID -0x%x", info->pciDeviceId);
+        log("%s: PCI Device HW Revision -0x%x", info->hwRevision);
+        log("%s: Subsystem ID -0x%x", info->subsystemId);
+        log("%s: Subsystem Vendor ID -0x%x", info->subsystemVendorId);
+        log("%s: Number of Devices Attached - 0x%x", info->numDevicesAttached);
+        version("%s: MPI Version - %.2d.%.2d.%.2d.%.2d", info->mpiVersion);
+        version("%s: BIOS Version - %.2d.%.2d.%.2d.%.2d", info->biosVersion);
+        log("%s: Driver Version - %s", std::string(info->driverVersion, strnlen(info->driverVersion, 32)).c_str());
+        log("%s: [Bus:Device:Function] [0x%x:0x%x:0x%x]", info->pciBus[0], info->pciDevFunc & 0x1F,
+            info->pciDevFunc >> 5);
+    }
+    CQJDebug_Log(ch.debug, QJ_DBG_ENTRY_EXIT, "%s: Exit rval 0x%x", fn, rc);
+    return rc;
+}
+
+U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
+    CQJDebug_Log(QJChannelOf(ctrlId).debug, QJ_DBG_ENTRY_EXIT, "%s: Entry ", "GetAdapterInfo");
+    return GetAdapterInfoCommon(ctrlId, info);
+}
+
+U32 QJGetCtrlInfo(QJ_LIB_CMD_PARAM_T* p, U32 (*fill)(U32 ctrlId, KX_CTRL_INFO* info), const char* allocFailed) {
+    if (p == nullptr || p->pData == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    std::memset(p->pData, 0, p->dataSize);
+    auto info = std::unique_ptr<KX_CTRL_INFO>(new (std::nothrow) KX_CTRL_INFO());
+    if (!info) {
+        CQJDebug_Log(QJChannelOf(p->ctrlId).debug, QJ_DBG_ERROR, "%s", allocFailed);
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    }
+    const U32 rc = fill(p->ctrlId, info.get());
+    std::memcpy(p->pData, info.get(), std::min<size_t>(p->dataSize, sizeof(KX_CTRL_INFO)));
+    return rc;
+}
+
+U32 QJResetController(QJ_LIB_CMD_PARAM_T* p, const char* failedLine) {
+    QJDriverChannel& ch = QJChannelOf(p ? p->ctrlId : 0);
+    CQJDebug_Log(ch.debug, QJ_DBG_ENTRY_EXIT, "%s: Entry", "ResetController");
+    if (p == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    const U32 rc = ResetControllerFunc(ch, p->ctrlId);
+    if (rc != 0)
+        CQJDebug_Log(ch.debug, QJ_DBG_ERROR, failedLine, rc);
+    return rc;
+}
+
 U32 QJGetCtrlList(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
     if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_CTRL_LIST_T)))
         return rc;
@@ -56,6 +123,26 @@ U32 QJGetLibParameters(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
         return rc;
     CQJSystem_GetLibParam(lc.profile.context().system, static_cast<QJ_LIB_PARAMETERS_T*>(p->pData));
     return 0;
+}
+
+U32 QJApplyLogParameters(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p, bool emptyDirKeeps) {
+    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
+        return rc;
+    const auto* in = static_cast<const QJ_LIB_PARAMETERS_T*>(p->pData);
+    CQJDebug* d = lc.profile.context().debug;
+    const U8 oldLevel = CQJDebug_GetLevel(d);
+    const bool oldAppend = CQJDebug_IsAppend(d);
+    const std::string dir(in->debugDirPath, strnlen(in->debugDirPath, sizeof in->debugDirPath - 1));
+    U32 rc = CQJDebug_SetLevel(d, in->debugLevel);
+    if (rc == 0)
+        rc = CQJDebug_SetAppend(d, in->flags & QJ_LIB_PARAM_FLAG_OVERWRITE);
+    if (rc == 0 && (!dir.empty() || !emptyDirKeeps))
+        rc = CQJDebug_SetDebugFileName(d, dir.c_str());
+    if (rc != 0) {
+        CQJDebug_SetLevel(d, oldLevel);
+        CQJDebug_SetAppend(d, oldAppend ? 0 : 1);
+    }
+    return rc;
 }
 
 U32 QJInitLibMutexes(QJLifecycle& lc) {

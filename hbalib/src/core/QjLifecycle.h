@@ -12,6 +12,7 @@
 #include "hbalib/src/core/QjMutex.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
@@ -26,6 +27,14 @@ inline U32 QJCheckCallerRecord(const QJ_LIB_CMD_PARAM_T* p, size_t size) {
 
 // A version text field, padded with zero bytes.
 void QJPadField(char* field, size_t size, const char* text);
+// QJ_GET_CTRL_INFO (the caller's buffer cleared first) and
+// QJ_RESET_CONTROLLER (failedLine takes the status) over the library's own
+// steps, logged on the log of the library whose controller it is; so is
+// the adapter information (operation 16), logged field by field.
+U32 QJGetCtrlInfo(QJ_LIB_CMD_PARAM_T* p, U32 (*fill)(U32 ctrlId, KX_CTRL_INFO* info), const char* allocFailed);
+U32 QJResetController(QJ_LIB_CMD_PARAM_T* p, const char* failedLine);
+U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
+U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);  // logs its entry first
 
 struct QJLifecycleProfile {
     QJ_LIB_CONTEXT& (*context)();  // the library's system, debug and channel
@@ -81,6 +90,10 @@ struct QJLifecycle {
 void QJFillCtrlList(QJLifecycle& lc, QJ_CTRL_LIST_T* list);
 U32 QJGetCtrlList(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p);
 U32 QJGetLibParameters(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p);
+// QJ_SET_LIB_PARAMETERS' record check and log settings, each checked; a
+// refusal (0x8019) restores level and append switch. An empty directory
+// keeps the log where it is when emptyDirKeeps.
+U32 QJApplyLogParameters(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p, bool emptyDirKeeps);
 
 // The event-registration, system and cache-update mutexes, made afresh
 // (those of a failed earlier attempt are destroyed first): 0 or the

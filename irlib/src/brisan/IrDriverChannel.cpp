@@ -62,13 +62,6 @@ namespace {
 const qjcore::QJChannelBinding kBinding(QJ_IR_LIB_TYPE, IrChannel);
 }  // namespace
 
-U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
-    std::memset(info, 0, sizeof *info);
-    U32 out = 0;
-    return qjcore::DriverPassThru(IrChannel(), ctrlId, qjcore::QJ_DRV_OP_ADAPTER_INFO, info, sizeof *info,
-                                  &out);
-}
-
 U32 SendDiagnosticIoctl(U32, const void*, U32) { return QJ_STATUS_INVALID_CMD; }
 
 namespace {

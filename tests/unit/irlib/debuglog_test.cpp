@@ -1,6 +1,7 @@
 // The integrated-RAID library's settings file and debug log: where the
 // settings are looked for, what each key does, and what the log holds.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -122,8 +123,56 @@ void startUpReportNamesTheDriverAndEachAdaptersImages() {
         << log.substr(controller);
 }
 
+// The library parameters set the log as the HBA library's do, each value
+// checked and a refusal undoing the level and append switch; the directory
+// the library keeps none of may be left empty.
+void libraryParametersSetTheLog() {
+    initOnOneAdapter("DEBUGLEVEL=1\n");
+    qjcore::CQJDebug* d = &qjir::gQJDebugIR;
+    const std::string moved = qjtest::scratchFolder("qjir-params");
+    struct Case {
+        U8 level;
+        U8 flags;
+        std::string dir;
+        U32 status;
+        U8 levelAfter;
+        bool appendAfter;
+        std::string logDirAfter;
+    };
+    const std::string here = fs::current_path().string();
+    const Case cases[] = {
+        {3, 0, "", QJ_STATUS_INVALID_PARAMETER, 1, true, ""},
+        {2, QJ_LIB_PARAM_FLAG_OVERWRITE, here + "/absent", QJ_STATUS_INVALID_PARAMETER, 1, true, ""},
+        {2, QJ_LIB_PARAM_FLAG_OVERWRITE, "", 0, 2, false, ""},
+        {1, 0, moved, 0, 1, true, moved},
+    };
+    const std::string before = qjcore::CQJDebug_GetDebugDirPath(d);
+    for (const Case& c : cases) {
+        QJ_LIB_PARAMETERS_T in{};
+        in.debugLevel = c.level;
+        in.flags = c.flags;
+        std::strncpy(in.debugDirPath, c.dir.c_str(), sizeof in.debugDirPath - 1);
+        EXPECT_EQ(c.status, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_SET_LIB_PARAMETERS, 0, &in, sizeof in)) << c.dir;
+        EXPECT_EQ(c.levelAfter, qjcore::CQJDebug_GetLevel(d)) << c.dir;
+        EXPECT_EQ(c.appendAfter, qjcore::CQJDebug_IsAppend(d)) << c.dir;
+        EXPECT_EQ(c.logDirAfter.empty() ? before : c.logDirAfter, std::string(qjcore::CQJDebug_GetDebugDirPath(d)));
+        QJ_LIB_PARAMETERS_T stored;
+        ASSERT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_GET_LIB_PARAMETERS, 0, &stored, sizeof stored));
+        if (c.status == 0)
+            EXPECT_EQ(0, std::memcmp(&in, &stored, sizeof in)) << "kept as given";
+        else
+            EXPECT_NE(c.level, stored.debugLevel) << "a refused record is not kept";
+    }
+    QJ_LIB_PARAMETERS_T in{};
+    EXPECT_EQ(U32(QJ_STATUS_INVALID_DATA_SIZE),
+              irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_SET_LIB_PARAMETERS, 0, &in, sizeof in - 1));
+    EXPECT_EQ(U32(QJ_STATUS_INVALID_DATA_PTR),
+              irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_SET_LIB_PARAMETERS, 0, nullptr, sizeof in));
+}
+
 }  // namespace
 
+TEST(IrSettings, LibraryParametersSetTheLog) { IR_ISOLATED(libraryParametersSetTheLog); }
 TEST(IrDebugLog, StartUpReportNamesTheDriverAndEachAdaptersImages) {
     IR_ISOLATED(startUpReportNamesTheDriverAndEachAdaptersImages);
 }

@@ -2,7 +2,9 @@
 // instances it opens and keeps, the ids it gives them, the protocol IOC
 // page 6 decides, and the controller-table limit.
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,32 @@ void controlNodeKeepsOnlyAdapterType6() {
 }  // namespace
 
 TEST(IrDiscovery, ControlNodeKeepsOnlyAdapterType6) { IR_ISOLATED(controlNodeKeepsOnlyAdapterType6); }
+
+namespace {
+// The control node's adapter information is logged field by field, as the
+// HBA library logs it.
+void controlNodeAdapterInformationIsLogged() {
+    irtest::startHost(irtest::host(Json::array({irtest::irAdapter(0, 6)}), false), "DEBUGLEVEL=1\n");
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(0u, irtest::initLib(&list));
+    ASSERT_EQ(1, list.count);
+    std::ifstream in("corbelixdebugir-3.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string log = s.str();
+    size_t at = 0;
+    for (const char* line :
+         {":GetAdapterInfo: Entry \n", ":GetAdapterInfoCommon: Entry\n", ":GetAdapterInfoCommon: Unknown Adapter Type.\n",
+          ":GetAdapterInfoCommon: MPI Version - ", ":GetAdapterInfoCommon: Driver Version - ",
+          ":GetAdapterInfoCommon: [Bus:Device:Function] [0x", ":GetAdapterInfoCommon: Exit rval 0x0\n"}) {
+        at = log.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << log;
+    }
+    EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
+}
+}  // namespace
+
+TEST(IrDiscovery, ControlNodeAdapterInformationIsLogged) { IR_ISOLATED(controlNodeAdapterInformationIsLogged); }
 
 namespace {
 void tableStopsAt64Controllers() {

@@ -1,6 +1,7 @@
 // The integrated-RAID library's entry: the readiness gate, the command
 // table (each type.cmd with its handler), the per-type rules on IR and IT
 // controllers, the diagnostic-buffer checks and the library's exit.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -310,6 +311,25 @@ void diagnosticBufferChecks() {
     EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
 }
 
+// A hard reset logs its entry, and its failure with the driver's status, as
+// the HBA library's does.
+void resetLogsEntryAndFailure() {
+    startTwoControllers();
+    EXPECT_EQ(0u, irtest::libCmd(QJ_CTRL_CMD_TYPE, QJ_RESET_CONTROLLER, 0x04000000u));
+    std::string log = logText();
+    const size_t entry = log.find(":ResetController: Entry\n");
+    EXPECT_NE(std::string::npos, entry) << log;
+    EXPECT_EQ(std::string::npos, log.find("ResetController: retVal"));
+    hvksim::injectFault(R"({"kind":"invoke","callback":22,"errno":"EIO"})");
+    const U32 failed = irtest::libCmd(QJ_CTRL_CMD_TYPE, QJ_RESET_CONTROLLER, 0x04000000u);
+    EXPECT_NE(0u, failed);
+    log = logText();
+    char line[64];
+    std::snprintf(line, sizeof line, ":ResetController: retVal = 0x%x \n", failed);
+    EXPECT_NE(std::string::npos, log.find(line, log.find(":ResetController: Entry\n", entry + 1))) << log;
+    EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
+}
+
 void exitIsFinal() {
     startTwoControllers();
     EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
@@ -329,4 +349,5 @@ void exitIsFinal() {
 TEST(IrEntry, EveryRowOnAnIrController) { IR_ISOLATED(everyRowOnAnIrController); }
 TEST(IrEntry, TypeRulesFollowTheFirmware) { IR_ISOLATED(typeRulesByFirmware); }
 TEST(IrEntry, DiagnosticBufferCommandsAreCheckedAndRefused) { IR_ISOLATED(diagnosticBufferChecks); }
+TEST(IrEntry, ResetLogsItsEntryAndItsFailure) { IR_ISOLATED(resetLogsEntryAndFailure); }
 TEST(IrEntry, ExitIsFinalAndClosesTheChannels) { IR_ISOLATED(exitIsFinal); }

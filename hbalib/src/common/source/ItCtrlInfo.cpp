@@ -468,16 +468,7 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     return 0;
 }
 
-U32 ResetController(QJ_LIB_CMD_PARAM_T* p) {
-    const char* fn = "ResetController";
-    DebugLog(1, "%s: Entry", fn);
-    if (p == nullptr)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    U32 rval = ResetControllerFunc(p->ctrlId);
-    if (rval != 0)
-        DebugLog(8, "%s: retVal = 0x%x ", fn, rval);
-    return rval;
-}
+U32 ResetController(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJResetController(p, "ResetController: retVal = 0x%x "); }
 
 // Apart from the IR library's: from the spin-up group, not the manufacturing pages.
 U32 GetCtrlProp(QJ_LIB_CMD_PARAM_T* p) {

@@ -18,6 +18,7 @@
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjDriverVersion.h"
 #include "hbalib/src/core/QjLifecycle.h"
 #include "hbalib/src/core/QjVersionReport.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -225,32 +226,11 @@ U32 GetLibParameters(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetLibParameters(
 // the enclosure monitor.
 U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
     const char* fn = "SetLibParameters";
-    if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_LIB_PARAMETERS_T)))
-        return rc;
-    auto* in = static_cast<QJ_LIB_PARAMETERS_T*>(p->pData);
-    qjcore::CQJDebug* d = &gQJDebugIT;
-    const U8 oldLevel = qjcore::CQJDebug_GetLevel(d);
-    const bool oldAppend = qjcore::CQJDebug_IsAppend(d);
-
-    U32 rc = qjcore::CQJDebug_SetLevel(d, in->debugLevel);
+    U32 rc = qjcore::QJApplyLogParameters(gLifecycle, p, false);
     if (rc != 0)
         return rc;
-    rc = qjcore::CQJDebug_SetAppend(d, in->flags & QJ_LIB_PARAM_FLAG_OVERWRITE);
-    if (rc != 0) {
-        qjcore::CQJDebug_SetLevel(d, oldLevel);
-        return rc;
-    }
-    // The directory is a 1024-byte field of which at most 1023 characters count.
-    char dir[sizeof in->debugDirPath];
-    std::memcpy(dir, in->debugDirPath, sizeof dir - 1);
-    dir[sizeof dir - 1] = '\0';
-    rc = qjcore::CQJDebug_SetDebugFileName(d, dir);
-    if (rc != 0) {
-        qjcore::CQJDebug_SetLevel(d, oldLevel);
-        qjcore::CQJDebug_SetAppend(d, oldAppend ? 0 : 1);
-        return rc;
-    }
-    qjcore::CQJDebug_SetDisableLogVal(d, in->disableLog);
+    auto* in = static_cast<QJ_LIB_PARAMETERS_T*>(p->pData);
+    qjcore::CQJDebug_SetDisableLogVal(&gQJDebugIT, in->disableLog);
 
     S16 polling = in->enclPollingInterval;
     if (polling >= 1 && polling <= 9) {
@@ -271,53 +251,6 @@ U32 SetLibParameters(QJ_LIB_CMD_PARAM_T* p) {
 }
 
 // ---- controller queries -----------------------------------------------------------------------
-
-U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
-    const char* fn = "GetAdapterInfoCommon";
-    std::memset(info, 0, sizeof *info);
-    DebugLog(1, "%s: Entry", fn);
-    U32 rc = AdapterInfoPassThru(ctrlId, info);
-    if (rc == 0) {
-        switch (info->adapterType) {
-        case 0:
-            DebugLog(2, "%s: Adapter Type is SCSI.", fn);
-            break;
-        case 1:
-            DebugLog(2, "%s: Adapter Type is SCSI OVER FC.", fn);
-            break;
-        case 7:
-            DebugLog(2, "%s: Adapter Type is SAS3.", fn);
-            break;
-        default:
-            DebugLog(2, "%s: Unknown Adapter Type.", fn);
-            break;
-        }
-        auto v = [](U32 w, int shift) { return int((w >> shift) & 0xFF); };
-        char driver[sizeof info->driverVersion + 1] = {};
-        std::memcpy(driver, info->driverVersion, sizeof info->driverVersion);
-        DebugLog(2, "%s: Adapter MPI Port Number -0x%x", fn, info->portNumber);
-        DebugLog(2, "%s: PCI Device HW ID -0x%x", fn, info->pciDeviceId);
-        DebugLog(2, "%s: PCI Device HW Revision -0x%x", fn, info->hwRevision);
-        DebugLog(2, "%s: Subsystem ID -0x%x", fn, info->subsystemId);
-        DebugLog(2, "%s: Subsystem Vendor ID -0x%x", fn, info->subsystemVendorId);
-        DebugLog(2, "%s: Number of Devices Attached - 0x%x", fn, info->numDevicesAttached);
-        DebugLog(2, "%s: MPI Version - %.2d.%.2d.%.2d.%.2d", fn, v(info->mpiVersion, 24),
-                 v(info->mpiVersion, 16), v(info->mpiVersion, 8), v(info->mpiVersion, 0));
-        DebugLog(2, "%s: BIOS Version - %.2d.%.2d.%.2d.%.2d", fn, v(info->biosVersion, 24),
-                 v(info->biosVersion, 16), v(info->biosVersion, 8), v(info->biosVersion, 0));
-        DebugLog(2, "%s: Driver Version - %s", fn, driver);
-        DebugLog(2, "%s: [Bus:Device:Function] [0x%x:0x%x:0x%x]", fn, info->pciBus[0],
-                 info->pciDevFunc & 0x1F, info->pciDevFunc >> 5);
-    }
-    DebugLog(1, "%s: Exit rval 0x%x", fn, rc);
-    return rc;
-}
-
-// The integrated-RAID library's adapter information logs nothing.
-U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
-    DebugLog(1, "%s: Entry ", "GetAdapterInfo");
-    return GetAdapterInfoCommon(ctrlId, info);
-}
 
 U32 isSwitchController(U32 ctrlId, U8* isSwitch) {
     const char* fn = "isSwitchController";
@@ -357,17 +290,7 @@ U8 IsCtrlIT(U32 ctrlId) {
 }
 
 U32 GetCtrlInfo(QJ_LIB_CMD_PARAM_T* p) {
-    if (!p->pData)
-        return QJ_STATUS_INVALID_DATA_PTR;
-    std::memset(p->pData, 0, p->dataSize);
-    auto info = std::unique_ptr<KX_CTRL_INFO>(new (std::nothrow) KX_CTRL_INFO());
-    if (!info) {
-        DebugLog(8, "%s: [pCtrlInfo] Memory alloc failed", "GetCtrlInfo");
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    U32 rc = GetCtrlInfoFunc(p->ctrlId, info.get());
-    std::memcpy(p->pData, info.get(), std::min<size_t>(p->dataSize, sizeof(KX_CTRL_INFO)));
-    return rc;
+    return qjcore::QJGetCtrlInfo(p, GetCtrlInfoFunc, "GetCtrlInfo: [pCtrlInfo] Memory alloc failed");
 }
 
 U32 GetPDList(QJ_LIB_CMD_PARAM_T* p) {
@@ -376,11 +299,7 @@ U32 GetPDList(QJ_LIB_CMD_PARAM_T* p) {
     return GetPDListIT(p->ctrlId, p->pData, p->dataSize);
 }
 
-U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) {
-    if (U32 rc = QJCheckCallerRecord(p, sizeof(KX_DRV_DRIVER_VERSION)))
-        return rc;
-    return GetDriverVersionInfo(p->ctrlId, static_cast<KX_DRV_DRIVER_VERSION*>(p->pData));
-}
+U32 GetDriverVersion(QJ_LIB_CMD_PARAM_T* p) { return qjcore::QJGetDriverVersion(p, GetOSVersion); }
 
 // ---- initialisation and discovery ------------------------------------------------------------
 

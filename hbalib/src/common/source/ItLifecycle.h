@@ -38,9 +38,8 @@ void PrintVersions();
 U32 GetLibVersionFunc(QJ_LIB_VER_T* version);
 U32 GetExtLibVersionFunc(QJ_LIB_VER_EXT_T* version);
 
-// Adapter information through the driver's fixed-record operation 16.
-U32 GetAdapterInfoCommon(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
-U32 GetAdapterInfo(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
+using qjcore::GetAdapterInfo;
+using qjcore::GetAdapterInfoCommon;
 // Whether the controller is a PCIe switch (port type 0x31): 0 with the
 // answer in *isSwitch, or the failing status.
 U32 isSwitchController(U32 ctrlId, U8* isSwitch);

@@ -771,14 +771,9 @@ U32 GetPDAllowedOperation(QJ_LIB_CMD_PARAM_T* p) {
     return 0;
 }
 
+// The OS fields come from the library's logged query.
 U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record) {
-    std::memset(record, 0, sizeof *record);
-    KX_DRV_ADAPTER_INFO adapter{};
-    const U32 rval = AdapterInfoPassThru(ctrlId, &adapter);
-    if (rval == 0)
-        qjcore::QJSplitDriverVersion(adapter.driverVersion, sizeof adapter.driverVersion, record);
-    GetOSVersion(record);
-    return rval;
+    return qjcore::QJGetDriverVersionInfo(ctrlId, record, GetOSVersion);
 }
 
 }  // namespace qjit
