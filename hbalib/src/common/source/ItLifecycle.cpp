@@ -18,8 +18,10 @@
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjDriverVersion.h"
 #include "hbalib/src/core/QjLifecycle.h"
+#include "hbalib/src/core/QjPageBuf.h"
 #include "hbalib/src/core/QjVersionReport.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -121,20 +123,16 @@ U32 discoverOne(qjcore::CQJCtrlBase* base) {
     SetSASAddresses(ctrl);
     GetPackageVersion(ctrl->ctrlId, reinterpret_cast<char*>(ctrl->packageVersion));
 
-    std::unique_ptr<U8, decltype(&std::free)> page0(static_cast<U8*>(std::calloc(1, 28)), &std::free);
+    qjcore::PageBuf page0 = qjcore::newPage(28);
     if (!page0) {
         DebugLog(8, "%s: [pIOCPage0] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    U8* raw = page0.release();
-    rc = GetIOCPage0(ctrl->ctrlId, &raw);
-    page0.reset(raw);
-    if (rc == 0 && raw) {
+    rc = qjcore::readInto(page0, [&](U8** raw) { return GetIOCPage0(ctrl->ctrlId, raw); });
+    if (rc == 0 && page0) {
         // DeviceID at byte 14, RevisionID at byte 16 of IOC page 0.
-        U16 deviceId = 0;
-        std::memcpy(&deviceId, raw + 14, sizeof deviceId);
-        ctrl->pciDeviceId = deviceId;
-        ctrl->pciRevision = raw[16];
+        ctrl->pciDeviceId = qjcore::GetField<U16>(page0.get(), 14);
+        ctrl->pciRevision = page0.get()[16];
     }
     // The drive list: revision records of the disks, first status of the
     // enclosures.
