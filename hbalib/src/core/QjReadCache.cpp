@@ -334,23 +334,11 @@ U64 QJReadCache::pausesNow() const {
     return gPauses.load(std::memory_order_acquire) + pauses_.load(std::memory_order_acquire);
 }
 
-void QJReadCache::erase(Order::iterator it) {
-    slots_[it->slot].answers.erase(it->key);
-    keptBytes_ -= it->cost();
-    order_.erase(it);
-}
-
-void QJReadCache::forget(U32 slot) {
-    Slot& s = slots_[slot];
-    while (!s.answers.empty())
-        erase(s.answers.begin()->second);
-}
-
 void QJReadCache::forgetIfPaused(U32 slot, U64 pauses) {
     Slot& s = slots_[slot];
     if (s.pauses == pauses)
         return;
-    forget(slot);
+    answers_.forget(slot);
     s.pauses = pauses;
 }
 
@@ -374,31 +362,29 @@ bool QJReadCache::answer(QJ_MPI_IOCTL_T& mpi, U32 instance, Ticket* ticket) {
         key[sizeof head + config::kPageVersion] = 0;
         key[sizeof head + config::kPageType] &= KX_MPI2_CONFIG_PAGETYPE_MASK;
     }
+    ticket->hash = std::hash<std::string>()(key);
     std::lock_guard<std::mutex> lock(mutex_);
     forgetIfPaused(slot, pausesNow());
     Slot& s = slots_[slot];
     ticket->generation = s.generation;
     ticket->pauses = s.pauses;
     ticket->sentMs = hvk::hvkMonotonicMs();
-    auto it = s.answers.find(key);
-    if (it == s.answers.end())
+    KeptAnswers::Entry* kept = answers_.find(slot, key, ticket->hash);
+    if (kept == nullptr)
         return false;
-    const Answer& kept = it->second->answer;
-    if (ticket->sentMs - kept.sentMs > kAnswerLifeMs) {
-        erase(it->second);
+    if (ticket->sentMs - kept->stamp > kAnswerLifeMs) {
+        answers_.erase(kept);
         return false;
     }
-    std::memcpy(mpi.pReplyFrame, kept.reply.data(), kept.reply.size());
-    if (!kept.data.empty())
-        std::memcpy(mpi.pDataRead, kept.data.data(), kept.data.size());
+    std::memcpy(mpi.pReplyFrame, kept->bytes(), kept->mark);
+    if (kept->size() != kept->mark)
+        std::memcpy(mpi.pDataRead, kept->bytes() + kept->mark, kept->size() - kept->mark);
     return true;
 }
 
 void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
     if (ticket.slot >= QJ_MAX_CTRL)
         return;
-    Answer a;
-    a.sentMs = ticket.sentMs;
     const U8 function = bytesOf(mpi.pMessageFrame)[kFunction];
     // What the adapter wrote of the reply: its own length, an SMP reply's
     // response after its head; the rest the caller's buffer keeps.
@@ -406,27 +392,24 @@ void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
     U32 written = U32(reply[kReplyMsgLength]) * 4;
     if (function == KX_MPI2_FUNCTION_SMP_PASSTHROUGH)
         written = smp::kReplyFrame + GetField<U16>(reply, smp::kReplyResponseLength);
-    a.reply.assign(reply, reply + std::min(written, mpi.replyFrameSize));
+    written = std::min(written, mpi.replyFrameSize);
     U32 filled = mpi.dataReadSize;
     if (function == KX_MPI2_FUNCTION_SCSI_IO_REQUEST || function == KX_MPI2_FUNCTION_RAID_SCSI_IO_PASSTHROUGH)
         filled = GetField<U32>(mpi.pReplyFrame, scsi::kReplyTransferCount);  // the rest the device left alone
-    if (filled != 0)
-        a.data.assign(bytesOf(mpi.pDataRead), bytesOf(mpi.pDataRead) + filled);
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& s = slots_[ticket.slot];
     if (s.generation != ticket.generation || s.pauses != ticket.pauses || pausesNow() != ticket.pauses)
         return;
     // Two readers of one record may both have missed it: the later answer
     // stands.
-    const auto was = s.answers.find(ticket.key);
-    if (was != s.answers.end())
-        erase(was->second);
-    order_.push_back(Kept{ticket.slot, ticket.key, std::move(a)});
-    const auto it = std::prev(order_.end());
-    s.answers.emplace(it->key, it);
-    keptBytes_ += it->cost();
-    while (keptBytes_ > kBudget && order_.size() > 1)
-        erase(order_.begin());
+    if (KeptAnswers::Entry* was = answers_.find(ticket.slot, ticket.key, ticket.hash))
+        answers_.erase(was);
+    KeptAnswers::Entry* kept = answers_.add(ticket.slot, ticket.key, ticket.hash, size_t{written} + filled);
+    kept->stamp = ticket.sentMs;
+    kept->mark = written;
+    std::memcpy(kept->bytes(), reply, written);
+    if (filled != 0)
+        std::memcpy(kept->bytes() + written, mpi.pDataRead, filled);
 }
 
 void QJReadCache::drop(U32 ctrlId) {
@@ -435,12 +418,14 @@ void QJReadCache::drop(U32 ctrlId) {
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     ++slots_[slot].generation;
-    forget(slot);
+    answers_.forget(slot);
 }
 
 void QJReadCache::dropAll() {
-    for (U32 slot = 0; slot < QJ_MAX_CTRL; ++slot)
-        drop(slot);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Slot& s : slots_)
+        ++s.generation;
+    answers_.clear();
 }
 
 size_t QJReadCache::kept(U32 ctrlId) {
@@ -449,7 +434,7 @@ size_t QJReadCache::kept(U32 ctrlId) {
         return 0;
     std::lock_guard<std::mutex> lock(mutex_);
     forgetIfPaused(slot, pausesNow());
-    return slots_[slot].answers.size();
+    return answers_.count(slot);
 }
 
 }  // namespace qjcore

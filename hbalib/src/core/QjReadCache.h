@@ -12,14 +12,11 @@
 #pragma once
 
 #include <atomic>
-#include <list>
 #include <mutex>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "hbalib/src/core/QjSystem.h"
+#include "libmods/PelUtil/KeptAnswers.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
@@ -80,6 +77,7 @@ class QJReadCache {
         U64 generation = 0;
         U64 pauses = 0;
         U64 sentMs = 0;
+        size_t hash = 0;
         std::string key;
     };
 
@@ -103,35 +101,20 @@ class QJReadCache {
     size_t kept(U32 ctrlId);
 
   private:
-    struct Answer {
-        std::vector<U8> reply;
-        std::vector<U8> data;  // the data-in bytes the adapter filled
-        U64 sentMs = 0;        // the platform's clock when it was asked
-    };
-    struct Kept {
-        U32 slot;
-        std::string key;
-        Answer answer;
-        size_t cost() const { return key.size() + answer.reply.size() + answer.data.size() + kEntryOverhead; }
-    };
-    using Order = std::list<Kept>;  // oldest first, over every controller
     struct Slot {
         U64 generation = 0;
         U64 pauses = 0;
-        std::unordered_map<std::string_view, Order::iterator> answers;  // keys live in their Kept
     };
 
     // Answers are kept within one budget for all controllers, the oldest
     // going first: a run works through its adapters one after the other, and
     // what it reads again it reads while it is still on that adapter.
     static constexpr size_t kBudget = 2u << 20;
-    static constexpr size_t kEntryOverhead = 128;  // list and index nodes
+    static constexpr size_t kEntryOverhead = 128;
 
     // The caller holds mutex_ for these. forgetIfPaused drops what a pause
     // made stale.
     void forgetIfPaused(U32 slot, U64 pauses);
-    void forget(U32 slot);
-    void erase(Order::iterator it);
 
     // Pauses that concern this library's answers: its own and those of no
     // known library. Both only grow, so their sum moves with either.
@@ -140,8 +123,8 @@ class QJReadCache {
     // One lock for every controller, since the budget is shared; held only to
     // look up, keep or drop, and nothing is called under it.
     std::mutex mutex_;
-    Order order_;
-    size_t keptBytes_ = 0;
+    // Each answer's bytes are the reply the adapter wrote, then the data.
+    KeptAnswers answers_{kBudget, kEntryOverhead};
     Slot slots_[QJ_MAX_CTRL];
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
-#include <utility>
+#include <string>
+#include <string_view>
 
 #include "libmods/DataPro/OpcodeTable.h"
 #include "libmods/DataPro/OxuRecords.h"
@@ -411,37 +411,13 @@ void LibReadCache::checkPauses() {
 
 void LibReadCache::forget(U32 ctrlId) {
     ++controllers_[ctrlId].generation;
-    for (auto it = kept_.begin(); it != kept_.end();) {
-        if (it->ctrlId != ctrlId) {
-            ++it;
-            continue;
-        }
-        index_.erase(it->ref());
-        keptBytes_ -= it->cost();
-        it = kept_.erase(it);
-    }
+    answers_.forget(ctrlId);
 }
 
 void LibReadCache::forgetAll() {
     for (auto& c : controllers_)
         ++c.second.generation;
-    index_.clear();
-    kept_.clear();
-    keptBytes_ = 0;
-}
-
-void LibReadCache::keep(U32 ctrlId, std::string key, size_t hash, Answer answer) {
-    if (index_.count(KeyRef{key, hash}))
-        return;
-    kept_.push_back(Kept{ctrlId, std::move(key), hash, std::move(answer)});
-    const auto it = std::prev(kept_.end());
-    index_.emplace(it->ref(), it);
-    keptBytes_ += it->cost();
-    while (keptBytes_ > kBudget && kept_.size() > 1) {
-        index_.erase(kept_.front().ref());
-        keptBytes_ -= kept_.front().cost();
-        kept_.pop_front();
-    }
+    answers_.clear();
 }
 
 void LibReadCache::dropController(U32 ctrlId) {
@@ -516,24 +492,23 @@ U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
 U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
     const U32 ctrlId = param.ctrlId;
     const Areas a = areasOf(param);
-    // Per thread: the library may be asked from more than one.
-    thread_local std::string scratch;
-    keyOf(param, a, scratch);
-    const size_t hash = std::hash<std::string_view>()(scratch);
+    // Per thread: the library may be asked from more than one. Both keep
+    // their room from one request to the next.
+    thread_local std::string key, packed;
+    keyOf(param, a, key);
+    const size_t hash = std::hash<std::string_view>()(key);
     U64 generation = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = index_.find(KeyRef{scratch, hash});
-        if (it != index_.end()) {
-            const Answer& answer = it->second->answer;
-            const char* at = answer.bytes.data();
-            size_t left = answer.bytes.size();
-            if (answer.libChanged) {
+        if (const KeptAnswers::Entry* kept = answers_.find(ctrlId, key, hash)) {
+            const char* at = reinterpret_cast<const char*>(kept->bytes());
+            size_t left = kept->size();
+            if (kept->mark & kLibChanged) {
                 std::memcpy(&param, at, kLibBytes);
                 at += kLibBytes;
                 left -= kLibBytes;
             }
-            if (answer.headChanged) {
+            if (kept->mark & kHeadChanged) {
                 std::memcpy(a.head, at, kDcmdBytes);
                 at += kDcmdBytes;
                 left -= kDcmdBytes;
@@ -545,8 +520,6 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
         generation = controllers_[ctrlId].generation;
     }
 
-    // A key that is kept holds no room beyond its bytes.
-    std::string key(scratch.data(), scratch.size());
     const U8 cmdType = param.cmdType;
     const U8 cmd = param.cmd;
     const U32 status = entry(&param);
@@ -554,23 +527,26 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
         return status;
 
     // The key begins with the records as they went out.
-    Answer answer;
-    answer.libChanged = std::memcmp(key.data(), &param, kLibBytes) != 0;
-    answer.headChanged = a.head && std::memcmp(key.data() + kLibBytes, a.head, kDcmdBytes) != 0;
-    // Packed where the room stays, then kept at its exact size.
-    std::string& packed = scratch;
+    U32 changed = 0;
+    if (std::memcmp(key.data(), &param, kLibBytes) != 0)
+        changed |= kLibChanged;
+    if (a.head && std::memcmp(key.data() + kLibBytes, a.head, kDcmdBytes) != 0)
+        changed |= kHeadChanged;
     packed.clear();
-    if (answer.libChanged)
+    if (changed & kLibChanged)
         packed.append(reinterpret_cast<const char*>(&param), kLibBytes);
-    if (answer.headChanged)
+    if (changed & kHeadChanged)
         packed.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
     if (a.data)
         appendPacked(packed, a.data, a.dataSize);
-    answer.bytes = std::string(packed.data(), packed.size());
     std::lock_guard<std::mutex> lock(mutex_);
     checkPauses();
-    // Kept only when nothing dropped the controller while the read was out.
-    if (controllers_[ctrlId].generation == generation)
-        keep(ctrlId, std::move(key), hash, std::move(answer));
+    // Kept only when nothing dropped the controller while the read was out,
+    // and a reader that kept the same answer first keeps its own.
+    if (controllers_[ctrlId].generation != generation || answers_.find(ctrlId, key, hash))
+        return status;
+    KeptAnswers::Entry* kept = answers_.add(ctrlId, key, hash, packed.size());
+    kept->mark = changed;
+    std::memcpy(kept->bytes(), packed.data(), packed.size());
     return status;
 }

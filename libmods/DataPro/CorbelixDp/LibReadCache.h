@@ -12,14 +12,11 @@
 #pragma once
 
 #include <functional>
-#include <list>
 #include <map>
 #include <mutex>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/PelUtil/KeptAnswers.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 class LibReadCache {
@@ -46,33 +43,12 @@ class LibReadCache {
     void dropController(U32 ctrlId);
 
   private:
-    // What the library left in the caller's records, in one allocation: the
-    // library record's and the DCMD input record's bytes before their data
-    // pointers when the library changed them (it seldom does), then the data
-    // area with its runs of zeros counted (the area's size is in the key).
-    struct Answer {
-        std::string bytes;
-        bool libChanged = false;
-        bool headChanged = false;
-    };
-    // A key with its hash, worked out once per request: the index never
-    // hashes the bytes again to find, keep or drop it.
-    struct KeyRef {
-        std::string_view bytes;
-        size_t hash;
-        bool operator==(const KeyRef& other) const { return bytes == other.bytes; }
-    };
-    struct KeyHash {
-        size_t operator()(const KeyRef& k) const { return k.hash; }
-    };
-    struct Kept {
-        U32 ctrlId;
-        std::string key;
-        size_t hash;
-        Answer answer;
-        KeyRef ref() const { return KeyRef{key, hash}; }
-        size_t cost() const { return key.size() + answer.bytes.size() + kEntryOverhead; }
-    };
+    // What the library left in the caller's records, as an answer's bytes:
+    // the library record's and the DCMD input record's bytes before their
+    // data pointers when the library changed them (it seldom does, and the
+    // answer's mark says which), then the data area with its runs of zeros
+    // counted (the area's size is in the key).
+    enum Changed : U32 { kLibChanged = 1, kHeadChanged = 2 };
     struct Controller {
         U64 generation = 0;  // moves whenever its answers are dropped
         bool sawEvents = false;
@@ -83,7 +59,7 @@ class LibReadCache {
     // its controllers one after the other, and what it reads again it reads
     // while it is still on that controller.
     static constexpr size_t kBudget = 2u << 20;
-    static constexpr size_t kEntryOverhead = 128;  // list and index nodes
+    static constexpr size_t kEntryOverhead = 128;
 
     void dropAll();
 
@@ -91,15 +67,12 @@ class LibReadCache {
     void checkPauses();
     void forget(U32 ctrlId);
     void forgetAll();
-    void keep(U32 ctrlId, std::string key, size_t hash, Answer answer);
 
     void noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t size);
     U32 sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry);
 
     std::mutex mutex_;
     std::map<U32, Controller> controllers_;
-    std::list<Kept> kept_;                                                   // oldest first
-    std::unordered_map<KeyRef, std::list<Kept>::iterator, KeyHash> index_;  // by key
-    size_t keptBytes_ = 0;
+    KeptAnswers answers_{kBudget, kEntryOverhead};
     U64 pausesSeen_ = 0;
 };
