@@ -142,12 +142,7 @@ bool isEnclosure(const QJ_IT_PD_INFO_T& e) {
 }
 
 DEVICE_SELECTION selectionOf(U32 ctrlId, const QJ_IT_PD_INFO_T& e, U16 handle) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = handle;
-    sel.pageForm = 2;
-    return sel;
+    return qjcore::QJSelect(ctrlId, e.targetId, handle, 0, 2);
 }
 
 // The receptacle of the connector whose name the device page gives, from
