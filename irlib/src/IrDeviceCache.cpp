@@ -197,13 +197,6 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
     return e;
 }
 
-QJ_IR_PD_INFO_T* entryByTargetId(CQJIRPDInfo* c, U16 targetId) {
-    for (U32 i = 0; i < c->count; ++i)
-        if (valid(c->entries[i]) && c->entries[i].targetId == targetId)
-            return &c->entries[i];
-    return nullptr;
-}
-
 void recordSecondPath(QJ_IR_PD_INFO_T* E, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev) {
     E->sasAddr[1] = dev.SASAddress;
     E->partnerEnclIndex = U8(dev.EnclosureHandle);
@@ -255,8 +248,8 @@ struct SasWalk {
             // The second enclosure processor of a dual-SEP enclosure.
             const U16 eTarget = E->targetId;
             addPd(c, ctrlId, dev);
-            E = entryByTargetId(c, eTarget);
-            QJ_IR_PD_INFO_T* N = entryByTargetId(c, dev.DevHandle);
+            E = qjcore::QJEntryOfTarget(c, eTarget);
+            QJ_IR_PD_INFO_T* N = qjcore::QJEntryOfTarget(c, dev.DevHandle);
             if (E != nullptr && N != nullptr)
                 qjcore::QJJoinPartnerSep(E, N);
             if (E != nullptr)

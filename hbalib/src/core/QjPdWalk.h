@@ -130,6 +130,15 @@ auto QJEntryInSlot(Cache* c, U64 logicalId, U8 slot) -> decltype(&c->entries[0])
     return nullptr;
 }
 
+// The valid entry of a target id (for a rebuild, which has the cache to itself).
+template <typename Cache>
+auto QJEntryOfTarget(Cache* c, U16 targetId) -> decltype(&c->entries[0]) {
+    for (U32 i = 0; i < c->count; ++i)
+        if (c->entries[i].devHandle != 0xFFFF && c->entries[i].targetId == targetId)
+            return &c->entries[i];
+    return nullptr;
+}
+
 // The second processor N of a dual-SEP enclosure joins E: each names the
 // other as its partner, and N takes E's address as its second path.
 template <typename Entry>

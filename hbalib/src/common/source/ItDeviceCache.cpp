@@ -131,14 +131,6 @@ CacheInquiryFn gInquiry = passThruInquiry;
 bool valid(const QJ_IT_PD_INFO_T& e) { return PdCache::valid(e); }
 bool isEnclosure(const QJ_IT_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
 
-// Positions inside one cache, for the rebuild (which holds the gate).
-QJ_IT_PD_INFO_T* entryByTargetId(CQJITPDInfo* c, U16 targetId) {
-    for (U32 i = 0; i < c->count; ++i)
-        if (valid(c->entries[i]) && c->entries[i].targetId == targetId)
-            return &c->entries[i];
-    return nullptr;
-}
-
 // 0 no match, 1 match at *position, 2 the device is a path of a record
 // kept as a multipath device.
 int checkIfPdInRemovedList(const CQJITPDInfo* c, U32* position, const QJ_IT_PD_INFO_T& e) {
@@ -507,15 +499,15 @@ struct DevWalk {
         } else if (dev.address == E->sasAddr[0]) {
             DebugLog(2, "%s: Zoned enclosure handles: 0x%x & 0x%x", fn, E->enclIndex, dev.enclHandle);
             DebugLog(2, "%s: Zoned enclosure dev handles: 0x%x & 0x%x", fn, E->sepDevHandle, encl.sepDevHandle);
-            if (QJ_IT_PD_INFO_T* z = entryByTargetId(c, E->targetId)) {
+            if (QJ_IT_PD_INFO_T* z = qjcore::QJEntryOfTarget(c, E->targetId)) {
                 z->zonedEnclIndex = dev.enclHandle;
                 z->zonedSepDevHandle = encl.sepDevHandle;
             }
         } else {
             U16 eTarget = E->targetId;
             addPd(c, ctrlId, dev, enclBuf, false);
-            E = entryByTargetId(c, eTarget);
-            QJ_IT_PD_INFO_T* N = entryByTargetId(c, dev.devHandle);
+            E = qjcore::QJEntryOfTarget(c, eTarget);
+            QJ_IT_PD_INFO_T* N = qjcore::QJEntryOfTarget(c, dev.devHandle);
             if (E != nullptr && N == nullptr)
                 joinSecondPath(E, dev);
             else if (E != nullptr && N != nullptr)
