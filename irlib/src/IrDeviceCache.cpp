@@ -91,16 +91,6 @@ bool isEnclosure(const QJ_IR_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
 
 // --- the rebuild --------------------------------------------------------------------------
 
-// The physical disk selection of a cached drive (0xFF: not a member).
-DEVICE_SELECTION selectionOf(U32 ctrlId, U16 targetId, U16 handle, U8 physDiskNum) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = targetId;
-    sel.devHandle = handle;
-    sel.physDiskNumOrLun = physDiskNum;
-    return sel;
-}
-
 // Volume membership, hot-spare number, live paths and state of a new entry.
 void fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
     QJ_PD_VOLUME_INFO_T vi;
@@ -118,7 +108,7 @@ void fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
     }
     if (e->physDiskNum == 0xFF)
         return;
-    DEVICE_SELECTION sel = selectionOf(ctrlId, e->targetId, handle, e->physDiskNum);
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e->targetId, handle, e->physDiskNum);
     PageBuf page1 = newPage(kPhysDisk1Length);
     if (!page1) {
         DebugLog("AddPd: Memory alloc failed for RaidPhysPage1\n");
@@ -185,7 +175,7 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
     fillRaidIdentity(ctrlId, e, dev.DevHandle);
 
     U8 inquiry[kInquiryLength] = {};
-    DEVICE_SELECTION sel = selectionOf(ctrlId, e->targetId, dev.DevHandle, e->physDiskNum);
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e->targetId, dev.DevHandle, e->physDiskNum);
     const U32 rc = FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
     if (rc != 0) {
         DebugLog("AddPd: FireSCSIInquiry failed!! targetId %d, rval %x\n", int(e->targetId), rc);
@@ -205,13 +195,6 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
     DebugLog("Inside AddPd SUCCESS bus=%d target=%d pDevPage0->handle=%d\n", int(e->bus), int(e->targetId),
              int(dev.DevHandle));
     return e;
-}
-
-QJ_IR_PD_INFO_T* entryByTargetId(CQJIRPDInfo* c, U16 targetId) {
-    for (U32 i = 0; i < c->count; ++i)
-        if (valid(c->entries[i]) && c->entries[i].targetId == targetId)
-            return &c->entries[i];
-    return nullptr;
 }
 
 void recordSecondPath(QJ_IR_PD_INFO_T* E, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev) {
@@ -265,8 +248,8 @@ struct SasWalk {
             // The second enclosure processor of a dual-SEP enclosure.
             const U16 eTarget = E->targetId;
             addPd(c, ctrlId, dev);
-            E = entryByTargetId(c, eTarget);
-            QJ_IR_PD_INFO_T* N = entryByTargetId(c, dev.DevHandle);
+            E = qjcore::QJEntryOfTarget(c, eTarget);
+            QJ_IR_PD_INFO_T* N = qjcore::QJEntryOfTarget(c, dev.DevHandle);
             if (E != nullptr && N != nullptr)
                 qjcore::QJJoinPartnerSep(E, N);
             if (E != nullptr)
@@ -423,20 +406,6 @@ void CacheGateStop() { gate().stop(); }
 void CacheGateRestart() { gate().restart(); }
 
 bool IsUpdateCtrlCacheCompleted() { return cache().completed(); }
-bool IsUpdateCtrlCacheInProgress() { return cache().inProgress(); }
-bool IsUpdateCtrlCacheAborted() { return cache().aborted(); }
-bool IsUpdateCtrlCacheAbortRequested() { return cache().abortRequested(); }
-
-void RequestAbortCacheUpdate() {
-    DebugLog("In RequestAbortCacheUpdate");
-    cache().requestAbort();
-}
-
-void AbortCacheUpdate() {
-    DebugLog("In AbortCacheUpdate");
-    cache().abort();
-}
-
 // --- the rebuild ----------------------------------------------------------------------------
 
 namespace {
@@ -494,14 +463,8 @@ struct Rebuild {
 
 U32 UpdateCtrlCache(U32 ctrlId) { return cache().rebuild<Rebuild>(ctrlId, cacheOf(ctrlId)); }
 
-U32 RefreshCtrlCache(U32 ctrlId) {
-    const U32 rc = UpdateCtrlCache(ctrlId);
-    // Nothing in the library aborts a rebuild, so this wait ends at once;
-    // it waits on the gate's state, never by polling.
-    if (IsUpdateCtrlCacheAborted() && !IsUpdateCtrlCacheCompleted())
-        DebugLog("Waiting for UpdateCtrlCache to complete");
-    return rc;
-}
+// Nothing in the library aborts a rebuild, so no caller has one to wait out.
+U32 RefreshCtrlCache(U32 ctrlId) { return UpdateCtrlCache(ctrlId); }
 
 // --- lookups --------------------------------------------------------------------------------
 
@@ -597,14 +560,6 @@ S32 GetPhysDiskNumByDeviceId(U32 ctrlId, U16 deviceId) {
     return fieldByDeviceId(ctrlId, deviceId, &QJ_IR_PD_INFO_T::physDiskNum);
 }
 
-bool GetDeviceByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
-    if (!GetPdInfoByPhysDiskNum(ctrlId, physDiskNum, volTargetId, out)) {
-        DebugLog("GetDeviceByPhysDiskNum: Invalid physDiskNum: %d\n", int(physDiskNum));
-        return false;
-    }
-    return true;
-}
-
 U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) { return cache().enclIndexByFwIndex(ctrlId, enclIndex); }
 
 // --- device-handle maps -----------------------------------------------------------------------
@@ -634,11 +589,7 @@ U32 IsPdOutOfSync(U32 ctrlId, U16 volTargetId, U16 pdTargetId, U8* outOfSync) {
         DebugLog("IsPdOutOfSync: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.devHandle = U16(volHandle);
-    sel.targetId = volTargetId;
-    sel.pageForm = 1;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, volTargetId, U16(volHandle), 0, 1);
     U32 volLength = 0;
     rc = readInto(vol, [&](U8** p) { return GetActiveRaidVolumePage0(&sel, p); });
     if (rc != 0 || !vol) {
@@ -655,9 +606,7 @@ U32 IsPdOutOfSync(U32 ctrlId, U16 volTargetId, U16 pdTargetId, U8* outOfSync) {
     for (U32 i = 0; i < total; ++i) {
         KX_MPI2_RAIDVOL0_PHYS_DISK pd;
         std::memcpy(&pd, vol.get() + offset + i * sizeof pd, sizeof pd);
-        DEVICE_SELECTION ds{};
-        ds.ctrlId = ctrlId;
-        ds.physDiskNumOrLun = pd.PhysDiskNum;
+        DEVICE_SELECTION ds = qjcore::QJSelect(ctrlId, 0, 0, pd.PhysDiskNum);
         const U32 drc = readInto(disk, [&](U8** p) { return GetPhysDiskPage0(&ds, p); });
         if (drc != 0 || !disk) {
             DebugLog("IsPdOutOfSync: GetPhysDiskPage0 with physdisknum %d failed with rval = %d", int(pd.PhysDiskNum),

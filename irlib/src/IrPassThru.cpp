@@ -66,16 +66,6 @@ U32 readCapacity16(const DEVICE_SELECTION* sel, U8* answer, U8 isRaidMember) {
     return question(sel, cdb, sizeof cdb, 32, answer, 32, isRaidMember);
 }
 
-// The selection of a cached drive: its handle, target id and physical disk
-// number (0xFF when it is neither member nor spare).
-void selectionOf(U32 ctrlId, const QJ_IR_PD_INFO_T& entry, DEVICE_SELECTION* sel) {
-    std::memset(sel, 0, sizeof *sel);
-    sel->ctrlId = ctrlId;
-    sel->targetId = entry.targetId;
-    sel->devHandle = entry.devHandle;
-    sel->physDiskNumOrLun = entry.physDiskNum;
-}
-
 // The cached drive of a record's device id: 0, 0x800A (logged as `fn`'s)
 // for an unknown controller, or 0x820C.
 U32 cachedDrive(U32 ctrlId, U16 deviceId, const char* fn, QJ_IR_PD_INFO_T* entry) {
@@ -118,15 +108,9 @@ U32 FireSMPCmd(U32 ctrlId, void* record) {
 }
 
 // Apart from the HBA library's: members asked by RAID SCSI IO; 0x84 does not stand for page 0.
-U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {
-    U8 cdb[6] = {0x12, 0, 0, 0, 0, 0};
-    if (page != 0) {
-        cdb[1] = 0x01;
-        cdb[2] = page;
-    }
-    cdb[3] = static_cast<U8>(length >> 8);
-    cdb[4] = static_cast<U8>(length);
-    return question(sel, cdb, sizeof cdb, length, buffer, length, sel->physDiskNumOrLun != kNoPhysDisk);
+U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page, bool evpd) {
+    const auto cdb = qjcore::QJInquiryCdb(evpd || page != 0, page, length);
+    return question(sel, cdb.data(), 6, length, buffer, length, sel->physDiskNumOrLun != kNoPhysDisk);
 }
 
 // Apart from the HBA library's: (10) first, (16) only past 32 bits; the last block's address.
@@ -174,8 +158,7 @@ U32 SendSCSIPassthru(QJ_LIB_CMD_PARAM_T* p) {
     if (const U32 rc = cachedDrive(p->ctrlId, scsi->targetId, "SendSCSIPassthru", &entry))
         return rc;
     scsi->targetId = entry.targetId;
-    DEVICE_SELECTION sel;
-    selectionOf(p->ctrlId, entry, &sel);
+    const DEVICE_SELECTION sel = qjcore::QJSelect(p->ctrlId, entry.targetId, entry.devHandle, entry.physDiskNum);
     return FireScsiCmd(&sel, scsi, entry.physDiskNum != kNoPhysDisk);
 }
 

@@ -4,22 +4,13 @@
 // asks its drives, and the pass-through commands of the tool.
 #pragma once
 
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjir {
 
-// Addresses one device (or volume) for the executors and page readers;
-// callers zero it before each use.
-typedef struct _DEVICE_SELECTION {
-    U32 ctrlId;
-    U8 bus;
-    U16 targetId;
-    U16 devHandle;
-    U8 physDiskNumOrLun;  // a member's physical disk number, 0xFF when none
-    U8 phyNum;
-    U8 pageForm;
-} DEVICE_SELECTION;
+using qjcore::DEVICE_SELECTION;
 
 // The SCSI executor: 0, 0x8015, 0x8017 (no reply), 0x4000 + IOC status, or
 // the transport's status; the SCSI status and sense are kept in the record
@@ -32,8 +23,8 @@ U32 FireSMPCmd(U32 ctrlId, void* record);
 
 // SCSI questions over FireScsiCmd (10-second time-outs); a member or hot
 // spare is addressed by its physical disk number when the selection has
-// one. INQUIRY: the standard data for page 0, else the VPD page.
-U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page);
+// one. INQUIRY: the standard data for page 0 (unless evpd), else the VPD page.
+U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page, bool evpd = false);
 // READ CAPACITY(10), then (16) when the 32-bit address is all ones: the
 // last block's address.
 U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* size, U8 isRaidMember);

@@ -14,6 +14,8 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjDriverVersion.h"
 #include "hbalib/src/core/QjPdList.h"
+#include "hbalib/src/core/QjPassThruExec.h"
+#include "hbalib/src/core/QjPdWalk.h"
 #include "hbalib/src/core/QjSepRequest.h"
 #include "hbalib/src/core/QjThread.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -44,22 +46,6 @@ constexpr U32 kFormExpanderPhy = 0x10000000;
 constexpr U32 kIocCapFourK = 0x20;
 constexpr U32 kStatusNotCertified = 0x40;
 constexpr U32 kStatusForeign = KX_MPI2_PHYSDISK0_STATUS_FLAG_INACTIVE_VOLUME;
-// An enclosure page's position flags.
-constexpr U16 kEnclChassisSlotValid = 0x0020;
-constexpr U16 kEnclLevelValid = 0x0040;
-constexpr U16 kEnclOemPending = 0x0080;
-// The adapter needs a moment to settle an enclosure level it reports as
-// still pending before the page is read again.
-constexpr U32 kEnclLevelSettleMs = 5000;
-
-DEVICE_SELECTION selectionOf(U32 ctrlId, const QJ_IR_PD_INFO_T& e) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = e.devHandle;
-    sel.physDiskNumOrLun = e.physDiskNum;
-    return sel;
-}
 
 U8 sasRateLow(U8 rate) {
     switch (rate & 0x0F) {
@@ -101,11 +87,7 @@ U32 readPhysDisk0(U32 ctrlId, U8 number, U16 handle, KX_MPI2_CONFIG_PAGE_RD_PDIS
     PageBuf buf = newPage(kPhysDisk0Length);
     if (!buf)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.physDiskNumOrLun = number;
-    sel.devHandle = handle;
-    sel.targetId = handle;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, handle, handle, number);
     const U32 rc = readInto(buf, [&](U8** p) { return GetPhysDiskPage0(&sel, p); });
     if (rc == 0 && buf)
         *out = viewOf<KX_MPI2_CONFIG_PAGE_RD_PDISK_0>(buf.get());
@@ -142,26 +124,19 @@ void fillLinkSpeed(U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev, KX_PD_INFO
 void fillEnclPosition(U32 ctrlId, const QJ_IR_PD_INFO_T& e, KX_PD_INFO* info) {
     DebugLog("GetEnclListFunc : pdi->enclIndex = %x \n", e.enclIndex);
     PageBuf encl = newPage(sizeof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0));
-    auto read = [&] {
-        return encl ? readInto(encl, [&](U8** p) { return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | e.enclIndex, p); })
-                    : U32(QJ_STATUS_MEMORY_ALLOC_FAILED);
+    auto read = [&]() -> const U8* {
+        const U32 rc =
+            encl ? readInto(encl, [&](U8** p) { return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | e.enclIndex, p); })
+                 : U32(QJ_STATUS_MEMORY_ALLOC_FAILED);
+        return rc == 0 ? encl.get() : nullptr;
     };
-    if (read() != 0 || !encl)
-        return;
-    auto page = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(encl.get());
-    if (page.Flags & kEnclChassisSlotValid) {
-        info->enclPosition = page.ChassisSlot;
-    } else if (!(page.Flags & kEnclOemPending)) {
-        info->enclPosition = page.EnclosureLevel;
-    } else if (page.Flags & kEnclLevelValid) {
-        qjcore::Sleep(kEnclLevelSettleMs);
-        if (read() != 0 || !encl)
-            return;
-        page = viewOf<MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0>(encl.get());
-        info->enclPosition = (page.Flags & kEnclLevelValid) ? page.EnclosureLevel : page.OEMRD;
-    } else {
-        info->enclPosition = page.OEMRD;
-    }
+    // The drive record waits the pause out: nothing here cuts it short.
+    auto pause = [] {
+        qjcore::Sleep(qjcore::QJ_ENCL_LEVEL_SETTLE_MS);
+        return false;
+    };
+    if (const U8* page = read())
+        qjcore::QJEnclPosition(page, &info->enclPosition, pause, read);
 }
 
 // Protection information from manufacturing page 10 and the RAID
@@ -326,38 +301,17 @@ U32 GetConnectedPortBitmap(U32 ctrlId, U16 deviceId, U8* bitmap) {
 
 // --- media type -------------------------------------------------------------------------------
 
-namespace {
-// INQUIRY of a VPD page, page 0x00 included (FireSCSIInquiry reads the
-// standard data for page 0).
-U32 vpdInquiry(const DEVICE_SELECTION* sel, U8 page, U8* buffer, U16 length) {
-    std::vector<U8> record(sizeof(QJ_SCSI_PASSTHRU_T) + length, 0);
-    auto* h = reinterpret_cast<QJ_SCSI_PASSTHRU_T*>(record.data());
-    h->targetId = sel->targetId;
-    h->cmd = QJ_CMD_OP_PD_SCSI;
-    h->dir = QJ_DIR_READ;
-    h->timeout = 10;
-    h->cdbLength = 6;
-    const U8 cdb[6] = {0x12, 0x01, page, U8(length >> 8), U8(length), 0};
-    std::memcpy(h->cdb, cdb, sizeof cdb);
-    h->dataSize = length;
-    const U32 rc = FireScsiCmd(sel, h, sel->physDiskNumOrLun != 0xFF);
-    if (rc == 0)
-        std::memcpy(buffer, record.data() + sizeof(QJ_SCSI_PASSTHRU_T), std::min<U32>(length, h->dataSize));
-    return rc;
-}
-}  // namespace
-
 // Apart from the HBA library's: page 0xB1 only when VPD page 0 lists it, else 0.
 U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType) {
     *mediaType = 0;
     U8 pages[64] = {};
-    if (vpdInquiry(sel, 0x00, pages, sizeof pages) != 0)
+    if (FireSCSIInquiry(sel, sizeof pages, pages, 0x00, true) != 0)
         return 0;
     const U32 listed = std::min<U32>(qjcore::GetField<U8>(pages, 3), sizeof pages - 4);
     if (std::find(pages + 4, pages + 4 + listed, U8(0xB1)) == pages + 4 + listed)
         return 0;
     U8 b1[64] = {};
-    if (vpdInquiry(sel, 0xB1, b1, sizeof b1) != 0)
+    if (FireSCSIInquiry(sel, sizeof b1, b1, 0xB1) != 0)
         return 0;
     const U16 rotation = qjcore::GetBigEndian<U16>(b1, 4);
     *mediaType = rotation == 1 ? 1 : 0;
@@ -377,7 +331,7 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     const bool irFirmware = IsCtrlIT(ctrlId) == 0;
     CQJCtrl* ctrl = GetCtrl(ctrlId);
     const U32 capabilities = ctrl ? ctrl->capabilitiesFlags : 0;
-    const DEVICE_SELECTION sel = selectionOf(ctrlId, e);
+    const DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e.targetId, e.devHandle, e.physDiskNum);
 
     // Membership: 1 a member or hot spare, 2 a foreign spare, 0 neither.
     QJ_PD_VOLUME_INFO_T vi;
@@ -552,11 +506,7 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
         S32 handle = -1;
         if (mapBusTargetToDevHandle(ctrlId, 0, e.volTargetId, &handle, 1) == 0) {
             PageBuf volBuf = newPage(sizeof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0));
-            DEVICE_SELECTION vs{};
-            vs.ctrlId = ctrlId;
-            vs.devHandle = U16(handle);
-            vs.targetId = e.volTargetId;
-            vs.pageForm = 1;
+            DEVICE_SELECTION vs = qjcore::QJSelect(ctrlId, e.volTargetId, U16(handle), 0, 1);
             if (volBuf && readInto(volBuf, [&](U8** p) { return GetRaidVolumePage0(&vs, p); }) == 0 && volBuf) {
                 vol = viewOf<KX_MPI2_CONFIG_PAGE_RAID_VOL_0>(volBuf.get());
                 volRead = true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,22 @@ namespace qjcore {
 constexpr U32 QJ_SCSI_IO_REQUEST_SIZE = 96;
 constexpr U32 QJ_SCSI_IO_REPLY_SIZE = 256;
 constexpr U32 QJ_PASSTHRU_SENSE_SIZE = 256;
+
+// Addresses one device (or volume) for a library's executors, SCSI
+// questions and page getters; callers zero it before each use.
+typedef struct _DEVICE_SELECTION {
+    U32 ctrlId;
+    U8 bus;
+    U16 targetId;
+    U16 devHandle;
+    U8 physDiskNumOrLun;  // a LUN, or an integrated-RAID member's physical disk number (0xFF: none)
+    U8 phyNum;
+    U8 pageForm;
+} DEVICE_SELECTION;
+// A device by target id and handle; a LUN (or member number) and a page form when given.
+inline DEVICE_SELECTION QJSelect(U32 ctrlId, U16 targetId, U16 handle, U8 physDiskNumOrLun = 0, U8 pageForm = 0) {
+    return {ctrlId, 0, targetId, handle, physDiskNumOrLun, 0, pageForm};
+}
 
 // Log lines go through the library's own writer (level as the HBA library
 // numbers them; "%s" is the function's name).
@@ -116,6 +133,11 @@ U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer
         std::memcpy(sense, h->pRequestSenseData, sizeof h->pRequestSenseData);
     }
     return rval;
+}
+
+// An INQUIRY of `length` bytes: the standard data, or with evpd a VPD page.
+inline std::array<U8, 6> QJInquiryCdb(bool evpd, U8 page, U16 length) {
+    return {0x12, U8(evpd ? 0x01 : 0x00), page, U8(length >> 8), U8(length), 0};
 }
 
 // A record's own lengths stay inside the room the caller gave it, or the

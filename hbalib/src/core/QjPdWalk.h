@@ -6,17 +6,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjPageBuf.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
 
-using QJPageBuf = std::unique_ptr<U8, decltype(&std::free)>;
+using QJPageBuf = PageBuf;
 
 // The walk over a controller's device pages (SAS or PCIe: both keep the
 // handles at the same places), in the rising handle order get-next hands
@@ -33,8 +32,8 @@ U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
     constexpr size_t kHandle = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, DevHandle);
     constexpr size_t kEncl = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, EnclosureHandle);
     constexpr size_t kEnclOfPage = offsetof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0, EnclosureHandle);
-    QJPageBuf devBuf(static_cast<U8*>(std::calloc(1, devLength)), &std::free);
-    QJPageBuf enclBuf(static_cast<U8*>(std::calloc(1, enclLength)), &std::free);
+    PageBuf devBuf = newPage(devLength);
+    PageBuf enclBuf = newPage(enclLength);
     if (!devBuf || !enclBuf)
         return w.noMemory(!devBuf);
     U32 rc = w.readDevice(0xFFFF, devBuf);
@@ -131,6 +130,15 @@ auto QJEntryInSlot(Cache* c, U64 logicalId, U8 slot) -> decltype(&c->entries[0])
     return nullptr;
 }
 
+// The valid entry of a target id (for a rebuild, which has the cache to itself).
+template <typename Cache>
+auto QJEntryOfTarget(Cache* c, U16 targetId) -> decltype(&c->entries[0]) {
+    for (U32 i = 0; i < c->count; ++i)
+        if (c->entries[i].devHandle != 0xFFFF && c->entries[i].targetId == targetId)
+            return &c->entries[i];
+    return nullptr;
+}
+
 // The second processor N of a dual-SEP enclosure joins E: each names the
 // other as its partner, and N takes E's address as its second path.
 template <typename Entry>
@@ -141,6 +149,31 @@ void QJJoinPartnerSep(Entry* E, Entry* N) {
     N->partnerTargetId = E->targetId;
     N->partnerEnclIndex = E->enclIndex;
     ++N->pathCount;
+}
+
+// An enclosure page's position: a valid chassis slot, else the enclosure
+// level, else (still pending) the OEM value. A pending level the page marks
+// valid is read again (reread(): the new page, or null) after the settle
+// pause (pause(): true when cut short); Unread leaves *position as it was.
+constexpr U32 QJ_ENCL_LEVEL_SETTLE_MS = 5000;
+enum class QJEnclPositionFrom { ChassisSlot, Oemrd, Level, SettledLevel, SettledOemrd, Unread };
+template <typename Pause, typename Reread>
+QJEnclPositionFrom QJEnclPosition(const U8* page, U8* position, Pause pause, Reread reread) {
+    using From = QJEnclPositionFrom;
+    using P = MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0;
+    const U16 flags = GetField<U16>(page, offsetof(P, Flags));
+    const From from = (flags & 0x0020) ? From::ChassisSlot : (flags & 0x0080) ? From::Oemrd : From::Level;
+    if (from == From::Oemrd && (flags & 0x0040)) {
+        if ((page = pause() ? nullptr : reread()) == nullptr)
+            return From::Unread;
+        const bool level = (GetField<U16>(page, offsetof(P, Flags)) & 0x0040) != 0;
+        *position = page[level ? offsetof(P, EnclosureLevel) : offsetof(P, OEMRD)];
+        return level ? From::SettledLevel : From::SettledOemrd;
+    }
+    *position = page[from == From::ChassisSlot ? offsetof(P, ChassisSlot)
+                     : from == From::Level     ? offsetof(P, EnclosureLevel)
+                                               : offsetof(P, OEMRD)];
+    return from;
 }
 
 }  // namespace qjcore

@@ -30,12 +30,6 @@ constexpr U32 kDevPageLength = 56;
 constexpr U32 kEnclPageLength = 40;
 // Flags of the enclosure page.
 constexpr U16 kEnclMngMask = 0x000F;
-constexpr U16 kEnclChassisSlotValid = 0x0020;
-constexpr U16 kEnclLevelValid = 0x0040;
-constexpr U16 kEnclOemPending = 0x0080;
-// The adapter needs a moment to settle an enclosure level it reports as
-// still pending before the page is read again.
-constexpr U32 kEnclLevelSettleMs = 5000;
 
 // The fields the cache reads of a SAS or PCIe device page 0 (both put Slot,
 // EnclosureHandle, the address, AccessStatus and DevHandle at the same
@@ -73,17 +67,13 @@ DevPage decodePcieDev(const U8* p) {
 struct EnclPage {
     U64 logicalId = 0;
     U16 flags = 0, enclHandle = 0, sepDevHandle = 0;
-    U8 chassisSlot = 0, enclLevel = 0, oemrd = 0;
 };
 EnclPage decodeEncl(const U8* p) {
     EnclPage e;
     e.logicalId = GetField<U64>(p, 12);
     e.flags = GetField<U16>(p, 20);
     e.enclHandle = GetField<U16>(p, 22);
-    e.chassisSlot = p[28];
-    e.enclLevel = p[29];
     e.sepDevHandle = GetField<U16>(p, 30);
-    e.oemrd = p[32];
     return e;
 }
 
@@ -92,10 +82,7 @@ using PageBuf = qjcore::QJPageBuf;
 // The device and enclosure pages through their getters (ItPdInfo.h):
 // device pages by get-next after `handle`, enclosure pages by handle.
 U32 readPage(U32 ctrlId, U8 ext, U16 handle, PageBuf& buf) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.devHandle = handle;
-    sel.pageForm = ext == kExtEnclosure ? 1 : 0;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, 0, handle, 0, ext == kExtEnclosure ? 1 : 0);
     U8* raw = buf.release();
     const U32 rval = ext == kExtEnclosure   ? GetSASEnclosurePage0(&sel, &raw)
                      : ext == kExtSasDevice ? GetSASDevicePage0(&sel, &raw)
@@ -135,10 +122,7 @@ std::mutex gCachesMutex;
 
 // The standard INQUIRY through the SCSI pass-through.
 U32 passThruInquiry(U32 ctrlId, U16 targetId, U8* buffer, U32 length) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = targetId;
-    sel.devHandle = targetId;
+    const DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, targetId, targetId);
     return FireSCSIInquiry(&sel, U16(length), buffer, 0);
 }
 
@@ -146,14 +130,6 @@ CacheInquiryFn gInquiry = passThruInquiry;
 
 bool valid(const QJ_IT_PD_INFO_T& e) { return PdCache::valid(e); }
 bool isEnclosure(const QJ_IT_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
-
-// Positions inside one cache, for the rebuild (which holds the gate).
-QJ_IT_PD_INFO_T* entryByTargetId(CQJITPDInfo* c, U16 targetId) {
-    for (U32 i = 0; i < c->count; ++i)
-        if (valid(c->entries[i]) && c->entries[i].targetId == targetId)
-            return &c->entries[i];
-    return nullptr;
-}
 
 // 0 no match, 1 match at *position, 2 the device is a path of a record
 // kept as a multipath device.
@@ -273,7 +249,7 @@ void printDeviceList(const CQJITPDInfo* c) {
 // own), so no one waits on it meanwhile. True when the library stops.
 bool settlePause() {
     qjcore::QJCheckNoSleepHeld("the settle pause of a cache rebuild");
-    return pauseToken()->pauseFor(kEnclLevelSettleMs);
+    return pauseToken()->pauseFor(qjcore::QJ_ENCL_LEVEL_SETTLE_MS);
 }
 
 bool stopping() {
@@ -283,42 +259,29 @@ bool stopping() {
 // The enclosure position and subtype of an entry from its enclosure page.
 void fillEnclPosition(U32 ctrlId, QJ_IT_PD_INFO_T* e, const EnclPage& encl, PageBuf& enclBuf) {
     const char* fn = "AddPd";
-    U8 mng = U8(encl.flags & kEnclMngMask);
-    if (encl.flags & kEnclChassisSlotValid) {
-        e->enclPosition = encl.chassisSlot;
-        e->enclSubtype = 2;
-        DebugLog(2, "%s: pSasEnclPg0->ChassisSlot = 0x%x", fn, encl.chassisSlot);
-    } else {
-        if (encl.flags & kEnclOemPending) {
-            if (encl.flags & kEnclLevelValid) {
-                // A stop during the pause ends the walk, the position unread.
-                const bool stopped = settlePause();
-                const U32 rval =
-                    stopped ? 0 : readPage(ctrlId, kExtEnclosure, e->enclIndex, enclBuf);
-                if (stopped) {
-                    DebugLog(2, "%s: the library stops during the settle pause", fn);
-                } else if (rval != 0 || !enclBuf) {
-                    DebugLog(4, "%s: GetSasEnclosurePage0 failed returned rval: %d", fn, rval);
-                } else {
-                    EnclPage again = decodeEncl(enclBuf.get());
-                    if (again.flags & kEnclLevelValid) {
-                        e->enclPosition = again.enclLevel;
-                        DebugLog(2, "%s: pSasEnclPg0->EnclosureLevel = 0x%x", fn, again.enclLevel);
-                    } else {
-                        e->enclPosition = again.oemrd;
-                        DebugLog(2, "%s: pSasEnclPg0->OEMRD = 0x%x", fn, again.oemrd);
-                    }
-                }
-            } else {
-                e->enclPosition = encl.oemrd;
-                DebugLog(2, "%s: 2 pSasEnclPg0->OEMRD = 0x%x", fn, encl.oemrd);
-            }
-        } else {
-            e->enclPosition = encl.enclLevel;
-            DebugLog(2, "%s: 2 pSasEnclPg0->EnclosureLevel = 0x%x", fn, encl.enclLevel);
-        }
-        e->enclSubtype = mng == 1 ? 5 : mng == 6 ? 7 : 0;
-    }
+    using From = qjcore::QJEnclPositionFrom;
+    static const char* const kTaken[] = {"%s: pSasEnclPg0->ChassisSlot = 0x%x", "%s: 2 pSasEnclPg0->OEMRD = 0x%x",
+                                         "%s: 2 pSasEnclPg0->EnclosureLevel = 0x%x",
+                                         "%s: pSasEnclPg0->EnclosureLevel = 0x%x", "%s: pSasEnclPg0->OEMRD = 0x%x"};
+    // A stop during the pause ends the walk, the position unread.
+    auto pause = [fn] {
+        const bool stopped = settlePause();
+        if (stopped)
+            DebugLog(2, "%s: the library stops during the settle pause", fn);
+        return stopped;
+    };
+    auto reread = [&]() -> const U8* {
+        const U32 rval = readPage(ctrlId, kExtEnclosure, e->enclIndex, enclBuf);
+        if (rval == 0 && enclBuf)
+            return enclBuf.get();
+        DebugLog(4, "%s: GetSasEnclosurePage0 failed returned rval: %d", fn, rval);
+        return nullptr;
+    };
+    const From from = qjcore::QJEnclPosition(enclBuf.get(), &e->enclPosition, pause, reread);
+    if (from != From::Unread)
+        DebugLog(2, kTaken[int(from)], fn, e->enclPosition);
+    const U8 mng = U8(encl.flags & kEnclMngMask);
+    e->enclSubtype = from == From::ChassisSlot ? 2 : mng == 1 ? 5 : mng == 6 ? 7 : 0;
     e->enclFlags = encl.flags;
     DebugLog(2, "%s: pSasEnclPg0->Flags = 0x%x", fn, encl.flags);
 }
@@ -536,15 +499,15 @@ struct DevWalk {
         } else if (dev.address == E->sasAddr[0]) {
             DebugLog(2, "%s: Zoned enclosure handles: 0x%x & 0x%x", fn, E->enclIndex, dev.enclHandle);
             DebugLog(2, "%s: Zoned enclosure dev handles: 0x%x & 0x%x", fn, E->sepDevHandle, encl.sepDevHandle);
-            if (QJ_IT_PD_INFO_T* z = entryByTargetId(c, E->targetId)) {
+            if (QJ_IT_PD_INFO_T* z = qjcore::QJEntryOfTarget(c, E->targetId)) {
                 z->zonedEnclIndex = dev.enclHandle;
                 z->zonedSepDevHandle = encl.sepDevHandle;
             }
         } else {
             U16 eTarget = E->targetId;
             addPd(c, ctrlId, dev, enclBuf, false);
-            E = entryByTargetId(c, eTarget);
-            QJ_IT_PD_INFO_T* N = entryByTargetId(c, dev.devHandle);
+            E = qjcore::QJEntryOfTarget(c, eTarget);
+            QJ_IT_PD_INFO_T* N = qjcore::QJEntryOfTarget(c, dev.devHandle);
             if (E != nullptr && N == nullptr)
                 joinSecondPath(E, dev);
             else if (E != nullptr && N != nullptr)
@@ -584,29 +547,6 @@ void ClearPdInfoEntry(QJ_IT_PD_INFO_T* e) {
     e->deviceId = e->devHandle = e->altDevHandle = QJ_INVALID_HANDLE;
 }
 
-void ResetPdInfoEntry(QJ_IT_PD_INFO_T* e) {
-    e->deviceId = e->devHandle = e->altDevHandle = e->targetId = e->volTargetId = QJ_INVALID_HANDLE;
-    e->enclDeviceId = e->sepDevHandle = QJ_INVALID_HANDLE;
-    e->enclIndex = 0;
-    e->slotNumber = 0xFF;
-    e->scsiDevType = 0x1F;
-    e->physDiskNum = 0xFF;
-    e->pathCount = 0;
-    e->enclType = 0;
-    e->sgpioEnclHandle = e->partnerTargetId = e->partnerEnclDeviceId = QJ_INVALID_HANDLE;
-    e->partnerEnclIndex = 0;
-    e->enclosureLogicalId = 0x00000000FFFFFFFFull;
-    e->sasAddr[0] = e->sasAddr[1] = 0;
-    e->readCapDone = 0;
-    e->enclFlags = 0;
-    e->enclPosition = 0;
-    e->enclSubtype = 0;
-    e->zonedEnclIndex = 0;
-    e->zonedSepDevHandle = QJ_INVALID_HANDLE;
-    std::memset(e->connectorName, 0, sizeof e->connectorName);
-    e->updateScsiDevType = 0;
-}
-
 CQJITPDInfo* GetCtrlCache(U32 ctrlId) {
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
     if (ctrl == nullptr)
@@ -642,13 +582,32 @@ void CacheGateRestart() {
 bool IsUpdateCtrlCacheCompleted() { return cache().completed(); }
 bool IsUpdateCtrlCacheInProgress() { return cache().inProgress(); }
 bool IsUpdateCtrlCacheAborted() { return cache().aborted(); }
-bool IsUpdateCtrlCacheAbortRequested() { return cache().abortRequested(); }
-void RequestAbortCacheUpdate() {
-    DebugLog(1, "%s: Enter", "RequestAbortCacheUpdate");
-    cache().requestAbort();
-}
 
 namespace {
+// An entry as a rebuild's InvalidatePDInfo leaves it.
+void ResetPdInfoEntry(QJ_IT_PD_INFO_T* e) {
+    e->deviceId = e->devHandle = e->altDevHandle = e->targetId = e->volTargetId = QJ_INVALID_HANDLE;
+    e->enclDeviceId = e->sepDevHandle = QJ_INVALID_HANDLE;
+    e->enclIndex = 0;
+    e->slotNumber = 0xFF;
+    e->scsiDevType = 0x1F;
+    e->physDiskNum = 0xFF;
+    e->pathCount = 0;
+    e->enclType = 0;
+    e->sgpioEnclHandle = e->partnerTargetId = e->partnerEnclDeviceId = QJ_INVALID_HANDLE;
+    e->partnerEnclIndex = 0;
+    e->enclosureLogicalId = 0x00000000FFFFFFFFull;
+    e->sasAddr[0] = e->sasAddr[1] = 0;
+    e->readCapDone = 0;
+    e->enclFlags = 0;
+    e->enclPosition = 0;
+    e->enclSubtype = 0;
+    e->zonedEnclIndex = 0;
+    e->zonedSepDevHandle = QJ_INVALID_HANDLE;
+    std::memset(e->connectorName, 0, sizeof e->connectorName);
+    e->updateScsiDevType = 0;
+}
+
 // This library's side of the rebuild.
 struct Rebuild {
     static QJ_MUTEX* mutex() { return &gQJSystemIT.m_CacheUpdateMutex; }

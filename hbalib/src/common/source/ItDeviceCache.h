@@ -66,8 +66,6 @@ struct CQJITPDInfo {
     CQJITPDInfo();
 };
 
-// An entry as a rebuild's InvalidatePDInfo leaves it.
-void ResetPdInfoEntry(QJ_IT_PD_INFO_T* e);
 // A record cleared whole: zeros with the ids and handles 0xFFFF.
 void ClearPdInfoEntry(QJ_IT_PD_INFO_T* e);
 
@@ -90,8 +88,6 @@ void CacheGateRestart();
 bool IsUpdateCtrlCacheCompleted();
 bool IsUpdateCtrlCacheInProgress();
 bool IsUpdateCtrlCacheAborted();
-bool IsUpdateCtrlCacheAbortRequested();
-void RequestAbortCacheUpdate();
 
 // Rebuilds the controller's cache from its SAS and PCIe device pages into a
 // cache of its own and puts it in place whole. One rebuild of a controller

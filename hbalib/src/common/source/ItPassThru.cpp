@@ -98,14 +98,8 @@ U32 FireScsiDataIn(const DEVICE_SELECTION* sel, const U8* cdb, U8 cdbLength, U32
 
 // Apart from the IR library's: 0x84 stands for page 0, with a 180-second time-out.
 U32 FireSCSIInquiry(const DEVICE_SELECTION* sel, U16 length, U8* buffer, U8 page) {
-    U8 cdb[6] = {0x12, 0, 0, 0, 0, 0};
-    if (page != 0) {
-        cdb[1] = 0x01;
-        cdb[2] = page == 0x84 ? 0x00 : page;
-    }
-    cdb[3] = static_cast<U8>(length >> 8);
-    cdb[4] = static_cast<U8>(length);
-    return FireScsiDataIn(sel, cdb, sizeof cdb, length, kBuilderTimeout, buffer, length, nullptr, "FireSCSIInquiry");
+    const auto cdb = qjcore::QJInquiryCdb(page != 0, page == 0x84 ? 0x00 : page, length);
+    return FireScsiDataIn(sel, cdb.data(), 6, length, kBuilderTimeout, buffer, length, nullptr, "FireSCSIInquiry");
 }
 
 U32 FireSCSISecurityProtocolIn(const DEVICE_SELECTION* sel, U32 length, U8* buffer, U8* sense) {
@@ -126,8 +120,8 @@ U32 FireSCSIModesense(const DEVICE_SELECTION* sel, U32 length, U8* buffer, U8 in
     // MODE SENSE(6), DBD, page 0x19 subpage 0x01; or INQUIRY of VPD 0x89
     // with its whole 512 bytes asked.
     const U8 modeSense[6] = {0x1A, 0x08, 0x19, 0x01, 0xFF, 0x00};
-    const U8 ataInfo[6] = {0x12, 0x01, 0x89, static_cast<U8>(kTransfer >> 8), static_cast<U8>(kTransfer & 0xFF), 0};
-    return FireScsiDataIn(sel, sas ? modeSense : ataInfo, 6, kTransfer, kModeSenseTimeout, buffer, length, nullptr, fn);
+    const auto ataInfo = qjcore::QJInquiryCdb(true, 0x89, kTransfer);
+    return FireScsiDataIn(sel, sas ? modeSense : ataInfo.data(), 6, kTransfer, kModeSenseTimeout, buffer, length, nullptr, fn);
 }
 
 U32 FireSATACmd(U32 ctrlId, QJ_STP_PASSTHRU_T* stp, U16 targetId) {

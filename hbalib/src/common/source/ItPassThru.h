@@ -11,16 +11,7 @@
 
 namespace qjit {
 
-// Request sizes and the buffers each request gets.
-using qjcore::QJ_PASSTHRU_SENSE_SIZE;
-using qjcore::QJ_SATA_REPLY_FIS_OFFSET;
-using qjcore::QJ_SATA_REPLY_FIS_ROOM;
-using qjcore::QJ_SATA_REPLY_SIZE;
-using qjcore::QJ_SATA_REQUEST_SIZE;
-using qjcore::QJ_SCSI_IO_REPLY_SIZE;
-using qjcore::QJ_SCSI_IO_REQUEST_SIZE;
-using qjcore::QJ_SMP_REPLY_HEAD;
-using qjcore::QJ_SMP_REQUEST_HEAD;
+// The NVMe request's sizes.
 constexpr U32 QJ_NVME_REQUEST_HEAD = 36;
 constexpr U32 QJ_NVME_REPLY_SIZE = 24;
 constexpr U32 QJ_NVME_MAX_CMD_LENGTH = 128;
@@ -45,17 +36,7 @@ U32 FireNVMECmd(U32 ctrlId, QJ_NVME_ENCAPSULATION_T* nvme);
 // format, which reads as ILLEGAL REQUEST, invalid command operation code.
 bool DecodeScsiSense(const U8* sense, U8* key, U8* asc, U8* ascq);
 
-// Addresses one device for the SCSI command builders (and the page getters
-// of the device records); callers zero it before each use.
-typedef struct _DEVICE_SELECTION {
-    U32 ctrlId;
-    U8 bus;
-    U16 targetId;
-    U16 devHandle;
-    U8 physDiskNumOrLun;
-    U8 phyNum;
-    U8 pageForm;
-} DEVICE_SELECTION;
+using qjcore::DEVICE_SELECTION;
 
 // SCSI command builders over FireScsiCmd: 0, 0x8015 when the record cannot
 // be had, or FireScsiCmd's status. Each clears the caller's `length` bytes

@@ -142,12 +142,7 @@ bool isEnclosure(const QJ_IT_PD_INFO_T& e) {
 }
 
 DEVICE_SELECTION selectionOf(U32 ctrlId, const QJ_IT_PD_INFO_T& e, U16 handle) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = handle;
-    sel.pageForm = 2;
-    return sel;
+    return qjcore::QJSelect(ctrlId, e.targetId, handle, 0, 2);
 }
 
 // The receptacle of the connector whose name the device page gives, from
@@ -363,26 +358,22 @@ void fillSasDeviceInfo(U32 ctrlId, const QJ_IT_PD_INFO_T& e, KX_PD_INFO* info, U
     DebugLog(2, "%s: enclosureLogicalID %llx", fn,
              static_cast<unsigned long long>(e.enclosureLogicalId));
     const U32 deviceInfo = GetField<U32>(dev.p, kSasInfo);
-    if (e.scsiDevType == 0) {
+    const bool disk = e.scsiDevType == 0;
+    if (disk) {
         info->state.inVD = 0;
         info->state.isGlobalSpare = 0;
         info->interfaceType = 0;
         DebugLog(2, "%s: pSasDevPg0->DeviceInfo 0x%x", fn, deviceInfo);
-        if (deviceInfo & kSataOrStp) {
-            info->state.intf = 3;
+    }
+    // Any SSP target reports its interface; a SATA one only as a disk.
+    if (deviceInfo & kSataOrStp) {
+        info->state.intf = 3;
+        if (disk)
             info->interfaceType = 3;
-        }
-        if (deviceInfo & kSspTarget) {
-            info->state.intf = 2;
-            info->interfaceType = 2;
-        }
-    } else {
-        if (deviceInfo & kSataOrStp)
-            info->state.intf = 3;
-        if (deviceInfo & kSspTarget) {
-            info->state.intf = 2;
-            info->interfaceType = 2;
-        }
+    }
+    if (deviceInfo & kSspTarget) {
+        info->state.intf = 2;
+        info->interfaceType = 2;
     }
     if (enclRead)
         info->enclPosition = encl.p[kEnclLevel];

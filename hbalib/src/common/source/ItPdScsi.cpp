@@ -101,10 +101,7 @@ U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns) {
     QJ_IT_PD_INFO_T entry{};
     if (!GetPdInfoByTargetId(ctrlId, targetId, &entry))
         return QJ_STATUS_DEVICE_NOT_FOUND;
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = targetId;
-    sel.devHandle = entry.devHandle;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, targetId, entry.devHandle);
     auto reportLuns = [&](U32 length, std::vector<U8>* out) {
         const U8 cdb[12] = {
             0xA0,       0, 0, 0, 0, 0, U8(length >> 24), U8(length >> 16), U8(length >> 8),
@@ -143,10 +140,7 @@ U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns) {
 
 // Apart from the IR library's: page 0xB1 asked at once, 0xFF when the drive does not say.
 U32 GetPDMediaType(U32 ctrlId, U16 targetId, U16 devHandle, U8* mediaType) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = targetId;
-    sel.devHandle = devHandle;
+    const DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, targetId, devHandle);
     U8 page[64] = {};
     if (FireSCSIInquiry(&sel, sizeof page, page, 0xB1) != 0) {
         *mediaType = 0xFF;
