@@ -44,6 +44,7 @@
 #include "bench/ReplayPlan.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibRequest.h"
@@ -236,7 +237,11 @@ struct HvkChannels {
 };
 
 void hvkOpen(HvkChannels& channels, const PlannedRequest& r) {
-    hvk::HvkMgmtSignature sig = qjcore::QJMakeSignature(qjit::ItDriverProfile(), r.ctrlId);
+    // An integrated-RAID instance accepts only its own library's callback
+    // table: with the HBA library's, every channel would be refused.
+    const bool ir = (r.opcode >> 24) == (qjir::IrDriverProfile().versionBase >> 24);
+    hvk::HvkMgmtSignature sig =
+        qjcore::QJMakeSignature(ir ? qjir::IrDriverProfile() : qjit::ItDriverProfile(), r.ctrlId);
     sig.version = r.opcode;
     hvk::HvkMgmtHandle handle = 0;
     if (hvk::hvk_MgmtUserInit(&sig, 0, &handle) != 0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -222,6 +223,52 @@ TEST(BenchItHost, ReplaySendsThePlatformCallsOfTheRunWithTheSameAnswers) {
     EXPECT_EQ(summary["replayed"].get<size_t>(), raidLines + tool.size());
     EXPECT_EQ(summary["notReplayed"].get<size_t>(), toolHost);
     EXPECT_EQ(summary["requests"].get<size_t>(), raidLines + tool.size() + toolHost);
+}
+
+}  // namespace
+
+namespace {
+
+// An integrated-RAID adapter opens only to its own library's signature: the
+// replay of a run on such a host sends what the run sent, answered alike,
+// rather than probes the platform refuses.
+TEST(BenchItHost, ReplayOnIntegratedRaidAdaptersOpensTheirChannels) {
+    const std::string scenario = e2e::makeTempDir() + "/host.json";
+    ASSERT_EQ(spawn({"python3", kSourceDir + "/bench/genhost.py", "--controllers", "0",
+                     "--ir-adapters", "2", "--ir-drives", "8", "-o", scenario})
+                  .exitCode,
+              0);
+    const std::string state = settledState(scenario);
+    const std::string toolDir = copyOf(state);
+    e2e::RunOptions opt;
+    opt.env = {{"TOVRANE_SIM_DIR", toolDir}};
+    ASSERT_EQ(e2e::run({"/c1", "show"}, opt).exitCode, 0);
+    const std::string plan = e2e::makeTempDir() + "/plan";
+    ASSERT_EQ(spawn({kBare, "plan", toolDir + "/transcript.jsonl", plan,
+                     toolDir + "/hvk-transcript.jsonl"})
+                  .exitCode,
+              0);
+    const std::string replayDir = copyOf(state);
+    const auto replayed =
+        spawn({kBare, "replay", plan, "--lib", kLib}, {"TOVRANE_SIM_DIR=" + replayDir});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    // Per kind of call and answer, how many the run and its replay sent;
+    // the event enable sets the driver's logging mask and is not replayed.
+    auto tally = [](const std::string& dir) {
+        std::map<std::string, int> counts;
+        for (const json& l : readLines(dir + "/hvk-transcript.jsonl")) {
+            const std::string kind = l["kind"];
+            const int callback = l.value("callback", 0);
+            if ((kind == "mpi" || kind == "invoke" || kind == "mgmtInit") &&
+                !(kind == "invoke" && callback == 20))
+                ++counts[kind + " " + l.value("function", "") + " " + std::to_string(callback) +
+                         " " + std::to_string(l.value("status", -1))];
+        }
+        return counts;
+    };
+    const auto tool = tally(toolDir);
+    EXPECT_GT(tool.at("mpi 0x04 27 0"), 100);
+    EXPECT_EQ(tally(replayDir), tool);
 }
 
 }  // namespace
