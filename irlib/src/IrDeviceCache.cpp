@@ -406,6 +406,20 @@ void CacheGateStop() { gate().stop(); }
 void CacheGateRestart() { gate().restart(); }
 
 bool IsUpdateCtrlCacheCompleted() { return cache().completed(); }
+bool IsUpdateCtrlCacheInProgress() { return cache().inProgress(); }
+bool IsUpdateCtrlCacheAborted() { return cache().aborted(); }
+bool IsUpdateCtrlCacheAbortRequested() { return cache().abortRequested(); }
+
+void RequestAbortCacheUpdate() {
+    DebugLog("In RequestAbortCacheUpdate");
+    cache().requestAbort();
+}
+
+void AbortCacheUpdate() {
+    DebugLog("In AbortCacheUpdate");
+    cache().abort();
+}
+
 // --- the rebuild ----------------------------------------------------------------------------
 
 namespace {
@@ -463,8 +477,14 @@ struct Rebuild {
 
 U32 UpdateCtrlCache(U32 ctrlId) { return cache().rebuild<Rebuild>(ctrlId, cacheOf(ctrlId)); }
 
-// Nothing in the library aborts a rebuild, so no caller has one to wait out.
-U32 RefreshCtrlCache(U32 ctrlId) { return UpdateCtrlCache(ctrlId); }
+U32 RefreshCtrlCache(U32 ctrlId) {
+    const U32 rc = UpdateCtrlCache(ctrlId);
+    // Nothing in the library aborts a rebuild, so this wait ends at once;
+    // it waits on the gate's state, never by polling.
+    if (IsUpdateCtrlCacheAborted() && !IsUpdateCtrlCacheCompleted())
+        DebugLog("Waiting for UpdateCtrlCache to complete");
+    return rc;
+}
 
 // --- lookups --------------------------------------------------------------------------------
 
@@ -558,6 +578,14 @@ S32 GetTargetIdByDeviceId(U32 ctrlId, U16 deviceId) {
 
 S32 GetPhysDiskNumByDeviceId(U32 ctrlId, U16 deviceId) {
     return fieldByDeviceId(ctrlId, deviceId, &QJ_IR_PD_INFO_T::physDiskNum);
+}
+
+bool GetDeviceByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out) {
+    if (!GetPdInfoByPhysDiskNum(ctrlId, physDiskNum, volTargetId, out)) {
+        DebugLog("GetDeviceByPhysDiskNum: Invalid physDiskNum: %d\n", int(physDiskNum));
+        return false;
+    }
+    return true;
 }
 
 U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex) { return cache().enclIndexByFwIndex(ctrlId, enclIndex); }

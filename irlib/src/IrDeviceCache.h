@@ -70,6 +70,11 @@ void StopAccess();
 void CacheGateStop();
 void CacheGateRestart();
 bool IsUpdateCtrlCacheCompleted();
+bool IsUpdateCtrlCacheInProgress();
+bool IsUpdateCtrlCacheAborted();
+bool IsUpdateCtrlCacheAbortRequested();
+void RequestAbortCacheUpdate();
+void AbortCacheUpdate();
 // Readers inside, or 0xFFFF while a rebuild puts its cache in place.
 U32 GetPdInfoAccess();
 // Empties every controller's cache (library start).
@@ -80,7 +85,8 @@ void ResetAllCaches();
 // early (0x800A for a device without an enclosure handle). The gate is open
 // again whatever the result.
 U32 UpdateCtrlCache(U32 ctrlId);
-// The rebuild every caller of the library asks for.
+// Rebuilds and, should a rebuild be reported aborted, waits until it is
+// complete (what every caller of the rebuild does).
 U32 RefreshCtrlCache(U32 ctrlId);
 
 // Lookups: each fills *out with a copy of the first match; false when none.
@@ -105,6 +111,7 @@ S32 GetDeviceIdByTargetId(U32 ctrlId, U16 targetId);
 S32 GetTargetIdByDeviceId(U32 ctrlId, U16 deviceId);  // -1 when unknown
 S32 GetPhysDiskNumByDeviceId(U32 ctrlId, U16 deviceId);
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out);
+bool GetDeviceByPhysDiskNum(U32 ctrlId, U8 physDiskNum, U16 volTargetId, QJ_IR_PD_INFO_T* out);
 U16 GetPDEnclIndexByFWEnclIndex(U32 ctrlId, U16 enclIndex);
 
 // Device-handle maps; with isVolume a RAID volume's handle and target id

@@ -42,6 +42,7 @@ class QJPdCache {
     bool completed() const { return completed_.load() != 0; }
     bool inProgress() const { return inProgress_.load() != 0; }
     bool aborted() const { return aborted_.load() != 0; }
+    bool abortRequested() const { return abortRequested_.load() != 0; }
     void startUpdate() {
         inProgress_.store(1);
         completed_.store(0);
@@ -49,7 +50,13 @@ class QJPdCache {
     void completeUpdate() {
         inProgress_.store(0);
         aborted_.store(0);
+        abortRequested_.store(0);
         completed_.store(1);
+    }
+    void requestAbort() { abortRequested_.store(1); }
+    void abort() {
+        aborted_.store(1);
+        abortRequested_.store(0);
     }
 
     // --- the rebuild ---------------------------------------------------------
@@ -238,6 +245,7 @@ class QJPdCache {
     std::atomic<U32> completed_{0};
     std::atomic<U32> inProgress_{0};
     std::atomic<U32> aborted_{0};
+    std::atomic<U32> abortRequested_{0};
 };
 
 // Device-handle maps of a controller (null: unknown). A RAID volume's

@@ -582,6 +582,11 @@ void CacheGateRestart() {
 bool IsUpdateCtrlCacheCompleted() { return cache().completed(); }
 bool IsUpdateCtrlCacheInProgress() { return cache().inProgress(); }
 bool IsUpdateCtrlCacheAborted() { return cache().aborted(); }
+bool IsUpdateCtrlCacheAbortRequested() { return cache().abortRequested(); }
+void RequestAbortCacheUpdate() {
+    DebugLog(1, "%s: Enter", "RequestAbortCacheUpdate");
+    cache().requestAbort();
+}
 
 namespace {
 // An entry as a rebuild's InvalidatePDInfo leaves it.

@@ -88,6 +88,8 @@ void CacheGateRestart();
 bool IsUpdateCtrlCacheCompleted();
 bool IsUpdateCtrlCacheInProgress();
 bool IsUpdateCtrlCacheAborted();
+bool IsUpdateCtrlCacheAbortRequested();
+void RequestAbortCacheUpdate();
 
 // Rebuilds the controller's cache from its SAS and PCIe device pages into a
 // cache of its own and puts it in place whole. One rebuild of a controller

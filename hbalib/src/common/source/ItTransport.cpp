@@ -26,12 +26,6 @@ U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc) {
     return U32(hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr));
 }
 
-U32 AdapterInfoPassThru(U32 ctrlId, KX_DRV_ADAPTER_INFO* info) {
-    U32 out = 0;
-    return qjcore::DriverPassThru(ItChannel(), ctrlId, qjcore::QJ_DRV_OP_ADAPTER_INFO, info,
-                                  sizeof *info, &out);
-}
-
 U32 ReadSASDevicePage0ByHandle(U32 ctrlId, U16 handle, U8** page) {
     // Page address form 2: the device's handle.
     return qjcore::QJReadPage(ItChannel(), ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0,

@@ -22,8 +22,6 @@ U32 PlatformCheck();             // OSSpecificInitialize
 
 // Callback 16 on the controller's native channel (the 92-byte record).
 U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc);
-// Fixed-record operation 16 (80-byte adapter information) on either channel.
-U32 AdapterInfoPassThru(U32 ctrlId, KX_DRV_ADAPTER_INFO* info);
 
 // SAS device page 0 by handle (address form 2) into *page (malloc'd,
 // handed back whatever the result).
