@@ -1,16 +1,105 @@
 #include <atomic>
 #include "sim/common/SimJson.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
+
+// AddressSanitizer must see every block on its own to find a use after free
+// or an overrun, so its builds leave the pool out.
+#if defined(__SANITIZE_ADDRESS__)
+#define SIMJSON_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIMJSON_POOL 0
+#endif
+#endif
+#ifndef SIMJSON_POOL
+#define SIMJSON_POOL 1
+#endif
 
 namespace simcommon {
 
 namespace {
+
+#if SIMJSON_POOL
+
+// Blocks are sized in steps of 8 bytes; larger ones (the member vectors of
+// the few big objects) gain little from it and go to malloc. Freed blocks
+// wait on their size's list for the next block of that size, so a run that
+// edits its documents does not grow the pool beyond its largest moment.
+constexpr std::size_t kGrain = 8;
+constexpr std::size_t kLargestPooled = 512;
+constexpr std::size_t kSlabBytes = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct DocPool {
+    // The libraries' threads build and drop documents of the HBA stand-in.
+    std::mutex mu;
+    FreeBlock* free[kLargestPooled / kGrain + 1] = {};
+    char* next = nullptr;
+    char* end = nullptr;
+    std::size_t carved = 0;
+
+    void* take(std::size_t size) {
+        const std::size_t cls = size / kGrain;
+        if (FreeBlock* b = free[cls]) {
+            free[cls] = b->next;
+            return b;
+        }
+        if (static_cast<std::size_t>(end - next) < size) {
+            // What is left of the slab serves a smaller size later.
+            if (end - next >= static_cast<std::ptrdiff_t>(kGrain))
+                give(next, static_cast<std::size_t>(end - next));
+            char* slab = static_cast<char*>(std::malloc(kSlabBytes));
+            if (slab == nullptr)
+                throw std::bad_alloc();
+            next = slab;
+            end = slab + kSlabBytes;
+            carved += kSlabBytes;
+        }
+        void* block = next;
+        next += size;
+        return block;
+    }
+    void give(void* block, std::size_t size) noexcept {
+        FreeBlock* b = static_cast<FreeBlock*>(block);
+        b->next = free[size / kGrain];
+        free[size / kGrain] = b;
+    }
+};
+
+// A child forked while another thread held the lock would never see it
+// given back.
+DocPool* gPool = nullptr;
+void lockPoolForFork() { gPool->mu.lock(); }
+void unlockPoolAfterFork() { gPool->mu.unlock(); }
+
+// Never destroyed: documents of static lifetime are dropped after the
+// static objects of this file are gone.
+DocPool& docPool() {
+    static DocPool* pool = [] {
+        gPool = new DocPool();
+        ::pthread_atfork(lockPoolForFork, unlockPoolAfterFork, unlockPoolAfterFork);
+        return gPool;
+    }();
+    return *pool;
+}
+
+std::size_t pooledSize(std::size_t bytes) {
+    return bytes == 0 ? kGrain : (bytes + kGrain - 1) / kGrain * kGrain;
+}
+
+#endif
 
 const Json& nullJson() {
     static const Json none;
@@ -22,6 +111,44 @@ std::string at(const std::string& where, const char* key) {
 }
 
 }  // namespace
+
+#if SIMJSON_POOL
+
+void* docAllocate(std::size_t bytes) {
+    if (bytes > kLargestPooled)
+        return ::operator new(bytes);
+    DocPool& pool = docPool();
+    std::lock_guard<std::mutex> hold(pool.mu);
+    return pool.take(pooledSize(bytes));
+}
+
+void docFree(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr)
+        return;
+    if (bytes > kLargestPooled) {
+        ::operator delete(block);
+        return;
+    }
+    DocPool& pool = docPool();
+    std::lock_guard<std::mutex> hold(pool.mu);
+    pool.give(block, pooledSize(bytes));
+}
+
+std::size_t docPoolBytes() {
+    DocPool& pool = docPool();
+    std::lock_guard<std::mutex> hold(pool.mu);
+    return pool.carved;
+}
+
+#else
+
+void* docAllocate(std::size_t bytes) { return ::operator new(bytes); }
+
+void docFree(void* block, std::size_t) noexcept { ::operator delete(block); }
+
+std::size_t docPoolBytes() { return 0; }
+
+#endif
 
 bool parseUnsigned(const Json& value, U64& out) {
     if (value.is_number_unsigned()) {
