@@ -319,28 +319,31 @@ std::string hex32(U32 value) {
 namespace {
 
 // Where each member of one object stands, found by the hash of its name: an
-// open-addressed table of words (0: free; else the high half of the name's
-// hash above the position plus one) whose hits are checked against the
-// member's own name. It holds no copy of the names, so that the index of an
-// object of thousands of members costs a fraction of the object itself.
+// open-addressed table of 32-bit words (0: free; else the top byte of the
+// name's hash above the position plus one) whose hits are checked against
+// the member's own name. It holds no copy of the names, so that the index of
+// an object of thousands of members costs a fraction of the object itself;
+// an object of more members than a word can place is searched in order.
 struct MemberIndexEntry {
+    static constexpr size_t kMostIndexed = 0xFFFFFE;
+
     size_t size = 0;
     bool built = false;
-    std::vector<U64> slots;  // a power of two, at least twice the members
+    std::vector<U32> slots;  // a power of two, at least twice the members; none past kMostIndexed
     // Made on the first walk by number only: most objects are only ever
     // looked up by name, and this would double what their index costs.
     bool numberedBuilt = false;
     std::vector<std::pair<U64, size_t>> numbered;  // sorted by number
 
     static size_t hashOf(const std::string& key) { return std::hash<std::string>{}(key); }
-    static U64 tagOf(size_t hash) { return static_cast<U64>(hash) >> 32; }
+    static U32 tagOf(size_t hash) { return static_cast<U32>(static_cast<U64>(hash) >> 56); }
 
     void place(size_t hash, size_t position) {
         const size_t mask = slots.size() - 1;
         size_t at = hash & mask;
         while (slots[at] != 0)
             at = (at + 1) & mask;
-        slots[at] = (tagOf(hash) << 32) | static_cast<U64>(position + 1);
+        slots[at] = (tagOf(hash) << 24) | static_cast<U32>(position + 1);
     }
     // The first member of that name; `stale` when a slot of the name's hash
     // named another member, so the object changed since the index was made.
@@ -353,9 +356,9 @@ struct MemberIndexEntry {
         const size_t hash = hashOf(key);
         const size_t mask = slots.size() - 1;
         for (size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
-            if ((slots[at] >> 32) != tagOf(hash))
+            if ((slots[at] >> 24) != tagOf(hash))
                 continue;
-            const size_t position = static_cast<size_t>(slots[at] & 0xFFFFFFFFu) - 1;
+            const size_t position = static_cast<size_t>(slots[at] & 0xFFFFFFu) - 1;
             if (position < members.size()) {
                 const auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(position));
                 if (member.first == key)
@@ -397,6 +400,8 @@ MemberIndexEntry& indexOf(const Json& obj) {
     e = MemberIndexEntry();
     e.built = true;
     e.size = obj.size();
+    if (e.size > MemberIndexEntry::kMostIndexed)
+        return e;
     size_t room = 8;
     while (room < 2 * e.size)
         room *= 2;
@@ -430,8 +435,11 @@ const Json* findMember(const Json& obj, const std::string& key) {
     if (!obj.is_object())
         return nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const MemberIndexEntry& e = indexOf(obj);
+        if (e.slots.empty())
+            break;
         bool stale = false;
-        if (const auto* member = indexOf(obj).find(obj, key, stale))
+        if (const auto* member = e.find(obj, key, stale))
             return &member->second;
         if (!stale)
             return nullptr;
