@@ -17,14 +17,14 @@
 namespace simcommon {
 
 // A host's state is tens of thousands of small values (a 16-byte value, a
-// 32-byte text, a member vector of one or two entries), for which malloc's
-// own header and rounding add a third again. The documents' containers are
+// 32-byte text, a member vector of one or two entries), to each of which
+// malloc's own header and rounding add 8 to 16 bytes. The documents' containers are
 // therefore carved from a pool of slabs, one free list per size, with no
 // header at all. The text of a long string still comes from malloc.
 void* docAllocate(std::size_t bytes);
 void docFree(void* block, std::size_t bytes) noexcept;
 // Bytes the pool holds (carved from its slabs, in use or free), for the
-// benchmarks and tests; 0 where the pool is bypassed.
+// tests; 0 where the pool is bypassed.
 std::size_t docPoolBytes();
 
 template <typename T>
