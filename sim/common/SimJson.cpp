@@ -1,16 +1,105 @@
 #include <atomic>
 #include "sim/common/SimJson.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
+
+// AddressSanitizer must see every block on its own to find a use after free
+// or an overrun, so its builds leave the pool out.
+#if defined(__SANITIZE_ADDRESS__)
+#define SIMJSON_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIMJSON_POOL 0
+#endif
+#endif
+#ifndef SIMJSON_POOL
+#define SIMJSON_POOL 1
+#endif
 
 namespace simcommon {
 
 namespace {
+
+#if SIMJSON_POOL
+
+// Blocks are sized in steps of 8 bytes; larger ones (the member vectors of
+// the few big objects) gain little from it and go to malloc. Freed blocks
+// wait on their size's list for the next block of that size, so a run that
+// edits its documents does not grow the pool beyond its largest moment.
+constexpr std::size_t kGrain = 8;
+constexpr std::size_t kLargestPooled = 512;
+constexpr std::size_t kSlabBytes = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct DocPool {
+    // The libraries' threads build and drop documents of the HBA stand-in.
+    std::mutex mu;
+    FreeBlock* free[kLargestPooled / kGrain + 1] = {};
+    char* next = nullptr;
+    char* end = nullptr;
+    std::size_t carved = 0;
+
+    void* take(std::size_t size) {
+        const std::size_t cls = size / kGrain;
+        if (FreeBlock* b = free[cls]) {
+            free[cls] = b->next;
+            return b;
+        }
+        if (static_cast<std::size_t>(end - next) < size) {
+            // What is left of the slab serves a smaller size later.
+            if (end - next >= static_cast<std::ptrdiff_t>(kGrain))
+                give(next, static_cast<std::size_t>(end - next));
+            char* slab = static_cast<char*>(std::malloc(kSlabBytes));
+            if (slab == nullptr)
+                throw std::bad_alloc();
+            next = slab;
+            end = slab + kSlabBytes;
+            carved += kSlabBytes;
+        }
+        void* block = next;
+        next += size;
+        return block;
+    }
+    void give(void* block, std::size_t size) noexcept {
+        FreeBlock* b = static_cast<FreeBlock*>(block);
+        b->next = free[size / kGrain];
+        free[size / kGrain] = b;
+    }
+};
+
+// A child forked while another thread held the lock would never see it
+// given back.
+DocPool* gPool = nullptr;
+void lockPoolForFork() { gPool->mu.lock(); }
+void unlockPoolAfterFork() { gPool->mu.unlock(); }
+
+// Never destroyed: documents of static lifetime are dropped after the
+// static objects of this file are gone.
+DocPool& docPool() {
+    static DocPool* pool = [] {
+        gPool = new DocPool();
+        ::pthread_atfork(lockPoolForFork, unlockPoolAfterFork, unlockPoolAfterFork);
+        return gPool;
+    }();
+    return *pool;
+}
+
+std::size_t pooledSize(std::size_t bytes) {
+    return bytes == 0 ? kGrain : (bytes + kGrain - 1) / kGrain * kGrain;
+}
+
+#endif
 
 const Json& nullJson() {
     static const Json none;
@@ -22,6 +111,44 @@ std::string at(const std::string& where, const char* key) {
 }
 
 }  // namespace
+
+#if SIMJSON_POOL
+
+void* docAllocate(std::size_t bytes) {
+    if (bytes > kLargestPooled)
+        return ::operator new(bytes);
+    DocPool& pool = docPool();
+    std::lock_guard<std::mutex> hold(pool.mu);
+    return pool.take(pooledSize(bytes));
+}
+
+void docFree(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr)
+        return;
+    if (bytes > kLargestPooled) {
+        ::operator delete(block);
+        return;
+    }
+    DocPool& pool = docPool();
+    std::lock_guard<std::mutex> hold(pool.mu);
+    pool.give(block, pooledSize(bytes));
+}
+
+std::size_t docPoolBytes() {
+    DocPool& pool = docPool();
+    std::lock_guard<std::mutex> hold(pool.mu);
+    return pool.carved;
+}
+
+#else
+
+void* docAllocate(std::size_t bytes) { return ::operator new(bytes); }
+
+void docFree(void* block, std::size_t) noexcept { ::operator delete(block); }
+
+std::size_t docPoolBytes() { return 0; }
+
+#endif
 
 bool parseUnsigned(const Json& value, U64& out) {
     if (value.is_number_unsigned()) {
@@ -192,28 +319,31 @@ std::string hex32(U32 value) {
 namespace {
 
 // Where each member of one object stands, found by the hash of its name: an
-// open-addressed table of words (0: free; else the high half of the name's
-// hash above the position plus one) whose hits are checked against the
-// member's own name. It holds no copy of the names, so that the index of an
-// object of thousands of members costs a fraction of the object itself.
+// open-addressed table of 32-bit words (0: free; else the top byte of the
+// name's hash above the position plus one) whose hits are checked against
+// the member's own name. It holds no copy of the names, so that the index of
+// an object of thousands of members costs a fraction of the object itself;
+// an object of more members than a word can place is searched in order.
 struct MemberIndexEntry {
+    static constexpr size_t kMostIndexed = 0xFFFFFE;
+
     size_t size = 0;
     bool built = false;
-    std::vector<U64> slots;  // a power of two, at least twice the members
+    std::vector<U32> slots;  // a power of two, at least twice the members; none past kMostIndexed
     // Made on the first walk by number only: most objects are only ever
     // looked up by name, and this would double what their index costs.
     bool numberedBuilt = false;
     std::vector<std::pair<U64, size_t>> numbered;  // sorted by number
 
     static size_t hashOf(const std::string& key) { return std::hash<std::string>{}(key); }
-    static U64 tagOf(size_t hash) { return static_cast<U64>(hash) >> 32; }
+    static U32 tagOf(size_t hash) { return static_cast<U32>(static_cast<U64>(hash) >> 56); }
 
     void place(size_t hash, size_t position) {
         const size_t mask = slots.size() - 1;
         size_t at = hash & mask;
         while (slots[at] != 0)
             at = (at + 1) & mask;
-        slots[at] = (tagOf(hash) << 32) | static_cast<U64>(position + 1);
+        slots[at] = (tagOf(hash) << 24) | static_cast<U32>(position + 1);
     }
     // The first member of that name; `stale` when a slot of the name's hash
     // named another member, so the object changed since the index was made.
@@ -226,9 +356,9 @@ struct MemberIndexEntry {
         const size_t hash = hashOf(key);
         const size_t mask = slots.size() - 1;
         for (size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
-            if ((slots[at] >> 32) != tagOf(hash))
+            if ((slots[at] >> 24) != tagOf(hash))
                 continue;
-            const size_t position = static_cast<size_t>(slots[at] & 0xFFFFFFFFu) - 1;
+            const size_t position = static_cast<size_t>(slots[at] & 0xFFFFFFu) - 1;
             if (position < members.size()) {
                 const auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(position));
                 if (member.first == key)
@@ -270,6 +400,8 @@ MemberIndexEntry& indexOf(const Json& obj) {
     e = MemberIndexEntry();
     e.built = true;
     e.size = obj.size();
+    if (e.size > MemberIndexEntry::kMostIndexed)
+        return e;
     size_t room = 8;
     while (room < 2 * e.size)
         room *= 2;
@@ -303,8 +435,11 @@ const Json* findMember(const Json& obj, const std::string& key) {
     if (!obj.is_object())
         return nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const MemberIndexEntry& e = indexOf(obj);
+        if (e.slots.empty())
+            break;
         bool stale = false;
-        if (const auto* member = indexOf(obj).find(obj, key, stale))
+        if (const auto* member = e.find(obj, key, stale))
             return &member->second;
         if (!stale)
             return nullptr;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +16,40 @@
 
 namespace simcommon {
 
+// A host's state is tens of thousands of small values (a 16-byte value, a
+// 32-byte text, a member vector of one or two entries), to each of which
+// malloc's own header and rounding add 8 to 16 bytes. The documents' containers are
+// therefore carved from a pool of slabs, one free list per size, with no
+// header at all. The text of a long string still comes from malloc.
+void* docAllocate(std::size_t bytes);
+void docFree(void* block, std::size_t bytes) noexcept;
+// Bytes the pool holds (carved from its slabs, in use or free), for the
+// tests; 0 where the pool is bypassed.
+std::size_t docPoolBytes();
+
+template <typename T>
+struct DocAllocator {
+    using value_type = T;
+
+    DocAllocator() noexcept = default;
+    template <typename U>
+    DocAllocator(const DocAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= 8, "the pool aligns its blocks to 8 bytes");
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(docAllocate(n * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t n) noexcept { docFree(block, n * sizeof(T)); }
+
+    friend bool operator==(const DocAllocator&, const DocAllocator&) noexcept { return true; }
+    friend bool operator!=(const DocAllocator&, const DocAllocator&) noexcept { return false; }
+};
+
 // Members keep the order they were written in, in the state file and the transcript.
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                  std::int64_t, std::uint64_t, double, DocAllocator>;
 
 // A scenario, state or fault document the simulator cannot run from.
 class ScenarioError : public std::runtime_error {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -153,8 +154,13 @@ class DocumentBuilder {
         return true;
     }
     bool end_array() {
+        // Placed in a vector of its exact size, as an object's members are:
+        // the one grown while it was read may hold twice the room.
+        std::vector<Json>& items = frames_.back().items;
         Json arr = Json::array();
-        *arr.get_ptr<Json::array_t*>() = std::move(frames_.back().items);
+        Json::array_t& placed = *arr.get_ptr<Json::array_t*>();
+        placed.reserve(items.size());
+        std::move(items.begin(), items.end(), std::back_inserter(placed));
         frames_.pop_back();
         return put(std::move(arr));
     }

@@ -1,12 +1,17 @@
-// The stand-ins' state file writer and member insertion: the file holds the
-// document exactly as two-space indented JSON whatever its size, and adding a
-// member keeps every other member where and as it was.
+// The stand-ins' state file writer and reader, member insertion and the
+// documents' pool: the file holds the document exactly as two-space indented
+// JSON whatever its size, a read keeps no spare room, adding a member keeps
+// every other member where and as it was, and dropped documents' blocks serve
+// the next ones, on any thread.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim/common/SimJson.h"
 #include "sim/common/SimStore.h"
@@ -92,6 +97,81 @@ TEST(StateFile, AFileThatIsNotADocumentNamesItself) {
     }
     Json out;
     EXPECT_FALSE(simcommon::readJsonFile("missing.json", out));
+}
+
+// A parsed document keeps no room it does not use: each array and object of
+// it holds a vector of its own size, whatever size it grew to while read.
+TEST(StateFile, ReadPlacesEveryContainerInItsExactSize) {
+    testsupport::ScratchDir dir;
+    Json doc = Json::object();
+    for (unsigned n : {0u, 1u, 2u, 3u, 5u, 17u, 33u, 1000u}) {
+        Json arr = Json::array();
+        Json obj = Json::object();
+        for (unsigned i = 0; i < n; ++i) {
+            arr.push_back(i);
+            obj["m" + std::to_string(i)] = Json::array({i});
+        }
+        doc["array" + std::to_string(n)] = arr;
+        doc["object" + std::to_string(n)] = obj;
+    }
+    simcommon::writeJsonFileAtomically("state.json", doc);
+    Json back;
+    ASSERT_TRUE(simcommon::readJsonFile("state.json", back));
+    ASSERT_EQ(back, doc);
+    std::function<void(const Json&, const std::string&)> walk = [&](const Json& v,
+                                                                   const std::string& at) {
+        if (v.is_array()) {
+            EXPECT_EQ(v.get_ref<const Json::array_t&>().capacity(), v.size()) << at;
+            for (size_t i = 0; i < v.size(); ++i)
+                walk(v[i], at + "/" + std::to_string(i));
+        } else if (v.is_object()) {
+            EXPECT_EQ(v.get_ref<const Json::object_t&>().capacity(), v.size()) << at;
+            for (auto it = v.begin(); it != v.end(); ++it)
+                walk(it.value(), at + "/" + it.key());
+        }
+    };
+    walk(back, "");
+}
+
+// Documents dropped give their blocks back for the next ones: a run that
+// reads, edits and drops its documents over and over holds no more than it
+// did the first time (the pool's size is 0 in builds that bypass it).
+TEST(DocPool, DroppedDocumentsLeaveRoomForTheNext) {
+    auto oneRound = [] {
+        Json doc = documentOf(3000);
+        for (size_t i = 0; i < 3000; i += 7)
+            doc["member" + std::to_string(i)]["text"] = std::string(40, 'z');
+        doc.erase("member5");
+        EXPECT_EQ(doc.size(), 2999u);
+    };
+    oneRound();
+    const size_t held = simcommon::docPoolBytes();
+    for (int round = 0; round < 5; ++round)
+        oneRound();
+    EXPECT_EQ(simcommon::docPoolBytes(), held);
+}
+
+// The HBA stand-in's documents are built and dropped on the libraries'
+// threads as well as the caller's: none sees another's blocks.
+TEST(DocPool, ThreadsBuildAndDropDocumentsTogether) {
+    const std::string want = documentOf(300).dump();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&want, &wrong, t] {
+            for (int round = 0; round < 40; ++round) {
+                Json doc = documentOf(300);
+                Json copy = doc;
+                doc = Json();
+                if (copy.dump() != want)
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (size_t t = 0; t < wrong.size(); ++t)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(AddMember, AppendsWithoutDisturbingTheOthers) {
