@@ -1,5 +1,6 @@
 #include "libmods/PelUtil/json/elements.h"
 
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -40,17 +41,28 @@ String defaultValue<String>() {
     return String(std::string());
 }
 
+// The table writer converts every numeric cell twice (its width, then its
+// text): the digits are worked out here rather than by the formatter.
 std::string numberText(const Number& number) {
     long value = number.Value();
     if (value < 0)
         value = 255;
     char text[32];
+    char* end;
     if (number.getFlags() == Number::HexDump) {
-        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value & 0xFFFFFFFFL));
+        text[0] = '0';
+        text[1] = 'x';
+        end = std::to_chars(text + 2, text + sizeof text,
+                            static_cast<unsigned>(value & 0xFFFFFFFFL), 16)
+                  .ptr;
+        for (char* digit = text + 2; digit != end; ++digit) {
+            if (*digit >= 'a')
+                *digit = static_cast<char>(*digit - 'a' + 'A');
+        }
     } else {
-        std::snprintf(text, sizeof text, "%ld", value);
+        end = std::to_chars(text, text + sizeof text, value).ptr;
     }
-    return text;
+    return std::string(text, static_cast<size_t>(end - text));
 }
 
 std::string realNumberText(const RealNumber& number) {
