@@ -488,10 +488,16 @@ Object::iterator Object::Find(const std::string& name) {
         if (m_pIndex != nullptr)
             return m_pIndex->find(name, End());
     }
-    // Compared in place: a finder would copy the name for every lookup.
+    // Compared in place: a finder would copy the name for every lookup. The
+    // rows of a report are filled by name, each name walking the members
+    // already there: most differ in length or in their last character.
+    const size_t length = name.size();
+    const char last = length ? name[length - 1] : '\0';
     iterator it = Begin();
     for (; it != End(); ++it) {
-        if (it->name == name)
+        const std::string& other = it->name;
+        if (other.size() == length && (length == 0 || other[length - 1] == last) &&
+            other.compare(0, length, name) == 0)
             break;
     }
     return it;
@@ -531,9 +537,7 @@ Object& Object::operator+=(const Object& other) {
 UnknownElement& Object::operator[](const std::string& name) {
     iterator it = isName(name, kLegacyMessage) ? End() : Find(name);
     if (it == End()) {
-        m_Members.push_back(Member(name, UnknownElement()));
-        it = End();
-        --it;
+        it = m_Members.emplace_back(name);
         indexMember(it);
     }
     return it->element;

@@ -52,6 +52,8 @@ class Writer {
     static int puts(const char* text);
 
     static void cache_string(const char* text);
+    // The same for a text of `length` bytes that holds no NUL.
+    static void cacheText(const char* text, size_t length);
     static void flush_string_buff();
     static void pageprint();
     static void xml_encode(const char* input, char* output);
