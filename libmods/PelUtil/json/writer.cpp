@@ -435,6 +435,41 @@ void JWriter::writeQuoted(const char* text, size_t length) {
     put(out.data(), out.size());
 }
 
+bool JWriter::writeMemberHead(const char* name, size_t length, bool first) {
+    // A report of thousands of rows has a head like this before every value:
+    // when the name needs no escape it goes in with one growth of the result.
+    static const char kQuote[] = "&quot;";
+    constexpr size_t kQuoteLength = sizeof kQuote - 1;
+    if (!jsonSelected() || m_nTabDepth < 0)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c >= 0x80 || quotedEscape(c) != nullptr)
+            return false;
+    }
+    const size_t separator = first ? 0 : 2;
+    const size_t tabs = static_cast<size_t>(m_nTabDepth);
+    const size_t at = outstr.size();
+    outstr.resize(at + separator + tabs + kQuoteLength + length + kQuoteLength + 3);
+    char* out = &outstr[at];
+    if (!first) {
+        *out++ = ',';
+        *out++ = '\n';
+    }
+    std::memset(out, '\t', tabs);
+    out += tabs;
+    std::memcpy(out, kQuote, kQuoteLength);
+    out += kQuoteLength;
+    if (length > 0)
+        std::memcpy(out, name, length);
+    out += length;
+    std::memcpy(out, kQuote, kQuoteLength);
+    out += kQuoteLength;
+    std::memcpy(out, " : ", 3);
+    flushChunk();
+    return true;
+}
+
 void JWriter::Write_i(const Object& object) {
     if (object.Empty()) {
         putPlain("{}", 2);
@@ -447,15 +482,17 @@ void JWriter::Write_i(const Object& object) {
         const Object::Member& member = *it;
         if (skippedInJson(member.name))
             continue;
-        if (!first)
-            putPlain(",\n", 2);
-        first = false;
-        writeTabs();
         size_t nameLength = member.name.size();
         if (nameLength > 0 && member.name[nameLength - 1] == '&')
             --nameLength;
-        writeQuoted(member.name.data(), nameLength);
-        putPlain(" : ", 3);
+        if (!writeMemberHead(member.name.data(), nameLength, first)) {
+            if (!first)
+                putPlain(",\n", 2);
+            writeTabs();
+            writeQuoted(member.name.data(), nameLength);
+            putPlain(" : ", 3);
+        }
+        first = false;
         Write_i(member.element);
     }
     if (!first)

@@ -115,6 +115,9 @@ class JWriter : public VisitingWriter {
     static const char* quotedEscape(unsigned char c);
     void writeTabs();
     void writeQuoted(const char* text, size_t length);
+    // The separator, indent, quoted name and " : " before a member's value
+    // at once; false (nothing written) when the name needs escaping.
+    bool writeMemberHead(const char* name, size_t length, bool first);
 
     int m_nTabDepth;
 };
