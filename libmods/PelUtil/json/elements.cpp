@@ -380,8 +380,10 @@ void UnknownElement::toStringVisitor::Visit(Null& value) {
 // ---- Object
 
 namespace {
-// Below this many members a walk is cheaper than hashing the name.
-constexpr size_t kIndexFrom = 12;
+// Below this many members a walk is cheaper than hashing the name; it also
+// leaves a drive's table row (fourteen cells, each filled by name once) to
+// its walk instead of an index made for its last few cells.
+constexpr size_t kIndexFrom = 16;
 }  // namespace
 
 // Open addressing over the members' nodes; an object never loses a member
