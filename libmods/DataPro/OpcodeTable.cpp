@@ -211,6 +211,12 @@ const DcmdOpcodeTable kPrivateTable = {kPrivateRows.data(), kPrivateRows.size(),
                                        kPrivateOrder.data()};
 const DcmdOpcodeTable kDriverTable = {kDriverRows.data(), kDriverRows.size(), kDriverOrder.data()};
 
+// A request asks for its opcode's row up to five times (mailbox byte,
+// direction and length when it is made, direction and length when it is
+// sent): the last answer of each thread is kept. Only the tables above, which
+// live as long as the process, are asked through it.
+const DcmdOpcodeAttr* rowOf(const DcmdOpcodeTable& table, U32 opcode);
+
 }  // namespace
 
 const DcmdOpcodeAttr* DcmdOpcodeTable::find(U32 opcode) const {
@@ -232,6 +238,22 @@ const DcmdOpcodeAttr* DcmdOpcodeTable::find(U32 opcode) const {
     }
     return nullptr;
 }
+
+namespace {
+
+const DcmdOpcodeAttr* rowOf(const DcmdOpcodeTable& table, U32 opcode) {
+    struct Last {
+        const DcmdOpcodeTable* table;
+        U32 opcode;
+        const DcmdOpcodeAttr* row;
+    };
+    thread_local Last last = {nullptr, 0, nullptr};
+    if (last.table != &table || last.opcode != opcode)
+        last = {&table, opcode, table.find(opcode)};
+    return last.row;
+}
+
+}  // namespace
 
 const DcmdOpcodeTable& dcmdPublicTable() {
     return kPublicTable;
@@ -262,35 +284,35 @@ U32 dcmdApplyLength(const DcmdOpcodeAttr* row, U32 callerLen, U32 unlistedLen) {
 }
 
 U8 dcmdDirection(U32 opcode) {
-    const DcmdOpcodeAttr* row = kPublicTable.find(opcode);
+    const DcmdOpcodeAttr* row = rowOf(kPublicTable, opcode);
     return row ? row->dir : 2;
 }
 
 U32 dcmdDataLength(U32 opcode, U32 callerLen) {
-    return dcmdApplyLength(kPublicTable.find(opcode), callerLen, DCMD_LENGTH_NOT_LISTED);
+    return dcmdApplyLength(rowOf(kPublicTable, opcode), callerLen, DCMD_LENGTH_NOT_LISTED);
 }
 
 int dcmdForcedMboxByte(U32 opcode) {
-    const DcmdOpcodeAttr* row = kPublicTable.find(opcode);
+    const DcmdOpcodeAttr* row = rowOf(kPublicTable, opcode);
     return row ? row->forcedByte : -1;
 }
 
 U8 dcmdPrvDirection(U32 opcode) {
-    const DcmdOpcodeAttr* row = kPrivateTable.find(opcode);
+    const DcmdOpcodeAttr* row = rowOf(kPrivateTable, opcode);
     return row ? row->dir : 2;
 }
 
 U32 dcmdPrvDataLength(U32 opcode, U32 callerLen) {
-    return dcmdApplyLength(kPrivateTable.find(opcode), callerLen, DCMD_LENGTH_NOT_LISTED);
+    return dcmdApplyLength(rowOf(kPrivateTable, opcode), callerLen, DCMD_LENGTH_NOT_LISTED);
 }
 
 U8 drvDcmdDirection(U32 opcode) {
-    const DcmdOpcodeAttr* row = kDriverTable.find(opcode);
+    const DcmdOpcodeAttr* row = rowOf(kDriverTable, opcode);
     return row ? row->dir : 0;
 }
 
 U32 drvDcmdDataLength(U32 opcode, U32 callerLen) {
-    const DcmdOpcodeAttr* row = kDriverTable.find(opcode);
+    const DcmdOpcodeAttr* row = rowOf(kDriverTable, opcode);
     if (!row)
         return callerLen != 0 ? callerLen : 0xFFFF;
     return dcmdApplyLength(row, callerLen, 0xFFFF);

@@ -31,6 +31,10 @@ class ListNode {
     ListNode(const Object& e = Object{}, ListNode* n = nullptr, ListNode* p = nullptr)
         : next(n), prev(p), element(e) {}
     ListNode(Object&& e, ListNode* n, ListNode* p) : next(n), prev(p), element(std::move(e)) {}
+    struct InPlace {};
+    template <class... Args>
+    ListNode(InPlace, ListNode* n, ListNode* p, Args&&... args)
+        : next(n), prev(p), element(std::forward<Args>(args)...) {}
 
     ListNode* next;
     ListNode* prev;
@@ -143,6 +147,18 @@ class List {
 
     void push_back(const Object& x) { linkAfter(tail->prev, x); }
     void push_back(Object&& x) { linkAfter(tail->prev, std::move(x)); }
+    // Makes the element in its node: one made elsewhere would be made,
+    // moved in and destroyed again.
+    template <class... Args>
+    iterator emplace_back(Args&&... args) {
+        ListNode<Object>* at = tail->prev;
+        ListNode<Object>* n = new ListNode<Object>(typename ListNode<Object>::InPlace{}, tail, at,
+                                                   std::forward<Args>(args)...);
+        at->next = n;
+        tail->prev = n;
+        ++count;
+        return iterator(n);
+    }
     void add(const Object& x) { push_back(x); }
     void push_front(const Object& x) { linkAfter(head, x); }
 

@@ -1,5 +1,6 @@
 #include "libmods/PelUtil/StrUtil/SizeConv.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -19,9 +20,13 @@ unsigned unitIndex(unsigned u) {
     return u > kLastUnit ? kLastUnit : u;
 }
 
+// Every drive and disk-group row shows a size: its pieces are copied, not
+// run through the formatter.
 void appendText(char* area, const char* text) {
-    size_t used = strnlen(area, kArea - 1);
-    snprintf(area + used, kArea - used, "%s", text);
+    const size_t used = strnlen(area, kArea - 1);
+    const size_t kept = strnlen(text, kArea - 1 - used);
+    memcpy(area + used, text, kept);
+    area[used + kept] = '\0';
 }
 
 // The float-to-unsigned conversion is only defined inside the U32 range.
@@ -93,7 +98,16 @@ int GetValToString(float Size, char* Str) {
     r = r / 1024.0f;
     U32 f = static_cast<U32>(r);
     const char* pad = r < 10.0f ? "00" : (r < 100.0f ? "0" : "");
-    snprintf(Str, kArea, "%u.%s%u ", q, pad, f);
+    // "%u.%s%u " of at most 12 characters, well inside the area.
+    char text[24];
+    char* at = std::to_chars(text, text + sizeof text, q).ptr;
+    *at++ = '.';
+    for (; *pad; ++pad)
+        *at++ = *pad;
+    at = std::to_chars(at, text + sizeof text, f).ptr;
+    *at++ = ' ';
+    memcpy(Str, text, static_cast<size_t>(at - text));
+    Str[at - text] = '\0';
     return 0;
 }
 

@@ -43,6 +43,17 @@ constexpr bool keptAsIs(unsigned char c) {
            c == '\t' || c == '\n' || c == '\r';
 }
 
+// All of standard output passes the scan below, byte by byte: a table
+// answers for each byte at once.
+struct KeptTable {
+    bool byte[256];
+    constexpr KeptTable() : byte() {
+        for (int c = 0; c < 256; ++c)
+            byte[c] = keptAsIs(static_cast<unsigned char>(c));
+    }
+};
+constexpr KeptTable kKept;
+
 }  // namespace
 
 void xmlEncodeAppend(std::string& out, const char* text, size_t length) {
@@ -51,7 +62,7 @@ void xmlEncodeAppend(std::string& out, const char* text, size_t length) {
     size_t i = 0;
     while (i < length) {
         size_t run = i;
-        while (run < length && keptAsIs(static_cast<unsigned char>(text[run])))
+        while (run < length && kKept.byte[static_cast<unsigned char>(text[run])])
             ++run;
         out.append(text + i, run - i);
         if (run == length)

@@ -1,5 +1,6 @@
 #include "libmods/PelUtil/json/elements.h"
 
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -40,17 +41,28 @@ String defaultValue<String>() {
     return String(std::string());
 }
 
+// The table writer converts every numeric cell twice (its width, then its
+// text): the digits are worked out here rather than by the formatter.
 std::string numberText(const Number& number) {
     long value = number.Value();
     if (value < 0)
         value = 255;
     char text[32];
+    char* end;
     if (number.getFlags() == Number::HexDump) {
-        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value & 0xFFFFFFFFL));
+        text[0] = '0';
+        text[1] = 'x';
+        end = std::to_chars(text + 2, text + sizeof text,
+                            static_cast<unsigned>(value & 0xFFFFFFFFL), 16)
+                  .ptr;
+        for (char* digit = text + 2; digit != end; ++digit) {
+            if (*digit >= 'a')
+                *digit = static_cast<char>(*digit - 'a' + 'A');
+        }
     } else {
-        std::snprintf(text, sizeof text, "%ld", value);
+        end = std::to_chars(text, text + sizeof text, value).ptr;
     }
-    return text;
+    return std::string(text, static_cast<size_t>(end - text));
 }
 
 std::string realNumberText(const RealNumber& number) {
@@ -368,8 +380,10 @@ void UnknownElement::toStringVisitor::Visit(Null& value) {
 // ---- Object
 
 namespace {
-// Below this many members a walk is cheaper than hashing the name.
-constexpr size_t kIndexFrom = 12;
+// Below this many members a walk is cheaper than hashing the name; it also
+// leaves a drive's table row (fourteen cells, each filled by name once) to
+// its walk instead of an index made for its last few cells.
+constexpr size_t kIndexFrom = 16;
 }  // namespace
 
 // Open addressing over the members' nodes; an object never loses a member
@@ -476,10 +490,16 @@ Object::iterator Object::Find(const std::string& name) {
         if (m_pIndex != nullptr)
             return m_pIndex->find(name, End());
     }
-    // Compared in place: a finder would copy the name for every lookup.
+    // Compared in place: a finder would copy the name for every lookup. The
+    // rows of a report are filled by name, each name walking the members
+    // already there: most differ in length or in their last character.
+    const size_t length = name.size();
+    const char last = length ? name[length - 1] : '\0';
     iterator it = Begin();
     for (; it != End(); ++it) {
-        if (it->name == name)
+        const std::string& other = it->name;
+        if (other.size() == length && (length == 0 || other[length - 1] == last) &&
+            other.compare(0, length, name) == 0)
             break;
     }
     return it;
@@ -519,9 +539,7 @@ Object& Object::operator+=(const Object& other) {
 UnknownElement& Object::operator[](const std::string& name) {
     iterator it = isName(name, kLegacyMessage) ? End() : Find(name);
     if (it == End()) {
-        m_Members.push_back(Member(name, UnknownElement()));
-        it = End();
-        --it;
+        it = m_Members.emplace_back(name);
         indexMember(it);
     }
     return it->element;

@@ -254,8 +254,10 @@ class Object {
   public:
     struct Member {
         // The default exists for the list's sentinels.
-        Member(const std::string& memberName = std::string(),
-               const UnknownElement& memberElement = UnknownElement())
+        Member() {}
+        // A member added by name starts as null.
+        Member(const std::string& memberName) : name(memberName) {}
+        Member(const std::string& memberName, const UnknownElement& memberElement)
             : name(memberName), element(memberElement) {}
         Member(const Member& other) : name(other.name), element(other.element) {}
         Member(Member&& other) : name(std::move(other.name)), element(std::move(other.element)) {}

@@ -165,7 +165,15 @@ void Writer::putchar(char c) {
 void Writer::putchar(char c, int count) {
     if (count <= 0 || c == '\0')
         return;
-    // Cell padding and rules of every table row: no text is made for them.
+    // Cell padding and rules of every table row: no text is made for them,
+    // and a run that fits the cache goes straight into it.
+    const U32 n = static_cast<U32>(count);
+    if (lines_per_page == 0 && !jsonSelected() && n <= kCacheLimit - string_buff_len) {
+        std::memset(string_buff + string_buff_len, c, n);
+        string_buff_len += n;
+        string_buff[string_buff_len] = '\0';
+        return;
+    }
     char run[65];
     const int most = static_cast<int>(sizeof run - 1);
     std::memset(run, c, static_cast<size_t>(count < most ? count : most));
@@ -179,8 +187,10 @@ void Writer::putchar(char c, int count) {
 int Writer::puts(const char* text) {
     if (text == nullptr)
         return 0;
-    cache_string(text);
-    return static_cast<int>(std::strlen(text));
+    // Every cell of every table comes this way: its length is counted once.
+    const size_t length = std::strlen(text);
+    cacheText(text, length);
+    return static_cast<int>(length);
 }
 
 void Writer::xml_encode(const char* input, char* output) {
@@ -192,13 +202,16 @@ void Writer::xml_encode(const char* input, char* output) {
 void Writer::cache_string(const char* text) {
     if (text == nullptr)
         return;
+    cacheText(text, std::strlen(text));
+}
+
+void Writer::cacheText(const char* text, size_t length) {
     // JSON is collected whole per result and never paged: a prompt inside
     // the document would break it.
     if (jsonSelected()) {
-        xmlEncodeAppend(outstr, text, std::strlen(text));
+        xmlEncodeAppend(outstr, text, length);
         return;
     }
-    size_t length = std::strlen(text);
     if (lines_per_page != 0) {
         for (size_t i = 0; i < length; ++i) {
             if (string_buff_len >= kCacheLimit)
@@ -337,7 +350,25 @@ void JWriter::writeQuoted(const char* text, size_t length) {
             }
             bool operator[](unsigned char c) const { return byte[c]; }
         } plain;
-        outstr += "&quot;";
+        static const char kQuote[] = "&quot;";
+        constexpr size_t kQuoteLength = sizeof kQuote - 1;
+        size_t plainRun = 0;
+        while (plainRun < length && plain[static_cast<unsigned char>(text[plainRun])])
+            ++plainRun;
+        if (plainRun == length) {
+            // Nearly every name and value of a report: the quoted text goes
+            // in with one growth of the result instead of three.
+            const size_t at = outstr.size();
+            outstr.resize(at + kQuoteLength + length + kQuoteLength);
+            char* out = &outstr[at];
+            std::memcpy(out, kQuote, kQuoteLength);
+            if (length > 0)
+                std::memcpy(out + kQuoteLength, text, length);
+            std::memcpy(out + kQuoteLength + length, kQuote, kQuoteLength);
+            flushChunk();
+            return;
+        }
+        outstr += kQuote;
         size_t i = 0;
         while (i < length) {
             size_t run = i;
@@ -358,7 +389,7 @@ void JWriter::writeQuoted(const char* text, size_t length) {
             }
             i = run + 1;
         }
-        outstr += "&quot;";
+        outstr += kQuote;
         flushChunk();
         return;
     }
@@ -404,6 +435,41 @@ void JWriter::writeQuoted(const char* text, size_t length) {
     put(out.data(), out.size());
 }
 
+bool JWriter::writeMemberHead(const char* name, size_t length, bool first) {
+    // A report of thousands of rows has a head like this before every value:
+    // when the name needs no escape it goes in with one growth of the result.
+    static const char kQuote[] = "&quot;";
+    constexpr size_t kQuoteLength = sizeof kQuote - 1;
+    if (!jsonSelected() || m_nTabDepth < 0)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c >= 0x80 || quotedEscape(c) != nullptr)
+            return false;
+    }
+    const size_t separator = first ? 0 : 2;
+    const size_t tabs = static_cast<size_t>(m_nTabDepth);
+    const size_t at = outstr.size();
+    outstr.resize(at + separator + tabs + kQuoteLength + length + kQuoteLength + 3);
+    char* out = &outstr[at];
+    if (!first) {
+        *out++ = ',';
+        *out++ = '\n';
+    }
+    std::memset(out, '\t', tabs);
+    out += tabs;
+    std::memcpy(out, kQuote, kQuoteLength);
+    out += kQuoteLength;
+    if (length > 0)
+        std::memcpy(out, name, length);
+    out += length;
+    std::memcpy(out, kQuote, kQuoteLength);
+    out += kQuoteLength;
+    std::memcpy(out, " : ", 3);
+    flushChunk();
+    return true;
+}
+
 void JWriter::Write_i(const Object& object) {
     if (object.Empty()) {
         putPlain("{}", 2);
@@ -416,15 +482,17 @@ void JWriter::Write_i(const Object& object) {
         const Object::Member& member = *it;
         if (skippedInJson(member.name))
             continue;
-        if (!first)
-            putPlain(",\n", 2);
-        first = false;
-        writeTabs();
         size_t nameLength = member.name.size();
         if (nameLength > 0 && member.name[nameLength - 1] == '&')
             --nameLength;
-        writeQuoted(member.name.data(), nameLength);
-        putPlain(" : ", 3);
+        if (!writeMemberHead(member.name.data(), nameLength, first)) {
+            if (!first)
+                putPlain(",\n", 2);
+            writeTabs();
+            writeQuoted(member.name.data(), nameLength);
+            putPlain(" : ", 3);
+        }
+        first = false;
         Write_i(member.element);
     }
     if (!first)

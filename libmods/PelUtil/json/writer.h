@@ -52,6 +52,8 @@ class Writer {
     static int puts(const char* text);
 
     static void cache_string(const char* text);
+    // The same for a text of `length` bytes that holds no NUL.
+    static void cacheText(const char* text, size_t length);
     static void flush_string_buff();
     static void pageprint();
     static void xml_encode(const char* input, char* output);
@@ -113,6 +115,9 @@ class JWriter : public VisitingWriter {
     static const char* quotedEscape(unsigned char c);
     void writeTabs();
     void writeQuoted(const char* text, size_t length);
+    // The separator, indent, quoted name and " : " before a member's value
+    // at once; false (nothing written) when the name needs escaping.
+    bool writeMemberHead(const char* name, size_t length, bool first);
 
     int m_nTabDepth;
 };

@@ -192,3 +192,17 @@ TEST(DcmdOpcodeTable, ATableWithoutIndexIsWalked) {
 }
 
 }  // namespace
+
+// The same opcode asked of each table in turn, as the request path asks a
+// public and then a private or driver rule: each answer is its own table's.
+TEST(OpcodeTables, OneOpcodeAskedOfTheTablesInTurnGetsEachTablesRow) {
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(dcmdDataLength(0x01010000, 10), 2488u);
+        EXPECT_EQ(dcmdPrvDataLength(0x01010000, 10), 65535u);
+        EXPECT_EQ(dcmdDirection(0x01010000), 2);
+        EXPECT_EQ(dcmdDataLength(0xF0010100, 40), 65535u);
+        EXPECT_EQ(drvDcmdDataLength(0xF0010100, 40), 112u);
+        EXPECT_EQ(dcmdPrvDirection(0x010E8482), 1);
+        EXPECT_EQ(dcmdDirection(0x010E8482), 2);
+    }
+}

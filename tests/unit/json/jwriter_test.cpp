@@ -107,6 +107,9 @@ TEST_F(JsonWriterTest, EmptyContainersAndScalars) {
     json::Object shown;
     shown["Object Information"] = json::Number(1);
     shown["Serial&"] = json::String("S1");
+    json::Object escapedName;
+    escapedName["plain"] = json::Number(1);
+    escapedName["a\"b<"] = json::Number(2);
     json::Array nested;
     nested.Insert(json::Array());
     nested.Insert(json::Object());
@@ -129,6 +132,7 @@ TEST_F(JsonWriterTest, EmptyContainersAndScalars) {
         {shown,
          "{\n\t&quot;Object Information&quot; : 1,\n\t&quot;Serial&quot; : &quot;S1&quot;\n}"},
         {nested, "[\n\t[],\n\t{}\n]"},
+        {escapedName, "{\n\t&quot;plain&quot; : 1,\n\t&quot;a\\&quot;b&lt;&quot; : 2\n}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(jsonOf(c.value), c.text);

@@ -1,5 +1,6 @@
 // The one drive row every drive table of the tool is built from, the JBOD
 // row and the legends of both tables.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,14 +57,17 @@ const char* stateText(U16 state, const KX_PD_INFO& info, bool globalSpare, bool 
     }
 }
 
+// Made for every drive row of every table: digits without the formatter.
 std::string enclSlotText(const KX_PD_INFO& info) {
     char text[16];
+    char* at = text;
     if (info.enclDeviceId == kNoEnclosure)
-        std::snprintf(text, sizeof(text), " :%u", static_cast<unsigned>(info.slotNumber));
+        *at++ = ' ';
     else
-        std::snprintf(text, sizeof(text), "%u:%u", static_cast<unsigned>(info.enclDeviceId),
-                      static_cast<unsigned>(info.slotNumber));
-    return text;
+        at = std::to_chars(at, text + sizeof text, static_cast<unsigned>(info.enclDeviceId)).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, text + sizeof text, static_cast<unsigned>(info.slotNumber)).ptr;
+    return std::string(text, static_cast<std::size_t>(at - text));
 }
 
 const char* powerText(U8 powerState) {
