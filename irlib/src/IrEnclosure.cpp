@@ -40,12 +40,7 @@ using SesRecord = qjcore::QJSesRequest;
 
 // The enclosure as a device of its own, not a volume member.
 DEVICE_SELECTION selectionOf(U32 ctrlId, const qjcore::QJSesTarget& e) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = e.devHandle;
-    sel.physDiskNumOrLun = 0xFF;
-    return sel;
+    return qjcore::QJSelect(ctrlId, e.targetId, e.devHandle, 0xFF);
 }
 U32 sendSes(U32 ctrlId, const qjcore::QJSesTarget& e, SesRecord& r) {
     const DEVICE_SELECTION sel = selectionOf(ctrlId, e);

@@ -163,11 +163,7 @@ const qjcore::QJMonitorProfile kProfile{
 // The drive's standard INQUIRY; a volume member or spare by its physical
 // disk number.
 U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = e.devHandle;
-    sel.physDiskNumOrLun = e.physDiskNum;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e.targetId, e.devHandle, e.physDiskNum);
     return FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
 }
 

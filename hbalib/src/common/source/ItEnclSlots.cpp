@@ -39,12 +39,7 @@ constexpr U8 kAdditionalElementStatus = 0x0A;
 using Page = qjcore::QJPageBuffer;
 
 DEVICE_SELECTION selectionOf(U32 ctrlId, const QJ_IT_PD_INFO_T& e, U16 handle) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = handle;
-    sel.pageForm = 1;
-    return sel;
+    return qjcore::QJSelect(ctrlId, e.targetId, handle, 0, 1);
 }
 
 // SAS enclosure page 0 of the enclosure's handle (the cache's enclosure

@@ -41,11 +41,7 @@ bool asksConfigReread(QJ_SCSI_PASSTHRU_T* h) {
 U32 send(U32 ctrlId, const qjcore::QJSesTarget&, SesRecord& r) { return FireScsiCmd(ctrlId, r.head()); }
 
 U32 inquiry(U32 ctrlId, const qjcore::QJSesTarget& t, U16 length, U8* buffer) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = t.targetId;
-    sel.devHandle = t.devHandle;
-    sel.pageForm = 1;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, t.targetId, t.devHandle, 0, 1);
     return FireSCSIInquiry(&sel, length, buffer, 0);
 }
 

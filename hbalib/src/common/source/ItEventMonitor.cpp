@@ -361,11 +361,7 @@ void EnclosureMonitor::pollController(qjcore::QJStopToken& token, U8 position) {
 
 // The drive's standard INQUIRY into `inquiry`.
 U32 inquire(U32 ctrlId, const QJ_IT_PD_INFO_T& e, U8* inquiry) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.targetId = e.targetId;
-    sel.devHandle = e.devHandle;
-    sel.pageForm = 2;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e.targetId, e.devHandle, 0, 2);
     return FireSCSIInquiry(&sel, kInquiryLength, inquiry, 0);
 }
 

@@ -118,10 +118,7 @@ bool tooShort(const char* fn, const QJ_DCMD_INPUT_T* dcmd, size_t size, const ch
 
 // PCIe device page 0 of a device handle (the handle form).
 U32 readPcieDevice(U32 ctrlId, U16 handle, Page& dev) {
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = ctrlId;
-    sel.devHandle = handle;
-    sel.pageForm = 2;
+    DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, 0, handle, 0, 2);
     return GetPCIEDevicePage0(&sel, &dev.p);
 }
 

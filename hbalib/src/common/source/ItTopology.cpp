@@ -190,10 +190,7 @@ U32 findExpanderHandle(QJ_TOPOLOGY_CONTEXT& c, U64 sasAddr, U8 port, Page& page0
     using P0 = MPI2_CONFIG_PAGE_EXPANDER_0;
     U16 handle = kGetNextStart;
     for (;;) {
-        DEVICE_SELECTION sel{};
-        sel.ctrlId = c.ctrlId;
-        sel.devHandle = handle;
-        sel.pageForm = 0;
+        DEVICE_SELECTION sel = qjcore::QJSelect(c.ctrlId, 0, handle);
         const U32 rval = GetSASExpanderPage0(&sel, &page0.p);
         if (rval != 0)
             return rval;
@@ -221,11 +218,8 @@ U32 visitExpanderPhy(QJ_TOPOLOGY_CONTEXT& c, U32 node, U8 port, U16 handle, U32 
         DebugLog(8, "%s: [pSasExpPg1] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    DEVICE_SELECTION sel{};
-    sel.ctrlId = c.ctrlId;
-    sel.devHandle = handle;
+    DEVICE_SELECTION sel = qjcore::QJSelect(c.ctrlId, 0, handle, 0, 2);
     sel.phyNum = static_cast<U8>(j);
-    sel.pageForm = 2;
     U32 rval = GetSASExpanderPage1(&sel, &page1.p);
     if (rval != 0) {
         if (rval == QJ_STATUS_INVALID_CTRL)
