@@ -80,8 +80,13 @@ class QJPdCache {
             complete<Lib>();
             return 0;
         }
-        // A rebuild looks for what changed: it asks the adapter, not the run's reads.
-        QJDropReads(Lib::channel(), ctrlId);
+        // A rebuild looks for what changed: it asks the adapter, not the run's
+        // reads. The first one of a controller follows its discovery, whose
+        // answers nothing has changed since (a pause, a change or an event
+        // drops them by itself).
+        const U32 slot = QJMgmtSlot(ctrlId);
+        if (slot >= QJ_MAX_CTRL || built_[slot].exchange(true))
+            QJDropReads(Lib::channel(), ctrlId);
         Lib::logStart();
         startUpdate();
         std::unique_ptr<Cache> work(new (std::nothrow) Cache());
@@ -242,6 +247,7 @@ class QJPdCache {
   private:
     QJCacheGate gate_;
     CacheOf cacheOf_;
+    std::atomic<bool> built_[QJ_MAX_CTRL] = {};
     std::atomic<U32> completed_{0};
     std::atomic<U32> inProgress_{0};
     std::atomic<U32> aborted_{0};

@@ -8,17 +8,21 @@
 
 #include <atomic>
 #include <cstring>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "hbalib/src/common/source/ItFlash.h"
 #include "hbalib/src/common/source/ItImages.h"
+#include "hbalib/src/common/source/ItDeviceCache.h"
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjThread.h"
 #include "sim/hvk/HvkSim.h"
+#include "irlib/src/IrDeviceCache.h"
 #include "irlib/src/IrEvents.h"
 #include "irlib/src/IrFlash.h"
 #include "irlib/src/QjIrLib.h"
@@ -41,11 +45,13 @@ struct Library {
     void (*newEvents)();
     U32 (*upload)(U32 ctrlId, U8 imageType, U8* buffer, U32 size, U32 startOffset, U32* actualSize);
     U32 (*download)(U32 ctrlId, U8 imageType, const U8* image, U32 length, U32 startOffset);
+    U32 (*rebuild)(U32 ctrlId);  // the device list built again
 };
 const Library kLibraries[] = {
     {"HBA", ProcessLibCommandIT, qjit::ItChannel, 0, 0x0013, qjit::NotifyNewEvents, qjit::UploadImage,
-     qjit::doFwDownload},
-    {"IR", irEntry, qjir::IrChannel, 1, 0x000D, qjir::RetrieveNewAens, qjir::UploadImage, qjir::doFwDownload},
+     qjit::doFwDownload, [](U32 ctrlId) { return qjit::UpdateCtrlCache(qjit::GetCtrl(ctrlId)); }},
+    {"IR", irEntry, qjir::IrChannel, 1, 0x000D, qjir::RetrieveNewAens, qjir::UploadImage, qjir::doFwDownload,
+     qjir::UpdateCtrlCache},
 };
 
 U32 systemCmd(const Library& l, U8 cmd, void* data = nullptr, U32 size = 0) {
@@ -274,6 +280,72 @@ void startUpWaitOfTheOther() {
     hvksim::holdClock(false);
 }
 TEST(ReadCache, OneLibrarysStartUpWaitLeavesTheOthersAnswers) { IR_ISOLATED(startUpWaitOfTheOther); }
+
+// A library's start-up, up to its first request that may change the
+// adapter, sends no read twice: its first device-list build takes what the
+// discovery just read. A later build asks the adapter again.
+bool mayChange(const Json& line) {
+    if (line.value("dataOut", 0) != 0)
+        return true;
+    const std::string fn = line.value("function", "");
+    if (fn == "0x03" || fn == "0x05" || fn == "0x12")
+        return false;
+    if (fn == "0x04")
+        return line.value("action", -1) != 0 && line.value("action", -1) != 1;
+    if (fn == "0x00" || fn == "0x16")
+        return line.value("dataIn", 0) == 0;
+    if (fn == "0x15")
+        return line.value("raidAction", "") != "0x01";
+    if (fn == "0x1A")
+        return std::stoul(line.value("smpFunction", "0x00"), nullptr, 16) >= 0x80;
+    return true;
+}
+
+// The reads of `minor` from line `from` on that were sent again before its
+// first change, one per line.
+std::string readsSentTwice(size_t from, int minor) {
+    std::set<std::string> seen;
+    std::string twice;
+    for (const std::string& text : hvksim::transcript(from)) {
+        Json line = Json::parse(text, nullptr, false);
+        if (!line.is_object() || line.value("kind", "") != "mpi" || line.value("minor", -1) != minor)
+            continue;
+        if (mayChange(line))
+            break;
+        // The event log reports moving state: it is asked every time.
+        if (line.value("extPageType", 0) == KX_MPI2_CONFIG_EXTPAGETYPE_LOG)
+            continue;
+        const std::string status = line.value("iocStatus", "");
+        if (line.value("status", -1) != 0 || (status != "0x0000" && status != "0x0045"))
+            continue;  // a refused read is asked again by rule
+        for (const char* answer : {"iocStatus", "logInfo", "transferCount", "status", "pid", "thread"})
+            line.erase(answer);
+        if (!seen.insert(line.dump()).second)
+            twice += line.dump() + "\n";
+    }
+    return twice;
+}
+
+void startUpReadsOnce() {
+    hvksim::startSession(irtest::runFolder(), TOVRANE_FIXTURES "/hvk/ir-adapter.json");
+    hvksim::holdClock(true);
+    for (const Library& l : kLibraries) {
+        SCOPED_TRACE(l.name);
+        const size_t from = hvksim::transcript().size();
+        QJ_CTRL_LIST_T list{};
+        ASSERT_EQ(0u, systemCmd(l, QJ_INIT_LIB, &list, sizeof list));
+        EXPECT_EQ("", readsSentTwice(from, l.minor));
+        std::vector<U8> page;
+        ASSERT_EQ(0u, readPage(l, list.ctrlId[0], &page));
+        const size_t rebuilt = hvksim::transcript().size();
+        EXPECT_EQ(0u, l.rebuild(list.ctrlId[0]));
+        ASSERT_EQ(0u, readPage(l, list.ctrlId[0], &page));
+        EXPECT_EQ(1u, sentFrom(rebuilt, pageReads(l))) << "a later build asks again";
+    }
+    exitBoth();
+    hvksim::holdClock(false);
+}
+TEST(ReadCache, AStartUpSendsNoReadTwice) { IR_ISOLATED(startUpReadsOnce); }
 
 // Flash regions read back: the images change only when the host flashes,
 // which drops the controller's answers; what the firmware writes by itself
