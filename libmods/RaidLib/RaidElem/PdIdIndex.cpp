@@ -27,8 +27,8 @@ bool PdIdIndex::retry(const PdList* list, U32 position, U16* id) {
 }
 
 void PdIdIndex::note(U16 id, U32 position) {
-    if (firstAt_.empty())
-        firstAt_.assign(0x10000, kNone);
+    if (id >= firstAt_.size())
+        firstAt_.resize(static_cast<std::size_t>(id) + 1, kNone);
     U16& first = firstAt_[id];
     if (first == kNone)
         noted_.push_back(id);

@@ -36,7 +36,7 @@ class PdIdIndex {
     bool retry(const PdList* list, U32 position, U16* id);
     void note(U16 id, U32 position);
     // The position of the first drive met with that id, kNone when none was.
-    U16 firstPosition(U16 id) const { return firstAt_.empty() ? kNone : firstAt_[id]; }
+    U16 firstPosition(U16 id) const { return id < firstAt_.size() ? firstAt_[id] : kNone; }
     PhysicalDevice* retryGaps(const PdList* list, U16 deviceId, bool stopAtGap, bool* stopped);
     PhysicalDevice* extend(const PdList* list, U16 deviceId, bool stopAtGap);
     PhysicalDevice* find(const PdList* list, U16 deviceId, bool stopAtGap);
@@ -46,9 +46,9 @@ class PdIdIndex {
 
     const PdList* list_ = nullptr;
     U32 walked_ = 0;  // entries below this position were asked for their id
-    // By device id: the snapshot is rebuilt, and this index with it, for
-    // every virtual drive of a report, so the table is made once and only
-    // the ids noted since are cleared again.
+    // By device id, as far as the highest id noted: the snapshot is
+    // rebuilt, and this index with it, for every virtual drive of a report,
+    // so the table is kept and only the ids noted since are cleared again.
     std::vector<U16> firstAt_;
     std::vector<U16> noted_;
     std::vector<U32> gaps_;  // walked positions without an id, ascending
