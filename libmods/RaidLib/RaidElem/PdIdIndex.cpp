@@ -7,7 +7,9 @@ namespace raidelem {
 void PdIdIndex::reset() {
     list_ = nullptr;
     walked_ = 0;
-    firstAt_.clear();
+    for (U16 id : noted_)
+        firstAt_[id] = kNone;
+    noted_.clear();
     gaps_.clear();
 }
 
@@ -25,11 +27,13 @@ bool PdIdIndex::retry(const PdList* list, U32 position, U16* id) {
 }
 
 void PdIdIndex::note(U16 id, U32 position) {
-    auto known = firstAt_.find(id);
-    if (known == firstAt_.end())
-        firstAt_.emplace(id, position);
-    else if (position < known->second)
-        known->second = position;
+    if (id >= firstAt_.size())
+        firstAt_.resize(static_cast<std::size_t>(id) + 1, kNone);
+    U16& first = firstAt_[id];
+    if (first == kNone)
+        noted_.push_back(id);
+    if (first == kNone || position < first)
+        first = static_cast<U16>(position);
 }
 
 PhysicalDevice* PdIdIndex::extend(const PdList* list, U16 deviceId, bool stopAtGap) {
@@ -57,8 +61,8 @@ PhysicalDevice* PdIdIndex::retryGaps(const PdList* list, U16 deviceId, bool stop
     // was walked) are asked again, in list order, as a walk would ask them.
     *stopped = false;
     for (std::size_t g = 0; g < gaps_.size();) {
-        const auto known = firstAt_.find(deviceId);
-        const U32 limit = known != firstAt_.end() ? known->second : walked_;
+        const U16 known = firstPosition(deviceId);
+        const U32 limit = known != kNone ? known : walked_;
         const U32 position = gaps_[g];
         if (position >= limit)
             break;
@@ -88,9 +92,9 @@ PhysicalDevice* PdIdIndex::find(const PdList* list, U16 deviceId, bool stopAtGap
         return pd;
     if (stopped)
         return nullptr;
-    const auto known = firstAt_.find(deviceId);
-    if (known != firstAt_.end())
-        return list->get(static_cast<U16>(known->second));
+    const U16 known = firstPosition(deviceId);
+    if (known != kNone)
+        return list->get(known);
     return extend(list, deviceId, stopAtGap);
 }
 

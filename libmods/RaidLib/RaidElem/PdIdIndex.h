@@ -5,7 +5,6 @@
 // walked past it, exactly as a walk would.
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "libmods/RaidLib/RaidElem/PdListSearch.h"
@@ -36,13 +35,22 @@ class PdIdIndex {
     // Asks the entry at `position` for its id again; true when it answers.
     bool retry(const PdList* list, U32 position, U16* id);
     void note(U16 id, U32 position);
+    // The position of the first drive met with that id, kNone when none was.
+    U16 firstPosition(U16 id) const { return id < firstAt_.size() ? firstAt_[id] : kNone; }
     PhysicalDevice* retryGaps(const PdList* list, U16 deviceId, bool stopAtGap, bool* stopped);
     PhysicalDevice* extend(const PdList* list, U16 deviceId, bool stopAtGap);
     PhysicalDevice* find(const PdList* list, U16 deviceId, bool stopAtGap);
 
+    // A list holds at most 0xFFFF drives, so no position is 0xFFFF.
+    static constexpr U16 kNone = 0xFFFF;
+
     const PdList* list_ = nullptr;
     U32 walked_ = 0;  // entries below this position were asked for their id
-    std::unordered_map<U16, U32> firstAt_;
+    // By device id, as far as the highest id noted: the snapshot is
+    // rebuilt, and this index with it, for every virtual drive of a report,
+    // so the table is kept and only the ids noted since are cleared again.
+    std::vector<U16> firstAt_;
+    std::vector<U16> noted_;
     std::vector<U32> gaps_;  // walked positions without an id, ascending
 };
 

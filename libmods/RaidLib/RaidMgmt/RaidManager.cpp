@@ -158,6 +158,13 @@ U16 roomFor(const PdList* a, const PdList* b) {
 void appendAll(PdList* to, const PdList* from) {
     if (!to || !from)
         return;
+    // The array members come after the lists the room was made for; grown
+    // four places at a time the list would be copied for every few members.
+    const U32 needed = static_cast<U32>(to->getCount()) + from->getCount();
+    if (needed > to->capacity()) {
+        const U32 grown = std::max<U32>(needed, to->capacity() + to->capacity() / 2U);
+        to->reserve(static_cast<U16>(std::min<U32>(grown, PdList::MAX_LIST_SIZE)));
+    }
     // 16-bit positions: a list of more than 255 drives is walked to its end.
     for (U16 i = 0; i < from->getCount(); ++i)
         to->add(from->get(i));

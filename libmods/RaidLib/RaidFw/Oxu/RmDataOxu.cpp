@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <new>
-#include <unordered_set>
+#include <vector>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
@@ -301,13 +301,15 @@ int RmDataOxu::getUncfgPdList(PdList** pdListPtrP) {
         // against a record that claims thousands of arrays would otherwise
         // walk every array for every drive. The walk ends at the first array
         // outside the record, as every later one is too.
-        std::unordered_set<U16> members;
+        // One flag per possible device id: the snapshot, and this list with
+        // it, is taken again for every virtual drive of a report.
+        std::vector<bool> members(0x10000, false);
         for (U32 a = 0; a < view.arrayCount() && view.hasArray(a); ++a) {
             for (U32 k = 0; k < view.numDrives(a); ++k)
-                members.insert(view.driveDeviceId(a, k));
+                members[view.driveDeviceId(a, k)] = true;
         }
         const auto isFreeDisk = [&members](const KX_PD_ADDRESS& entry) {
-            return isDisk(entry.scsiDevType) && members.count(entry.deviceId) == 0;
+            return isDisk(entry.scsiDevType) && !members[entry.deviceId];
         };
         const auto isUnconfigured = [](U16 state) {
             return state != KX_PD_STATE_SYSTEM && state != KX_PD_STATE_SHIELD_UNCONFIGURED &&

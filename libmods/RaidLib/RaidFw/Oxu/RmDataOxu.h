@@ -112,8 +112,6 @@ class RmDataOxu : public RmData {
     Span* createSpan(KX_SPAN* record);
     Spare* createSpare(KX_SPARE* record);
 
-    // The first array of the list whose reference number is arrayRef.
-    static Array* searchArrayList(ReArrayList* list, U16 arrayRef);
     // Links the members of the array record with that reference number.
     int assignPdToArray(KX_CONFIG_DATA* record, U16 arrayRef, Array* arrayPtr, bool isForeign);
 

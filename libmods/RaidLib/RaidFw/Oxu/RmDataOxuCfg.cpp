@@ -1,6 +1,7 @@
 // Reading a configuration record into the tree of elements: virtual drives
 // that know their spans, spans their array, arrays their drives, disk group,
 // virtual drives and dedicated spares, drives their array or spare.
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,18 +52,6 @@ Spare* RmDataOxu::createSpare(KX_SPARE* record) {
     SpareDataOxu* data = new SpareDataOxu(controllerPtr_, nullptr);
     data->setKxSpare(record);
     return makeFacade<Spare>(RE_TYPE_SPARE, data, controllerPtr_);
-}
-
-Array* RmDataOxu::searchArrayList(ReArrayList* list, U16 arrayRef) {
-    if (!list)
-        return nullptr;
-    for (U16 i = 0; i < list->getCount(); ++i) {
-        Array* array = list->get(i);
-        const ArrayIdOxu* id = array ? dynamic_cast<const ArrayIdOxu*>(array->getId()) : nullptr;
-        if (id && id->getArrayRef() == arrayRef)
-            return array;
-    }
-    return nullptr;
 }
 
 int RmDataOxu::assignPdToArray(KX_CONFIG_DATA* record, U16 arrayRef, Array* arrayPtr,
@@ -118,6 +107,14 @@ int RmDataOxu::createRmCfg(KX_CONFIG_DATA* record, RmCfg** rmCfgPtrP, bool isFor
     // configuration that is not handed out must not outlive it. A drive gets
     // back the array it had; a spare link cannot be read back, so it goes.
     std::vector<std::pair<PhysicalDevice*, Array*>> linked;
+    // The arrays of this configuration by reference, as they join its list:
+    // every span and dedicated spare names one, and the configuration is
+    // built again for every virtual drive of some reports.
+    std::unordered_map<U16, Array*> arrayByRef;
+    const auto knownArray = [&arrayByRef](U16 arrayRef) -> Array* {
+        const auto known = arrayByRef.find(arrayRef);
+        return known == arrayByRef.end() ? nullptr : known->second;
+    };
     std::vector<PhysicalDevice*> spareDrives;
     const auto remember = [&](PhysicalDevice* pd) {
         Array* previous = nullptr;
@@ -149,7 +146,7 @@ int RmDataOxu::createRmCfg(KX_CONFIG_DATA* record, RmCfg** rmCfgPtrP, bool isFor
 
         for (U8 k = 0; k < CfgView::spanDepth(ld); ++k) {
             KX_SPAN* span = &ld->span[k];
-            Array* array = searchArrayList(arrays, span->arrayRef);
+            Array* array = knownArray(span->arrayRef);
             if (!array) {
                 const int position = view.findArray(span->arrayRef);
                 const U32 p = static_cast<U32>(position);
@@ -159,7 +156,8 @@ int RmDataOxu::createRmCfg(KX_CONFIG_DATA* record, RmCfg** rmCfgPtrP, bool isFor
                             : createArray(id, position < 0 ? nullptr : view.array(p));
                 if (!array)
                     return fail(-1);
-                arrays->add(array);
+                if (arrays->add(array))
+                    arrayByRef.emplace(span->arrayRef, array);
                 // The members' links as they were, before this array takes them.
                 for (U32 m = 0; position >= 0 && m < view.numDrives(p); ++m) {
                     if (PhysicalDevice* pd = getPd(view.driveDeviceId(p, m)))
@@ -203,7 +201,7 @@ int RmDataOxu::createRmCfg(KX_CONFIG_DATA* record, RmCfg** rmCfgPtrP, bool isFor
         spare->assignPd(pd);
         if (spareRecord->spareType.isDedicated) {
             for (U8 r = 0; r < kxSpareArrayRefCount(*spareRecord); ++r) {
-                Array* array = searchArrayList(arrays, spareRecord->arrayRef[r]);
+                Array* array = knownArray(spareRecord->arrayRef[r]);
                 if (!array)
                     return fail(-1);
                 array->assignHs(spare);
