@@ -65,11 +65,12 @@ constexpr std::size_t kHeaderRoom = 96;
 std::size_t timeHeader(char* out) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    // The whole header of the current second, its milliseconds left to fill:
+    // a line costs one copy and three digits.
     static time_t cachedSecond = -1;
-    static char day[20] = "";   // the first 19 characters of the ctime text
-    static char year[48] = "";  // the rest from its 21st character
-    static std::size_t dayLength = 0;
-    static std::size_t yearLength = 0;
+    static char header[kHeaderRoom] = "";
+    static std::size_t headerLength = 0;
+    static std::size_t msAt = 0;
     if (now.tv_sec != cachedSecond) {
         time_t seconds = now.tv_sec;
         char text[64] = "";
@@ -78,28 +79,23 @@ std::size_t timeHeader(char* out) {
         std::size_t length = std::strlen(text);
         if (length && text[length - 1] == '\n')
             text[--length] = '\0';
+        // The first 19 characters of the ctime text, the milliseconds, the
+        // rest from its 21st character and the separator of the message.
+        char day[20] = "";
+        char year[48] = "";
         std::snprintf(day, sizeof day, "%.19s", text);
         std::snprintf(year, sizeof year, "%s", length > 20 ? text + 20 : "");
-        dayLength = std::strlen(day);
-        yearLength = std::strlen(year);
+        msAt = std::strlen(day) + 1;
+        const int n = std::snprintf(header, sizeof header, "%s.000 %s : ", day, year);
+        headerLength = n > 0 ? static_cast<std::size_t>(n) : 0;
         cachedSecond = now.tv_sec;
     }
     const unsigned ms = static_cast<unsigned>(now.tv_nsec / 1000000) % 1000;
-    std::size_t at = 0;
-    const auto put = [&](const char* text, std::size_t n) {
-        std::memcpy(out + at, text, n);
-        at += n;
-    };
-    put(day, dayLength);
-    out[at++] = '.';
-    out[at++] = static_cast<char>('0' + ms / 100);
-    out[at++] = static_cast<char>('0' + ms / 10 % 10);
-    out[at++] = static_cast<char>('0' + ms % 10);
-    out[at++] = ' ';
-    put(year, yearLength);
-    put(" : ", 3);
-    out[at] = '\0';
-    return at;
+    std::memcpy(out, header, headerLength + 1);
+    out[msAt] = static_cast<char>('0' + ms / 100);
+    out[msAt + 1] = static_cast<char>('0' + ms / 10 % 10);
+    out[msAt + 2] = static_cast<char>('0' + ms % 10);
+    return headerLength;
 }
 
 }  // namespace
@@ -326,16 +322,19 @@ int DEBUG_LOG(int level, const char* format, ...) {
     char* line = buffered ? buffered : own;
     const std::size_t head = timeHeader(line);
     int n = 0;
+    std::size_t stored = 0;
     if (format) {
         va_list args;
         va_start(args, format);
-        n = formatLogMessage(line + head, sizeof own - head, format, args);
+        n = formatLogMessage(line + head, sizeof own - head, format, args, &stored);
         va_end(args);
     }
-    if (n <= 0)
+    if (n <= 0) {
         line[head] = '\0';
+        stored = 0;
+    }
     if (buffered)
-        log->commitLine(head + std::strlen(line + head));
+        log->commitLine(head + stored);
     else
         log->insert(line);
     return 0;

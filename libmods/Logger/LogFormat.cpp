@@ -70,10 +70,16 @@ class Output {
   public:
     Output(char* out, std::size_t size) : out_(out), room_(size - 1) {}
     void put(char c) {
-        if (used_ < room_)
+        if (used_ < room_) {
+            if (c == '\0' && !sawNul_) {
+                sawNul_ = true;
+                firstNul_ = used_;
+            }
             out_[used_++] = c;
+        }
         ++total_;
     }
+    // `text` holds no NUL: literal runs and %s texts end at their first one.
     void put(const char* text, std::size_t n) {
         const std::size_t kept = used_ + n <= room_ ? n : room_ - used_;
         std::memcpy(out_ + used_, text, kept);
@@ -84,26 +90,45 @@ class Output {
         out_[used_] = '\0';
         return static_cast<int>(total_);
     }
+    std::size_t stored() const { return sawNul_ ? firstNul_ : used_; }
 
   private:
     char* out_;
     std::size_t room_;
     std::size_t used_ = 0;
     std::size_t total_ = 0;
+    bool sawNul_ = false;
+    std::size_t firstNul_ = 0;
 };
 
-void putUnsigned(Output& out, unsigned long long value, unsigned base, bool upper, unsigned width) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char text[24];
-    std::size_t n = 0;
-    do {
-        text[n++] = digits[value % base];
-        value /= base;
-    } while (value != 0);
+// Digits are made right to left in a small area and copied at once; decimal
+// and hexadecimal each have their own divisor, which the compiler turns into
+// a multiplication or a shift instead of a division by a variable base.
+void putDigits(Output& out, const char* digits, std::size_t n, unsigned width) {
     for (std::size_t pad = n; pad < width; ++pad)
         out.put('0');
-    while (n > 0)
-        out.put(text[--n]);
+    out.put(digits, n);
+}
+
+void putDecimal(Output& out, unsigned long long value, unsigned width) {
+    char text[24];
+    char* at = text + sizeof text;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    putDigits(out, at, static_cast<std::size_t>(text + sizeof text - at), width);
+}
+
+void putHex(Output& out, unsigned long long value, bool upper, unsigned width) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char text[24];
+    char* at = text + sizeof text;
+    do {
+        *--at = digits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    putDigits(out, at, static_cast<std::size_t>(text + sizeof text - at), width);
 }
 
 unsigned long long unsignedArg(Length length, va_list& args) {
@@ -146,6 +171,12 @@ long long signedArg(Length length, va_list& args) {
 }  // namespace
 
 int formatLogMessage(char* out, std::size_t size, const char* format, va_list args) {
+    std::size_t stored = 0;
+    return formatLogMessage(out, size, format, args, &stored);
+}
+
+int formatLogMessage(char* out, std::size_t size, const char* format, va_list args,
+                     std::size_t* stored) {
     // One pass: the arguments are taken from a copy, so a conversion left to
     // the C library starts it over on the untouched list.
     va_list rest;
@@ -163,7 +194,9 @@ int formatLogMessage(char* out, std::size_t size, const char* format, va_list ar
         Spec spec;
         if (!readSpec(at, spec)) {
             va_end(rest);
-            return std::vsnprintf(out, size, format, args);
+            const int n = std::vsnprintf(out, size, format, args);
+            *stored = std::strlen(out);
+            return n;
         }
         switch (spec.conversion) {
             case 'd':
@@ -171,19 +204,18 @@ int formatLogMessage(char* out, std::size_t size, const char* format, va_list ar
                 const long long value = signedArg(spec.length, rest);
                 if (value < 0) {
                     text.put('-');
-                    putUnsigned(text, 0ULL - static_cast<unsigned long long>(value), 10, false, 0);
+                    putDecimal(text, 0ULL - static_cast<unsigned long long>(value), 0);
                 } else {
-                    putUnsigned(text, static_cast<unsigned long long>(value), 10, false, 0);
+                    putDecimal(text, static_cast<unsigned long long>(value), 0);
                 }
                 break;
             }
             case 'u':
-                putUnsigned(text, unsignedArg(spec.length, rest), 10, false, spec.width);
+                putDecimal(text, unsignedArg(spec.length, rest), spec.width);
                 break;
             case 'x':
             case 'X':
-                putUnsigned(text, unsignedArg(spec.length, rest), 16, spec.conversion == 'X',
-                            spec.width);
+                putHex(text, unsignedArg(spec.length, rest), spec.conversion == 'X', spec.width);
                 break;
             case 'c':
                 text.put(static_cast<char>(va_arg(rest, int)));
@@ -201,5 +233,7 @@ int formatLogMessage(char* out, std::size_t size, const char* format, va_list ar
         }
     }
     va_end(rest);
-    return text.finish();
+    const int n = text.finish();
+    *stored = text.stored();
+    return n;
 }

@@ -12,3 +12,8 @@
 // Done here: %d %i %u %x %X %c %s %%, the length modifiers h, hh, l, ll, z,
 // and a zero-padding width on the unsigned conversions (%08X).
 int formatLogMessage(char* out, std::size_t size, const char* format, va_list args);
+// The same, also telling how long the stored text is up to its first NUL (a
+// %c of 0 ends it early), so a caller that keeps the text needs no pass of
+// strlen over it.
+int formatLogMessage(char* out, std::size_t size, const char* format, va_list args,
+                     std::size_t* stored);

@@ -101,6 +101,44 @@ void setNumber(json::Object& row, const char* key, long value) {
     row[key] = json::Number(value);
 }
 
+// The topology record is refilled cell by cell for every row: a cell that
+// already holds text is given the new text in place, keeping its room, rather
+// than a value made anew and swapped in.
+template <typename Text>
+void setText(json::UnknownElement& cell, const Text& value) {
+    json::String& text = cell;
+    if (text.getFlags() == json::String::TypeDefault)
+        text.Value() = value;
+    else
+        text = json::String(std::string(value));
+}
+
+void setNumber(json::UnknownElement& cell, long value) {
+    static_cast<json::Number&>(cell) = json::Number(value);
+}
+
+// The cells of the topology record, looked up once: the disk group's row
+// makes every one of them, and each later row only changes some.
+struct TopologyCells {
+    explicit TopologyCells(json::Object& row)
+        : arr(row["Arr"]),
+          rowNo(row["Row"]),
+          eidSlot(row["EID:Slot"]),
+          did(row["DID"]),
+          type(row["Type"]),
+          state(row["State"]),
+          bt(row["BT"]),
+          size(row["Size"]),
+          pdc(row["PDC"]),
+          pi(row["PI"]),
+          sed(row["SED"]),
+          gf3(row["GF3"]),
+          fspace(row["FSpace"]),
+          tr(row["TR"]) {}
+    json::UnknownElement &arr, &rowNo, &eidSlot, &did, &type, &state, &bt, &size, &pdc, &pi, &sed,
+        &gf3, &fspace, &tr;
+};
+
 }  // namespace
 
 std::string getpowpolstr(U8 powpol) {
@@ -410,6 +448,7 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
     setText(row, "FSpace", yesNo(getTotalFreeSpace() != 0));
     setText(row, "TR", yesNo(accessPolicy == KX_LD_ACCESS_TRANSPORT_READY));
     arr.Insert(row);
+    TopologyCells cells(row);
 
     // The running drive count numbers the rows across arrays in RAID-1E mode.
     long driveCount = 0;
@@ -417,16 +456,16 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
         Array* array = arrays->get(a);
         if (!array)
             return;
-        setText(row, "Type", raidText);
-        setNumber(row, "Arr", r1eMode ? 0 : a);
+        setText(cells.type, raidText);
+        setNumber(cells.arr, r1eMode ? 0 : a);
         std::string arraySize = dgSize;
         if (!r1eMode)
             arraySize = sizeText(blocksToKib(getArraySize(a), blockSize), isOEMzr);
-        setText(row, "EID:Slot", "-");
-        setText(row, "DID", "-");
-        setText(row, "Row", "-");
-        setText(row, "FSpace", yesNo(getArrayFreeSpace(a) != 0));
-        setText(row, "Size", arraySize);
+        setText(cells.eidSlot, "-");
+        setText(cells.did, "-");
+        setText(cells.rowNo, "-");
+        setText(cells.fspace, yesNo(getArrayFreeSpace(a) != 0));
+        setText(cells.size, arraySize);
 
         bool optimal = false;
         bool missing = false;
@@ -434,11 +473,11 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
         if (array->isArrMissing(&missing) != 0)
             return;
         if (missing)
-            setText(row, "State", "Misng");
+            setText(cells.state, "Misng");
         else if (isforeign)
-            setText(row, "State", "Frgn");
+            setText(cells.state, "Frgn");
         else
-            setText(row, "State", optimal ? "Optl" : "Dgrd");
+            setText(cells.state, optimal ? "Optl" : "Dgrd");
         if (!r1eMode || a == 0)
             arr.Insert(row);
         if (missing)
@@ -455,18 +494,18 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
                 bool pdMissing = false;
                 pd->isPdMissing(&pdMissing);
                 if (pdMissing) {
-                    setNumber(row, "Row", position);
-                    setText(row, "EID:Slot", "-");
-                    setText(row, "DID", "-");
-                    setText(row, "Type", "DRIVE");
-                    setText(row, "State", "Msng");
-                    setText(row, "BT", "-");
-                    setText(row, "Size", missingSize);
-                    setText(row, "PDC", "-");
-                    setText(row, "PI", "-");
-                    setText(row, "SED", "-");
-                    setText(row, "GF3", "-");
-                    setText(row, "FSpace", "-");
+                    setNumber(cells.rowNo, position);
+                    setText(cells.eidSlot, "-");
+                    setText(cells.did, "-");
+                    setText(cells.type, "DRIVE");
+                    setText(cells.state, "Msng");
+                    setText(cells.bt, "-");
+                    setText(cells.size, missingSize);
+                    setText(cells.pdc, "-");
+                    setText(cells.pi, "-");
+                    setText(cells.sed, "-");
+                    setText(cells.gf3, "-");
+                    setText(cells.fspace, "-");
                     arr.Insert(row);
                     continue;
                 }
@@ -480,18 +519,18 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
                 std::memcpy(&pdActive, &pdProgress, sizeof(pdActive));
                 bool foreignCfg = false;
                 lastForeignStatus = pd->doesPdContainFrnCfg(&foreignCfg);
-                setNumber(row, "Row", position);
-                row["EID:Slot"] = cell(pdRow, "EID:Slt");
-                row["DID"] = cell(pdRow, "DID");
-                setText(row, "Type", "DRIVE");
-                setText(row, "State", foreignCfg ? "Frgn" : cellText(pdRow, "State"));
-                setText(row, "BT", yesNo(pdActive != 0));
-                row["Size"] = cell(pdRow, "Size");
-                setText(row, "PDC", pdcText);
-                setText(row, "PI", piText);
-                setText(row, "SED", sedText);
-                setText(row, "GF3", gf3Text);
-                setText(row, "FSpace", "-");
+                setNumber(cells.rowNo, position);
+                cells.eidSlot = cell(pdRow, "EID:Slt");
+                cells.did = cell(pdRow, "DID");
+                setText(cells.type, "DRIVE");
+                setText(cells.state, foreignCfg ? "Frgn" : cellText(pdRow, "State"));
+                setText(cells.bt, yesNo(pdActive != 0));
+                cells.size = cell(pdRow, "Size");
+                setText(cells.pdc, pdcText);
+                setText(cells.pi, piText);
+                setText(cells.sed, sedText);
+                setText(cells.gf3, gf3Text);
+                setText(cells.fspace, "-");
                 arr.Insert(row);
             }
         }
@@ -499,11 +538,11 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
             return;
     }
 
-    setText(row, "PI", "-");
-    setText(row, "SED", "-");
-    setText(row, "GF3", "-");
-    setText(row, "Arr", "-");
-    setText(row, "BT", "-");
+    setText(cells.pi, "-");
+    setText(cells.sed, "-");
+    setText(cells.gf3, "-");
+    setText(cells.arr, "-");
+    setText(cells.bt, "-");
     ArrayList<Spare*>* spares = nullptr;
     if (arrays->getCount() == 0 || !arrays->get(0) || arrays->get(0)->getSpareList(&spares) != 0 ||
         !spares)
@@ -519,21 +558,21 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
         json::Object pdRow;
         if (!pdMissing && pd->PdInfo(pdRow) != 0)
             continue;
-        setText(row, "Row", "-");
-        setText(row, "Type", "DRIVE");
-        setText(row, "PDC", "-");
-        setText(row, "FSpace", "-");
-        setText(row, "TR", yesNo(removalPrepared));
+        setText(cells.rowNo, "-");
+        setText(cells.type, "DRIVE");
+        setText(cells.pdc, "-");
+        setText(cells.fspace, "-");
+        setText(cells.tr, yesNo(removalPrepared));
         if (pdMissing) {
-            setText(row, "EID:Slot", "-");
-            setText(row, "DID", "-");
-            setText(row, "State", "Msng");
-            setText(row, "Size", "-");
+            setText(cells.eidSlot, "-");
+            setText(cells.did, "-");
+            setText(cells.state, "Msng");
+            setText(cells.size, "-");
         } else {
-            row["EID:Slot"] = cell(pdRow, "EID:Slt");
-            row["DID"] = cell(pdRow, "DID");
-            setText(row, "State", isforeign ? "Frgn" : "DHS");
-            row["Size"] = cell(pdRow, "Size");
+            cells.eidSlot = cell(pdRow, "EID:Slt");
+            cells.did = cell(pdRow, "DID");
+            setText(cells.state, isforeign ? "Frgn" : "DHS");
+            cells.size = cell(pdRow, "Size");
         }
         arr.Insert(row);
     }

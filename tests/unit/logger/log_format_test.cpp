@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +22,16 @@ Result stored(const std::vector<char>& area, int n) {
     return {std::string(area.data(), kept) + (area[kept] == '\0' ? "" : "<no NUL>"), n};
 }
 
+// Also holds the length the formatter reports for the stored text to the
+// text's own: the log keeps a line by that length, so a %c of 0 must end it.
 Result ours(std::size_t size, const char* format, ...) {
     std::vector<char> area(size, 'x');
     va_list args;
     va_start(args, format);
-    const int n = formatLogMessage(area.data(), size, format, args);
+    std::size_t kept = 0;
+    const int n = formatLogMessage(area.data(), size, format, args, &kept);
     va_end(args);
+    EXPECT_EQ(kept, std::strlen(area.data())) << format << " in " << size;
     return stored(area, n);
 }
 
