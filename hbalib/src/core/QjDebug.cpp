@@ -32,9 +32,10 @@ constexpr size_t kMessageBytes = 1024;
 constexpr size_t kIniLineChars = 99;
 constexpr size_t kIniMaxBytes = 1 << 20;
 
-// An opened log file, appended to; -1 when it cannot be opened as a
-// regular file without following a link.
-int openLogFile(const std::string& path) {
+// An opened log file, appended to, and its size when opened; -1 when it
+// cannot be opened as a regular file without following a link. The one
+// status read tells both: a log line is written thousands of times a run.
+int openLogFile(const std::string& path, U64* size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                     0600);
     if (fd < 0)
@@ -44,12 +45,8 @@ int openLogFile(const std::string& path) {
         ::close(fd);
         return -1;
     }
+    *size = U64(st.st_size);
     return fd;
-}
-
-U64 fileSize(int fd) {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 ? U64(st.st_size) : 0;
 }
 
 bool existsNoFollow(const std::string& path) {
@@ -76,19 +73,29 @@ void writeAll(int fd, const char* text, size_t length) {
 }
 
 // The time text: ctime's weekday, month, day and time of day, the
-// milliseconds, the year and a blank.
+// milliseconds, the year and a blank. Many lines fall in one second, so
+// each thread keeps the calendar part of the last second it wrote.
 std::string timeText(bool plainMillis) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);
     const unsigned ms = unsigned(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    char ct[32];
-    std::strftime(ct, sizeof ct, "%a %b %e %H:%M:%S", &tm);
+    struct Calendar {
+        std::time_t secs = -1;
+        char text[32] = {};
+        int year = 0;
+    };
+    thread_local Calendar last;
+    if (last.secs != secs) {
+        std::tm tm{};
+        localtime_r(&secs, &tm);
+        std::strftime(last.text, sizeof last.text, "%a %b %e %H:%M:%S", &tm);
+        last.year = tm.tm_year + 1900;
+        last.secs = secs;
+    }
     char out[120];
-    std::snprintf(out, sizeof out, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", ct,
-                  static_cast<unsigned short>(ms), tm.tm_year + 1900);
+    std::snprintf(out, sizeof out, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", last.text,
+                  static_cast<unsigned short>(ms), last.year);
     return out;
 }
 
@@ -135,15 +142,16 @@ std::string timeLine(const std::string& message) {
 int openForLine(CQJDebug* d) {
     if (d->logPath.empty())
         return -1;
-    int fd = openLogFile(d->logPath);
+    U64 size = 0;
+    int fd = openLogFile(d->logPath, &size);
     if (fd < 0)
         return -1;
-    if (fileSize(fd) > rotateLimit(d)) {
+    if (size > rotateLimit(d)) {
         ::close(fd);
         rotateFailures().clear();
         QJRotateLogFile(d->logPath, d->level.load() == 0 && !d->levelless ? 1 : 8,
                         d->levelless ? nullptr : noteRotateFailure);
-        fd = openLogFile(d->logPath);
+        fd = openLogFile(d->logPath, &size);
         // A step that failed is told in the log it was for.
         for (const std::string& failure : rotateFailures()) {
             if (fd >= 0 && CQJDebug_Passes(d, QJ_DBG_ERROR)) {
