@@ -29,6 +29,15 @@ namespace {
 constexpr U64 kDefaultRotateBytesDebug = 104857600;  // levels 1 and 2
 constexpr U64 kDefaultRotateBytesLevel0 = 500;
 constexpr size_t kMessageBytes = 1024;
+constexpr size_t kTimeBytes = 120;
+// A line: the time, the thread number and a message, or a levelless
+// log's time, a colon, a message and the newline.
+constexpr size_t kLineBytes = kMessageBytes + 200;
+static_assert(kLineBytes >= kTimeBytes + 1 + kMessageBytes + 1, "a levelless line fits");
+
+struct TimeText {
+    char text[kTimeBytes];
+};
 constexpr size_t kIniLineChars = 99;
 constexpr size_t kIniMaxBytes = 1 << 20;
 
@@ -75,7 +84,7 @@ void writeAll(int fd, const char* text, size_t length) {
 // The time text: ctime's weekday, month, day and time of day, the
 // milliseconds, the year and a blank. Many lines fall in one second, so
 // each thread keeps the calendar part of the last second it wrote.
-std::string timeText(bool plainMillis) {
+TimeText timeText(bool plainMillis) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);
@@ -93,8 +102,8 @@ std::string timeText(bool plainMillis) {
         last.year = tm.tm_year + 1900;
         last.secs = secs;
     }
-    char out[120];
-    std::snprintf(out, sizeof out, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", last.text,
+    TimeText out;
+    std::snprintf(out.text, sizeof out.text, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", last.text,
                   static_cast<unsigned short>(ms), last.year);
     return out;
 }
@@ -126,15 +135,11 @@ void noteRotateFailure(const char* what, const char* name, int err) {
     rotateFailures().emplace_back(text);
 }
 
-std::string timeText(bool plainMillis = false);
-unsigned long threadNumber();
-
-// One whole line of the log: "%30s: %lu: %s\n".
-std::string timeLine(const std::string& message) {
-    char line[kMessageBytes + 200];
-    int n = std::snprintf(line, sizeof line, "%30s: %lu: %s\n", timeText().c_str(), threadNumber(),
-                          message.c_str());
-    return n > 0 ? std::string(line, std::min(size_t(n), sizeof line - 1)) : std::string();
+// One whole line of the log, "%30s: %lu: %s\n", cut to the buffer; its
+// length.
+size_t timeLine(const char* message, char (&line)[kLineBytes]) {
+    int n = std::snprintf(line, sizeof line, "%30s: %lu: %s\n", timeText(false).text, threadNumber(), message);
+    return n > 0 ? std::min(size_t(n), sizeof line - 1) : 0;
 }
 
 // Opens the log for one line, rotating it first when it has grown past
@@ -155,8 +160,8 @@ int openForLine(CQJDebug* d) {
         // A step that failed is told in the log it was for.
         for (const std::string& failure : rotateFailures()) {
             if (fd >= 0 && CQJDebug_Passes(d, QJ_DBG_ERROR)) {
-                const std::string line = timeLine(failure);
-                writeAll(fd, line.data(), line.size());
+                char line[kLineBytes];
+                writeAll(fd, line, timeLine(failure.c_str(), line));
             }
         }
         rotateFailures().clear();
@@ -532,12 +537,22 @@ U32 CQJDebug_VLog(CQJDebug* d, U32 level, const char* format, va_list args) {
         QJReleaseMutex(&d->mutex);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
-    std::string line;
-    if (d->levelless)
-        line = timeText(true) + ":" + message + "\n";
-    else
-        line = timeLine(message);
-    writeAll(fd, line.data(), line.size());
+    // Built on the stack: a line is written thousands of times a run.
+    char line[kLineBytes];
+    size_t length = 0;
+    if (d->levelless) {
+        const TimeText time = timeText(true);
+        const size_t timeLength = std::strlen(time.text);
+        const size_t messageLength = std::strlen(message);
+        std::memcpy(line, time.text, timeLength);
+        line[timeLength] = ':';
+        std::memcpy(line + timeLength + 1, message, messageLength);
+        line[timeLength + 1 + messageLength] = '\n';
+        length = timeLength + messageLength + 2;
+    } else {
+        length = timeLine(message, line);
+    }
+    writeAll(fd, line, length);
     ::close(fd);
     QJReleaseMutex(&d->mutex);
     return 0;
@@ -565,10 +580,10 @@ void CQJDebug_HexDump(CQJDebug* d, U32 level, const char* title, const void* dat
         std::string out = "\n";
         char head[256];
         if (d->levelless)
-            std::snprintf(head, sizeof head, "%s: Name: %s; Length: %d\n", timeText(true).c_str(),
+            std::snprintf(head, sizeof head, "%s: Name: %s; Length: %d\n", timeText(true).text,
                           title ? title : "", int(length));
         else
-            std::snprintf(head, sizeof head, "%30s: %lu: %s: Length: %d\n", timeText().c_str(),
+            std::snprintf(head, sizeof head, "%30s: %lu: %s: Length: %d\n", timeText(false).text,
                           threadNumber(), title ? title : "", int(length));
         out += head;
         const U8* bytes = static_cast<const U8*>(data);
