@@ -29,12 +29,22 @@ namespace {
 constexpr U64 kDefaultRotateBytesDebug = 104857600;  // levels 1 and 2
 constexpr U64 kDefaultRotateBytesLevel0 = 500;
 constexpr size_t kMessageBytes = 1024;
+constexpr size_t kTimeBytes = 120;
+// A line: the time, the thread number and a message, or a levelless
+// log's time, a colon, a message and the newline.
+constexpr size_t kLineBytes = kMessageBytes + 200;
+static_assert(kLineBytes >= kTimeBytes + 1 + kMessageBytes + 1, "a levelless line fits");
+
+struct TimeText {
+    char text[kTimeBytes];
+};
 constexpr size_t kIniLineChars = 99;
 constexpr size_t kIniMaxBytes = 1 << 20;
 
-// An opened log file, appended to; -1 when it cannot be opened as a
-// regular file without following a link.
-int openLogFile(const std::string& path) {
+// An opened log file, appended to, and its size when opened; -1 when it
+// cannot be opened as a regular file without following a link. The one
+// status read tells both: a log line is written thousands of times a run.
+int openLogFile(const std::string& path, U64* size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                     0600);
     if (fd < 0)
@@ -44,12 +54,8 @@ int openLogFile(const std::string& path) {
         ::close(fd);
         return -1;
     }
+    *size = U64(st.st_size);
     return fd;
-}
-
-U64 fileSize(int fd) {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 ? U64(st.st_size) : 0;
 }
 
 bool existsNoFollow(const std::string& path) {
@@ -76,19 +82,29 @@ void writeAll(int fd, const char* text, size_t length) {
 }
 
 // The time text: ctime's weekday, month, day and time of day, the
-// milliseconds, the year and a blank.
-std::string timeText(bool plainMillis) {
+// milliseconds, the year and a blank. Many lines fall in one second, so
+// each thread keeps the calendar part of the last second it wrote.
+TimeText timeText(bool plainMillis) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);
     const unsigned ms = unsigned(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    char ct[32];
-    std::strftime(ct, sizeof ct, "%a %b %e %H:%M:%S", &tm);
-    char out[120];
-    std::snprintf(out, sizeof out, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", ct,
-                  static_cast<unsigned short>(ms), tm.tm_year + 1900);
+    struct Calendar {
+        std::time_t secs = -1;
+        char text[32] = {};
+        int year = 0;
+    };
+    thread_local Calendar last;
+    if (last.secs != secs) {
+        std::tm tm{};
+        localtime_r(&secs, &tm);
+        std::strftime(last.text, sizeof last.text, "%a %b %e %H:%M:%S", &tm);
+        last.year = tm.tm_year + 1900;
+        last.secs = secs;
+    }
+    TimeText out;
+    std::snprintf(out.text, sizeof out.text, plainMillis ? "%.19s.%hu %d " : "%.19s.%03hu %d ", last.text,
+                  static_cast<unsigned short>(ms), last.year);
     return out;
 }
 
@@ -119,15 +135,11 @@ void noteRotateFailure(const char* what, const char* name, int err) {
     rotateFailures().emplace_back(text);
 }
 
-std::string timeText(bool plainMillis = false);
-unsigned long threadNumber();
-
-// One whole line of the log: "%30s: %lu: %s\n".
-std::string timeLine(const std::string& message) {
-    char line[kMessageBytes + 200];
-    int n = std::snprintf(line, sizeof line, "%30s: %lu: %s\n", timeText().c_str(), threadNumber(),
-                          message.c_str());
-    return n > 0 ? std::string(line, std::min(size_t(n), sizeof line - 1)) : std::string();
+// One whole line of the log, "%30s: %lu: %s\n", cut to the buffer; its
+// length.
+size_t timeLine(const char* message, char (&line)[kLineBytes]) {
+    int n = std::snprintf(line, sizeof line, "%30s: %lu: %s\n", timeText(false).text, threadNumber(), message);
+    return n > 0 ? std::min(size_t(n), sizeof line - 1) : 0;
 }
 
 // Opens the log for one line, rotating it first when it has grown past
@@ -135,20 +147,21 @@ std::string timeLine(const std::string& message) {
 int openForLine(CQJDebug* d) {
     if (d->logPath.empty())
         return -1;
-    int fd = openLogFile(d->logPath);
+    U64 size = 0;
+    int fd = openLogFile(d->logPath, &size);
     if (fd < 0)
         return -1;
-    if (fileSize(fd) > rotateLimit(d)) {
+    if (size > rotateLimit(d)) {
         ::close(fd);
         rotateFailures().clear();
         QJRotateLogFile(d->logPath, d->level.load() == 0 && !d->levelless ? 1 : 8,
                         d->levelless ? nullptr : noteRotateFailure);
-        fd = openLogFile(d->logPath);
+        fd = openLogFile(d->logPath, &size);
         // A step that failed is told in the log it was for.
         for (const std::string& failure : rotateFailures()) {
             if (fd >= 0 && CQJDebug_Passes(d, QJ_DBG_ERROR)) {
-                const std::string line = timeLine(failure);
-                writeAll(fd, line.data(), line.size());
+                char line[kLineBytes];
+                writeAll(fd, line, timeLine(failure.c_str(), line));
             }
         }
         rotateFailures().clear();
@@ -524,12 +537,22 @@ U32 CQJDebug_VLog(CQJDebug* d, U32 level, const char* format, va_list args) {
         QJReleaseMutex(&d->mutex);
         return QJ_STATUS_INVALID_DATA_PTR;
     }
-    std::string line;
-    if (d->levelless)
-        line = timeText(true) + ":" + message + "\n";
-    else
-        line = timeLine(message);
-    writeAll(fd, line.data(), line.size());
+    // Built on the stack: a line is written thousands of times a run.
+    char line[kLineBytes];
+    size_t length = 0;
+    if (d->levelless) {
+        const TimeText time = timeText(true);
+        const size_t timeLength = std::strlen(time.text);
+        const size_t messageLength = std::strlen(message);
+        std::memcpy(line, time.text, timeLength);
+        line[timeLength] = ':';
+        std::memcpy(line + timeLength + 1, message, messageLength);
+        line[timeLength + 1 + messageLength] = '\n';
+        length = timeLength + messageLength + 2;
+    } else {
+        length = timeLine(message, line);
+    }
+    writeAll(fd, line, length);
     ::close(fd);
     QJReleaseMutex(&d->mutex);
     return 0;
@@ -557,10 +580,10 @@ void CQJDebug_HexDump(CQJDebug* d, U32 level, const char* title, const void* dat
         std::string out = "\n";
         char head[256];
         if (d->levelless)
-            std::snprintf(head, sizeof head, "%s: Name: %s; Length: %d\n", timeText(true).c_str(),
+            std::snprintf(head, sizeof head, "%s: Name: %s; Length: %d\n", timeText(true).text,
                           title ? title : "", int(length));
         else
-            std::snprintf(head, sizeof head, "%30s: %lu: %s: Length: %d\n", timeText().c_str(),
+            std::snprintf(head, sizeof head, "%30s: %lu: %s: Length: %d\n", timeText(false).text,
                           threadNumber(), title ? title : "", int(length));
         out += head;
         const U8* bytes = static_cast<const U8*>(data);

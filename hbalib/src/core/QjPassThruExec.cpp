@@ -112,12 +112,17 @@ U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, c
     QJ_MPI_IOCTL_T mpi;
     mpi.ctrlId = ctrlId;
     mpi.timeout = scsi->timeout;
-    mpi.messageFrameSize = QJ_SCSI_IO_REQUEST_SIZE;
-    mpi.replyFrameSize = QJ_SCSI_IO_REPLY_SIZE;
-    mpi.senseDataSize = QJ_PASSTHRU_SENSE_SIZE;
+    // The frames and the sense are of fixed size and live on the stack: a
+    // run sends thousands of these, and only the data is allocated.
+    alignas(8) U8 message[QJ_SCSI_IO_REQUEST_SIZE] = {};
+    alignas(8) U8 reply[QJ_SCSI_IO_REPLY_SIZE] = {};
+    alignas(8) U8 senseBytes[QJ_PASSTHRU_SENSE_SIZE] = {};
     struct Freed {
         QJ_MPI_IOCTL_T* m;
-        ~Freed() { FreeMpiIOCTL(m); }
+        ~Freed() {
+            m->pMessageFrame = m->pReplyFrame = m->pSenseData = nullptr;
+            FreeMpiIOCTL(m);
+        }
     } freed{&mpi};
     const bool isRead = scsi->dir == QJ_DIR_READ;
     if (isRead)
@@ -126,6 +131,12 @@ U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, c
         mpi.dataWriteSize = scsi->dataSize;
     if (!QJAllocateMpiBuffers(&mpi, log, fn))
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    mpi.pMessageFrame = message;
+    mpi.messageFrameSize = QJ_SCSI_IO_REQUEST_SIZE;
+    mpi.pReplyFrame = reply;
+    mpi.replyFrameSize = QJ_SCSI_IO_REPLY_SIZE;
+    mpi.pSenseData = senseBytes;
+    mpi.senseDataSize = QJ_PASSTHRU_SENSE_SIZE;
     if (scsi->dir == QJ_DIR_BOTH) {
         log(8, "%s: Invalid direction. Must be either read or write. dir %d", fn, scsi->dir);
         return QJ_STATUS_INVALID_PASSTHRU_DIR;

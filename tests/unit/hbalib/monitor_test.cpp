@@ -215,6 +215,22 @@ void discoveryRecords() {
     EXPECT_EQ(qjit::getEnclosureFault(0x05000007, e.deviceId, 1), U32(QJ_STATUS_INVALID_DATA_PTR));
     EXPECT_EQ(qjit::initEnclosureStatus(kCtrl0, e.deviceId, 40), U32(QJ_STATUS_INVALID_PARAMETER));
     EXPECT_EQ(qjit::initPdFwRevList(0x05000007, 0), U32(QJ_STATUS_INVALID_CTRL));
+
+    // A full list takes no more and keeps what it holds.
+    const U32 full = U32(sizeof ctrl->pdFwRev / sizeof ctrl->pdFwRev[0]);
+    for (U32 k = ctrl->pdFwRevCount; k < full; ++k) {
+        ctrl->pdFwRev[k] = ctrl->pdFwRev[0];
+        ctrl->pdFwRev[k].sasAddress = 0x5000000000000000ull + k;
+    }
+    ctrl->pdFwRevCount = full;
+    QJ_IT_PD_INFO_T disk{};
+    for (bool more = qjit::GetFirstPD(kCtrl0, &disk); more && disk.scsiDevType != 0;
+         more = qjit::GetNextPD(kCtrl0, disk.deviceId, &disk)) {
+    }
+    ASSERT_EQ(disk.scsiDevType, 0u);
+    EXPECT_EQ(qjit::initPdFwRevList(kCtrl0, disk.deviceId), 0u);
+    EXPECT_EQ(ctrl->pdFwRevCount, full);
+    EXPECT_EQ(ctrl->pdFwRev[full - 1].sasAddress, 0x5000000000000000ull + full - 1);
     exitLibrary();
     finish();
 }

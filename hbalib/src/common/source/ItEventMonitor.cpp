@@ -405,17 +405,21 @@ std::vector<qjcore::QJFwRev> revisions(U32 ctrlId) {
     return list;
 }
 
+// Appends one entry behind the record's list, which has room for it.
+void appendRevision(QJ_CTRL* ctrl, const char* revision, U64 sasAddress) {
+    QJ_CTRL::PdFwRev& e = ctrl->pdFwRev[ctrl->pdFwRevCount++];
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.revision, revision, 4);
+    e.sasAddress = sasAddress;
+}
+
 void keepRevisions(U32 ctrlId, const std::vector<qjcore::QJFwRev>& list) {
     QJ_CTRL* ctrl = GetCtrl(ctrlId);
     if (ctrl == nullptr)
         return;
     ctrl->pdFwRevCount = 0;
-    for (const qjcore::QJFwRev& r : list) {
-        QJ_CTRL::PdFwRev& e = ctrl->pdFwRev[ctrl->pdFwRevCount++];
-        std::memset(&e, 0, sizeof e);
-        std::memcpy(e.revision, r.revision, 4);
-        e.sasAddress = r.sasAddress;
-    }
+    for (const qjcore::QJFwRev& r : list)
+        appendRevision(ctrl, r.revision, r.sasAddress);
 }
 
 bool driveOf(U32 ctrlId, U16 deviceId, qjcore::QJMonitorDrive* d) {
@@ -486,9 +490,15 @@ U32 initPdFwRevList(U32 ctrlId, U16 deviceId) {
         DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId 0x%x, rval0x%x", fn, deviceId, rval);
         return rval;
     }
-    std::vector<qjcore::QJFwRev> list = revisions(ctrlId);
-    qjcore::QJMonitorAppendRevision(kProfile, &list, inquiry, e.sasAddr[0], fn);
-    keepRevisions(ctrlId, list);
+    // Each drive of a discovery comes here: the list is added to in place,
+    // not copied out and back, while it has room.
+    if (ctrl->pdFwRevCount < qjcore::QJ_PD_FW_REV_MAX) {
+        appendRevision(ctrl, reinterpret_cast<const char*>(inquiry + 32), e.sasAddr[0]);
+    } else {
+        std::vector<qjcore::QJFwRev> list = revisions(ctrlId);
+        qjcore::QJMonitorAppendRevision(kProfile, &list, inquiry, e.sasAddr[0], fn);
+        keepRevisions(ctrlId, list);
+    }
     learnDeviceType(ctrlId, &e, inquiry, fn);
     return 0;
 }
