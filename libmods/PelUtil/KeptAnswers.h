@@ -29,7 +29,6 @@ class KeptAnswers {
 
       public:
         U32 mark = 0;   // the owner's: how the bytes divide, what they stand for
-        U64 stamp = 0;  // the owner's: when the answer was asked for
 
         U32 group() const { return group_; }
         std::string_view key() const { return {reinterpret_cast<const char*>(this + 1), keySize_}; }

@@ -6,7 +6,6 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjPassThruExec.h"
-#include "platform/hvk/HvkPlatform.h"
 
 namespace qjcore {
 
@@ -16,9 +15,6 @@ namespace {
 // library kept before the latest one is not answered again.
 std::atomic<U64> gPauses{0};
 thread_local QJDriverChannel* tChannel = nullptr;
-// How long an answer stands for the adapter's state: past it, time alone
-// may have changed what it reports (a background operation ending).
-constexpr U64 kAnswerLifeMs = 1000;
 
 // Offsets of the published MPI 2.6 layouts the judgement reads.
 constexpr U32 kFunction = 0x03;
@@ -368,14 +364,11 @@ bool QJReadCache::answer(QJ_MPI_IOCTL_T& mpi, U32 instance, Ticket* ticket) {
     Slot& s = slots_[slot];
     ticket->generation = s.generation;
     ticket->pauses = s.pauses;
-    ticket->sentMs = hvk::hvkMonotonicMs();
+    // An answer stands until a change, a pause or an event says otherwise,
+    // however long ago it was asked: the time a walk takes is no change.
     KeptAnswers::Entry* kept = answers_.find(slot, key, ticket->hash);
     if (kept == nullptr)
         return false;
-    if (ticket->sentMs - kept->stamp > kAnswerLifeMs) {
-        answers_.erase(kept);
-        return false;
-    }
     std::memcpy(mpi.pReplyFrame, kept->bytes(), kept->mark);
     if (kept->size() != kept->mark)
         std::memcpy(mpi.pDataRead, kept->bytes() + kept->mark, kept->size() - kept->mark);
@@ -405,7 +398,6 @@ void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
     if (KeptAnswers::Entry* was = answers_.find(ticket.slot, ticket.key, ticket.hash))
         answers_.erase(was);
     KeptAnswers::Entry* kept = answers_.add(ticket.slot, ticket.key, ticket.hash, size_t{written} + filled);
-    kept->stamp = ticket.sentMs;
     kept->mark = written;
     std::memcpy(kept->bytes(), reply, written);
     if (filled != 0)

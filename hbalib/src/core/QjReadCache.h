@@ -76,7 +76,6 @@ class QJReadCache {
         U32 slot = QJ_MAX_CTRL;
         U64 generation = 0;
         U64 pauses = 0;
-        U64 sentMs = 0;
         size_t hash = 0;
         std::string key;
     };

@@ -435,6 +435,8 @@ void pageReaders() {
     EXPECT_EQ(U32(QJ_STATUS_VOLUME_FAILED), into(vol, [&](U8** p) { return qjir::GetInactiveRaidVolumePage0(&v, p); }));
     v.devHandle = 0xFFFF;
     v.pageForm = qjir::QJ_IR_PAGE_FORM_NEXT;
+    // The start-up walked the volumes this way: asked afresh, the address is seen.
+    qjcore::QJDropAllReads(qjir::IrChannel());
     ASSERT_EQ(0u, into(vol, [&](U8** p) { return qjir::GetRaidVolumePage0(&v, p); }));
     EXPECT_EQ("0x0000FFFF", irctrl::configs(0).back()["pageAddress"]);
     EXPECT_EQ(1106, at<U16>(vol.get(), 4));

@@ -143,9 +143,8 @@ const Case kCases[] = {
 
 void readsBetween() {
     const std::vector<U32> ids = startBoth();
-    // Kept answers last a second of the platform's clock, and a virtual clock
-    // jumps to the deadlines of the libraries' idle threads: the cases count
-    // on the real one.
+    // A virtual clock jumps to the deadlines of the libraries' idle threads,
+    // whose cycles ask their adapters afresh: the cases count on the real one.
     hvksim::setClock(false, 0);
     for (size_t n = 0; n < ids.size(); ++n) {
         const Library& l = kLibraries[n];
@@ -258,8 +257,8 @@ void noteSleep(uint32_t) { ++gSleeps; }
 
 void startUpWaitOfTheOther() {
     hvksim::startSession(irtest::runFolder(), TOVRANE_FIXTURES "/hvk/ir-adapter.json");
-    // Only a wait may drop the answers here, not a second of the clock: the
-    // held virtual clock moves with the sleeps alone.
+    // Only a wait may drop the answers here: the held virtual clock moves
+    // with the sleeps alone.
     hvksim::holdClock(true);
     const Library& ir = kLibraries[1];
     QJ_CTRL_LIST_T irList{};
@@ -280,6 +279,28 @@ void startUpWaitOfTheOther() {
     hvksim::holdClock(false);
 }
 TEST(ReadCache, OneLibrarysStartUpWaitLeavesTheOthersAnswers) { IR_ISOLATED(startUpWaitOfTheOther); }
+
+// Time alone changes nothing: an answer kept long ago is still the
+// adapter's while no change, pause or event came between.
+void timePassing() {
+    const std::vector<U32> ids = startBoth();
+    hvksim::holdClock(true);
+    for (size_t n = 0; n < ids.size(); ++n) {
+        const Library& l = kLibraries[n];
+        SCOPED_TRACE(l.name);
+        qjcore::QJDropAllReads(l.channel());
+        const size_t from = hvksim::transcript().size();
+        std::vector<U8> first, later;
+        ASSERT_EQ(0u, readPage(l, ids[n], &first));
+        hvksim::advanceMs(10 * 1000);  // short of any library thread's cycle
+        ASSERT_EQ(0u, readPage(l, ids[n], &later));
+        EXPECT_EQ(1u, sentFrom(from, pageReads(l)));
+        EXPECT_EQ(first, later);
+    }
+    exitBoth();
+    hvksim::holdClock(false);
+}
+TEST(ReadCache, AnAnswerKeptLongAgoStillStands) { IR_ISOLATED(timePassing); }
 
 // A library's start-up, up to its first request that may change the
 // adapter, sends no read twice: its first device-list build takes what the
