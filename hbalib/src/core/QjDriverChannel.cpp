@@ -181,7 +181,8 @@ U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
     const U32 rval = ch.nativeSupport.load() != 0 ? sendNative(ch, ctrl, mpi) : sendNode(ch, ctrl, mpi);
     // A read answered while a change was on its way may have seen either
     // side of it: the drop after the send makes sure it is not kept.
-    if (kind == QJRequestKind::Changes || (rval == 0 && QJAnswerReportsChange(*mpi)))
+    if (kind == QJRequestKind::Changes ||
+        (rval == 0 && (QJAnswerReportsChange(*mpi) || ch.reads.operationMoved(*mpi))))
         ch.reads.drop(mpi->ctrlId);
     else if (kind == QJRequestKind::Kept && rval == 0 && QJAnswerIsWhole(*mpi))
         ch.reads.keep(*mpi, ticket);

@@ -58,6 +58,13 @@ constexpr U8 kRunningFirmware = 0x00, kFirmware = 0x01, kBootRom = 0x02, kBackup
 }  // namespace upload
 constexpr U32 kRaidActionMessage = 1;
 constexpr U8 kRaidActionIndicator = 0x01;
+namespace indicator {
+constexpr U32 kVolDevHandle = 0x04, kMessage = 0x06;
+// The indicator in the reply's action data: total blocks, blocks left,
+// flags.
+constexpr U32 kTotalBlocks = 20, kBlocksRemaining = 28, kFlags = 36, kReply = 44;
+constexpr U32 kOperationMask = 0x0000000F;
+}  // namespace indicator
 
 constexpr U8 kLogPage = KX_MPI2_CONFIG_EXTPAGETYPE_LOG;
 constexpr U8 kSesDownloadStatus = 0x0E;
@@ -145,7 +152,16 @@ bool replyIsTheAdapters(const QJ_MPI_IOCTL_T& mpi, U8 function) {
 }
 
 bool configWhole(const QJ_MPI_IOCTL_T& mpi) {
-    if (!replyIsTheAdapters(mpi, KX_MPI2_FUNCTION_CONFIG) || QJReplyIocStatus(mpi.pReplyFrame) != 0)
+    if (!replyIsTheAdapters(mpi, KX_MPI2_FUNCTION_CONFIG))
+        return false;
+    const U16 status = QJReplyIocStatus(mpi.pReplyFrame);
+    // The adapter's word that no page is at the address asked is its whole
+    // answer, and stays so until a change, a wait or an event: it ends the
+    // walks of devices, volumes and configurations, which each drive's flow
+    // walks again. Any other refusal may pass and is asked again.
+    if (status == KX_MPI2_IOCSTATUS_CONFIG_INVALID_PAGE)
+        return true;
+    if (status != 0)
         return false;
     if (mpi.dataReadSize == 0)
         return true;
@@ -389,6 +405,8 @@ void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
     U32 filled = mpi.dataReadSize;
     if (function == KX_MPI2_FUNCTION_SCSI_IO_REQUEST || function == KX_MPI2_FUNCTION_RAID_SCSI_IO_PASSTHROUGH)
         filled = GetField<U32>(mpi.pReplyFrame, scsi::kReplyTransferCount);  // the rest the device left alone
+    else if (function == KX_MPI2_FUNCTION_CONFIG && QJReplyIocStatus(reply) != 0)
+        filled = 0;  // a page refused moves no data: the caller's buffer stays as it was
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& s = slots_[ticket.slot];
     if (s.generation != ticket.generation || s.pauses != ticket.pauses || pausesNow() != ticket.pauses)
@@ -402,6 +420,31 @@ void QJReadCache::keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket) {
     std::memcpy(kept->bytes(), reply, written);
     if (filled != 0)
         std::memcpy(kept->bytes() + written, mpi.pDataRead, filled);
+}
+
+bool QJReadCache::operationMoved(const QJ_MPI_IOCTL_T& mpi) {
+    const U8* m = bytesOf(mpi.pMessageFrame);
+    if (m == nullptr || mpi.messageFrameSize < indicator::kMessage || m[kFunction] != KX_MPI2_FUNCTION_RAID_ACTION ||
+        m[0] != kRaidActionIndicator || !replyIsTheAdapters(mpi, KX_MPI2_FUNCTION_RAID_ACTION) ||
+        QJReplyIocStatus(mpi.pReplyFrame) != 0 || mpi.replyFrameSize < indicator::kReply ||
+        U32(bytesOf(mpi.pReplyFrame)[kReplyMsgLength]) * 4 < indicator::kReply)
+        return false;
+    const U32 slot = QJMgmtSlot(mpi.ctrlId);
+    if (slot >= QJ_MAX_CTRL)
+        return false;
+    const void* reply = mpi.pReplyFrame;
+    // Which operation, whether it has blocks and whether any are left: its
+    // progress alone moves without a change of what the adapter answers.
+    const U64 operation = U64(GetField<U32>(reply, indicator::kFlags) & indicator::kOperationMask) |
+                          (GetField<U64>(reply, indicator::kTotalBlocks) != 0 ? 0x10u : 0u) |
+                          (GetField<U64>(reply, indicator::kBlocksRemaining) != 0 ? 0x20u : 0u);
+    const U32 volume = slot << 16 | GetField<U16>(m, indicator::kVolDevHandle);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [was, first] = operations_.emplace(volume, operation);
+    if (first || was->second == operation)
+        return false;
+    was->second = operation;
+    return true;
 }
 
 void QJReadCache::drop(U32 ctrlId) {

@@ -5,13 +5,16 @@
 // (anything but a known read), when its driver delivers events, when its
 // library rebuilds its device records or a monitor compares; a library's
 // go when it pauses (a sleep, a settle wait, a busy retry), since whoever
-// waits is looking for a change of its own adapters; and none is answered
-// once the platform's clock has moved a second past it, as time alone ends
-// an operation. Only reads that answer the same bytes until then are kept,
-// and only whole answers that succeeded; past a budget the oldest go.
+// waits is looking for a change of its own adapters; and when a volume's
+// progress shows an operation begun or ended, which the adapter's own clock
+// does and whose event may still be on its way. Only reads that answer the
+// same bytes until then are kept, and only whole answers that succeeded
+// (or that say no page is where one was asked for); past a budget the
+// oldest go.
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -37,7 +40,9 @@ QJRequestKind QJClassifyRequest(const QJ_MPI_IOCTL_T& mpi);
 
 // Whether the answer now in the request's buffers is whole and successful:
 // the reply is the adapter's own (not the caller's preset), reports success
-// and, where the answer says how much it holds, all of it arrived.
+// and, where the answer says how much it holds, all of it arrived. A
+// configuration page's refusal for want of a page at its address is whole:
+// the adapter answers it the same until something changes.
 bool QJAnswerIsWhole(const QJ_MPI_IOCTL_T& mpi);
 
 // Whether the answer tells of a change: a device's UNIT ATTENTION.
@@ -94,6 +99,11 @@ class QJReadCache {
     void keep(const QJ_MPI_IOCTL_T& mpi, const Ticket& ticket);
     void drop(U32 ctrlId);
     void dropAll();
+    // Notes a volume's progress indicator now in the request's buffers:
+    // true when the operation it reports (which one, whether any blocks are
+    // left) is not the one the volume's previous indicator reported, as when
+    // an operation the adapter ran by itself has just ended.
+    bool operationMoved(const QJ_MPI_IOCTL_T& mpi);
     // The library paused: none of its kept answers is answered again.
     void notePaused() { pauses_.fetch_add(1, std::memory_order_acq_rel); }
     // Answers kept for a controller (tests and the debug log).
@@ -125,6 +135,10 @@ class QJReadCache {
     // Each answer's bytes are the reply the adapter wrote, then the data.
     KeptAnswers answers_{kBudget, kEntryOverhead};
     Slot slots_[QJ_MAX_CTRL];
+    // The operation each volume's last indicator reported, by slot and
+    // volume handle; kept across drops, since it is what the next indicator
+    // is compared with.
+    std::map<U32, U64> operations_;
 };
 
 }  // namespace qjcore

@@ -28,8 +28,11 @@ std::unique_ptr<KX_CTRL_INFO> ctrlInfo() {
     return info;
 }
 
-void start(const Json& adapter) {
-    startLibraryHost("components", host(Json::array({adapter})));
+// `faults` (rules of the host's own) hold from the library's start.
+void start(const Json& adapter, const Json& faults = Json::array()) {
+    Json scenario = Json::parse(host(Json::array({adapter})));
+    scenario[0]["value"]["faults"] = faults;
+    startLibraryHost("components", scenario.dump());
     QJ_CTRL_LIST_T list{};
     ASSERT_EQ(libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, &list, sizeof list), 0u);
     ASSERT_EQ(list.count, 1u);
@@ -145,9 +148,7 @@ void laterSteps() {
     std::vector<U8> mfg49(16, 0);
     mfg49[8] = 0x04;
     a["pages"]["15/0x1A/49"] = {{"current", hex(mfg49)}};
-    start(a);
-    hvksim::injectFault(
-        R"({"kind":"mpi","function":4,"pageKey":"15/0x1F/0","iocStatus":"0x0008"})");
+    start(a, Json::array({{{"kind", "mpi"}, {"function", 4}, {"pageKey", "15/0x1F/0"}, {"iocStatus", "0x0008"}}}));
     auto info = ctrlInfo();
     EXPECT_EQ(info->flashSize, 32);
     EXPECT_EQ(info->adapterOperations.supportEnclEnumeration, 1u)

@@ -60,8 +60,14 @@ inline std::string isolatedRoot() {
 
 }  // namespace qjtest
 
+// QJTEST_DIRECT=1 runs the body in the test's own process, which shows its
+// failures when one test is looked at alone.
 #define QJ_ISOLATED(...)                                                          \
     do {                                                                          \
+        if (std::getenv("QJTEST_DIRECT")) {                                       \
+            __VA_ARGS__;                                                          \
+            break;                                                                \
+        }                                                                         \
         GTEST_FLAG_SET(death_test_style, "threadsafe");                           \
         const bool qjParent = std::getenv("QJTEST_ROOT") == nullptr;              \
         const std::string qjRoot = qjParent ? qjtest::isolatedRoot() : "";        \

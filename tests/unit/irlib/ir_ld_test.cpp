@@ -297,9 +297,46 @@ void progressOverTime() {
     EXPECT_EQ(0u, info.allowedOps.stopCC);
     EXPECT_EQ(1u, info.allowedOps.startCC);
 }
+
+// Reads of RAID volume page 0 (not of its header) from transcript line `from` on.
+size_t volumePageReads(size_t from) {
+    size_t n = 0;
+    for (const Json& l : irctrl::configs(from))
+        n += l.value("action", -1) == 1 && l.value("pageType", -1) == 8 && l.value("pageNumber", -1) == 0;
+    return n;
+}
+
+// The adapter ends a check by its own clock, and the event that tells of it
+// may still be on its way: the library keeps the volume's page while the
+// check runs, and reads it again once a progress read has shown it ended.
+void endSeenInTheProgress() {
+    // The check's last three seconds, ended in fewer than any library
+    // thread's cycle (whose wait would drop what the library keeps).
+    startFixture("ir-cc-running", [](Json& ir) { ir["volumes"][0]["operations"]["cc"]["duration"] = 1803; });
+    // The end's events never reach the library.
+    hvksim::injectFault(R"({"kind":"invoke","callback":21,"errno":"EIO"})");
+    KX_LD_PROGRESS prog;
+    ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
+    ASSERT_EQ(1u, prog.active.cc);
+    EXPECT_EQ(1u, ldInfo(0).allowedOps.stopCC);
+    size_t from = hvksim::transcript().size();
+    ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
+    ASSERT_EQ(1u, prog.active.cc);
+    EXPECT_EQ(1u, ldInfo(0).allowedOps.stopCC);
+    EXPECT_EQ(0u, volumePageReads(from)) << "kept while the check runs";
+    hvksim::advanceClockMs(5 * 1000);
+    from = hvksim::transcript().size();
+    ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
+    EXPECT_EQ(0u, prog.active.cc);
+    const KX_LD_INFO info = ldInfo(0);
+    EXPECT_EQ(0u, info.allowedOps.stopCC);
+    EXPECT_EQ(1u, info.allowedOps.startCC);
+    EXPECT_EQ(1u, volumePageReads(from)) << "read again after the end";
+}
 }  // namespace
 TEST(IrLogicalDrive, OneConsistencyCheckPerAdapter) { IR_ISOLATED(checkOnePerAdapter); }
 TEST(IrLogicalDrive, ProgressFollowsTheClock) { IR_ISOLATED(progressOverTime); }
+TEST(IrLogicalDrive, AnEndSeenInTheProgressIsSeenInTheVolumesRecord) { IR_ISOLATED(endSeenInTheProgress); }
 
 // ---- properties ------------------------------------------------------------------------------
 

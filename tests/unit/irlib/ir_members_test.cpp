@@ -249,6 +249,8 @@ void pulledMemberReplacedBySpare() {
     hvksim::holdClock(true);
     const U32 ctrl = startIr(fixture("ir-adapter.json"));
     ASSERT_NE(0u, ctrl);
+    U32 regId = 0;
+    ASSERT_EQ(0u, irtest::registerAen(ctrl, collect, &regId));
     hvksim::timelineStep(kIrMinor, R"({"do":"drivePulled","devHandle":"0x000B"})");
     qjir::RefreshCtrlCache(ctrl);
     // Drive ids are given afresh by the rebuild of the cache.
@@ -257,7 +259,12 @@ void pulledMemberReplacedBySpare() {
     EXPECT_EQ(KX_PD_STATE_REBUILD, info.fwState);
     EXPECT_TRUE(info.state.inVD);
     EXPECT_EQ(1u, progress(ctrl, spare).active.rbld);
+    // Two days on the adapter has finished; the library, which keeps what it
+    // read until the adapter says otherwise, learns it from the rebuild's
+    // events, as it would on a host.
     hvksim::advanceClockMs(2 * kDayMs);
+    EXPECT_EQ(0u, progress(ctrl, spare).active.rbld) << "done";
+    EXPECT_EQ("", waitForEvents({100})) << "rebuild complete";
     EXPECT_EQ(KX_PD_STATE_ONLINE, pdInfo(ctrl, spare).fwState);
     EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
     hvksim::holdClock(false);

@@ -98,11 +98,12 @@ size_t sentFrom(size_t from, const Json& want) {
     return n;
 }
 
-// IO unit page 1: a page both adapters keep and take writes of.
-U32 readPage(const Library& l, U32 ctrl, std::vector<U8>* out) {
+// IO unit page 1: a page both adapters keep and take writes of (neither
+// has page 9).
+U32 readPage(const Library& l, U32 ctrl, std::vector<U8>* out, U8 number = 1) {
     U8* page = nullptr;
     U32 length = 0;
-    const U32 rc = qjcore::QJReadPage(l.channel(), ctrl, KX_MPI2_CONFIG_PAGETYPE_IO_UNIT, 1, 0, 0, 0,
+    const U32 rc = qjcore::QJReadPage(l.channel(), ctrl, KX_MPI2_CONFIG_PAGETYPE_IO_UNIT, number, 0, 0, 0,
                                       KX_MPI2_CONFIG_ACTION_READ_CURRENT, &page, &length);
     out->assign(page, page + (rc == 0 ? length : 0));
     std::free(page);
@@ -153,12 +154,12 @@ void readsBetween() {
             qjcore::QJDropAllReads(l.channel());
             if (c.between == Between::Failure) {
                 Json rule = {{"kind", "mpi"}, {"minor", l.minor}, {"function", 4}, {"pageKey", "0/1"},
-                             {"action", 1}, {"call", 1}, {"iocStatus", 0x22}};
+                             {"action", 1}, {"call", 1}, {"iocStatus", 0x04}};
                 hvksim::injectFault(rule.dump());
             }
             const size_t from = hvksim::transcript().size();
             std::vector<U8> first, second, third;
-            EXPECT_EQ(c.between == Between::Failure ? 0x4022u : 0u, readPage(l, ids[n], &first));
+            EXPECT_EQ(c.between == Between::Failure ? 0x4004u : 0u, readPage(l, ids[n], &first));
             switch (c.between) {
                 case Between::Write:
                     ASSERT_EQ(0u, writePage(l, ids[n], first));
@@ -184,6 +185,35 @@ void readsBetween() {
     exitBoth();
 }
 TEST(ReadCache, ReadsAreSentAgainOnlyAfterAChangeAWaitAnEventOrAFailure) { IR_ISOLATED(readsBetween); }
+
+// The adapter's word that no page is at an address (what ends a walk, which
+// the next flow walks again) is its whole answer: kept like a page, until a
+// change.
+void absentPageKept() {
+    hvksim::holdClock(true);
+    const std::vector<U32> ids = startBoth();
+    for (size_t n = 0; n < ids.size(); ++n) {
+        const Library& l = kLibraries[n];
+        SCOPED_TRACE(l.name);
+        qjcore::QJDropAllReads(l.channel());
+        const Json asked = {{"kind", "mpi"}, {"minor", l.minor}, {"function", "0x04"}, {"pageType", 0},
+                            {"pageNumber", 9}};
+        size_t from = hvksim::transcript().size();
+        std::vector<U8> page;
+        EXPECT_EQ(0x4022u, readPage(l, ids[n], &page, 9));
+        EXPECT_EQ(0x4022u, readPage(l, ids[n], &page, 9));
+        EXPECT_EQ(1u, sentFrom(from, asked));
+        std::vector<U8> one;
+        ASSERT_EQ(0u, readPage(l, ids[n], &one));
+        ASSERT_EQ(0u, writePage(l, ids[n], one));
+        from = hvksim::transcript().size();
+        EXPECT_EQ(0x4022u, readPage(l, ids[n], &page, 9));
+        EXPECT_EQ(1u, sentFrom(from, asked)) << "asked again after a change";
+    }
+    exitBoth();
+    hvksim::holdClock(false);
+}
+TEST(ReadCache, APageThatIsNotThereIsAskedOnceUntilAChange) { IR_ISOLATED(absentPageKept); }
 
 // Where a wait runs decides whose answers it drops: a library's command or
 // a thread it started waits for its own adapters only.
