@@ -319,11 +319,15 @@ void endSeenInTheProgress() {
     ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
     ASSERT_EQ(1u, prog.active.cc);
     EXPECT_EQ(1u, ldInfo(0).allowedOps.stopCC);
+    // A second on, the check has moved but not ended.
+    const U16 before = prog.cc.progress;
+    hvksim::advanceClockMs(1000);
     size_t from = hvksim::transcript().size();
     ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
     ASSERT_EQ(1u, prog.active.cc);
+    EXPECT_GT(prog.cc.progress, before);
     EXPECT_EQ(1u, ldInfo(0).allowedOps.stopCC);
-    EXPECT_EQ(0u, volumePageReads(from)) << "kept while the check runs";
+    EXPECT_EQ(0u, volumePageReads(from)) << "kept while the check moves on";
     hvksim::advanceClockMs(5 * 1000);
     from = hvksim::transcript().size();
     ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
