@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "libmods/DataPro/OpcodeTable.h"
 #include "libmods/DataPro/OxuRecords.h"
@@ -259,46 +260,77 @@ size_t withoutTrailingZeros(const U8* p, size_t n) {
     return n;
 }
 
+// A byte buffer written through a pointer that keeps its room from one
+// request to the next: each piece of a key or an answer was an out-of-line
+// string append, several for every request.
+class Scratch {
+  public:
+    // Room for `more` bytes past what is written so far.
+    U8* room(size_t more) {
+        if (used_ + more > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + more));
+        return bytes_.data() + used_;
+    }
+    void put(const void* p, size_t n) {
+        if (n != 0) {
+            std::memcpy(room(n), p, n);
+            used_ += n;
+        }
+    }
+    void wrote(size_t n) { used_ += n; }
+    void clear() { used_ = 0; }
+    const U8* data() const { return bytes_.data(); }
+    size_t size() const { return used_; }
+    std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.data()), used_}; }
+
+  private:
+    std::vector<U8> bytes_;
+    size_t used_ = 0;
+};
+
 // Firmware records are mostly zeros, so an answer's data area is kept in
 // pieces: a count of zero bytes and a count of bytes (16 bits each), then
-// those bytes; what the pieces do not reach is zero.
-void appendPacked(std::string& out, const U8* p, size_t n) {
-    constexpr size_t kMaxRun = 0xFFFF;
+// those bytes; what the pieces do not reach is zero. The runs are found a
+// word at a time from the piece's start (a word with any byte set is kept
+// whole): every answer kept passes here once, and a byte-exact split cost
+// more than the few zeros it saves.
+void appendPacked(Scratch& out, const U8* p, size_t n) {
+    constexpr size_t kWord = sizeof(U64);
+    // A whole number of words that leaves room below 16 bits for the last
+    // piece's short tail.
+    constexpr size_t kMaxRun = 0xFFFF & ~(kWord - 1);
     n = withoutTrailingZeros(p, n);
-    auto zerosAt = [&](size_t i) { return i + 4 <= n && std::memcmp(p + i, "\0\0\0\0", 4) == 0; };
+    auto zeroWord = [p](size_t at) {
+        U64 word;
+        std::memcpy(&word, p + at, sizeof(word));
+        return word == 0;
+    };
+    // Pieces alternate runs of at least a word, so this bounds them all.
+    U8* const start = out.room(n + (n / kWord + 2) * 4);
+    U8* at = start;
     for (size_t i = 0; i < n;) {
-        // Runs are found a word or a search at a time: every answer kept
-        // passes here once, most of it zeros.
         size_t zeros = 0;
-        for (U64 word = 0; i + zeros + sizeof(word) <= n && zeros + sizeof(word) <= kMaxRun;
-             zeros += sizeof(word)) {
-            std::memcpy(&word, p + i + zeros, sizeof(word));
-            if (word != 0)
-                break;
-        }
-        while (i + zeros < n && p[i + zeros] == 0 && zeros < kMaxRun)
-            ++zeros;
+        while (zeros < kMaxRun && n - i - zeros >= kWord && zeroWord(i + zeros))
+            zeros += kWord;
         i += zeros;
-        // The bytes up to the next four zeros, or as far as a piece reaches.
-        const size_t limit = std::min(n, i + kMaxRun);
-        size_t end = i;
-        while (end < limit) {
-            const void* zero = std::memchr(p + end, 0, limit - end);
-            if (!zero) {
-                end = limit;
+        // The area ends with a byte set, so what is left holds one.
+        size_t bytes = 0;
+        while (bytes < kMaxRun && i + bytes < n) {
+            if (n - i - bytes < kWord) {
+                bytes = n - i;
                 break;
             }
-            end = static_cast<size_t>(static_cast<const U8*>(zero) - p);
-            if (zerosAt(end))
+            if (bytes != 0 && zeroWord(i + bytes))
                 break;
-            ++end;
+            bytes += kWord;
         }
-        const size_t bytes = end - i;
         const U16 counts[2] = {static_cast<U16>(zeros), static_cast<U16>(bytes)};
-        out.append(reinterpret_cast<const char*>(counts), sizeof(counts));
-        out.append(reinterpret_cast<const char*>(p + i), bytes);
+        std::memcpy(at, counts, sizeof(counts));
+        std::memcpy(at + sizeof(counts), p + i, bytes);
+        at += sizeof(counts) + bytes;
         i += bytes;
     }
+    out.wrote(static_cast<size_t>(at - start));
 }
 
 void unpack(const char* in, size_t size, U8* p, size_t n) {
@@ -320,18 +352,17 @@ void unpack(const char* in, size_t size, U8* p, size_t n) {
     }
 }
 
-// Built into the caller's string, which keeps its room from one request to
+// Built into the caller's buffer, which keeps its room from one request to
 // the next: a read answered from the cache allocates nothing.
-void keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a, std::string& key) {
+void keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a, Scratch& key) {
     const U64 size = a.dataSize;
     const size_t dataLen = a.data ? withoutTrailingZeros(a.data, a.dataSize) : 0;
     key.clear();
-    key.append(reinterpret_cast<const char*>(&param), kLibBytes);
+    key.put(&param, kLibBytes);
     if (a.head)
-        key.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
-    key.append(reinterpret_cast<const char*>(&size), sizeof(size));
-    if (dataLen != 0)
-        key.append(reinterpret_cast<const char*>(a.data), dataLen);
+        key.put(a.head, kDcmdBytes);
+    key.put(&size, sizeof(size));
+    key.put(a.data, dataLen);
 }
 
 // Whether a successful answer is whole: every byte asked for came back and
@@ -494,8 +525,9 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
     const Areas a = areasOf(param);
     // Per thread: the library may be asked from more than one. Both keep
     // their room from one request to the next.
-    thread_local std::string key, packed;
-    keyOf(param, a, key);
+    thread_local Scratch keyBytes, packed;
+    keyOf(param, a, keyBytes);
+    const std::string_view key = keyBytes.view();
     const size_t hash = std::hash<std::string_view>()(key);
     U64 generation = 0;
     {
@@ -534,9 +566,9 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
         changed |= kHeadChanged;
     packed.clear();
     if (changed & kLibChanged)
-        packed.append(reinterpret_cast<const char*>(&param), kLibBytes);
+        packed.put(&param, kLibBytes);
     if (changed & kHeadChanged)
-        packed.append(reinterpret_cast<const char*>(a.head), kDcmdBytes);
+        packed.put(a.head, kDcmdBytes);
     if (a.data)
         appendPacked(packed, a.data, a.dataSize);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -547,6 +579,7 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
         return status;
     KeptAnswers::Entry* kept = answers_.add(ctrlId, key, hash, packed.size());
     kept->mark = changed;
-    std::memcpy(kept->bytes(), packed.data(), packed.size());
+    if (packed.size() != 0)
+        std::memcpy(kept->bytes(), packed.data(), packed.size());
     return status;
 }
