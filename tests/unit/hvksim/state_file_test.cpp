@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +46,49 @@ TEST(StateFile, HoldsTheDocumentIndentedWhateverItsSize) {
         struct stat st {};
         ASSERT_EQ(::stat("state.json", &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// The file is the JSON library's own two-space form for every kind of value
+// and every character a text may hold; a text that is not UTF-8 is refused
+// as the library refuses it, and the old file stays.
+TEST(StateFile, EveryKindOfValueIsWrittenAsTheLibraryPrintsIt) {
+    testsupport::ScratchDir dir;
+    std::string controls;
+    for (int c = 1; c < 0x20; ++c)
+        controls += static_cast<char>(c);
+    const Json cases[] = {
+        Json::object(),
+        Json::array(),
+        Json("plain"),
+        Json(controls + "\"\\/\x7f" + "\u00e9\u20ac\U0001F600"),
+        Json(std::string("nul\0inside", 10)),
+        Json(nullptr),
+        Json(true),
+        Json(false),
+        Json(0),
+        Json(std::numeric_limits<std::int64_t>::min()),
+        Json(std::numeric_limits<std::int64_t>::max()),
+        Json(std::numeric_limits<std::uint64_t>::max()),
+        Json(-0.0),
+        Json(0.1),
+        Json(3.0),
+        Json(1e300),
+        Json::parse(R"({"a": {}, "b": [], "c": [[], {}, [1, [2, {"d": null}]]], "e": {"f": {"g": "h"}}})"),
+        Json::parse(R"([{"x": 1}, {"y": [true, false]}, "z", 4.25, -7])"),
+        documentOf(4),
+    };
+    for (const Json& doc : cases) {
+        simcommon::writeJsonFileAtomically("state.json", doc);
+        EXPECT_EQ(readAll("state.json"), doc.dump(2) + "\n") << doc.dump();
+    }
+    const std::string before = readAll("state.json");
+    for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "cut \xE2\x82"}) {
+        Json doc = Json::object();
+        doc["ok"] = "fine";
+        doc["bad"] = std::string(bad);
+        EXPECT_THROW(simcommon::writeJsonFileAtomically("state.json", doc), std::exception) << bad;
+        EXPECT_EQ(readAll("state.json"), before);
     }
 }
 
