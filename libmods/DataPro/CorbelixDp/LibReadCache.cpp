@@ -95,6 +95,29 @@ bool listedRead(const DcmdOpcodeAttr* row) {
     return row && row->dir == OXU_DIR_READ && row->lengthRule != DCMD_LENGTH_UNLISTED;
 }
 
+// What its opcode makes of a read of known direction and area. The tables
+// never change, and a walk asks the same record of one drive after another:
+// the last answer is kept for the next request of the same opcode.
+Rule readRuleOf(U32 opcode) {
+    thread_local bool known = false;
+    thread_local U32 lastOpcode = 0;
+    thread_local Rule lastRule = Rule::DropController;
+    if (known && lastOpcode == opcode)
+        return lastRule;
+    Rule rule = Rule::DropController;
+    if (const OpcodeRule* u = uncached(opcode))
+        rule = u->rule;
+    else if (listedRead(dcmdPublicTable().find(opcode)) || listedRead(dcmdPrivateTable().find(opcode)) ||
+             listedRead(dcmdDriverTable().find(opcode)))
+        rule = Rule::Cache;
+    // Otherwise: the tables list every group and unnamed opcode as a read; one
+    // without a length is nothing the tables know to be a read.
+    known = true;
+    lastOpcode = opcode;
+    lastRule = rule;
+    return rule;
+}
+
 Rule dcmdRule(const QJ_LIB_CMD_PARAM_T& param) {
     if (!param.pData || param.dataSize < sizeof(QJ_DCMD_INPUT_T))
         return Rule::DropController;
@@ -108,15 +131,7 @@ Rule dcmdRule(const QJ_LIB_CMD_PARAM_T& param) {
         return Rule::DropController;
     if (in.dataTransferLength != 0 && !in.pData)
         return Rule::Send;
-    if (const OpcodeRule* u = uncached(in.opCode))
-        return u->rule;
-    if (listedRead(dcmdPublicTable().find(in.opCode)) ||
-        listedRead(dcmdPrivateTable().find(in.opCode)) ||
-        listedRead(dcmdDriverTable().find(in.opCode)))
-        return Rule::Cache;
-    // The tables list every group and unnamed opcode as a read; one without a
-    // length is nothing the tables know to be a read.
-    return Rule::DropController;
+    return readRuleOf(in.opCode);
 }
 
 template <typename Head>
@@ -453,16 +468,19 @@ void LibReadCache::forgetAll() {
 
 void LibReadCache::dropController(U32 ctrlId) {
     std::lock_guard<std::mutex> lock(mutex_);
+    checkPauses();
     forget(ctrlId);
 }
 
 void LibReadCache::dropAll() {
     std::lock_guard<std::mutex> lock(mutex_);
+    checkPauses();
     forgetAll();
 }
 
 void LibReadCache::noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
+    checkPauses();
     if (opcode != 0x01040100) {
         // The wait came back with an event.
         forget(ctrlId);
@@ -481,11 +499,9 @@ void LibReadCache::noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t siz
         forget(ctrlId);
 }
 
+// A pause is noticed under the lock of whatever next looks at or changes the
+// answers, before it does: a request that only goes through takes no lock.
 U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        checkPauses();
-    }
     switch (ruleFor(param)) {
         case Rule::Cache:
             return sendCached(param, entry);
@@ -532,6 +548,7 @@ U32 LibReadCache::sendCached(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
     U64 generation = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        checkPauses();
         if (const KeptAnswers::Entry* kept = answers_.find(ctrlId, key, hash)) {
             const char* at = reinterpret_cast<const char*>(kept->bytes());
             size_t left = kept->size();
