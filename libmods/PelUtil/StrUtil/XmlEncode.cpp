@@ -1,5 +1,6 @@
 #include "libmods/PelUtil/StrUtil/XmlEncode.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -54,6 +55,41 @@ struct KeptTable {
 };
 constexpr KeptTable kKept;
 
+// Whether any of the eight bytes of `word` may need encoding (a byte below
+// 0x20 or from 0x80 up, or one of the five special characters): most of
+// standard output is asked eight bytes at a time, and only a word that says
+// yes is looked at byte by byte. Tab, line feed and carriage return say yes
+// and are kept by that look.
+bool mayNeedEncoding(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    const bool high = (word & kHighs) != 0;
+    const bool low = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+    return high || low || hasZeroByte(word ^ (kOnes * '"')) ||
+           hasZeroByte((word | kOnes * 0x01) ^ (kOnes * '\'')) ||  // & and '
+           hasZeroByte((word | kOnes * 0x02) ^ (kOnes * '>'));      // < and >
+}
+
+// The end of the run of kept bytes that starts at `from`.
+size_t keptRun(const char* text, size_t from, size_t length) {
+    size_t run = from;
+    for (;;) {
+        uint64_t word;
+        while (run + sizeof word <= length) {
+            std::memcpy(&word, text + run, sizeof word);
+            if (mayNeedEncoding(word))
+                break;
+            run += sizeof word;
+        }
+        const size_t stop = run + sizeof word < length ? run + sizeof word : length;
+        while (run < stop && kKept.byte[static_cast<unsigned char>(text[run])])
+            ++run;
+        if (run < stop || run == length)
+            return run;
+    }
+}
+
 }  // namespace
 
 void xmlEncodeAppend(std::string& out, const char* text, size_t length) {
@@ -61,9 +97,7 @@ void xmlEncodeAppend(std::string& out, const char* text, size_t length) {
     // nothing but such a run.
     size_t i = 0;
     while (i < length) {
-        size_t run = i;
-        while (run < length && kKept.byte[static_cast<unsigned char>(text[run])])
-            ++run;
+        const size_t run = keptRun(text, i, length);
         out.append(text + i, run - i);
         if (run == length)
             break;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "libmods/PelUtil/List/list.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/PelUtil/json/writer.h"
@@ -15,7 +15,7 @@ namespace json {
 
 class LWriter : public VisitingWriter {
   public:
-    LWriter() : PrintArray(0) {}
+    LWriter() : PrintArray(0), m_lineLength(0) {}
 
     void Write_i(const Object& object) override;
     void Write_i(const Array& array) override;
@@ -26,32 +26,55 @@ class LWriter : public VisitingWriter {
     void Write_i(const Null& null) override;
     using VisitingWriter::Write_i;
 
-    // Columns of a table from its first row: names, name widths and kinds.
-    void getcolumn_name(const Object& row, UTILS::List<std::string>& names,
-                        UTILS::List<unsigned int>& width, UTILS::List<json::_ElementType>& type);
-    // Widens the columns to the cells of one row. A cell is the row's
-    // member named as the column, wherever it stands in the row.
-    void getcolumn_width(const Object& row, UTILS::List<unsigned int>& width);
-    // The cell texts of one row into `cells`, one per column, blank where
-    // the row has no member of the column's name; nested objects and arrays
-    // are queued with their titles for printing after the table.
-    void getcolumn_elements(const Object& row, UTILS::List<std::string>& cells,
-                            UTILS::List<json::UnknownElement>& nested_items,
-                            UTILS::List<std::string>& nested_item_names);
+    // One column of a table: its name (the first row's member), how wide it
+    // prints, whether it is right-aligned, and how many rows had a cell in it
+    // so far (which numbers the titles of nested tables).
+    struct Column {
+        const std::string* name;
+        unsigned width;
+        ElementType type;
+        unsigned taken;
+    };
 
   private:
+    // The member of `row` that fills `column`, or null when the row has
+    // none; `cursor` is where the next column's member is looked for first.
     static const UnknownElement* cellOf(const Object& row, const std::string& column,
                                         Object::const_iterator& cursor);
-    const UnknownElement* firstCellOf(const Object& row, Object::const_iterator& cursor) const;
-    void printCells(const UTILS::List<std::string>& cells, bool header);
-    void printRule();
+    static const UnknownElement* firstCellOf(const Object& row,
+                                             const std::vector<Column>& columns,
+                                             Object::const_iterator& cursor);
+
+    // A table row is made whole in m_line and goes out with one write: its
+    // cells, padding and gaps would otherwise be a write each.
+    char* lineRoom(size_t length) {
+        if (m_lineLength + length > m_line.size())
+            growLine(length);
+        char* at = m_line.data() + m_lineLength;
+        m_lineLength += length;
+        return at;
+    }
+    void growLine(size_t length);
+    void lineText(const char* text, size_t length);
+    void lineFill(char c, size_t count);
+    // `shown` of the text's `length` bytes print (a NUL ends a text early).
+    void lineCell(const char* text, size_t length, size_t shown, unsigned width, ElementType type,
+                  bool blank);
+    void lineEnd();
+    void printRule(const std::vector<Column>& columns);
+    void printHeader(const std::vector<Column>& columns);
+    void clearColumns();
+    // The "Begin Table" columns, pointing into column_names.
+    std::vector<Column> tableColumns() const;
 
     U8 PrintArray;  // set while an array prints as a table
-    UTILS::List<unsigned int> column_width;
-    UTILS::List<std::string> column_names;
-    UTILS::List<unsigned int> column_index;  // rows taken per column; numbers nested titles
-    UTILS::List<json::_ElementType> column_type;
-    static const int ColumnGap = 1;
+    std::vector<char> m_line;
+    size_t m_lineLength;
+    // The columns of the last "Begin Table": an "End Table" prints them,
+    // and a table of rows starts and ends them afresh.
+    std::vector<std::string> column_names;
+    std::vector<unsigned> column_width;
+    std::vector<ElementType> column_type;
 };
 
 }  // namespace json

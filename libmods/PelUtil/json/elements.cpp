@@ -41,40 +41,6 @@ String defaultValue<String>() {
     return String(std::string());
 }
 
-// The table writer converts every numeric cell twice (its width, then its
-// text): the digits are worked out here rather than by the formatter.
-std::string numberText(const Number& number) {
-    long value = number.Value();
-    if (value < 0)
-        value = 255;
-    char text[32];
-    char* end;
-    if (number.getFlags() == Number::HexDump) {
-        text[0] = '0';
-        text[1] = 'x';
-        end = std::to_chars(text + 2, text + sizeof text,
-                            static_cast<unsigned>(value & 0xFFFFFFFFL), 16)
-                  .ptr;
-        for (char* digit = text + 2; digit != end; ++digit) {
-            if (*digit >= 'a')
-                *digit = static_cast<char>(*digit - 'a' + 'A');
-        }
-    } else {
-        end = std::to_chars(text, text + sizeof text, value).ptr;
-    }
-    return std::string(text, static_cast<size_t>(end - text));
-}
-
-std::string realNumberText(const RealNumber& number) {
-    char text[64];  // %.2lf of the largest 64-bit value needs 24 bytes
-    if (number.getFlags() == RealNumber::NoDecimal) {
-        std::snprintf(text, sizeof text, "%llu", number.Value());
-    } else {
-        std::snprintf(text, sizeof text, "%.2lf", static_cast<double>(number.Value()));
-    }
-    return text;
-}
-
 }  // namespace
 
 // ---- holders
@@ -315,6 +281,36 @@ bool UnknownElement::operator==(const UnknownElement& other) const {
 
 // ---- text conversion
 
+size_t numberCellText(const Number& number, char* text) {
+    long value = number.Value();
+    if (value < 0)
+        value = 255;
+    char* end;
+    if (number.getFlags() == Number::HexDump) {
+        text[0] = '0';
+        text[1] = 'x';
+        end = std::to_chars(text + 2, text + kNumberTextRoom,
+                            static_cast<unsigned>(value & 0xFFFFFFFFL), 16)
+                  .ptr;
+        for (char* digit = text + 2; digit != end; ++digit) {
+            if (*digit >= 'a')
+                *digit = static_cast<char>(*digit - 'a' + 'A');
+        }
+    } else {
+        end = std::to_chars(text, text + kNumberTextRoom, value).ptr;
+    }
+    return static_cast<size_t>(end - text);
+}
+
+size_t numberCellText(const RealNumber& number, char* text) {
+    // %.2lf of the largest 64-bit value needs 24 bytes.
+    const int length = number.getFlags() == RealNumber::NoDecimal
+                           ? std::snprintf(text, kNumberTextRoom, "%llu", number.Value())
+                           : std::snprintf(text, kNumberTextRoom, "%.2lf",
+                                           static_cast<double>(number.Value()));
+    return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
 void UnknownElement::const_toStringVisitor::Visit(const Array&) {
     str = "<Array>";
     type = TYPE_NONNUMBER;
@@ -324,11 +320,13 @@ void UnknownElement::const_toStringVisitor::Visit(const Object&) {
     type = TYPE_NONNUMBER;
 }
 void UnknownElement::const_toStringVisitor::Visit(const Number& number) {
-    str = numberText(number);
+    char text[kNumberTextRoom];
+    str.assign(text, numberCellText(number, text));
     type = TYPE_NUMBER;
 }
 void UnknownElement::const_toStringVisitor::Visit(const RealNumber& number) {
-    str = realNumberText(number);
+    char text[kNumberTextRoom];
+    str.assign(text, numberCellText(number, text));
     type = TYPE_NUMBER;
 }
 void UnknownElement::const_toStringVisitor::Visit(const String& string) {

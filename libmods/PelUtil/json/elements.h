@@ -34,6 +34,16 @@ enum _ElementType {
 };
 typedef _ElementType ElementType;
 
+// Room for the text of any number as a table cell shows it.
+constexpr size_t kNumberTextRoom = 64;
+
+// The text of a number as a table cell shows it, written into `text` (of
+// kNumberTextRoom bytes, no NUL added); its length. The table writer asks for
+// it of every numeric cell twice (its width, then its text), so no string is
+// made for it.
+size_t numberCellText(const Number& number, char* text);
+size_t numberCellText(const RealNumber& number, char* text);
+
 // Whether a member name is one of the model's fixed names ("Legacy Message",
 // "Begin Table"...): the lengths first, since the writers ask it of every
 // member and most names differ from these in length.

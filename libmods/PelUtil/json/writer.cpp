@@ -158,8 +158,8 @@ int Writer::printf(const char* format, ...) {
 }
 
 void Writer::putchar(char c) {
-    char text[2] = {c, '\0'};
-    cache_string(text);
+    if (c != '\0')
+        cacheText(&c, 1);
 }
 
 void Writer::putchar(char c, int count) {
@@ -266,7 +266,11 @@ void Writer::flush_string_buff() {
                 DriveFull = true;
         }
     } else {
-        writeStdout(xmlEncode(string_buff, string_buff_len));
+        // One text serves every flush of the run.
+        static std::string encoded;
+        encoded.clear();
+        xmlEncodeAppend(encoded, string_buff, string_buff_len);
+        writeStdout(encoded);
     }
     std::memset(string_buff, 0, sizeof string_buff);
     string_buff_len = 0;
@@ -274,25 +278,85 @@ void Writer::flush_string_buff() {
 
 // ---- JSON text
 
-void JWriter::put(const char* text, size_t length) {
-    if (jsonSelected()) {
-        xmlEncodeAppend(outstr, text, length);
-        flushChunk();
-        return;
+namespace {
+
+// How each byte of a quoted text is written: as itself (no length) or by
+// its escape, of at most kEscapeRoom bytes.
+constexpr size_t kEscapeRoom = 8;
+struct Escape {
+    char text[kEscapeRoom];
+    size_t length;
+};
+
+struct EscapeTable {
+    Escape byte[256];
+
+    // `xml`: the escapes as XML-escaped standard output shows them, for JSON
+    // text that joins the result already escaped; else JSON's alone, for
+    // text that passes the output cache and is XML-escaped there.
+    explicit EscapeTable(bool xml) : byte() {
+        for (int c = 0; c < 0x20; ++c) {
+            const char code[] = {'\\', 'u', '0', '0', hexDigit(c >> 4), hexDigit(c & 0xF), '\0'};
+            set(c, code);
+        }
+        set('\b', "\\b");
+        set('\t', "\\t");
+        set('\n', "\\n");
+        set('\f', "\\f");
+        set('\r', "\\r");
+        set('\\', "\\\\");
+        if (!xml) {
+            set('"', "\\\"");
+            return;
+        }
+        set('"', "\\&quot;");
+        set('&', "&amp;");
+        set('\'', "&apos;");
+        set('<', "&lt;");
+        set('>', "&gt;");
+        // XML cannot carry them.
+        for (int c = 0x80; c < 0x100; ++c)
+            set(c, " ");
     }
-    cache_string(std::string(text, length).c_str());
+
+  private:
+    static char hexDigit(int value) {
+        return static_cast<char>(value < 10 ? '0' + value : 'A' + value - 10);
+    }
+    void set(int c, const char* text) {
+        size_t length = 0;
+        for (; text[length] != '\0'; ++length)
+            byte[c].text[length] = text[length];
+        byte[c].length = length;
+    }
+};
+
+// Made before main (nothing is written before), so that no lookup pays for
+// a guard.
+const EscapeTable kWithXml(true);
+const EscapeTable kJsonAlone(false);
+
+const EscapeTable& escapesFor(bool xml) {
+    return xml ? kWithXml : kJsonAlone;
 }
 
-void JWriter::putPlain(const char* text, size_t length) {
-    if (jsonSelected()) {
-        outstr.append(text, length);
-        flushChunk();
+// The most a byte takes escaped, and the slices a long text is escaped in
+// so that each fits the stage.
+constexpr size_t kMostPerByte = 7;
+constexpr size_t kQuotedSlice = 2048;
+
+}  // namespace
+
+void JWriter::unstage() {
+    if (m_staged == 0)
+        return;
+    if (!jsonSelected()) {
+        cacheText(m_stage, m_staged);
+        m_staged = 0;
         return;
     }
-    put(text, length);
-}
-
-void JWriter::flushChunk() {
+    outstr.append(m_stage, m_staged);
+    m_staged = 0;
     if (outstr.size() >= kJsonChunk) {
         startJsonResult();
         writeStdout(outstr);
@@ -303,179 +367,66 @@ void JWriter::flushChunk() {
 void JWriter::writeTabs() {
     static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     constexpr int kTabs = sizeof tabs - 1;
-    for (int left = m_nTabDepth; left > 0; left -= kTabs)
-        putPlain(tabs, static_cast<size_t>(left < kTabs ? left : kTabs));
-}
-
-// The byte's JSON escape as XML-escaped standard output shows it, or null
-// for a byte that stands for itself in both.
-const char* JWriter::quotedEscape(unsigned char c) {
-    switch (c) {
-        case '\b':
-            return "\\b";
-        case '\t':
-            return "\\t";
-        case '\n':
-            return "\\n";
-        case '\f':
-            return "\\f";
-        case '\r':
-            return "\\r";
-        case '"':
-            return "\\&quot;";
-        case '\\':
-            return "\\\\";
-        case '&':
-            return "&amp;";
-        case '\'':
-            return "&apos;";
-        case '<':
-            return "&lt;";
-        case '>':
-            return "&gt;";
-        default:
-            return nullptr;
+    // A whole run is copied and only the depth kept: a copy of a known size
+    // is cheaper than one of a size known only here.
+    for (int left = m_nTabDepth; left > 0; left -= kTabs) {
+        std::memcpy(stageRoom(kTabs), tabs, kTabs);
+        if (left < kTabs)
+            m_staged -= static_cast<size_t>(kTabs - left);
     }
 }
+
+namespace {
+
+char* putQuote(char* out, bool xml) {
+    if (!xml) {
+        *out = '"';
+        return out + 1;
+    }
+    std::memcpy(out, "&quot;", 6);
+    return out + 6;
+}
+
+}  // namespace
 
 void JWriter::writeQuoted(const char* text, size_t length) {
-    if (jsonSelected()) {
-        // Escaped for JSON and XML in one pass straight into the result;
-        // runs of bytes that stand for themselves go whole.
-        static const struct Plain {
-            bool byte[256];
-            Plain() : byte() {
-                for (int c = 0x20; c < 0x80; ++c)
-                    byte[c] = quotedEscape(static_cast<unsigned char>(c)) == nullptr;
-            }
-            bool operator[](unsigned char c) const { return byte[c]; }
-        } plain;
-        static const char kQuote[] = "&quot;";
-        constexpr size_t kQuoteLength = sizeof kQuote - 1;
-        size_t plainRun = 0;
-        while (plainRun < length && plain[static_cast<unsigned char>(text[plainRun])])
-            ++plainRun;
-        if (plainRun == length) {
-            // Nearly every name and value of a report: the quoted text goes
-            // in with one growth of the result instead of three.
-            const size_t at = outstr.size();
-            outstr.resize(at + kQuoteLength + length + kQuoteLength);
-            char* out = &outstr[at];
-            std::memcpy(out, kQuote, kQuoteLength);
-            if (length > 0)
-                std::memcpy(out + kQuoteLength, text, length);
-            std::memcpy(out + kQuoteLength + length, kQuote, kQuoteLength);
-            flushChunk();
-            return;
-        }
-        outstr += kQuote;
-        size_t i = 0;
-        while (i < length) {
-            size_t run = i;
-            while (run < length && plain[static_cast<unsigned char>(text[run])])
-                ++run;
-            outstr.append(text + i, run - i);
-            if (run == length)
-                break;
-            const unsigned char c = static_cast<unsigned char>(text[run]);
-            if (const char* escape = quotedEscape(c)) {
-                outstr += escape;
-            } else if (c < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04X", c);
-                outstr += code;
+    const bool xml = jsonSelected();
+    const Escape* const escapes = escapesFor(xml).byte;
+    bool opening = true;
+    do {
+        const size_t slice = length < kQuotedSlice ? length : kQuotedSlice;
+        const bool closing = slice == length;
+        // Room for the quotes, the worst case and one whole escape more, so
+        // that every escape is copied at its full size and only its length
+        // counts; what is left is given back.
+        const size_t room = 12 + slice * kMostPerByte + kEscapeRoom;
+        char* const begin = stageRoom(room);
+        char* out = begin;
+        if (opening)
+            out = putQuote(out, xml);
+        for (const char* end = text + slice; text != end; ++text) {
+            const Escape& escape = escapes[static_cast<unsigned char>(*text)];
+            if (escape.length == 0) {
+                *out++ = *text;
             } else {
-                outstr += ' ';  // XML cannot carry it
+                std::memcpy(out, escape.text, kEscapeRoom);
+                out += escape.length;
             }
-            i = run + 1;
         }
-        outstr += kQuote;
-        flushChunk();
-        return;
-    }
-    // One buffer serves every value of the run.
-    static std::string out;
-    out.clear();
-    out += '"';
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                if (c < 0x20) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "\\u%04X", c);
-                    out += code;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    put(out.data(), out.size());
+        if (closing)
+            out = putQuote(out, xml);
+        m_staged -= room - static_cast<size_t>(out - begin);
+        opening = false;
+        length -= slice;
+    } while (length > 0);
 }
 
-bool JWriter::writeMemberHead(const char* name, size_t length, bool first) {
-    // A report of thousands of rows has a head like this before every value:
-    // when the name needs no escape it goes in with one growth of the result.
-    static const char kQuote[] = "&quot;";
-    constexpr size_t kQuoteLength = sizeof kQuote - 1;
-    if (!jsonSelected() || m_nTabDepth < 0)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c >= 0x80 || quotedEscape(c) != nullptr)
-            return false;
-    }
-    const size_t separator = first ? 0 : 2;
-    const size_t tabs = static_cast<size_t>(m_nTabDepth);
-    const size_t at = outstr.size();
-    outstr.resize(at + separator + tabs + kQuoteLength + length + kQuoteLength + 3);
-    char* out = &outstr[at];
-    if (!first) {
-        *out++ = ',';
-        *out++ = '\n';
-    }
-    std::memset(out, '\t', tabs);
-    out += tabs;
-    std::memcpy(out, kQuote, kQuoteLength);
-    out += kQuoteLength;
-    if (length > 0)
-        std::memcpy(out, name, length);
-    out += length;
-    std::memcpy(out, kQuote, kQuoteLength);
-    out += kQuoteLength;
-    std::memcpy(out, " : ", 3);
-    flushChunk();
-    return true;
-}
-
-void JWriter::Write_i(const Object& object) {
+void JWriter::writeObject(const Object& object) {
     if (object.Empty()) {
-        putPlain("{}", 2);
+        stageLiteral("{}");
         return;
     }
-    putPlain("{\n", 2);
+    stageLiteral("{\n");
     ++m_nTabDepth;
     bool first = true;
     for (Object::const_iterator it = object.Begin(); it != object.End(); ++it) {
@@ -485,69 +436,98 @@ void JWriter::Write_i(const Object& object) {
         size_t nameLength = member.name.size();
         if (nameLength > 0 && member.name[nameLength - 1] == '&')
             --nameLength;
-        if (!writeMemberHead(member.name.data(), nameLength, first)) {
-            if (!first)
-                putPlain(",\n", 2);
-            writeTabs();
-            writeQuoted(member.name.data(), nameLength);
-            putPlain(" : ", 3);
-        }
+        if (!first)
+            stageLiteral(",\n");
+        writeTabs();
+        writeQuoted(member.name.data(), nameLength);
+        stageLiteral(" : ");
         first = false;
-        Write_i(member.element);
+        member.element.Accept(m_values);
     }
     if (!first)
-        putPlain("\n", 1);
+        stageLiteral("\n");
     --m_nTabDepth;
     writeTabs();
-    putPlain("}", 1);
+    stageLiteral("}");
 }
 
-void JWriter::Write_i(const Array& array) {
+void JWriter::writeArray(const Array& array) {
     if (array.Empty()) {
-        putPlain("[]", 2);
+        stageLiteral("[]");
         return;
     }
-    putPlain("[\n", 2);
+    stageLiteral("[\n");
     ++m_nTabDepth;
     for (Array::const_iterator it = array.Begin(); it != array.End();) {
         writeTabs();
-        Write_i(*it);
+        (*it).Accept(m_values);
         ++it;
         if (it != array.End())
-            putPlain(",", 1);
-        putPlain("\n", 1);
+            stageLiteral(",");
+        stageLiteral("\n");
     }
     --m_nTabDepth;
     writeTabs();
-    putPlain("]", 1);
+    stageLiteral("]");
+}
+
+// Digits go straight into the stage; what they leave of their room is
+// given back.
+constexpr size_t kDigitsRoom = 24;
+
+void JWriter::writeNumber(const Number& number) {
+    const long value = number.Value();
+    char* const text = stageRoom(kDigitsRoom);
+    const char* end = std::to_chars(text, text + kDigitsRoom, value < 0 ? 255L : value).ptr;
+    m_staged -= kDigitsRoom - static_cast<size_t>(end - text);
+}
+
+void JWriter::writeNumber(const RealNumber& number) {
+    char* const text = stageRoom(kDigitsRoom);
+    const char* end = std::to_chars(text, text + kDigitsRoom, number.Value()).ptr;
+    m_staged -= kDigitsRoom - static_cast<size_t>(end - text);
+}
+
+void JWriter::writeBoolean(const Boolean& boolean) {
+    if (boolean.Value())
+        stageLiteral("true");
+    else
+        stageLiteral("false");
+}
+
+void JWriter::Write_i(const Object& object) {
+    writeObject(object);
+    unstage();
+}
+
+void JWriter::Write_i(const Array& array) {
+    writeArray(array);
+    unstage();
 }
 
 void JWriter::Write_i(const String& string) {
     writeQuoted(string.Value().data(), string.Value().size());
+    unstage();
 }
 
 void JWriter::Write_i(const Number& number) {
-    const long value = number.Value();
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, value < 0 ? 255L : value).ptr;
-    putPlain(text, static_cast<size_t>(end - text));
+    writeNumber(number);
+    unstage();
 }
 
 void JWriter::Write_i(const RealNumber& number) {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, number.Value()).ptr;
-    putPlain(text, static_cast<size_t>(end - text));
+    writeNumber(number);
+    unstage();
 }
 
 void JWriter::Write_i(const Boolean& boolean) {
-    if (boolean.Value())
-        putPlain("true", 4);
-    else
-        putPlain("false", 5);
+    writeBoolean(boolean);
+    unstage();
 }
 
 void JWriter::Write_i(const Null&) {
-    putPlain("null", 4);
+    stageLiteral("null");
+    unstage();
 }
 
 // ---- factory

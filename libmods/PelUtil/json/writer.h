@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
@@ -92,7 +93,7 @@ class VisitingWriter : public ConstVisitor, public Writer {
 
 class JWriter : public VisitingWriter {
   public:
-    JWriter() : m_nTabDepth(0) {}
+    JWriter() : m_nTabDepth(0), m_staged(0), m_values(*this) {}
 
     void Write_i(const Object& object) override;
     void Write_i(const Array& array) override;
@@ -104,22 +105,57 @@ class JWriter : public VisitingWriter {
     using VisitingWriter::Write_i;
 
   private:
-    // The pieces of a report of thousands of rows go out with the length
-    // they are known to have; `text` holds no NUL.
-    static void put(const char* text, size_t length);
-    // For pieces that XML escaping leaves as they are (punctuation, tabs,
-    // numbers, literals).
-    static void putPlain(const char* text, size_t length);
-    // Sends a result that has grown past a chunk.
-    static void flushChunk();
-    static const char* quotedEscape(unsigned char c);
+    // The values inside a result are reached through this visitor, so that
+    // only a whole result passes Write_i and moves the staged text on.
+    class Values : public ConstVisitor {
+      public:
+        explicit Values(JWriter& writer) : m_writer(writer) {}
+        void Visit(const Array& array) override { m_writer.writeArray(array); }
+        void Visit(const Object& object) override { m_writer.writeObject(object); }
+        void Visit(const Number& number) override { m_writer.writeNumber(number); }
+        void Visit(const RealNumber& number) override { m_writer.writeNumber(number); }
+        void Visit(const String& string) override {
+            m_writer.writeQuoted(string.Value().data(), string.Value().size());
+        }
+        void Visit(const Boolean& boolean) override { m_writer.writeBoolean(boolean); }
+        void Visit(const Null&) override { m_writer.stageLiteral("null"); }
+
+      private:
+        JWriter& m_writer;
+    };
+
+    void writeObject(const Object& object);
+    void writeArray(const Array& array);
+    void writeNumber(const Number& number);
+    void writeNumber(const RealNumber& number);
+    void writeBoolean(const Boolean& boolean);
     void writeTabs();
     void writeQuoted(const char* text, size_t length);
-    // The separator, indent, quoted name and " : " before a member's value
-    // at once; false (nothing written) when the name needs escaping.
-    bool writeMemberHead(const char* name, size_t length, bool first);
+
+    // The text of a result is staged here in pieces of a few bytes and
+    // joins the result (or, when JSON is not selected, the output cache) a
+    // stage at a time: a report of thousands of rows is mostly such pieces.
+    static constexpr size_t kStage = 16384;
+    char* stageRoom(size_t length) {
+        if (m_staged + length > kStage)
+            unstage();
+        char* at = m_stage + m_staged;
+        m_staged += length;
+        return at;
+    }
+    void stage(const char* text, size_t length) { std::memcpy(stageRoom(length), text, length); }
+    // Punctuation and literals: copies of a size known here are a few moves.
+    template <size_t N>
+    void stageLiteral(const char (&text)[N]) {
+        std::memcpy(stageRoom(N - 1), text, N - 1);
+    }
+    // Moves the staged text on; a result that has grown past a chunk is sent.
+    void unstage();
 
     int m_nTabDepth;
+    size_t m_staged;
+    Values m_values;
+    char m_stage[kStage];
 };
 
 class UnknowWriter : public VisitingWriter {

@@ -158,6 +158,21 @@ TEST_F(JsonWriterTest, TextEscaping) {
         EXPECT_EQ(jsonOf(json::String(c.in)), c.out) << c.in;
 }
 
+// A text far longer than any piece of a report is escaped in parts: every
+// byte comes out as it does in a short text, wherever the parts meet.
+TEST_F(JsonWriterTest, LongTextsAreEscapedAsTheirPiecesAre) {
+    const std::string piece("a\"\n\x01<\xE9z", 7);  // a length prime to any part's
+    const std::string shortText = jsonOf(json::String(piece));
+    const std::string escapedPiece = shortText.substr(6, shortText.size() - 12);
+    std::string text, expected;
+    // Several parts and stages long, yet short of a chunk sent on its own.
+    for (int i = 0; i < 2000; ++i) {
+        text += piece;
+        expected += escapedPiece;
+    }
+    EXPECT_EQ(jsonOf(json::String(text)), "&quot;" + expected + "&quot;");
+}
+
 TEST_F(JsonWriterTest, MemberNamesAreEscapedToo) {
     json::Object object;
     object["say \"hi\"\n"] = json::Number(1);

@@ -51,3 +51,22 @@ TEST(XmlEncode, KeepsEmbeddedNulAsBlankWhenLengthGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long texts are scanned a word at a time: a byte to encode must be found at
+// every place in a word and in the bytes after the last whole word.
+TEST(XmlEncode, EveryByteIsFoundWhereverItStandsInALongText) {
+    const size_t kLength = 27;  // three words and a few bytes more
+    for (int b = 1; b < 256; ++b) {
+        for (size_t at = 0; at < kLength; ++at) {
+            std::string text(kLength, 'a');
+            text[at] = static_cast<char>(b);
+            std::vector<char> area(text.size() * 6 + 1);
+            xml_encode(text.c_str(), area.data());
+            ASSERT_EQ(xmlEncode(text), std::string(area.data())) << b << " at " << at;
+        }
+    }
+}
+
+}  // namespace
