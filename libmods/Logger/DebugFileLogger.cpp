@@ -55,22 +55,20 @@ std::string trimmed(const char* text, std::size_t length) {
     return std::string(text + start, length - start);
 }
 
-// Writes "Tue Dec 15 09:26:37.123 2026 : " (the ctime text with the
-// milliseconds after the seconds, then the separator of the message) to out,
-// which holds at least kHeaderRoom bytes; returns its length. The ctime text
-// is made once a second: the log is written from tight loops, and most of its
-// lines share their second.
-constexpr std::size_t kHeaderRoom = 96;
+// The ctime text is made once a second: the log is written from tight loops,
+// and most of its lines share their second.
+constexpr std::size_t kHeaderRoom = kLogHeaderRoom;
 
-std::size_t timeHeader(char* out) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // The whole header of the current second, its milliseconds left to fill:
-    // a line costs one copy and three digits.
+}  // namespace
+
+std::size_t logLineHeader(char* out, const timespec& now) {
+    // The whole header of the current second and its last millisecond: a
+    // line costs one copy.
     static time_t cachedSecond = -1;
     static char header[kHeaderRoom] = "";
     static std::size_t headerLength = 0;
     static std::size_t msAt = 0;
+    static unsigned cachedMs = 1000;
     if (now.tv_sec != cachedSecond) {
         time_t seconds = now.tv_sec;
         char text[64] = "";
@@ -89,16 +87,28 @@ std::size_t timeHeader(char* out) {
         const int n = std::snprintf(header, sizeof header, "%s.000 %s : ", day, year);
         headerLength = n > 0 ? static_cast<std::size_t>(n) : 0;
         cachedSecond = now.tv_sec;
+        cachedMs = 1000;
     }
+    // Lines come many to a millisecond: its digits are written into the
+    // kept header when it changes, not into every line.
     const unsigned ms = static_cast<unsigned>(now.tv_nsec / 1000000) % 1000;
-    std::memcpy(out, header, headerLength + 1);
-    out[msAt] = static_cast<char>('0' + ms / 100);
-    out[msAt + 1] = static_cast<char>('0' + ms / 10 % 10);
-    out[msAt + 2] = static_cast<char>('0' + ms % 10);
+    if (ms != cachedMs) {
+        header[msAt] = static_cast<char>('0' + ms / 100);
+        header[msAt + 1] = static_cast<char>('0' + ms / 10 % 10);
+        header[msAt + 2] = static_cast<char>('0' + ms % 10);
+        cachedMs = ms;
+    }
+    // The usual header is 31 characters: a copy of a fixed size is a few
+    // moves instead of a call. The bytes past its NUL are overwritten by
+    // the message or lie past the line's end.
+    constexpr std::size_t kUsualCopy = 32;
+    static_assert(kUsualCopy <= kHeaderRoom, "the copy stays inside the header");
+    if (headerLength < kUsualCopy)
+        std::memcpy(out, header, kUsualCopy);
+    else
+        std::memcpy(out, header, headerLength + 1);
     return headerLength;
 }
-
-}  // namespace
 
 DebugFileLogger* DebugFileLogger::getInstance(bool nolog) {
     if (!instance)
@@ -320,7 +330,9 @@ int DEBUG_LOG(int level, const char* format, ...) {
     char own[kMaxLine + 1];
     char* buffered = log->roomForLine(sizeof own);
     char* line = buffered ? buffered : own;
-    const std::size_t head = timeHeader(line);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::size_t head = logLineHeader(line, now);
     int n = 0;
     std::size_t stored = 0;
     if (format) {
