@@ -139,6 +139,11 @@ class Output {
 // a multiplication or a shift instead of a division by a variable base. One
 // caller for every number, so that it is made in line.
 void putNumber(Output& out, unsigned long long value, char conversion, unsigned width) {
+    // Most numbers of the log are counts, states and flags of one digit.
+    if (value < 10 && width <= 1) {
+        out.put(static_cast<char>('0' + value));
+        return;
+    }
     char text[24];
     char* at = text + sizeof text;
     if (conversion == 'x' || conversion == 'X') {
