@@ -102,8 +102,11 @@ class Output {
         // two copies of a fixed size that overlap in the middle are a few
         // moves. (A loop of bytes would be made a call of memcpy again.)
         char* to = out_ + used_;
-        if (kept > 16) {
+        if (kept > 32) {
             std::memcpy(to, text, kept);
+        } else if (kept >= 16) {
+            std::memcpy(to, text, 16);
+            std::memcpy(to + kept - 16, text + kept - 16, 16);
         } else if (kept >= 8) {
             std::memcpy(to, text, 8);
             std::memcpy(to + kept - 8, text + kept - 8, 8);
