@@ -85,8 +85,8 @@ void makeHeader(time_t second) {
     headerMs = 1000;
 }
 
-// Made in line in DEBUG_LOG: it is most of the cost of a line without
-// conversions.
+// Made in line in DEBUG_LOG, once a line; the text of a new second is made
+// apart, as it is seldom needed.
 inline std::size_t headerInto(char* out, const timespec& now) {
     if (now.tv_sec != headerSecond)
         makeHeader(now.tv_sec);
