@@ -102,23 +102,18 @@ class Output {
         // two copies of a fixed size that overlap in the middle are a few
         // moves. (A loop of bytes would be made a call of memcpy again.)
         char* to = out_ + used_;
-        if (kept > 32) {
+        if (kept > 32)
             std::memcpy(to, text, kept);
-        } else if (kept >= 16) {
-            std::memcpy(to, text, 16);
-            std::memcpy(to + kept - 16, text + kept - 16, 16);
-        } else if (kept >= 8) {
-            std::memcpy(to, text, 8);
-            std::memcpy(to + kept - 8, text + kept - 8, 8);
-        } else if (kept >= 4) {
-            std::memcpy(to, text, 4);
-            std::memcpy(to + kept - 4, text + kept - 4, 4);
-        } else if (kept >= 2) {
-            std::memcpy(to, text, 2);
-            std::memcpy(to + kept - 2, text + kept - 2, 2);
-        } else if (kept == 1) {
+        else if (kept >= 16)
+            copyEnds<16>(to, text, kept);
+        else if (kept >= 8)
+            copyEnds<8>(to, text, kept);
+        else if (kept >= 4)
+            copyEnds<4>(to, text, kept);
+        else if (kept >= 2)
+            copyEnds<2>(to, text, kept);
+        else if (kept == 1)
             *to = *text;
-        }
         used_ += kept;
         total_ += n;
     }
@@ -129,6 +124,13 @@ class Output {
     std::size_t stored() const { return sawNul_ ? firstNul_ : used_; }
 
   private:
+    // The n characters (N <= n <= 2 N) as their first N and their last N.
+    template <std::size_t N>
+    static void copyEnds(char* to, const char* from, std::size_t n) {
+        std::memcpy(to, from, N);
+        std::memcpy(to + n - N, from + n - N, N);
+    }
+
     char* out_;
     std::size_t room_;
     std::size_t used_ = 0;
