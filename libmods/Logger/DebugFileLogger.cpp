@@ -55,50 +55,67 @@ std::string trimmed(const char* text, std::size_t length) {
     return std::string(text + start, length - start);
 }
 
-// Writes "Tue Dec 15 09:26:37.123 2026 : " (the ctime text with the
-// milliseconds after the seconds, then the separator of the message) to out,
-// which holds at least kHeaderRoom bytes; returns its length. The ctime text
-// is made once a second: the log is written from tight loops, and most of its
-// lines share their second.
-constexpr std::size_t kHeaderRoom = 96;
+// The whole header of the current second and its last millisecond: a line
+// costs one copy. The ctime text is made once a second: the log is written
+// from tight loops, and most of its lines share their second.
+constexpr std::size_t kHeaderRoom = kLogHeaderRoom;
+time_t headerSecond = -1;
+unsigned headerMs = 1000;
+char header[kHeaderRoom] = "";
+std::size_t headerLength = 0;
+std::size_t msAt = 0;
 
-std::size_t timeHeader(char* out) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // The whole header of the current second, its milliseconds left to fill:
-    // a line costs one copy and three digits.
-    static time_t cachedSecond = -1;
-    static char header[kHeaderRoom] = "";
-    static std::size_t headerLength = 0;
-    static std::size_t msAt = 0;
-    if (now.tv_sec != cachedSecond) {
-        time_t seconds = now.tv_sec;
-        char text[64] = "";
-        if (!ctime_r(&seconds, text))
-            text[0] = '\0';
-        std::size_t length = std::strlen(text);
-        if (length && text[length - 1] == '\n')
-            text[--length] = '\0';
-        // The first 19 characters of the ctime text, the milliseconds, the
-        // rest from its 21st character and the separator of the message.
-        char day[20] = "";
-        char year[48] = "";
-        std::snprintf(day, sizeof day, "%.19s", text);
-        std::snprintf(year, sizeof year, "%s", length > 20 ? text + 20 : "");
-        msAt = std::strlen(day) + 1;
-        const int n = std::snprintf(header, sizeof header, "%s.000 %s : ", day, year);
-        headerLength = n > 0 ? static_cast<std::size_t>(n) : 0;
-        cachedSecond = now.tv_sec;
-    }
+void makeHeader(time_t second) {
+    char text[64] = "";
+    if (!ctime_r(&second, text))
+        text[0] = '\0';
+    std::size_t length = std::strlen(text);
+    if (length && text[length - 1] == '\n')
+        text[--length] = '\0';
+    // The first 19 characters of the ctime text, the milliseconds, the rest
+    // from its 21st character and the separator of the message.
+    char day[20] = "";
+    char year[48] = "";
+    std::snprintf(day, sizeof day, "%.19s", text);
+    std::snprintf(year, sizeof year, "%s", length > 20 ? text + 20 : "");
+    msAt = std::strlen(day) + 1;
+    const int n = std::snprintf(header, sizeof header, "%s.000 %s : ", day, year);
+    headerLength = n > 0 ? static_cast<std::size_t>(n) : 0;
+    headerSecond = second;
+    headerMs = 1000;
+}
+
+// Made in line in DEBUG_LOG, once a line; the text of a new second is made
+// apart, as it is seldom needed.
+inline std::size_t headerInto(char* out, const timespec& now) {
+    if (now.tv_sec != headerSecond)
+        makeHeader(now.tv_sec);
+    // Lines come many to a millisecond: its digits are written into the
+    // kept header when it changes, not into every line.
     const unsigned ms = static_cast<unsigned>(now.tv_nsec / 1000000) % 1000;
-    std::memcpy(out, header, headerLength + 1);
-    out[msAt] = static_cast<char>('0' + ms / 100);
-    out[msAt + 1] = static_cast<char>('0' + ms / 10 % 10);
-    out[msAt + 2] = static_cast<char>('0' + ms % 10);
+    if (ms != headerMs) {
+        header[msAt] = static_cast<char>('0' + ms / 100);
+        header[msAt + 1] = static_cast<char>('0' + ms / 10 % 10);
+        header[msAt + 2] = static_cast<char>('0' + ms % 10);
+        headerMs = ms;
+    }
+    // The usual header is 31 characters: a copy of a fixed size is a few
+    // moves instead of a call. The bytes past its NUL are overwritten by the
+    // message or lie past the line's end.
+    constexpr std::size_t kUsualCopy = 32;
+    static_assert(kUsualCopy <= kHeaderRoom, "the copy stays inside the header");
+    if (headerLength < kUsualCopy)
+        std::memcpy(out, header, kUsualCopy);
+    else
+        std::memcpy(out, header, headerLength + 1);
     return headerLength;
 }
 
 }  // namespace
+
+std::size_t logLineHeader(char* out, const timespec& now) {
+    return headerInto(out, now);
+}
 
 DebugFileLogger* DebugFileLogger::getInstance(bool nolog) {
     if (!instance)
@@ -320,7 +337,9 @@ int DEBUG_LOG(int level, const char* format, ...) {
     char own[kMaxLine + 1];
     char* buffered = log->roomForLine(sizeof own);
     char* line = buffered ? buffered : own;
-    const std::size_t head = timeHeader(line);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::size_t head = headerInto(line, now);
     int n = 0;
     std::size_t stored = 0;
     if (format) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <memory>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
@@ -65,6 +66,13 @@ class DebugFileLogger {
     static std::unique_ptr<char[]> ptrBuffer;
     static DebugFileLogger* instance;
 };
+
+// Writes the header of a line logged at `now`, "Tue Dec 15 09:26:37.123
+// 2026 : " (the ctime text with the milliseconds after the seconds, then the
+// separator of the message), to out, which holds at least kLogHeaderRoom
+// bytes; returns its length.
+constexpr std::size_t kLogHeaderRoom = 96;
+std::size_t logLineHeader(char* out, const timespec& now);
 
 // Logs one formatted line when level is within the configured level; always
 // 0.

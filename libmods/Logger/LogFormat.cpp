@@ -18,6 +18,21 @@ struct Spec {
 // Reads the conversion after a '%' at `at`; false for anything this file
 // leaves to the C library. `at` then stands on the conversion character.
 bool readSpec(const char*& at, Spec& spec) {
+    // Most conversions of the log are bare ones: nothing to parse before them.
+    switch (*at) {
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'c':
+        case 's':
+        case '%':
+            spec.conversion = *at;
+            return true;
+        default:
+            break;
+    }
     if (*at == '0') {
         spec.zeroPad = true;
         ++at;
@@ -82,7 +97,23 @@ class Output {
     // `text` holds no NUL: literal runs and %s texts end at their first one.
     void put(const char* text, std::size_t n) {
         const std::size_t kept = used_ + n <= room_ ? n : room_ - used_;
-        std::memcpy(out_ + used_, text, kept);
+        // Most runs between conversions and most numbers are a few
+        // characters, for which the call of memcpy costs more than the copy:
+        // two copies of a fixed size that overlap in the middle are a few
+        // moves. (A loop of bytes would be made a call of memcpy again.)
+        char* to = out_ + used_;
+        if (kept > 32)
+            std::memcpy(to, text, kept);
+        else if (kept >= 16)
+            copyEnds<16>(to, text, kept);
+        else if (kept >= 8)
+            copyEnds<8>(to, text, kept);
+        else if (kept >= 4)
+            copyEnds<4>(to, text, kept);
+        else if (kept >= 2)
+            copyEnds<2>(to, text, kept);
+        else if (kept == 1)
+            *to = *text;
         used_ += kept;
         total_ += n;
     }
@@ -93,6 +124,13 @@ class Output {
     std::size_t stored() const { return sawNul_ ? firstNul_ : used_; }
 
   private:
+    // The n characters (N <= n <= 2 N) as their first N and their last N.
+    template <std::size_t N>
+    static void copyEnds(char* to, const char* from, std::size_t n) {
+        std::memcpy(to, from, N);
+        std::memcpy(to + n - N, from + n - N, N);
+    }
+
     char* out_;
     std::size_t room_;
     std::size_t used_ = 0;
@@ -103,32 +141,32 @@ class Output {
 
 // Digits are made right to left in a small area and copied at once; decimal
 // and hexadecimal each have their own divisor, which the compiler turns into
-// a multiplication or a shift instead of a division by a variable base.
-void putDigits(Output& out, const char* digits, std::size_t n, unsigned width) {
+// a multiplication or a shift instead of a division by a variable base. One
+// caller for every number, so that it is made in line.
+void putNumber(Output& out, unsigned long long value, char conversion, unsigned width) {
+    // Most numbers of the log are counts, states and flags of one digit.
+    if (value < 10 && width <= 1) {
+        out.put(static_cast<char>('0' + value));
+        return;
+    }
+    char text[24];
+    char* at = text + sizeof text;
+    if (conversion == 'x' || conversion == 'X') {
+        const char* digits = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+        do {
+            *--at = digits[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+    } else {
+        do {
+            *--at = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
+    const std::size_t n = static_cast<std::size_t>(text + sizeof text - at);
     for (std::size_t pad = n; pad < width; ++pad)
         out.put('0');
-    out.put(digits, n);
-}
-
-void putDecimal(Output& out, unsigned long long value, unsigned width) {
-    char text[24];
-    char* at = text + sizeof text;
-    do {
-        *--at = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    putDigits(out, at, static_cast<std::size_t>(text + sizeof text - at), width);
-}
-
-void putHex(Output& out, unsigned long long value, bool upper, unsigned width) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char text[24];
-    char* at = text + sizeof text;
-    do {
-        *--at = digits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    putDigits(out, at, static_cast<std::size_t>(text + sizeof text - at), width);
+    out.put(at, n);
 }
 
 unsigned long long unsignedArg(Length length, va_list& args) {
@@ -200,23 +238,24 @@ int formatLogMessage(char* out, std::size_t size, const char* format, va_list ar
         }
         switch (spec.conversion) {
             case 'd':
-            case 'i': {
-                const long long value = signedArg(spec.length, rest);
-                if (value < 0) {
-                    text.put('-');
-                    putDecimal(text, 0ULL - static_cast<unsigned long long>(value), 0);
+            case 'i':
+            case 'u':
+            case 'x':
+            case 'X': {
+                unsigned long long value = 0;
+                if (spec.conversion == 'd' || spec.conversion == 'i') {
+                    const long long number = signedArg(spec.length, rest);
+                    if (number < 0)
+                        text.put('-');
+                    value = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                       : static_cast<unsigned long long>(number);
                 } else {
-                    putDecimal(text, static_cast<unsigned long long>(value), 0);
+                    value = unsignedArg(spec.length, rest);
                 }
+                // Signed conversions never carry a width here (readSpec).
+                putNumber(text, value, spec.conversion, spec.width);
                 break;
             }
-            case 'u':
-                putDecimal(text, unsignedArg(spec.length, rest), spec.width);
-                break;
-            case 'x':
-            case 'X':
-                putHex(text, unsignedArg(spec.length, rest), spec.conversion == 'X', spec.width);
-                break;
             case 'c':
                 text.put(static_cast<char>(va_arg(rest, int)));
                 break;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -273,6 +274,43 @@ TEST(DebugLogTrim, EditsTextsInPlace) {
         std::vector<char> text(c.in, c.in + std::strlen(c.in) + 1);
         c.edit(text.data());
         EXPECT_STREQ(text.data(), c.out) << '"' << c.in << '"';
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a line logged at `now` starts with, made from the broken-down local
+// time: the ctime layout with the milliseconds after the seconds.
+std::string expectedHeader(const timespec& now) {
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char day[32], year[16];
+    std::strftime(day, sizeof day, "%a %b %e %H:%M:%S", &local);
+    std::strftime(year, sizeof year, "%Y", &local);
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03ld ", now.tv_nsec / 1000000 % 1000);
+    return std::string(day) + ms + year + " : ";
+}
+
+// The header is kept between lines: each line must still show its own
+// second and millisecond, whatever came before it.
+TEST(DebugLogHeader, EveryLineShowsItsOwnSecondAndMillisecond) {
+    const time_t base = 1767225599;  // a second before a new year, UTC
+    const timespec times[] = {
+        {base, 5000000},     {base, 5999999},       {base, 6000000},
+        {base, 999000000},   {base + 1, 999000000},  // a new second, the same millisecond
+        {base + 1, 0},       {base + 1, 0},         {base + 86400 * 40, 123456789},
+        {base, 5000000},  // back again, as a clock set back would
+        {base + 1, 1000000},
+    };
+    for (const timespec& now : times) {
+        char line[kLogHeaderRoom + 64];
+        std::memset(line, 'x', sizeof line);
+        const std::size_t length = logLineHeader(line, now);
+        EXPECT_EQ(std::string(line, length), expectedHeader(now))
+            << now.tv_sec << "." << now.tv_nsec;
     }
 }
 

@@ -70,4 +70,18 @@ TEST(LogFormat, ConversionsOfTheLogAsTheCLibraryWritesThem) {
     }
 }
 
+// Runs of text and numbers are copied by their length (one character, up to
+// 3, 7, 15, 32 and more): cut at every place of such a line, the text is still
+// the C library's.
+TEST(LogFormat, RunsOfEveryLengthCutAtEveryPlace) {
+    for (std::size_t size = 1; size <= 80; ++size) {
+        EXPECT_AS_LIBC(size, "a%dbc%udefg%xhijklmnop%Xqrstuvwxyzabcdefgh%llu.", 7, 42u, 0xbeefu,
+                       0x12345678u, 18446744073709551615ull);
+        EXPECT_AS_LIBC(size, "%s|%s|%s|%s|%s", "1", "123", "1234567", "1234567890123456",
+                       "12345678901234567");
+        EXPECT_AS_LIBC(size, "a run of thirty-two characters..%ca run of thirty-three characters..",
+                       '|');
+    }
+}
+
 }  // namespace
