@@ -306,9 +306,10 @@ class Scratch {
 // Firmware records are mostly zeros, so an answer's data area is kept in
 // pieces: a count of zero bytes and a count of bytes (16 bits each), then
 // those bytes; what the pieces do not reach is zero. The runs are found a
-// word at a time from the piece's start (a word with any byte set is kept
-// whole): every answer kept passes here once, and a byte-exact split cost
-// more than the few zeros it saves.
+// word at a time from the piece's start and their edges a byte at a time (a
+// run of zeros shorter than a word may stay inside a piece): every answer
+// kept passes here once, and a split at every short run of zeros cost more
+// than the few bytes it saves.
 void appendPacked(Scratch& out, const U8* p, size_t n) {
     constexpr size_t kWord = sizeof(U64);
     // A whole number of words that leaves room below 16 bits for the last
@@ -320,13 +321,13 @@ void appendPacked(Scratch& out, const U8* p, size_t n) {
         std::memcpy(&word, p + at, sizeof(word));
         return word == 0;
     };
-    // Pieces alternate runs of at least a word, so this bounds them all.
-    U8* const start = out.room(n + (n / kWord + 2) * 4);
-    U8* at = start;
     for (size_t i = 0; i < n;) {
         size_t zeros = 0;
         while (zeros < kMaxRun && n - i - zeros >= kWord && zeroWord(i + zeros))
             zeros += kWord;
+        // To the first byte set: the area ends with one.
+        while (zeros < kMaxRun && p[i + zeros] == 0)
+            ++zeros;
         i += zeros;
         // The area ends with a byte set, so what is left holds one.
         size_t bytes = 0;
@@ -335,17 +336,24 @@ void appendPacked(Scratch& out, const U8* p, size_t n) {
                 bytes = n - i;
                 break;
             }
-            if (bytes != 0 && zeroWord(i + bytes))
+            if (bytes != 0 && zeroWord(i + bytes)) {
+                // The zeros before the word of zeros go with the next piece.
+                while (bytes != 0 && p[i + bytes - 1] == 0)
+                    --bytes;
                 break;
+            }
             bytes += kWord;
         }
+        // Room a piece at a time: the buffer stays as large as the largest
+        // answer packed, not as the largest area read (it lives as long as
+        // its thread).
         const U16 counts[2] = {static_cast<U16>(zeros), static_cast<U16>(bytes)};
+        U8* at = out.room(sizeof(counts) + bytes);
         std::memcpy(at, counts, sizeof(counts));
         std::memcpy(at + sizeof(counts), p + i, bytes);
-        at += sizeof(counts) + bytes;
+        out.wrote(sizeof(counts) + bytes);
         i += bytes;
     }
-    out.wrote(static_cast<size_t>(at - start));
 }
 
 void unpack(const char* in, size_t size, U8* p, size_t n) {
