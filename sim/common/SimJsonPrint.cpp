@@ -61,50 +61,43 @@ private:
         }
     }
 
+    // An object's members or an array's items, each on a line of its own a
+    // step further in than the container and written by `one`; an empty
+    // container is its two brackets.
+    template <typename Items, typename One>
+    void container(const Items& items, char open, char close, size_t at, One one) {
+        put(open);
+        if (items.empty()) {
+            put(close);
+            return;
+        }
+        put('\n');
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first)
+                put(",\n", 2);
+            first = false;
+            indent(at + kIndentStep);
+            one(item);
+        }
+        put('\n');
+        indent(at);
+        put(close);
+    }
+
     void value(const Json& v, size_t at) {
         switch (v.type()) {
-            case Json::value_t::object: {
-                const auto& members = v.get_ref<const Json::object_t&>();
-                if (members.empty()) {
-                    put("{}", 2);
-                    return;
-                }
-                put("{\n", 2);
-                bool first = true;
-                for (const auto& m : members) {
-                    if (!first)
-                        put(",\n", 2);
-                    first = false;
-                    indent(at + kIndentStep);
-                    quoted(m.first);
+            case Json::value_t::object:
+                container(v.get_ref<const Json::object_t&>(), '{', '}', at, [&](const auto& member) {
+                    quoted(member.first);
                     put(": ", 2);
-                    value(m.second, at + kIndentStep);
-                }
-                put('\n');
-                indent(at);
-                put('}');
+                    value(member.second, at + kIndentStep);
+                });
                 return;
-            }
-            case Json::value_t::array: {
-                const auto& items = v.get_ref<const Json::array_t&>();
-                if (items.empty()) {
-                    put("[]", 2);
-                    return;
-                }
-                put("[\n", 2);
-                bool first = true;
-                for (const Json& item : items) {
-                    if (!first)
-                        put(",\n", 2);
-                    first = false;
-                    indent(at + kIndentStep);
-                    value(item, at + kIndentStep);
-                }
-                put('\n');
-                indent(at);
-                put(']');
+            case Json::value_t::array:
+                container(v.get_ref<const Json::array_t&>(), '[', ']', at,
+                          [&](const Json& item) { value(item, at + kIndentStep); });
                 return;
-            }
             case Json::value_t::string:
                 quoted(v.get_ref<const Json::string_t&>());
                 return;

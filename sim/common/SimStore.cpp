@@ -1,7 +1,5 @@
 #include "sim/common/SimStore.h"
 
-#include "sim/common/SimJsonPrint.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -17,6 +15,8 @@
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#include "sim/common/SimJsonPrint.h"
 
 namespace simcommon {
 
