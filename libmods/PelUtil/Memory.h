@@ -9,3 +9,7 @@
 void* __donew__(std::size_t size);
 // A null pointer is ignored.
 void __dodelete__(void* pointer);
+
+// The bytes of freed small blocks the calling thread holds for its next
+// allocations; 0 where blocks are never kept (an AddressSanitizer build).
+std::size_t keptFreedBytes();
