@@ -64,8 +64,11 @@ constexpr std::size_t kClassStep = 16;
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kClasses = 16;
 constexpr std::size_t kLargestKept = kClasses * kClassStep + kHeader;
-// What one thread may hold back from the rest of the process.
-constexpr std::size_t kKeptBytes = 1024 * 1024;
+// What one thread may hold back from the rest of the process: blocks it
+// keeps are memory nothing else can have, and a large host's run already
+// peaks within a megabyte of its bound (twice this saved 3% more of the
+// largest RAID report and put that much on the HBA host's peak).
+constexpr std::size_t kKeptBytes = 512 * 1024;
 
 constexpr std::size_t blockSize(std::size_t k) {
     return k * kClassStep + kHeader;

@@ -111,8 +111,8 @@ TEST(BlockCache, AThreadKeepsABoundedAmountAndBlocksFreedAcrossThreadsStaySound)
     if (!blocksAreKept())
         GTEST_SKIP() << "freed blocks go straight back to the C library in this build";
     // Fourteen megabytes made on one thread and freed on another: the
-    // freeing thread keeps a megabyte at most, and every block it hands out
-    // again is whole.
+    // freeing thread keeps half a megabyte at most, and every block it hands
+    // out again is whole.
     constexpr std::size_t kBlocks = 100000;
     std::vector<void*> blocks(kBlocks);
     std::thread maker([&] {
@@ -135,7 +135,7 @@ TEST(BlockCache, AThreadKeepsABoundedAmountAndBlocksFreedAcrossThreadsStaySound)
     });
     freer.join();
     EXPECT_GT(kept, 0u);
-    EXPECT_LE(kept, std::size_t(1) << 20);
+    EXPECT_LE(kept, std::size_t(512) << 10);
 }
 
 TEST(BlockCache, AThreadGivesBackWhatItKeptWhenItEnds) {
@@ -155,7 +155,7 @@ TEST(BlockCache, AThreadGivesBackWhatItKeptWhenItEnds) {
         kept = keptFreedBytes();
     });
     worker.join();
-    ASSERT_GT(kept, std::size_t(512) << 10);
+    ASSERT_GT(kept, std::size_t(256) << 10);
     // What the thread kept is in use by no one once it has ended.
     EXPECT_LT(mallinfo2().uordblks, before + (std::size_t(64) << 10));
 }
