@@ -62,7 +62,9 @@ void* allocateOrExit(std::size_t size) {
 // class costs no memory.
 constexpr std::size_t kClassStep = 16;
 constexpr std::size_t kHeader = 8;
-constexpr std::size_t kClasses = 16;
+// Up to 520 bytes: the frame every firmware request is built in (319) is
+// among them.
+constexpr std::size_t kClasses = 32;
 constexpr std::size_t kLargestKept = kClasses * kClassStep + kHeader;
 // What one thread may hold back from the rest of the process: blocks it
 // keeps are memory nothing else can have, and a large host's run already
