@@ -2,7 +2,6 @@
 #include <malloc.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -88,7 +87,7 @@ TEST(BlockCache, AFreedSmallBlockServesTheNextRequestOfItsClassOnly) {
         GTEST_SKIP() << "freed blocks go straight back to the C library in this build";
     void* p = ::operator new(100);
     ::operator delete(p, 100);
-    // 97 to 104 bytes share the C library's 104-byte chunks; 105 does not.
+    // Requests of 97 to 104 bytes share one class (blocks holding 104); 105 does not.
     void* larger = ::operator new(105);
     EXPECT_NE(larger, p);
     void* same = ::operator new(97);
