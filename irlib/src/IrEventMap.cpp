@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjEventText.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -585,7 +586,7 @@ bool GetPhysDiskNumOfRbldDrive(U32 ctrlId, U16 volumeHandle, U16* deviceId) {
         *deviceId = e.deviceId;
         return true;
     }
-    U8* volume = static_cast<U8*>(std::calloc(1, kVolumePage0Bytes));
+    U8* volume = static_cast<U8*>(qjcore::QJZeroAlloc(kVolumePage0Bytes));
     U32 real = 0;
     U32 rc = volume ? ReadPage(ctrlId, kPageTypeRaidVolume, 0, 0, kFormHandle | volumeHandle, kVolumePage0Bytes,
                                KX_MPI2_CONFIG_ACTION_READ_CURRENT, &volume, &real)
@@ -601,7 +602,7 @@ bool GetPhysDiskNumOfRbldDrive(U32 ctrlId, U16 volumeHandle, U16* deviceId) {
         for (size_t i = 0; i < members && !found; ++i) {
             KX_MPI2_RAIDVOL0_PHYS_DISK member;
             std::memcpy(&member, volume + fixed + i * sizeof member, sizeof member);
-            U8* pd = static_cast<U8*>(std::calloc(1, kPhysDiskPage0Bytes));
+            U8* pd = static_cast<U8*>(qjcore::QJZeroAlloc(kPhysDiskPage0Bytes));
             if (!pd)
                 break;
             U32 pdReal = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -130,8 +131,8 @@ U32 RaidActionRequest(QJ_IR_CMD_PARAM_T* p) {
         ~Free() { qjcore::FreeMpiIOCTL(m); }
     } freeAll{&mpi};
     mpi.ctrlId = p->ctrlId;
-    mpi.pMessageFrame = std::calloc(1, kMessageSize);
-    mpi.pReplyFrame = std::calloc(1, kReplySize);
+    mpi.pMessageFrame = qjcore::QJZeroAlloc(kMessageSize);
+    mpi.pReplyFrame = qjcore::QJZeroAlloc(kReplySize);
     if (mpi.pMessageFrame == nullptr || mpi.pReplyFrame == nullptr) {
         DebugLog("RaidActionRequest: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -144,7 +145,7 @@ U32 RaidActionRequest(QJ_IR_CMD_PARAM_T* p) {
     mpi.messageFrameSize = kMessageSize;
     mpi.replyFrameSize = kReplySize;
     if (p->dataLen != 0) {
-        void* data = std::calloc(1, p->dataLen);
+        void* data = qjcore::QJZeroAlloc(p->dataLen);
         if (data == nullptr) {
             DebugLog("RaidActionRequest: Memory alloc failed\n");
             return QJ_STATUS_MEMORY_ALLOC_FAILED;

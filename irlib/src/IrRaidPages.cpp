@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjConfigPage.h"
 #include "irlib/src/IrDeviceCache.h"
@@ -31,7 +32,7 @@ constexpr U32 kMaxWalk = 256;
 // A malloc page buffer as the readers want it, freed on every path.
 struct Page {
     U8* p = nullptr;
-    explicit Page(size_t size) : p(static_cast<U8*>(std::calloc(1, size))) {}
+    explicit Page(size_t size) : p(static_cast<U8*>(qjcore::QJZeroAlloc(size))) {}
     ~Page() { std::free(p); }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -45,7 +46,7 @@ U32 readRaidPage(U32 ctrlId, U8 type, U8 number, U8 ext, U32 address, U32 nomina
     if (IsCtrlIT(ctrlId))
         return QJ_STATUS_INVALID_CONFIG_PAGE;
     if (*page == nullptr) {
-        *page = static_cast<U8*>(std::calloc(1, nominal));
+        *page = static_cast<U8*>(qjcore::QJZeroAlloc(nominal));
         if (*page == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
     } else if (clear) {

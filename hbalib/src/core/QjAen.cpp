@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -504,7 +505,7 @@ U32 QJAenReadDriverLog(const QJAenProfile& pf, U32 ctrlId, std::vector<U8>& buff
 }
 
 U32 QJAenReadFirmwareLog(const QJAenProfile& pf, U32 ctrlId, QJLogPagePtr* out, bool absentIsEmpty) {
-    auto* page = static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, kLogPageMinimum));
+    auto* page = static_cast<MPI2_CONFIG_PAGE_LOG_0*>(qjcore::QJZeroAlloc(kLogPageMinimum));
     if (!page)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     const U32 rval = pf.readFirmwareLog(ctrlId, &page);
@@ -552,7 +553,7 @@ U32 QJAenClearLog(const QJAenProfile& pf, U32 ctrlId) {
     if ((type & KX_MPI2_CONFIG_PAGEATTR_MASK) == KX_MPI2_CONFIG_PAGEATTR_CHANGEABLE) {
         // A page of no entry.
         const U32 length = pf.clearWholePage ? std::max<U32>(kLogPageMinimum, rec.dataLen) : kLogPageMinimum;
-        auto* page = static_cast<U8*>(std::calloc(1, length));
+        auto* page = static_cast<U8*>(qjcore::QJZeroAlloc(length));
         if (!page)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
         auto* head = reinterpret_cast<MPI2_CONFIG_EXTENDED_PAGE_HEADER*>(page);

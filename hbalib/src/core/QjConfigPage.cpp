@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -63,7 +64,7 @@ struct MpiBuffers {
 
 // A configuration message from the record's request with the given action.
 bool buildConfigMessage(QJ_MPI_IOCTL_T* mpi, const QJ_IR_CMD_PARAM_T* p, U8 action) {
-    auto* msg = static_cast<KX_MPI2_CONFIG_REQUEST_MSG*>(std::calloc(1, kConfigMessageSize));
+    auto* msg = static_cast<KX_MPI2_CONFIG_REQUEST_MSG*>(qjcore::QJZeroAlloc(kConfigMessageSize));
     if (msg == nullptr)
         return false;
     std::memcpy(msg, p->request.raw, kConfigMessageSize);
@@ -78,7 +79,7 @@ bool buildConfigMessage(QJ_MPI_IOCTL_T* mpi, const QJ_IR_CMD_PARAM_T* p, U8 acti
 }
 
 bool allocReply(QJ_MPI_IOCTL_T* mpi, U32 size) {
-    mpi->pReplyFrame = std::calloc(1, size);
+    mpi->pReplyFrame = qjcore::QJZeroAlloc(size);
     mpi->replyFrameSize = mpi->pReplyFrame != nullptr ? size : 0;
     return mpi->pReplyFrame != nullptr;
 }
@@ -90,13 +91,13 @@ U32 exchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSi
              void* replyOut, U32 replySize, U32 senseSize, bool judge) {
     MpiBuffers b;
     b.mpi.ctrlId = ctrlId;
-    b.mpi.pMessageFrame = std::calloc(1, messageSize);
+    b.mpi.pMessageFrame = qjcore::QJZeroAlloc(messageSize);
     if (b.mpi.pMessageFrame == nullptr || !allocReply(&b.mpi, replySize))
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     std::memcpy(b.mpi.pMessageFrame, message, messageSize);
     b.mpi.messageFrameSize = messageSize;
     if (senseSize != 0) {
-        b.mpi.pSenseData = std::calloc(1, senseSize);
+        b.mpi.pSenseData = qjcore::QJZeroAlloc(senseSize);
         if (b.mpi.pSenseData == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
         b.mpi.senseDataSize = senseSize;
@@ -194,7 +195,7 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
         p->dataLen = callerLen;
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    b.mpi.pDataRead = std::calloc(1, length != 0 ? length : 1);
+    b.mpi.pDataRead = qjcore::QJZeroAlloc(length != 0 ? length : 1);
     if (b.mpi.pDataRead == nullptr) {
         QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pDataRead] Memory alloc failed");
         p->dataLen = callerLen;
@@ -249,7 +250,7 @@ U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
     MpiBuffers b;
     if (!buildConfigMessage(&b.mpi, p, action) || !allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE))
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    b.mpi.pDataWrite = std::calloc(1, p->dataLen != 0 ? p->dataLen : 1);
+    b.mpi.pDataWrite = qjcore::QJZeroAlloc(p->dataLen != 0 ? p->dataLen : 1);
     if (b.mpi.pDataWrite == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     if (p->dataLen != 0)
@@ -532,7 +533,7 @@ U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
     KX_SAS_CONFIG_PAGE* cfg = h.cfg;
     U8* pageBytes = h.pageBytes;
     QJ_IR_CMD_PARAM_T& rec = h.rec;
-    U8* image = static_cast<U8*>(std::calloc(1, h.realLength));
+    U8* image = static_cast<U8*>(qjcore::QJZeroAlloc(h.realLength));
     if (image == nullptr) {
         QJ_LOG(QJ_DBG_ERROR, "%s: [ptrConfigPage] Memory alloc failed");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjPassThruExec.h"
 #include "hbalib/src/core/QjSystem.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -22,7 +23,7 @@ namespace qjcore {
 struct QJPageBuffer {
     U8* p;
     U32 length = 0;
-    explicit QJPageBuffer(size_t size) : p(static_cast<U8*>(std::calloc(1, size))) {}
+    explicit QJPageBuffer(size_t size) : p(static_cast<U8*>(qjcore::QJZeroAlloc(size))) {}
     ~QJPageBuffer() { std::free(p); }
     QJPageBuffer(const QJPageBuffer&) = delete;
     QJPageBuffer& operator=(const QJPageBuffer&) = delete;

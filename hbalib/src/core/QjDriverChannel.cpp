@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -116,7 +117,7 @@ U32 sendNode(QJDriverChannel& ch, const CQJCtrlBase* ctrl, QJ_MPI_IOCTL_T* mpi) 
     int last = 0;
     size_t size = static_cast<size_t>(mpi->messageFrameSize) + 71;
     for (U32 attempt = 0; attempt < QJ_MPI_BUSY_TRIES; ++attempt) {
-        auto* rec = static_cast<KX_DRV_QUINTO3COMMAND*>(std::calloc(1, size));
+        auto* rec = static_cast<KX_DRV_QUINTO3COMMAND*>(qjcore::QJZeroAlloc(size));
         if (rec == nullptr) {
             QJ_LOG(QJ_DBG_ERROR, "%s: [pMpiCmd] Memory Alloc failed");
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -232,7 +233,7 @@ U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
     size_t room = total;
     if (native && declaredSize(ch, operation) > room)
         room = declaredSize(ch, operation);
-    auto* rec = static_cast<U8*>(std::calloc(1, room));
+    auto* rec = static_cast<U8*>(qjcore::QJZeroAlloc(room));
     if (rec == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, ctrlId);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -120,7 +121,7 @@ U32 QJGetEventDetails(U32 ctrlId, U32 seqNum, U32 dataSize, KX_EVT_CLASS_LOCALE 
     }
     // The reader may enlarge the page with realloc: it is malloc'd.
     MPI2_CONFIG_PAGE_LOG_0* raw =
-        static_cast<MPI2_CONFIG_PAGE_LOG_0*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_LOG_0)));
+        static_cast<MPI2_CONFIG_PAGE_LOG_0*>(qjcore::QJZeroAlloc(sizeof(MPI2_CONFIG_PAGE_LOG_0)));
     if (raw == nullptr) {
         logLine(profile.logsEveryFailure, profile, "%s: [pLogPage0] Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiFwDownload.h"
@@ -91,7 +92,7 @@ U32 manPageSize(QJMfgBackupContext& cx, U32 ctrlId, U8 page, U32* size) {
 
 U32 QJReadManPage(QJMfgBackupContext& cx, U32 ctrlId, U8 page, U32 length, U8 action, U8* buffer) {
     PageBuffer b;
-    b.p = static_cast<U8*>(std::calloc(1, length ? length : 1));
+    b.p = static_cast<U8*>(qjcore::QJZeroAlloc(length ? length : 1));
     if (b.p == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     U32 real = 0;
@@ -126,7 +127,7 @@ U32 QJWriteManPage(QJMfgBackupContext& cx, U32 ctrlId, U8 page, U32 length, U8* 
 void QJGenerateSaveFileName(QJMfgBackupContext& cx, U32 ctrlId) {
     static const char* const fn = "GenerateSaveFileName";
     MfgBackupRecord& b = backupOf(cx, ctrlId);
-    U8* page = static_cast<U8*>(std::calloc(1, 32));
+    U8* page = static_cast<U8*>(qjcore::QJZeroAlloc(32));
     U32 length = 0;
     const U32 rval = page != nullptr ? cx.hooks.manPage5(ctrlId, &page, &length) : QJ_STATUS_MEMORY_ALLOC_FAILED;
     if (rval != 0 || page == nullptr || length < 24) {

@@ -7,13 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
 
 using PageBuf = std::unique_ptr<U8, decltype(&std::free)>;
 
-inline PageBuf newPage(U32 length) { return PageBuf(static_cast<U8*>(std::calloc(1, length)), &std::free); }
+inline PageBuf newPage(U32 length) {
+    return PageBuf(static_cast<U8*>(qjcore::QJZeroAlloc(length)), &std::free);
+}
 
 // Runs getter(U8**) over the buffer, which it may replace.
 template <typename Getter>

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjLibChannel.h"
@@ -91,7 +92,7 @@ bool QJAllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, QJLogFn log, const char* fn) {
     auto one = [](void** slot, U32 size) {
         if (size == 0)
             return true;
-        *slot = std::calloc(1, size);
+        *slot = qjcore::QJZeroAlloc(size);
         return *slot != nullptr;
     };
     if (!one(&mpi->pMessageFrame, mpi->messageFrameSize) || !one(&mpi->pReplyFrame, mpi->replyFrameSize) ||
@@ -401,7 +402,7 @@ U32 QJPrepareForPdFirmwareDownload(const QJFwPrepareRules& r, QJ_LIB_CMD_PARAM_T
     U8 updateTime = static_cast<const KX_PD_FW_DOWNLOAD_PARAMS*>(dcmd->pData)->updateTime;
     if (updateTime == 0 && r.defaultUpdateTime != 0)
         updateTime = r.defaultUpdateTime;
-    U8* raw = static_cast<U8*>(std::calloc(1, sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
+    U8* raw = static_cast<U8*>(qjcore::QJZeroAlloc(sizeof(MPI2_CONFIG_PAGE_SASIOUNIT_1)));
     if (raw == nullptr)
         return failed(r.noMemory, QJ_STATUS_MEMORY_ALLOC_FAILED);
     // The page is read whole, one entry per phy, and written back whole.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -108,7 +109,7 @@ U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer
         *arrived = 0;
     std::memset(buffer, 0, length);
     std::unique_ptr<U8, decltype(&std::free)> bytes(
-        static_cast<U8*>(std::calloc(1, sizeof(QJ_SCSI_PASSTHRU_T) + transfer)), &std::free);
+        static_cast<U8*>(qjcore::QJZeroAlloc(sizeof(QJ_SCSI_PASSTHRU_T) + transfer)), &std::free);
     if (!bytes) {
         if (log != nullptr)
             log(8, "%s: Memory alloc failed", fn);

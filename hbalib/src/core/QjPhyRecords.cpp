@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 
 namespace qjcore {
@@ -27,7 +28,7 @@ U8 phyDeviceType(U32 deviceInfo) {
 
 struct Page {
     U8* p;
-    explicit Page(U32 size) : p(static_cast<U8*>(std::calloc(1, size))) {}
+    explicit Page(U32 size) : p(static_cast<U8*>(qjcore::QJZeroAlloc(size))) {}
     ~Page() { std::free(p); }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;

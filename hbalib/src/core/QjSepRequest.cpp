@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -29,9 +30,9 @@ U32 QJFireSEPRequest(QJDriverChannel& ch, U32 ctrlId, U8* request, QJSepOutcome*
     mpi.messageFrameSize = QJ_SEP_REQUEST_SIZE;
     mpi.replyFrameSize = kReplySize;
     mpi.senseDataSize = kSenseSize;
-    mpi.pMessageFrame = std::calloc(1, QJ_SEP_REQUEST_SIZE);
-    mpi.pReplyFrame = std::calloc(1, kReplySize);
-    mpi.pSenseData = std::calloc(1, kSenseSize);
+    mpi.pMessageFrame = qjcore::QJZeroAlloc(QJ_SEP_REQUEST_SIZE);
+    mpi.pReplyFrame = qjcore::QJZeroAlloc(kReplySize);
+    mpi.pSenseData = qjcore::QJZeroAlloc(kSenseSize);
     struct Free {
         QJ_MPI_IOCTL_T* m;
         ~Free() { FreeMpiIOCTL(m); }

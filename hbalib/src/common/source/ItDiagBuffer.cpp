@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/DataPro/KxDrvDiag.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -169,7 +170,7 @@ U32 SendDiagnosticIoctl(U32 ctrlId, U32 kind, void* payload, U32 length) {
         return QJ_STATUS_INVALID_PARAMETER;
     }
     const U32 total = length + KX_DRV_DIAG_HEAD;
-    Buffer request(static_cast<U8*>(std::calloc(1, total)));
+    Buffer request(static_cast<U8*>(qjcore::QJZeroAlloc(total)));
     if (!request)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     std::memcpy(request.get() + offsetof(KX_DRV_IOCTL_HEADER, maxDataSize), &total, sizeof total);
@@ -316,7 +317,7 @@ U32 SendReceiveDiagBufferReadExtFunc(U32 ctrlId, QJ_DIAGNOSTIC_BUFFER_READ_EXT_T
     }
     if (!typeServed(fn, ctrlId, rec->BufferType))
         return QJ_STATUS_INVALID_DIAG_BUFFER_TYPE;
-    Buffer staging(static_cast<U8*>(std::calloc(1, KX_DRV_DIAG_READ_PIECE)));
+    Buffer staging(static_cast<U8*>(qjcore::QJZeroAlloc(KX_DRV_DIAG_READ_PIECE)));
     if (!staging) {
         DebugLog(8, "%s: ptrDiagReadBuffer memory allocation failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

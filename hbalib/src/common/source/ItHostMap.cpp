@@ -9,6 +9,7 @@
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjHostMap.h"
 #include "libmods/DataPro/KxMpiPages.h"
 
@@ -45,7 +46,7 @@ bool hiddenFromHost(U32 ctrlId, U16 handle, bool* asked) {
 // and 1) and one of its direct-access drives is hidden. 0 or 0x8015.
 U32 oneDriveNotExposed(U32 ctrlId, const std::vector<QJ_IT_PD_INFO_T>& cache, bool* hidden) {
     *hidden = false;
-    U8* page = static_cast<U8*>(std::calloc(1, sizeof(KX_CONFIG_PAGE_EKM_HELPER_0)));
+    U8* page = static_cast<U8*>(qjcore::QJZeroAlloc(sizeof(KX_CONFIG_PAGE_EKM_HELPER_0)));
     if (page == nullptr) {
         DebugLog(8, "%s: [pEkmPag0] Memory alloc failed", kMapFn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

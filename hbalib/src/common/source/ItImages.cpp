@@ -21,6 +21,7 @@
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -127,7 +128,8 @@ bool is64BitProcessorCapable(U32 ctrlId) {
     const U64 total = imageSize + 256;
     if (total > 0xFFFFFFFFull)
         return false;
-    std::unique_ptr<U8, decltype(&std::free)> image(static_cast<U8*>(std::calloc(1, total)), &std::free);
+    std::unique_ptr<U8, decltype(&std::free)> image(static_cast<U8*>(qjcore::QJZeroAlloc(total)),
+                                                    &std::free);
     if (!image)
         return false;
     if (UploadImage(ctrlId, QJ_FW_UPLOAD_ITYPE_FW_FLASH, image.get(), U32(total), 0, nullptr) != 0)

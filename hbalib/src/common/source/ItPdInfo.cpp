@@ -16,6 +16,7 @@
 #include "hbalib/src/common/source/ItThreads.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -41,7 +42,7 @@ U32 GetPDListIT(U32 ctrlId, void* list, U32 length) {
     if (entries.empty())
         return 0;
 
-    U8* page = static_cast<U8*>(std::calloc(1, 64));
+    U8* page = static_cast<U8*>(qjcore::QJZeroAlloc(64));
     if (page == nullptr) {
         DebugLog(8, "%s:  Memory alloc pMnfPage7 failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -130,7 +131,7 @@ constexpr size_t kMan30Edfb = offsetof(MPI2_CONFIG_PAGE_MAN_30, EDFBFlags);
 // whichever way the caller leaves.
 struct Page {
     U8* p = nullptr;
-    explicit Page(U32 length) : p(static_cast<U8*>(std::calloc(1, length))) {}
+    explicit Page(U32 length) : p(static_cast<U8*>(qjcore::QJZeroAlloc(length))) {}
     ~Page() { std::free(p); }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;

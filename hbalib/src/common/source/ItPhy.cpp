@@ -16,6 +16,7 @@
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjPhyRecords.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -60,7 +61,7 @@ constexpr U32 kMinLoopbackSeconds = 2, kMaxLoopbackSeconds = 180;
 struct Page {
     U8* p = nullptr;
     U32 length = 0;
-    explicit Page(U32 nominal) : p(static_cast<U8*>(std::calloc(1, nominal))) {}
+    explicit Page(U32 nominal) : p(static_cast<U8*>(qjcore::QJZeroAlloc(nominal))) {}
     ~Page() { std::free(p); }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;

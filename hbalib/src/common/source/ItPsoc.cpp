@@ -12,6 +12,7 @@
 
 #include "hbalib/src/common/source/ItImages.h"
 #include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/DataPro/KxMpiToolboxIstwi.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -56,8 +57,8 @@ struct Exchange {
 U32 sendIstwi(const char* fn, U32 ctrlId, const Exchange& e) {
     IstwiFrames f;
     f.mpi.ctrlId = ctrlId;
-    f.mpi.pMessageFrame = std::calloc(1, KX_MPI2_TOOLBOX_ISTWI_REQUEST_ALLOC);
-    f.mpi.pReplyFrame = std::calloc(1, KX_MPI2_TOOLBOX_ISTWI_REPLY_SIZE);
+    f.mpi.pMessageFrame = qjcore::QJZeroAlloc(KX_MPI2_TOOLBOX_ISTWI_REQUEST_ALLOC);
+    f.mpi.pReplyFrame = qjcore::QJZeroAlloc(KX_MPI2_TOOLBOX_ISTWI_REPLY_SIZE);
     if (f.mpi.pMessageFrame == nullptr || f.mpi.pReplyFrame == nullptr) {
         DebugLog(8, "%s: Memory alloc failed", fn);
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

@@ -10,6 +10,7 @@
 
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItTransport.h"
+#include "hbalib/src/core/QjAlloc.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiSecurityToolbox.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -34,15 +35,15 @@ struct Exchange {
         mpi.timeout = kTimeoutSeconds;
         mpi.messageFrameSize = KX_MPI2_TOOLBOX_SECURITY_REQUEST_SIZE;
         mpi.replyFrameSize = KX_MPI2_TOOLBOX_SECURITY_REPLY_SIZE;
-        mpi.pMessageFrame = std::calloc(1, mpi.messageFrameSize);
-        mpi.pReplyFrame = std::calloc(1, mpi.replyFrameSize);
+        mpi.pMessageFrame = qjcore::QJZeroAlloc(mpi.messageFrameSize);
+        mpi.pReplyFrame = qjcore::QJZeroAlloc(mpi.replyFrameSize);
         if (out != 0) {
             mpi.dataWriteSize = out;
-            mpi.pDataWrite = std::calloc(1, out);
+            mpi.pDataWrite = qjcore::QJZeroAlloc(out);
         }
         if (in != 0) {
             mpi.dataReadSize = in;
-            mpi.pDataRead = std::calloc(1, in);
+            mpi.pDataRead = qjcore::QJZeroAlloc(in);
         }
         return mpi.pMessageFrame && mpi.pReplyFrame && (out == 0 || mpi.pDataWrite) &&
                (in == 0 || mpi.pDataRead);
