@@ -14,6 +14,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/StpOxuDpParams.h"
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/ExactCast.h"
 #include "libmods/System/System.h"
 
 namespace {
@@ -130,12 +131,12 @@ U32 CorbelixDp::processLibCommand(QJ_LIB_CMD_PARAM_T* param) {
 }
 
 void CorbelixDp::forgetReads(ControllerId* id) {
-    if (const QjCtrlId* qj = dynamic_cast<const QjCtrlId*>(id))
+    if (const QjCtrlId* qj = exactCast<const QjCtrlId>(id))
         readCache_.dropController(qj->getCtrlId());
 }
 
 int CorbelixDp::executeDcmd(DpParams* params) {
-    OxuDpParams* record = dynamic_cast<DcmdOxuDpParams*>(params);
+    OxuDpParams* record = exactCast<DcmdOxuDpParams>(params);
     if (!record)
         return -1;
     int status = Send_OxuFrame(record);
@@ -143,7 +144,7 @@ int CorbelixDp::executeDcmd(DpParams* params) {
 }
 
 int CorbelixDp::executeDcdb(DpParams* params) {
-    OxuDpParams* record = dynamic_cast<DcdbOxuDpParams*>(params);
+    OxuDpParams* record = exactCast<DcdbOxuDpParams>(params);
     if (!record)
         return -1;
     retryNeeded = false;
@@ -163,28 +164,28 @@ int CorbelixDp::executeDcdb(DpParams* params) {
 }
 
 int CorbelixDp::executeDrv(DpParams* params) {
-    DriverOxuDPParams* record = dynamic_cast<DriverOxuDPParams*>(params);
+    DriverOxuDPParams* record = exactCast<DriverOxuDPParams>(params);
     if (!record)
         return -1;
     return Send_OxuFrame_Drv(record);
 }
 
 int CorbelixDp::executeStp(DpParams* params) {
-    OxuDpParams* record = dynamic_cast<StpOxuDpParams*>(params);
+    OxuDpParams* record = exactCast<StpOxuDpParams>(params);
     if (!record)
         return -1;
     return Send_OxuFrame(record);
 }
 
 int CorbelixDp::executeSmp(DpParams* params) {
-    OxuDpParams* record = dynamic_cast<SMPOxuDpParams*>(params);
+    OxuDpParams* record = exactCast<SMPOxuDpParams>(params);
     if (!record)
         return -1;
     return Send_OxuFrame(record);
 }
 
 int CorbelixDp::executeNVMe(DpParams* params) {
-    OxuDpParams* record = dynamic_cast<NvmeOxuDpParams*>(params);
+    OxuDpParams* record = exactCast<NvmeOxuDpParams>(params);
     if (!record)
         return -1;
     return Send_OxuFrame(record);
@@ -200,7 +201,7 @@ int CorbelixDp::Send_OxuFrame(OxuDpParams* params) {
     const U8 dir = oxuFlagsDir(params->getflag());
     retryNeeded = false;
 
-    const QjCtrlId* id = dynamic_cast<const QjCtrlId*>(params->getControllerId());
+    const QjCtrlId* id = exactCast<const QjCtrlId>(params->getControllerId());
     if (!id)
         return kNotSent;
     QJ_LIB_CMD_PARAM_T lib;
@@ -225,7 +226,7 @@ int CorbelixDp::Send_OxuFrame(OxuDpParams* params) {
 
 int CorbelixDp::sendScsi(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U8* buf, U8 dir,
                          U16 timeout) {
-    DcdbOxuDpParams* record = dynamic_cast<DcdbOxuDpParams*>(params);
+    DcdbOxuDpParams* record = exactCast<DcdbOxuDpParams>(params);
     if (!record)
         return -1;
     // The data area would be read from or copied back into a buffer that
@@ -283,7 +284,7 @@ void CorbelixDp::completeScsi(const QJ_SCSI_PASSTHRU_T& area) {
 
 int CorbelixDp::sendDcmd(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U8* buf, U8 dir,
                          int controlCode) {
-    DcmdOxuDpParams* record = dynamic_cast<DcmdOxuDpParams*>(params);
+    DcmdOxuDpParams* record = exactCast<DcmdOxuDpParams>(params);
     if (!record)
         return -1;
     DEBUG_LOG(CRITICAL,
@@ -320,7 +321,7 @@ int CorbelixDp::sendDcmd(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, 
 }
 
 int CorbelixDp::sendSmp(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U8 dir) {
-    SMPOxuDpParams* record = dynamic_cast<SMPOxuDpParams*>(params);
+    SMPOxuDpParams* record = exactCast<SMPOxuDpParams>(params);
     if (!record)
         return -1;
     const U32 responseLen = record->getResponseLen();
@@ -361,7 +362,7 @@ int CorbelixDp::sendSmp(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U8 dir) {
 }
 
 int CorbelixDp::sendStp(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U8* buf, U8 dir) {
-    StpOxuDpParams* record = dynamic_cast<StpOxuDpParams*>(params);
+    StpOxuDpParams* record = exactCast<StpOxuDpParams>(params);
     if (!record)
         return -1;
     // The library's record holds 8 bits of target id; a drive beyond them
@@ -408,7 +409,7 @@ int CorbelixDp::sendStp(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U
 
 int CorbelixDp::sendNvme(OxuDpParams* params, QJ_LIB_CMD_PARAM_T& lib, U32 len, U8* buf, U8 dir,
                          U16 timeout) {
-    NvmeOxuDpParams* record = dynamic_cast<NvmeOxuDpParams*>(params);
+    NvmeOxuDpParams* record = exactCast<NvmeOxuDpParams>(params);
     if (!record)
         return -1;
     if (len != 0 && !buf)
@@ -463,7 +464,7 @@ int CorbelixDp::Send_OxuFrame_Drv(DriverOxuDPParams* params) {
         return -1;
     const U32 len = params->getDataLen();
     const U8 dir = oxuFlagsDir(params->getflag());
-    const QjCtrlId* id = dynamic_cast<const QjCtrlId*>(params->getControllerId());
+    const QjCtrlId* id = exactCast<const QjCtrlId>(params->getControllerId());
     if (!id)
         return kNotSent;
     if (dir != OXU_DIR_NONE && len > params->getBufferSize())

@@ -2,6 +2,7 @@
 // factory, shared by the element builders.
 #pragma once
 
+#include "libmods/PelUtil/ExactCast.h"
 #include "libmods/RaidLib/RaidElem/RaidElement.h"
 #include "libmods/RaidLib/RaidElem/RaidElementFactory.h"
 
@@ -13,7 +14,7 @@ namespace raidelem {
 template <typename Facade>
 Facade* makeFacade(U8 reType, RaidElementData* data, Controller* controllerPtr) {
     RaidElement* element = RaidElementFactory::getInstance()->create(reType, data, controllerPtr);
-    Facade* facade = dynamic_cast<Facade*>(element);
+    Facade* facade = exactCast<Facade>(element);
     if (!facade) {
         if (element)
             delete element;
