@@ -1,6 +1,5 @@
 #include "irlib/src/QjIrLib.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,11 +33,6 @@ struct Binder {
         gQJDebugIR.levelless = true;
     }
 } gBinder;
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // A decimal number at the start of a word (as the settings file gives it).
 bool decimal(const std::string& word, long long* out) {
@@ -128,36 +122,48 @@ void IrReadIniFile(qjcore::CQJDebug* d) {
     d->level.store(0);
     d->append.store(1);
 
+    // A file that is ignored is as one that is not there: only one that is
+    // there but cannot be opened is tried again.
+    using State = SettingsFileState;
     std::string text;
-    bool opened = false;
-    if (qjcore::QJReadSettingsFile(QJ_IR_INI_FILE, &text)) {
+    std::string opened;
+    const State here = qjcore::QJReadSettingsFile(QJ_IR_INI_FILE, &text);
+    State there = State::kAbsent;
+    if (here == State::kTrusted) {
         DebugLog("ReadIniFile : successfully opened INI file from current dir\n");
-        opened = true;
+        opened = QJ_IR_INI_FILE;
     } else {
         DebugLog("ReadIniFile : can't open INI file from current dir. Looking for ini file at path "
                  "specified by envirnoment variable\n");
-        if (!candidate.empty() && qjcore::QJReadSettingsFile(candidate, &text)) {
+        if (!candidate.empty())
+            there = qjcore::QJReadSettingsFile(candidate, &text);
+        if (there == State::kTrusted) {
             DebugLog("ReadIniFile : successfully opened INI file from env dir \n");
-            opened = true;
+            opened = candidate;
         }
     }
-    if (!opened) {
+    if (opened.empty()) {
         DebugLog("ReadIniFile : can't open corbelixconf.ini file from env dir \n");
-        const bool anyExists = exists(QJ_IR_INI_FILE) || (!candidate.empty() && exists(candidate));
+        const bool anyExists = here == State::kUnreadable || there == State::kUnreadable;
         if (!anyExists) {
             DebugLog("ReadIniFile : couldn't find corbelixconf.ini file from current/env dir\n");
             const std::string varLog = std::string("/var/log/") + QJ_IR_INI_FILE;
-            if (!exists(varLog)) {
+            const State last = qjcore::QJReadSettingsFile(varLog, &text);
+            if (last == State::kAbsent || last == State::kIgnored) {
                 DebugLog("ReadIniFile : couldn't find corbelixconf.ini file from /var/log\n");
                 return;
             }
-            if (!qjcore::QJReadSettingsFile(varLog, &text)) {
+            if (last != State::kTrusted) {
                 DebugLog("ReadIniFile : can't open corbelixconf.ini file from /var/log\n");
                 return;
             }
-        } else if (qjcore::QJReadSettingsFile(QJ_IR_INI_FILE, &text) ||
-                   (!candidate.empty() && qjcore::QJReadSettingsFile(candidate, &text))) {
-            // The second try found it readable.
+            opened = varLog;
+        } else if (here != State::kIgnored &&
+                   qjcore::QJReadSettingsFile(QJ_IR_INI_FILE, &text) == State::kTrusted) {
+            opened = QJ_IR_INI_FILE;
+        } else if (there != State::kIgnored && !candidate.empty() &&
+                   qjcore::QJReadSettingsFile(candidate, &text) == State::kTrusted) {
+            opened = candidate;
         } else {
             DebugLog("ReadIniFile : can't open corbelixconf.ini file from env dir \n");
             DebugLog("ReadIniFile : can't open corbelixconf.ini file from current dir\n");
@@ -167,6 +173,8 @@ void IrReadIniFile(qjcore::CQJDebug* d) {
 
     IniState st{d};
     qjcore::QJForEachIniSetting(text.data(), text.size(), applyIrSetting, &st);
+    if (st.dirGiven && !qjcore::QJKeepTrustedDebugDir(d, opened))
+        st.dirGiven = false;
     std::string dir = d->debugDir;
     if (d->level.load() != 0 && !st.dirGiven)
         dir = currentDirectory();

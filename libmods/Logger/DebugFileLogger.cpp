@@ -12,6 +12,7 @@
 #include <string>
 
 #include "libmods/Logger/LogFormat.h"
+#include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
 int _logLevel = EVERYTHING;
@@ -28,8 +29,9 @@ namespace {
 // The longest message and the longest line of the log.
 constexpr std::size_t kMaxMessage = 2046;
 constexpr std::size_t kMaxLine = 2047;
-// One read of the ini file.
-constexpr int kIniReadSize = 255;
+// One read of the ini file, and the most of it that is read.
+constexpr std::size_t kIniReadSize = 255;
+constexpr std::size_t kIniMaxBytes = 1 << 20;
 
 bool isSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -227,35 +229,57 @@ void DebugFileLogger::writeToFile(const char* text) {
 }
 
 void DebugFileLogger::readValues(bool nolog) {
-    FileIO* io = FileIO::getInstance();
-    FileHandle* ini = io->fopen(_confFileName, "r");
-    if (ini) {
+    // The name to keep when the file names a log that cannot be one.
+    const std::string ownLogName = _logFileName;
+    std::string text;
+    if (readSettingsFile(_confFileName, kIniMaxBytes, &text) == SettingsFileState::kTrusted) {
         iniFilePresent = true;
-        if (!nolog) {
-            std::array<char, kIniReadSize> line{};
-            while (io->fgets(line.data(), kIniReadSize, ini)) {
-                stripComment(line.data());
-                if (line[0] == '\0' || line[0] == '\n')
-                    continue;
-                trim(line.data());
-                const char* at = line.data();
-                std::size_t keyLength, valueLength;
-                const char* key = nextToken(at, keyLength);
-                if (!key)
-                    continue;
-                const char* value = nextToken(at, valueLength);
-                if (!value)
-                    continue;
-                const std::string keyText = trimmed(key, keyLength);
-                const std::string valueText = trimmed(value, valueLength);
-                if (keyText.empty() || valueText.empty())
-                    continue;
-                applySetting(keyText.c_str(), valueText.c_str());
-            }
+        if (!nolog)
+            readSettings(text);
+    }
+    if (logNameGiven) {
+        const std::string why = settingsLogFileProblem(_logFileName);
+        if (!why.empty()) {
+            reportIgnoredSetting(
+                std::string("LOGFILENAME=") + _logFileName + " in " + _confFileName, why);
+            std::snprintf(_logFileName, sizeof _logFileName, "%s", ownLogName.c_str());
         }
-        io->fclose(ini);
     }
     rotateLogFiles();
+}
+
+void DebugFileLogger::readSettings(const std::string& text) {
+    // Read as a line reader of kIniReadSize bytes reads a file: a longer
+    // line comes in several pieces, each handled as a line, and a line's
+    // text ends at a zero byte.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && end - at < kIniReadSize - 1) {
+            if (text[end++] == '\n')
+                break;
+        }
+        std::array<char, kIniReadSize> line{};
+        std::memcpy(line.data(), text.data() + at, end - at);
+        at = end;
+        stripComment(line.data());
+        if (line[0] == '\0' || line[0] == '\n')
+            continue;
+        trim(line.data());
+        const char* cursor = line.data();
+        std::size_t keyLength, valueLength;
+        const char* key = nextToken(cursor, keyLength);
+        if (!key)
+            continue;
+        const char* value = nextToken(cursor, valueLength);
+        if (!value)
+            continue;
+        const std::string keyText = trimmed(key, keyLength);
+        const std::string valueText = trimmed(value, valueLength);
+        if (keyText.empty() || valueText.empty())
+            continue;
+        applySetting(keyText.c_str(), valueText.c_str());
+    }
 }
 
 void DebugFileLogger::applySetting(const char* key, const char* value) {
@@ -264,6 +288,7 @@ void DebugFileLogger::applySetting(const char* key, const char* value) {
         _logLevel = number;
     } else if (std::strcmp(key, "LOGFILENAME") == 0) {
         std::snprintf(_logFileName, sizeof _logFileName, "%.49s", value);
+        logNameGiven = true;
     } else if (std::strcmp(key, "ROTATELOGSIZE") == 0) {
         // Wraps like the 32-bit value it is compared as.
         _logRotateSize = static_cast<int>(static_cast<U32>(number) * 1024u);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -55,11 +56,13 @@ class DebugFileLogger {
   private:
     explicit DebugFileLogger(bool nolog);
     ~DebugFileLogger();
+    void readSettings(const std::string& text);
     void applySetting(const char* key, const char* value);
 
     U32 headPos = 0;
     bool iniFilePresent = false;
     bool onScreen = false;
+    bool logNameGiven = false;  // LOGFILENAME was read from the ini file
     FileHandle* openLogFileHandle = nullptr;
 
     // Lines gathered while there is no ini file.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/FileIO/SettingsFile.h"
 
 // The library's own log and settings files are real files beside the
 // program (or in the directory the settings name). They are opened without
@@ -334,33 +335,6 @@ void applyOne(void* ctx, const std::string& key, const std::vector<std::string>&
     applySetting(a->d, key, words, a->debugDirGiven);
 }
 
-// Reads a whole settings file without following a link; false when it
-// cannot be opened as a regular file.
-bool readIniFile(const std::string& path, std::string* text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    text->clear();
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text->append(buffer, size_t(n));
-        if (text->size() >= kIniMaxBytes)
-            break;
-    }
-    ::close(fd);
-    return true;
-}
-
 void resetFields(CQJDebug* d) {
     d->level.store(0);
     d->append.store(1);
@@ -420,27 +394,45 @@ void CQJDebug_ParseIniText(CQJDebug* d, const char* text, size_t length, bool* d
     QJForEachIniSetting(text, length, applyOne, &ctx);
 }
 
-bool QJReadSettingsFile(const std::string& path, std::string* text) { return readIniFile(path, text); }
+SettingsFileState QJReadSettingsFile(const std::string& path, std::string* text) {
+    if (path.size() > QJ_MAX_PATH_CHARS)
+        return SettingsFileState::kAbsent;
+    return readSettingsFile(path, kIniMaxBytes, text);
+}
+
+bool QJKeepTrustedDebugDir(CQJDebug* d, const std::string& iniPath) {
+    if (d->debugDir.empty())
+        return true;
+    const std::string why = settingsFolderProblem(d->debugDir);
+    if (why.empty())
+        return true;
+    reportIgnoredSetting("DEBUGDIR=" + d->debugDir + " in " + iniPath, why);
+    d->debugDir.clear();
+    return false;
+}
 
 void CQJDebug_ReadIniFile(CQJDebug* d) {
     d->level.store(0);
     d->append.store(1);
     std::string text;
-    bool found = false;
+    std::string found;
     for (const std::string& dir : d->iniSearchDirs) {
         const std::string path = dir.empty() ? std::string(d->iniFileName) : dir + "/" + d->iniFileName;
-        if (path.size() <= QJ_MAX_PATH_CHARS && readIniFile(path, &text)) {
-            found = true;
+        // A file that is ignored is as one that is not there.
+        if (QJReadSettingsFile(path, &text) == SettingsFileState::kTrusted) {
+            found = path;
             break;
         }
     }
-    if (!found) {
+    if (found.empty()) {
         if (CQJDebug_SetDebugFileName(d, "/var/log") != 0)
             d->disableLog.store(1);
         return;
     }
     bool debugDirGiven = false;
     CQJDebug_ParseIniText(d, text.data(), text.size(), &debugDirGiven);
+    if (debugDirGiven && !QJKeepTrustedDebugDir(d, found))
+        debugDirGiven = false;
     std::string dir = d->debugDir;
     if (d->disableLog.load() != 1 && !debugDirGiven)
         dir = "/var/log";

@@ -11,6 +11,7 @@
 
 #include "hbalib/src/core/QjMutex.h"
 #include "libmods/DataPro/QjLibRecords.h"
+#include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
@@ -84,9 +85,14 @@ void CQJDebug_ParseIniText(CQJDebug* d, const char* text, size_t length, bool* d
 void QJForEachIniSetting(const char* text, size_t length,
                          void (*fn)(void* ctx, const std::string& key, const std::vector<std::string>& words),
                          void* ctx);
-// Reads a whole settings file without following a link; false when it
-// cannot be opened as a regular file.
-bool QJReadSettingsFile(const std::string& path, std::string* text);
+// Reads a whole settings file, trusted only as the tool trusts its own
+// (libmods/PelUtil/FileIO/SettingsFile.h; an ignored one is told on
+// standard error); a path over 1023 characters is as no file.
+SettingsFileState QJReadSettingsFile(const std::string& path, std::string* text);
+// Keeps the DEBUGDIR the settings file at iniPath gave when the folder may
+// take the log; otherwise tells why on standard error, forgets it (as if
+// not given) and returns false.
+bool QJKeepTrustedDebugDir(CQJDebug* d, const std::string& iniPath);
 void CQJDebug_CleanUp(CQJDebug* d);
 
 U32 CQJDebug_SetLevel(CQJDebug* d, U8 level);  // 0x8019 above 2

@@ -14,6 +14,7 @@
 
 #include "hbalib/src/core/QjDebug.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "tests/support/CaptureFd.h"
 
 namespace fs = std::filesystem;
 using namespace qjcore;
@@ -248,18 +249,53 @@ TEST_F(DebugLogTest, IniFileInDirectoryAndOverwriteDeletesTheLog) {
     EXPECT_EQ(0, d_.disableLog.load());
 }
 
+// As without a settings file: "/var/log", or off when it is missing.
+void expectTheDefaultDirectory(const CQJDebug& d) {
+    if (fs::is_directory("/var/log")) {
+        EXPECT_STREQ("/var/log", CQJDebug_GetDebugDirPath(&d));
+    } else {
+        EXPECT_EQ(1, d.disableLog.load());
+    }
+}
+
 TEST_F(DebugLogTest, LinkedIniIsNotRead) {
     const fs::path real = dir_ / "real.ini";
     { std::ofstream(real) << "DEBUGLEVEL=2\nDEBUGDIR=" << dir_.string() << "\n"; }
     fs::create_symlink(real, dir_ / "corbelixconfit.ini");
+    testsupport::FdCapture err(2);
     CQJDebug_ReadIniFile(&d_);
+    EXPECT_EQ("tovrane: ignoring " + (dir_ / "corbelixconfit.ini").string() + ": a symbolic link\n",
+              err.finish());
     EXPECT_EQ(0, d_.level.load());
-    // As without a settings file: "/var/log", or off when it is missing.
-    if (fs::is_directory("/var/log")) {
-        EXPECT_STREQ("/var/log", CQJDebug_GetDebugDirPath(&d_));
-    } else {
-        EXPECT_EQ(1, d_.disableLog.load());
+    expectTheDefaultDirectory(d_);
+}
+
+TEST_F(DebugLogTest, AnIniOthersCanWriteIsNotRead) {
+    const fs::path ini = dir_ / "corbelixconfit.ini";
+    { std::ofstream(ini) << "DEBUGLEVEL=2\nDEBUGDIR=" << dir_.string() << "\n"; }
+    fs::permissions(ini, fs::perms::group_write, fs::perm_options::add);
+    testsupport::FdCapture err(2);
+    CQJDebug_ReadIniFile(&d_);
+    EXPECT_EQ("tovrane: ignoring " + ini.string() + ": writable by group\n", err.finish());
+    EXPECT_EQ(0, d_.level.load());
+    expectTheDefaultDirectory(d_);
+}
+
+// The rest of the file holds; the folder is as not given.
+TEST_F(DebugLogTest, ADebugDirThatIsALinkIsNotUsed) {
+    const fs::path linked = dir_ / "linked";
+    fs::create_directory_symlink(dir_, linked);
+    {
+        std::ofstream(dir_ / "corbelixconfit.ini")
+            << "DEBUGLEVEL=2\nDEBUGDIR=" << linked.string() << "\n";
     }
+    testsupport::FdCapture err(2);
+    CQJDebug_ReadIniFile(&d_);
+    EXPECT_EQ("tovrane: ignoring DEBUGDIR=" + linked.string() + " in " +
+                  (dir_ / "corbelixconfit.ini").string() + ": a symbolic link\n",
+              err.finish());
+    EXPECT_EQ(2, d_.level.load());
+    expectTheDefaultDirectory(d_);
 }
 
 TEST_F(DebugLogTest, MissingDirectoryTurnsLoggingOff) {

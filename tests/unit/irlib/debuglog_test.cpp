@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "irlib/src/QjIrLib.h"
+#include "tests/support/CaptureFd.h"
 #include "tests/unit/irlib/irlib_fixture.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,24 @@ void environmentDirectoryIsTheSecondPlace() {
     initOnOneAdapter("");
     EXPECT_EQ(1, qjcore::CQJDebug_GetLevel(&qjir::gQJDebugIR));
     EXPECT_TRUE(fs::exists(envDir / "corbelixdebugir-3.txt"));
+}
+
+// A settings file another user could have written is as no file: the next
+// place is looked at, and the one line on standard error names the file.
+void anIgnoredFileIsAsNoFile() {
+    const fs::path envDir = fs::path(qjtest::scratchFolder("qjir-env"));
+    std::ofstream(envDir / "corbelixconf.ini")
+        << "DEBUGLEVEL=1\nDEBUGDIR=" << envDir.string() << "\n";
+    setenv("CORBELIX_INI_FILE_PATH", envDir.c_str(), 1);
+    hvksim::startSession(irtest::runFolder("DEBUGLEVEL=2\n"),
+                         irtest::host(Json::array({irtest::irAdapter(0)})).dump());
+    fs::permissions("corbelixconf.ini", fs::perms::others_write, fs::perm_options::add);
+    testsupport::FdCapture err(2);
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(0u, irtest::initLib(&list));
+    EXPECT_EQ("tovrane: ignoring corbelixconf.ini: writable by others\n", err.finish());
+    EXPECT_EQ(1, qjcore::CQJDebug_GetLevel(&qjir::gQJDebugIR));
+    EXPECT_EQ(envDir.string(), qjcore::CQJDebug_GetDebugDirPath(&qjir::gQJDebugIR));
 }
 
 void overlongEnvironmentPathIsNotUsed() {
@@ -180,4 +199,5 @@ TEST(IrDebugLog, LevelZeroWritesNothing) { IR_ISOLATED(levelZeroWritesNothing); 
 TEST(IrDebugLog, LevelOneLogsInTheWorkingDirectory) { IR_ISOLATED(levelOneLogsInTheWorkingDirectory); }
 TEST(IrDebugLog, OverwriteRemovesTheOldLog) { IR_ISOLATED(overwriteRemovesTheOldLog); }
 TEST(IrSettings, EnvironmentDirectoryIsTheSecondPlace) { IR_ISOLATED(environmentDirectoryIsTheSecondPlace); }
+TEST(IrSettings, AnIgnoredFileIsAsNoFile) { IR_ISOLATED(anIgnoredFileIsAsNoFile); }
 TEST(IrSettings, OverlongEnvironmentPathIsNotUsed) { IR_ISOLATED(overlongEnvironmentPathIsNotUsed); }

@@ -180,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"LOGFILENAME=nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\n", 4,
                 "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", 3145728, 3}));
 
+// A line longer than one read comes in pieces, each a line of its own, and
+// a zero byte ends the text of its line.
+TEST_F(DebugLogTest, LongLinesAndZeroBytesAreReadAsALineReaderReadsThem) {
+    writeFile("tovraneconf.ini", std::string(254, ' ') + "DEBUGLEVEL=2\n" + "ROTATELOGCOUNT=7" +
+                                     std::string(1, '\0') + "9\nLOGFILENAME=x" +
+                                     std::string(240, 'y') + "\n");
+    DebugFileLogger::getInstance(false);
+    EXPECT_EQ(_logLevel, 2);
+    EXPECT_EQ(_logRotateCnt, 7);
+    EXPECT_STREQ(_logFileName, ("x" + std::string(48, 'y')).c_str());
+}
+
 TEST_F(DebugLogTest, ScreenSettingEchoesEveryLineBesideStandardOutput) {
     writeFile("tovraneconf.ini", "SCREEN=1\n");
     DebugFileLogger::getInstance(false);

@@ -1,0 +1,282 @@
+// The settings files of the tool and of both adapter libraries, found in the
+// working folder of a run: read only when nobody but the running user or root
+// could have written them, else ignored with one line on standard error and
+// the defaults kept; and the folders and log files they name are never
+// reached through a link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string textOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const std::string& path, const std::string& text, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// One settings file: what it says sends the log `log` into the folder
+// `planted` (or names it there), which happens only when it is read.
+struct SettingsKind {
+    const char* file;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string (*text)(const std::string& planted);
+    const char* log;
+};
+
+const SettingsKind kKinds[] = {
+    // Without a command the run is the help on help, which ends with 255.
+    {"tovraneconf.ini",
+     {},
+     255,
+     [](const std::string&) { return std::string("DEBUGLEVEL=2\nLOGFILENAME=mine.log\n"); },
+     "mine.log"},
+    {"corbelixconfit.ini",
+     {"show"},
+     0,
+     [](const std::string& planted) { return "DEBUGLEVEL=2\nDEBUGDIR=" + planted + "\n"; },
+     "corbelixdebugit.txt"},
+    {"corbelixconf.ini",
+     {"show"},
+     0,
+     [](const std::string& planted) { return "DEBUGLEVEL=1\nDEBUGDIR=" + planted + "\n"; },
+     "corbelixdebugir-3.txt"},
+};
+
+// How the file stands in the working folder; why is empty when it is read.
+struct Planting {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& text);
+    const char* why;
+    bool needsRoot;
+};
+
+const Planting kPlantings[] = {
+    {"a file of the running user",
+     [](const std::string& p, const std::string& t) { writeText(p, t, 0644); }, "", false},
+    {"writable by others",
+     [](const std::string& p, const std::string& t) { writeText(p, t, 0646); },
+     "writable by others", false},
+    {"writable by group", [](const std::string& p, const std::string& t) { writeText(p, t, 0664); },
+     "writable by group", false},
+    {"owned by another user",
+     [](const std::string& p, const std::string& t) {
+         writeText(p, t, 0644);
+         ASSERT_EQ(::chown(p.c_str(), 12345, 12345), 0);
+     },
+     "owned by another user (uid 12345)", true},
+    {"a link to a good file",
+     [](const std::string& p, const std::string& t) {
+         const std::string good = e2e::makeTempDir() + "/good.ini";
+         writeText(good, t, 0644);
+         ASSERT_EQ(::symlink(good.c_str(), p.c_str()), 0);
+     },
+     "a symbolic link", false},
+    {"a FIFO",
+     [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+     "not a regular file", false},
+};
+
+TEST(SettingsFiles, ReadOnlyWhenNobodyElseCouldHaveWrittenThem) {
+    const bool root = ::geteuid() == 0;
+    for (const SettingsKind& kind : kKinds) {
+        for (const Planting& planting : kPlantings) {
+            SCOPED_TRACE(std::string(kind.file) + ", " + planting.name);
+            if (planting.needsRoot && !root)
+                continue;
+            e2e::RunOptions options;
+            options.workDir = e2e::makeTempDir();
+            const std::string planted = e2e::makeTempDir();
+            const std::string plantedLog =
+                (kind.text(planted).find("LOGFILENAME") != std::string::npos ? options.workDir
+                                                                             : planted) +
+                "/" + kind.log;
+            planting.make(options.workDir + "/" + kind.file, kind.text(planted));
+            const e2e::RunResult r = e2e::run(kind.args, options);
+            EXPECT_XML_OK(r);
+            EXPECT_EQ(r.exitCode, kind.exitCode) << r.out << r.err;
+            EXPECT_EQ(r.out.find("ignoring"), std::string::npos) << r.out;
+            const bool read = *planting.why == '\0';
+            if (read) {
+                EXPECT_TRUE(exists(plantedLog)) << plantedLog;
+                EXPECT_EQ(r.err.find("tovrane: ignoring"), std::string::npos) << r.err;
+                continue;
+            }
+            EXPECT_EQ(countOf(r.err, std::string("tovrane: ignoring ") + kind.file + ": " +
+                                         planting.why + "\n"),
+                      1u)
+                << r.err;
+            EXPECT_FALSE(exists(plantedLog)) << "the ignored file was read";
+            // The defaults: the tool's log in the working folder at its own
+            // level; the IR library without settings logs nothing at all.
+            EXPECT_EQ(textOf(options.workDir + "/tovrane.log")
+                          .rfind("------------Debug log started ini=0 level=4-----\n", 0),
+                      0u);
+            EXPECT_FALSE(exists(options.workDir + "/corbelixdebugir-3.txt"));
+        }
+    }
+}
+
+// A link made in a folder of its own, to a folder or file holding "keep".
+struct Elsewhere {
+    std::string folder = e2e::makeTempDir();
+    std::string file = folder + "/target";
+    Elsewhere() { std::ofstream(file) << "keep"; }
+};
+
+TEST(SettingsFiles, TheNamesTheyGiveAreNotReachedThroughALink) {
+    struct Case {
+        const char* name;
+        const char* file;  // the settings file, a good one
+        std::vector<std::string> args;
+        int exitCode;
+        // Makes what the settings name in the working folder; gives the
+        // settings text and the line standard error must hold.
+        std::function<void(const std::string& work, const Elsewhere& away, std::string* text,
+                           std::string* line)>
+            make;
+        const char*
+            defaultLog;  // the log that the defaults then write, in the working folder; may be ""
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"LOGFILENAME a link to a file",
+         "tovraneconf.ini",
+         {},
+         255,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::symlink(away.file.c_str(), (work + "/mine.log").c_str()), 0);
+             *text = "LOGFILENAME=mine.log\n";
+             *line = "tovrane: ignoring LOGFILENAME=mine.log in tovraneconf.ini: a symbolic link\n";
+         },
+         "tovrane.log"},
+        {"LOGFILENAME a FIFO",
+         "tovraneconf.ini",
+         {},
+         255,
+         [](const std::string& work, const Elsewhere&, std::string* text, std::string* line) {
+             ASSERT_EQ(::mkfifo((work + "/mine.log").c_str(), 0600), 0);
+             *text = "LOGFILENAME=mine.log\n";
+             *line =
+                 "tovrane: ignoring LOGFILENAME=mine.log in tovraneconf.ini: not a regular file\n";
+         },
+         "tovrane.log"},
+        {"IR DEBUGDIR a link to a folder",
+         "corbelixconf.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::symlink(away.folder.c_str(), (work + "/logs").c_str()), 0);
+             *text = "DEBUGLEVEL=1\nDEBUGDIR=" + work + "/logs/\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + work +
+                     "/logs/ in corbelixconf.ini: a symbolic link\n";
+         },
+         "corbelixdebugir-3.txt"},
+        {"IR DEBUGDIR writable by others",
+         "corbelixconf.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::chmod(away.folder.c_str(), 0777), 0);
+             *text = "DEBUGLEVEL=1\nDEBUGDIR=" + away.folder + "\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + away.folder +
+                     " in corbelixconf.ini: writable by group and others\n";
+             (void)work;
+         },
+         "corbelixdebugir-3.txt"},
+        {"IR DEBUGDIR owned by another user",
+         "corbelixconf.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::chown(away.folder.c_str(), 12345, 12345), 0);
+             *text = "DEBUGLEVEL=1\nDEBUGDIR=" + away.folder + "\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + away.folder +
+                     " in corbelixconf.ini: owned by another user (uid 12345)\n";
+             (void)work;
+         },
+         "corbelixdebugir-3.txt",
+         true},
+        {"IR log in a sticky folder is a link",
+         "corbelixconf.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             // The folder may be shared as /tmp is; its log must not be
+             // written through the link another user put there.
+             const std::string shared = work + "/shared";
+             ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+             ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+             ASSERT_EQ(::symlink(away.file.c_str(), (shared + "/corbelixdebugir-3.txt").c_str()),
+                       0);
+             *text = "DEBUGLEVEL=1\nDEBUGDIR=" + shared + "\n";
+             line->clear();
+         },
+         ""},
+        {"HBA DEBUGDIR a link to a folder",
+         "corbelixconfit.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::symlink(away.folder.c_str(), (work + "/logs").c_str()), 0);
+             // At level 0: the default folder of this library is /var/log.
+             *text = "DEBUGDIR=" + work + "/logs\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + work +
+                     "/logs in corbelixconfit.ini: a symbolic link\n";
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        const Elsewhere away;
+        e2e::RunOptions options;
+        options.workDir = e2e::makeTempDir();
+        std::string text, line;
+        c.make(options.workDir, away, &text, &line);
+        writeText(options.workDir + "/" + c.file, text, 0644);
+        const e2e::RunResult r = e2e::run(c.args, options);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        if (line.empty()) {
+            EXPECT_EQ(r.err.find("tovrane: ignoring"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(countOf(r.err, line), 1u) << r.err;
+        }
+        EXPECT_EQ(textOf(away.file), "keep");
+        for (const auto& entry :
+             {std::string("corbelixdebugir-3.txt"), std::string("corbelixdebugit.txt")})
+            EXPECT_FALSE(exists(away.folder + "/" + entry)) << entry << " made through the link";
+        if (*c.defaultLog) {
+            EXPECT_TRUE(exists(options.workDir + "/" + c.defaultLog)) << c.defaultLog;
+        }
+    }
+}
+
+}  // namespace
