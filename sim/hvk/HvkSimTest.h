@@ -60,6 +60,8 @@ void observeSleeps(void (*observer)(uint32_t milliseconds));
 // The driver has new events for the adapter at `minor` (-1: every adapter):
 // open control nodes become readable once, and every begun channel with the
 // library's callback 24 is called back on a platform thread of its own.
+// Like every event it keeps a virtual clock from moving on by itself: called
+// in a loop, it holds back the library's waits on the clock.
 void raiseNewEvents(int minor = -1);
 
 // A device leaves the adapter at `minor` as a pulled drive does: its SAS or

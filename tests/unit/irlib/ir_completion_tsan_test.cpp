@@ -6,11 +6,13 @@
 // tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,12 +27,20 @@ namespace {
 
 using irtest::Json;
 
+// Only a guard against a run that would hang: records come within
+// milliseconds, since the library's waits run on the stand-in's clock.
+constexpr auto kGuard = std::chrono::seconds(60);
+
 std::mutex gMutex;
+std::condition_variable gArrived;
 std::vector<QJ_AEN_NOTIFY_T> gReceived;
 
 U32 collect(QJ_AEN_NOTIFY_T* n) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gReceived.push_back(*n);
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gReceived.push_back(*n);
+    }
+    gArrived.notify_all();
     return 0;
 }
 
@@ -42,12 +52,21 @@ std::string receivedCodes() {
     return out;
 }
 
-bool receivedCode(U32 code) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    for (const QJ_AEN_NOTIFY_T& n : gReceived)
-        if (n.evtDetail.code == code)
-            return true;
-    return false;
+// Waits for the callback, not for a count of sleeps: true once `count`
+// records have come, or records of every one of `codes`.
+bool waitForRecords(size_t count) {
+    std::unique_lock<std::mutex> lock(gMutex);
+    return gArrived.wait_for(lock, kGuard, [&] { return gReceived.size() >= count; });
+}
+
+bool waitForCodes(std::initializer_list<U32> codes) {
+    std::unique_lock<std::mutex> lock(gMutex);
+    return gArrived.wait_for(lock, kGuard, [&] {
+        return std::all_of(codes.begin(), codes.end(), [](U32 code) {
+            return std::any_of(gReceived.begin(), gReceived.end(),
+                               [code](const QJ_AEN_NOTIFY_T& n) { return n.evtDetail.code == code; });
+        });
+    });
 }
 
 void completionWhileACommandReadsTheCache() {
@@ -58,6 +77,10 @@ void completionWhileACommandReadsTheCache() {
     const U32 ctrl = list.ctrlId[0];
     U32 regId = 0;
     ASSERT_EQ(0u, irtest::registerAen(ctrl, collect, &regId));
+    // The registration hands on the three entries the log holds on a thread
+    // of its own; once they are in, the completion's records can come only
+    // through the driver's notification and the library's new-event handler.
+    ASSERT_TRUE(waitForRecords(3)) << "records: " << receivedCodes();
 
     // The rest of the resync's hour passes; two callers then read the drives
     // (the cache) and the controller: the first request completes the
@@ -77,19 +100,15 @@ void completionWhileACommandReadsTheCache() {
     a.join();
     b.join();
     // The rebuild's end (100) and the member's state change (114) come to
-    // the callback; the driver is told to look again until they have.
-    bool done = false;
-    for (int i = 0; i < 5000 && !done; ++i) {
-        done = receivedCode(100) && receivedCode(114);
-        if (!done) {
-            hvksim::raiseNewEvents(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    EXPECT_TRUE(done) << "records: " << receivedCodes() << "; mpi requests: "
-                      << irtest::lines({{"kind", "mpi"}}).size() << ", events: "
-                      << irtest::lines({{"kind", "event"}}).size();
-    if (!done && std::getenv("IRTEST_DUMP")) {
+    // the callback. The completion has told the driver, and the handler's
+    // settle pause runs on the stand-in's clock, which moves on by itself
+    // while nothing else happens: telling the driver again would only hold
+    // it back.
+    const bool arrived = waitForCodes({100, 114});
+    EXPECT_TRUE(arrived) << "records: " << receivedCodes() << "; mpi requests: "
+                         << irtest::lines({{"kind", "mpi"}}).size() << ", events: "
+                         << irtest::lines({{"kind", "event"}}).size();
+    if (!arrived && std::getenv("IRTEST_DUMP")) {
         for (const std::string& t : hvksim::transcript())
             if (t.find("\"mpi\"") == std::string::npos || t.find("0x14") != std::string::npos)
                 std::fprintf(stderr, "%s\n", t.c_str());
