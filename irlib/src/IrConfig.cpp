@@ -241,7 +241,9 @@ U32 ReadConfigFunc(QJ_LIB_CMD_PARAM_T* p) {
             const S32 deviceId = GetDeviceIdByTargetId(ctrlId, target);
             if (deviceId < 0) {
                 DebugLog("ReadConfigFunc: hot spare of target %u not in the drive cache\n", unsigned(target));
-                return kNotKept;
+                // A drive list that was not read leaves out every spare.
+                const U32 failure = GetPdCacheFailure(ctrlId);
+                return failure != 0 ? failure : kNotKept;
             }
             spares[spareCount].ref.deviceId = U16(deviceId);
             DebugLog("ReadConfigFunc: HSP added nHotSpareCount = %d, physdiskstate = %d", int(spareCount + 1),
@@ -316,6 +318,9 @@ U32 FillArrayAndLd(U32 ctrlId, KX_ARRAY* array, KX_LD_CONFIG* ld, U16 arrayRef, 
                     entry.ref.deviceId = e.deviceId;
                     entry.encl.pd = U8(e.enclDeviceId & 0xFF);
                     DebugLog("FillArrayAndLd: pArray->pd[pArray->numDrives].encl.pd 0x%x\n", unsigned(entry.encl.pd));
+                } else if (const U32 failure = GetPdCacheFailure(ctrlId)) {
+                    // Not a missing member: a drive list that was not read.
+                    return failure;
                 }
                 DebugLog("FillArrayAndLd: target = %d,\n", int(volTarget));
             }

@@ -43,8 +43,6 @@ constexpr U32 kDeviceTypeMask = 0x7;
 constexpr U32 kEndDevice = 1;
 constexpr U32 kTakenBits = 0x4680;
 constexpr U8 kAccessBlocked = 7;
-// The adapter's answer once no further device exists.
-constexpr U32 kInvalidPage = 0x22;
 
 void logReaderWaits() { DebugLog("Waiting for Read Access ... "); }
 void logWriterWaits(U32 readers) {
@@ -75,8 +73,11 @@ CQJIRPDInfo* cacheOf(U32 ctrlId) {
 }
 
 using PdCache = qjcore::QJPdCache<CQJIRPDInfo, QJ_IR_PD_INFO_T, QJ_IR_MAX_PD>;
+U32 failureOf(const CQJIRPDInfo& c) {
+    return c.failed;
+}
 PdCache& cache() {
-    static PdCache c({logReaderWaits, logWriterWaits, logEntered, logLeft}, cacheOf);
+    static PdCache c({logReaderWaits, logWriterWaits, logEntered, logLeft}, cacheOf, failureOf);
     return c;
 }
 qjcore::QJCacheGate& gate() { return cache().gate(); }
@@ -91,12 +92,19 @@ bool isEnclosure(const QJ_IR_PD_INFO_T& e) { return PdCache::isEnclosure(e); }
 
 // --- the rebuild --------------------------------------------------------------------------
 
-// Volume membership, hot-spare number, live paths and state of a new entry.
-void fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
+// Volume membership, hot-spare number, live paths and state of a new entry:
+// 0, or the status of the configuration read that left them unknown (a
+// member or spare taken for a free drive would be left out of the list, as
+// the host does not see it, and every later device numbered one lower).
+U32 fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
     QJ_PD_VOLUME_INFO_T vi;
     std::memset(&vi, 0, sizeof vi);
     vi.volTargetId = kInvalid;
-    GetPDVolumeInfo(ctrlId, e->targetId, &vi);
+    const U32 rc = GetPDVolumeInfo(ctrlId, e->targetId, &vi);
+    if (VolumeInfoFailed(rc)) {
+        DebugLog("AddPd: GetPDVolumeInfo of target %d failed rval 0x%x\n", int(e->targetId), rc);
+        return rc;
+    }
     e->volTargetId = vi.membership != 0 ? vi.volTargetId : kInvalid;
     if (vi.membership != 0) {
         KX_MPI2_CONFIG_PAGE_RD_PDISK_0 pd0;
@@ -104,10 +112,16 @@ void fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
         e->physDiskNum = pd0.PhysDiskNum;
     } else {
         U8 number = 0xFF;
-        e->physDiskNum = IsPdHSPByTargetId(ctrlId, e->targetId, &number) == 1 ? number : 0xFF;
+        const U32 spare = IsPdHSPByTargetId(ctrlId, e->targetId, &number);
+        if (spare != 0 && spare != 1) {
+            DebugLog("AddPd: IsPdHSPByTargetId of target %d failed rval 0x%x\n", int(e->targetId),
+                     spare);
+            return spare;
+        }
+        e->physDiskNum = spare == 1 ? number : 0xFF;
     }
     if (e->physDiskNum == 0xFF)
-        return;
+        return 0;
     DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e->targetId, handle, e->physDiskNum);
     PageBuf page1 = newPage(kPhysDisk1Length);
     if (!page1) {
@@ -131,15 +145,18 @@ void fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
     PageBuf page0 = newPage(kPhysDisk0Length);
     if (!page0) {
         DebugLog("AddPd: Memory alloc failed for RaidPhysPage0\n");
-        return;
+        return 0;
     }
     if (readInto(page0, [&](U8** p) { return GetPhysDiskPage0(&sel, p); }) == 0 && page0)
         e->physDiskState = viewOf<KX_MPI2_CONFIG_PAGE_RD_PDISK_0>(page0.get()).PhysDiskState;
+    return 0;
 }
 
 // Adds (or refills, by SAS address) the entry of one device; null when the
-// device is left out.
-QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev) {
+// device is left out, with *failed the status of a configuration read that
+// left its RAID identity unknown.
+QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev,
+                       U32* failed) {
     PageBuf encl = newPage(kEnclPageLength);
     if (!encl) {
         DebugLog("AddPd: Memory alloc failed\n");
@@ -172,7 +189,12 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
     ++e->pathCount;
     e->targetId = dev.DevHandle;
     e->physDiskNum = 0xFF;
-    fillRaidIdentity(ctrlId, e, dev.DevHandle);
+    if (const U32 rc = fillRaidIdentity(ctrlId, e, dev.DevHandle)) {
+        if (isNew)
+            ClearPdInfoEntry(e);
+        *failed = rc;
+        return nullptr;
+    }
 
     U8 inquiry[kInquiryLength] = {};
     DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, e->targetId, dev.DevHandle, e->physDiskNum);
@@ -204,10 +226,12 @@ void recordSecondPath(QJ_IR_PD_INFO_T* E, const MPI2_CONFIG_PAGE_SAS_DEV_0& dev)
     ++E->pathCount;
 }
 
-// The SAS walk: 0 at the end of the device list, else what ended it.
+// The SAS walk: 0 at the end of the device list, else what ended it (a
+// configuration read that failed for a device ends it at once).
 struct SasWalk {
     U32 ctrlId;
     CQJIRPDInfo* c;
+    U32 failed = 0;
 
     static MPI2_CONFIG_PAGE_SAS_DEV_0 decode(const U8* p) { return viewOf<MPI2_CONFIG_PAGE_SAS_DEV_0>(p); }
     U32 readDevice(U16 after, PageBuf& b) const {
@@ -217,7 +241,7 @@ struct SasWalk {
         return readInto(b, [&](U8** p) { return GetSasEnclosurePage0(ctrlId, kFormEnclHandle | handle, p); });
     }
     bool full() const { return c->count >= QJ_IR_MAX_PD; }
-    static bool stopping() { return gate().stopped(); }
+    bool stopping() const { return failed != 0 || gate().stopped(); }
     static U32 noMemory(bool) {
         DebugLog("UpdateCtrlCache: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
@@ -241,13 +265,14 @@ struct SasWalk {
         QJ_IR_PD_INFO_T* E = qjcore::QJEntryInSlot(c, encl.EnclosureLogicalID, U8(dev.Slot));
         const U8 mng = U8(encl.Flags & kEnclMngMask);
         if (E == nullptr || (dev.DevHandle == encl.SEPDevHandle && mng == 0)) {
-            addPd(c, ctrlId, dev);
+            addPd(c, ctrlId, dev, &failed);
         } else if (dev.DevHandle != encl.SEPDevHandle || dev.SASAddress == E->sasAddr[0]) {
             recordSecondPath(E, dev);
         } else {
             // The second enclosure processor of a dual-SEP enclosure.
             const U16 eTarget = E->targetId;
-            addPd(c, ctrlId, dev);
+            if (addPd(c, ctrlId, dev, &failed) == nullptr && failed != 0)
+                return;
             E = qjcore::QJEntryOfTarget(c, eTarget);
             QJ_IR_PD_INFO_T* N = qjcore::QJEntryOfTarget(c, dev.DevHandle);
             if (E != nullptr && N != nullptr)
@@ -258,12 +283,18 @@ struct SasWalk {
     }
     // The adapter refuses the page after the last device with its invalid
     // page status (with or without the IOC bit): the list's end.
-    static U32 end(U32 rc) { return rc == 0 || (rc & ~qjcore::QJ_IOC_STATUS_BASE) == kInvalidPage ? 0 : rc; }
+    U32 end(U32 rc) const {
+        if (failed != 0)
+            return failed;
+        return IsPageListEnd(rc) ? 0 : rc;
+    }
 };
 
-U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c) {
+U32 collectSasDevices(U32 ctrlId, CQJIRPDInfo* c, U32* configFailure) {
     SasWalk w{ctrlId, c};
-    return qjcore::QJWalkDevices(w, kDevPageLength, kEnclPageLength);
+    const U32 rc = qjcore::QJWalkDevices(w, kDevPageLength, kEnclPageLength);
+    *configFailure = w.failed;
+    return rc;
 }
 
 void saveRemoved(CQJIRPDInfo* c) {
@@ -390,6 +421,7 @@ void ResetAllCaches() {
     for (U32 i = 0; i < QJ_MAX_CONTROLLERS; ++i) {
         CQJIRPDInfo fresh;
         all[i] = fresh;
+        all[i].failed = 0;
         for (auto& r : all[i].removed)
             ClearPdInfoEntry(&r);
         all[i].removedCount = 0;
@@ -441,11 +473,13 @@ struct Rebuild {
         DebugLog("UpdateCtrlCache: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
-    // The class's own assignment leaves the removed records out.
+    // The class's own assignment leaves the removed records and the
+    // rebuild's failure out.
     static void copy(CQJIRPDInfo& to, const CQJIRPDInfo& from) {
         to = from;
         std::copy(std::begin(from.removed), std::end(from.removed), std::begin(to.removed));
         to.removedCount = from.removedCount;
+        to.failed = from.failed;
     }
     static void removedOverflow(U32 n) {
         DebugLog("UpdateCtrlCache: Remove Count %d >= Max Count %d", int(n), int(QJ_IR_MAX_PD));
@@ -453,7 +487,10 @@ struct Rebuild {
     static void saveRemoved(CQJIRPDInfo* c) { qjir::saveRemoved(c); }
     static void reset(QJ_IR_PD_INFO_T* e) { resetEntry(e); }
     static U32 walk(U32 ctrlId, CQJIRPDInfo* w) {
-        const U32 rc = collectSasDevices(ctrlId, w);
+        U32 configFailure = 0;
+        const U32 rc = collectSasDevices(ctrlId, w, &configFailure);
+        // The entries of a walk that a configuration read ended are not read.
+        w->failed = configFailure;
         dropPresentRecords(w);
         spreadEnclosureIdentity(w);
         for (U32 i = 0; i < w->count; ++i) {
@@ -540,6 +577,15 @@ bool GetPdInfoForEventByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_
 }
 
 bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IR_PD_INFO_T>* out) { return cache().snapshot(ctrlId, out); }
+
+U32 GetPdCacheFailure(U32 ctrlId) {
+    return cache().failure(ctrlId);
+}
+
+U32 PdNotFoundStatus(U32 ctrlId) {
+    const U32 failure = GetPdCacheFailure(ctrlId);
+    return failure != 0 ? failure : U32(QJ_STATUS_DEVICE_NOT_FOUND);
+}
 
 U32 GetPDCount(U32 ctrlId) { return cache().pdCount(ctrlId); }
 

@@ -45,12 +45,16 @@ using QJ_IR_PD_INFO_T = _QJ_IR_PD_INFO_T;
 
 // The cache of one controller: `count` entries (a devHandle of 0xFFFF is a
 // free one) and `removedCount` removed records, packed from 0. A copy takes
-// the entries and their count only.
+// the entries and their count only. `failed`: the status of the
+// configuration read that ended the last rebuild (0: none); until a rebuild
+// succeeds no lookup reads the cache, as its entries would number the
+// drives and enclosures from part of the list.
 struct CQJIRPDInfo {
     U32 count = 0;
     QJ_IR_PD_INFO_T entries[QJ_IR_MAX_PD];
     QJ_IR_PD_INFO_T removed[QJ_IR_MAX_PD];
     U32 removedCount = 0;
+    U32 failed = 0;
     CQJIRPDInfo();
     CQJIRPDInfo(const CQJIRPDInfo& other);
     CQJIRPDInfo& operator=(const CQJIRPDInfo& other);
@@ -104,6 +108,12 @@ bool GetPdInfoForEventByTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out)
 bool GetPdInfoForEventByPartnerTargetId(U32 ctrlId, U16 targetId, QJ_IR_PD_INFO_T* out);
 // Valid entries in cache order, from one rebuild.
 bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IR_PD_INFO_T>* out);
+// The status of the configuration read that failed the controller's last
+// rebuild (every lookup above answers false then), else 0.
+U32 GetPdCacheFailure(U32 ctrlId);
+// What a drive that no lookup finds answers: that failure, else 0x820C
+// (device not found).
+U32 PdNotFoundStatus(U32 ctrlId);
 
 U32 GetPDCount(U32 ctrlId);
 U32 GetPdDiskPresentCount(U32 ctrlId);

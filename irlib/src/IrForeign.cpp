@@ -169,14 +169,24 @@ U32 collectForeignSpares(U32 ctrlId, std::vector<U16>* spares) {
             std::memset(&sel, 0, sizeof sel);
             sel.ctrlId = ctrlId;
             sel.physDiskNumOrLun = e[5];
-            if (readInto(disk, [&](U8** p) { return GetPhysDiskPage0(&sel, p); }) != 0 || !disk)
-                break;
+            // A spare not read is not known to be none of the host's drives.
+            const U32 drc = readInto(disk, [&](U8** p) { return GetPhysDiskPage0(&sel, p); });
+            if (!disk)
+                return QJ_STATUS_MEMORY_ALLOC_FAILED;
+            if (drc != 0) {
+                DebugLog("ReadForeignConfigFunc: GetPhysDiskPage0 returned %x\n", drc);
+                return drc;
+            }
             S32 bus = -1;
             S32 target = -1;
             const U16 diskHandle = GetField<U16>(disk.get(), offsetof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0, DevHandle));
             if (mapDevHandleToBusTarget(ctrlId, &bus, &target, diskHandle, 0) != 0 || target < 0)
                 continue;
             const S32 deviceId = GetDeviceIdByTargetId(ctrlId, static_cast<U16>(target));
+            if (deviceId < 0) {
+                if (const U32 failure = GetPdCacheFailure(ctrlId))
+                    return failure;
+            }
             spares->push_back(static_cast<U16>(deviceId));
         }
         // A page that does not move the walk on ends it.

@@ -234,7 +234,15 @@ U32 GetPDListIR(U32 ctrlId, void* list, U32 length) {
     if (GetCtrl(ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
     std::vector<QJ_IR_PD_INFO_T> entries;
-    GetPdSnapshot(ctrlId, &entries);
+    // A list whose rebuild a configuration read failed is no list: the
+    // drives it lacks would renumber the rest.
+    if (!GetPdSnapshot(ctrlId, &entries)) {
+        if (const U32 failure = GetPdCacheFailure(ctrlId)) {
+            DebugLog("GetPDListIR: the drive list of ctrl 0x%x was not read, rval 0x%x\n", ctrlId,
+                     failure);
+            return failure;
+        }
+    }
     std::vector<U8> buf;
     try {
         buf = qjcore::QJBuildPdList(entries, [](const QJ_IR_PD_INFO_T& e, KX_PD_ADDRESS& a) {
@@ -326,7 +334,7 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     std::memset(info, 0, sizeof *info);
     QJ_IR_PD_INFO_T e;
     if (!GetPdInfoByDeviceId(ctrlId, deviceId, &e))
-        return QJ_STATUS_DEVICE_NOT_FOUND;
+        return PdNotFoundStatus(ctrlId);
     info->ref.deviceId = deviceId;
     const bool irFirmware = IsCtrlIT(ctrlId) == 0;
     CQJCtrl* ctrl = GetCtrl(ctrlId);
@@ -337,15 +345,25 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     QJ_PD_VOLUME_INFO_T vi;
     std::memset(&vi, 0, sizeof vi);
     vi.volTargetId = kInvalid;
-    GetPDVolumeInfo(ctrlId, e.targetId, &vi);
+    // A drive whose membership cannot be read is not a free one.
+    const U32 volumeRead = GetPDVolumeInfo(ctrlId, e.targetId, &vi);
+    if (VolumeInfoFailed(volumeRead)) {
+        DebugLog("GetPDInfoFunc: GetPDVolumeInfo failed rval 0x%x\n", volumeRead);
+        return volumeRead;
+    }
     KX_MPI2_CONFIG_PAGE_RD_PDISK_0 pd0{};
     int kind = 0;
     bool hotSpare = false;
     U8 spareNumber = 0xFF;
+    const U32 spare = vi.membership != 0 ? 0 : IsPdHSP(ctrlId, deviceId, &spareNumber);
+    if (spare != 0 && spare != 1) {
+        DebugLog("GetPDInfoFunc: IsPdHSP failed rval 0x%x\n", spare);
+        return spare;
+    }
     if (vi.membership != 0) {
         std::memcpy(&pd0, vi.physDiskPage0, sizeof pd0);
         kind = 1;
-    } else if (IsPdHSP(ctrlId, deviceId, &spareNumber) == 1) {
+    } else if (spare == 1) {
         hotSpare = true;
         const U32 rc = readPhysDisk0(ctrlId, spareNumber, e.devHandle, &pd0);
         if (rc == QJ_STATUS_MEMORY_ALLOC_FAILED) {

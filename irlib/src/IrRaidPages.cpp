@@ -100,8 +100,10 @@ bool targetOfHandle(U32 ctrlId, U16 handle, U8 isVolume, U16* target) {
     return true;
 }
 
-// Hot-spare membership of a drive target: 1 with the PhysDiskNum, 0, or a
-// failing allocation.
+// Hot-spare membership of a drive target: 1 with the PhysDiskNum, 0, a
+// failing allocation, or the status of a configuration or physical disk page
+// that could not be read: the walk ends only at the adapter's end of the
+// list, as a spare on a page not read is not known not to be the drive.
 U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
     if (IsCtrlIT(ctrlId) == 0) {
         Page config(QJ_IR_RAID_CONFIG_BYTES);
@@ -114,9 +116,15 @@ U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
         for (U32 walk = 0; walk < kMaxWalk; ++walk) {
             std::memset(config.p, 0, QJ_IR_RAID_CONFIG_BYTES);
             U32 length = 0;
-            if (ReadPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig, address,
-                         QJ_IR_RAID_CONFIG_BYTES, KX_MPI2_CONFIG_ACTION_READ_CURRENT, &config.p, &length) != 0)
+            const U32 rc = ReadPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig,
+                                    address, QJ_IR_RAID_CONFIG_BYTES,
+                                    KX_MPI2_CONFIG_ACTION_READ_CURRENT, &config.p, &length);
+            if (IsPageListEnd(rc))
                 break;
+            if (rc != 0) {
+                DebugLog("%s: GetRaidConfigPage failed rval 0x%x\n", fn, rc);
+                return rc;
+            }
             const U32 count = RaidConfigElements(config.p, length);
             for (U32 i = 0; i < count; ++i) {
                 const U8* e = config.p + QJ_IR_RAID_CONFIG_FIRST_ELEMENT + 8 * i;
@@ -124,8 +132,11 @@ U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
                     KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT)
                     continue;
                 const U8 number = e[5];
-                if (physDisk0ByNumber(ctrlId, number, &disk.p) != 0)
-                    continue;
+                if (const U32 drc = physDisk0ByNumber(ctrlId, number, &disk.p)) {
+                    DebugLog("%s: GetPhysDiskPage0 of %u failed rval 0x%x\n", fn, unsigned(number),
+                             drc);
+                    return drc;
+                }
                 U16 t = 0;
                 if (targetOfHandle(ctrlId, GetField<U16>(disk.p, 4), 0, &t) && t == targetId) {
                     *out = number;
@@ -144,6 +155,14 @@ U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
 }
 
 }  // namespace
+
+bool IsPageListEnd(U32 status) {
+    return status != 0 && (status & ~qjcore::QJ_IOC_STATUS_BASE) == kInvalidPage;
+}
+
+bool VolumeInfoFailed(U32 status) {
+    return status != 0 && !IsPageListEnd(status);
+}
 
 U32 RaidConfigElements(const U8* page, U32 length) {
     if (page == nullptr || length <= QJ_IR_RAID_CONFIG_FIRST_ELEMENT)
@@ -311,8 +330,9 @@ U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
         const U8 members = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, NumPhysDisks)];
         for (U32 i = 0; i < members; ++i) {
             const U8 number = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk) + 4 * i + 2];
-            if (physDisk0ByNumber(ctrlId, number, &disk.p) != 0)
-                continue;
+            // A member not read may be the drive.
+            if (const U32 drc = physDisk0ByNumber(ctrlId, number, &disk.p))
+                return drc;
             const auto* pd = reinterpret_cast<const KX_MPI2_CONFIG_PAGE_RD_PDISK_0*>(disk.p);
             U16 t = 0;
             if (!targetOfHandle(ctrlId, pd->DevHandle, 0, &t) || t != targetId ||

@@ -81,10 +81,21 @@ void MapLdState(U8 volumeState, U8* state);
 // MaxLBA + 1, or 0 when MaxLBA is 0.
 U64 GetVolumeSize(const KX_MPI2_CONFIG_PAGE_RAID_VOL_0* page);
 
-// The drive's volume membership; callers judge by record->membership.
+// The adapter's answer to a get-next read past the last device,
+// configuration, volume or disk (its invalid-page status, with or without
+// the IOC bit): the end of the list, not a failed read.
+bool IsPageListEnd(U32 status);
+
+// The drive's volume membership (record->membership). A drive in no volume
+// gets the status of the page after the last one (IsPageListEnd); any other
+// failure is that of a page that could not be read, the drive's membership
+// unknown (it may be a member of a volume, or of the disk, not read).
 U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record);
+// Whether GetPDVolumeInfo's answer leaves the drive's membership unknown.
+bool VolumeInfoFailed(U32 status);
 // 1 with *out the PhysDiskNum when the drive is a hot spare; 0 with *out
-// its DevHandle (0xFF when not cached) otherwise; 0x8019, 0x8015.
+// its DevHandle (0xFF when not cached) otherwise; 0x8019, 0x8015, or the
+// status of a configuration or physical disk page that could not be read.
 U32 IsPdHSP(U32 ctrlId, U16 deviceId, U8* out);
 U32 IsPdHSPByTargetId(U32 ctrlId, U16 targetId, U8* out);
 // The active volume page 0 shows a resync and the volume has not failed.

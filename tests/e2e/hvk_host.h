@@ -57,18 +57,28 @@ struct HvkHost {
     void faults(const std::string& rules) const {
         std::ofstream(simDir + "/hvk-faults.json") << rules;
     }
-    // The stand-in's request lines, in order.
-    std::vector<nlohmann::json> transcript() const {
+    // The stand-in's request lines, in order, from the `from`-th on (a
+    // test of many runs on one folder reads only each run's own).
+    std::vector<nlohmann::json> transcript(size_t from = 0) const {
         std::vector<nlohmann::json> lines;
         std::ifstream in(simDir + "/hvk-transcript.jsonl");
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(nlohmann::json::parse(line));
+        size_t n = 0;
+        for (std::string line; std::getline(in, line); ++n)
+            if (n >= from)
+                lines.push_back(nlohmann::json::parse(line));
         return lines;
     }
+    size_t transcriptLines() const {
+        std::ifstream in(simDir + "/hvk-transcript.jsonl");
+        size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
     // The configuration pages written (current or NVRAM) to any adapter.
-    int configPageWrites() const {
+    int configPageWrites(size_t from = 0) const {
         int writes = 0;
-        for (const nlohmann::json& line : transcript())
+        for (const nlohmann::json& line : transcript(from))
             if (line.value("function", "") == "0x04" &&
                 (line.value("action", -1) == 2 || line.value("action", -1) == 4))
                 ++writes;

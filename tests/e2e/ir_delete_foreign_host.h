@@ -44,10 +44,11 @@ struct IrCmdHost : HvkHost {
         return n;
     }
     // The RAID ACTION codes that change something, sent since the folder was
-    // made, in order (the indicator and compatibility checks left out).
-    std::vector<std::string> raidActions() const {
+    // made (or from the `from`-th request line), in order (the indicator and
+    // compatibility checks left out).
+    std::vector<std::string> raidActions(size_t from = 0) const {
         std::vector<std::string> codes;
-        for (const nlohmann::json& line : transcript()) {
+        for (const nlohmann::json& line : transcript(from)) {
             const auto function = line.find("function");
             const auto action = line.find("raidAction");
             if (function == line.end() || *function != "0x15" || action == line.end() ||

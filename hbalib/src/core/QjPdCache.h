@@ -26,9 +26,12 @@ template <typename Cache, typename Entry, U32 Max>
 class QJPdCache {
   public:
     using CacheOf = Cache* (*)(U32 ctrlId);
+    // The status a library's rebuild left in a cache whose entries must not
+    // be read (0: they may); null when its rebuilds leave none.
+    using FailureOf = U32 (*)(const Cache&);
 
-    QJPdCache(const QJ_CACHE_GATE_HOOKS& hooks, CacheOf cacheOf)
-        : gate_(hooks), cacheOf_(cacheOf) {}
+    QJPdCache(const QJ_CACHE_GATE_HOOKS& hooks, CacheOf cacheOf, FailureOf failureOf = nullptr)
+        : gate_(hooks), cacheOf_(cacheOf), failureOf_(failureOf) {}
     QJPdCache(const QJPdCache&) = delete;
     QJPdCache& operator=(const QJPdCache&) = delete;
 
@@ -132,17 +135,27 @@ class QJPdCache {
 
     // --- reading ---------------------------------------------------------------
     // Calls read(cache) in one stay inside the gate; false (and no call) for
-    // an unknown controller or a stopped gate.
+    // an unknown controller, a stopped gate or a cache its rebuild failed.
     template <typename Read>
     bool inside(U32 ctrlId, Read read) {
         const Cache* c = of(ctrlId);
         if (c == nullptr)
             return false;
         QJReadGate in(gate_);
-        if (!in.entered())
+        if (!in.entered() || (failureOf_ != nullptr && failureOf_(*c) != 0))
             return false;
         read(*c);
         return true;
+    }
+
+    // The failure the last rebuild left in the controller's cache; 0 when
+    // none (or for an unknown controller or a stopped gate).
+    U32 failure(U32 ctrlId) {
+        const Cache* c = of(ctrlId);
+        if (c == nullptr || failureOf_ == nullptr)
+            return 0;
+        QJReadGate in(gate_);
+        return in.entered() ? failureOf_(*c) : 0;
     }
 
     // The first entry (or removed record) that matches, copied out; false
@@ -247,6 +260,7 @@ class QJPdCache {
   private:
     QJCacheGate gate_;
     CacheOf cacheOf_;
+    FailureOf failureOf_;
     std::atomic<bool> built_[QJ_MAX_CTRL] = {};
     std::atomic<U32> completed_{0};
     std::atomic<U32> inProgress_{0};

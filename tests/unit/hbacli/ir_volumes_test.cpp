@@ -425,6 +425,29 @@ TEST(IrVolumeReport, DetailWithoutDriveRows) {
     EXPECT_EQ(members, expected);
 }
 
+// The member list's read decides the report's status: the library's answer
+// of no member (0x8019) is a volume without drives, any other failure left
+// the members unread and is no such volume.
+TEST(IrVolumeReport, DetailFailsWhenItsMembersCannotBeRead) {
+    struct Case {
+        U32 membersStatus;
+        U32 expected;
+    };
+    for (const Case& c : {Case{0x8019, 0}, Case{0x4004, 0x4004}, Case{0x8015, 0x8015}}) {
+        SCOPED_TRACE(c.membersStatus);
+        fakehba::reset([&](int, QJ_LIB_CMD_PARAM_T* p) -> U32 {
+            if (p->cmdType == QJ_LD_CMD_TYPE && p->cmd == QJ_GET_PD_IN_LD)
+                return c.membersStatus;
+            return 0;
+        });
+        clearPdInfoList();
+        json::Object detail;
+        char name[] = "/c3/v1";
+        EXPECT_EQ(qjLdInfoDetail(16, 0, volume(1, 1, 2, 100), name, detail), c.expected);
+        EXPECT_TRUE(detail.Find("PDs for VD 1") == detail.End());
+    }
+}
+
 // A hostile count in the drive list reads no further than its 256 entries.
 TEST(IrVolumeReport, DriveListCountBeyondItsEntries) {
     fakehba::reset([](int, QJ_LIB_CMD_PARAM_T* p) -> U32 {

@@ -8,10 +8,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "hbalib/src/core/QjCacheGate.h"
+#include "irlib/src/IrPdInfo.h"
 #include "tests/unit/irlib/ir_cache_fixture.h"
 
 namespace {
@@ -175,6 +177,46 @@ void inquiryFailureLeavesDeviceOut() {
     EXPECT_FALSE(irtest::lines({{"kind", "mpi"}, {"function", "0x00"}, {"devHandle", "0x000D"}}).empty());
 }
 TEST(IrCache, ADeviceFailingInquiryIsNotCached) { IR_ISOLATED(inquiryFailureLeavesDeviceOut); }
+
+// A configuration, volume or physical disk page that cannot be read leaves a
+// drive's RAID identity unknown: the rebuild fails with that status and no
+// lookup reads its entries, until a rebuild succeeds. (Taken for a free
+// drive, the spare was left out, as the host does not see it, and the
+// enclosure numbered one lower.)
+void unreadRaidIdentity(const std::string& pageKey) {
+    const std::string rule =
+        R"({"kind":"mpi","function":"0x04","pageKey":")" + pageKey + R"(","iocStatus":"0x0004"})";
+    const U32 ctrl = startIr(fixture("ir-adapter.json"), rule);
+    ASSERT_NE(0u, ctrl);
+    EXPECT_EQ(0x4004u, qjir::GetPdCacheFailure(ctrl));
+    EXPECT_TRUE(snapshot(ctrl).empty());
+    EXPECT_EQ(0u, qjir::GetPDCount(ctrl));
+    QJ_IR_PD_INFO_T e;
+    EXPECT_FALSE(qjir::GetPdInfoByDeviceId(ctrl, 3, &e));
+    EXPECT_EQ(-1, qjir::GetDeviceIdByTargetId(ctrl, kFreeSas));
+    EXPECT_EQ(0x4004u, qjir::PdNotFoundStatus(ctrl));
+    std::vector<U8> list(1024, 0xEE);
+    EXPECT_EQ(0x4004u, qjir::GetPDListIR(ctrl, list.data(), U32(list.size())));
+    KX_PD_INFO info;
+    EXPECT_EQ(0x4004u, qjir::GetPDInfoFunc(ctrl, 3, &info));
+    // The page read again: the next rebuild puts the whole list in place.
+    hvksim::clearFaults();
+    EXPECT_EQ(0u, qjir::UpdateCtrlCache(ctrl));
+    EXPECT_EQ(0u, qjir::GetPdCacheFailure(ctrl));
+    const auto v = snapshot(ctrl);
+    ASSERT_EQ(6u, v.size());
+    ASSERT_NE(nullptr, byHandle(v, kSpare));
+    EXPECT_EQ(2, byHandle(v, kSpare)->physDiskNum);
+    EXPECT_EQ(5, byHandle(v, kSep)->deviceId);
+    EXPECT_EQ(U32(QJ_STATUS_DEVICE_NOT_FOUND), qjir::PdNotFoundStatus(ctrl));
+}
+TEST(IrCache, AnUnreadConfigurationPageFailsTheRebuildAndEveryLookup) {
+    for (const char* pageKey : {"15/0x16/0", "8/0", "10/0"}) {
+        SCOPED_TRACE(pageKey);
+        auto run = [&] { unreadRaidIdentity(pageKey); };
+        IR_ISOLATED(run);
+    }
+}
 
 void outOfSync() {
     Json hvk = fixtureHvk("ir-adapter.json");

@@ -532,6 +532,40 @@ void hotSpares() {
 }  // namespace
 TEST(IrRaidPages, HotSpareMembership) { IR_ISOLATED(hotSpares); }
 
+// Only the adapter's end of a list ends a walk quietly: a page that cannot
+// be read leaves the drive's membership unknown, and its status is the
+// answer (the walks went on as if the drive were in no volume and no spare).
+namespace {
+void unreadPages() {
+    irctrl::start();
+    U8 out = 0;
+    qjir::QJ_PD_VOLUME_INFO_T vi;
+    EXPECT_FALSE(qjir::VolumeInfoFailed(qjir::GetPDVolumeInfo(kCtrl, 0x000D, &vi)));
+    for (const char* pageKey : {"15/0x16/0", "10/0"}) {
+        SCOPED_TRACE(pageKey);
+        hvksim::injectFault(std::string(R"({"kind":"mpi","function":4,"pageKey":")") + pageKey +
+                            R"(","iocStatus":2})");
+        qjcore::QJDropAllReads(qjir::IrChannel());
+        EXPECT_EQ(qjcore::QJ_IOC_STATUS_BASE | 0x02, qjir::IsPdHSPByTargetId(kCtrl, 0x000C, &out));
+        EXPECT_EQ(qjcore::QJ_IOC_STATUS_BASE | 0x02, qjir::IsPdHSPByTargetId(kCtrl, 0x000A, &out));
+        hvksim::clearFaults();
+    }
+    for (const char* pageKey : {"8/0", "10/0"}) {
+        SCOPED_TRACE(pageKey);
+        hvksim::injectFault(std::string(R"({"kind":"mpi","function":4,"pageKey":")") + pageKey +
+                            R"(","iocStatus":2})");
+        qjcore::QJDropAllReads(qjir::IrChannel());
+        const U32 rc = qjir::GetPDVolumeInfo(kCtrl, 0x000D, &vi);
+        EXPECT_EQ(qjcore::QJ_IOC_STATUS_BASE | 0x02, rc);
+        EXPECT_TRUE(qjir::VolumeInfoFailed(rc));
+        hvksim::clearFaults();
+    }
+}
+}  // namespace
+TEST(IrRaidPages, AnUnreadPageIsNoEndOfTheWalk) {
+    IR_ISOLATED(unreadPages);
+}
+
 namespace {
 void rebuildActive(const char* operation, const char* state, U8 want) {
     irctrl::start([&](Json& ir) {

@@ -264,18 +264,73 @@ TEST_F(OxuDataTest, AFailedOrInconsistentSecondReadLeavesNothingCached) {
     EXPECT_EQ(cfg, nullptr);
     ASSERT_EQ(data_->getKxCfgData(&cfg, false), 0) << "read again from the start";
     EXPECT_EQ(cfg->arrayCount, 2);
-    TearDown();
-    SetUp();
+}
 
-    // A probe cut short after the LD count sizes the second read for the
-    // arrays alone; the full header then declares LDs that do not fit.
-    start("", 0, R"([{ "opcode": "0x04010000", "call": 1, "shortData": 10 }])");
-    sent();
-    EXPECT_EQ(data_->getKxCfgData(&cfg, false), -1);
-    EXPECT_EQ(cfg, nullptr);
-    EXPECT_EQ(lengths(), (std::vector<U32>{872, 32 + 2 * 288}));
-    ASSERT_EQ(data_->getKxCfgData(&cfg, false), 0);
-    EXPECT_EQ(cfg->logDrvCount, 2);
+// The firmware tells no length back. An answer cut short (inside its header,
+// or before the end of the record its header declares, within the read) is
+// found by the bytes it left unwritten and asked once more; cut again it is a
+// failure that keeps nothing, and the next call reads afresh. Without the
+// check the probe cut after the array count read as a configuration of
+// arrays and no virtual drive.
+TEST_F(OxuDataTest, AConfigurationReadCutShortIsAskedAgainAndFailsWhenCutAgain) {
+    struct Case {
+        const char* faults;
+        int status;
+        std::vector<U32> lengths;
+    };
+    const Case cases[] = {
+        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 8 }])", 0, {872, 872, 1160}},
+        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 600 }])", 0, {872, 872, 1160}},
+        {R"([{ "opcode": "0x04010000", "call": 2, "shortData": 1159 }])", 0, {872, 1160, 1160}},
+        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 8 },
+             { "opcode": "0x04010000", "call": 2, "shortData": 8 }])",
+         -1,
+         {872, 872}},
+        {R"([{ "opcode": "0x04010000", "call": 2, "shortData": 40 },
+             { "opcode": "0x04010000", "call": 3, "shortData": 1000 }])",
+         -1,
+         {872, 1160, 1160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        TearDown();
+        SetUp();
+        start("", 0, c.faults);
+        sent();
+        KX_CONFIG_DATA* cfg = reinterpret_cast<KX_CONFIG_DATA*>(1);
+        EXPECT_EQ(data_->getKxCfgData(&cfg, false), c.status);
+        EXPECT_EQ(lengths(), c.lengths);
+        if (c.status != 0) {
+            EXPECT_EQ(cfg, nullptr);
+            ASSERT_EQ(data_->getKxCfgData(&cfg, false), 0) << "read again from the start";
+            EXPECT_EQ(lengths(), (std::vector<U32>{872, 1160}));
+        }
+        ASSERT_NE(cfg, nullptr);
+        EXPECT_EQ(cfg->arrayCount, 2);
+        EXPECT_EQ(cfg->logDrvCount, 2);
+        EXPECT_EQ(cfg->sparesCount, 1);
+    }
+}
+
+// A configuration that ends within the probe: the bytes past it read as
+// zeros, as in a zeroed buffer, and a record of nothing is no short one.
+TEST_F(OxuDataTest, TheBytesPastAWholeConfigurationReadAsZeros) {
+    for (const char* scenario :
+         {"single_controller.json", "config/no_virtual_drives_one_spare.json"}) {
+        SCOPED_TRACE(scenario);
+        TearDown();
+        SetUp();
+        start(scenario);
+        sent();
+        KX_CONFIG_DATA* cfg = nullptr;
+        ASSERT_EQ(data_->getKxCfgData(&cfg, false), 0);
+        EXPECT_EQ(lengths(), (std::vector<U32>{872}));
+        const U8* bytes = reinterpret_cast<const U8*>(cfg);
+        const size_t end = kxConfigDataSize(*cfg);
+        ASSERT_LE(end, sizeof(KX_CONFIG_DATA));
+        EXPECT_EQ(std::count(bytes + end, bytes + sizeof(KX_CONFIG_DATA), 0),
+                  static_cast<long>(sizeof(KX_CONFIG_DATA) - end));
+    }
 }
 
 struct FirstReadFault {

@@ -215,8 +215,8 @@ int ITSwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
 
     if (ctrlType == kIr3ControllerKind) {
         DEBUG_LOG(EVERYTHING, "ITSwCtAlCp::process - Retreiving VD information");
-        // The volume table's status is not the report's.
-        getLdInfoTable(ctrlType, ctrlId);
+        // A volume list that cannot be read is no report of none.
+        record(getLdInfoTable(ctrlType, ctrlId), "Failed to get VD information");
     }
 
     DEBUG_LOG(EVERYTHING, "ITSwCtAlCp::process - Retreiving drive information");

@@ -182,8 +182,15 @@ int ITSwCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
             if (status == 0)
                 status = tableStatus;
         }
-        if (ctrlType == kIr3ControllerKind)
-            getLdInfoTable(ctrlType, ctrlId);
+        // A volume list that cannot be read is no report of none.
+        if (ctrlType == kIr3ControllerKind) {
+            const int volumeStatus = getLdInfoTable(ctrlType, ctrlId);
+            if (volumeStatus != 0) {
+                addStepFailure(volumeStatus, "Failed to get VD information", false);
+                if (status == 0)
+                    status = volumeStatus;
+            }
+        }
         DEBUG_LOG(INFO, "Exiting ITSwCtPrCp::process status=0x%x", status);
         return status;
     }

@@ -9,6 +9,7 @@
 #include "cli/CpMgmt/CmdPro/drive/ITPdRow.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/StrUtil/SizeConv.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -190,16 +191,20 @@ U32 qjLdInfoDetail(int ctrlType, U32 ControllerId, KX_LD_INFO slLdInfo, char* vd
     DEBUG_LOG(INFO, "Entering ITUtils::qjLdInfoDetail");
     const U8 targetId = slLdInfo.ldConfig.properties.ldRef.targetId;
     json::Object row;
-    const U32 status = qjGetLdInfo(ctrlType, ControllerId, slLdInfo, row);
+    QJ_PD_IN_LD_T members;
+    std::memset(&members, 0, sizeof(members));
+    // A failed read leaves the count 0: no drive table then. Only the
+    // library's answer of no member (0x8019) is a volume without drives; any
+    // other failure left the members unread, and is the report's status.
+    U32 status = qjGetLdInfo(ctrlType, ControllerId, slLdInfo, row);
+    const int membersRead = getPDsInLd(ctrlType, ControllerId, targetId, &members);
+    if (status == 0 && membersRead != 0 &&
+        membersRead != static_cast<int>(QJ_STATUS_INVALID_PARAMETER))
+        status = static_cast<U32>(membersRead);
     json::Array rows;
     rows.Insert(row);
     ldDataDetail[vdStr ? vdStr : ""] = rows;
     ldDataDetail["Legacy Message"] = text(getLdLegends());
-
-    QJ_PD_IN_LD_T members;
-    std::memset(&members, 0, sizeof(members));
-    // A failed read leaves the count 0: no drive table then.
-    getPDsInLd(ctrlType, ControllerId, targetId, &members);
     const U32 count = std::min(members.count, kListEntries);
     bool isEncl = false;
     U64 enclLogicalId = 0;

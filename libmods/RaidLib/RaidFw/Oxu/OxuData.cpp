@@ -179,10 +179,10 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
     *out = nullptr;
 
     KX_CONFIG_DATA probe;
-    std::memset(&probe, 0, sizeof(probe));
-    int status = send(KX_DCMD_CFG_READ, mailbox(), &probe, 0, sizeof(probe));
-    // A read that failed tells nothing about the configuration; reading it as
-    // empty would offer configured drives as free ones.
+    int status = readConfigRecord(controllerPtr_, mailbox(), &probe, 0, sizeof(probe));
+    // A read that failed or came back short tells nothing about the
+    // configuration; reading it as empty would offer configured drives as
+    // free ones.
     if (status != 0)
         return status;
 
@@ -214,8 +214,8 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
     std::unique_ptr<U8[]> buffer = zeroedBuffer(full, floor);
     if (!buffer)
         return kNoMemory;
-    status = send(KX_DCMD_CFG_READ, mailbox(), buffer.get(), static_cast<U32>(full),
-                  static_cast<U32>(capacityOf(full, floor)));
+    status = readConfigRecord(controllerPtr_, mailbox(), buffer.get(), static_cast<U32>(full),
+                              static_cast<U32>(capacityOf(full, floor)));
     if (status != 0)
         return status;
 
@@ -233,6 +233,41 @@ int OxuData::getKxCfgData(KX_CONFIG_DATA** out, bool update) {
     kxCfgDataPtr_ = std::move(buffer);
     *out = reinterpret_cast<KX_CONFIG_DATA*>(kxCfgDataPtr_.get());
     return 0;
+}
+
+int OxuData::readConfigRecord(Controller* controller, const DCMD_MBOX& mbox, void* buffer,
+                              U32 length, U32 capacity) {
+    if (!controller || !buffer || capacity < KX_CONFIG_HEADER_SIZE)
+        return kNoMemory;
+    U8* bytes = static_cast<U8*>(buffer);
+    const U32 asked = std::min<U32>(length != 0 ? length : sizeof(KX_CONFIG_DATA), capacity);
+    // Two patterns that no whole answer can leave in its last byte both times.
+    constexpr U8 kFill[] = {0xA5, 0x5A};
+    for (const U8 fill : kFill) {
+        std::memset(bytes, fill, capacity);
+        DcmdOxuDpParams request(KX_DCMD_CFG_READ, mbox, bytes, length, 0, 0, capacity);
+        const int status = controller->execute(&request);
+        DEBUG_LOG(EVERYTHING, "OxuData: DCMD 0x%08X length %u returned %d", KX_DCMD_CFG_READ,
+                  length, status);
+        if (status != 0) {
+            std::memset(bytes, 0, capacity);
+            return status;
+        }
+        if (bytes[KX_CONFIG_HEADER_SIZE - 1] != fill) {
+            const U64 declared = kxConfigDataSize(*reinterpret_cast<const KX_CONFIG_DATA*>(bytes));
+            const U32 end = static_cast<U32>(
+                std::max<U64>(std::min<U64>(declared, asked), KX_CONFIG_HEADER_SIZE));
+            if (bytes[end - 1] != fill) {
+                std::memset(bytes + end, 0, capacity - end);
+                return 0;
+            }
+        }
+        // The answer kept for this request is the short one.
+        controller->forgetReads();
+    }
+    DEBUG_LOG(EVERYTHING, "OxuData: configuration read came back shorter than its record");
+    std::memset(bytes, 0, capacity);
+    return kNoMemory;
 }
 
 int OxuData::getKxEnclList(KX_ENCL_LIST** out) {

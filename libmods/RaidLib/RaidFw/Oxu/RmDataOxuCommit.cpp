@@ -55,9 +55,7 @@ struct Record {
 };
 
 int readCfgHeader(Controller* ctrl, KX_CONFIG_DATA* head) {
-    std::memset(head, 0, sizeof(*head));
-    return rmdataoxu::sendDcmd(ctrl, KX_DCMD_CFG_READ, rmdataoxu::mailbox(), head, 0,
-                               sizeof(*head));
+    return OxuData::readConfigRecord(ctrl, rmdataoxu::mailbox(), head, 0, sizeof(*head));
 }
 
 // Allocates and heads the record. The sizes come from the firmware's header;

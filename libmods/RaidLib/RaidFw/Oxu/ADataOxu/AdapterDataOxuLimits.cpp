@@ -14,6 +14,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfigSpan.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/RaidLib/RaidFw/Oxu/OxuData.h"
 
 namespace {
 
@@ -354,7 +355,8 @@ int AdapterDataOxu::getCurrentConfigSSCSize(U64* currSscSize) {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::getCurrentConfigSSCSize");
     auto config = std::make_unique<KX_CONFIG_DATA>();
     const DCMD_MBOX mbox = mailbox(isSupportKxArrayExt() ? 2 : 0);
-    const int status = sendDcmd(KX_DCMD_CFG_READ, mbox, config.get(), 0, sizeof(KX_CONFIG_DATA));
+    const int status =
+        OxuData::readConfigRecord(controllerPtr_, mbox, config.get(), 0, sizeof(KX_CONFIG_DATA));
     *currSscSize = 0;
     if (status == 0)
         *currSscSize = config->currentSSCSize;
