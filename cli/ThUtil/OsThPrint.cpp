@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "libmods/PelUtil/FileIO/WholeFile.h"
+#include "libmods/PelUtil/FileIO/RunOutputFile.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/StrUtil/XmlEncode.h"
 
@@ -21,18 +21,14 @@ OsThPrint::OsThPrint() : FileObj(FileIO::getInstance()) {
 
 OsThPrint::~OsThPrint() {
     if (!msgBuffer.empty()) {
-        if (!filePtr)
-            filePtr = openOutputFile();
+        filePtr = openOutputFile();
         if (filePtr) {
             if (!writeBlock(msgBuffer, std::string()))
                 DriveFull = true;
             msgBuffer.clear();
         }
     }
-    if (filePtr) {
-        FileObj->fclose(filePtr);
-        filePtr = nullptr;
-    }
+    filePtr = nullptr;
 }
 
 void OsThPrint::print(const std::string& printString, bool complete) {
@@ -71,8 +67,7 @@ void OsThPrint::printScreen(const std::string& text) {
 }
 
 void OsThPrint::printFile(const std::string& text, bool complete) {
-    if (!filePtr)
-        filePtr = openOutputFile();
+    filePtr = openOutputFile();
 
     const bool fits = msgBuffer.size() + text.size() <= kBufferSize - 1;
     if (fits && !complete) {
@@ -102,22 +97,25 @@ void OsThPrint::printFile(const std::string& text, bool complete) {
 }
 
 FileHandle* OsThPrint::openOutputFile() {
-    // Opened as the logs are (no link followed, a new file is the owner's
-    // alone); a device or FIFO the user named takes the text where it stands.
-    return openLogFile(getFileName(), false, true);
+    // The run's one output file, shared with the result writers: opened once
+    // (no link followed, a new file is the owner's alone; a device or FIFO
+    // the user named takes the text where it stands) and kept to the end.
+    return runoutput::file(getFileName());
 }
 
 bool OsThPrint::writeBlock(const std::string& first, const std::string& second) {
     bool ok = true;
     for (const std::string* part : {&first, &second}) {
-        if (!part->empty() && FileObj->fwrite(part->data(), 1, static_cast<unsigned>(part->size()),
-                                              filePtr) != part->size())
+        if (ok && !part->empty() &&
+            FileObj->fwrite(part->data(), 1, static_cast<unsigned>(part->size()), filePtr) !=
+                part->size())
             ok = false;
     }
-    if (FileObj->fflush(filePtr) != 0 || FileObj->ferror(filePtr) != 0)
+    if (ok && (FileObj->fflush(filePtr) != 0 || FileObj->ferror(filePtr) != 0))
         ok = false;
-    if (FileObj->fclose(filePtr) != 0)
-        ok = false;
+    if (!ok)
+        runoutput::noteWriteFailure();
+    // The file stays open for the run; the next block asks for it again.
     filePtr = nullptr;
     return ok;
 }

@@ -22,8 +22,8 @@ class OsThPrint : public ThPrint {
   private:
     void printScreen(const std::string& text);
     void printFile(const std::string& text, bool complete);
-    // Writes first then second, flushes and closes the file; false when any
-    // of it failed.
+    // Writes first then second and flushes the file; false when any of it
+    // failed.
     bool writeBlock(const std::string& first, const std::string& second);
     FileHandle* openOutputFile();
 

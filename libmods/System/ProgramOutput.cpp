@@ -1,6 +1,7 @@
 #include "libmods/System/ProgramOutput.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,10 @@ bool runProgramOutput(const char* path, const std::vector<std::string>& args,
 
     const pid_t pid = fork();
     if (pid == 0) {
+        // The tool ignores SIGPIPE; the program it starts gets the usual one.
+        struct sigaction usual {};
+        usual.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &usual, nullptr);
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
             dup2(null, STDIN_FILENO);

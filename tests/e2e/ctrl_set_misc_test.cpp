@@ -631,7 +631,8 @@ TEST(CtrlConfigFile, ASaveThatCannotFinishLeavesNoFile) {
     const e2e::RunResult nowhere = runIn(host, dir, "/c0 get config file=no/such/dir/saved.cfg J");
     EXPECT_EQ(nowhere.exitCode, 255);
     EXPECT_EQ(descriptionOf(nowhere),
-              "cannot create a temporary file in no/such/dir: No such file or directory");
+              "Failed to get config data: cannot create a temporary file "
+              "in no/such/dir: No such file or directory");
     for (const char* name : {"/saved.cfg", "/saved.cfg.part"})
         EXPECT_FALSE(std::ifstream(dir + name).good()) << name;
 }

@@ -8,17 +8,21 @@
 // that so far only says nothing was found, files of another controller, and
 // a write that fails and leaves the file as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/fifo_readers.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_host.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/support/DeviceNodes.h"
 
 namespace {
 
@@ -523,6 +527,79 @@ TEST(PdFailE2e, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(fileText(file).substr(0, before.size()), before);
     const std::string read = readByPython(file);
     EXPECT_EQ(read.substr(read.rfind("43 ")), "43 0x0000001d\n");
+}
+
+// Another user's link at the file's name, to a file of root's alone that
+// reads as this controller's file: the link is replaced and never read, so
+// the new file (mode 0600) holds this run's rows and nothing of the secret,
+// which stays as it was.
+TEST(PdFailE2e, ALinkAtTheFilesNameIsReplacedNeverRead) {
+    const e2e::SimHost host(hostWithEvents(
+        "pdfail_link", {degradedMedia(6, kEight, 8, 0, "ST3000NM0025", "Z1Z2Q5AB")}));
+    const std::string secret = e2e::makeTempDir() + "/secret";
+    const std::string secretText = std::string("500062b2001a4c80\n") + kHeader + "0x00000003," +
+                                   std::string(120, 's') + ",root's secret\n";
+    std::ofstream(secret) << secretText;
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string dir = e2e::makeTempDir();
+    ASSERT_EQ(mkdir((dir + "/pub").c_str(), 0777), 0);
+    const std::string planted = dir + "/pub/pdfail.csv";
+    ASSERT_EQ(symlink(secret.c_str(), planted.c_str()), 0);
+
+    const e2e::RunResult r = host.run(withJ(pdFail(planted)), "2025-01-10 12:00:00");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    struct stat st {};
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileText(planted).find("secret"), std::string::npos) << fileText(planted);
+    EXPECT_EQ(readByPython(planted), "1 500062b2001a4c80\n43 SeqNum\n43 0x00000006\n");
+    EXPECT_EQ(fileText(secret), secretText);
+    ASSERT_EQ(stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Rows that cannot be written fail the run with the reason: a full device,
+// and a FIFO whose reader goes away once the run has opened it (a write
+// error, not a death by SIGPIPE).
+TEST(PdFailE2e, RowsThatCannotBeWrittenFailWithTheReason) {
+    const e2e::SimHost host(hostWithEvents(
+        "pdfail_unwritable", {degradedMedia(6, kEight, 8, 0, "ST3000NM0025", "Z1Z2Q5AB")}));
+    const std::string dir = e2e::makeTempDir();
+    struct Case {
+        std::string path;
+        std::string reason;
+        bool leavingReader;
+    };
+    std::vector<Case> cases = {
+        {dir + "/fifo", "cannot write " + dir + "/fifo: Broken pipe", true},
+    };
+    const std::string full = testsupport::deviceLike("/dev/full", dir);
+    if (!full.empty())
+        cases.push_back({full, "cannot write " + full + ": No space left on device", false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        e2e::RunOptions options;
+        options.env["TZ"] = "UTC";
+        options.wrapper = e2e::clockStoppedAt("2025-01-10 12:00:00");
+        options.timeoutSeconds = 120;  // a run that waits fails rather than hangs
+        e2e::RunResult r;
+        {
+            std::unique_ptr<e2e::ReaderThatLeaves> reader;
+            if (c.leavingReader)
+                reader = std::make_unique<e2e::ReaderThatLeaves>(c.path);
+            r = host.runWith(withJ(pdFail(c.path)), options);
+        }
+        EXPECT_FALSE(r.timedOut) << "the run waited";
+        EXPECT_EQ(r.signal, 0) << "the run died of a signal";
+        EXPECT_EQ(r.exitCode, 25) << r.out << r.err;
+        const json status = statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure");
+        EXPECT_EQ(status.value("Description", ""), c.reason);
+        EXPECT_EQ(
+            status.value("Detailed Status", json::array({json::object()}))[0].value("ErrMsg", ""),
+            "GetEventLog failed: " + c.reason);
+    }
 }
 
 // Without a file the events are printed as event blocks; lastoneday keeps

@@ -3,6 +3,7 @@
 // that has wrapped; the log's sequence numbers; clearing it; and the
 // failures of the controller and of the output file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -401,6 +402,30 @@ TEST(ShowEvents, FileThatCannotBeWrittenFailsAndStaysAsItWas) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(statusOf(r), "Failure");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"events.txt"});
+}
+
+// The consistency-check listing keeps its output on the console when its
+// file cannot be opened; a FIFO that nothing reads is such a file, and the
+// run does not wait on it.
+TEST(ShowEvents, ConsistencyCheckListingLeavesAnUnreadFifoAtOnce) {
+    const std::string dir = e2e::makeTempDir();
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> args = {"/c0", "show", "events", "type=ccincon", "vd=0-2"};
+    const e2e::RunResult console = runOn(args);
+    e2e::RunOptions options;
+    options.env["TOVRANE_SIM_DIR"] = e2e::makeTempDir();
+    options.env["TOVRANE_SIM_SCENARIO"] = kWrapped;
+    options.env["TZ"] = kZone;
+    options.wrapper = e2e::clockStoppedAt(kNow);
+    options.timeoutSeconds = 120;  // a run that waits fails rather than hangs
+    std::vector<std::string> withFile = args;
+    withFile.push_back("file=" + fifo);
+    const e2e::RunResult r = e2e::run(withFile, options);
+    EXPECT_FALSE(r.timedOut) << "the run waited";
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(seqsOf(blocksOf(e2e::payload(r.out))), seqsOf(blocksOf(e2e::payload(console.out))));
+    EXPECT_FALSE(seqsOf(blocksOf(e2e::payload(r.out))).empty());
 }
 
 TEST(ShowEvents, ControllerFailuresAreFailures) {

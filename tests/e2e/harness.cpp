@@ -59,14 +59,17 @@ void writeFile(const fs::path& p, const std::string& text) {
 // exit code, -1 when a signal ended it, 127 when it could not be started.
 int runProcess(const std::vector<std::string>& argv, const std::string& dir,
                const std::map<std::string, std::string>& env, const std::string& input,
-               std::string& out, std::string& err) {
+               std::string& out, std::string& err, int seconds = 0,
+               testsupport::Spawned* spawned = nullptr) {
     std::vector<std::string> set;
     for (auto& [k, v] : env)
         set.push_back(k + "=" + v);
     const testsupport::Spawned s = testsupport::spawnAndWait(
-        argv, testsupport::childEnvironment(set, {}), dir, input, 0);
+        argv, testsupport::childEnvironment(set, {}), dir, input, seconds);
     out = s.out;
     err = s.err;
+    if (spawned)
+        *spawned = s;
     if (!s.started)
         return 127;
     return s.signal ? -1 : s.exitCode;
@@ -120,7 +123,11 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(TOVRANE_BIN);
     argv.insert(argv.end(), args.begin(), args.end());
-    r.exitCode = runProcess(argv, r.workDir, env, options.stdinText, r.out, r.err);
+    testsupport::Spawned spawned;
+    r.exitCode = runProcess(argv, r.workDir, env, options.stdinText, r.out, r.err,
+                            options.timeoutSeconds, &spawned);
+    r.signal = spawned.signal;
+    r.timedOut = spawned.timedOut;
     for (auto& entry : fs::recursive_directory_iterator(r.workDir)) {
         std::string name = fs::relative(entry.path(), r.workDir).string();
         if (entry.is_regular_file() && !(ownHbaIni && name == hbaIni))

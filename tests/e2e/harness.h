@@ -19,6 +19,8 @@ struct RunResult {
     std::string out;                           // standard output
     std::string err;                           // standard error
     int exitCode = -1;                         // 0-255, or -1 when killed by a signal
+    int signal = 0;                            // the signal that ended it, 0 when none
+    bool timedOut = false;                     // killed at the deadline of RunOptions
     std::string workDir;                       // the directory the run started in
     std::map<std::string, std::string> files;  // files in workDir after the run, by relative path
 };
@@ -29,6 +31,10 @@ struct RunOptions {
     std::string stdinText;                     // fed to standard input
     std::string workDir;                       // reuse this directory instead of a fresh one
     std::vector<std::string> wrapper;          // run under this command, e.g. {"faketime", "..."}
+    // When not 0: a run still going after this many seconds is killed (with
+    // whatever it started), so that a run that hangs fails its test instead
+    // of holding it up. It bounds a hang, it times nothing.
+    int timeoutSeconds = 0;
 };
 
 // Runs tovrane with the arguments (without the program name).

@@ -24,13 +24,14 @@ constexpr const char* kT0 = "2026-12-27 08:00:00";
 struct Saver {
     const char* name;
     std::vector<std::string> args;  // the file= option follows
+    std::string failure;            // what a failed file's reason follows ("" for nothing)
 };
 
 const std::vector<Saver>& savers() {
     static const std::vector<Saver> table = {
-        {"get vpd", {"/c0", "get", "vpd"}},
-        {"get config", {"/c0", "get", "config"}},
-        {"show dequeuelog", {"/c0", "show", "dequeuelog"}},
+        {"get vpd", {"/c0", "get", "vpd"}, "Get VPD Failed: "},
+        {"get config", {"/c0", "get", "config"}, "Failed to get config data: "},
+        {"show dequeuelog", {"/c0", "show", "dequeuelog"}, ""},
     };
     return table;
 }
@@ -122,7 +123,7 @@ TEST(SavedFiles, AFolderThatTakesNoNewFileIsNamedWithTheCause) {
             const json status = e2e::cmdStatusOf(r);
             EXPECT_EQ(status.value("Status", ""), "Failure");
             EXPECT_EQ(status.value("Description", ""),
-                      "cannot create a temporary file in " + c.folder + ": " + c.cause);
+                      s.failure + "cannot create a temporary file in " + c.folder + ": " + c.cause);
         }
     }
 }

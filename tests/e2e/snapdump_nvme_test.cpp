@@ -490,7 +490,8 @@ TEST(SnapdumpGet, WriteFailureLeavesNoPartialFileAndTheOldOneStands) {
         e2e::run(withJ({"/c0", "get", "snapdump", "id=1", "file=big.bin"}), options);
     EXPECT_EQ(r.exitCode, 255) << r.out;
     EXPECT_EQ(e2e::cmdStatusOf(r)["Status"], "Failure");
-    EXPECT_EQ(e2e::cmdStatusOf(r)["Detailed Status"][0]["ErrMsg"], "File write failed.");
+    EXPECT_EQ(e2e::cmdStatusOf(r)["Detailed Status"][0]["ErrMsg"],
+              "File write failed: cannot write big.bin: File too large");
     EXPECT_EQ(leftFiles(r), std::vector<std::string>{"big.bin"});
     EXPECT_EQ(r.files.at("big.bin"), "earlier download");
 }

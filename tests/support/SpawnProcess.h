@@ -72,8 +72,14 @@ inline Spawned spawnAndWait(const std::vector<std::string>& argv, const std::vec
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // A group of its own, so that a deadline kills whatever the run started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    // A group of its own, so that a deadline kills whatever the run started;
+    // SIGPIPE as a shell leaves it for the programs it starts, though this
+    // process ignores it.
+    sigset_t usual;
+    sigemptyset(&usual);
+    sigaddset(&usual, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &usual);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
     std::vector<char*> args, envp;
     for (const std::string& a : argv)

@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/FileIO/RunOutputFile.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
@@ -127,14 +129,15 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
         outputFailed = true;
         json::Writer::is_log_file_option_selected = false;
         status["Status"] = json::String("Failure");
-        status["Description"] = json::String("Destination does not have enough space");
+        status["Description"] = json::String(outputWriteFailure());
         result["Command Status"] = status;
     } else if (errorCase) {
         errorCase = false;
         outputFailed = true;
         json::Writer::is_log_file_option_selected = false;
         status["Status"] = json::String("Failure");
-        status["Description"] = json::String("Could not generate log file");
+        status["Description"] =
+            json::String(withReason("Could not generate log file", runoutput::failure()));
         result["Command Status"] = status;
     } else {
         status["Status"] = json::String(retCode != 0 ? "Failure" : "Success");
@@ -178,11 +181,27 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
         write(block);
     };
     if (DriveFull)
-        failureBlock("Destination does not have enough space");
+        failureBlock(outputWriteFailure().c_str());
     if (errorCase)
-        failureBlock("Destination Path given is worng");
+        failureBlock(withReason("Destination Path given is worng", runoutput::failure()).c_str());
     errorHandled = true;
     return retCode;
+}
+
+std::string MWCliRootCp::withReason(const std::string& text, const std::string& reason) {
+    if (reason.empty())
+        return text;
+    const bool period = !text.empty() && text.back() == '.';
+    return text.substr(0, text.size() - (period ? 1 : 0)) + ": " + reason;
+}
+
+std::string MWCliRootCp::outputWriteFailure() {
+    // A full disk is what the text says; any other failure (a pipe whose
+    // reader went away) is told as it is.
+    const int error = runoutput::writeError();
+    if (error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG)
+        return "Destination does not have enough space";
+    return runoutput::failure();
 }
 
 int MWCliRootCp::unsupportedCommand() {
@@ -222,11 +241,9 @@ void MWCliRootCp::setctrlId(CpController* cpControllerPtr) {
 }
 
 void MWCliRootCp::write(json::Object& objStat) {
+    // The output file stays open for the rest of the run: every block and
+    // controller goes down the one stream.
     json::Writer::Write(objStat);
-    if (json::Writer::fh) {
-        json::Writer::FileObj->fclose(json::Writer::fh);
-        json::Writer::fh = nullptr;
-    }
 }
 
 void MWCliRootCp::buildnPrintObj(json::Object& objStat, json::Object& objObjData) {

@@ -112,6 +112,13 @@ class MWCliRootCp : public CommandProcessor {
     static constexpr U32 kMaxEnclosureNumber = 0xFFFF;  // an enclosure device id
     static constexpr U32 kMaxSlotNumber = 0xFF;         // a drive address's slot
 
+    // A command's own failure text with the reason a file failed: "File
+    // write failed: cannot write /dev/full: No space left on device". The
+    // text alone when there is no reason.
+    static std::string withReason(const std::string& text, const std::string& reason);
+    // The description of a failed write to the run's output file.
+    static std::string outputWriteFailure();
+
     // A command form that no processor serves yet: records the answer of a
     // command without a processor and returns its status (-1).
     int unsupportedCommand();

@@ -140,20 +140,75 @@ Target targetAt(const std::string& path, struct stat* st, std::string* refusal) 
     return Target::kRefused;
 }
 
+// Why `path` could not be opened: with no link followed, a link at the
+// name answers "too many levels of links", and a FIFO opened without
+// waiting answers "no such device" when nothing reads it; both are told as
+// what they are.
+std::string openFailure(const std::string& path, int error) {
+    struct stat st {};
+    const bool looked = ::lstat(path.c_str(), &st) == 0;
+    if (error == ELOOP && looked && S_ISLNK(st.st_mode))
+        return "cannot open " + path + ": it is a symbolic link";
+    if (error == ENXIO && looked && S_ISFIFO(st.st_mode))
+        return "cannot open " + path + ": it is a FIFO that nothing reads";
+    return failureText("cannot open", path, error);
+}
+
+// Opens `path` (never through a link) without waiting: a FIFO that nothing
+// reads would otherwise hold the open, and the run with whatever locks it
+// holds, for ever. Once open, the descriptor waits on its writes as usual.
+// -1 with *error when it cannot be opened.
+int openWithoutWaiting(const std::string& path, int flags, std::string* error) {
+    const int fd =
+        ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) {
+        *error = openFailure(path, errno);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        *error = failureText("cannot open", path, errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The device or FIFO at `path`, opened for writing where it stands; null
 // with *error when it cannot be, or when something else took the name
 // meanwhile.
 FileHandle* openStream(const std::string& path, const char* mode, std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd = openWithoutWaiting(path, O_WRONLY, error);
+    if (fd < 0)
+        return nullptr;
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !isStream(st.st_mode)) {
-        const int cause = fd < 0 ? errno : EEXIST;
-        if (fd >= 0)
-            ::close(fd);
-        *error = failureText("cannot open", path, cause);
+    if (::fstat(fd, &st) != 0 || !isStream(st.st_mode)) {
+        ::close(fd);
+        *error = failureText("cannot open", path, EEXIST);
         return nullptr;
     }
     FileHandle* handle = handleOf(fd, mode);
+    if (!handle)
+        *error = failureText("cannot open", path, errnoOr(EIO));
+    return handle;
+}
+
+// The regular file at `path` for reading its contents, opened without
+// following a link and taken only when it is still a regular file once
+// open (whatever was swapped in since it was looked at); *st is what it
+// is. Null with *error otherwise.
+FileHandle* openRegularForReading(const std::string& path, struct stat* st, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = openFailure(path, errno);
+        return nullptr;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        *error = "cannot open " + path + ": it is not a regular file";
+        return nullptr;
+    }
+    FileHandle* handle = handleOf(fd, "rb");
     if (!handle)
         *error = failureText("cannot open", path, errnoOr(EIO));
     return handle;
@@ -236,8 +291,11 @@ bool ReplacingFile::write(const void* data, size_t size) {
     if (!file_ || writeError_ != 0)
         return false;
     errno = 0;
-    if (size != 0 && FileIO::getInstance()->fwrite(data, 1, static_cast<unsigned>(size), file_) != size)
+    if (size != 0 &&
+        FileIO::getInstance()->fwrite(data, 1, static_cast<unsigned>(size), file_) != size) {
         writeError_ = errnoOr(EIO);
+        error_ = lastError_ = failureText("cannot write", path_, writeError_);
+    }
     return writeError_ == 0;
 }
 
@@ -246,47 +304,66 @@ bool ReplacingFile::commit() {
         return false;
     const int failed = closeAndRename(&file_, writeError_, temp_, path_, inPlace_);
     if (failed != 0)
-        error_ = failureText("cannot write", path_, failed);
+        error_ = lastError_ = failureText("cannot write", path_, failed);
     return failed == 0;
 }
 
 AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
     struct stat target {};
-    std::string refusal;
-    switch (targetAt(path_, &target, &refusal)) {
-    case Target::kRefused:
-        return;
-    case Target::kStream:
-        file_ = openStream(path_, "ab", &refusal);
-        inPlace_ = true;
-        return;
-    case Target::kFile:
-        break;
+    switch (targetAt(path_, &target, &error_)) {
+        case Target::kRefused:
+            return;
+        case Target::kStream:
+            file_ = openStream(path_, "ab", &error_);
+            inPlace_ = true;
+            return;
+        case Target::kFile:
+            break;
+    }
+    // Only a regular file at the name is carried over, and only as the file
+    // that was opened: a link there is replaced, never read, so that a
+    // link planted by another user cannot copy what it points at (nor its
+    // mode) into the new file.
+    struct stat old {};
+    if (S_ISREG(target.st_mode)) {
+        previous_ = openRegularForReading(path_, &old, &error_);
+        if (!previous_)
+            return;
     }
     FileIO* io = FileIO::getInstance();
-    FileHandle* old = io->fopen(path_.c_str(), "rb");
-    struct stat oldStat {};
-    const bool hadFile = old && ::stat(path_.c_str(), &oldStat) == 0;
-    if (!old && access(path_.c_str(), F_OK) == 0)
-        return;  // there, but not readable: its contents cannot be carried over
+    errno = 0;
     file_ = createBeside(temp_);
     if (!file_) {
-        if (old)
-            io->fclose(old);
+        error_ = failureText("cannot create a temporary file in", folderOf(path_), errnoOr(EIO));
         return;
     }
-    bool ok = hadFile ? takeOverOwnership(file_, oldStat) : setNewFileMode(file_);
-    if (old) {
+    bool ok = previous_ ? takeOverOwnership(file_, old) : setNewFileMode(file_);
+    if (!ok)
+        error_ = failureText("cannot set the mode of a temporary file in", folderOf(path_), errno);
+    if (ok && previous_) {
         unsigned char chunk[8192];
-        while (ok) {
-            const size_t got = io->fread(chunk, 1, sizeof(chunk), old);
-            if (got > 0 && io->fwrite(chunk, 1, static_cast<unsigned>(got), file_) != got)
+        for (;;) {
+            errno = 0;
+            const size_t got = io->fread(chunk, 1, sizeof(chunk), previous_);
+            if (got < sizeof(chunk) && io->ferror(previous_) != 0) {
+                error_ = failureText("cannot read", path_, errnoOr(EIO));
                 ok = false;
+                break;
+            }
+            errno = 0;
+            if (got > 0 && io->fwrite(chunk, 1, static_cast<unsigned>(got), file_) != got) {
+                error_ = failureText("cannot write", path_, errnoOr(EIO));
+                ok = false;
+                break;
+            }
             if (got < sizeof(chunk))
                 break;
         }
-        ok = io->ferror(old) == 0 && ok;
-        io->fclose(old);
+        // The caller reads the old contents from their start.
+        if (ok && io->fseek(previous_, 0, SEEK_SET) != 0) {
+            error_ = failureText("cannot read", path_, errnoOr(EIO));
+            ok = false;
+        }
     }
     if (!ok) {
         io->fclose(file_);
@@ -296,37 +373,56 @@ AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempN
 }
 
 AppendingFile::~AppendingFile() {
+    FileIO* io = FileIO::getInstance();
+    if (previous_)
+        io->fclose(previous_);
     if (!file_)
         return;
-    FileIO* io = FileIO::getInstance();
     io->fclose(file_);
     if (!inPlace_)
         io->remove(temp_.c_str());
 }
 
+const std::string& AppendingFile::writeFailed() {
+    if (error_.empty())
+        error_ = failureText("cannot write", path_, errnoOr(EIO));
+    return error_;
+}
+
 bool AppendingFile::commit() {
     if (!file_)
         return false;
-    const int failed = FileIO::getInstance()->ferror(file_) != 0 ? EIO : 0;
-    return closeAndRename(&file_, failed, temp_, path_, inPlace_) == 0;
+    FileIO* io = FileIO::getInstance();
+    if (previous_) {
+        io->fclose(previous_);
+        previous_ = nullptr;
+    }
+    // A write that failed before says why; else the flush that fails now does.
+    const int failed = io->ferror(file_) != 0 ? EIO : 0;
+    const int cause = closeAndRename(&file_, failed, temp_, path_, inPlace_);
+    if (cause != 0 && error_.empty())
+        error_ = failureText("cannot write", path_, cause);
+    return cause == 0;
 }
 
-FileHandle* openLogFile(const std::string& path, bool truncate, bool streams) {
-    // Without streams a FIFO planted at the name must not hold the run up
-    // before it is refused.
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC |
-                      (truncate ? O_TRUNC : 0) | (streams ? 0 : O_NONBLOCK);
-    const int fd = ::open(path.c_str(), flags, kNewFileMode);
-    if (fd < 0)
-        return nullptr;
+FileHandle* openLogFile(const std::string& path, bool truncate, bool streams, std::string* error) {
+    std::string reason;
+    const int fd =
+        openWithoutWaiting(path, O_WRONLY | O_APPEND | O_CREAT | (truncate ? O_TRUNC : 0), &reason);
     struct stat st {};
-    const bool taken =
-        ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (streams && isStream(st.st_mode)));
-    if (!taken || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fd >= 0 &&
+        (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (streams && isStream(st.st_mode))))) {
         ::close(fd);
-        return nullptr;
+        reason = "cannot open " + path + ": it is not a regular file";
+    } else if (fd >= 0) {
+        FileHandle* handle = handleOf(fd, "a");
+        if (handle)
+            return handle;
+        reason = failureText("cannot open", path, errnoOr(EIO));
     }
-    return handleOf(fd, "a");
+    if (error)
+        *error = reason;
+    return nullptr;
 }
 
 long regularFileSize(const std::string& path) {

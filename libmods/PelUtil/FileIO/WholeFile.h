@@ -30,7 +30,10 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
 // FIFO, which is opened and written where it stands (no file is made beside
 // it and nothing is renamed, so /dev/null discards and a pipe takes the
 // bytes). Anything else (a directory, a block device, a socket) is refused
-// and left as it is.
+// and left as it is. Nothing is ever opened so that it waits: a FIFO that
+// nothing reads is refused at once ("cannot open p: it is a FIFO that
+// nothing reads"), and a reader that goes away makes the writes fail
+// ("cannot write p: Broken pipe").
 
 // A file that replaces `path` in one step: it is made as a new file beside
 // it (created exclusively, never through an existing link) and renamed over
@@ -47,12 +50,12 @@ class ReplacingFile {
     // The new file could be made (or the device opened).
     bool opened() const { return file_ != nullptr; }
     // Why it could not, for the user ("cannot create a temporary file in
-    // /path: Permission denied"), or why a commit failed ("cannot write
-    // /dev/full: No space left on device"); empty while all went well.
+    // /path: Permission denied"), or why a write or commit failed ("cannot
+    // write /dev/full: No space left on device"); empty while all went well.
     const std::string& error() const { return error_; }
-    // The same for the latest file of the process that could not be made,
-    // for callers that reach the file through a layer returning a status
-    // only; clearLastError() forgets it before such a call.
+    // The same for the latest file of the process that could not be made
+    // or written, for callers that reach the file through a layer returning
+    // a status only; clearLastError() forgets it before such a call.
     static const std::string& lastError() { return lastError_; }
     static void clearLastError() { lastError_.clear(); }
     // Writes the bytes and renames the file over `path`; false when any
@@ -78,11 +81,14 @@ class ReplacingFile {
 
 // Appending to a file so that its name only ever shows the file before or
 // after the whole append: the new file is made beside `path` (created
-// exclusively), takes the mode (and, for root, the owner) of what `path`
-// holds, starts as a copy of it (nothing when there is no such file) and
-// takes what is written through handle(); commit renames it over `path`. Until then `path` is as it
-// was; a file never committed is removed. A device or FIFO at `path` is
-// appended to where it stands.
+// exclusively) and takes what is written through handle(); commit renames
+// it over `path`. Until then `path` is as it was; a file never committed is
+// removed. When a regular file stands at `path` (opened without following
+// a link, and still a regular file once open), the new file takes its mode
+// (and, for root, its owner) and starts as a copy of it. Anything else that
+// is a file's name (nothing, or a link, which is replaced and never read)
+// gives a new file of mode 0600 that starts empty. A device or FIFO at
+// `path` is appended to where it stands.
 class AppendingFile {
   public:
     explicit AppendingFile(const std::string& path);
@@ -97,6 +103,16 @@ class AppendingFile {
     bool inPlace() const { return inPlace_; }
     // Where the appended text goes; null when not opened.
     FileHandle* handle() const { return file_; }
+    // The regular file that stood at `path`, open for reading from its
+    // start (the very file that was copied, never a link's target); null
+    // when there was none. It stays open until commit.
+    FileHandle* previous() const { return previous_; }
+    // Why the file could not be opened or written, for the user ("cannot
+    // write d: it is a directory"); empty while all went well.
+    const std::string& error() const { return error_; }
+    // For the caller whose write through handle() just failed: the reason,
+    // from errno as that write left it; error() says it from then on.
+    const std::string& writeFailed();
     // Flushes and closes the new file and renames it over `path`; false when
     // any write or step failed, and then `path` is as it was.
     bool commit();
@@ -104,16 +120,20 @@ class AppendingFile {
   private:
     std::string path_;
     std::string temp_;
+    std::string error_;
     FileHandle* file_ = nullptr;
+    FileHandle* previous_ = nullptr;
     bool inPlace_ = false;
 };
 
 // Opens the log `path` for appending (emptied first with `truncate`) the
 // way every log of the tool is opened: never through a symbolic link, a
 // regular file only (with `streams`, a character device or FIFO too, for an
-// output file the user named), created with mode 0600. Null when it cannot
-// be opened so.
-FileHandle* openLogFile(const std::string& path, bool truncate = false, bool streams = false);
+// output file the user named), created with mode 0600, and never waiting
+// on a FIFO that nothing reads. Null when it cannot be opened so, with the
+// reason in *error when asked.
+FileHandle* openLogFile(const std::string& path, bool truncate = false, bool streams = false,
+                        std::string* error = nullptr);
 
 // The size of the regular file at `path`, the name itself looked at (no
 // link followed, nothing opened); -1 for anything else or nothing.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "libmods/PelUtil/FileIO/WholeFile.h"
+#include "libmods/PelUtil/FileIO/RunOutputFile.h"
 #include "libmods/PelUtil/Keyboard/Keyboard.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/StrUtil/XmlEncode.h"
@@ -252,18 +252,19 @@ void Writer::flush_string_buff() {
         return;
     if (is_log_file_option_selected) {
         FileObj = FileIO::getInstance();
-        if (fh == nullptr) {
-            // As the print service opens it: no link followed, new files 0600.
-            fh = openLogFile(fileName, false, true);
-            if (fh == nullptr)
-                errorCase = true;  // reported by the command status; the next flush retries
-        }
+        // The run's one output file, shared with the print service and kept
+        // open to the end of the run.
+        fh = runoutput::file(fileName);
+        if (fh == nullptr)
+            errorCase = true;  // reported by the command status
         if (fh != nullptr) {
             // A full disk only shows when the stream's buffer is pushed out.
             int written = FileObj->fprintf(fh, "%s", string_buff);
-            int flushed = FileObj->fflush(fh);
-            if (written < 0 || flushed < 0 || FileObj->ferror(fh) != 0)
+            int flushed = written < 0 ? 0 : FileObj->fflush(fh);
+            if (written < 0 || flushed < 0 || FileObj->ferror(fh) != 0) {
+                runoutput::noteWriteFailure();
                 DriveFull = true;
+            }
         }
     } else {
         // One text serves every flush of the run.

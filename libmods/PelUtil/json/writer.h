@@ -63,7 +63,7 @@ class Writer {
     static char string_buff[2048];
     static U32 string_buff_len;  // at most 2047
     static FileIO* FileObj;
-    static FileHandle* fh;      // the output file, opened by the first flush that needs it
+    static FileHandle* fh;      // the run's output file as the latest flush found it
     static U32 lines_per_page;  // 0: no paging; never applies to JSON
     static U32 lines_done;
     static std::string fileName;

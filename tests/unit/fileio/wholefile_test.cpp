@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/RunOutputFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "tests/support/DeviceNodes.h"
 #include "tests/support/ScratchDir.h"
@@ -295,23 +298,27 @@ std::vector<TargetCase> targetCases(const Targets& t) {
 // "bytes" written to a name through one of the writers.
 struct Outcome {
     bool opened, committed;
-    std::string error;  // the reason the writer gives ("" for a writer that gives none)
+    std::string error;  // the reason the writer gives, "" when all went well
 };
 
 Outcome replacing(const std::string& path) {
     ReplacingFile file(path);
     const bool opened = file.opened();
     const bool committed = file.commit("bytes", 5);
+    // A caller that sees only a status finds the same reason.
+    EXPECT_EQ(ReplacingFile::lastError(), file.error());
     return {opened, committed, file.error()};
 }
 
 Outcome appending(const std::string& path) {
     AppendingFile file(path);
     EXPECT_EQ(file.inPlace(), file.opened());
+    EXPECT_EQ(file.previous(), nullptr);
     if (file.opened())
         FileIO::getInstance()->fprintf(file.handle(), "%s", "bytes");
     const bool opened = file.opened();
-    return {opened, file.commit(), ""};
+    const bool committed = file.commit();
+    return {opened, committed, file.error()};
 }
 
 TEST(WholeFileWriters, ADeviceOrFifoIsWrittenWhereItStandsAndOtherKindsAreRefused) {
@@ -325,9 +332,7 @@ TEST(WholeFileWriters, ADeviceOrFifoIsWrittenWhereItStandsAndOtherKindsAreRefuse
             const Outcome got = write(c.path);
             EXPECT_EQ(got.opened, c.opened);
             EXPECT_EQ(got.committed, c.committed);
-            if (write == &replacing) {
-                EXPECT_EQ(got.error, c.error);
-            }
+            EXPECT_EQ(got.error, c.error);
             EXPECT_EQ(modeOf(c.path.c_str()) & S_IFMT, c.kind);
             EXPECT_EQ(leftBeside(dir.path(), targets.names()), std::vector<std::string>{});
         }
@@ -366,25 +371,32 @@ TEST(LogFile, IsNeverOpenedThroughALinkNorAsAnythingButARegularFile) {
         bool truncate, streams;
         bool opened;
         std::string after;  // the file's text after "new\n" was appended
+        std::string error;  // why it was not opened
     };
     std::vector<Case> cases = {
-        {"fresh.log", false, false, true, "new\n"},
-        {"kept.log", false, false, true, "old\nnew\n"},
-        {"kept.log", true, false, true, "new\n"},
-        {"link.log", false, false, false, ""},
-        {"dangling.log", false, false, false, ""},
-        // Refused at once: a FIFO with no reader does not hold the open up.
-        {"pipe", false, false, false, ""},
-        {"folder", false, true, false, ""},
+        {"fresh.log", false, false, true, "new\n", ""},
+        {"kept.log", false, false, true, "old\nnew\n", ""},
+        {"kept.log", true, false, true, "new\n", ""},
+        {"link.log", false, false, false, "", "cannot open link.log: it is a symbolic link"},
+        {"dangling.log", false, false, false, "",
+         "cannot open dangling.log: it is a symbolic link"},
+        // Refused at once: a FIFO with no reader does not hold the open up,
+        // not even where a FIFO is taken.
+        {"pipe", false, false, false, "", "cannot open pipe: it is a FIFO that nothing reads"},
+        {"pipe", false, true, false, "", "cannot open pipe: it is a FIFO that nothing reads"},
+        {"folder", false, true, false, "", "cannot open folder: Is a directory"},
     };
     if (!null.empty()) {
-        cases.push_back({null, false, false, false, ""});
-        cases.push_back({null, false, true, true, ""});
+        cases.push_back(
+            {null, false, false, false, "", "cannot open " + null + ": it is not a regular file"});
+        cases.push_back({null, false, true, true, "", ""});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.truncate ? " truncated" : "") + (c.streams ? " streams" : ""));
-        FileHandle* log = openLogFile(c.path, c.truncate, c.streams);
+        std::string error = "unchanged";
+        FileHandle* log = openLogFile(c.path, c.truncate, c.streams, &error);
         EXPECT_EQ(log != nullptr, c.opened);
+        EXPECT_EQ(error, c.opened ? "unchanged" : c.error);
         if (!log)
             continue;
         EXPECT_EQ(FileIO::getInstance()->fprintf(log, "%s", "new\n"), 4);
@@ -439,7 +451,69 @@ TEST(AppendingFile, NameShowsTheOldFileOrTheWholeAppend) {
     // A folder cannot be appended to, nor a file in a folder that is not there.
     std::filesystem::create_directory("sub");
     EXPECT_FALSE(AppendingFile("sub").opened());
+    EXPECT_EQ(AppendingFile("sub").error(), "cannot write sub: it is a directory");
     EXPECT_FALSE(AppendingFile("no/such/dir/f").opened());
+    EXPECT_EQ(AppendingFile("no/such/dir/f").error(),
+              "cannot create a temporary file in no/such/dir: No such file or directory");
+}
+
+// The old contents are read back from the very file that was copied, from
+// its start, while the appended text goes to the copy.
+TEST(AppendingFile, TheFileThatStoodIsReadBackFromItsStart) {
+    testsupport::ScratchDir dir;
+    writeFile("log.txt", "first\nsecond\n");
+    AppendingFile file("log.txt");
+    ASSERT_TRUE(file.opened());
+    ASSERT_NE(file.previous(), nullptr);
+    EXPECT_EQ(FileIO::getInstance()->fprintf(file.handle(), "%s", "third\n"), 6);
+    char line[32] = {};
+    ASSERT_NE(FileIO::getInstance()->fgets(line, sizeof line, file.previous()), nullptr);
+    EXPECT_STREQ(line, "first\n");
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(file.previous(), nullptr);
+    EXPECT_EQ(readFile("log.txt"), "first\nsecond\nthird\n");
+}
+
+// Another user's link at the name, to a file of theirs or of the owner's:
+// the new file is made anew, of mode 0600 whatever the umask and whatever
+// the target's mode, with nothing of what the link points at; the target
+// stays as it was, and a dangling link's target is not made.
+TEST(AppendingFile, ALinkAtTheNameIsReplacedAndNeverRead) {
+    testsupport::ScratchDir dir;
+    writeFile("secret", "root's secret\n");
+    ASSERT_EQ(chmod("secret", 0600), 0);
+    writeFile("public", "anyone's text\n");
+    ASSERT_EQ(chmod("public", 0644), 0);
+    struct Case {
+        const char* target;
+        const char* content;  // what the target holds, before and after
+        mode_t mode;
+    };
+    const mode_t mask = umask(0);
+    for (const Case& c : {Case{"secret", "root's secret\n", 0600},
+                          Case{"public", "anyone's text\n", 0644}, Case{"nowhere", nullptr, 0}}) {
+        SCOPED_TRACE(c.target);
+        std::remove("events.txt");
+        ASSERT_EQ(symlink(c.target, "events.txt"), 0);
+        {
+            AppendingFile file("events.txt");
+            ASSERT_TRUE(file.opened());
+            EXPECT_FALSE(file.inPlace());
+            EXPECT_EQ(file.previous(), nullptr);
+            EXPECT_EQ(FileIO::getInstance()->fprintf(file.handle(), "%s", "new\n"), 4);
+            EXPECT_TRUE(file.commit());
+        }
+        EXPECT_TRUE(S_ISREG(modeOf("events.txt")));
+        EXPECT_EQ(modeOf("events.txt") & 07777, 0600u);
+        EXPECT_EQ(readFile("events.txt"), "new\n");
+        if (c.content) {
+            EXPECT_EQ(readFile(c.target), c.content);
+            EXPECT_EQ(modeOf(c.target) & 07777, c.mode);
+        } else {
+            EXPECT_FALSE(testsupport::fileExists(c.target));
+        }
+    }
+    umask(mask);
 }
 
 TEST(AppendingFile, NeverWritesThroughAPlantedName) {
@@ -454,6 +528,140 @@ TEST(AppendingFile, NeverWritesThroughAPlantedName) {
     EXPECT_FALSE(file.commit());
     EXPECT_EQ(readFile("victim"), "keep");
     EXPECT_EQ(readFile("log.txt"), "old");
+}
+
+// What a child process made of `attempt`, sent back as text; "hung" when
+// it was still waiting after the alarm, so that an open that waits fails
+// the test instead of holding it up.
+std::string inChild(const std::function<std::string()>& attempt) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        alarm(60);
+        const std::string text = attempt();
+        const ssize_t sent = write(fds[1], text.data(), text.size());
+        _exit(sent == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "hung";
+    return text;
+}
+
+// A FIFO that nothing reads holds up no writer: each refuses it at once and
+// says why.
+TEST(WholeFileWriters, AFifoThatNothingReadsIsRefusedAtOnce) {
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    const std::string reason = "cannot open pipe: it is a FIFO that nothing reads";
+    EXPECT_EQ(inChild([] {
+                  ReplacingFile file("pipe");
+                  return std::string(file.opened() ? "opened" : "") + file.error() + "|" +
+                         ReplacingFile::lastError();
+              }),
+              reason + "|" + reason);
+    EXPECT_EQ(inChild([] {
+                  AppendingFile file("pipe");
+                  return std::string(file.opened() ? "opened" : "") + file.error();
+              }),
+              reason);
+    EXPECT_EQ(inChild([] {
+                  std::string error;
+                  FileHandle* log = openLogFile("pipe", false, true, &error);
+                  return std::string(log ? "opened" : "") + error;
+              }),
+              reason);
+    EXPECT_EQ(inChild([] {
+                  FileHandle* out = runoutput::file("pipe");
+                  return std::string(out ? "opened" : "") + runoutput::failure();
+              }),
+              reason);
+    EXPECT_TRUE(S_ISFIFO(modeOf("pipe")));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"pipe"});
+}
+
+// With SIGPIPE ignored, as the tool runs, a FIFO whose reader went away
+// after it was opened fails the writes that meet it, with the reason.
+TEST(WholeFileWriters, AReaderThatGoesAwayFailsTheWritesWithTheReason) {
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const std::string reason = "cannot write pipe: Broken pipe";
+    {
+        const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ReplacingFile file("pipe");
+        ASSERT_TRUE(file.opened());
+        close(reader);
+        EXPECT_FALSE(file.commit("bytes", 5));
+        EXPECT_EQ(file.error(), reason);
+        EXPECT_EQ(ReplacingFile::lastError(), reason);
+    }
+    {
+        const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        AppendingFile file("pipe");
+        ASSERT_TRUE(file.opened());
+        close(reader);
+        FileIO::getInstance()->fprintf(file.handle(), "%s", "bytes");
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), reason);
+    }
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"pipe"});
+}
+
+// The run's output file is opened once: later requests get the same stream
+// even when the name was moved or a reader appeared meanwhile, so the output
+// never splits over two files and a failed open is not tried again.
+TEST(RunOutputFile, IsOpenedOnceForTheRun) {
+    testsupport::ScratchDir dir;
+    runoutput::reset();
+    FileHandle* out = runoutput::file("out.txt");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::rename("out.txt", "moved.txt"), 0);
+    EXPECT_EQ(runoutput::file("out.txt"), out);
+    EXPECT_EQ(FileIO::getInstance()->fprintf(runoutput::file("out.txt"), "%s", "text"), 4);
+    EXPECT_EQ(FileIO::getInstance()->fflush(out), 0);
+    EXPECT_EQ(readFile("moved.txt"), "text");
+    EXPECT_FALSE(testsupport::fileExists("out.txt"));
+    EXPECT_EQ(runoutput::failure(), "");
+
+    runoutput::reset();
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    EXPECT_EQ(runoutput::file("pipe"), nullptr);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(runoutput::file("pipe"), nullptr);
+    EXPECT_EQ(runoutput::failure(), "cannot open pipe: it is a FIFO that nothing reads");
+    close(reader);
+
+    // A failed write keeps the first failure's reason.
+    const std::string full = testsupport::deviceLike("/dev/full", ".");
+    if (!full.empty()) {
+        runoutput::reset();
+        FileHandle* device = runoutput::file(full);
+        ASSERT_NE(device, nullptr);
+        FileIO::getInstance()->fprintf(device, "%s", "no room");
+        errno = 0;
+        EXPECT_NE(FileIO::getInstance()->fflush(device), 0);
+        runoutput::noteWriteFailure();
+        EXPECT_EQ(runoutput::writeError(), ENOSPC);
+        EXPECT_EQ(runoutput::failure(), "cannot write " + full + ": No space left on device");
+    }
+    runoutput::reset();
+    EXPECT_EQ(runoutput::failure(), "");
+    EXPECT_EQ(runoutput::writeError(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "libmods/PelUtil/FileIO/RunOutputFile.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/PelUtil/json/writer.h"
@@ -29,10 +30,8 @@ inline std::string fixture(const std::string& name) {
 // Puts every piece of process-wide output state back to a fresh run's, and
 // throws away whatever an earlier test left pending.
 inline void resetOutput() {
-    if (json::Writer::fh != nullptr) {
-        FileIO::getInstance()->fclose(json::Writer::fh);
-        json::Writer::fh = nullptr;
-    }
+    runoutput::reset();
+    json::Writer::fh = nullptr;
     json::Writer::is_log_file_option_selected = false;
     json::Writer::fileName.clear();
     json::Writer::lines_per_page = 0;

@@ -6,6 +6,7 @@
 
 #include "cli/ThUtil/OsThPrint.h"
 #include "cli/ThUtil/ThPrint.h"
+#include "libmods/PelUtil/FileIO/RunOutputFile.h"
 #include "libmods/PelUtil/OutputFlags.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/StdinFrom.h"
@@ -29,6 +30,8 @@ class PrintTest : public ::testing::Test {
     void TearDown() override {
         DriveFull = false;
         errorCase = false;
+        // The next test's "out.txt" is a file of its own scratch folder.
+        runoutput::reset();
     }
 
     std::unique_ptr<OsThPrint> printer(U8 mask, U8 pageLines = 0,

@@ -238,7 +238,7 @@ int GetVPDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     ReplacingFile out(path);
     if (!out.opened()) {
         PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, path.c_str());
-        return handleOuput(-1, out.error());
+        return handleOuput(-1, withReason("Get VPD Failed", out.error()));
     }
     bool written = true;
     if (!programmed)
@@ -247,10 +247,8 @@ int GetVPDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         written = out.commit(record, sizeof(record));
     else
         written = out.commit(formatbuffer, used_);
-    if (!written) {
-        PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, path.c_str());
-        return -1;
-    }
+    if (!written)
+        return handleOuput(-1, withReason("Get VPD Failed", out.error()));
     const bool badChecksum = status == OXU_STAT_MPB_INVALID_CHECKSUM;
     std::string text;
     if (!programmed)

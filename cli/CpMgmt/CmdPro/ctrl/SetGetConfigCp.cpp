@@ -107,9 +107,8 @@ int SetGetConfigCp::saveCFG(CpController* cpControllerPtr, KeyValuePairList* key
     const int status = rm->saveConfiguration(fileName.data());
     DEBUG_LOG(4, "SetGetConfigCp::saveCFG saveConfiguration returned with %d", status);
     if (status != 0) {
-        // A file that could not be made is named with its cause.
-        const std::string& cause = ReplacingFile::lastError();
-        opStat = cause.empty() ? "Failed to get config data" : cause;
+        // A file that could not be made or written is named with its cause.
+        opStat = withReason("Failed to get config data", ReplacingFile::lastError());
         return -1;
     }
     opStat = "Config data is saved to the file";

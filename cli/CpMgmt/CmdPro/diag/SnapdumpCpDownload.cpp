@@ -67,13 +67,13 @@ int SnapdumpCp::copySnapdump(Adapter* adapter, const KX_SNAPDUMP_HDR& header, U8
             return -1;
         }
         if (!file.write(chunk + KX_SNAPDUMP_DATA_HEAD, count)) {
-            *errText = "File write failed.";
+            *errText = withReason("File write failed.", file.error());
             return -1;
         }
         offset += count;
     }
     if (!file.commit()) {
-        *errText = "File write failed.";
+        *errText = withReason("File write failed.", file.error());
         return -1;
     }
     return 0;

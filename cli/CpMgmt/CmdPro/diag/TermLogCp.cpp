@@ -292,7 +292,7 @@ int DeqLgCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             return handleOuput(-1, out.error());
         }
         if (!out.commit(file.data(), file.size()))
-            return handleOuput(-1, "File write failed.");
+            return handleOuput(-1, withReason("File write failed.", out.error()));
     }
     DEBUG_LOG(3, "Exiting DeqLgCp::process");
     return 0;

@@ -172,7 +172,8 @@ void SwEvtCp::formOpStat(unsigned char displayId, int code, std::string method, 
 void SwEvtCp::addRow(int code, const std::string& method, const std::string& value,
                      const std::string& failText) {
     json::Object row;
-    formOpStat(displayId_, code, method, code == 0 ? value : failText, row);
+    formOpStat(displayId_, code, method, code == 0 ? value : withReason(failText, fileFailure_),
+               row);
     if (code == 0)
         okRows_.Insert(row);
     else
@@ -191,7 +192,7 @@ int SwEvtCp::outputSingle(int code, const std::string& method, const std::string
     arrStat = failedRows_;
     if (emptyPropertiesOnFailure)
         objObj["Controller Properties"] = json::Array();
-    handleOuput(1, "");
+    handleOuput(1, fileFailure_);
     return failedStatus;
 }
 
@@ -204,6 +205,7 @@ int SwEvtCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     _adpSASAddr = 0;
     okRows_.Clear();
     failedRows_.Clear();
+    fileFailure_.clear();
 
     Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
     ControllerId* id = controller ? controller->getControllerId() : nullptr;
@@ -303,7 +305,7 @@ int SwEvtCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
 
     if (!failedRows_.Empty()) {
         arrStat = failedRows_;
-        handleOuput(1, "");
+        handleOuput(1, fileFailure_);
     } else {
         objObj["Controller Properties"] = okRows_;
         handleOuput(0, "");
@@ -394,11 +396,11 @@ int SwEvtCp::handleSuboption(unsigned char suboption, CpController* cpController
     if (!path.empty()) {
         file = std::make_unique<AppendingFile>(path);
         if (!file->opened())
-            return -1;
+            return fileFailed(file->error());
         if (FPRINT_MESSAGE(file->handle(), MSGID_COMMON_NEWLINE) != 0 ||
             FPRINT_MESSAGE(file->handle(), MSGID_CP_EVT_COUNT, static_cast<int>(displayId_),
                            static_cast<unsigned long>(count)) != 0)
-            return -1;
+            return fileFailed(file->writeFailed());
     }
 
     status = 0;
@@ -413,7 +415,7 @@ int SwEvtCp::handleSuboption(unsigned char suboption, CpController* cpController
             if (!filter.passes(evt.cl.kxEventClassLocale.eventClass))
                 continue;
             if (printEvent(&evt, file ? file->handle() : nullptr) != 0)
-                return -1;
+                return file ? fileFailed(file->writeFailed()) : -1;
         }
         if (got == 0)
             break;
@@ -424,7 +426,7 @@ int SwEvtCp::handleSuboption(unsigned char suboption, CpController* cpController
         next = lastSeq + 1;
     }
     if (file && status == 0 && !file->commit())
-        status = -1;
+        status = fileFailed(file->error());
     DEBUG_LOG(3, "Exiting SwEvtCp::handleSuboption retCode=%d", status);
     return status;
 }
@@ -453,7 +455,7 @@ int SwEvtCp::handleGetLatestSuboption(CpController* cpControllerPtr,
     if (!path.empty()) {
         file = std::make_unique<AppendingFile>(path);
         if (!file->opened())
-            return -1;
+            return fileFailed(file->error());
     }
     std::unique_ptr<char[]> buffer = batchBuffer();
     if (!buffer) {
@@ -486,7 +488,7 @@ int SwEvtCp::handleGetLatestSuboption(CpController* cpControllerPtr,
             if (!filter.passes(evt.cl.kxEventClassLocale.eventClass))
                 continue;
             if (printEvent(&evt, file ? file->handle() : nullptr) != 0)
-                return -1;
+                return file ? fileFailed(file->writeFailed()) : -1;
             ++printedCount;
         }
         if (start == info.oldestSeqNum || got == 0)
@@ -504,7 +506,7 @@ int SwEvtCp::handleGetLatestSuboption(CpController* cpControllerPtr,
         }
     }
     if (file && status == 0 && !file->commit())
-        status = -1;
+        status = fileFailed(file->error());
     DEBUG_LOG(3, "Exiting SwEvtCp::handleGetLatestSuboption retCode=%d", status);
     return status;
 }
@@ -589,7 +591,7 @@ int SwEvtCp::handleGetCCInconSuboption(CpController* cpControllerPtr,
     FileHandle* out = file ? file->handle() : nullptr;
     if (out) {
         if (FPRINT_MESSAGE(out, MSGID_COMMON_ADPNUM, static_cast<int>(displayId_)) != 0)
-            return -1;
+            return fileFailed(file->writeFailed());
     } else {
         PRINT_MESSAGE(MSGID_COMMON_ADPNUM, static_cast<int>(displayId_));
     }
@@ -627,22 +629,28 @@ int SwEvtCp::handleGetCCInconSuboption(CpController* cpControllerPtr,
             if (!found && !disabled)
                 continue;
             if (printEvent(&evt, out) != 0)
-                return -1;
+                return out ? fileFailed(file->writeFailed()) : -1;
             anyPrinted = true;
         }
     }
     if (!anyPrinted) {
         if (out) {
             if (FPRINT_MESSAGE(out, MSGID_CP_NO_CC_ERRORS) != 0)
-                return -1;
+                return fileFailed(file->writeFailed());
         } else {
             PRINT_MESSAGE(MSGID_CP_NO_CC_ERRORS);
         }
     }
     if (file && !file->commit())
-        return -1;
+        return fileFailed(file->error());
     DEBUG_LOG(3, "Exiting SwEvtCp::handleGetCCInconSuboption");
     return 0;
+}
+
+int SwEvtCp::fileFailed(const std::string& reason) {
+    DEBUG_LOG(4, "SwEvtCp file failure: %s", reason.c_str());
+    fileFailure_ = reason;
+    return -1;
 }
 
 int SwEvtCp::printEvent(KX_EVT_DETAIL* evt, FileHandle* file) {

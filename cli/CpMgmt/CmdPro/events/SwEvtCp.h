@@ -103,6 +103,9 @@ class SwEvtCp : public MWCliRootCp {
     Adapter* adapterOf(CpController* cpControllerPtr, bool sayWhy);
     // The event's block in the file, or on the console when file is null.
     int printEvent(KX_EVT_DETAIL* evt, FileHandle* file);
+    // Keeps why the file= file could not be opened or written, for the
+    // result block; returns -1.
+    int fileFailed(const std::string& reason);
     // The row of a single operation and the result block it ends in.
     int outputSingle(int code, const std::string& method, const std::string& value,
                      const std::string& failText, bool emptyPropertiesOnFailure,
@@ -113,4 +116,5 @@ class SwEvtCp : public MWCliRootCp {
     U8 displayId_ = 0;
     json::Array okRows_;
     json::Array failedRows_;
+    std::string fileFailure_;  // why the file= file failed; empty when it did not
 };

@@ -341,15 +341,16 @@ int SwEvtCp::handleGetPDFailEventLogSuboption(CpController* cpControllerPtr,
     long keptSize = 0;
     if (!path.empty()) {
         file = std::make_unique<AppendingFile>(path);
-        if (!file->opened())
+        if (!file->opened()) {
+            fileFailed(file->error());
             return -2;
+        }
         keptSize = io->ftell(file->handle());
-        // The file as it stands is read on its own handle; what is appended
-        // goes to the copy. A device or FIFO keeps no earlier rows to read.
-        FileHandle* current = file->inPlace() ? nullptr : io->fopen(path.c_str(), "rb");
-        const int checked = readLastSeqNumFromFile(current);
-        if (current)
-            io->fclose(current);
+        // The file as it stood is read on its own handle, the very regular
+        // file that was copied (never what a link points at); what is
+        // appended goes to the copy. A device, FIFO or link keeps no earlier
+        // rows to read.
+        const int checked = readLastSeqNumFromFile(file->previous());
         DEBUG_LOG(4, "SwEvtCp::handleGetPDFailEventLogSuboption file check %d", checked);
         if (checked != 0)
             return checked;
@@ -390,7 +391,7 @@ int SwEvtCp::handleGetPDFailEventLogSuboption(CpController* cpControllerPtr,
             continue;
         if (file) {
             if (printEventDetailToCSVFile(&evt, file->handle()) != 0)
-                return -1;  // the file stays as it was
+                return fileFailed(file->writeFailed());  // the file stays as it was
         } else {
             printEventDetail(&evt);
         }
@@ -399,9 +400,11 @@ int SwEvtCp::handleGetPDFailEventLogSuboption(CpController* cpControllerPtr,
     // A file that already says nothing was found is not told again.
     if (!listed && file && !fileSaysNoErrors_ &&
         FPRINT_MESSAGE(file->handle(), MSGID_CP_NO_MEDIA_ERRORS) != 0)
-        return -1;
-    if (file && io->ftell(file->handle()) != keptSize && !file->commit())
-        return -1;
+        return fileFailed(file->writeFailed());
+    // A file that gained nothing is left as it was; a device or FIFO has no
+    // size to compare, and its writes are only judged as they are flushed.
+    if (file && (file->inPlace() || io->ftell(file->handle()) != keptSize) && !file->commit())
+        return fileFailed(file->error());
     DEBUG_LOG(3, "Exiting SwEvtCp::handleGetPDFailEventLogSuboption");
     return 0;
 }

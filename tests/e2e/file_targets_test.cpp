@@ -1,0 +1,324 @@
+// What the file commands of both paths, and the logfile option, make of the
+// things that can stand at the name they write: a FIFO that nothing reads
+// fails the command at once with the reason (it never holds the run, and
+// with it the state folder's locks), a FIFO whose reader goes away is a
+// write error with its reason (never a death by SIGPIPE), and a directory,
+// a full device or a folder that takes no file fail with the command's own
+// text and the reason. A FIFO that is read takes the whole output.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fifo_readers.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/sim_host.h"
+#include "tests/support/DeviceNodes.h"
+
+namespace {
+
+// A run that waits on a FIFO is killed after this long and fails its test.
+constexpr int kHangGuardSeconds = 120;
+
+// What a command says when its file fails: {R} stands for the reason. A
+// failure to open (or make) the file and a failed write may be told apart
+// by the command's own texts.
+struct Texts {
+    std::string description;  // the status block's description
+    std::string row;          // a detailed-status row's message ("" for none)
+};
+
+struct FileCommand {
+    const char* name;
+    std::vector<std::string> args;  // file=<name> follows
+    Texts open, write;
+};
+
+std::string filled(const std::string& text, const std::string& reason) {
+    std::string out = text;
+    const size_t at = out.find("{R}");
+    if (at != std::string::npos)
+        out.replace(at, 3, reason);
+    return out;
+}
+
+const std::vector<FileCommand>& fileCommands() {
+    const Texts reasonOnly{"{R}", ""};
+    static const std::vector<FileCommand> table = {
+        {"show events",
+         {"/c0", "show", "events"},
+         {"{R}", "handleSuboption failed: {R}"},
+         {"{R}", "handleSuboption failed: {R}"}},
+        {"show events latest",
+         {"/c0", "show", "events", "type=latest=20"},
+         {"{R}", "Latest failed: {R}"},
+         {"{R}", "Latest failed: {R}"}},
+        {"get config",
+         {"/c0", "get", "config"},
+         {"Failed to get config data: {R}", ""},
+         {"Failed to get config data: {R}", ""}},
+        {"get vpd",
+         {"/c0", "get", "vpd"},
+         {"Get VPD Failed: {R}", ""},
+         {"Get VPD Failed: {R}", ""}},
+        {"show dequeuelog",
+         {"/c0", "show", "dequeuelog"},
+         reasonOnly,
+         {"File write failed: {R}", ""}},
+        {"get snapdump",
+         {"/c0", "get", "snapdump", "id=1"},
+         {"None", "{R}"},
+         {"None", "File write failed: {R}"}},
+        {"/c2 get firmware", {"/c2", "get", "firmware"}, reasonOnly, reasonOnly},
+        {"/c2 get bios", {"/c2", "get", "bios"}, reasonOnly, reasonOnly},
+        {"/c2 get nvdata", {"/c2", "get", "nvdata"}, reasonOnly, reasonOnly},
+        {"/c2 get mpb", {"/c2", "get", "mpb"}, reasonOnly, reasonOnly},
+        {"/c2 get fwbackup", {"/c2", "get", "fwbackup"}, reasonOnly, reasonOnly},
+        {"/c3 get firmware", {"/c3", "get", "firmware"}, reasonOnly, reasonOnly},
+        {"/c3 get nvdata", {"/c3", "get", "nvdata"}, reasonOnly, reasonOnly},
+        {"/c2 db read", {"/c2", "db", "read", "type=trace"}, reasonOnly, reasonOnly},
+        {"/c2 get security spdm",
+         {"/c2", "get", "security", "spdm", "slotgroup=0", "slot=0"},
+         reasonOnly,
+         reasonOnly},
+    };
+    return table;
+}
+
+// The built-in host, its IT adapter's trace buffer registered so that it
+// can be read.
+class FileHost {
+  public:
+    FileHost() {
+        const e2e::RunResult r = host_.run({"/c2", "db", "register", "type=trace", "size=262144"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+    }
+    e2e::RunResult run(const std::vector<std::string>& args, const std::string& workDir) const {
+        e2e::RunOptions options;
+        options.workDir = workDir;
+        return runWith(args, options);
+    }
+    // The command with file=<path>, run in `workDir`.
+    e2e::RunResult runTo(const FileCommand& c, const std::string& path,
+                         const std::string& workDir) const {
+        std::vector<std::string> args = c.args;
+        args.push_back("file=" + path);
+        return run(args, workDir);
+    }
+    e2e::RunResult runWith(const std::vector<std::string>& args, e2e::RunOptions options) const {
+        options.timeoutSeconds = kHangGuardSeconds;
+        return host_.runWith(args, options);
+    }
+
+  private:
+    e2e::SimHost host_;
+};
+
+std::string lineAfter(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return "<no " + key + ">";
+    const size_t from = at + key.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// The run ended by itself, at once, as a failure that says why.
+void expectFailure(const e2e::RunResult& r, const Texts& texts, const std::string& reason) {
+    EXPECT_FALSE(r.timedOut) << "the run waited";
+    EXPECT_EQ(r.signal, 0) << "the run died of a signal";
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_XML_OK(r);
+    const std::string text = e2e::payload(r.out);
+    EXPECT_EQ(lineAfter(text, "Status = "), "Failure") << text;
+    EXPECT_EQ(lineAfter(text, "Description = "), filled(texts.description, reason)) << text;
+    if (!texts.row.empty()) {
+        EXPECT_NE(text.find(filled(texts.row, reason)), std::string::npos) << text;
+    }
+}
+
+mode_t kindOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & S_IFMT;
+}
+
+TEST(FileTargets, AFifoThatNothingReadsFailsAtOnceWithTheReason) {
+    const FileHost host;
+    for (const FileCommand& c : fileCommands()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = e2e::makeTempDir();
+        const std::string fifo = dir + "/fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        expectFailure(host.runTo(c, fifo, dir), c.open,
+                      "cannot open " + fifo + ": it is a FIFO that nothing reads");
+        EXPECT_EQ(kindOf(fifo), S_IFIFO);
+    }
+}
+
+TEST(FileTargets, AFifoWhoseReaderGoesAwayIsAWriteErrorWithTheReason) {
+    const FileHost host;
+    for (const FileCommand& c : fileCommands()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = e2e::makeTempDir();
+        const std::string fifo = dir + "/fifo";
+        e2e::RunResult r;
+        {
+            const e2e::ReaderThatLeaves reader(fifo);
+            r = host.runTo(c, fifo, dir);
+            EXPECT_TRUE(reader.left()) << "the run never opened the FIFO";
+        }
+        expectFailure(r, c.write, "cannot write " + fifo + ": Broken pipe");
+        EXPECT_EQ(kindOf(fifo), S_IFIFO);
+    }
+}
+
+// A directory is refused, a full device fails its write and, for anyone but
+// root, a folder without write permission takes no new file; each with the
+// command's own text and the reason, the target left as it was.
+TEST(FileTargets, FilesThatCannotBeWrittenFailWithTheReason) {
+    const FileHost host;
+    for (const FileCommand& c : fileCommands()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = e2e::makeTempDir();
+        ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0700), 0);
+        struct Target {
+            std::string path;
+            Texts texts;
+            std::string reason;
+            mode_t kind;  // what stands there before and after; 0 for nothing
+        };
+        std::vector<Target> targets = {
+            {dir + "/folder", c.open, "cannot write " + dir + "/folder: it is a directory",
+             S_IFDIR},
+        };
+        const std::string full = testsupport::deviceLike("/dev/full", dir);
+        if (!full.empty())
+            targets.push_back(
+                {full, c.write, "cannot write " + full + ": No space left on device", S_IFCHR});
+        if (geteuid() != 0) {
+            const std::string closed = dir + "/closed";
+            EXPECT_EQ(::mkdir(closed.c_str(), 0500), 0);
+            targets.push_back(
+                {closed + "/out", c.open,
+                 "cannot create a temporary file in " + closed + ": Permission denied", 0});
+        }
+        for (const Target& t : targets) {
+            SCOPED_TRACE(t.path);
+            expectFailure(host.runTo(c, t.path, dir), t.texts, t.reason);
+            if (t.kind != 0) {
+                EXPECT_EQ(kindOf(t.path), t.kind);
+            } else {
+                EXPECT_NE(::access(t.path.c_str(), F_OK), 0) << "made: " << t.path;
+            }
+        }
+    }
+}
+
+// Another user's link at the name of an appended file, to a file of root's
+// alone: the link is replaced by a new file of mode 0600 that holds the
+// events and nothing of the secret, which stays as it was.
+TEST(FileTargets, ALinkAtTheNameOfTheEventFileIsReplacedNeverRead) {
+    const FileHost host;
+    const std::string dir = e2e::makeTempDir();
+    const std::string secret = e2e::makeTempDir() + "/secret";
+    std::ofstream(secret) << "root's secret\n";
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir + "/pub").c_str(), 0777), 0);
+    const std::string planted = dir + "/pub/events.txt";
+    ASSERT_EQ(::symlink(secret.c_str(), planted.c_str()), 0);
+
+    const e2e::RunResult r = host.run({"/c0", "show", "events", "file=" + planted}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    struct stat st {};
+    ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string written = e2e::fileText(planted);
+    EXPECT_EQ(written.find("secret"), std::string::npos) << written;
+    EXPECT_NE(written.find("Number of Events"), std::string::npos) << written;
+    EXPECT_EQ(e2e::fileText(secret), "root's secret\n");
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// logfile= opens its file once for the run: a FIFO with a reader receives
+// the whole output of every controller, as a file would.
+TEST(FileTargets, ALogfileFifoWithAReaderReceivesTheWholeOutput) {
+    const FileHost host;
+    const std::string dir = e2e::makeTempDir();
+    // Both runs at one stopped clock: the reports show the time.
+    e2e::RunOptions stopped;
+    stopped.workDir = dir;
+    stopped.env["TZ"] = "UTC";
+    stopped.env["FAKETIME_NO_CACHE"] = "1";
+    stopped.wrapper = e2e::clockStoppedAt("2026-12-27 08:00:00");
+    const e2e::RunResult toFile =
+        host.runWith({"/call", "show", "all", "logfile=" + dir + "/out.txt"}, stopped);
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.out;
+    const std::string expected = e2e::fileText(dir + "/out.txt");
+    ASSERT_NE(expected.find("Controller = 3"), std::string::npos) << expected;
+
+    const std::string fifo = dir + "/fifo";
+    e2e::FifoReader reader(fifo);
+    const e2e::RunResult r = host.runWith({"/call", "show", "all", "logfile=" + fifo}, stopped);
+    const std::string& got = reader.finish();
+    EXPECT_FALSE(r.timedOut) << "the run waited";
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(FileTargets, ALogfileFifoThatCannotBeWrittenFailsTheRunWithTheReason) {
+    const FileHost host;
+    for (const char* controllers : {"/c0", "/call"}) {
+        SCOPED_TRACE(controllers);
+        const std::string dir = e2e::makeTempDir();
+        const std::string unread = dir + "/unread";
+        ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
+        expectFailure(host.run({controllers, "show", "logfile=" + unread}, dir),
+                      {"Could not generate log file: {R}", ""},
+                      "cannot open " + unread + ": it is a FIFO that nothing reads");
+
+        const std::string leaving = dir + "/leaving";
+        e2e::RunResult r;
+        {
+            const e2e::ReaderThatLeaves reader(leaving);
+            r = host.run({controllers, "show", "all", "logfile=" + leaving}, dir);
+            EXPECT_TRUE(reader.left()) << "the run never opened the FIFO";
+        }
+        expectFailure(r, {"cannot write " + leaving + ": Broken pipe", ""}, "");
+    }
+}
+
+// The standard output closed by its reader, or closed before the run: the
+// run goes to its end and fails, it does not die of SIGPIPE nor write its
+// output into a file it opened.
+TEST(FileTargets, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    const FileHost host;
+    struct Case {
+        const char* name;
+        std::vector<std::string> wrapper;
+    };
+    const Case cases[] = {
+        {"reader gone", {"bash", "-c", "\"$@\" | true; exit ${PIPESTATUS[0]}", "reader-gone"}},
+        {"closed", {"bash", "-c", "exec \"$@\" >&-", "closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::RunOptions options;
+        options.workDir = e2e::makeTempDir();
+        options.wrapper = c.wrapper;
+        const e2e::RunResult r = host.runWith({"/call", "show", "all"}, options);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write the standard output"), std::string::npos) << r.err;
+        for (const auto& [name, text] : r.files)
+            EXPECT_EQ(text.find("<?xml"), std::string::npos) << "the output went into " << name;
+    }
+}
+
+}  // namespace
