@@ -6,14 +6,9 @@
 // tests.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,46 +22,11 @@ namespace {
 
 using irtest::Json;
 
-// Only a guard against a run that would hang: records come within
-// milliseconds, since the library's waits run on the stand-in's clock.
-constexpr auto kGuard = std::chrono::seconds(60);
-
-std::mutex gMutex;
-std::condition_variable gArrived;
-std::vector<QJ_AEN_NOTIFY_T> gReceived;
+irtest::AenRecords gReceived;
 
 U32 collect(QJ_AEN_NOTIFY_T* n) {
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gReceived.push_back(*n);
-    }
-    gArrived.notify_all();
+    gReceived.add(*n);
     return 0;
-}
-
-std::string receivedCodes() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    std::string out;
-    for (const QJ_AEN_NOTIFY_T& n : gReceived)
-        out += std::to_string(n.evtDetail.code) + " ";
-    return out;
-}
-
-// Waits for the callback, not for a count of sleeps: true once `count`
-// records have come, or records of every one of `codes`.
-bool waitForRecords(size_t count) {
-    std::unique_lock<std::mutex> lock(gMutex);
-    return gArrived.wait_for(lock, kGuard, [&] { return gReceived.size() >= count; });
-}
-
-bool waitForCodes(std::initializer_list<U32> codes) {
-    std::unique_lock<std::mutex> lock(gMutex);
-    return gArrived.wait_for(lock, kGuard, [&] {
-        return std::all_of(codes.begin(), codes.end(), [](U32 code) {
-            return std::any_of(gReceived.begin(), gReceived.end(),
-                               [code](const QJ_AEN_NOTIFY_T& n) { return n.evtDetail.code == code; });
-        });
-    });
 }
 
 void completionWhileACommandReadsTheCache() {
@@ -80,7 +40,7 @@ void completionWhileACommandReadsTheCache() {
     // The registration hands on the three entries the log holds on a thread
     // of its own; once they are in, the completion's records can come only
     // through the driver's notification and the library's new-event handler.
-    ASSERT_TRUE(waitForRecords(3)) << "records: " << receivedCodes();
+    ASSERT_TRUE(gReceived.waitForCount(3)) << "records: " << gReceived.codes();
 
     // The rest of the resync's hour passes; two callers then read the drives
     // (the cache) and the controller: the first request completes the
@@ -104,8 +64,8 @@ void completionWhileACommandReadsTheCache() {
     // settle pause runs on the stand-in's clock, which moves on by itself
     // while nothing else happens: telling the driver again would only hold
     // it back.
-    const bool arrived = waitForCodes({100, 114});
-    EXPECT_TRUE(arrived) << "records: " << receivedCodes() << "; mpi requests: "
+    const bool arrived = gReceived.waitForCodes({100, 114});
+    EXPECT_TRUE(arrived) << "records: " << gReceived.codes() << "; mpi requests: "
                          << irtest::lines({{"kind", "mpi"}}).size() << ", events: "
                          << irtest::lines({{"kind", "event"}}).size();
     if (!arrived && std::getenv("IRTEST_DUMP")) {

@@ -4,10 +4,6 @@
 // entries and events reaching the library), make online of a member in sync
 // sending nothing, drives in no volume, allowed operations, a pulled member
 // replaced by the hot spare, and the progress value's arithmetic.
-#include <algorithm>
-#include <chrono>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <set>
 #include <string>
@@ -81,32 +77,21 @@ std::string hex16(unsigned v) {
 // The first volume's handle as the adapter reports it.
 std::string firstVolume(U32 ctrl) { return hex16(qjir::GetCtrl(ctrl)->iocFacts.MaxDevHandle); }
 
-std::mutex gReceivedMutex;
-std::set<U32> gReceived;
+irtest::AenRecords gReceived;
 
 U32 collect(QJ_AEN_NOTIFY_T* n) {
-    std::lock_guard<std::mutex> lock(gReceivedMutex);
-    gReceived.insert(n->evtDetail.code);
+    gReceived.add(*n);
     return 0;
 }
 
-// Waits (on the real clock) until the library's event threads have handed
-// every code of `want` to the callback; the codes seen as text.
+// Waits until the library's event threads have handed every code of `want`
+// to the callback; "" then, else the codes seen. Their new-event handler
+// pauses on the stand-in's clock, which moves on by itself only while
+// nothing happens: the wait tells the driver nothing.
 std::string waitForEvents(const std::set<U32>& want) {
-    for (int i = 0; i < 5000; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(gReceivedMutex);
-            if (std::includes(gReceived.begin(), gReceived.end(), want.begin(), want.end()))
-                return "";
-        }
-        hvksim::raiseNewEvents(kIrMinor);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    std::lock_guard<std::mutex> lock(gReceivedMutex);
-    std::string seen = "events seen:";
-    for (U32 c : gReceived)
-        seen += " " + std::to_string(c);
-    return seen;
+    if (gReceived.waitForCodes(want))
+        return "";
+    return "events seen: " + gReceived.codes();
 }
 
 constexpr U64 kDayMs = 24ull * 3600 * 1000;
@@ -264,10 +249,13 @@ void pulledMemberReplacedBySpare() {
     // events, as it would on a host.
     hvksim::advanceClockMs(2 * kDayMs);
     EXPECT_EQ(0u, progress(ctrl, spare).active.rbld) << "done";
+    // The completion's records may wait behind a settle pause of the
+    // handler that began after the clock was moved: a held clock would
+    // never end it.
+    hvksim::holdClock(false);
     EXPECT_EQ("", waitForEvents({100})) << "rebuild complete";
     EXPECT_EQ(KX_PD_STATE_ONLINE, pdInfo(ctrl, spare).fwState);
     EXPECT_EQ(0u, irtest::libCmd(QJ_SYSTEM_CMD_TYPE, QJ_EXIT_LIB));
-    hvksim::holdClock(false);
 }
 TEST(IrMembers, PulledMemberIsReplacedByTheSpare) { IR_ISOLATED(pulledMemberReplacedBySpare); }
 

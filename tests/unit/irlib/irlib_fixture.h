@@ -3,10 +3,13 @@
 // initialises the library runs in a process of its own (QJ_ISOLATED).
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "tests/support/CallbackRecords.h"
 #include "tests/unit/hbalib/lib_fixture.h"
 
 namespace irtest {
@@ -99,6 +103,31 @@ inline U32 registerAen(U32 ctrlId, U32 (*collect)(QJ_AEN_NOTIFY_T*), U32* regId)
     *regId = out.regId;
     return rc;
 }
+
+// The records a registration's callback has been given, waited for by their
+// event codes.
+class AenRecords : public testsupport::CallbackRecords<QJ_AEN_NOTIFY_T> {
+  public:
+    // True once a record of every one of `codes` has come.
+    template <class Codes>
+    bool waitForCodes(const Codes& codes) {
+        return waitUntil([&](const std::vector<QJ_AEN_NOTIFY_T>& got) {
+            return std::all_of(std::begin(codes), std::end(codes), [&](U32 code) {
+                return std::any_of(got.begin(), got.end(),
+                                   [code](const QJ_AEN_NOTIFY_T& n) { return n.evtDetail.code == code; });
+            });
+        });
+    }
+    bool waitForCodes(std::initializer_list<U32> codes) { return waitForCodes<>(codes); }
+
+    // The codes in the order they came, for a failure's message.
+    std::string codes() const {
+        std::string out;
+        for (const QJ_AEN_NOTIFY_T& n : all())
+            out += (out.empty() ? "" : " ") + std::to_string(n.evtDetail.code);
+        return out;
+    }
+};
 
 }  // namespace irtest
 
