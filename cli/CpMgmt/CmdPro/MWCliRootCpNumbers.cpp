@@ -19,9 +19,9 @@ constexpr U16 kRaidPath = kRaidControllerKind;
 
 struct NumberField {
     U16 processorId;
-    U16 key;       // the attribute the typed number arrives in
-    U16 path;      // the controller kind whose processor sends it
-    U32 largest;   // the largest value the field holds
+    U16 key;      // the attribute the typed number arrives in
+    U16 path;     // the controller kind whose processor sends it
+    U32 largest;  // the largest value the field holds
 };
 
 const NumberField kNumberFields[] = {
@@ -67,8 +67,8 @@ const char* MWCliRootCp::numberPastItsField(CmdObject& command, U16 controllerKi
                 continue;
             const unsigned long long typed = static_cast<unsigned long long>(*kv);
             if (typed > field.largest) {
-                DEBUG_LOG(2, "MWCliRootCp::numberPastItsField key %d: %s above %u",
-                          field.key, kv->getValue().c_str(), field.largest);
+                DEBUG_LOG(2, "MWCliRootCp::numberPastItsField key %d: %s above %u", field.key,
+                          kv->getValue().c_str(), field.largest);
                 return kInvalidValue;
             }
         }

@@ -206,8 +206,8 @@ void StCtPrCp::setFirmwareDebugOption() {
         KeyValue* option = attrs_->get(TOKEN_OPTION, 0);
         const U32 typedOption = option ? option->getIntValue() : 0;
         KeyValue* level = attrs_->get(TOKEN_LEVEL, 0);
-        if (typedOption == kDebugClearAll || typedType > kMaxDebugVar ||
-            typedOption > kDebugDump || (level && typedOption == kDebugClear)) {
+        if (typedOption == kDebugClearAll || typedType > kMaxDebugVar || typedOption > kDebugDump ||
+            (level && typedOption == kDebugClear)) {
             retCode = -1;
             addDebugRow("Failed", "Invalid Input Parameter");
             return;
