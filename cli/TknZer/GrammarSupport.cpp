@@ -57,11 +57,31 @@ char* sizeConvert(char* size, int unit) {
             break;
     }
     const std::string text(size != nullptr ? size : "");
+    // The whole part may have any number of digits (a size with a fraction
+    // is not held to the scanner's limit): it is read here with a check, so
+    // that a size the 64-bit block count cannot hold is refused, never
+    // wrapped into a small one.
+    const U64 most = ~static_cast<U64>(0);
     U64 whole = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        const U64 digit = static_cast<U64>(c - '0');
+        if (whole > (most - digit) / 10)
+            return nullptr;
+        whole = whole * 10 + digit;
+    }
+    U64 ignored = 0;
     U32 thousandths = 0;
-    ConvertDecimaltoInt(text.c_str(), &whole, &thousandths);
+    ConvertDecimaltoInt(text.c_str(), &ignored, &thousandths);
+    U64 perUnit = 0;
+    U64 fraction = 0;
+    ConvertSztoBlocks(tid, 1, 0, false, &perUnit);
+    ConvertSztoBlocks(tid, 0, thousandths, true, &fraction);
+    if (perUnit != 0 && whole > (most - fraction) / perUnit)
+        return nullptr;
     U64 blocks = 0;
     ConvertSztoBlocks(tid, whole, thousandths, true, &blocks);
-    std::snprintf(gSizeBuffer, sizeof gSizeBuffer, "%lld", static_cast<long long>(blocks));
+    std::snprintf(gSizeBuffer, sizeof gSizeBuffer, "%llu", static_cast<unsigned long long>(blocks));
     return gSizeBuffer;
 }

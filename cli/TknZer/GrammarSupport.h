@@ -17,5 +17,6 @@ char* tostr(int val, char* buff);
 // A size typed as "10" or "1.5" (at most three fraction digits count) in units
 // of the unit keyword's token (TOKEN_SZ_KB, _MB, _GB, _TB; any other token
 // counts as MB), as a decimal count of 512-byte blocks in a buffer of 64
-// characters shared by every call: the next call overwrites it.
+// characters shared by every call: the next call overwrites it. Null when
+// the block count does not fit 64 bits.
 char* sizeConvert(char* size, int unit);

@@ -238,7 +238,7 @@ TEST(CtrlSetPower, PowerSavingAnswersAsItsGoldenFiles) {
         // the two changes still committed.
         {"gf_off_all_c1", {"/c1", "set", "gf=off", "type=4"}, nullptr, 255},
         {"gf_properties",
-         {"/c0", "set", "gf", "spindowntime=1440", "spinupencdrvcnt=255", "spinupencdelay=300"},
+         {"/c0", "set", "gf", "spindowntime=1440", "spinupencdrvcnt=255", "spinupencdelay=255"},
          nullptr,
          0},
         {"gf_bad_type", {"/c0", "set", "gf=on", "type=5"}, nullptr, 255},
@@ -272,9 +272,13 @@ TEST(CtrlSetPower, PowerSavingChangesAreShownByTheGfReport) {
     EXPECT_EQ(after["SpnDwnUncDrv"], "Enabled");
     EXPECT_EQ(after["SpnDwnTm"], "90 minute(s)");
 
-    // 300 does not fit the byte: the controller keeps its low eight bits.
-    EXPECT_EQ(h.run({"/c0", "set", "gf", "spinupencdelay=300"}).exitCode, 0);
-    EXPECT_EQ(controllerState(h)["properties"]["spinupEnclDelay"], 44);
+    // 300 does not fit the byte: refused whole, the controller keeps what
+    // it had, never the low eight bits.
+    const json kept = controllerState(h)["properties"]["spinupEnclDelay"];
+    EXPECT_EQ(h.run({"/c0", "set", "gf", "spinupencdelay=300"}).exitCode, 255);
+    EXPECT_EQ(controllerState(h)["properties"]["spinupEnclDelay"], kept);
+    EXPECT_EQ(h.run({"/c0", "set", "gf", "spinupencdelay=255"}).exitCode, 0);
+    EXPECT_EQ(controllerState(h)["properties"]["spinupEnclDelay"], 255);
 }
 
 // ---- Auto-configuration ----
@@ -290,7 +294,7 @@ TEST(CtrlSetPower, AutoConfigurationAnswersAsItsGoldenFiles) {
          1},
         {"auto_sub_options",
          {"/c0", "set", "autoconfig", "sesmgmt=off", "multipath=on", "lowlatency=low",
-          "discardpinnedcache=5"},
+          "discardpinnedcache=3"},
          autoConfigHost,
          0},
         // R0 is no mode this controller allows.
@@ -352,7 +356,7 @@ TEST(CtrlSetPower, BehaviourSettingsAnswerAsTheirGoldenFiles) {
     expectGoldens({
         {"behavior_jbod",
          {"/c0", "set", "personality", "behavior=jbod", "multipath=on", "securesed=on",
-          "discardpinnedcache=5"},
+          "discardpinnedcache=3"},
          nullptr,
          0},
         {"behavior_options_only",

@@ -541,12 +541,9 @@ const SetCase kBiosAndOptions[] = {
          EXPECT_EQ(now["correctiveAction"], true);
          EXPECT_EQ(now["errorThreshold"], 3);
      }},
-    // Only the low 8 bits count: 258 is 2.
-    {"pdfail_258", "set pdfaileventoptions detectionType=258", kCapable, 0, "pdfaileventoptions",
-     nullptr, nullptr,
-     [](const json&, const json& a) {
-         EXPECT_EQ(a["properties"]["pdDegradedMediaOptions"]["detectionType"], 2);
-     }},
+    // The whole number counts: 258 is not taken as 2 by its low 8 bits.
+    {"pdfail_258", "set pdfaileventoptions detectionType=258", kCapable, 255, "pdfaileventoptions",
+     nullptr, nullptr, unchanged({"properties"})},
     {"pdfail_unsupported", "set pdfaileventoptions detectionType=1 errorThreshold=1", kBuiltIn, 255,
      "pdfaileventoptions", nullptr, nullptr, unchanged({"properties"})},
 };

@@ -459,14 +459,15 @@ TEST(CtrlOob, ShowSetShowAgain) {
     EXPECT_EQ(data["Default OOB Info"],
               json::array({{{"Mode", "I2C"}, {"MaxPayloadSize", 32}, {"MaxPacketSize", 64}}}));
 
-    // Sizes travel as their low 16 bits: 70000 reaches the controller as 4464.
-    const e2e::RunResult wide = host.run(withJ(oobSet("pcie", "70000", "1024")));
-    EXPECT_EQ(wide.exitCode, 1);
-    EXPECT_EQ(oobState(host).value("maxPayloadSize", 0), 128);
-    const e2e::RunResult low = host.run(withJ(oobSet("pcie", "65636", "1024")));
-    EXPECT_EQ(low.exitCode, 0) << low.out;
-    EXPECT_EQ(oobState(host).value("maxPayloadSize", 0), 100);
-    EXPECT_EQ(oobState(host).value("mode", ""), "pcie");
+    // Sizes are judged whole against their 16-bit fields: 70000 and 65636
+    // are refused before anything is sent, never cut to 4464 and 100.
+    for (const char* size : {"70000", "65636"}) {
+        const e2e::RunResult wide = host.run(withJ(oobSet("pcie", size, "1024")));
+        EXPECT_EQ(wide.exitCode, 255) << wide.out;
+        EXPECT_EQ(e2e::cmdStatusOf(wide).value("Description", ""), "Invalid value");
+        EXPECT_EQ(oobState(host).value("maxPayloadSize", 0), 128);
+        EXPECT_EQ(oobState(host).value("mode", ""), "i2c");
+    }
 }
 
 TEST(CtrlOob, RefusalsChangeNothing) {

@@ -54,8 +54,11 @@ TEST(VpdDump, BothRegionsAreLaidOutKeywordByKeyword) {
     json doc;
     EXPECT_ONE_JSON(j, doc);
     EXPECT_EQ(doc["Controllers"][0]["Command Status"]["Description"], "Get VPD Succeeded.");
-    // region=256 is region 0 by its low byte.
-    EXPECT_EQ(dump(host, {"region=256"}).file, r0.file);
+    // region=256 is judged whole, not taken as region 0 by its low byte.
+    const Dump wide = dump(host, {"region=256"});
+    EXPECT_EQ(wide.run.exitCode, 255) << wide.run.out;
+    EXPECT_NE(wide.run.out.find("Invalid VPD region"), std::string::npos) << wide.run.out;
+    EXPECT_FALSE(wide.exists);
 }
 
 TEST(VpdDump, RecordsOffTheLayoutAreWrittenRaw) {

@@ -170,13 +170,13 @@ TEST(DriveFirmware, MissingEnclosureFailsItsRow) {
     e2e::SimHost host;
     const std::string image = testfw::image("0400");
     const e2e::RunResult r =
-        download(host, {"/c0/e252,7", "download", "src=fw.bin", "bufferid=300"}, &image);
+        download(host, {"/c0/e252,7", "download", "src=fw.bin", "bufferid=255"}, &image);
     EXPECT_XML_OK(r);
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_GOLDEN("drivefw/enclosure_missing.txt", e2e::hostNeutralPayload(r));
-    // The buffer id goes as its low 8 bits; the present enclosure still updates.
+    // The buffer id goes as typed; the present enclosure still updates.
     for (const auto& t : transfers(host))
-        EXPECT_EQ(t.second.substr(4, 2), "2c") << t.second;
+        EXPECT_EQ(t.second.substr(4, 2), "ff") << t.second;
     EXPECT_EQ(host.state()["controllers"][0]["enclosures"][0]["revision"], "0400");
 }
 

@@ -5,10 +5,10 @@
 // drive (252:265 and 65788:9 are 252:9; 5:65536 and 65541:0 are 5:0).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/changing_requests.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/hvk_host.h"
 #include "tests/e2e/sim_host.h"
@@ -26,31 +26,6 @@ std::string joined(const std::vector<std::string>& args) {
     for (const std::string& a : args)
         s += (s.empty() ? "" : " ") + a;
     return s;
-}
-
-// The requests of a state folder's transcripts that write, command or
-// change: a RAID-library request moving no data in, an MPI request moving
-// data out, a configuration page written, or a RAID action other than the
-// two queries every volume read makes.
-std::vector<json> changingRequests(const std::string& simDir) {
-    std::vector<json> out;
-    for (const json& line : e2e::transcript(simDir))
-        if (line.contains("dir") && line.value("dir", "") != "read")
-            out.push_back(line);
-    std::ifstream in(simDir + "/hvk-transcript.jsonl");
-    for (std::string text; std::getline(in, text);) {
-        const json line = json::parse(text);
-        if (line.value("kind", "") != "mpi")
-            continue;
-        const std::string function = line.value("function", "");
-        const int action = line.value("action", 0);
-        const std::string raidAction = line.value("raidAction", "");
-        if (line.value("dataOut", 0) > 0 ||
-            (function == "0x04" && (action == 2 || action == 3 || action == 4)) ||
-            (function == "0x15" && raidAction != "0x01" && raidAction != "0x23"))
-            out.push_back(line);
-    }
-    return out;
 }
 
 struct Case {
@@ -106,7 +81,7 @@ TEST(DriveNumbers, AboveTheirFieldsAreRefusedAndNothingIsSent) {
                           std::string::npos)
                     << r.out;
             }
-            const std::vector<json> changing = changingRequests(host.dir());
+            const std::vector<json> changing = e2e::changingRequests(host.dir());
             EXPECT_TRUE(changing.empty()) << changing.front().dump();
         }
     }
@@ -136,7 +111,7 @@ TEST(DriveNumbers, AnEnclosureDownloadAboveTheDeviceIdsNamesNoEnclosure) {
         ASSERT_EQ(rows.size(), 1u) << r.out;
         EXPECT_EQ(rows[0].value("Drive", ""), c.path);
         EXPECT_EQ(rows[0].value("ErrMsg", ""), c.errMsg);
-        const std::vector<json> changing = changingRequests(host.dir());
+        const std::vector<json> changing = e2e::changingRequests(host.dir());
         EXPECT_TRUE(changing.empty()) << changing.front().dump();
     }
 }

@@ -191,9 +191,8 @@ TEST(DriveStates, MissingDrivesAreReplaced) {
     json row = hosts.row("/c0/e252/s4");
     EXPECT_EQ(row.value("State", ""), "Offln");
     EXPECT_EQ(row["DG"], 0);
-    // dg=1 names the third group of the configuration (the first is an EPD);
-    // 257 is read by its low byte.
-    hosts.change({"/c0/e252/s5", "insert", "dg=257", "array=0", "row=1"}, "insert_raid1", 0);
+    // dg=1 names the third group of the configuration (the first is an EPD).
+    hosts.change({"/c0/e252/s5", "insert", "dg=1", "array=0", "row=1"}, "insert_raid1", 0);
     row = hosts.row("/c0/e252/s5");
     EXPECT_EQ(row.value("State", ""), "Offln");
     EXPECT_EQ(row["DG"], 1);
@@ -257,6 +256,15 @@ TEST(DriveStates, RefusalsChangeNothing) {
          "Invalid Drive Group number.\n", "", 255},
         {"no such array", kMissing, {"/c0/e252/s4", "insert", "dg=0", "array=1", "row=1"},
          "Invalid Array number.\n", "", 255},
+        // Numbers are judged whole: cut to their fields, each of these would
+        // name the missing row of group 0.
+        {"group past its byte", kMissing, {"/c0/e252/s4", "insert", "dg=256", "array=0", "row=1"},
+         "Invalid Drive Group number.\n", "", 255},
+        {"array past its field", kMissing,
+         {"/c0/e252/s4", "insert", "dg=0", "array=65536", "row=1"}, "Invalid Array number.\n", "",
+         255},
+        {"row past its byte", kMissing, {"/c0/e252/s4", "insert", "dg=0", "array=0", "row=257"},
+         "Invalid value", "", 255},
         {"two drives to insert", kMissing, {"/c0/e252/s4,5", "insert", "dg=0", "array=0", "row=1"},
          "Invalid Drive Count", "", 255},
         {"bad drive to insert", kMissing, {"/c0/e252/s7", "insert", "dg=0", "array=0", "row=1"},

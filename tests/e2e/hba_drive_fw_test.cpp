@@ -191,13 +191,6 @@ TEST(HbaDriveFirmware, EveryModeReachesTheDeviceAsItsCommands) {
          " mode=5",
          "N001",
          {{"0x0015", wb10(5, 0, 0, 3020) + kPad6, 3020}}},
-        {"SAS, mode=261 runs as 5",
-         "default-host",
-         "/c2/e0/s3",
-         "0x0016",
-         " mode=261",
-         "N001",
-         {{"0x0016", wb10(5, 0, 0, 3020) + kPad6, 3020}}},
         {"SAS SSD, mode E activated now",
          "default-host",
          "/c2/e0/s6",
@@ -378,9 +371,9 @@ TEST(HbaDriveFirmware, ExpandersTakeTheBufferIdAndTheActivation) {
            false}}},
         {"default mode activates by itself", {{" src=IMG", {wb10(7, 0, 0, 3020)}, "E300", false}}},
         {"mode 5", {{" src=IMG mode=5", {wb10(5, 0, 0, 3020) + kPad6}, "E300", false}}},
-        {"mode E, then F, buffer 300 as 44",
-         {{" src=IMG mode=E bufferid=300", {wb10(0x0E, 44, 0, 3020)}, "0210", true},
-          {" mode=F bufferid=300", {wb10(0x0F, 44, 0, 0)}, "E300", false}}},
+        {"mode E, then F, buffer 255",
+         {{" src=IMG mode=E bufferid=255", {wb10(0x0E, 255, 0, 3020)}, "0210", true},
+          {" mode=F bufferid=255", {wb10(0x0F, 255, 0, 0)}, "E300", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,6 +580,10 @@ TEST(HbaDriveFirmware, RefusedOptionsSendNothing) {
         {" src=" + image + " chunksize=4194304", "Chunksize given is invalid"},
         {" src=" + image + " chunksize=4194305", "Chunksize given is invalid"},
         {" src=" + image + " mode=6", "Unsupported mode."},
+        // Judged whole: cut to its byte, 261 would be mode 5.
+        {" src=" + image + " mode=261", "Unsupported mode."},
+        // The buffer id byte of WRITE BUFFER cannot hold 256.
+        {"/c2/e0 download src=" + image + " mode=E bufferid=256", "Invalid value"},
         {" src=" + image + " mode=5 chunksize=64", "Chunksize is not supported for this Mode."},
         {" src=" + longName, "source file name is too long"},
         {" src=/nonexistent/fw.bin", "File open failed."},

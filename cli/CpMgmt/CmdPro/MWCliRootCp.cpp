@@ -100,6 +100,12 @@ int MWCliRootCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         handleOuput(status, errorDesc);
         return 255;
     }
+    if (const char* refusal =
+            cmd ? numberPastItsField(*cmd, cpControllerPtr->getCpControllerType()) : nullptr) {
+        delete cp;
+        handleOuput(-1, refusal);
+        return 255;
+    }
     errorCode = cp->process(cpControllerPtr, parsedObjectPtr);
     delete cp;
     DEBUG_LOG(2, "MWCliRootCp::process processed for subtokenID=%d errorCode=%d", subTokenId,

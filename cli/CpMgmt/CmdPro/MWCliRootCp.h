@@ -111,6 +111,11 @@ class MWCliRootCp : public CommandProcessor {
     static bool enclosureNumberFits(U32 number) { return number <= kMaxEnclosureNumber; }
     static constexpr U32 kMaxEnclosureNumber = 0xFFFF;  // an enclosure device id
     static constexpr U32 kMaxSlotNumber = 0xFF;         // a drive address's slot
+    // The refusal of a typed number that the field it is sent in cannot
+    // hold, for the options whose processors take their numbers as they
+    // come; null when every number of the command fits. Judged before the
+    // processor runs, so nothing of a refused command is sent.
+    static const char* numberPastItsField(CmdObject& command, U16 controllerKind);
 
     // A command's own failure text with the reason a file failed: "File
     // write failed: cannot write /dev/full: No space left on device". The

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/TknZer/GrammarActions.h"
+#include "cli/TknZer/GrammarSupport.h"
 #include "cli/TknZer/TokenIds.h"
 
 char* optTokenText(int token) {
@@ -32,4 +33,9 @@ void optFwType(const char* text) {
     if (std::strtol(text, nullptr, 10) == 2)
         setProcessor(TOKEN_CPID_GG_FLASH);
     addAttribute(TOKEN_FWTYPE, text);
+}
+
+const char* optSize(char* number, int unit, char** value) {
+    *value = sizeConvert(number, unit);
+    return *value ? nullptr : "Invalid value";
 }

@@ -11,3 +11,7 @@ void optNames(const char* text);
 
 // fwtype=x: type 2 is the firmware of a different flash processor.
 void optFwType(const char* text);
+
+// A typed size in its unit as a block count (sizeConvert), left in *value;
+// the refusal to print when the count does not fit its field, else null.
+const char* optSize(char* number, int unit, char** value);

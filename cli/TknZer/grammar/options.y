@@ -3,19 +3,20 @@
    delete, files and firmware types, times, erase patterns, RAID levels and
    the controller personality settings. */
 
-/* A size in 512-byte blocks (megabytes without a unit), or remaining. */
+/* A size in 512-byte blocks (megabytes without a unit), or remaining. A
+   size whose block count 64 bits cannot hold is refused. */
 SizeNUnit
     : TOKEN_REMAINING
-    | TOKEN_NUMBER TOKEN_SZ_KB { $$ = sizeConvert($1, TOKEN_SZ_KB); }
-    | TOKEN_NUMBER TOKEN_SZ_MB { $$ = sizeConvert($1, TOKEN_SZ_MB); }
-    | TOKEN_NUMBER TOKEN_SZ_GB { $$ = sizeConvert($1, TOKEN_SZ_GB); }
-    | TOKEN_NUMBER TOKEN_SZ_TB { $$ = sizeConvert($1, TOKEN_SZ_TB); }
-    | TOKEN_NUMBER { $$ = sizeConvert($1, TOKEN_SZ_MB); }
-    | TOKEN_DEC_NUMBER TOKEN_SZ_KB { $$ = sizeConvert($1, TOKEN_SZ_KB); }
-    | TOKEN_DEC_NUMBER TOKEN_SZ_MB { $$ = sizeConvert($1, TOKEN_SZ_MB); }
-    | TOKEN_DEC_NUMBER TOKEN_SZ_GB { $$ = sizeConvert($1, TOKEN_SZ_GB); }
-    | TOKEN_DEC_NUMBER TOKEN_SZ_TB { $$ = sizeConvert($1, TOKEN_SZ_TB); }
-    | TOKEN_DEC_NUMBER { $$ = sizeConvert($1, TOKEN_SZ_MB); }
+    | TOKEN_NUMBER TOKEN_SZ_KB { MW_CHECK(optSize($1, TOKEN_SZ_KB, &$$)); }
+    | TOKEN_NUMBER TOKEN_SZ_MB { MW_CHECK(optSize($1, TOKEN_SZ_MB, &$$)); }
+    | TOKEN_NUMBER TOKEN_SZ_GB { MW_CHECK(optSize($1, TOKEN_SZ_GB, &$$)); }
+    | TOKEN_NUMBER TOKEN_SZ_TB { MW_CHECK(optSize($1, TOKEN_SZ_TB, &$$)); }
+    | TOKEN_NUMBER { MW_CHECK(optSize($1, TOKEN_SZ_MB, &$$)); }
+    | TOKEN_DEC_NUMBER TOKEN_SZ_KB { MW_CHECK(optSize($1, TOKEN_SZ_KB, &$$)); }
+    | TOKEN_DEC_NUMBER TOKEN_SZ_MB { MW_CHECK(optSize($1, TOKEN_SZ_MB, &$$)); }
+    | TOKEN_DEC_NUMBER TOKEN_SZ_GB { MW_CHECK(optSize($1, TOKEN_SZ_GB, &$$)); }
+    | TOKEN_DEC_NUMBER TOKEN_SZ_TB { MW_CHECK(optSize($1, TOKEN_SZ_TB, &$$)); }
+    | TOKEN_DEC_NUMBER { MW_CHECK(optSize($1, TOKEN_SZ_MB, &$$)); }
     ;
 
 CSAlphaNum

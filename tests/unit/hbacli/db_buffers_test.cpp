@@ -86,7 +86,7 @@ TEST(HbaDbParsers, HexadecimalTextsWithinTheirWidths) {
     }
 }
 
-TEST(HbaDbParsers, PairsOfWordsTakeNoPrefixAndWrapWithinThirtyTwoBits) {
+TEST(HbaDbParsers, PairsOfWordsTakeNoPrefixAndHoldEachWordToThirtyTwoBits) {
     struct Case {
         const char* text;
         int result;
@@ -96,7 +96,8 @@ TEST(HbaDbParsers, PairsOfWordsTakeNoPrefixAndWrapWithinThirtyTwoBits) {
         {"FFFFFFFF:1", 0, 0xFFFFFFFF, 0x71},
         {"5", 0, 5, 7},                        // no colon: the second keeps its value
         {"1:2:3", 0, 1, 0x723},                // further colons are skipped
-        {"123456789:1", 0, 0x23456789, 0x71},  // silently wrapped
+        {"123456789:1", 1, 0, 0},              // nine digits: too long, never cut down
+        {"1:123456789", 1, 0, 0},
         {":", 0, 0, 7},
         {"0x1:2", 2, 0, 0},
         {"1:G", 2, 0, 0},

@@ -34,6 +34,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"1.999", TOKEN_SZ_GB, "4192206"},
                       SizeCase{"1.05", TOKEN_SZ_MB, "2150"}));
 
+// The block count is 64 bits: the largest size of each unit that fits is
+// given whole, the next is refused (null), never wrapped into a small one.
+TEST(SizeConvert, ABlockCountPast64BitsIsRefused) {
+    const struct {
+        const char* size;
+        int unit;
+        const char* blocks;  // null: refused
+    } cases[] = {
+        {"9223372036854775807.5", TOKEN_SZ_KB, "18446744073709551615"},
+        {"9223372036854775808", TOKEN_SZ_KB, nullptr},
+        {"9007199254740991.999", TOKEN_SZ_MB, "18446744073709551613"},
+        {"9007199254740992", TOKEN_SZ_MB, nullptr},
+        {"9007199254740993.0", TOKEN_SZ_MB, nullptr},
+        {"8796093022207.9", TOKEN_SZ_GB, "18446744073709341900"},
+        {"8796093022208", TOKEN_SZ_GB, nullptr},
+        {"8589934591.5", TOKEN_SZ_TB, "18446744072635809792"},
+        {"8589934592", TOKEN_SZ_TB, nullptr},
+        {"99999999999999999999999.5", TOKEN_SZ_KB, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> text(c.size, c.size + std::strlen(c.size) + 1);
+        const char* got = sizeConvert(text.data(), c.unit);
+        if (c.blocks)
+            EXPECT_STREQ(got, c.blocks) << c.size;
+        else
+            EXPECT_EQ(got, nullptr) << c.size;
+    }
+}
+
 TEST(SizeConvertFraction, TrailingZeroChangesNothing) {
     for (int unit : {TOKEN_SZ_KB, TOKEN_SZ_MB, TOKEN_SZ_GB, TOKEN_SZ_TB, TOKEN_ALL}) {
         char a[] = "1.10";

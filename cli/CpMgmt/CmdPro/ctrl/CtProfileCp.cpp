@@ -195,12 +195,14 @@ int CtProfileCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     KeyValuePairList none;
     KeyValueAdapter attrs(cmd->getAttributeList() ? *cmd->getAttributeList() : none);
     KeyValue* idAttr = attrs.get(TOKEN_PROFILE_ID, 0);
-    const U16 profileId = idAttr ? static_cast<U16>(*idAttr) : 0;
+    // The whole number is judged: 65536 is not profile 0.
+    const U32 typedId = idAttr ? idAttr->getIntValue() : 0;
     adp = adapterOf(cpControllerPtr);
     if (!adp)
         return -1;
-    if (profileId > kMaxProfileId)
+    if (typedId > kMaxProfileId)
         return handleOuput(-1, "Invalid profile id");
+    const U16 profileId = static_cast<U16>(typedId);
 
     KX_CTRL_PROFILE_LIST head;
     std::memset(&head, 0, sizeof(head));

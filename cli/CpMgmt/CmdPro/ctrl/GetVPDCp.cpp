@@ -215,12 +215,14 @@ int GetVPDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     KeyValuePairList none;
     KeyValueAdapter attrs(cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none);
     KeyValue* regionKv = attrs.get(TOKEN_REGION, 0);
-    const U8 region = regionKv ? static_cast<U8>(regionKv->getIntValue()) : 0;
+    // The whole number is judged: 256 is not region 0.
+    const U32 typedRegion = regionKv ? regionKv->getIntValue() : 0;
     KeyValue* pathKv = attrs.get(TOKEN_FILEPATH, 0);
     const std::string path = pathKv ? pathKv->getValue() : "";
-    DEBUG_LOG(4, "GetVPDCp::process region=%u", region);
-    if (region > 1)
+    DEBUG_LOG(4, "GetVPDCp::process region=%u", typedRegion);
+    if (typedRegion > 1)
         return handleOuput(-1, "Invalid VPD region");
+    const U8 region = static_cast<U8>(typedRegion);
     if (region == 1 && !adapter->isExtMfgVPDFlashSupported())
         return handleOuput(-1, "Controller does not support flashing VPD in MPB");
 

@@ -207,14 +207,15 @@ void StCtPrCp::setPdFailEventOptions() {
         KeyValue* kv = attrs_->get(option.token, 0);
         if (!kv)
             continue;
-        // The low 8 bits are the value: 258 reads as 2.
-        const U8 value = static_cast<U8>(kv->getIntValue());
-        if (value > option.most) {
+        // The whole number is judged: 258 is not taken as 2.
+        const U32 typed = kv->getIntValue();
+        if (typed > option.most) {
             tokenAttr = "Drive Failure Event Options";
             retCode = -1;
             addFailureRow(retCode, option.range);
             continue;
         }
+        const U8 value = static_cast<U8>(typed);
         applyProperty(
             option.label, true, "", [&] { return (adapter_->*option.set)(value); }, option.failure,
             std::to_string(value));

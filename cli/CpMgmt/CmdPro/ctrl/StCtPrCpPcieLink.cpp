@@ -135,11 +135,14 @@ void StCtPrCp::setLinkConfig() {
     }
 
     KeyValue* idAttr = attrs_ ? attrs_->get(TOKEN_LINK_CONFIG_ID, 0) : nullptr;
-    const U16 configID = idAttr ? static_cast<U16>(*idAttr) : 0;
+    // An id the list's 16-bit field cannot hold names no configuration; cut
+    // down, it would name another.
+    const U32 typedId = idAttr ? idAttr->getIntValue() : 0;
+    const U16 configID = static_cast<U16>(typedId);
     bool found = false;
     const auto* entries = reinterpret_cast<const KX_PCIE_LINK_CONFIG_INFO*>(
         linkConfigList.data() + kxPcieLinkConfigSize(0));
-    for (U32 i = 0; i < count && !found; ++i)
+    for (U32 i = 0; i < count && !found && typedId <= 0xFFFF; ++i)
         found = entries[i].linkConfigIndex == configID;
     if (!found) {
         endCommandAt(-1, "Invalid config index");

@@ -169,7 +169,8 @@ bool StCtPrCp::handleSwitchProps(U16 subTokenId) {
             tokenAttr = "PCIe Reference Clock";
             if (!mrCtrlInfo.adapterOperationExt.adapterOperations6.supportPCIeRefClkOverride)
                 return refuseSwitch("Controller does not support PCIe Reference Clock settings");
-            if (value16 > kMaxPcieOverride)
+            // The whole number is judged: 65536 is not taken as 0.
+            if (value32 > kMaxPcieOverride)
                 return refuseSwitch("Valid range for PCIe reference clock setting is from 0 to 2");
             finishSwitch(adapter_->setReferenceClockSetting(static_cast<U8>(value16)),
                          "Set PCIe Reference clock setting failed", value8);
@@ -178,7 +179,7 @@ bool StCtPrCp::handleSwitchProps(U16 subTokenId) {
             tokenAttr = "PERST";
             if (!mrCtrlInfo.adapterOperationExt.adapterOperations6.supportPCIePERSTOverride)
                 return refuseSwitch("Controller does not support PERST Override feature");
-            if (value16 > kMaxPcieOverride)
+            if (value32 > kMaxPcieOverride)
                 return refuseSwitch("Valid range for PERST setting is from 0 to 2");
             finishSwitch(adapter_->setPerstSetting(static_cast<U8>(value16)),
                          "Set PERST setting failed", value8);

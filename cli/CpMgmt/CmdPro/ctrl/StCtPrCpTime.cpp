@@ -101,7 +101,14 @@ void StCtPrCp::setControllerTime() {
         addFailureRow(-1, "controller set time failed");
         return;
     }
-    // The controller judges the date and the clock time itself.
+    // The controller judges the date and the clock time itself, but only
+    // as they reach it: a year or a clock part its field cannot hold would
+    // arrive cut down (hour 256 as midnight), so it is refused here.
+    if (yy > 0xFFFF || hh > 0xFF || min > 0xFF || sec > 0xFF) {
+        addFailureRow(-1, "Invalid value");
+        addFailureRow(-1, "controller set time failed");
+        return;
+    }
     timeStamp.year = static_cast<U16>(yy);
     timeStamp.month = static_cast<U8>(mm);
     timeStamp.day = static_cast<U8>(dd);
@@ -193,16 +200,20 @@ void StCtPrCp::setFirmwareDebugOption() {
     if (!type && (*attrs_)(TOKEN_RESET) == 0)
         return;
     if (type) {
-        debugType = static_cast<U16>(static_cast<unsigned int>(*type));
-        if (KeyValue* option = attrs_->get(TOKEN_OPTION, 0))
-            debugOption = static_cast<U8>(*option);
+        // Both numbers are judged whole, before they are narrowed to their
+        // fields: 65536 is not variable 0, nor 257 option 1.
+        const U32 typedType = type->getIntValue();
+        KeyValue* option = attrs_->get(TOKEN_OPTION, 0);
+        const U32 typedOption = option ? option->getIntValue() : 0;
         KeyValue* level = attrs_->get(TOKEN_LEVEL, 0);
-        if (debugOption == kDebugClearAll || debugType > kMaxDebugVar ||
-            debugOption > kDebugDump || (level && debugOption == kDebugClear)) {
+        if (typedOption == kDebugClearAll || typedType > kMaxDebugVar || typedOption > kDebugDump ||
+            (level && typedOption == kDebugClear)) {
             retCode = -1;
             addDebugRow("Failed", "Invalid Input Parameter");
             return;
         }
+        debugType = static_cast<U16>(typedType);
+        debugOption = static_cast<U8>(typedOption);
         if (level) {
             std::string debugStr = level->getValue();
             // A level that is not wholly a hexadecimal number is never sent.

@@ -47,14 +47,14 @@ int MirrorCp::returnStatus(int retCode, std::string opStat) {
     return retCode;
 }
 
-void MirrorCp::crtDtldStatus(U8 dg, int retVal, std::string text, json::Object& row) {
+void MirrorCp::crtDtldStatus(U32 dg, int retVal, std::string text, json::Object& row) {
     row.Clear();
     row["DG"] = json::Number(static_cast<long>(dg));
     row["Status"] = json::String(retVal != 0 ? "Failed" : "Success");
     row["Description"] = json::String(text);
 }
 
-void MirrorCp::addRow(U8 dg, int retVal, const std::string& text) {
+void MirrorCp::addRow(U32 dg, int retVal, const std::string& text) {
     json::Object row;
     crtDtldStatus(dg, retVal, text, row);
     arrStat.Insert(row);
@@ -89,9 +89,11 @@ int MirrorCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
 
     const std::vector<DiskGroup*> groups = dgnumbers::numberedGroupList(rm);
     KeyValue* sourceKv = attrs.get(TOKEN_SOURCE_PATH, 0);
-    const U8 source = sourceKv ? static_cast<U8>(*sourceKv) : 0;
-    if (source > kHighestSource)
+    // The whole number is judged: 256 is not source 0.
+    const U32 typedSource = sourceKv ? sourceKv->getIntValue() : 0;
+    if (typedSource > kHighestSource)
         return returnStatus(-1, "Invalid SRC Value Specified");
+    const U8 source = static_cast<U8>(typedSource);
     if (source == kSourceFromDrives && attrs.count(TOKEN_FORCE) == 0)
         return returnStatus(-1, "This will change Data on Source VD. Use 'force' option.\n");
 
@@ -106,16 +108,18 @@ int MirrorCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     }
     DEBUG_LOG(4, "MirrorCp source=%d groups=%zu count=%zu", source, groups.size(), count);
     for (size_t i = 0; i < count; ++i) {
-        U8 n = static_cast<U8>(i);
+        // The number typed, whole: cut to its 8 bits, 256 would be group 0.
+        U32 typed = static_cast<U32>(i);
         if (!all) {
             KeyValue* given = attrs.get(TOKEN_OBJ_DG, static_cast<int>(i));
-            n = given ? static_cast<U8>(*given) : 0;
+            typed = given ? given->getIntValue() : 0;
         }
-        if (n >= groups.size()) {
+        if (typed >= groups.size() || typed > 0xFF) {
             std::snprintf(msgStr, sizeof(msgStr), "%s not Found", res->STR_DG_OBJ);
-            addRow(n, -1, msgStr);
+            addRow(typed, -1, msgStr);
             continue;
         }
+        const U8 n = static_cast<U8>(typed);
         ReArrayList* arrays = dgnumbers::arraysOf(groups[n]);
         if (!arrays) {
             setError(-1, "");

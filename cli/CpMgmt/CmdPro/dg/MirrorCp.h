@@ -27,10 +27,11 @@ class MirrorCp : public MWCliRootCp {
     // Stores the run's status and description; returns retCode.
     int returnStatus(int retCode, std::string opStat);
     // One group's row: "DG", "Status", "Description".
-    void crtDtldStatus(U8 dg, int retVal, std::string text, json::Object& row);
+    // The row's number is the one typed, which may be past every group.
+    void crtDtldStatus(U32 dg, int retVal, std::string text, json::Object& row);
 
   private:
-    void addRow(U8 dg, int retVal, const std::string& text);
+    void addRow(U32 dg, int retVal, const std::string& text);
 
     bool failed_ = false;
     std::string lastText_;

@@ -85,7 +85,7 @@ std::string SetDgCp::getLegends() {
     return isOEMzr ? "DG=Arrays\n" : "DG=Drive Group\n";
 }
 
-void SetDgCp::crtDtldStatus(U8 dg, std::string property, std::string value, int retVal,
+void SetDgCp::crtDtldStatus(U32 dg, std::string property, std::string value, int retVal,
                             std::string text, json::Object& row) {
     row.Clear();
     row["DG"] = json::Number(static_cast<long>(dg));
@@ -95,7 +95,7 @@ void SetDgCp::crtDtldStatus(U8 dg, std::string property, std::string value, int 
     row["Description"] = json::String(text);
 }
 
-void SetDgCp::addRow(U8 dg, const std::string& property, const std::string& value, int retVal,
+void SetDgCp::addRow(U32 dg, const std::string& property, const std::string& value, int retVal,
                      const std::string& text) {
     json::Object row;
     crtDtldStatus(dg, property, value, retVal, text, row);
@@ -128,16 +128,18 @@ int SetDgCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
                                                           : "";
     DEBUG_LOG(4, "SetDgCp groups=%zu count=%d property=%s", groups.size(), count, property);
     for (U8 i = 0; i < count; ++i) {
-        U8 n = i;
+        // The number typed, whole: cut to its 8 bits, 256 would be group 0.
+        U32 typed = i;
         if (!all) {
             KeyValue* given = attrs.get(TOKEN_OBJ_DG, i);
-            n = given ? static_cast<U8>(*given) : 0;
+            typed = given ? given->getIntValue() : 0;
         }
-        if (n >= groups.size()) {
+        if (typed >= groups.size() || typed > 0xFF) {
             text_ = withDgWord("%s does not exist");
-            addRow(n, property, "-", -1, text_);
+            addRow(typed, property, "-", -1, text_);
             continue;
         }
+        const U8 n = static_cast<U8>(typed);
         ReArrayList* arrays = dgnumbers::arraysOf(groups[n]);
         VirtualDisk* vd = dgnumbers::firstVdOf(arrays);
         if (!vd)

@@ -31,12 +31,13 @@ class SetDgCp : public MWCliRootCp {
     // Stores the run's status and description; returns retCode.
     int returnStatus(int retCode, std::string opStat);
     // One group's row: "DG", "Property", "Value", "Status", "Description".
-    void crtDtldStatus(U8 dg, std::string property, std::string value, int retVal,
+    // The row's number is the one typed, which may be past every group.
+    void crtDtldStatus(U32 dg, std::string property, std::string value, int retVal,
                        std::string text, json::Object& row);
     std::string getLegends();
 
   private:
-    void addRow(U8 dg, const std::string& property, const std::string& value, int retVal,
+    void addRow(U32 dg, const std::string& property, const std::string& value, int retVal,
                 const std::string& text);
     void applySecurity(U8 dg, VirtualDisk* vd, U32 value);
     void applyHidden(U8 dg, VirtualDisk* vd, Adapter* adapter, U32 value);

@@ -266,14 +266,20 @@ int ITDiagBuf::convStr2U32s(const std::string& text, U32* first, U32* second) {
         return kTooLong;
     *first = 0;
     U32* into = first;
+    // Each half is a 32-bit mask: a ninth digit would push its first ones
+    // out, so a half of more than eight is too long rather than cut down.
+    size_t digits = 0;
     for (char c : text) {
         if (c == ':') {
             into = second;
+            digits = 0;
             continue;
         }
         const int digit = hexDigit(c);
         if (digit < 0)
             return kBadCharacter;
+        if (++digits > 8)
+            return kTooLong;
         *into = *into * 16u + static_cast<U32>(digit);
     }
     return kParsed;

@@ -55,10 +55,13 @@ int InsertDrvCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     KeyValueAdapter attrs(*cmd->getAttributeList());
     if (attrs.count(TOKEN_OBJ_SLOT) >= 2)
         return handleOuput(-1, "Invalid Drive Count");
-    const U8 dgNumber = static_cast<U8>(valueOf(attrs, TOKEN_DG));
-    const U16 arrayNumber = static_cast<U16>(valueOf(attrs, TOKEN_ARRAY));
+    // The disk group and the array are judged whole against the groups and
+    // arrays there are (cut down, 256 would name group 0); the row's field
+    // is held to its 8 bits before any processor runs.
+    const U32 typedDg = valueOf(attrs, TOKEN_DG);
+    const U32 typedArray = valueOf(attrs, TOKEN_ARRAY);
     const U8 row = static_cast<U8>(valueOf(attrs, TOKEN_ROWNUM));
-    DEBUG_LOG(4, "InsertDrvCp::process dg=%u array=%u row=%u", dgNumber, arrayNumber, row);
+    DEBUG_LOG(4, "InsertDrvCp::process dg=%u array=%u row=%u", typedDg, typedArray, row);
 
     DgList* groups = nullptr;
     if (rmPtr_->getDgList(&groups) != 0 || !groups || groups->getCount() == 0) {
@@ -66,10 +69,11 @@ int InsertDrvCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         return handleOuput(-1, msgStr);
     }
     const std::vector<DiskGroup*> numbered = dgnumbers::numberedGroupList(rmPtr_);
-    if (dgNumber >= numbered.size()) {
+    if (typedDg >= numbered.size() || typedDg > 0xFF) {
         std::snprintf(msgStr, sizeof(msgStr), "Invalid %s number.\n", dgWord());
         return handleOuput(-1, msgStr);
     }
+    const U8 dgNumber = static_cast<U8>(typedDg);
     ReArrayList* arrays = nullptr;
     const int read = numbered[dgNumber]->getArrayList(&arrays);
     if (read != 0 || !arrays) {
@@ -78,8 +82,10 @@ int InsertDrvCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         return read != 0 ? read : -1;
     }
     U16 arrayRef = 0;
-    if (arrayNumber >= arrays->getCount() || arrays->get(arrayNumber)->getArrRef(&arrayRef) != 0)
+    if (typedArray >= arrays->getCount() ||
+        arrays->get(static_cast<U16>(typedArray))->getArrRef(&arrayRef) != 0)
         return handleOuput(-1, "Invalid Array number.\n");
+    const U16 arrayNumber = static_cast<U16>(typedArray);
     if (!rmPtr_->isDriveMissing(arrayRef, row)) {
         std::snprintf(msgStr, sizeof(msgStr), "There is no drive missing in DG %d Array %d Row %d \n",
                       dgNumber, arrayNumber, row);

@@ -40,7 +40,9 @@ void ResetDrvPhyErrorCcounters::emptySlotPass(CpController* cpControllerPtr,
         const U16 encl = slot->getEnclId();
         const U8 number = slot->getSlotNumber();
         const std::string name = drivepaths::pathOf(getctrlId(), encl, number);
-        if (static_cast<U8>(type) != kSlotCounters) {
+        // The whole type is judged, as the drive pass judges it: 258 is
+        // not the slot counters.
+        if (type != kSlotCounters) {
             refuse(name, "Drive is not present. Please use type = 2");
             continue;
         }

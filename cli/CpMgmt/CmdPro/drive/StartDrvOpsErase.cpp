@@ -95,11 +95,13 @@ bool StartDrvOps::sanitizeChecks(Adapter* adapter, KeyValueAdapter& attrs, int* 
         return false;
     }
     if (KeyValue* count = attrs.get(TOKEN_OVERWRITECOUNT, 0)) {
-        overwriteCount_ = static_cast<U8>(count->getIntValue());
-        if (overwriteCount_ > kMaxOverwriteCount) {
+        // The whole number is judged: 256 is not a count of 0.
+        const U32 typed = count->getIntValue();
+        if (typed > kMaxOverwriteCount) {
             *result = handleOuput(-1, "Valid range for Sanitize overwrite count is from 0 to 31.");
             return false;
         }
+        overwriteCount_ = static_cast<U8>(typed);
     }
     for (size_t i = 0; i < 4; ++i) {
         const PatternEntry& entry = kSanitizePatterns[i];

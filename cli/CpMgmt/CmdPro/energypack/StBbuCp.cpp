@@ -224,6 +224,10 @@ int StBbuCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
                 row(writeProps(), "bbuMode", formatted("%lu", value), "BBUMode set prop failed");
                 break;
             case TOKEN_BBUAUTOLEARNMODE: {
+                // A mode the 8-bit field cannot hold is no mode: cut down,
+                // 256 would switch automatic learning on.
+                if (value > 0xFF)
+                    return refuse("Invalid AutoLearn mode.");
                 const U8 mode = static_cast<U8>(value);
                 if ((design.transparentLearns != 0 && mode == KX_BBU_AUTO_LEARN_WARN) ||
                     (mode > KX_BBU_AUTO_LEARN_WARN && pack.batteryType != KX_BBU_TYPE_IQRU))

@@ -65,17 +65,21 @@ std::string serialText(U16 stored) {
 }
 
 // Leading blanks and an optional 0x skipped, hexadecimal digits up to the
-// first other character.
-U32 atoh(const std::string& text) {
+// first other character; a value past 32 bits reads as one past them, never
+// as its low bits.
+U64 atoh(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
         i += 2;
-    U32 value = 0;
+    constexpr U64 kPast32Bits = 0x100000000ull;
+    U64 value = 0;
     for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        value = value * 16 + static_cast<U32>(c <= '9' ? c - '0' : c - 'a' + 10);
+        value = value * 16 + static_cast<U64>(c <= '9' ? c - '0' : c - 'a' + 10);
+        if (value >= kPast32Bits)
+            return kPast32Bits;
     }
     return value;
 }
@@ -223,7 +227,14 @@ int SwBbuCp::printGaugeEEPData(CpController* cp, ParsedObject* cmd) {
         opStat = "Both Offset and Numbytes must be given.";
         return -1;
     }
-    const U16 offset = static_cast<U16>(atoh(offsetKv->getValue()));
+    // The offset is a 16-bit field of the request: a larger one would read
+    // another place of the EEPROM.
+    const U64 typedOffset = atoh(offsetKv->getValue());
+    if (typedOffset > 0xFFFF) {
+        opStat = "Invalid value";
+        return -1;
+    }
+    const U16 offset = static_cast<U16>(typedOffset);
     const U32 count = static_cast<U32>(std::strtoul(countKv->getValue().c_str(), nullptr, 10));
     Controller* controller = cp ? cp->getController() : nullptr;
     if (!controller) {

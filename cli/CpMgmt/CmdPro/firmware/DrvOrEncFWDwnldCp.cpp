@@ -192,6 +192,9 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     }
 
     if (has(attrs, TOKEN_MODE)) {
+        // A mode its byte cannot hold is no mode: cut down, 261 would be 5.
+        if (first(attrs, TOKEN_MODE)->getIntValue() > 0xFF)
+            return refuse("Unsupported mode.");
         mode_ = static_cast<U8>(*first(attrs, TOKEN_MODE));
         if (mode_ == 0) {
             if (has(attrs, TOKEN_MODE_E))

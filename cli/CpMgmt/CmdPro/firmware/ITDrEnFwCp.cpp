@@ -99,7 +99,11 @@ int ITDrEnFwCp::readOptions(ItCommand& command) {
 
     if (command.has(TOKEN_MODE)) {
         defaultMode = false;
-        modeType = static_cast<U8>(command.number(TOKEN_MODE, 0) & 0xFF);
+        // A mode its byte cannot hold is no mode: cut down, 261 would be 5.
+        const long long typed = command.number(TOKEN_MODE, 0);
+        if (typed < 0 || typed > 0xFF)
+            return handleOuput(-1, "Unsupported mode.");
+        modeType = static_cast<U8>(typed);
         if (modeType == 0) {
             if (command.has(TOKEN_MODE_E))
                 modeType = kModeE;

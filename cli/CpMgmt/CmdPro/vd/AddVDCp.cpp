@@ -222,8 +222,11 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
         adp->getDefaultStrpSz(&def);
         strpSz_ = def;
     } else {
-        const U16 n = static_cast<U16>(valueOf(kv, TOKEN_STRPSZ));
-        if (n == 0 || n == 65535) {
+        // The KB count is judged whole: one its 16 bits cannot hold is no
+        // strip the controller offers (cut down, 65664 would be 128 KB).
+        const U32 typed = valueOf(kv, TOKEN_STRPSZ);
+        const U16 n = static_cast<U16>(typed);
+        if (typed == 0 || typed >= 65535) {
             strpSz_ = UNKNOWN_STRIPE_SIZE;
         } else {
             U16 m = static_cast<U16>(2U * n);

@@ -193,16 +193,19 @@ SetVdPropCp::Flow SetVdPropCp::cacheBypass(const KeyValue& kv, KeyValueAdapter& 
             pair = i;
     }
     const KeyValue* modeKv = attrs.get(TOKEN_CACHEBYPASSMODE, pair);
-    const U8 size = static_cast<U8>(kv.getIntValue());
-    const U8 mode = modeKv ? static_cast<U8>(modeKv->getIntValue()) : 0;
-    if (mode > 7) {
+    // Both numbers are judged whole: 256 is not a size or mode of 0.
+    const U32 typedSize = kv.getIntValue();
+    const U32 typedMode = modeKv ? modeKv->getIntValue() : 0;
+    if (typedMode > 7) {
         addRow(label, value, -1, "range 0<=val<=7");
         return Flow::EndVolume;
     }
-    if (size > 2) {
+    if (typedSize > 2) {
         addRow(label, value, -1, "range 0<=val<=2");
         return Flow::EndVolume;
     }
+    const U8 size = static_cast<U8>(typedSize);
+    const U8 mode = static_cast<U8>(typedMode);
     commit(vd_->setCbbypass(size, mode), label, value, "Failed to set Cachebypass",
            "Failed to set Cachebypass.", "");
     return Flow::Next;

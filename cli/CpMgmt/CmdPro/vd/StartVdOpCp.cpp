@@ -192,10 +192,14 @@ void StartVdOpCp::startErase(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs)
         const std::string text = kv->getValue();
         if (text.size() > kPatternDigits)
             return addRow(number, operation_, -1, "Erase pattern exceeds 8 bits");
-        U8 value = 0;
+        // Worked out whole: digits above 1 can weigh more than 8 bits
+        // hold, and such a pattern is refused rather than cut down.
+        unsigned value = 0;
         for (char c : text)
-            value = static_cast<U8>(value * 2 + (c - '0'));
-        patterns[p] = value;
+            value = value * 2 + static_cast<unsigned>(c - '0');
+        if (value > 0xFF)
+            return addRow(number, operation_, -1, "Erase pattern exceeds 8 bits");
+        patterns[p] = static_cast<U8>(value);
     }
 
     if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
