@@ -45,9 +45,7 @@ void readPciLocation(CQJCtrl* ctrl) {
     if (NativeChannelInUse()) {
         KX_DRV_IOC_INFO ioc;
         std::memset(&ioc, 0, sizeof ioc);
-        qjcore::QJDriverChannel& ch = IrChannel();
-        const hvk::HvkMgmtHandle handle = ch.mgmtHandle[qjcore::QJMgmtSlot(ctrl->ctrlId) % qjcore::QJ_MAX_MGMT_HANDLES];
-        rc = U32(hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, &ioc, nullptr));
+        rc = qjcore::QJNativeIocInfo(IrChannel(), ctrl->ctrlId, &ioc);
         type = U8(ioc.info.adapterType);
         bus = ioc.info.pciBus[0];
         devFunc = ioc.info.pciDevFunc;
@@ -68,11 +66,16 @@ void readPciLocation(CQJCtrl* ctrl) {
 }
 
 // One discovered controller: IOC facts, IOC page 6 and the protocol, SAS
-// addresses. 0, or 0x8015 (which ends discovery).
+// addresses. 0, or 0x8015 (which ends discovery). A step that fails for the
+// adapter marks it (its requests are watched) and ends its discovery: it
+// keeps its place, unread.
 U32 discoverOne(qjcore::CQJCtrlBase* base) {
     auto* ctrl = static_cast<CQJCtrl*>(base);
     const int pos = int(ctrl->ctrlId & 0xFF);
+    auto unread = [ctrl] { return qjcore::QJDiscoveryFailure(ctrl) != 0; };
     readPciLocation(ctrl);
+    if (unread())
+        return 0;
     std::memset(&ctrl->iocFacts, 0, sizeof ctrl->iocFacts);
     U32 rc = qjcore::GetIOCFacts(IrChannel(), ctrl->ctrlId, &ctrl->iocFacts);
     if (rc != 0) {
@@ -107,11 +110,18 @@ U32 discoverOne(qjcore::CQJCtrlBase* base) {
     } else {
         DebugLog("DiscoverCtrl: I am an IT controller\n");
     }
+    // Without its page 6 the adapter would pass for one without RAID.
+    if (unread())
+        return 0;
     DebugLog("DiscoverCtrl: pCtrl->m_iocFactsReply.ProductID = 0x%8x\n", ctrl->iocFacts.ProductID);
     // The device cache of the controller, before anything asks for a drive.
     DebugLog("Waiting for UpdateCtrlCache to complete");
     RefreshCtrlCache(ctrl->ctrlId);
+    if (unread())
+        return 0;
     SetSASAddresses(ctrl);
+    if (unread())
+        return 0;
     // The enclosure monitor's first records and the drives' revisions.
     InitMonitorRecords(ctrl->ctrlId);
     return 0;
@@ -296,6 +306,9 @@ void PrintVersions(const QJ_CTRL_LIST_T* list) {
             DebugLog("PrintVersions: pCtrl is NULL for ctrlIndex = %d\n", int(pos));
             continue;
         }
+        // Nothing is asked of an adapter that discovery could not read.
+        if (qjcore::QJDiscoveryFailure(ctrl) != 0)
+            continue;
         auto info = std::make_unique<KX_CTRL_INFO>();
         if (GetCtrlInfoFunc(ctrl->ctrlId, info.get()) == 0)
             ctrls.push_back(qjcore::QJComponentsOf(ctrl->ctrlId, *info));
@@ -353,12 +366,15 @@ U32 InitLib(QJ_CTRL_LIST_T* list) {
     static std::once_flag hookOnce;
     std::call_once(hookOnce, [] { std::atexit([] { _Corbelixir_fini(); }); });
     PrintVersions(list);
-    if (list->count == 0) {
-        DebugLog("InitLib: Skipping Internal AEN reg, pCtrlList->count = %d", int(list->count));
+    // Adapters that discovery could not read stay out of it.
+    QJ_CTRL_LIST_T usable;
+    qjcore::QJUsableCtrlList(gLifecycle, *list, &usable);
+    if (usable.count == 0) {
+        DebugLog("InitLib: Skipping Internal AEN reg, pCtrlList->count = %d", int(usable.count));
     } else {
         // Keeps the device caches current on topology events; a failure
         // leaves the library usable without it.
-        const U32 aen = InternalRegisterForAEN(list);
+        const U32 aen = InternalRegisterForAEN(&usable);
         if (aen != 0)
             DebugLog("InitLib: InternalRegisterForAEN failed, rval 0x%x\n", aen);
     }

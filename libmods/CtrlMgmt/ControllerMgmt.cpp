@@ -16,6 +16,7 @@
 
 ArrayList<ControllerMgmt*>* ControllerMgmt::ctrlMgmtListPtr_ = nullptr;
 ArrayList<CtVendorDeviceId*>* ControllerMgmt::vdIdListPtr_ = nullptr;
+U32 ControllerMgmt::listFailure_ = 0;
 
 namespace {
 
@@ -63,13 +64,20 @@ ArrayList<ControllerId*>* ControllerMgmt::explore() {
     if (ctrlMgmtListPtr_ != nullptr) {
         // Back-ends that found nothing are not asked again in this process.
         for (U16 i = 0; i < ctrlMgmtListPtr_->getCount();) {
+            // Every library is still started and asked, as in any run; only
+            // the numbers after a failed list are unknown.
+            const bool numbered = listFailure_ == 0;
             ArrayList<ControllerId*>* ids = ctrlMgmtListPtr_->get(i)->explore();
             if (ids == nullptr) {
                 ctrlMgmtListPtr_->remove(i);
                 continue;
             }
-            for (U16 j = 0; j < ids->getCount(); ++j)
-                merged->add(ids->get(j));
+            for (U16 j = 0; j < ids->getCount(); ++j) {
+                if (numbered)
+                    merged->add(ids->get(j));
+                else
+                    delete ids->get(j);
+            }
             delete ids;
             ++i;
         }

@@ -20,7 +20,8 @@ class ControllerMgmt {
 
     // The merged ids of every back-end (RAID library, then IT, then IR3), or
     // null when none found a controller; back-ends that found nothing are
-    // dropped from the registry. The caller owns the list and the ids.
+    // dropped from the registry. Ids after a list that failed
+    // (getListFailure) are left out. The caller owns the list and the ids.
     virtual ArrayList<ControllerId*>* explore();
     // The controllers behind the ids, in id order, leaving out those that
     // fail detection; null for an empty list. The caller owns the list and
@@ -37,6 +38,20 @@ class ControllerMgmt {
     static void registerVdIdList(ArrayList<CtVendorDeviceId*>* list);
     // Frees the pairs and the list; harmless when called again.
     static void deregisterVdIdList();
+
+    // The status of a library that is there but could not list its
+    // controllers (the first such; 0 when every library listed them). How
+    // many controllers it has is unknown, so the numbers of all that follow
+    // it are too: exploring leaves them out, and a command addressed by
+    // number past the controllers before it fails with this status.
+    static U32 getListFailure() { return listFailure_; }
+    // The failure of a list answered whole in name only: entries missing or
+    // one controller named twice (no status of the library's).
+    static constexpr U32 LIST_NOT_WHOLE = 0xFFFFFFFF;
+    static void noteListFailure(U32 status) {
+        if (listFailure_ == 0)
+            listFailure_ = status;
+    }
 
     // The registered back-ends, in registration order; null before the first.
     static ArrayList<ControllerMgmt*>* getRegisteredCtrls() { return ctrlMgmtListPtr_; }
@@ -61,6 +76,7 @@ class ControllerMgmt {
 
     static ArrayList<ControllerMgmt*>* ctrlMgmtListPtr_;
     static ArrayList<CtVendorDeviceId*>* vdIdListPtr_;
+    static U32 listFailure_;
 
   private:
     struct RegistryTag {};

@@ -296,12 +296,6 @@ int hvk_MgmtUserInit(const HvkMgmtSignature* signature, uint64_t cookie, HvkMgmt
     };
     if (!signature || !handle)
         return refuse(EINVAL);
-    hvksim::CallKey key;
-    key.kind = "mgmtInit";
-    key.adapter = adapter;
-    std::optional<hvksim::FaultEffect> fault = s.faults.match(key);
-    if (fault && fault->err)
-        return refuse(fault->err, fault);
     // Without the management library's channel, or without an instance of
     // that name, vendor and family, nothing opens.
     if (!flag(hvksim::platformFacts(s), "nativeChannel", true) || !named || minor < 0 || adapter < 0)
@@ -312,6 +306,14 @@ int hvk_MgmtUserInit(const HvkMgmtSignature* signature, uint64_t cookie, HvkMgmt
         ((signature->version >> 16) & 0xFF) != (static_cast<uint32_t>(minor) & 0xFF) ||
         (signature->version & 0xFFFF) != 0)
         return refuse(ENOENT);
+    // A failing open is one of an instance that is there: the rule fires
+    // only on an open that names one of the library's family.
+    hvksim::CallKey key;
+    key.kind = "mgmtInit";
+    key.adapter = adapter;
+    std::optional<hvksim::FaultEffect> fault = s.faults.match(key);
+    if (fault && fault->err)
+        return refuse(fault->err, fault);
     Channel ch;
     ch.adapter = adapter;
     ch.minor = minor;

@@ -246,17 +246,17 @@ TEST(Dispatch, AFailedLibraryExitIsReportedAndDecidesTheExitCode) {
 
 TEST(Dispatch, ALibraryThatNeverStartedIsNotExited) {
     // The start fails, so there is no session to end: each command keeps the
-    // exit code of its own result, and no exit failure is added to it. The
-    // IT adapter, found by the HBA library, is then the host's only
-    // controller.
+    // exit code of its own result, and no exit failure is added to it. How
+    // many RAID controllers there are is unknown, so no controller is
+    // numbered: the HBA adapters after them do not take their numbers.
     const json faults = json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 1}}});
     struct Case {
         std::vector<std::string> args;
         int exitCode;
     };
     const Case cases[] = {
-        {{"show", "all"}, 1},    // its drive-list failure
-        {{"/call", "show"}, 0},  // the IT adapter's summary, now /c0
+        {{"show", "all"}, 1},    // the start's status
+        {{"/call", "show"}, 1},  // the list's failure, no controller's summary
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -271,12 +271,15 @@ TEST(Dispatch, ALibraryThatNeverStartedIsNotExited) {
     }
     auto one = runOn({"/call", "show", "J"}, "", faults);
     auto b = blocks(one);
-    ASSERT_EQ(b.size(), 2u) << one.out;
+    ASSERT_EQ(b.size(), 1u) << one.out;
+    EXPECT_EQ(statusOf(b[0])["Status"], "Failure");
+    EXPECT_EQ(statusOf(b[0])["Description"], "Failed to get the controller list (status 0x1).") << one.out;
+    auto itFirst = runOn({"/c0", "show", "J"}, "", faults);
+    b = blocks(itFirst);
+    ASSERT_EQ(b.size(), 1u) << itFirst.out;
     EXPECT_EQ(statusOf(b[0])["Controller"], 0);
-    EXPECT_EQ(statusOf(b[0])["Status"], "Success");
-    EXPECT_EQ(b[0]["Response Data"]["Product Name"], "HBA 9600-16i") << one.out;
-    EXPECT_EQ(statusOf(b[1])["Controller"], 1);
-    EXPECT_EQ(b[1]["Response Data"]["Product Name"], "RAID 9600-8i IR") << one.out;
+    EXPECT_EQ(statusOf(b[0])["Status"], "Failure") << itFirst.out;
+    EXPECT_FALSE(b[0].contains("Response Data")) << itFirst.out;
 }
 
 TEST(Dispatch, AnApplicationTooOldForTheFirmwareStopsTheCommand) {

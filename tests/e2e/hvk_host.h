@@ -24,6 +24,7 @@ inline std::string hvkFixture(const std::string& name) {
 }
 
 struct HvkHost {
+    // An empty scenario: the built-in host.
     explicit HvkHost(std::string scenarioPath) : scenario(std::move(scenarioPath)) {}
 
     std::string scenario;
@@ -33,7 +34,8 @@ struct HvkHost {
     RunResult run(const std::vector<std::string>& args) const {
         RunOptions options;
         options.env["TOVRANE_SIM_DIR"] = simDir;
-        options.env["TOVRANE_SIM_SCENARIO"] = scenario;
+        if (!scenario.empty())
+            options.env["TOVRANE_SIM_SCENARIO"] = scenario;
         options.workDir = makeTempDir();
         options.files["corbelixconfit.ini"] = "DEBUGDIR=" + options.workDir + "\n";
         return e2e::run(args, options);

@@ -254,14 +254,15 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          255},
         // A RAID library that did not start counts no controllers, which is
         // no success; the run ends with the start's status (there is no
-        // session for an exit to end). The IT adapter is then /c0; the
-        // count shows no rows.
+        // session for an exit to end). How many RAID controllers there are
+        // is unknown, so the HBA adapters after them are not numbered and
+        // have no row either.
         {"library not started",
          {"show", "J"},
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
          {},
-         {0, 1},
+         {},
          "Failure",
          3,
          "None",
@@ -271,7 +272,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          "",
          json::array({{{"cmdType", 0}, {"cmd", 0}, {"status", 3}}}),
          {},
-         {0, 1},
+         {},
          "Failure",
          3,
          "None",

@@ -140,25 +140,31 @@ int CpController::process() {
 }
 
 UnreadableCpController::UnreadableCpController(U8 displayId, int readStatus,
-                                               ParsedObject* parsedObjectPtr)
+                                               ParsedObject* parsedObjectPtr, Unread unread)
     : CpController(nullptr, parsedObjectPtr),
       displayId_(displayId),
-      readStatus_(readStatus != 0 ? readStatus : -1) {}
+      readStatus_(readStatus != 0 ? readStatus : -1),
+      unread_(unread) {}
+
+std::string UnreadableCpController::failureText(Unread unread, int readStatus) {
+    const char* what = unread == Unread::List ? "the controller list" : "controller information";
+    char text[80];
+    if (readStatus == -1 || readStatus == 0)
+        std::snprintf(text, sizeof(text), "Failed to get %s.", what);
+    else
+        std::snprintf(text, sizeof(text), "Failed to get %s (status 0x%X).", what,
+                      static_cast<unsigned>(readStatus));
+    return text;
+}
 
 int UnreadableCpController::process() {
-    char text[80];
-    if (readStatus_ == -1)
-        std::snprintf(text, sizeof(text), "Failed to get controller information.");
-    else
-        std::snprintf(text, sizeof(text), "Failed to get controller information (status 0x%X).",
-                      static_cast<unsigned>(readStatus_));
     // Named even in a run over all controllers: the block is this
     // controller's result.
     json::Object status;
     addStatusHead(status);
     status["Controller"] = json::Number(displayId_);
     status["Status"] = json::String("Failure");
-    status["Description"] = json::String(text);
+    status["Description"] = json::String(failureText(unread_, readStatus_));
     json::Object block;
     block["Command Status"] = status;
     json::Writer::Write(block);

@@ -3,6 +3,8 @@
 // asks for its controller kind and its controller.
 #pragma once
 
+#include <string>
+
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/callback.h"
@@ -110,18 +112,24 @@ class ITCpController : public ZuqCpController {
 };
 
 // Stands in the place of a controller that was listed but could not be
-// detected (its information read failed): it keeps the controller's number,
-// and a command addressed to it fails with the status of that read, so that
-// no command meant for it reaches another controller.
+// detected (its information read failed), or of a number past a controller
+// list that a library could not give: it keeps the controller's number, and
+// a command addressed to it fails with the status of that read, so that no
+// command meant for it reaches another controller.
 class UnreadableCpController : public CpController {
   public:
-    UnreadableCpController(U8 displayId, int readStatus, ParsedObject* parsedObjectPtr);
+    enum class Unread { Information, List };
+    UnreadableCpController(U8 displayId, int readStatus, ParsedObject* parsedObjectPtr,
+                           Unread unread = Unread::Information);
     int process() override;
     int getReadStatus() const { return readStatus_; }
+    // The description of a failed read.
+    static std::string failureText(Unread unread, int readStatus);
 
   private:
     U8 displayId_;
     int readStatus_;
+    Unread unread_;
 };
 
 using CpControllerCreateMethod = CBFunctor2wRet<Controller*, ParsedObject*, CpController*>;

@@ -136,7 +136,7 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
     if (!found && !unreadable) {
         getControllerIdList(0);
         if (!controllerIdListPtr_)
-            return nullptr;
+            return pastFailedList(wanted, parsedObjectPtr);
         // Numbering resumes after the last id that was numbered.
         const U16 count = controllerIdListPtr_->getCount();
         U16 start = 0;
@@ -152,7 +152,7 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
             }
         }
         if (start >= count)
-            return nullptr;
+            return pastFailedList(wanted, parsedObjectPtr);
         for (U16 i = start; i < count && !found && !unreadable; ++i) {
             ControllerId* id = controllerIdListPtr_->get(i);
             Controller* controller = detectOrMark(id);
@@ -168,7 +168,7 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
             }
         }
         if (!found && !unreadable)
-            return nullptr;
+            return pastFailedList(wanted, parsedObjectPtr);
     }
     if (unreadable)
         return new UnreadableCpController(wanted, unreadable->getReadStatus(), parsedObjectPtr);
@@ -178,6 +178,14 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
         return nullptr;
     }
     return wrapper;
+}
+
+CpController* CpControllerMgmt::pastFailedList(U8 wanted, ParsedObject* parsedObjectPtr) {
+    const U32 failed = ControllerMgmt::getListFailure();
+    if (failed == 0)
+        return nullptr;
+    return new UnreadableCpController(wanted, static_cast<int>(failed), parsedObjectPtr,
+                                      UnreadableCpController::Unread::List);
 }
 
 ArrayList<CpController*>* CpControllerMgmt::getAllCpControllers(ParsedObject* parsedObjectPtr) {
@@ -243,12 +251,20 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
         ParsedObject* parsed = parsedObjectListPtr->get(n);
         const U8 displayId = parsed->getDisplayControllerId();
         ArrayList<CpController*>* wrappers = nullptr;
+        const bool helpOnly = parsed->getTokenId() == TOKEN_HELP_MWCLI;
         if (displayId == DISPLAY_ID_ALL) {
             wrappers = getAllCpControllers(parsed);
             if (!wrappers && !ctrlBusy) {
-                if (parsed->getTokenId() != TOKEN_HELP_MWCLI) {
-                    manager->handleOuput(-1, "No Controller found", DISPLAY_ID_ALL);
-                    retCode = overallRetCode = -1;
+                if (!helpOnly) {
+                    // No controller was numbered: a list that could not be
+                    // had is the reason.
+                    const int failed = static_cast<int>(ControllerMgmt::getListFailure());
+                    manager->handleOuput(-1,
+                                         failed != 0 ? UnreadableCpController::failureText(
+                                                           UnreadableCpController::Unread::List, failed)
+                                                     : "No Controller found",
+                                         DISPLAY_ID_ALL);
+                    retCode = overallRetCode = failed != 0 ? failed : -1;
                     delete parsed;
                     continue;
                 }
@@ -321,6 +337,15 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
                 RaidManager::release(controller);
         }
         delete wrappers;
+        // The controllers past a list that could not be had are not
+        // numbered: a run over all of them fails with that list's status.
+        const int listFailure = static_cast<int>(ControllerMgmt::getListFailure());
+        if (displayId == DISPLAY_ID_ALL && listFailure != 0 && !helpOnly) {
+            manager->handleOuput(
+                -1, UnreadableCpController::failureText(UnreadableCpController::Unread::List, listFailure),
+                DISPLAY_ID_ALL);
+            retCode = overallRetCode = listFailure;
+        }
     }
     delete parsedObjectListPtr;
 

@@ -38,6 +38,9 @@ class CpControllerMgmt {
     // The numbered id whose controller could not be detected, if it has that
     // display id.
     ControllerId* matchUnreadableId(U8 displayId);
+    // A number past the numbered controllers when a library could not give
+    // its list: a stand-in failing with that list's status; else null.
+    CpController* pastFailedList(U8 wanted, ParsedObject* parsedObjectPtr);
 
     virtual ~CpControllerMgmt();
 

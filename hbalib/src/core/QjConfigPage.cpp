@@ -87,8 +87,16 @@ bool allocReply(QJ_MPI_IOCTL_T* mpi, U32 size) {
 // A request with a fixed message and reply: 0 with the reply copied out, a
 // transport status, or 0x8017 for an untouched reply. `judge` maps a non-zero
 // IOCStatus to 0x4000 | status.
-U32 exchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize,
-             void* replyOut, U32 replySize, U32 senseSize, bool judge) {
+// A read of discovery that failed marks the adapter; "no such page" is an
+// answer (a page the adapter lacks, the end of a walk), not a failure.
+U32 noted(QJDriverChannel& ch, U32 ctrlId, U32 rval) {
+    if (rval != (QJ_IOC_STATUS_BASE | KX_MPI2_IOCSTATUS_CONFIG_INVALID_PAGE))
+        QJNoteDiscoveryFailure(ch, ctrlId, rval);
+    return rval;
+}
+
+U32 exchangeOnce(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize,
+                 void* replyOut, U32 replySize, U32 senseSize, bool judge) {
     MpiBuffers b;
     b.mpi.ctrlId = ctrlId;
     b.mpi.pMessageFrame = qjcore::QJZeroAlloc(messageSize);
@@ -114,9 +122,32 @@ U32 exchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSi
     return 0;
 }
 
+U32 exchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize,
+             void* replyOut, U32 replySize, U32 senseSize, bool judge) {
+    return noted(ch, ctrlId, exchangeOnce(ch, ctrlId, message, messageSize, replyOut, replySize, senseSize, judge));
+}
+
+// The reads themselves, under their own names (the log lines carry them),
+// before the discovery's judgement of what they answered.
+struct Unnoted {};
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules, Unnoted);
+U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, Unnoted);
+
 }  // namespace
 
 U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p) {
+    const U32 rval = GetConfigPageSize(ch, p, Unnoted{});
+    return p != nullptr ? noted(ch, p->ctrlId, rval) : rval;
+}
+
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules) {
+    const U32 rval = GetConfigPage(ch, p, action, rules, Unnoted{});
+    return p != nullptr ? noted(ch, p->ctrlId, rval) : rval;
+}
+
+namespace {
+
+U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, Unnoted) {
     if (p == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     MpiBuffers b;
@@ -145,11 +176,7 @@ U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p) {
     return 0;
 }
 
-U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
-    return GetConfigPage(ch, p, action, QJConfigReadRules{});
-}
-
-U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules) {
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules, Unnoted) {
     if (p == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     // Refused before anything is sent, the header request included.
@@ -241,6 +268,12 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
            "%s: Successfully obtained configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
            req.Header.PageType, req.Header.PageNumber, length, 0u);
     return 0;
+}
+
+}  // namespace
+
+U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
+    return GetConfigPage(ch, p, action, QJConfigReadRules{});
 }
 
 U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {

@@ -65,6 +65,15 @@ U32 dispatch(QJ_LIB_CONTEXT* ctx, QJ_LIB_CMD_PARAM_T* p, U8 exitLibCmd, CQJCtrlB
             entryLog(ctx, e.errorLevel, "%s: Input not validated: retVal 0x%x", rc);
         return rc;
     }
+    // An adapter that discovery could not read answers every command with
+    // that failure: nothing meant for it is done on what was half read.
+    if (p->cmdType != QJ_SYSTEM_CMD_TYPE) {
+        if (const U32 failed = QJDiscoveryFailure(CQJSystem_GetCtrl(ctx->system, p->ctrlId))) {
+            CQJDebug_Log(ctx->debug, e.errorLevel, "%s: ctrlId 0x%x was not read at discovery, rval 0x%x",
+                         ctx->entryName, p->ctrlId, failed);
+            return failed;
+        }
+    }
 
     const U8 type = p->cmdType;
     const bool locks = type >= 32 || (e.unlockedTypes & (1u << type)) == 0;

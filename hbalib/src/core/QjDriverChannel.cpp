@@ -32,6 +32,9 @@ constexpr const char* kProgramDirs[] = {"/sbin", "/bin", "/usr/sbin", "/usr/bin"
 
 U64 address(const void* p) { return static_cast<U64>(reinterpret_cast<uintptr_t>(p)); }
 
+// What the driver answered this thread's last fixed-record operation.
+thread_local int tlsFixedRecordErrno = 0;
+
 U32 timeoutOf(const QJ_MPI_IOCTL_T* mpi) {
     return mpi->timeout < QJ_MPI_MIN_TIMEOUT ? QJ_MPI_MIN_TIMEOUT : mpi->timeout;
 }
@@ -167,12 +170,23 @@ U32 QJReplyLogInfo(const void* reply) {
     return info;
 }
 
+void QJNoteDiscoveryFailure(QJDriverChannel& ch, U32 ctrlId, U32 status) {
+    if (status == 0 || ch.discovering.load() != ctrlId)
+        return;
+    QJMarkDiscoveryFailure(CQJSystem_GetCtrl(ch.system, ctrlId), status);
+}
+
+int QJLastFixedRecordErrno() { return tlsFixedRecordErrno; }
+
 U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
     if (mpi == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, mpi->ctrlId);
     if (ctrl == nullptr)
         return QJ_STATUS_INVALID_CTRL;
+    // An adapter whose discovery failed is asked nothing more.
+    if (const U32 failed = QJDiscoveryFailure(ctrl))
+        return failed;
     const QJRequestKind kind = QJClassifyRequest(*mpi);
     QJReadCache::Ticket ticket;
     if (kind == QJRequestKind::Kept && ch.reads.answer(*mpi, ctrl->handle, &ticket))
@@ -180,6 +194,8 @@ U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
     if (kind == QJRequestKind::Changes)
         ch.reads.drop(mpi->ctrlId);
     const U32 rval = ch.nativeSupport.load() != 0 ? sendNative(ch, ctrl, mpi) : sendNode(ch, ctrl, mpi);
+    if (rval != 0)
+        QJNoteDiscoveryFailure(ch, mpi->ctrlId, rval);
     // A read answered while a change was on its way may have seen either
     // side of it: the drop after the send makes sure it is not kept.
     if (kind == QJRequestKind::Changes ||
@@ -248,9 +264,11 @@ U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
     else
         rc = hvk::hvkIoctl(descriptor, nodeRequestOf(operation), rec);
     int err = errno;
+    tlsFixedRecordErrno = rc != 0 ? err : 0;
     if (rc != 0) {
         QJ_LOG(QJ_DBG_ERROR, "%s: IOCTL Failed, rval = 0x%x, errno = 0x%x", rc, err);
         std::free(rec);
+        QJNoteDiscoveryFailure(ch, ctrlId, QJ_STATUS_OS_CMD_FAILED);
         return QJ_STATUS_OS_CMD_FAILED;
     }
     if (length != 0)
@@ -265,9 +283,12 @@ U32 DriverPassThru(QJDriverChannel& ch, U32 ctrlId, QJ_DRV_OPERATION operation, 
                    U32 length, U32* out) {
     if (out != nullptr)
         *out = 0;
+    tlsFixedRecordErrno = 0;
     CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, ctrlId);
     if (ctrl == nullptr)
         return QJ_STATUS_INVALID_CTRL;
+    if (const U32 failed = QJDiscoveryFailure(ctrl))
+        return failed;
     if (operation == QJ_DRV_OP_ADAPTER_INFO && (ctrl->adapterType & 0xFF) == 0 && ch.nodeFd.load() == -1) {
         QJ_LOG(QJ_DBG_ERROR, "%s: Invalid device handle for Gen2 controller scan.");
         return QJ_STATUS_INVALID_CTRL;
@@ -279,6 +300,8 @@ U32 ResetControllerFunc(QJDriverChannel& ch, U32 ctrlId) {
     CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, ctrlId);
     if (ctrl == nullptr)
         return QJ_STATUS_INVALID_CTRL;
+    if (const U32 failed = QJDiscoveryFailure(ctrl))
+        return failed;
     U32 rval = 0;
     if (ch.nativeSupport.load() != 0) {
         KX_DRV_HARD_RESET rec = {};
@@ -413,6 +436,9 @@ U32 GetPCIInfoFunc(QJDriverChannel& ch, U32 ctrlId, void* destination, U32 lengt
         return QJ_STATUS_INVALID_DATA_PTR;
     if (length > QJ_PCI_CONFIG_SPACE)
         length = QJ_PCI_CONFIG_SPACE;
+    // Nor is the system's utility run for an adapter that discovery could not read.
+    if (const U32 failed = QJDiscoveryFailure(CQJSystem_GetCtrl(ch.system, ctrlId)))
+        return failed;
     KX_DRV_PCI_CONFIG payload = {};
     U32 out = 0;
     if (DriverPassThru(ch, ctrlId, QJ_DRV_OP_PCI_CONFIG, &payload, sizeof payload, &out) == 0) {
@@ -460,6 +486,39 @@ hvk::HvkMgmtSignature QJMakeSignature(const QJDriverProfile& profile, U32 minor)
     return sig;
 }
 
+namespace {
+
+// An instance that is there but could not be opened, begun or asked what it
+// is keeps its place: a record without a channel, marked with the failure,
+// so that the instances after it keep their ids. 0, or the mutex status
+// that ends discovery.
+U32 keepUnreadInstance(QJDriverChannel& ch, U32 minor, U16 count, U32 status) {
+    std::unique_ptr<CQJCtrlBase> record = ch.profile->newRecord();
+    record->handle = minor;
+    ch.mgmtHandle[count] = 0;
+    const U32 rc = QJInitMutex(&record->ctrlMutex, QJ_RANK_CONTROLLER, "controller");
+    if (rc != 0) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: InitMutex Failed Return Value 0x%x!!", rc);
+        return rc;
+    }
+    QJMarkDiscoveryFailure(record.get(), status);
+    CQJSystem_AddCtrl(ch.system, std::move(record));
+    QJ_LOG(QJ_DBG_ERROR, "%s: minor %u keeps controller id 0x%x unread, rval 0x%x", minor,
+           ch.system->idPrefix | count, status);
+    return 0;
+}
+
+}  // namespace
+
+U32 QJNativeIocInfo(QJDriverChannel& ch, U32 ctrlId, KX_DRV_IOC_INFO* ioc) {
+    if (const U32 failed = QJDiscoveryFailure(CQJSystem_GetCtrl(ch.system, ctrlId)))
+        return failed;
+    if (hvk::hvk_MgmtUserCallbackInvokeInt(handleOf(ch, ctrlId), 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr) == 0)
+        return 0;
+    QJNoteDiscoveryFailure(ch, ctrlId, QJ_STATUS_OS_CMD_FAILED);
+    return QJ_STATUS_OS_CMD_FAILED;
+}
+
 U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
     {
         std::lock_guard<std::mutex> lock(ch.pageLengths.mutex);
@@ -476,21 +535,36 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         }
         hvk::HvkMgmtSignature sig = QJMakeSignature(*ch.profile, minor);
         hvk::HvkMgmtHandle handle = 0;
-        if (hvk::hvk_MgmtUserInit(&sig, 0, &handle) != 0)
+        errno = 0;
+        if (hvk::hvk_MgmtUserInit(&sig, 0, &handle) != 0) {
+            const int err = errno;
+            // Only "no such instance" says that nothing is there.
+            if (err == ENOENT)
+                continue;
+            QJ_LOG(QJ_DBG_ERROR, "%s: hvk_MgmtUserInit failed for minor %u, errno = 0x%x", minor, err);
+            // The channel answered: the control node is not asked instead.
+            ch.nativeSupport.store(1);
+            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+                return status;
             continue;
+        }
         int rc = hvk::hvk_MgmtUserBegin(handle);
+        ch.nativeSupport.store(1);
         if (rc != 0) {
             QJ_LOG(QJ_DBG_WARNING, "%s: hvk_MgmtUserBegin failed rc = %d", rc);
             destroyHandle(ch, handle);
+            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+                return status;
             continue;
         }
-        ch.nativeSupport.store(1);
         KX_DRV_IOC_INFO ioc;
         std::memset(&ioc, 0, sizeof ioc);
         rc = hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, &ioc, nullptr);
         if (rc != 0) {
             QJ_LOG(QJ_DBG_WARNING, "%s : hvk_MgmtUserCallbackInvoke failed, rc = 0x%x", rc);
             destroyHandle(ch, handle);
+            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+                return status;
             continue;
         }
         ioc.info.driverVersion[sizeof ioc.info.driverVersion - 1] = '\0';
@@ -524,8 +598,16 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
             msgpt_ioctl_drv_parameters params;
             std::memset(&params, 0, sizeof params);
             int prc = GetNativeDriverParameters(ch, count, &params);
-            if (prc != 0)
+            if (prc != 0) {
+                // Unanswered is not "without 64-bit support": the adapter
+                // keeps its place unread, and the next instance asks again.
                 QJ_LOG(QJ_DBG_ERROR, "%s: GetNativeDriverParameters failed. rval = 0x%x", prc);
+                QJDestroyMutex(&record->ctrlMutex);
+                destroyHandle(ch, handle);
+                if (U32 kept = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+                    return kept;
+                continue;
+            }
             if (params.support64BitMsgCommand == 0) {
                 QJ_LOG(QJ_DBG_ERROR,
                        "%s: Driver doesn't support 64 bit application, please update the driver.");
@@ -539,8 +621,15 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         firstInstance = false;
         U32 ctrlId = ch.system->idPrefix | count;
         U8 isSwitch = 0;
-        if (ch.profile->isSwitch != nullptr && ch.profile->isSwitch(ctrlId, &isSwitch) == 0 &&
-            isSwitch != 0) {
+        U32 asked = 0;
+        if (ch.profile->isSwitch != nullptr) {
+            QJDiscoveryWatch watch(ch, ctrlId);
+            asked = ch.profile->isSwitch(ctrlId, &isSwitch);
+        }
+        if (asked != 0) {
+            // Whether it is a switch is not known: it keeps its place unread.
+            QJMarkDiscoveryFailure(CQJSystem_GetCtrl(ch.system, ctrlId), asked);
+        } else if (isSwitch != 0) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             // The next adapter takes its slot.
             ch.reads.drop(ctrlId);
@@ -588,19 +677,31 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
             return status;
         CQJSystem_AddCtrl(ch.system, std::move(record));
         U32 ctrlId = ch.system->idPrefix | count;
+        QJDiscoveryWatch watch(ch, ctrlId);
         KX_DRV_ADAPTER_INFO info;
         std::memset(&info, 0, sizeof info);
         U32 rval = ch.profile->adapterInfo(ctrlId, &info);
+        // Only "no such device" says that nothing is there; an instance
+        // that failed to answer keeps its place, unread.
+        const int err = QJLastFixedRecordErrno();
+        const bool nothingThere = rval == QJ_STATUS_INVALID_CTRL || (rval != 0 && (err == ENODEV || err == ENXIO));
         CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, ctrlId);
         if (ctrl != nullptr)
             ctrl->adapterType = static_cast<U8>(info.adapterType);
         U8 isSwitch = 0;
-        if (rval != 0 || info.adapterType != ch.profile->managedAdapterType) {
+        U32 asked = 0;
+        if (rval != 0 && !nothingThere) {
+            QJMarkDiscoveryFailure(ctrl, rval);
+            QJ_LOG(QJ_DBG_ERROR, "%s: GetAdapterInfo failed for scsi port %d. rval 0x%x; kept unread",
+                   static_cast<int>(index), rval);
+        } else if (rval != 0 || info.adapterType != ch.profile->managedAdapterType) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             QJ_LOG(QJ_DBG_ERROR, "%s: GetAdapterInfo failed for scsi port %d. rval 0x%x",
                    static_cast<int>(index), rval);
-        } else if (ch.profile->isSwitch != nullptr && ch.profile->isSwitch(ctrlId, &isSwitch) == 0 &&
-                   isSwitch != 0) {
+        } else if (ch.profile->isSwitch != nullptr && (asked = ch.profile->isSwitch(ctrlId, &isSwitch)) != 0) {
+            // Whether it is a switch is not known: it keeps its place unread.
+            QJMarkDiscoveryFailure(ctrl, asked);
+        } else if (isSwitch != 0) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             QJ_LOG(QJ_DBG_ERROR, "%s: Switch id 0x%x removed", ctrlId);
         } else if (ctrl != nullptr && ch.profile->hostNumber != nullptr) {

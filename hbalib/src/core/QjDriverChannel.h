@@ -120,13 +120,40 @@ struct QJDriverChannel {
     const QJConfigReadRules* readRules = nullptr;
     // The answers of the run's reads, per controller slot.
     QJReadCache reads;
+    // The controller whose discovery runs (QJ_CTRL_ID_FREE: none): a
+    // request for it that fails marks it (QJNoteDiscoveryFailure).
+    std::atomic<U32> discovering{QJ_CTRL_ID_FREE};
 };
+
+// While it lives, the failures of requests for `ctrlId` are its discovery's.
+class QJDiscoveryWatch {
+  public:
+    QJDiscoveryWatch(QJDriverChannel& ch, U32 ctrlId) : ch_(ch) { ch_.discovering.store(ctrlId); }
+    ~QJDiscoveryWatch() { ch_.discovering.store(QJ_CTRL_ID_FREE); }
+    QJDiscoveryWatch(const QJDiscoveryWatch&) = delete;
+    QJDiscoveryWatch& operator=(const QJDiscoveryWatch&) = delete;
+
+  private:
+    QJDriverChannel& ch_;
+};
+
+// A request for ctrlId that failed with `status` (not 0): when that
+// controller is being discovered, it is marked with the failure.
+void QJNoteDiscoveryFailure(QJDriverChannel& ch, U32 ctrlId, U32 status);
+// The errno of this thread's last fixed-record operation that the driver
+// refused (0 when it was answered).
+int QJLastFixedRecordErrno();
+// Callback 16 (the IOC information) on the native channel of a controller:
+// 0, the discovery failure of a controller marked before, or 0x8017 (the
+// failure is its discovery's when it is being discovered).
+U32 QJNativeIocInfo(QJDriverChannel& ch, U32 ctrlId, KX_DRV_IOC_INFO* ioc);
 
 // The slot of a controller id in the handle table.
 inline U32 QJMgmtSlot(U32 ctrlId) { return ctrlId & 0xFFFF; }
 
 // Sends one MPI request to the controller named by ctrlId and waits for it:
-// 0, 0x800A unknown controller, 0x8015 no memory for the control-node record,
+// 0, 0x800A unknown controller, the discovery failure of a controller
+// whose discovery failed (nothing is sent), 0x8015 no memory for the control-node record,
 // 0x8017 refused by the driver, or the last raw result after every try was
 // answered busy. The caller judges the MPI reply. A read the adapter already
 // answered whole in this run, with nothing sent since that may change it, is
@@ -144,13 +171,15 @@ U16 QJReplyIocStatus(const void* reply);
 U32 QJReplyLogInfo(const void* reply);
 
 // One fixed-record operation with a payload of `length` bytes, answered in
-// place: 0, 0x800A, 0x8019, 0x8015 or 0x8017. `out` is set to 0.
+// place: 0, 0x800A, 0x8019, 0x8015 or 0x8017 (or, sending nothing, the
+// discovery failure of the controller). `out` is set to 0.
 U32 DriverPassThru(QJDriverChannel& ch, U32 ctrlId, QJ_DRV_OPERATION operation, void* buffer,
                    U32 length, U32* out);
 U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
                          QJ_DRV_OPERATION operation, void* buffer, U32 length, U32* out);
 
-// Hard reset: 0, 0x800A, or the raw result of the driver call. Whatever the
+// Hard reset: 0, 0x800A, the controller's discovery failure (nothing is
+// sent), or the raw result of the driver call. Whatever the
 // controller answered before is asked again.
 U32 ResetControllerFunc(QJDriverChannel& ch, U32 ctrlId);
 

@@ -197,15 +197,31 @@ U32 QJDiscoverCtrl(QJLifecycle& lc, QJ_CTRL_LIST_T* list) {
         if (pr.ctrlIndexLine != nullptr)
             CQJDebug_Log(ctx.debug, pr.detailLevel, pr.ctrlIndexLine, pos);
         CQJCtrlBase* ctrl = CQJSystem_GetCtrlByPosition(ctx.system, U8(pos));
-        if (ctrl == nullptr)
+        // One that could not be opened keeps its place, unread.
+        if (ctrl == nullptr || QJDiscoveryFailure(ctrl) != 0)
             continue;
-        rc = pr.discoverOne(ctrl);
+        {
+            QJDiscoveryWatch watch(ch, ctrl->ctrlId);
+            rc = pr.discoverOne(ctrl);
+        }
         if (rc != 0)
             return rc;
+        if (const U32 failed = QJDiscoveryFailure(ctrl))
+            CQJDebug_Log(ctx.debug, pr.errorLevel, "DiscoverCtrl: ctrlId 0x%x kept unread, rval 0x%x",
+                         ctrl->ctrlId, failed);
     }
     QJFillCtrlList(lc, list);
     CQJDebug_Log(ctx.debug, pr.entryLevel, "%s", pr.discoverExit);
     return 0;
+}
+
+void QJUsableCtrlList(QJLifecycle& lc, const QJ_CTRL_LIST_T& all, QJ_CTRL_LIST_T* usable) {
+    CQJSystem* system = lc.profile.context().system;
+    std::memset(usable, 0, sizeof *usable);
+    const U32 n = std::min<U32>(all.count, QJ_MAX_CONTROLLERS);
+    for (U32 i = 0; i < n; ++i)
+        if (QJDiscoveryFailure(CQJSystem_GetCtrl(system, all.ctrlId[i])) == 0)
+            usable->ctrlId[usable->count++] = all.ctrlId[i];
 }
 
 void QJStartSequenceSpaces(QJLifecycle& lc) {

@@ -104,6 +104,10 @@ U32 QJInitLibMutexes(QJLifecycle& lc);
 // steps for each controller and the list. 0 or the first failing status.
 U32 QJDiscoverCtrl(QJLifecycle& lc, QJ_CTRL_LIST_T* list);
 
+// The ids of `all` whose discovery did not fail: the library's own event
+// registration asks nothing of the others.
+void QJUsableCtrlList(QJLifecycle& lc, const QJ_CTRL_LIST_T& all, QJ_CTRL_LIST_T* usable);
+
 // The sequence-number spaces of a library just initialised.
 void QJStartSequenceSpaces(QJLifecycle& lc);
 

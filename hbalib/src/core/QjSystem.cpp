@@ -132,6 +132,15 @@ void CQJSystem_CleanUp(CQJSystem* system, void (*closeHandle)(CQJCtrlBase*)) {
     QJDestroyMutex(&system->m_CacheUpdateMutex);
 }
 
+void QJMarkDiscoveryFailure(CQJCtrlBase* ctrl, U32 status) {
+    if (ctrl == nullptr || status == 0)
+        return;
+    if (status == QJ_STATUS_INVALID_CTRL || status == QJ_STATUS_CTRL_RECOVERABLE || status == QJ_STATUS_CTRL_TAMPERED)
+        status = QJ_STATUS_OS_CMD_FAILED;
+    U32 none = 0;
+    ctrl->discoveryFailure.compare_exchange_strong(none, status);
+}
+
 U16 CQJSystem_GetCount(const CQJSystem* system) { return U16(system->count); }
 bool CQJSystem_IsInitDone(const CQJSystem* system) { return system->initDone.load() != 0; }
 void CQJSystem_SetInitDone(CQJSystem* system) { system->initDone.store(1); }

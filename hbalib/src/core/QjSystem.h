@@ -57,7 +57,18 @@ struct CQJCtrlBase {
     U16 subDevId = 0;
     U16 subVendorId = 0;
     U32 segment = 0;
+    // The status of the discovery step that failed for this adapter (0: it
+    // was read whole). It keeps its place, so no other adapter takes its id;
+    // every command for it answers this status, and nothing more is sent to
+    // it.
+    std::atomic<U32> discoveryFailure{0};
 };
+
+// Keeps the first failure of a controller's discovery. A status the tool
+// reads as "no such controller" or as a state of an adapter that answered
+// (recoverable, tampered) is kept as QJ_STATUS_OS_CMD_FAILED.
+void QJMarkDiscoveryFailure(CQJCtrlBase* ctrl, U32 status);
+inline U32 QJDiscoveryFailure(const CQJCtrlBase* ctrl) { return ctrl ? ctrl->discoveryFailure.load() : 0; }
 
 // Receives the lines the table operations log (level, text); each library
 // binds it to its own debug log.

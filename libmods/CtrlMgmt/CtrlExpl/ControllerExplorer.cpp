@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "libmods/CtrlMgmt/ControllerMgmt.h"
 #include "libmods/CtrlMgmt/CorbelixCtMgmt/QjLibCommand.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
@@ -23,16 +24,51 @@ QjControllerExplorer* QjControllerExplorer::getInstance() {
     return &instance;
 }
 
+namespace {
+
+// An entry the library did not write keeps this mark, which no controller
+// index carries (they are 24-bit).
+constexpr U32 kUnwrittenEntry = 0xFFFFFFFF;
+
+// Whether each of the first `count` entries names a controller of its own:
+// an answer cut short, or one naming a controller twice, would give one
+// controller two numbers, or a number to none.
+bool wholeList(const QJ_CTRL_LIST_T& list, U16 count) {
+    for (U16 i = 0; i < count; ++i) {
+        if (list.ctrlId[i] == kUnwrittenEntry)
+            return false;
+        for (U16 j = 0; j < i; ++j)
+            if (list.ctrlId[j] == list.ctrlId[i])
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDeviceId*>*) {
     CorbelixOxuDp* provider = CorbelixOxuDp::getInstance();
     if (provider == nullptr)
         return nullptr;
     QJ_CTRL_LIST_T list = {};
+    for (U32& entry : list.ctrlId)
+        entry = kUnwrittenEntry;
     U32 status =
         sendQjCommand(provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &list, sizeof(list));
+    // Only a library that is not there lists nothing; one that did not
+    // start, or cannot give its list, hides how many controllers it has.
+    if (status != QJ_STATUS_SUCCESS && status != QJ_STATUS_NOT_SENT) {
+        const U32 init = provider->getLibInitStatus();
+        ControllerMgmt::noteListFailure(init != 0 ? init : status);
+        return nullptr;
+    }
     U16 count = usableCtrlCount(list);
     if (status != QJ_STATUS_SUCCESS || count == 0)
         return nullptr;
+    if (!wholeList(list, count)) {
+        ControllerMgmt::noteListFailure(ControllerMgmt::LIST_NOT_WHOLE);
+        return nullptr;
+    }
     auto* ids = new ArrayList<ControllerId*>(count);
     for (U16 i = 0; i < count; ++i)
         ids->add(new QjCtrlId(list.ctrlId[i], ControllerId::DISPLAY_ID_NONE));

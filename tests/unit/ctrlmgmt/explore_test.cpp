@@ -205,16 +205,24 @@ TEST(Explore, NoControllerAnywhereGivesNoListAndEmptiesTheRegistry) {
     EXPECT_EQ(join(sim.transcript()), "init:0 ctrlList:0");
 }
 
-// Ways in which the RAID library offers no controller list; the IT library is
-// explored all the same.
-TEST(Explore, RaidLibraryFailuresLeaveTheOtherLibrariesExplored) {
+// Ways in which the RAID library, there, offers no controller list: how many
+// controllers it has is unknown, so no controller after them can be numbered
+// and none is listed, the failure is kept as the list's; the IT library is
+// started and asked all the same.
+TEST(Explore, RaidLibraryFailuresLeaveNoControllerNumbered) {
     struct Case {
         const char* name;
         std::string faults;
+        const char* failure;
     } cases[] = {
-        {"failing controller list", R"([{"cmdType": 0, "cmd": 3, "status": 32791}])"},
-        {"busy controller list", R"([{"cmdType": 0, "cmd": 3, "busy": true}])"},
-        {"failing init", R"([{"cmdType": 0, "cmd": 0, "status": 32791}])"},
+        {"failing controller list", R"([{"cmdType": 0, "cmd": 3, "status": 32791}])", "0x8017"},
+        {"busy controller list", R"([{"cmdType": 0, "cmd": 3, "busy": true}])", "0x8046"},
+        // The start's own status, not the list's "not initialised".
+        {"failing init", R"([{"cmdType": 0, "cmd": 0, "status": 32791}])", "0x8017"},
+        // Answered, but not whole: the second entry was never written, or
+        // the count names more controllers than the entries do.
+        {"list cut short", R"([{"cmdType": 0, "cmd": 3, "shortData": 8}])", "0xFFFFFFFF"},
+        {"count past the entries", R"([{"cmdType": 0, "cmd": 3, "listCount": 3}])", "0xFFFFFFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,14 +232,22 @@ TEST(Explore, RaidLibraryFailuresLeaveTheOtherLibrariesExplored) {
             enableHbaLibraries();
             fakeIt.adapters = {adapter(9, 40)};
             std::string ids = describeIds(registry()->explore());
-            return ids + " | backends " + backendCount();
+            char failure[16];
+            std::snprintf(failure, sizeof failure, "0x%X", unsigned(ControllerMgmt::getListFailure()));
+            return ids + " | backends " + backendCount() + " | failure " + failure + " | it " +
+                   fakeIt.callText();
         });
-        EXPECT_EQ(out, "15:9:255:40.3.1.5:0x1 | backends 1");
+        EXPECT_EQ(out, std::string("null | backends 1 | failure ") + c.failure +
+                           " | it init:0 ctrlList:0 pciInfo:9 ctrlInfo:9");
     }
 }
 
 TEST(Explore, NeverReadsPastTheSixtyFourEntriesOfAControllerList) {
-    SimFolder sim(raidScenario({0, 1}, R"([{"cmdType": 0, "cmd": 3, "listCount": 300}])"));
+    // 64 RAID controllers, every entry the list holds written.
+    std::vector<U32> all;
+    for (U32 index = 0; index < 64; ++index)
+        all.push_back(index);
+    SimFolder sim(raidScenario(all, R"([{"cmdType": 0, "cmd": 3, "listCount": 300}])"));
     std::string out = runIsolated([&] {
         sim.use();
         enableHbaLibraries();

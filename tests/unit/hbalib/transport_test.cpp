@@ -103,13 +103,80 @@ TEST_F(Transport, EveryBegunHandleNotKeptIsDestroyedOnce) {
     start(host(Json::array({refused, unmanaged, pcieSwitch, itAdapter(3)})));
     hvksim::injectFault(R"({"kind":"begin","minor":0,"beginFails":true})");
     ASSERT_EQ(channel().discover(), 0u);
-    ASSERT_EQ(channel().count(), 1u);
-    EXPECT_EQ(qjcore::CQJSystem_GetCtrl(&channel().system, 0x05000000)->handle, 3u);
+    // The adapter whose channel could not be begun keeps its place, without
+    // a channel.
+    ASSERT_EQ(channel().count(), 2u);
+    EXPECT_EQ(qjcore::CQJSystem_GetCtrl(&channel().system, 0x05000000)->handle, 0u);
+    EXPECT_EQ(qjcore::QJDiscoveryFailure(qjcore::CQJSystem_GetCtrl(&channel().system, 0x05000000)),
+              U32(QJ_STATUS_OS_CMD_FAILED));
+    EXPECT_EQ(qjcore::CQJSystem_GetCtrl(&channel().system, 0x05000001)->handle, 3u);
     EXPECT_EQ(destroyedMinors(), std::set<int>({0, 1, 2}));
     size_t mark = hvksim::transcript().size();
     qjcore::DestroyMgmtHandles(channel().ch);
     qjcore::DestroyMgmtHandles(channel().ch);
     EXPECT_EQ(destroyedMinors(mark), std::set<int>({3}));
+}
+
+// An instance that is there but could not be opened or read keeps its place
+// (only "no such instance" leaves none): the adapter after it keeps its id,
+// and nothing more is sent to the one that failed.
+TEST_F(Transport, AnInstanceThatIsThereButUnreadKeepsItsPlace) {
+    struct Case {
+        const char* name;
+        bool native;
+        const char* fault;
+        U32 failure;
+    } cases[] = {
+        {"open refused", true, R"({"kind":"mgmtInit","minor":0,"errno":"EIO"})", QJ_STATUS_OS_CMD_FAILED},
+        {"begin", true, R"({"kind":"begin","minor":0,"beginFails":true})", QJ_STATUS_OS_CMD_FAILED},
+        {"IOC information", true, R"({"kind":"invoke","minor":0,"callback":16,"errno":"EIO"})",
+         QJ_STATUS_OS_CMD_FAILED},
+        // Unanswered is not "without 64-bit commands": the next instance is asked.
+        {"driver parameters", true, R"({"kind":"invoke","minor":0,"callback":26,"errno":"EIO"})",
+         QJ_STATUS_OS_CMD_FAILED},
+        {"port facts", true, R"({"kind":"mpi","minor":0,"function":5,"iocStatus":4})", 0x4004},
+        {"node: adapter information", false, R"({"kind":"ioctl","minor":0,"ioctl":"0xC05C4C11","errno":"EIO"})",
+         QJ_STATUS_OS_CMD_FAILED},
+        {"node: port facts", false, R"({"kind":"mpi","minor":0,"function":5,"iocStatus":4})", 0x4004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh library channel and session for each case.
+        channel_.reset();
+        hvksim::endSession();
+        start(host(Json::array({itAdapter(0), itAdapter(3)}),
+                   {{"nativeChannel", c.native}, {"controlNode", !c.native}}));
+        hvksim::injectFault(c.fault);
+        TestChannel& fresh = channel();
+        ASSERT_EQ(fresh.discover(), 0u);
+        ASSERT_EQ(fresh.count(), 2u);
+        qjcore::CQJCtrlBase* failed = qjcore::CQJSystem_GetCtrl(&fresh.system, 0x05000000);
+        qjcore::CQJCtrlBase* next = qjcore::CQJSystem_GetCtrl(&fresh.system, 0x05000001);
+        ASSERT_NE(failed, nullptr);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(failed->handle, 0u);
+        EXPECT_EQ(qjcore::QJDiscoveryFailure(failed), c.failure);
+        EXPECT_EQ(next->handle, 3u);
+        EXPECT_EQ(qjcore::QJDiscoveryFailure(next), 0u);
+        // The driver's parameters are asked of the first instance that got
+        // as far as them.
+        if (c.native) {
+            EXPECT_EQ(lines({{"kind", "invoke"}, {"minor", 3}, {"callback", 26}}).size(),
+                      std::string(c.name) == "port facts" ? 0u : 1u);
+        }
+        hvksim::clearFaults();
+        size_t mark = hvksim::transcript().size();
+        KX_MPI2_IOC_FACTS_REPLY_MSG facts = {};
+        EXPECT_EQ(qjcore::GetIOCFacts(fresh.ch, 0x05000000, &facts), c.failure);
+        U32 out = 0;
+        KX_DRV_ADAPTER_INFO info;
+        EXPECT_EQ(qjcore::DriverPassThru(fresh.ch, 0x05000000, qjcore::QJ_DRV_OP_ADAPTER_INFO, &info,
+                                         sizeof info, &out),
+                  c.failure);
+        EXPECT_EQ(qjcore::ResetControllerFunc(fresh.ch, 0x05000000), c.failure);
+        EXPECT_EQ(hvksim::transcript().size(), mark) << "a request reached the adapter that failed";
+        EXPECT_EQ(qjcore::GetIOCFacts(fresh.ch, 0x05000001, &facts), 0u);
+    }
 }
 
 TEST_F(Transport, ADriverWithout64BitCommandsEndsDiscoveryWithNoController) {

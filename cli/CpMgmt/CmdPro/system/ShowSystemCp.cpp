@@ -12,6 +12,7 @@
 #include "cli/ThErrStr/ThError.h"
 #include "cli/ThUtil/ThStatusHead.h"
 #include "cli/TknZer/TokenIds.h"
+#include "libmods/CtrlMgmt/ControllerMgmt.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
@@ -378,6 +379,8 @@ int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObj
     // A RAID library that did not start leaves its controllers out of every
     // count and row below.
     noteFailure(static_cast<int>(CorbelixOxuDp::getInstance()->getLibInitStatus()));
+    // Nor are the controllers after a list that could not be had.
+    noteFailure(static_cast<int>(ControllerMgmt::getListFailure()));
 
     int status = 0;
     if (attrs.count(TOKEN_CTRL_CNT) > 0) {

@@ -36,7 +36,7 @@ void readNativePciLocation(QJ_CTRL* ctrl) {
     const char* fn = "DiscoverCtrl";
     KX_DRV_IOC_INFO ioc;
     std::memset(&ioc, 0, sizeof ioc);
-    U32 rc = NativeInvokeIocInfo(ctrl->ctrlId, &ioc);
+    U32 rc = qjcore::QJNativeIocInfo(ItChannel(), ctrl->ctrlId, &ioc);
     if (rc != 0) {
         DebugLog(8, "%s: Invoke failed rc : 0x%x", fn, rc);
         return;
@@ -83,14 +83,19 @@ void readNodePciLocation(QJ_CTRL* ctrl) {
 }
 
 // One discovered controller's facts and derived data. Returns 0, or 0x8015
-// when a buffer cannot be had (which ends discovery).
+// when a buffer cannot be had (which ends discovery). A step that fails for
+// the adapter marks it (its requests are watched) and ends its discovery:
+// it keeps its place, unread.
 U32 discoverOne(qjcore::CQJCtrlBase* base) {
     const char* fn = "DiscoverCtrl";
     auto* ctrl = static_cast<QJ_CTRL*>(base);
+    auto unread = [ctrl] { return qjcore::QJDiscoveryFailure(ctrl) != 0; };
     if (NativeChannelInUse())
         readNativePciLocation(ctrl);
     else
         readNodePciLocation(ctrl);
+    if (unread())
+        return 0;
 
     DebugLog(2, "%s: Memsetting the m_iocFactsReply", fn);
     std::memset(&ctrl->iocFacts, 0, sizeof ctrl->iocFacts);
@@ -110,6 +115,8 @@ U32 discoverOne(qjcore::CQJCtrlBase* base) {
     DebugLog(2, "%s: ProductID = 0x%08x", fn, ctrl->iocFacts.ProductID);
 
     ctrl->is64BitCapable = is64BitProcessorCapable(ctrl->ctrlId) ? 1 : 0;
+    if (unread())
+        return 0;
 
     // The drive firmware and enclosure status records follow the drive list
     // at the end.
@@ -118,10 +125,14 @@ U32 discoverOne(qjcore::CQJCtrlBase* base) {
         DebugLog(2, "%s: Waiting for UpdateCtrlCache to complete", fn);
         Sleep(1000);
     }
+    if (unread())
+        return 0;
 
     DebugLog(2, "%s: calling setsasaddr 0x%llx", fn, static_cast<unsigned long long>(ctrl->sasAddr[0]));
     SetSASAddresses(ctrl);
     GetPackageVersion(ctrl->ctrlId, reinterpret_cast<char*>(ctrl->packageVersion));
+    if (unread())
+        return 0;
 
     qjcore::PageBuf page0 = qjcore::newPage(28);
     if (!page0) {
@@ -134,6 +145,8 @@ U32 discoverOne(qjcore::CQJCtrlBase* base) {
         ctrl->pciDeviceId = qjcore::GetField<U16>(page0.get(), 14);
         ctrl->pciRevision = page0.get()[16];
     }
+    if (unread())
+        return 0;
     // The drive list: revision records of the disks, first status of the
     // enclosures.
     return InitMonitorRecords(ctrl->ctrlId);
@@ -327,6 +340,9 @@ void PrintVersions() {
             continue;
         }
         DebugLog(2, "%s: ctrlId = 0x%x", fn, ctrl->ctrlId);
+        // Nothing is asked of an adapter that discovery could not read.
+        if (qjcore::QJDiscoveryFailure(ctrl) != 0)
+            continue;
         auto info = std::make_unique<KX_CTRL_INFO>();
         if (GetCtrlInfoFunc(ctrl->ctrlId, info.get()) != 0)
             continue;
@@ -415,10 +431,13 @@ U32 InitLib(QJ_LIB_CMD_PARAM_T* p, QJ_CTRL_LIST_T* list) {
     // The library's own registration keeps the device cache current; its
     // failure is the result, the library stays initialised.
     U32 aen = CAenRegistration_Initialize();
-    if (list->count == 0) {
-        DebugLog(2, "%s: Skipping Internal AEN reg, pCtrlList->count=0x%x", fn, list->count);
+    // Adapters that discovery could not read stay out of it.
+    QJ_CTRL_LIST_T usable;
+    qjcore::QJUsableCtrlList(gLifecycle, *list, &usable);
+    if (usable.count == 0) {
+        DebugLog(2, "%s: Skipping Internal AEN reg, pCtrlList->count=0x%x", fn, usable.count);
     } else {
-        aen = InternalRegisterForAEN(list);
+        aen = InternalRegisterForAEN(&usable);
         if (aen != 0)
             DebugLog(8, "%s: Internal cache may not be updated!!", fn);
     }

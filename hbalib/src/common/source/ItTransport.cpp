@@ -20,12 +20,6 @@ qjcore::QJDriverChannel& ItChannel() {
 
 U32 PlatformCheck() { return qjcore::OSSpecificInitialize(ItChannel()); }
 
-U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc) {
-    qjcore::QJDriverChannel& ch = ItChannel();
-    const hvk::HvkMgmtHandle handle = ch.mgmtHandle[qjcore::QJMgmtSlot(ctrlId) % qjcore::QJ_MAX_MGMT_HANDLES];
-    return U32(hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr));
-}
-
 U32 ReadSASDevicePage0ByHandle(U32 ctrlId, U16 handle, U8** page) {
     // Page address form 2: the device's handle.
     return qjcore::QJReadPage(ItChannel(), ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0,

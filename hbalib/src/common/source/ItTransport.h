@@ -20,9 +20,6 @@ const qjcore::QJDriverProfile& ItDriverProfile();
 inline bool NativeChannelInUse() { return ItChannel().nativeSupport.load() != 0; }
 U32 PlatformCheck();             // OSSpecificInitialize
 
-// Callback 16 on the controller's native channel (the 92-byte record).
-U32 NativeInvokeIocInfo(U32 ctrlId, KX_DRV_IOC_INFO* ioc);
-
 // SAS device page 0 by handle (address form 2) into *page (malloc'd,
 // handed back whatever the result).
 U32 ReadSASDevicePage0ByHandle(U32 ctrlId, U16 handle, U8** page);

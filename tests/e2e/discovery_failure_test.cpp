@@ -1,0 +1,274 @@
+// A step of discovery that fails for a controller that is there keeps it in
+// its place and number: it is listed with its failure, every command
+// addressed to it fails with that status, and nothing meant for it reaches
+// the controller after it. Each row fails one step; each runs, on the host
+// as a first run left it, a report of the host, the failed controller's own
+// report, the next one's, a setting and a volume delete addressed to the
+// failed controller's number.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
+#include "tests/e2e/sim_runs.h"
+#include "tests/e2e/system_views.h"
+
+namespace {
+
+using e2e::resultBlocks;
+using nlohmann::json;
+
+// A request of the adapters' stand-in that changes what an adapter holds.
+bool changesAnAdapter(const json& line) {
+    const std::string kind = line.value("kind", "");
+    const std::string function = line.value("function", "");
+    const int action = line.value("action", -1);
+    if (kind == "invoke")
+        return line.value("callback", 0) == 22;  // hard reset
+    if (kind == "ioctl")
+        return line.value("ioctl", "") == "0xC00C4C18";
+    if (kind != "mpi")
+        return false;
+    // RAID action 0x01 reads the progress of the volume's operations.
+    return (function == "0x04" && (action == 2 || action == 3 || action == 4)) ||
+           (function == "0x15" && line.value("raidAction", "") != "0x01") || function == "0x09" ||
+           function == "0x1B" || (function == "0x18" && line.value("sepAction", -1) == 0);
+}
+
+// What a changing request was, shortly.
+std::string changeText(const json& line) {
+    std::string text = line.value("kind", "");
+    for (const char* member : {"adapter", "ctrlId", "function", "raidAction", "action", "callback", "opcode"})
+        if (line.contains(member))
+            text += std::string(" ") + member + "=" + line[member].dump();
+    return text;
+}
+
+// The changing requests since the marks (line counts of the two transcripts),
+// to the adapters and to the RAID controllers.
+std::vector<std::string> changesSince(const e2e::HvkHost& host, size_t hvkMark, size_t raidMark) {
+    std::vector<std::string> changes;
+    const std::vector<json> hvk = host.transcript();
+    for (size_t i = hvkMark; i < hvk.size(); ++i)
+        if (changesAnAdapter(hvk[i]))
+            changes.push_back(changeText(hvk[i]));
+    const std::vector<json> raid = e2e::transcript(host.simDir);
+    for (size_t i = raidMark; i < raid.size(); ++i)
+        if (raid[i].value("changed", false))
+            changes.push_back(changeText(raid[i]));
+    return changes;
+}
+
+// The integrated-RAID adapter's part of the adapters' kept state.
+constexpr int kIrMinor = 1;
+std::string irAdapterState(const e2e::HvkHost& host) { return host.adapterState(kIrMinor).dump(); }
+
+constexpr unsigned kNoStatus = 0xFFFFFFFF;
+
+struct Step {
+    const char* name;
+    const char* scenario;    // an HBA fixture; null: the built-in host
+    const char* hvkFaults;   // hvk-faults.json
+    const char* raidFaults;  // faults.json
+    int failed;              // the number of the controller that failed
+    unsigned status;         // what it fails with (kNoStatus: none of a library's)
+    bool listFailed;         // the RAID library gave no list: no number is known
+};
+
+// Named by its step in the test's name and its messages.
+void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
+
+constexpr int kIt = 2;    // the IT adapter's number on the built-in host
+constexpr int kRaid0 = 0; // the first RAID controller's
+constexpr int kRaid1 = 1;
+
+// The built-in host's controllers by number, as their own reports name them.
+const char* const kProducts[] = {"KX RAID 9660-16i Tri-Mode", "KX RAID 9540-8i", "HBA 9600-16i",
+                                 "RAID 9600-8i IR"};
+
+const Step kSteps[] = {
+    // The HBA library's discovery of the IT adapter. The integrated-RAID
+    // library opens its channels first; an open of the IT adapter with its
+    // signature finds no such instance.
+    {"channel open", nullptr, R"([{"kind":"mgmtInit","adapter":0,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+    {"begin", nullptr, R"([{"kind":"begin","minor":0,"beginFails":true}])", nullptr, kIt, 0x8017, false},
+    {"IOC information at the open", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"errno":"EIO"}])",
+     nullptr, kIt, 0x8017, false},
+    {"IOC information of the location", nullptr,
+     R"([{"kind":"invoke","adapter":0,"callback":16,"call":2,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+    {"driver parameters", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"errno":"EIO"}])", nullptr, kIt,
+     0x8017, false},
+    {"port facts", nullptr, R"([{"kind":"mpi","adapter":0,"function":"0x05","iocStatus":"0x0004"}])", nullptr, kIt,
+     0x4004, false},
+    {"IOC facts", nullptr, R"([{"kind":"mpi","adapter":0,"function":"0x03","call":1,"iocStatus":"0x0004"}])",
+     nullptr, kIt, 0x4004, false},
+    {"firmware region read", nullptr, R"([{"kind":"mpi","adapter":0,"function":"0x12","call":1,"errno":"EIO"}])",
+     nullptr, kIt, 0x8017, false},
+    {"device page in the walk", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x12/0","call":3,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+    {"device page without a reply", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x12/0","call":2,"noReply":true}])", nullptr, kIt, 0x8017, false},
+    {"enclosure page", nullptr, R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x15/0","call":1,"iocStatus":"0x0004"}])",
+     nullptr, kIt, 0x4004, false},
+    {"SAS IO unit page 0", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x10/0","call":1,"iocStatus":"0x0004"}])", nullptr, kIt, 0x4004,
+     false},
+    {"SAS phy page 0", nullptr, R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x13/0","call":1,"iocStatus":"0x0004"}])",
+     nullptr, kIt, 0x4004, false},
+    {"IOC page 0", nullptr, R"([{"kind":"mpi","adapter":0,"pageKey":"1/0","call":1,"iocStatus":"0x0004"}])", nullptr,
+     kIt, 0x4004, false},
+    {"manufacturing page 7 of the drive list", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"9/7","call":1,"iocStatus":"0x0004"}])", nullptr, kIt, 0x4004, false},
+    // Behind the control node both libraries ask every instance; the
+    // integrated-RAID library asks first, so the IT adapter's second
+    // adapter information is the HBA library's, the third its location.
+    {"node: adapter information", "ir-node-only",
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+    {"node: adapter information of the location", "ir-node-only",
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+    {"node: IOC facts", "ir-node-only", R"([{"kind":"mpi","adapter":0,"function":"0x03","iocStatus":"0x0004"}])",
+     nullptr, kIt, 0x4004, false},
+    // The RAID library's controllers.
+    {"RAID: controller information", nullptr, nullptr, R"([{"cmdType":1,"cmd":0,"ctrlId":0,"status":"0x8017"}])",
+     kRaid0, 0x8017, false},
+    {"RAID: readiness", nullptr, nullptr, R"([{"opcode":"0x010E8481","ctrlId":3,"status":3}])", kRaid1, 0x3, false},
+    {"RAID: library start", nullptr, nullptr, R"([{"cmdType":0,"cmd":0,"status":"0x8017"}])", kRaid0, 0x8017, true},
+    {"RAID: controller list", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"status":"0x8017"}])", kRaid0, 0x8017, true},
+    // Answered without its second entry: the first controller would have
+    // been numbered twice.
+    {"RAID: controller list cut short", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"shortData":8}])", kRaid0,
+     kNoStatus, true},
+};
+
+// A command addressed to number n: Failure under that number with the status.
+void expectFailedUnder(const e2e::RunResult& r, int n, const Step& step) {
+    const std::vector<json> blocks = resultBlocks(r);
+    ASSERT_EQ(blocks.size(), 1u) << r.out;
+    const json status = blocks[0]["Command Status"];
+    EXPECT_EQ(status.value("Controller", -1), n) << r.out;
+    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+    const char* what = step.listFailed ? "the controller list" : "controller information";
+    char text[96];
+    if (step.status == kNoStatus)
+        std::snprintf(text, sizeof text, "Failed to get %s.", what);
+    else
+        std::snprintf(text, sizeof text, "Failed to get %s (status 0x%X).", what, step.status);
+    EXPECT_EQ(status.value("Description", ""), text) << r.out;
+    EXPECT_EQ(r.exitCode, step.status == kNoStatus ? 1 : int(step.status & 0xFF)) << r.out;
+}
+
+class DiscoveryFailure : public testing::TestWithParam<Step> {};
+
+TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReachesAnother) {
+    const Step& step = GetParam();
+    const e2e::HvkHost host(step.scenario ? e2e::hvkFixture(step.scenario) : "");
+    ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+    const std::string irBefore = irAdapterState(host);
+    const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+    const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+    ASSERT_EQ(host.adapterState(kIrMinor).value("family", ""), "ir");
+    if (step.hvkFaults)
+        host.faults(step.hvkFaults);
+    if (step.raidFaults)
+        std::ofstream(host.simDir + "/faults.json") << step.raidFaults;
+    const int n = step.failed;
+    const std::string self = "/c" + std::to_string(n);
+    const std::string next = "/c" + std::to_string(n + 1);
+    // A setting and a delete the controller under that number would take.
+    const std::vector<std::string> set = n == kIt ? std::vector<std::string>{self, "set", "tracernumber=T1", "J"}
+                                                  : std::vector<std::string>{self, "set", "rebuildrate=31", "J"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", "J"}, {self, "show", "J"}, {next, "show", "J"}, set, {self + "/v0", "del", "force", "J"}};
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const size_t hvkMark = host.transcript().size();
+        const size_t raidMark = e2e::transcript(host.simDir).size();
+        const e2e::RunResult r = host.run(args);
+        EXPECT_XML_OK(r);
+        if (args[0] == "show") {
+            const std::vector<json> blocks = resultBlocks(r);
+            ASSERT_EQ(blocks.size(), 1u) << r.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+            // Counted with the failed one; with no list, none.
+            EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), step.listFailed ? 0 : 4)
+                << r.out;
+            EXPECT_NE(r.exitCode, 0);
+        } else if (args[0] == next && !step.listFailed) {
+            // The controller after it is still itself.
+            const std::vector<json> blocks = resultBlocks(r);
+            ASSERT_EQ(blocks.size(), 1u) << r.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Controller", -1), n + 1) << r.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("Product Name", ""), kProducts[n + 1]) << r.out;
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+        } else if (args[0] == next) {
+            expectFailedUnder(r, n + 1, step);
+        } else {
+            expectFailedUnder(r, n, step);
+        }
+        EXPECT_EQ(changesSince(host, hvkMark, raidMark), std::vector<std::string>()) << r.out;
+        // Nothing the host keeps changed: the adapters' state byte for
+        // byte, the integrated-RAID adapter's part named on its own.
+        EXPECT_EQ(irAdapterState(host), irBefore);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
+    }
+}
+
+// Each row is a test of its own, named for its step.
+INSTANTIATE_TEST_SUITE_P(Steps, DiscoveryFailure, testing::ValuesIn(kSteps),
+                         [](const testing::TestParamInfo<Step>& info) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char* c = info.param.name; *c; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) {
+                                     name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                                     upper = false;
+                                 } else {
+                                     upper = true;
+                                 }
+                             }
+                             return name;
+                         });
+
+// The same on the integrated-RAID adapter itself, the last of the host: its
+// volume is never deleted on a half-read adapter.
+TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {
+    const char* const faults[] = {
+        R"([{"kind":"begin","minor":1,"beginFails":true}])",
+        R"([{"kind":"invoke","adapter":1,"callback":16,"call":2,"errno":"EIO"}])",
+        R"([{"kind":"mpi","adapter":1,"pageKey":"1/6","iocStatus":"0x0004"}])",
+        R"([{"kind":"mpi","adapter":1,"pageKey":"15/0x12/0","call":2,"errno":"EIO"}])",
+    };
+    for (const char* rules : faults) {
+        SCOPED_TRACE(rules);
+        const e2e::HvkHost host("");
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const std::string irBefore = irAdapterState(host);
+        host.faults(rules);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"/c3", "show", "J"}, {"/c3/v0", "del", "force", "J"},
+              {"/c3", "set", "tracernumber=T1", "J"}}) {
+            const size_t hvkMark = host.transcript().size();
+            const size_t raidMark = e2e::transcript(host.simDir).size();
+            const e2e::RunResult r = host.run(args);
+            const std::vector<json> blocks = resultBlocks(r);
+            ASSERT_EQ(blocks.size(), 1u) << r.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Controller", -1), 3) << r.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(changesSince(host, hvkMark, raidMark), std::vector<std::string>()) << r.out;
+            EXPECT_EQ(irAdapterState(host), irBefore);
+        }
+        // The IT adapter before it is untouched by its failure.
+        const e2e::RunResult it = host.run({"/c2", "show", "J"});
+        EXPECT_EQ(resultBlocks(it).at(0)["Response Data"].value("Product Name", ""), "HBA 9600-16i") << it.out;
+        EXPECT_EQ(it.exitCode, 0);
+    }
+}
+
+}  // namespace
