@@ -145,6 +145,17 @@ const Step kSteps[] = {
      kNoStatus, true},
 };
 
+// What a failed step is said to be.
+std::string failureText(const Step& step) {
+    const char* what = step.listFailed ? "the controller list" : "controller information";
+    char text[96];
+    if (step.status == kNoStatus)
+        std::snprintf(text, sizeof text, "Failed to get %s.", what);
+    else
+        std::snprintf(text, sizeof text, "Failed to get %s (status 0x%X).", what, step.status);
+    return text;
+}
+
 // A command addressed to number n: Failure under that number with the status.
 void expectFailedUnder(const e2e::RunResult& r, int n, const Step& step) {
     const std::vector<json> blocks = resultBlocks(r);
@@ -152,13 +163,7 @@ void expectFailedUnder(const e2e::RunResult& r, int n, const Step& step) {
     const json status = blocks[0]["Command Status"];
     EXPECT_EQ(status.value("Controller", -1), n) << r.out;
     EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
-    const char* what = step.listFailed ? "the controller list" : "controller information";
-    char text[96];
-    if (step.status == kNoStatus)
-        std::snprintf(text, sizeof text, "Failed to get %s.", what);
-    else
-        std::snprintf(text, sizeof text, "Failed to get %s (status 0x%X).", what, step.status);
-    EXPECT_EQ(status.value("Description", ""), text) << r.out;
+    EXPECT_EQ(status.value("Description", ""), failureText(step)) << r.out;
     EXPECT_EQ(r.exitCode, step.status == kNoStatus ? 1 : int(step.status & 0xFF)) << r.out;
 }
 
@@ -198,6 +203,11 @@ TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReache
             EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), step.listFailed ? 0 : 4)
                 << r.out;
             EXPECT_NE(r.exitCode, 0);
+            // The description says which controller, or which list, failed.
+            const std::string failed = failureText(step);
+            EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
+                      step.listFailed ? failed : "Controller " + std::to_string(n) + ": " + failed)
+                << r.out;
         } else if (args[0] == next && !step.listFailed) {
             // The controller after it is still itself.
             const std::vector<json> blocks = resultBlocks(r);

@@ -256,7 +256,8 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
         // no success; the run ends with the start's status (there is no
         // session for an exit to end). How many RAID controllers there are
         // is unknown, so the HBA adapters after them are not numbered and
-        // have no row either.
+        // have no row either. The description names the list that could not
+        // be had.
         {"library not started",
          {"show", "J"},
          "",
@@ -265,7 +266,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {},
          "Failure",
          3,
-         "None",
+         "Failed to get the controller list (status 0x3).",
          3},
         {"library not started, show all",
          {"show", "all", "J"},
@@ -275,7 +276,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {},
          "Failure",
          3,
-         "None",
+         "Failed to get the controller list (status 0x3).",
          3},
         {"library not started, count",
          {"show", "ctrlcount", "J"},
@@ -285,7 +286,7 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {},
          "Failure",
          3,
-         "None",
+         "Failed to get the controller list (status 0x3).",
          3},
         {"show all, drives unreadable",
          {"show", "all", "J"},

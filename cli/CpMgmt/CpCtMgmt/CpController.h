@@ -123,6 +123,8 @@ class UnreadableCpController : public CpController {
                            Unread unread = Unread::Information);
     int process() override;
     int getReadStatus() const { return readStatus_; }
+    U8 getDisplayId() const { return displayId_; }
+    Unread getUnread() const { return unread_; }
     // The description of a failed read.
     static std::string failureText(Unread unread, int readStatus);
 

@@ -354,7 +354,7 @@ void ShowSystemCp::buildStatus(int code, const std::string& text, json::Object& 
 
 void ShowSystemCp::settleStatus(const std::string& text, json::Object& status) {
     if (blockStatus_ == 0 && firstFailure_ != 0)
-        buildStatus(firstFailure_, text, status);
+        buildStatus(firstFailure_, text.empty() ? firstFailureText_ : text, status);
 }
 
 int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
@@ -377,10 +377,14 @@ int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObj
     }
     const U8 count = static_cast<U8>(cpControllerListPtr ? cpControllerListPtr->getCount() : 0);
     // A RAID library that did not start leaves its controllers out of every
-    // count and row below.
+    // count and row below, nor are the controllers after a list that could
+    // not be had counted: the list's failure is what the report says.
+    const U32 listFailure = ControllerMgmt::getListFailure();
+    if (listFailure != 0)
+        firstFailureText_ = UnreadableCpController::failureText(
+            UnreadableCpController::Unread::List, static_cast<int>(listFailure));
     noteFailure(static_cast<int>(CorbelixOxuDp::getInstance()->getLibInitStatus()));
-    // Nor are the controllers after a list that could not be had.
-    noteFailure(static_cast<int>(ControllerMgmt::getListFailure()));
+    noteFailure(static_cast<int>(listFailure));
 
     int status = 0;
     if (attrs.count(TOKEN_CTRL_CNT) > 0) {
@@ -573,6 +577,10 @@ ShowSystemCp::RowWalk ShowSystemCp::addControllerRows(const std::string& text, j
         // A controller that could not be detected is counted, has no row,
         // and its failure is the report's.
         if (auto* standIn = dynamic_cast<UnreadableCpController*>(wrapper)) {
+            if (firstFailure_ == 0 && standIn->getReadStatus() != 0)
+                firstFailureText_ = "Controller " + std::to_string(standIn->getDisplayId()) + ": " +
+                                    UnreadableCpController::failureText(standIn->getUnread(),
+                                                                        standIn->getReadStatus());
             noteFailure(standIn->getReadStatus());
             continue;
         }

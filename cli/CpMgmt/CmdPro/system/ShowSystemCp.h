@@ -103,6 +103,9 @@ class ShowSystemCp : public MWCliRootCp {
     ArrayList<CpController*>* cpControllerListPtr = nullptr;
     PhysicalDevice* pdPtrTmp = nullptr;
     int firstFailure_ = 0;
+    // What the first failure was, when no block of the report says it
+    // (a controller counted without a row, a list cut short).
+    std::string firstFailureText_;
     int blockStatus_ = 0;
 
     // --- "show file=" state.
