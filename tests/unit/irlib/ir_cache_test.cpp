@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "hbalib/src/core/QjCacheGate.h"
+#include "hbalib/src/core/QjSystem.h"
 #include "irlib/src/IrPdInfo.h"
 #include "tests/unit/irlib/ir_cache_fixture.h"
 
@@ -182,23 +183,27 @@ TEST(IrCache, ADeviceFailingInquiryIsNotCached) { IR_ISOLATED(inquiryFailureLeav
 // drive's RAID identity unknown: the rebuild fails with that status and no
 // lookup reads its entries, until a rebuild succeeds. (Taken for a free
 // drive, the spare was left out, as the host does not see it, and the
-// enclosure numbered one lower.)
+// enclosure numbered one lower.) The adapter was read whole at start: a
+// page failing while it is discovered fails the adapter itself (below).
 void unreadRaidIdentity(const std::string& pageKey) {
     const std::string rule =
         R"({"kind":"mpi","function":"0x04","pageKey":")" + pageKey + R"(","iocStatus":"0x0004"})";
-    const U32 ctrl = startIr(fixture("ir-adapter.json"), rule);
+    const U32 ctrl = startIr(fixture("ir-adapter.json"));
     ASSERT_NE(0u, ctrl);
-    EXPECT_EQ(0x4004u, qjir::GetPdCacheFailure(ctrl));
+    hvksim::injectFault(rule);
+    const U32 failed = qjir::UpdateCtrlCache(ctrl);
+    EXPECT_EQ(0x4004u, failed);
+    EXPECT_EQ(failed, qjir::GetPdCacheFailure(ctrl));
     EXPECT_TRUE(snapshot(ctrl).empty());
     EXPECT_EQ(0u, qjir::GetPDCount(ctrl));
     QJ_IR_PD_INFO_T e;
     EXPECT_FALSE(qjir::GetPdInfoByDeviceId(ctrl, 3, &e));
     EXPECT_EQ(-1, qjir::GetDeviceIdByTargetId(ctrl, kFreeSas));
-    EXPECT_EQ(0x4004u, qjir::PdNotFoundStatus(ctrl));
+    EXPECT_EQ(failed, qjir::PdNotFoundStatus(ctrl));
     std::vector<U8> list(1024, 0xEE);
-    EXPECT_EQ(0x4004u, qjir::GetPDListIR(ctrl, list.data(), U32(list.size())));
+    EXPECT_EQ(failed, qjir::GetPDListIR(ctrl, list.data(), U32(list.size())));
     KX_PD_INFO info;
-    EXPECT_EQ(0x4004u, qjir::GetPDInfoFunc(ctrl, 3, &info));
+    EXPECT_EQ(failed, qjir::GetPDInfoFunc(ctrl, 3, &info));
     // The page read again: the next rebuild puts the whole list in place.
     hvksim::clearFaults();
     EXPECT_EQ(0u, qjir::UpdateCtrlCache(ctrl));
@@ -211,9 +216,26 @@ void unreadRaidIdentity(const std::string& pageKey) {
     EXPECT_EQ(U32(QJ_STATUS_DEVICE_NOT_FOUND), qjir::PdNotFoundStatus(ctrl));
 }
 TEST(IrCache, AnUnreadConfigurationPageFailsTheRebuildAndEveryLookup) {
-    for (const char* pageKey : {"15/0x16/0", "8/0", "10/0"}) {
+    for (const char* pageKey : {"15/0x16/0"}) {
         SCOPED_TRACE(pageKey);
         auto run = [&] { unreadRaidIdentity(pageKey); };
+        IR_ISOLATED(run);
+    }
+}
+
+// Failing while the adapter is discovered, the same pages leave the adapter
+// marked with that failure: every command to it is refused with it.
+void unreadAtDiscovery(const std::string& pageKey) {
+    const std::string rule =
+        R"({"kind":"mpi","function":"0x04","pageKey":")" + pageKey + R"(","iocStatus":"0x0004"})";
+    const U32 ctrl = startIr(fixture("ir-adapter.json"), rule);
+    ASSERT_NE(0u, ctrl);
+    EXPECT_NE(0u, qjcore::QJDiscoveryFailure(qjir::GetCtrl(ctrl)));
+}
+TEST(IrCache, AConfigurationPageUnreadAtDiscoveryFailsTheAdapter) {
+    for (const char* pageKey : {"15/0x16/0", "8/0", "10/0"}) {
+        SCOPED_TRACE(pageKey);
+        auto run = [&] { unreadAtDiscovery(pageKey); };
         IR_ISOLATED(run);
     }
 }
