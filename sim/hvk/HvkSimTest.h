@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace hvk {
+struct HvkWake;
+}  // namespace hvk
+
 namespace hvksim {
 
 // A folder of its own for one test: `prefix-<pid>-<name>` ('/' in the name
@@ -56,6 +60,12 @@ void holdClock(bool hold);
 // platform sleep, with its length: a test sees what a library holds while it
 // sleeps, which a virtual sleep, returning at once, gives no time to look at.
 void observeSleeps(void (*observer)(uint32_t milliseconds));
+// Calls `observer` (null: none) on the calling thread when a wake-up is made
+// (`signalled` false) and after each signal of one, once the signal is kept
+// (true): a test sees the moment a library asks one of its threads to stop,
+// although that thread, busy elsewhere, has not looked at its wake-up yet.
+// The observer runs inside the platform call and calls nothing of the stand-in.
+void observeWakes(void (*observer)(const hvk::HvkWake* wake, bool signalled));
 
 // The driver has new events for the adapter at `minor` (-1: every adapter):
 // open control nodes become readable once, and every begun channel with the
