@@ -73,6 +73,11 @@ void observeWakes(void (*observer)(const hvk::HvkWake* wake, bool signalled));
 // Like every event it keeps a virtual clock from moving on by itself: called
 // in a loop, it holds back the library's waits on the clock.
 void raiseNewEvents(int minor = -1);
+// While held, the driver's notifier calls no library's callback 24: what it
+// owes (new events logged, raiseNewEvents) waits and is called when the hold
+// ends, or when the notifier stops. The control node is signalled as ever. A
+// test that must look at the library before the news of an event reaches it.
+void holdNotifications(bool hold);
 
 // A device leaves the adapter at `minor` as a pulled drive does: its SAS or
 // PCIe device page, its target and its expander phy's attachment go (the
