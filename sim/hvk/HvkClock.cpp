@@ -131,6 +131,17 @@ void sleepObserved(uint32_t milliseconds) {
         observer(milliseconds);
 }
 
+namespace {
+std::atomic<void (*)(const hvk::HvkWake*, bool)> gWakeObserver{nullptr};
+}  // namespace
+
+void observeWakes(void (*observer)(const hvk::HvkWake* wake, bool signalled)) { gWakeObserver.store(observer); }
+
+void wakeObserved(const hvk::HvkWake* wake, bool signalled) {
+    if (void (*observer)(const hvk::HvkWake*, bool) = gWakeObserver.load())
+        observer(wake, signalled);
+}
+
 void wakeWaiters() {
     Clock& c = clock();
     std::lock_guard<std::mutex> held(c.mu);
@@ -295,7 +306,10 @@ void hvkSleepMs(uint32_t milliseconds) {
 }
 
 HvkWake* hvkWakeCreate() {
-    return new (std::nothrow) HvkWake;
+    HvkWake* wake = new (std::nothrow) HvkWake;
+    if (wake)
+        hvksim::wakeObserved(wake, false);
+    return wake;
 }
 
 void hvkWakeDestroy(HvkWake* wake) {
@@ -310,6 +324,7 @@ void hvkWakeSignal(HvkWake* wake) {
         return true;
     });
     hvksim::wakeWaiters();
+    hvksim::wakeObserved(wake, true);
 }
 
 bool hvkWakeWait(HvkWake* wake, uint64_t deadlineMs) {

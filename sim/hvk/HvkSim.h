@@ -20,6 +20,10 @@
 #include "sim/common/SimStore.h"
 #include "sim/common/SimTranscript.h"
 
+namespace hvk {
+struct HvkWake;
+}  // namespace hvk
+
 namespace hvksim {
 
 using simcommon::Json;
@@ -288,6 +292,8 @@ void advanceMs(uint64_t ms);
 void wakeWaiters();
 // The test's sleep observer (observeSleeps), called at the start of a sleep.
 void sleepObserved(uint32_t milliseconds);
+// The test's wake-up observer (observeWakes): a wake-up made or signalled.
+void wakeObserved(const hvk::HvkWake* wake, bool signalled);
 // Waits until `ready()` (called with the clock lock held) is true or the
 // deadline passes; true when ready.
 bool waitUntil(uint64_t deadlineMs, const std::function<bool()>& ready);

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace hvk {
+struct HvkWake;
+}  // namespace hvk
+
 namespace hvksim {
 
 // A folder of its own for one test: `prefix-<pid>-<name>` ('/' in the name
@@ -56,6 +60,12 @@ void holdClock(bool hold);
 // platform sleep, with its length: a test sees what a library holds while it
 // sleeps, which a virtual sleep, returning at once, gives no time to look at.
 void observeSleeps(void (*observer)(uint32_t milliseconds));
+// Calls `observer` (null: none) on the calling thread when a wake-up is made
+// (`signalled` false) and after each signal of one, once the signal is kept
+// (true): a test sees the moment a library asks one of its threads to stop,
+// although that thread, busy elsewhere, has not looked at its wake-up yet.
+// The observer runs inside the platform call and calls nothing of the stand-in.
+void observeWakes(void (*observer)(const hvk::HvkWake* wake, bool signalled));
 
 // The driver has new events for the adapter at `minor` (-1: every adapter):
 // open control nodes become readable once, and every begun channel with the
@@ -63,6 +73,11 @@ void observeSleeps(void (*observer)(uint32_t milliseconds));
 // Like every event it keeps a virtual clock from moving on by itself: called
 // in a loop, it holds back the library's waits on the clock.
 void raiseNewEvents(int minor = -1);
+// While held, the driver's notifier calls no library's callback 24: what it
+// owes (new events logged, raiseNewEvents) waits and is called when the hold
+// ends, or when the notifier stops. The control node is signalled as ever. A
+// test that must look at the library before the news of an event reaches it.
+void holdNotifications(bool hold);
 
 // A device leaves the adapter at `minor` as a pulled drive does: its SAS or
 // PCIe device page, its target and its expander phy's attachment go (the

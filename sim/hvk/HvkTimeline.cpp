@@ -55,6 +55,11 @@ constexpr uint8_t kRate12G = 0x0B, kPcieRate8GT = 0x04;
 
 thread_local bool tOnNotifier = false;
 
+// A test's hold on the notifier's calls (holdNotifications): what is owed
+// waits, and is called when the hold ends or the notifier stops. Set under
+// the notifier's lock.
+std::atomic<bool> gNotificationsHeld{false};
+
 struct Notifier {
     long owner = 0;
     std::mutex life;  // start and join
@@ -92,12 +97,15 @@ struct Call {
     uint64_t function;
 };
 
-// With the session lock held: the calls owed to begun channels.
-std::vector<Call> takeCalls(Session& s, Notifier& n) {
+// With the session lock held: the calls owed to begun channels (none while a
+// test holds them back, unless the notifier stops).
+std::vector<Call> takeCalls(Session& s, Notifier& n, bool stopping) {
     std::set<int> pending;
     bool all = false;
     {
         std::lock_guard<std::mutex> held(n.mu);
+        if (gNotificationsHeld.load() && !stopping)
+            return {};
         pending.swap(n.pending);
         all = n.pendingAll;
         n.pendingAll = false;
@@ -125,7 +133,8 @@ void notifierLoop(Notifier* n, std::shared_ptr<std::atomic<bool>> stop) {
     markNotifierThread();
     for (bool stopping = false; !stopping;) {
         // No deadline: the timeline follows the clock and never moves it on.
-        waitUntil(UINT64_MAX, [n, &stop] { return stop->load() || n->poke.load(); });
+        waitUntil(UINT64_MAX,
+                  [n, &stop] { return stop->load() || (n->poke.load() && !gNotificationsHeld.load()); });
         // What the driver had to tell before it was stopped is still told to
         // the channels not destroyed by then.
         stopping = *stop;
@@ -136,7 +145,7 @@ void notifierLoop(Notifier* n, std::shared_ptr<std::atomic<bool>> stop) {
             Session& s = session();  // applies what is due
             if (!stopping)
                 advanceTimeline(s);
-            calls = takeCalls(s, *n);
+            calls = takeCalls(s, *n, stopping);
         }
         for (const Call& c : calls) {
             {
@@ -382,6 +391,19 @@ void notifierStop() {
     n.live.clear();
     n.pending.clear();
     n.pendingAll = false;
+}
+
+void holdNotifications(bool hold) {
+    Notifier& n = notifier();
+    {
+        // Under the notifier's lock: calls it took before are on their way,
+        // those owed after wait.
+        std::lock_guard<std::mutex> held(n.mu);
+        gNotificationsHeld.store(hold);
+        if (!hold)
+            n.poke = true;
+    }
+    wakeWaiters();
 }
 
 void notifyAdapter(int position) {

@@ -5,6 +5,7 @@
 // notification path stopping while a registration arrives.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "hbalib/src/common/source/ItLifecycle.h"
+#include "sim/hvk/HvkSimTest.h"
+#include "tests/support/CallbackRecords.h"
 #include "tests/unit/hbalib/aen_fixture.h"
 
 using namespace aen_test;
@@ -130,34 +133,77 @@ void callbackSendsCommands() {
 
 TEST(AenThreadsTest, ACallbackSendsACommandToItsController) { QJ_ISOLATED(callbackSendsCommands()); }
 
+// What the stand-in reports of its wake-ups: those made on one thread while
+// it records, and every one signalled.
+struct WakeLog {
+    std::mutex m;
+    std::thread::id maker;
+    bool recording = false;
+    std::vector<const hvk::HvkWake*> made;
+    testsupport::CallbackRecords<const hvk::HvkWake*> signalled;
+};
+
+WakeLog& wakeLog() {
+    static WakeLog w;
+    return w;
+}
+
+void noteWake(const hvk::HvkWake* wake, bool signalled) {
+    WakeLog& w = wakeLog();
+    if (signalled) {
+        w.signalled.add(wake);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(w.m);
+    if (w.recording && std::this_thread::get_id() == w.maker)
+        w.made.push_back(wake);
+}
+
+void recordWakesMade(bool on) {
+    WakeLog& w = wakeLog();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.maker = std::this_thread::get_id();
+    w.recording = on;
+}
+
 // Exit waits for the callback in progress, stops the delivery after it and
-// joins; no callback comes after exit returns.
+// joins; no callback comes after exit returns. The callback is let go only
+// once exit has asked the delivery to stop (its stop token, the one wake-up
+// the registration makes, is signalled): a callback let go earlier would
+// rightly be followed by the next.
 void exitWhileACallbackRuns() {
     checkLockOrder();
     startWithEvents(logJson(entries(1, 5)));
     std::mutex gate;
     std::unique_lock<std::mutex> held(gate);
-    std::atomic<bool> inside{false};
-    collected().inside = [&](const QJ_AEN_NOTIFY_T&) {
-        inside = true;
+    testsupport::CallbackRecords<U32> entered;
+    collected().inside = [&](const QJ_AEN_NOTIFY_T& r) {
+        entered.add(r.evtDetail.seqNum);
         std::lock_guard<std::mutex> wait(gate);
     };
     ClockPump pump;
+    hvksim::observeWakes(noteWake);
+    recordWakesMade(true);
     ASSERT_EQ(0u, registerOne(everything(1)));
-    for (int i = 0; i < 5000 && !inside; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(inside.load());
+    recordWakesMade(false);
+    ASSERT_EQ(1u, wakeLog().made.size()) << "the delivery's stop token";
+    const hvk::HvkWake* deliveryStop = wakeLog().made.front();
+    ASSERT_TRUE(entered.waitForCount(1));
     std::atomic<bool> exited{false};
     std::thread exiting([&] {
         exitLibrary();
         exited = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(wakeLog().signalled.waitUntil([&](const std::vector<const hvk::HvkWake*>& s) {
+        return std::find(s.begin(), s.end(), deliveryStop) != s.end();
+    })) << "exit asks the delivery to stop";
     EXPECT_FALSE(exited.load()) << "exit waits for the callback in progress";
     held.unlock();
     exiting.join();
+    hvksim::observeWakes(nullptr);
     const size_t atExit = received().size();
     EXPECT_EQ(1u, atExit) << "the delivery stopped after the callback in progress";
+    EXPECT_EQ(1u, entered.all().size());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(atExit, received().size()) << "nothing after exit returned";
     collected().inside = nullptr;

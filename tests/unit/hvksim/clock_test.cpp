@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/unit/hvksim/HvkSimHarness.h"
 
@@ -51,6 +53,29 @@ TEST_F(Clock, AnotherThreadsSignalComesBeforeTheDeadline) {
     // A signal given before the wait is not lost, and it stays set.
     EXPECT_TRUE(hvk::hvkWakeWait(wake, start + 10));
     EXPECT_TRUE(hvk::hvkWakeIsSignalled(wake));
+    hvk::hvkWakeDestroy(wake);
+}
+
+// A test sees a wake-up made and each signal, on the thread that gives it.
+std::vector<std::pair<const hvk::HvkWake*, bool>> gWakeEvents;
+std::thread::id gWakeEventThread;
+
+void noteWakeEvent(const hvk::HvkWake* wake, bool signalled) {
+    gWakeEvents.emplace_back(wake, signalled);
+    gWakeEventThread = std::this_thread::get_id();
+}
+
+TEST_F(Clock, AWakeUpMadeAndSignalledIsReported) {
+    hvksim::observeWakes(noteWakeEvent);
+    hvk::HvkWake* wake = hvk::hvkWakeCreate();
+    std::thread signaller([wake] { hvk::hvkWakeSignal(wake); });
+    const std::thread::id signallerId = signaller.get_id();
+    signaller.join();
+    hvksim::observeWakes(nullptr);
+    hvk::hvkWakeSignal(wake);
+    const std::vector<std::pair<const hvk::HvkWake*, bool>> expected = {{wake, false}, {wake, true}};
+    EXPECT_EQ(expected, gWakeEvents);
+    EXPECT_EQ(signallerId, gWakeEventThread);
     hvk::hvkWakeDestroy(wake);
 }
 

@@ -622,6 +622,22 @@ TEST_F(Notifier, ADestroyReturnsOnlyOnceTheCallInProgressHasEnded) {
     EXPECT_EQ(gCalls.load(), 2);
 }
 
+TEST_F(Notifier, NewsHeldBackIsCalledOnceWhenTheHoldEnds) {
+    const hvk::HvkMgmtHandle h = lib_.open(0);
+    hvksim::holdNotifications(true);
+    hvksim::raiseNewEvents(0);
+    hvksim::raiseNewEvents(0);
+    EXPECT_TRUE(linesOf("invoke").empty() || linesOf("invoke").back()["direction"] != "toLibrary");
+    EXPECT_EQ(gCalls.load(), 0);
+    hvksim::holdNotifications(false);
+    {
+        std::unique_lock<std::mutex> held(gMu);
+        ASSERT_TRUE(gCv.wait_for(held, std::chrono::seconds(60), [] { return gEntered; }));
+    }
+    EXPECT_EQ(hvk::hvk_MgmtUserDestroy(h), 0);
+    EXPECT_EQ(gCalls.load(), 1) << "both raises told in one call";
+}
+
 std::atomic<uint64_t> gDestroyFromCallback{0};
 std::atomic<int> gDestroyRc{-1};
 void destroyingCallback(uint64_t, uint64_t id, void*) {

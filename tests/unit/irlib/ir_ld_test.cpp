@@ -310,10 +310,13 @@ size_t volumePageReads(size_t from) {
 // may still be on its way: the library keeps the volume's page while the
 // check runs, and reads it again once a progress read has shown it ended.
 void endSeenInTheProgress() {
+    // The end's events never reach the library: the driver's news of them
+    // waits (it drops every answer the library keeps, at a moment of the
+    // machine's choosing), and their reads fail.
+    hvksim::holdNotifications(true);
     // The check's last three seconds, ended in fewer than any library
     // thread's cycle (whose wait would drop what the library keeps).
     startFixture("ir-cc-running", [](Json& ir) { ir["volumes"][0]["operations"]["cc"]["duration"] = 1803; });
-    // The end's events never reach the library.
     hvksim::injectFault(R"({"kind":"invoke","callback":21,"errno":"EIO"})");
     KX_LD_PROGRESS prog;
     ASSERT_EQ(0u, ldCmd(QJ_GET_LD_PROGRESS, 0, &prog, sizeof prog));
@@ -336,6 +339,9 @@ void endSeenInTheProgress() {
     EXPECT_EQ(0u, info.allowedOps.stopCC);
     EXPECT_EQ(1u, info.allowedOps.startCC);
     EXPECT_EQ(1u, volumePageReads(from)) << "read again after the end";
+    EXPECT_TRUE(irctrl::linesFrom(0, {{"kind", "invoke"}, {"callback", 24}}).empty())
+        << "the news still on its way";
+    hvksim::holdNotifications(false);
 }
 }  // namespace
 TEST(IrLogicalDrive, OneConsistencyCheckPerAdapter) { IR_ISOLATED(checkOnePerAdapter); }
