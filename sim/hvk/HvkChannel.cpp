@@ -204,6 +204,8 @@ int nodeIoctl(int fd, unsigned long request, void* argument) {
         case KX_DRV_IOCTL_ADAPTER_INFO: {
             uint8_t info[92];
             fillIocInfo(s, a, instance, info);
+            if (fault && fault->hostile)
+                std::memset(info + 48, 'Z', 32);  // a driver text without its end, as callback 16
             deliverRecord(arg + 12, info + 12, 80, fault);
             break;
         }

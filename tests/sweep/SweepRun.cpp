@@ -38,22 +38,14 @@ std::string freshDir() {
     return tmpl;
 }
 
-Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
-                int seconds, std::string* keep) {
-    const std::string dir = freshDir();
-    if (!host.seed.empty())
-        fs::copy(host.seed, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    if (!host.faults.is_null())
-        std::ofstream(fs::path(dir) / "faults.json") << host.faults.dump();
-    if (!host.hvkFaults.is_null())
-        std::ofstream(fs::path(dir) / "hvk-faults.json") << host.hvkFaults.dump();
-    std::ofstream(fs::path(dir) / "corbelixconfit.ini") << "DEBUGDIR=" << dir << "\n";
+Outcome runIn(const std::string& tool, const std::vector<std::string>& args,
+              const std::string& dir, const std::string& scenario, int seconds) {
     std::vector<std::string> set = {"TOVRANE_SIM_DIR=" + dir};
     std::vector<std::string> drop;
-    if (host.scenario.empty())
+    if (scenario.empty())
         drop.push_back("TOVRANE_SIM_SCENARIO");
     else
-        set.push_back("TOVRANE_SIM_SCENARIO=" + host.scenario);
+        set.push_back("TOVRANE_SIM_SCENARIO=" + scenario);
     std::vector<std::string> argv = {tool};
     argv.insert(argv.end(), args.begin(), args.end());
     const Spawned s = spawnAndWait(argv, childEnvironment(set, drop), dir, "", seconds);
@@ -65,6 +57,23 @@ Outcome runTool(const std::string& tool, const std::vector<std::string>& args, c
     o.timedOut = s.timedOut;
     o.transcript = transcriptOf(dir);
     o.hvkTranscript = transcriptOf(dir, "hvk-transcript.jsonl");
+    std::error_code ec;
+    fs::remove(fs::path(dir) / "transcript.jsonl", ec);
+    fs::remove(fs::path(dir) / "hvk-transcript.jsonl", ec);
+    return o;
+}
+
+Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
+                int seconds, std::string* keep) {
+    const std::string dir = freshDir();
+    if (!host.seed.empty())
+        fs::copy(host.seed, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (!host.faults.is_null())
+        std::ofstream(fs::path(dir) / "faults.json") << host.faults.dump();
+    if (!host.hvkFaults.is_null())
+        std::ofstream(fs::path(dir) / "hvk-faults.json") << host.hvkFaults.dump();
+    std::ofstream(fs::path(dir) / "corbelixconfit.ini") << "DEBUGDIR=" << dir << "\n";
+    Outcome o = runIn(tool, args, dir, host.scenario, seconds);
     if (keep) {
         *keep = dir;
         return o;

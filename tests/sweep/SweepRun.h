@@ -33,6 +33,12 @@ struct Host {
 Outcome runTool(const std::string& tool, const std::vector<std::string>& args, const Host& host,
                 int seconds, std::string* keep = nullptr);
 
+// Runs `tool args` in `dir`, a state folder already set up (its fault files
+// and its corbelixconfit.ini are the caller's), which it leaves in place for
+// the next run; the run's transcripts are taken out of the folder.
+Outcome runIn(const std::string& tool, const std::vector<std::string>& args,
+              const std::string& dir, const std::string& scenario, int seconds);
+
 // A fresh, empty folder of the sweep's own under the temporary folder.
 std::string freshDir();
 

@@ -3,7 +3,6 @@
 // every run must stay whole and honest (see README.md). Prints a table of
 // what failed and a summary; exits 1 when a finding is not in the
 // expectations file.
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/sweep/SweepCommon.h"
 #include "tests/sweep/SweepHosts.h"
 #include "tests/sweep/SweepJudge.h"
 #include "tests/sweep/SweepRun.h"
@@ -54,44 +54,11 @@ struct Known {
     int seen = 0;
 };
 
-struct Options {
-    bool full = false;
-    unsigned jobs = 0;
-    std::string only;
-    std::string tool = TOVRANE_BIN;
-    std::string commands = SWEEP_DIR "/commands.tsv";
-    std::string expectations = SWEEP_DIR "/expectations.tsv";
-    int timeout = 120;
-};
+using sweep::Options;
+using sweep::splitWords;
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> out;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t'))
-        out.push_back(field);
-    return out;
-}
-
-std::vector<std::string> splitWords(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        out.push_back(w);
-    return out;
-}
-
-bool readLines(const std::string& path, std::vector<std::vector<std::string>>& rows) {
-    std::ifstream in(path);
-    if (!in)
-        return false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        rows.push_back(splitTabs(line));
-    }
-    return true;
-}
+const std::string& commandsFile(const Options& o) { return o.files.at("--commands"); }
+const std::string& expectationsFile(const Options& o) { return o.files.at("--expectations"); }
 
 // A scenario that is a JSON Patch (an array) is applied to the built-in
 // host; the result is written to `work`, once per file.
@@ -147,8 +114,8 @@ void setupOf(const std::vector<std::string>& row, Command& c) {
 
 std::vector<Command> loadCommands(const Options& o, const std::string& work) {
     std::vector<std::vector<std::string>> rows;
-    if (!readLines(o.commands, rows)) {
-        std::cerr << "cannot read " << o.commands << "\n";
+    if (!sweep::readRows(commandsFile(o), rows)) {
+        std::cerr << "cannot read " << commandsFile(o) << "\n";
         std::exit(2);
     }
     std::vector<Command> out;
@@ -170,17 +137,13 @@ std::vector<Command> loadCommands(const Options& o, const std::string& work) {
 
 std::vector<Known> loadKnown(const Options& o) {
     std::vector<std::vector<std::string>> rows;
-    readLines(o.expectations, rows);
+    sweep::readRows(expectationsFile(o), rows);
     std::vector<Known> out;
     for (const auto& row : rows) {
         if (row.size() >= 5)
             out.push_back({row[0], row[1], row[2], row[3], row[4]});
     }
     return out;
-}
-
-bool matches(const std::string& pattern, const std::string& text) {
-    return fnmatch(pattern.c_str(), text.c_str(), 0) == 0;
 }
 
 struct Job {
@@ -218,38 +181,15 @@ std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets,
     return out;
 }
 
-void usage() {
-    std::cerr << "usage: tovrane-sweep [--full] [--jobs N] [--only TEXT] [--tool PATH]\n"
-                 "                     [--commands FILE] [--expectations FILE] [--timeout S]\n";
-    std::exit(2);
-}
-
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                usage();
-            return argv[++i];
-        };
-        if (a == "--full")
-            o.full = true;
-        else if (a == "--jobs")
-            o.jobs = static_cast<unsigned>(std::stoul(value()));
-        else if (a == "--only")
-            o.only = value();
-        else if (a == "--tool")
-            o.tool = std::filesystem::absolute(value()).string();  // runs start elsewhere
-        else if (a == "--commands")
-            o.commands = value();
-        else if (a == "--expectations")
-            o.expectations = value();
-        else if (a == "--timeout")
-            o.timeout = std::stoi(value());
-        else
-            usage();
-    }
+    o.tool = TOVRANE_BIN;
+    o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
+               {"--expectations", SWEEP_DIR "/expectations.tsv"}};
+    sweep::parseOptions(argc, argv,
+                        "usage: tovrane-sweep [--full] [--jobs N] [--only TEXT] [--tool PATH]\n"
+                        "                     [--commands FILE] [--expectations FILE] [--timeout S]\n",
+                        o);
     if (o.jobs == 0)
         o.jobs = std::max(2u, std::thread::hardware_concurrency() / (o.full ? 1 : 3));
     return o;
@@ -270,7 +210,6 @@ int main(int argc, char** argv) {
     std::vector<std::vector<json>> clean(commands.size());
     std::vector<std::vector<json>> cleanHvk(commands.size());
     std::vector<Job> jobs;
-    std::atomic<size_t> next{0};
     std::atomic<size_t> runs{0};
 
     auto record = [&](const std::string& command, const std::string& target,
@@ -279,8 +218,8 @@ int main(int argc, char** argv) {
         for (const sweep::Finding& f : found) {
             Row r{command, target, fault, f.check, f.detail};
             for (Known& k : known) {
-                if (matches(k.command, command) && matches(k.target, target) &&
-                    matches(k.fault, fault) && matches(k.check, f.check)) {
+                if (sweep::matches(k.command, command) && sweep::matches(k.target, target) &&
+                    sweep::matches(k.fault, fault) && sweep::matches(k.check, f.check)) {
                     r.known = &k;
                     ++k.seen;
                     break;
@@ -309,16 +248,7 @@ int main(int argc, char** argv) {
         return s.dir;
     };
     auto pool = [&](const std::function<void(size_t)>& work, size_t count) {
-        next = 0;
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < o.jobs; ++t) {
-            threads.emplace_back([&]() {
-                for (size_t i = next++; i < count; i = next++)
-                    work(i);
-            });
-        }
-        for (std::thread& t : threads)
-            t.join();
+        sweep::runPool(o.jobs, count, work);
     };
 
     // The clean runs, whose transcripts name the requests to fail.

@@ -1,0 +1,90 @@
+#include "tests/sweep/SweepCommon.h"
+
+#include <fnmatch.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace sweep {
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, '\t'))
+        out.push_back(field);
+    return out;
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+bool readRows(const std::string& path, std::vector<std::vector<std::string>>& rows) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        rows.push_back(splitTabs(line));
+    }
+    return true;
+}
+
+bool matches(const std::string& pattern, const std::string& text) {
+    return fnmatch(pattern.c_str(), text.c_str(), 0) == 0;
+}
+
+void parseOptions(int argc, char** argv, const char* usage, Options& o) {
+    auto fail = [&]() {
+        std::cerr << usage;
+        std::exit(2);
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--full") {
+            o.full = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            fail();
+        const std::string value = argv[++i];
+        if (a == "--jobs")
+            o.jobs = static_cast<unsigned>(std::stoul(value));
+        else if (a == "--only")
+            o.only = value;
+        else if (a == "--tool")
+            o.tool = std::filesystem::absolute(value).string();  // runs start elsewhere
+        else if (a == "--timeout")
+            o.timeout = std::stoi(value);
+        else if (o.files.count(a))
+            o.files[a] = value;
+        else
+            fail();
+    }
+}
+
+void runPool(unsigned jobs, size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs; ++t) {
+        threads.emplace_back([&]() {
+            for (size_t i = next++; i < count; i = next++)
+                work(i);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+}
+
+}  // namespace sweep

@@ -1,0 +1,43 @@
+// What the sweeps share besides running and judging: their tables (tab-
+// separated rows), their options, their patterns of known findings and the
+// pool their runs go through.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+std::vector<std::string> splitTabs(const std::string& line);
+std::vector<std::string> splitWords(const std::string& text);
+
+// The rows of a table, leaving out empty lines and # comments; false when
+// the file cannot be read.
+bool readRows(const std::string& path, std::vector<std::vector<std::string>>& rows);
+
+// A shell pattern of the expectations files.
+bool matches(const std::string& pattern, const std::string& text);
+
+// The options every sweep takes: --full, --jobs N, --only TEXT, --tool PATH,
+// --timeout S, and the files it names (--commands FILE, ...).
+struct Options {
+    bool full = false;
+    unsigned jobs = 0;
+    std::string only;
+    std::string tool;
+    int timeout = 120;
+    std::map<std::string, std::string> files;  // "--commands" -> its path; the defaults given
+};
+
+// Fills `o` (holding its defaults) from the command line; prints `usage` and
+// exits 2 on anything else.
+void parseOptions(int argc, char** argv, const char* usage, Options& o);
+
+// Calls work(i) for every i below count on `jobs` threads, and returns once
+// all have ended.
+void runPool(unsigned jobs, size_t count, const std::function<void(size_t)>& work);
+
+}  // namespace sweep
