@@ -168,7 +168,8 @@ const qjcore::QJLifecycleProfile kProfile = {
     stopOwnThreads,
     false,
     "Corbelixir_fini: Entry pid %d",
-    "Corbelixir_fini: Calling CleanLibrary"};
+    "Corbelixir_fini: Calling CleanLibrary",
+    true};
 
 qjcore::QJLifecycle gLifecycle{kProfile};
 

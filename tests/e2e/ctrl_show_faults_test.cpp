@@ -57,10 +57,10 @@ enum class Outcome {
     Success,      // the failure is not the report's to show (or the read is made again)
     Section,      // the named section fails: the detailed status holds its text and the status
     Failure,      // the report fails, with the text of the processor that read it
-    Busy,         // the controller check's read: the controller is reported busy
     Incomplete,   // the snapshot's configuration could not be read
     Unread,       // the snapshot's drive list could not be read: the run's one failure block
-    Unreadable,   // selection's read: the controller keeps its number and fails with its status
+    Unreadable,   // selection's or the controller check's read: the controller keeps its
+                  // number and fails with its status (the check's was taken for "busy")
 };
 
 struct Expect {
@@ -84,7 +84,7 @@ const Expect kAbsent{Outcome::NotInReport};
 const Row kRows[] = {
     {"1,0", "controller record of the library", {Outcome::Unreadable}, {Outcome::Unreadable}},
     {"0x010E8481", "OEM and readiness record", {Outcome::Unreadable}, {Outcome::Unreadable}},
-    {"0x01010000", "controller information", {Outcome::Busy}, {Outcome::Busy}},
+    {"0x01010000", "controller information", {Outcome::Unreadable}, {Outcome::Unreadable}},
     {"0x02010000", "drive list", {Outcome::Unread}, {Outcome::Unread}},
     {"0x04010000", "configuration", {Outcome::Incomplete}, {Outcome::Incomplete}},
     {"0x02020000", "drive information", kOk, kOk},
@@ -172,10 +172,6 @@ void checkOutcome(const e2e::RunResult& r, const Expect& e, bool showAll) {
         case Outcome::Failure:
             EXPECT_EQ(status["Status"], "Failure");
             EXPECT_NE(r.exitCode, 0);
-            break;
-        case Outcome::Busy:
-            EXPECT_EQ(status["Description"], "At least one controller is busy, try after sometime");
-            EXPECT_EQ(r.exitCode, 250);
             break;
         case Outcome::Incomplete:
             EXPECT_EQ(status["Description"], "Incomplete configuration data received");

@@ -124,6 +124,21 @@ const Step kSteps[] = {
      kIt, 0x4004, false},
     {"manufacturing page 7 of the drive list", nullptr,
      R"([{"kind":"mpi","adapter":0,"pageKey":"9/7","call":1,"iocStatus":"0x0004"}])", nullptr, kIt, 0x4004, false},
+    // Driver records that arrive empty or cut short, asked once more and
+    // cut again: nothing is numbered or judged from them (an IOC
+    // information left zero reads as an adapter of no type, which was let
+    // go, and the IR adapter took /c2).
+    {"IOC information empty", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"shortData":0}])", nullptr,
+     kIt, 0x8017, false},
+    {"IOC information cut at half", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"shortData":46}])",
+     nullptr, kIt, 0x8017, false},
+    {"IOC information of the location empty", nullptr,
+     R"([{"kind":"invoke","adapter":0,"callback":16,"call":2,"times":2,"shortData":0}])", nullptr, kIt, 0x8017,
+     false},
+    {"driver parameters empty", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"shortData":0}])", nullptr,
+     kIt, 0x8017, false},
+    {"driver parameters cut at half", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"shortData":10}])",
+     nullptr, kIt, 0x8017, false},
     // Behind the control node both libraries ask every instance; the
     // integrated-RAID library asks first, so the IT adapter's second
     // adapter information is the HBA library's, the third its location.
@@ -131,6 +146,12 @@ const Step kSteps[] = {
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
     {"node: adapter information of the location", "ir-node-only",
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+    {"node: adapter information empty", "ir-node-only",
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"times":2,"shortData":0}])", nullptr, kIt, 0x8017,
+     false},
+    {"node: adapter information cut at half", "ir-node-only",
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"times":2,"shortData":40}])", nullptr, kIt,
+     0x8017, false},
     {"node: IOC facts", "ir-node-only", R"([{"kind":"mpi","adapter":0,"function":"0x03","iocStatus":"0x0004"}])",
      nullptr, kIt, 0x4004, false},
     // The RAID library's controllers.
@@ -143,6 +164,13 @@ const Step kSteps[] = {
     // been numbered twice.
     {"RAID: controller list cut short", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"shortData":8}])", kRaid0,
      kNoStatus, true},
+    // Answered without its count, or with half of it: how many controllers
+    // there are is not known, nor that there are none (the IT adapter had
+    // taken /c0).
+    {"RAID: controller list empty", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"shortData":0}])", kRaid0, kNoStatus,
+     true},
+    {"RAID: controller list with half its count", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"shortData":1}])",
+     kRaid0, kNoStatus, true},
 };
 
 // What a failed step is said to be.
@@ -231,19 +259,7 @@ TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReache
 
 // Each row is a test of its own, named for its step.
 INSTANTIATE_TEST_SUITE_P(Steps, DiscoveryFailure, testing::ValuesIn(kSteps),
-                         [](const testing::TestParamInfo<Step>& info) {
-                             std::string name;
-                             bool upper = true;
-                             for (const char* c = info.param.name; *c; ++c) {
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) {
-                                     name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-                                     upper = false;
-                                 } else {
-                                     upper = true;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Step>& info) { return e2e::caseName(info.param.name); });
 
 // The same on the integrated-RAID adapter itself, the last of the host: its
 // volume is never deleted on a half-read adapter.

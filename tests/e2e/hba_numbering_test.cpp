@@ -82,10 +82,14 @@ TEST(HbaNumbering, TheSystemReportCountsTheAdapterAndFails) {
     const json block = doc.value("Controllers", json::array()).at(0);
     EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure") << r.out;
     EXPECT_EQ(block["Response Data"].value("Number of Controllers", 0), 4) << r.out;
-    // Only the adapter that answers has a row, under its own number.
+    // Each adapter has its row under its own number, the one that did not
+    // answer marked failed with its status.
     const json rows = block["Response Data"].value("IT System Overview", json::array());
-    ASSERT_EQ(rows.size(), 1u) << r.out;
-    EXPECT_EQ(rows[0].value("Ctl", -1), 3);
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[0].value("Ctl", -1), 2);
+    EXPECT_EQ(rows[0].value("Model", ""), "Failed (status 0x4004)") << r.out;
+    EXPECT_EQ(rows[1].value("Ctl", -1), 3);
+    EXPECT_EQ(rows[1].value("Model", ""), "RAID 9600-8i IR") << r.out;
     EXPECT_EQ(r.exitCode, 4);
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -17,6 +18,21 @@
 #include "tests/e2e/sim_runs.h"
 
 namespace e2e {
+
+// A test name from a row's words: "node: IOC facts" is NodeIOCFacts.
+inline std::string caseName(const char* words) {
+    std::string name;
+    bool upper = true;
+    for (const char* c = words; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
 
 // The scenario file of an HBA fixture by its name.
 inline std::string hvkFixture(const std::string& name) {

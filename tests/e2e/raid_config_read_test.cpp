@@ -78,14 +78,18 @@ TEST(RaidConfigRead, AFailedOrShortReadIsAFailureAndChangesNothing) {
             EXPECT_FALSE(block.contains("Response Data")) << r.out;
             EXPECT_EQ(host.stateText(), state);
         }
-        // The host's report: a failure, the controller without a row.
+        // The host's report: a failure, the controller in its row marked
+        // failed, nothing listed from the answer.
         const e2e::RunResult r = host.run({"show", "J"});
         EXPECT_NE(r.exitCode, 0) << r.out;
         const json block = e2e::blockOf(r);
         EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
-        EXPECT_EQ(
-            e2e::controllersIn(block.value("Response Data", json::object()), "System Overview"),
-            std::vector<long>{1});
+        const json rows = block.value("Response Data", json::object()).value("System Overview", json::array());
+        ASSERT_EQ(rows.size(), 2u) << r.out;
+        EXPECT_EQ(rows[0].value("Ctl", -1), 0);
+        EXPECT_EQ(rows[0].value("Hlth", ""), "Fld") << r.out;
+        EXPECT_EQ(rows[0].value("VDs", ""), "-") << r.out;
+        EXPECT_EQ(rows[1].value("Ctl", -1), 1);
     }
 }
 

@@ -178,6 +178,75 @@ TEST(SystemShow, OemControllerUsesItsWordingAndEnergyPackStatus) {
     EXPECT_EQ(blockOf(j)["Response Data"]["System Overview"][0]["BBU"], "MsngCbl");
 }
 
+// Every controller stands in its place in the host report: one whose
+// information or summary could not be read is a row marked failed (its
+// status in the model column, the RAID row's health "Fld"), and the
+// description names every one that failed. A command addressed to a RAID
+// controller whose information read fails says so with its status (it was
+// taken for a busy controller).
+TEST(SystemShow, FailedControllersKeepTheirRowsAndAreAllNamed) {
+    const json info0 = {{"opcode", "0x01010000"}, {"ctrlId", 0}, {"status", 3}};
+    const json info1 = {{"opcode", "0x01010000"}, {"ctrlId", 3}, {"status", 3}};
+    const json libInfo0 = {{"cmdType", 1}, {"cmd", 0}, {"ctrlId", 0}, {"status", "0x8017"}};
+    struct Case {
+        const char* name;
+        json faults;
+        std::vector<std::string> failedModels;  // per RAID row, "" when read
+        const char* description;
+    };
+    const Case cases[] = {
+        {"information of the first", json::array({info0}), {"Failed (status 0x3)", ""},
+         "Controller 0: Failed to get the controller's summary (status 0x3): invalid arguments."},
+        {"information of both", json::array({info0, info1}), {"Failed (status 0x3)", "Failed (status 0x3)"},
+         "Controller 0: Failed to get the controller's summary (status 0x3): invalid arguments. "
+         "Controller 1: Failed to get the controller's summary (status 0x3): invalid arguments."},
+        {"detection of the first and summary of the second", json::array({libInfo0, info1}),
+         {"Failed (status 0x8017)", "Failed (status 0x3)"},
+         "Controller 0: Failed to get controller information (status 0x8017). "
+         "Controller 1: Failed to get the controller's summary (status 0x3): invalid arguments."},
+    };
+    for (const Case& c : cases) {
+        for (const char* view : {"", "all"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + view);
+            std::vector<std::string> args = {"show"};
+            if (*view)
+                args.push_back(view);
+            args.push_back("J");
+            const e2e::RunResult r = runOn(args, "", c.faults);
+            EXPECT_XML_OK(r);
+            const json block = blockOf(r);
+            const json& rows = block["Response Data"]["System Overview"];
+            ASSERT_EQ(rows.size(), c.failedModels.size()) << r.out;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].value("Ctl", -1), int(i)) << r.out;
+                if (c.failedModels[i].empty()) {
+                    EXPECT_NE(rows[i].value("Hlth", ""), "Fld") << r.out;
+                    continue;
+                }
+                EXPECT_EQ(rows[i].value("Model", ""), c.failedModels[i]) << r.out;
+                EXPECT_EQ(rows[i].value("Hlth", ""), "Fld") << r.out;
+                EXPECT_EQ(rows[i].value("Ports", ""), "-") << r.out;
+            }
+            EXPECT_EQ(controllersIn(block["Response Data"], "IT System Overview"), (std::vector<long>{2, 3}));
+            EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure") << r.out;
+            EXPECT_EQ(block["Command Status"].value("Description", ""), c.description) << r.out;
+            EXPECT_NE(r.exitCode, 0);
+        }
+    }
+    // Addressed on its own, the controller names the read that failed and
+    // its status, and nothing is deleted.
+    std::string dir;
+    const e2e::RunResult del = e2e::runOnHost({"/c0/v1", "del", "force", "J"}, "", json::array({info0}), &dir);
+    EXPECT_XML_OK(del);
+    const json status = blockOf(del)["Command Status"];
+    EXPECT_EQ(status.value("Controller", -1), 0) << del.out;
+    EXPECT_EQ(status.value("Status", ""), "Failure") << del.out;
+    EXPECT_EQ(status.value("Description", ""), "Failed to get controller information (status 0x3).") << del.out;
+    EXPECT_EQ(del.exitCode, 3);
+    for (const json& line : e2e::transcript(dir))
+        EXPECT_FALSE(line.value("changed", false)) << line.dump();
+}
+
 TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
     const json configRead = {{"opcode", "0x04010000"}, {"ctrlId", 3}, {"status", "0x8100"}};
     struct Case {
@@ -194,16 +263,17 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
     };
     const Case cases[] = {
         // The last failure is the block's; a library status is judged
-        // whole. The IT adapter /c2 reads fine after the last RAID board.
+        // whole. The IT adapter /c2 reads fine after the last RAID board,
+        // which keeps its row, marked failed.
         {"last RAID row, library status",
          {"show", "J"},
          "",
          json::array({{{"opcode", "0x03010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
-         {0},
+         {0, 1},
          {2, 3},
          "Failure",
          0x8100,
-         "None",
+         "Controller 1: Failed to get the controller's summary (status 0x8100).",
          255},
         // An earlier failure is not hidden by the controllers read after
         // it: the block shows it, as the exit code does.
@@ -211,34 +281,33 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {"show", "J"},
          "",
          json::array({{{"opcode", "0x03010000"}, {"ctrlId", 0}, {"status", 4}}}),
-         {1},
+         {0, 1},
          {2, 3},
          "Failure",
          4,
-         "None",
+         "Controller 0: Failed to get the controller's summary (status 0x4): check the configuration and retry.",
          4},
-        // The description is the last row's: on the built-in host the IT
-        // adapter's, which has none; where the failed board is the last
-        // controller, its own.
+        // The failed board keeps its row, marked, and the description
+        // names it, whichever controller was read last.
         {"show all, last RAID row",
          {"show", "all", "J"},
          "",
          json::array({configRead}),
-         {0},
+         {0, 1},
          {2, 3},
          "Failure",
          255,
-         "None",
+         "Controller 1: Failed to get the controller's summary.",
          255},
         {"show all, last row",
          {"show", "all", "J"},
          "raid_only.json",
          json::array({configRead}),
-         {0},
+         {0, 1},
          {},
          "Failure",
          255,
-         "Failed to get Controller Information",
+         "Controller 1: Failed to get the controller's summary.",
          255},
         // The first controller without a snapshot: its drives are read
         // fresh for the drives needing attention, and freed once.
@@ -246,11 +315,11 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {"show", "all", "J"},
          "",
          json::array({{{"opcode", "0x04010000"}, {"ctrlId", 0}, {"status", 3}}}),
-         {1},
+         {0, 1},
          {2, 3},
          "Failure",
          255,
-         "None",
+         "Controller 0: Failed to get the controller's summary.",
          255},
         // A RAID library that did not start counts no controllers, which is
         // no success; the run ends with the start's status (there is no
@@ -292,32 +361,32 @@ TEST(SystemShow, FailedControllerReadsShowInTheStatusAndFailTheRun) {
          {"show", "all", "J"},
          "",
          json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", 12}}}),
-         {0},
+         {0, 1},
          {2, 3},
          "Failure",
          12,
-         "device does not exist",
+         "Controller 1: Failed to get the controller's summary. device does not exist",
          12},
         {"show all, drives unreadable, no firmware text",
          {"show", "all", "J"},
          "",
          json::array({configRead, {{"opcode", "0x02010000"}, {"ctrlId", 3}, {"status", "0x8100"}}}),
-         {0},
+         {0, 1},
          {2, 3},
          "Failure",
          0x8100,
-         "Failed to get PD Info",
+         "Controller 1: Failed to get the controller's summary. Failed to get PD Info",
          255},
         {"show all, OEM wording",
          {"show", "all", "J"},
          "system/oem_code_3.json",
          json::array({{{"opcode", "0x04010000"}, {"ctrlId", 0}, {"status", "0x8100"}},
                       {{"opcode", "0x02010000"}, {"ctrlId", 0}, {"status", "0x8100"}}}),
-         {},
+         {0},
          {},
          "Failure",
          0x8100,
-         "Failed to get Drive Info",
+         "Controller 0: Failed to get the controller's summary. Failed to get Drive Info",
          255},
     };
     for (const Case& c : cases) {

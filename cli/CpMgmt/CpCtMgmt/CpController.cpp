@@ -47,21 +47,33 @@ bool isRaidLibraryController(Controller* controller) {
 // The checks a RAID controller passes before any processor runs on it: it
 // answers, its snapshot is taken, the OEM wording is chosen and application
 // and firmware are compatible. 0 to go on; otherwise the wrapper's status,
-// with *firmwareCheck holding what the firmware check answered.
-int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck) {
+// with *firmwareCheck holding what the firmware check answered, and
+// *informationFailed set when the information read failed (reported here).
+int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck, bool* informationFailed) {
     RaidManager* rm = RaidManager::getInstance(controller);
     if (!rm) {
         PRINT_MESSAGE(MSGID_CP_RL_RMFAIL, displayId);
         return -1;
     }
 
-    // Only whether the controller answers matters here.
+    // Only whether the controller answers matters here. A busy tool is
+    // busy; any other failure is this read's, named with its status (it
+    // was taken for "busy" and sent the user to try again later).
     {
         std::vector<U8> info(sizeof(KX_CTRL_INFO), 0);
         DcmdOxuDpParams request(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, info.data(), 0, 0, 0,
                                 static_cast<U32>(info.size()));
-        if (controller->execute(&request) != 0)
+        const int answered = controller->execute(&request);
+        if (answered == 250)
             return 250;
+        if (answered != 0) {
+            *informationFailed = true;
+            TaskhandManager::getInstance()->handleOuput(
+                answered,
+                UnreadableCpController::failureText(UnreadableCpController::Unread::Information, answered),
+                displayId);
+            return answered;
+        }
     }
 
     int status = rm->initialize();
@@ -120,8 +132,9 @@ int CpController::process() {
     if (controllerPtr_ && isRaidLibraryController(controllerPtr_)) {
         const U8 displayId = parsedObjectPtr_ ? parsedObjectPtr_->getDisplayControllerId() : 255;
         int firmwareCheck = -1;
-        const int checks = checkRaidController(controllerPtr_, displayId, &firmwareCheck);
-        if (checks != 0 && checks != 250 && checks != -1)
+        bool informationFailed = false;
+        const int checks = checkRaidController(controllerPtr_, displayId, &firmwareCheck, &informationFailed);
+        if (checks != 0 && checks != 250 && checks != -1 && !informationFailed)
             reportFailedCheck(checks, displayId);
         if (checks != 0)
             return checks;

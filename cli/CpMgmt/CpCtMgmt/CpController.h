@@ -125,6 +125,10 @@ class UnreadableCpController : public CpController {
     int getReadStatus() const { return readStatus_; }
     U8 getDisplayId() const { return displayId_; }
     Unread getUnread() const { return unread_; }
+    // The library kind of the id it stands for (0: not known), which tells
+    // the host report the section of its row.
+    U8 getLibKind() const { return libKind_; }
+    void setLibKind(U8 kind) { libKind_ = kind; }
     // The description of a failed read.
     static std::string failureText(Unread unread, int readStatus);
 
@@ -132,6 +136,7 @@ class UnreadableCpController : public CpController {
     U8 displayId_;
     int readStatus_;
     Unread unread_;
+    U8 libKind_ = 0;
 };
 
 using CpControllerCreateMethod = CBFunctor2wRet<Controller*, ParsedObject*, CpController*>;

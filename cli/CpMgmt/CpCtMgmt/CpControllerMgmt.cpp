@@ -223,8 +223,11 @@ ArrayList<CpController*>* CpControllerMgmt::getAllCpControllers(ParsedObject* pa
             copy->setDisplayControllerId(id->getDisplayId());
             if (controller)
                 wrapper = CpControllerFactory::getInstance()->create(controller, copy);
-            else if (id->getReadStatus() != 0)
-                wrapper = new UnreadableCpController(id->getDisplayId(), id->getReadStatus(), copy);
+            else if (id->getReadStatus() != 0) {
+                auto* standIn = new UnreadableCpController(id->getDisplayId(), id->getReadStatus(), copy);
+                standIn->setLibKind(id->getControllerType());
+                wrapper = standIn;
+            }
             if (!wrapper)
                 delete copy;
         }

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "hbalib/src/core/QjAlloc.h"
+#include "hbalib/src/core/QjDriverRecord.h"
+#include "hbalib/src/core/QjNodeCensus.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -53,6 +56,26 @@ unsigned long nodeRequestOf(QJ_DRV_OPERATION operation) {
             return KX_DRV_IOCTL_EVENT_PAGE;
     }
     return 0;
+}
+
+// The operations whose record the driver writes back, and the names their
+// failure lines give them.
+bool answersRecord(QJ_DRV_OPERATION operation) {
+    return operation == QJ_DRV_OP_ADAPTER_INFO || operation == QJ_DRV_OP_PCI_CONFIG ||
+           operation == QJ_DRV_OP_EVENT_QUERY;
+}
+
+const char* recordName(QJ_DRV_OPERATION operation) {
+    switch (operation) {
+        case QJ_DRV_OP_ADAPTER_INFO:
+            return "adapter information";
+        case QJ_DRV_OP_PCI_CONFIG:
+            return "PCI configuration space";
+        case QJ_DRV_OP_EVENT_QUERY:
+            return "event query";
+        default:
+            return "fixed";
+    }
 }
 
 // The parameter size the callback table declares for a callback id: the
@@ -257,16 +280,27 @@ U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
     std::memcpy(rec, &header, sizeof header);
     if (length != 0)
         std::memcpy(rec + sizeof header, buffer, length);
-    errno = 0;
-    int rc;
-    if (native)
-        rc = hvk::hvk_MgmtUserCallbackInvokeInt(handleOf(ch, ctrlId), 0, operation, 1, rec, nullptr);
-    else
-        rc = hvk::hvkIoctl(descriptor, nodeRequestOf(operation), rec);
-    int err = errno;
-    tlsFixedRecordErrno = rc != 0 ? err : 0;
-    if (rc != 0) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: IOCTL Failed, rval = 0x%x, errno = 0x%x", rc, err);
+    int rc = 0;
+    int err = 0;
+    auto ask = [&] {
+        errno = 0;
+        if (native)
+            rc = hvk::hvk_MgmtUserCallbackInvokeInt(handleOf(ch, ctrlId), 0, operation, 1, rec, nullptr);
+        else
+            rc = hvk::hvkIoctl(descriptor, nodeRequestOf(operation), rec);
+        err = errno;
+        return rc;
+    };
+    // Nothing is taken from a record the driver did not write to its end.
+    const QJRecordAnswer answer = answersRecord(operation) && length != 0
+                                      ? QJReadDriverRecord(rec, total - 1, ask)
+                                      : (ask() == 0 ? QJRecordAnswer::Whole : QJRecordAnswer::Refused);
+    tlsFixedRecordErrno = answer == QJRecordAnswer::Refused ? err : 0;
+    if (answer != QJRecordAnswer::Whole) {
+        if (answer == QJRecordAnswer::Cut)
+            QJ_LOG(QJ_DBG_ERROR, "%s: the driver's %s record came back cut short", recordName(operation));
+        else
+            QJ_LOG(QJ_DBG_ERROR, "%s: IOCTL Failed, rval = 0x%x, errno = 0x%x", rc, err);
         std::free(rec);
         QJNoteDiscoveryFailure(ch, ctrlId, QJ_STATUS_OS_CMD_FAILED);
         return QJ_STATUS_OS_CMD_FAILED;
@@ -457,8 +491,36 @@ U32 GetPCIInfoFunc(QJDriverChannel& ch, U32 ctrlId, void* destination, U32 lengt
 }
 
 int GetNativeDriverParameters(QJDriverChannel& ch, U32 ctrlId, msgpt_ioctl_drv_parameters* params) {
-    return hvk::hvk_MgmtUserCallbackInvokeInt(handleOf(ch, ctrlId), 0, KX_DRV_CB_DRV_PARAMETERS, 1,
-                                              params, nullptr);
+    switch (QJAskDriverParameters(handleOf(ch, ctrlId), params)) {
+        case QJRecordAnswer::Whole:
+            return 0;
+        case QJRecordAnswer::Cut:
+            QJ_LOG(QJ_DBG_ERROR, "%s: the driver parameters came back cut short");
+            break;
+        case QJRecordAnswer::Refused:
+            break;
+    }
+    return -1;
+}
+
+QJRecordAnswer QJAskDriverParameters(hvk::HvkMgmtHandle handle, msgpt_ioctl_drv_parameters* params) {
+    return QJReadDriverRecord(params, sizeof *params - 1, [&] {
+        return hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_DRV_PARAMETERS, 1, params, nullptr);
+    });
+}
+
+QJRecordAnswer QJAskIocInfo(hvk::HvkMgmtHandle handle, KX_DRV_IOC_INFO* ioc) {
+    return QJReadDriverRecord(ioc, sizeof *ioc - 1, [&] {
+        return hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr);
+    });
+}
+
+QJRecordAnswer QJAskDeviceMap(hvk::HvkMgmtHandle handle, KX_DRV_DEVICE_MAP* map) {
+    // The bus is the last field the driver writes; the handle after it is the
+    // caller's.
+    return QJReadDriverRecord(map, offsetof(KX_DRV_DEVICE_MAP, bus) + sizeof map->bus - 1, [&] {
+        return hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_DEVICE_MAP, 1, map, nullptr);
+    });
 }
 
 U32 OSSpecificInitialize(QJDriverChannel& ch) {
@@ -513,8 +575,11 @@ U32 keepUnreadInstance(QJDriverChannel& ch, U32 minor, U16 count, U32 status) {
 U32 QJNativeIocInfo(QJDriverChannel& ch, U32 ctrlId, KX_DRV_IOC_INFO* ioc) {
     if (const U32 failed = QJDiscoveryFailure(CQJSystem_GetCtrl(ch.system, ctrlId)))
         return failed;
-    if (hvk::hvk_MgmtUserCallbackInvokeInt(handleOf(ch, ctrlId), 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr) == 0)
+    const QJRecordAnswer answer = QJAskIocInfo(handleOf(ch, ctrlId), ioc);
+    if (answer == QJRecordAnswer::Whole)
         return 0;
+    if (answer == QJRecordAnswer::Cut)
+        QJ_LOG(QJ_DBG_ERROR, "%s: the IOC information of ctrlId 0x%x came back cut short", ctrlId);
     QJNoteDiscoveryFailure(ch, ctrlId, QJ_STATUS_OS_CMD_FAILED);
     return QJ_STATUS_OS_CMD_FAILED;
 }
@@ -559,9 +624,15 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         }
         KX_DRV_IOC_INFO ioc;
         std::memset(&ioc, 0, sizeof ioc);
-        rc = hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, &ioc, nullptr);
-        if (rc != 0) {
-            QJ_LOG(QJ_DBG_WARNING, "%s : hvk_MgmtUserCallbackInvoke failed, rc = 0x%x", rc);
+        // An instance of the library's family answered its open: whatever
+        // its IOC information says, an answer cut short keeps it in its
+        // place, unread, as a refused one does.
+        const QJRecordAnswer answer = QJAskIocInfo(handle, &ioc);
+        if (answer != QJRecordAnswer::Whole) {
+            if (answer == QJRecordAnswer::Cut)
+                QJ_LOG(QJ_DBG_WARNING, "%s : the IOC information of minor %u came back cut short", minor);
+            else
+                QJ_LOG(QJ_DBG_WARNING, "%s : hvk_MgmtUserCallbackInvoke failed, rc = 0x%x", -1);
             destroyHandle(ch, handle);
             if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
                 return status;
@@ -690,7 +761,14 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
             ctrl->adapterType = static_cast<U8>(info.adapterType);
         U8 isSwitch = 0;
         U32 asked = 0;
+        if (rval == 0)
+            QJNoteNodeInstance(index, true, info.adapterType);
         if (rval != 0 && !nothingThere) {
+            // Which library it belongs to is for the other one's read to
+            // tell (QJResolveNodeFamilies).
+            QJNoteNodeInstance(index, false, 0);
+            if (ctrl != nullptr)
+                ctrl->familyUnread = true;
             QJMarkDiscoveryFailure(ctrl, rval);
             QJ_LOG(QJ_DBG_ERROR, "%s: GetAdapterInfo failed for scsi port %d. rval 0x%x; kept unread",
                    static_cast<int>(index), rval);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hbalib/src/core/QjDebug.h"
+#include "hbalib/src/core/QjDriverRecord.h"
 #include "hbalib/src/core/QjReadCache.h"
 #include "hbalib/src/core/QjSystem.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -199,8 +200,15 @@ U32 QJFindPciExpressCapability(const U8* config, U32 size);
 // word takes only the minor's low byte, the name the whole minor.
 hvk::HvkMgmtSignature QJMakeSignature(const QJDriverProfile& profile, U32 minor);
 
-// Callback 26 on the channel of that controller slot: the platform status.
+// Callback 26 on the channel of that controller slot: 0, or -1 when the
+// driver refused it or answered it cut short.
 int GetNativeDriverParameters(QJDriverChannel& ch, U32 ctrlId, msgpt_ioctl_drv_parameters* params);
+// The native channel's record callbacks, each answer judged whole
+// (QjDriverRecord.h): driver parameters (26), IOC information (16), the host
+// mapping of a device handle (23).
+QJRecordAnswer QJAskDriverParameters(hvk::HvkMgmtHandle handle, msgpt_ioctl_drv_parameters* params);
+QJRecordAnswer QJAskIocInfo(hvk::HvkMgmtHandle handle, KX_DRV_IOC_INFO* ioc);
+QJRecordAnswer QJAskDeviceMap(hvk::HvkMgmtHandle handle, KX_DRV_DEVICE_MAP* map);
 
 // The platform check: 0 on the hypervisor platform (its configuration
 // directory exists), else 0x8002.

@@ -1,5 +1,7 @@
 #include "hbalib/src/core/QjLifecycle.h"
 
+#include "hbalib/src/core/QjNodeCensus.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjLibChannel.h"
+#include "hbalib/src/core/QjNodeCensus.h"
 
 namespace qjcore {
 
@@ -111,10 +114,63 @@ U32 QJResetController(QJ_LIB_CMD_PARAM_T* p, const char* failedLine) {
     return rc;
 }
 
+namespace {
+
+// Settles, when the list is given (both libraries have looked at the control
+// node by then), what an instance whose adapter information this library
+// could not read is, and which numbers stay certain. The tool numbers the
+// HBA library's adapters first, then the integrated-RAID library's, each in
+// its table's order. An instance the other library read whole is that
+// library's or this one's by its type; one that no library read may be
+// either, so every number from it on may belong to another adapter: the
+// HBA library's adapters after it, and every adapter of the library numbered
+// after it, answer as adapters that were not read. That library leaves the
+// instance itself out: the other keeps its place, so no number is counted
+// twice. Returns whether the controller stays in the list.
+bool resolveNodeFamily(QJLifecycle& lc, CQJCtrlBase* ctrl, bool* unsureFromHere) {
+    QJ_LIB_CONTEXT& ctx = lc.profile.context();
+    const U32 managed = ctx.channel->profile->managedAdapterType;
+    const bool numberedAfter = lc.profile.numberedAfterOtherFamily;
+    bool keep = true;
+    if (ctrl->familyUnread) {
+        U32 type = 0;
+        if (QJNodeInstanceType(ctrl->handle, &type)) {
+            keep = type == managed;
+            CQJDebug_Log(ctx.debug, lc.profile.errorLevel,
+                         "GetCtrlList: instance %u unread here was read as adapter type %u", ctrl->handle, type);
+        } else {
+            keep = !numberedAfter;
+            *unsureFromHere = true;
+            CQJDebug_Log(ctx.debug, lc.profile.errorLevel,
+                         "GetCtrlList: no library read instance %u; the numbers after it are not certain",
+                         ctrl->handle);
+        }
+    }
+    ctrl->numberUnsure.store(keep && !ctrl->familyUnread && (*unsureFromHere || (numberedAfter && QJNodeFamilyUnknown())));
+    return keep;
+}
+
+}  // namespace
+
 U32 QJGetCtrlList(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
     if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_CTRL_LIST_T)))
         return rc;
-    QJFillCtrlList(lc, static_cast<QJ_CTRL_LIST_T*>(p->pData));
+    auto* list = static_cast<QJ_CTRL_LIST_T*>(p->pData);
+    QJFillCtrlList(lc, list);
+    QJ_LIB_CONTEXT& ctx = lc.profile.context();
+    if (ctx.channel->nativeSupport.load() != 0)
+        return 0;
+    // Behind the control node an instance of unknown family may be left out.
+    bool unsure = false;
+    U32 kept = 0;
+    for (U32 i = 0; i < list->count && i < QJ_MAX_CONTROLLERS; ++i) {
+        CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ctx.system, list->ctrlId[i]);
+        if (ctrl == nullptr || resolveNodeFamily(lc, ctrl, &unsure))
+            list->ctrlId[kept++] = list->ctrlId[i];
+    }
+    for (U32 i = kept; i < list->count && i < QJ_MAX_CONTROLLERS; ++i)
+        list->ctrlId[i] = 0;
+    list->count = U16(kept);
     return 0;
 }
 

@@ -70,6 +70,9 @@ struct QJLifecycleProfile {
     // The exit hook's lines: the first takes the process id.
     const char* finiEntry;
     const char* finiCalling;
+    // Whether the tool numbers this library's adapters after the other
+    // library's (behind the control node their count moves these numbers).
+    bool numberedAfterOtherFamily = false;
 };
 
 // A library's lifecycle state.

@@ -62,13 +62,28 @@ struct CQJCtrlBase {
     // every command for it answers this status, and nothing more is sent to
     // it.
     std::atomic<U32> discoveryFailure{0};
+    // Control node only: the instance's adapter information could not be
+    // read, so which library it belongs to is not known from this library's
+    // own read (QjNodeCensus.h).
+    bool familyUnread = false;
+    // Set when the controller list is given: the adapter's number depends
+    // on an instance whose family no library could read, so under its
+    // number another adapter may stand. It answers every command as an
+    // adapter that was not read.
+    std::atomic<bool> numberUnsure{false};
 };
 
 // Keeps the first failure of a controller's discovery. A status the tool
 // reads as "no such controller" or as a state of an adapter that answered
 // (recoverable, tampered) is kept as QJ_STATUS_OS_CMD_FAILED.
 void QJMarkDiscoveryFailure(CQJCtrlBase* ctrl, U32 status);
-inline U32 QJDiscoveryFailure(const CQJCtrlBase* ctrl) { return ctrl ? ctrl->discoveryFailure.load() : 0; }
+inline U32 QJDiscoveryFailure(const CQJCtrlBase* ctrl) {
+    if (ctrl == nullptr)
+        return 0;
+    if (const U32 failed = ctrl->discoveryFailure.load())
+        return failed;
+    return ctrl->numberUnsure.load() ? U32(QJ_STATUS_OS_CMD_FAILED) : 0;
+}
 
 // Receives the lines the table operations log (level, text); each library
 // binds it to its own debug log.

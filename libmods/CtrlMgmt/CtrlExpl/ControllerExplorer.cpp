@@ -27,8 +27,12 @@ QjControllerExplorer* QjControllerExplorer::getInstance() {
 namespace {
 
 // An entry the library did not write keeps this mark, which no controller
-// index carries (they are 24-bit).
+// index carries (they are 24-bit); a count it did not write keeps a high
+// byte that no count of at most 64 controllers has.
 constexpr U32 kUnwrittenEntry = 0xFFFFFFFF;
+constexpr U16 kUnwrittenCount = 0xFFFF;
+
+bool countWritten(const QJ_CTRL_LIST_T& list) { return (list.count >> 8) != (kUnwrittenCount >> 8); }
 
 // Whether each of the first `count` entries names a controller of its own:
 // an answer cut short, or one naming a controller twice, would give one
@@ -51,6 +55,7 @@ ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDevice
     if (provider == nullptr)
         return nullptr;
     QJ_CTRL_LIST_T list = {};
+    list.count = kUnwrittenCount;
     for (U32& entry : list.ctrlId)
         entry = kUnwrittenEntry;
     U32 status =
@@ -62,8 +67,16 @@ ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDevice
         ControllerMgmt::noteListFailure(init != 0 ? init : status);
         return nullptr;
     }
+    if (status != QJ_STATUS_SUCCESS)
+        return nullptr;
+    // A list answered without its count tells neither how many controllers
+    // there are nor that there are none.
+    if (!countWritten(list)) {
+        ControllerMgmt::noteListFailure(ControllerMgmt::LIST_NOT_WHOLE);
+        return nullptr;
+    }
     U16 count = usableCtrlCount(list);
-    if (status != QJ_STATUS_SUCCESS || count == 0)
+    if (count == 0)
         return nullptr;
     if (!wholeList(list, count)) {
         ControllerMgmt::noteListFailure(ControllerMgmt::LIST_NOT_WHOLE);
@@ -212,6 +225,10 @@ ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDevi
     CorbelixItDp* ir3Provider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IR3);
     if (ir3Provider == nullptr)
         return nullptr;
+    // Both libraries look at the adapters before either lists them: behind
+    // the control node, what one could not read of an instance the other's
+    // read may settle.
+    CorbelixItDp::getInstance(ControllerId::LIB_KIND_IT);
     QJ_CTRL_LIST_T ir3List = {};
     // A failed list command leaves the count 0.
     sendQjCommand(ir3Provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &ir3List, sizeof(ir3List));

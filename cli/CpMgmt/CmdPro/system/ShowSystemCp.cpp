@@ -354,7 +354,7 @@ void ShowSystemCp::buildStatus(int code, const std::string& text, json::Object& 
 
 void ShowSystemCp::settleStatus(const std::string& text, json::Object& status) {
     if (blockStatus_ == 0 && firstFailure_ != 0)
-        buildStatus(firstFailure_, text.empty() ? firstFailureText_ : text, status);
+        buildStatus(firstFailure_, text.empty() ? failuresText() : text, status);
 }
 
 int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
@@ -381,8 +381,8 @@ int ShowSystemCp::process(CpController* cpControllerPtr, ParsedObject* parsedObj
     // not be had counted: the list's failure is what the report says.
     const U32 listFailure = ControllerMgmt::getListFailure();
     if (listFailure != 0)
-        firstFailureText_ = UnreadableCpController::failureText(
-            UnreadableCpController::Unread::List, static_cast<int>(listFailure));
+        failureTexts_.push_back(UnreadableCpController::failureText(
+            UnreadableCpController::Unread::List, static_cast<int>(listFailure)));
     noteFailure(static_cast<int>(CorbelixOxuDp::getInstance()->getLibInitStatus()));
     noteFailure(static_cast<int>(listFailure));
 
@@ -574,14 +574,21 @@ ShowSystemCp::RowWalk ShowSystemCp::addControllerRows(const std::string& text, j
     const U16 count = cpControllerListPtr ? cpControllerListPtr->getCount() : 0;
     for (U16 i = 0; i < count; ++i) {
         CpController* wrapper = cpControllerListPtr->get(i);
-        // A controller that could not be detected is counted, has no row,
-        // and its failure is the report's.
+        // A controller that could not be detected is counted and listed in
+        // its place with its failure, which the description names.
         if (auto* standIn = dynamic_cast<UnreadableCpController*>(wrapper)) {
-            if (firstFailure_ == 0 && standIn->getReadStatus() != 0)
-                firstFailureText_ = "Controller " + std::to_string(standIn->getDisplayId()) + ": " +
-                                    UnreadableCpController::failureText(standIn->getUnread(),
-                                                                        standIn->getReadStatus());
-            noteFailure(standIn->getReadStatus());
+            const int failed = standIn->getReadStatus();
+            failureTexts_.push_back("Controller " + std::to_string(standIn->getDisplayId()) + ": " +
+                                    UnreadableCpController::failureText(standIn->getUnread(), failed));
+            noteFailure(failed);
+            const bool raid = !isHbaLibraryKind(standIn->getLibKind());
+            addFailedRow(standIn->getDisplayId(), failed, raid, raidRows, hbaRows);
+            walk.handled = true;
+            walk.raidPresent = walk.raidPresent || raid;
+            if (raid)
+                objObj["System Overview"] = raidRows;
+            else
+                objObj["IT System Overview"] = hbaRows;
             continue;
         }
         const U8 kind = libraryKindOf(wrapper);
@@ -592,13 +599,62 @@ ShowSystemCp::RowWalk ShowSystemCp::addControllerRows(const std::string& text, j
         walk.raidPresent = walk.raidPresent || raid;
         walk.lastRow = GetBasicCtrlInfo(kind, wrapper, raid ? raidRows : hbaRows);
         noteFailure(walk.lastRow);
-        buildStatus(walk.lastRow, text, status);
+        if (walk.lastRow != 0) {
+            // A row that could not be read stays in its place, named.
+            const U8 number = static_cast<U8>(displayIdOf(wrapper));
+            std::string failed = "Failed to get the controller's summary";
+            if (walk.lastRow != -1) {
+                char code[32];
+                std::snprintf(code, sizeof code, " (status 0x%X)", static_cast<unsigned>(walk.lastRow));
+                failed += code;
+                std::string meaning = getfwerrordescription(walk.lastRow);
+                while (!meaning.empty() && meaning.back() == ' ')
+                    meaning.pop_back();
+                if (!meaning.empty())
+                    failed += ": " + meaning;
+            }
+            failureTexts_.push_back("Controller " + std::to_string(number) + ": " + failed + ".");
+            addFailedRow(number, walk.lastRow, raid, raidRows, hbaRows);
+        }
+        buildStatus(walk.lastRow, walk.lastRow != 0 && text.empty() ? failuresText() : text, status);
         if (raid)
             objObj["System Overview"] = raidRows;
         else
             objObj["IT System Overview"] = hbaRows;
     }
     return walk;
+}
+
+std::string ShowSystemCp::failuresText() const {
+    std::string text;
+    for (const std::string& failure : failureTexts_)
+        text += (text.empty() ? "" : " ") + failure;
+    return text;
+}
+
+void ShowSystemCp::addFailedRow(U8 number, int status, bool raid, json::Array& raidRows, json::Array& hbaRows) {
+    static const char* const kRaidColumns[] = {"Ports", "PDs", "DGs", "DNOpt", "VDs", "VNOpt",
+                                               "BBU",   "sPR", "GF",  "EHS"};
+    static const char* const kHbaColumns[] = {"AdapterType", "VendId", "DevId", "SubVendId", "SubDevId",
+                                              "PCI Address"};
+    char model[40];
+    if (status == -1 || status == 0)
+        std::snprintf(model, sizeof model, "Failed");
+    else
+        std::snprintf(model, sizeof model, "Failed (status 0x%X)", static_cast<unsigned>(status));
+    json::Object row;
+    row["Ctl"] = json::Number(number);
+    row["Model"] = json::String(model);
+    if (raid) {
+        for (const char* column : kRaidColumns)
+            row[column] = json::String("-");
+        row["Hlth"] = json::String("Fld");
+        raidRows.Insert(row);
+    } else {
+        for (const char* column : kHbaColumns)
+            row[column] = json::String("-");
+        hbaRows.Insert(row);
+    }
 }
 
 std::string ShowSystemCp::failureText(int status, const char* fallback) {

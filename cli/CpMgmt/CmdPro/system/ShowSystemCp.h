@@ -103,9 +103,14 @@ class ShowSystemCp : public MWCliRootCp {
     ArrayList<CpController*>* cpControllerListPtr = nullptr;
     PhysicalDevice* pdPtrTmp = nullptr;
     int firstFailure_ = 0;
-    // What the first failure was, when no block of the report says it
-    // (a controller counted without a row, a list cut short).
-    std::string firstFailureText_;
+    // What failed, when no block of the report says it (a list cut short,
+    // each controller whose row could not be read, in display order); the
+    // description names them all.
+    std::vector<std::string> failureTexts_;
+    std::string failuresText() const;
+    // The row of a controller that could not be read, in its place: its
+    // number, "Failed" with the status in the model column, "-" elsewhere.
+    void addFailedRow(U8 number, int status, bool raid, json::Array& raidRows, json::Array& hbaRows);
     int blockStatus_ = 0;
 
     // --- "show file=" state.

@@ -60,14 +60,18 @@ void ShowSystemCp::ShwSystemOverview(CpController*, U8 count) {
     const RowWalk walk = addControllerRows(text, status, raidRows, hbaRows);
     if (walk.handled && walk.lastRow != 0)
         text = failureText(walk.lastRow, "Failed to get Controller Information");
+    // Every controller that failed is named, not only the last one's text.
+    if (!failureTexts_.empty())
+        text = failuresText();
 
     if (walk.raidPresent) {
         json::Object needAttention;
         const int drives = GetNAPdInfo(needAttention);
         if (drives != 0) {
             noteFailure(drives);
-            text =
+            const std::string drivesText =
                 failureText(drives, isOEMzr ? "Failed to get Drive Info" : "Failed to get PD Info");
+            text = text.empty() ? drivesText : text + " " + drivesText;
         }
         // An earlier controller failure keeps its text as the description.
         buildStatus(drives, text, status);

@@ -11,6 +11,7 @@
 
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjAlloc.h"
+#include "hbalib/src/core/QjDriverChannel.h"
 #include "libmods/DataPro/KxDrvDiag.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -117,8 +118,9 @@ U32 GetDriverParams(hvk::HvkMgmtHandle channel) {
     const char* fn = "GetDriverParams";
     msgpt_ioctl_drv_parameters params;
     std::memset(&params, 0, sizeof params);
-    const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(channel, 0, KX_DRV_CB_DRV_PARAMETERS, 1,
-                                                      &params, nullptr);
+    // Parameters cut short say nothing of the extended query.
+    const qjcore::QJRecordAnswer answer = qjcore::QJAskDriverParameters(channel, &params);
+    const int rc = answer == qjcore::QJRecordAnswer::Whole ? 0 : -1;
     if (rc == 0) {
         DebugLog(2, "%s: Driver Params Value %x-%x", fn, (params.diagFlags >> 1) & 1u,
                  params.diagFlags & 1u);

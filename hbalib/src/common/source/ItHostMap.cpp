@@ -10,6 +10,7 @@
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjAlloc.h"
+#include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjHostMap.h"
 #include "libmods/DataPro/KxMpiPages.h"
 
@@ -32,10 +33,9 @@ bool hiddenFromHost(U32 ctrlId, U16 handle, bool* asked) {
     map.targetId = KX_DRV_DEVICE_NOT_MAPPED;
     map.bus = KX_DRV_DEVICE_NOT_MAPPED;
     map.devHandle = handle;
-    const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(ItChannel().mgmtHandle[slot], 0, KX_DRV_CB_DEVICE_MAP, 1,
-                                                      &map, nullptr);
-    if (rc != 0) {
-        DebugLog(8, "%s: hvk_MgmtUserCallbackInvoke failed with rval 0x%x", kMapFn, unsigned(rc));
+    // A mapping cut short would read as "not mapped": it is not an answer.
+    if (qjcore::QJAskDeviceMap(ItChannel().mgmtHandle[slot], &map) != qjcore::QJRecordAnswer::Whole) {
+        DebugLog(8, "%s: hvk_MgmtUserCallbackInvoke failed or came back cut short", kMapFn);
         return false;
     }
     *asked = true;

@@ -17,6 +17,7 @@
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjAlloc.h"
+#include "hbalib/src/core/QjDriverChannel.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -509,10 +510,8 @@ bool hostMapping(U32 ctrlId, U16 handle) {
     const U32 slot = qjcore::QJMgmtSlot(ctrlId);
     if (slot >= qjcore::QJ_MAX_MGMT_HANDLES)
         return false;
-    const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(ItChannel().mgmtHandle[slot], 0,
-                                                      KX_DRV_CB_DEVICE_MAP, 1, &map, nullptr);
-    if (rc != 0) {
-        DebugLog(8, "%s: hvk_MgmtUserCallbackInvoke failed with rval 0x%x", fn, unsigned(rc));
+    if (qjcore::QJAskDeviceMap(ItChannel().mgmtHandle[slot], &map) != qjcore::QJRecordAnswer::Whole) {
+        DebugLog(8, "%s: hvk_MgmtUserCallbackInvoke failed or came back cut short", fn);
         return false;
     }
     DebugLog(2, "%s: id: %d, bus: %d", fn, int(map.targetId), int(map.bus));

@@ -1,0 +1,141 @@
+// Behind the control node an adapter's family (IT or integrated RAID) is
+// the type its adapter information gives; the tool numbers the RAID
+// controllers, then the IT adapters, then the IR adapters. An instance whose
+// adapter information neither library could read may be of either family,
+// so every number whose owner depends on it answers that failure, and no
+// adapter ever answers under a number that, with nothing failing, is
+// another's. Each row fails one instance's reads on a host as a first run
+// left it; under every number a report, a delete, a setting and two drive
+// changes are tried, and the adapters' kept state must not move.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
+#include "tests/e2e/sim_runs.h"
+#include "tests/e2e/system_views.h"
+
+namespace {
+
+using e2e::resultBlocks;
+using nlohmann::json;
+
+// What a number answers: the adapter's product and PCI address, or null
+// for the failure of an adapter that could not be placed.
+struct Under {
+    const char* product;
+    const char* pciAddress;
+};
+constexpr Under kFails = {nullptr, nullptr};
+constexpr Under kIt = {"HBA 9600-16i", "00:3b:00:00"};
+constexpr Under kIrBus94 = {"RAID 9600-8i IR", "00:5e:00:00"};
+constexpr Under kIrBus175 = {"RAID 9600-8i IR", "00:af:00:00"};
+
+struct Row {
+    const char* name;
+    const char* fixture;
+    const char* hvkFaults;
+    std::vector<Under> numbers;  // /c2 on
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+const Row kRows[] = {
+    // Unfailed, each adapter under its own number.
+    {"IT and two IR", "node-it-two-ir", "[]", {kIt, kIrBus94, kIrBus175}},
+    {"IR before IT", "node-ir-before-it", "[]", {kIt, kIrBus94}},
+    // The last instance unread: if it were IT it would be /c3 and the first
+    // IR adapter /c4; the IT adapter before it keeps /c2.
+    {"third of IT and two IR unread", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":2,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kIt, kFails, kFails}},
+    {"third of IT and two IR answered empty", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":2,"ioctl":"0xC05C4C11","shortData":0}])", {kIt, kFails, kFails}},
+    {"second of IT and two IR unread", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kIt, kFails, kFails}},
+    // The IR adapter at minor 0 unread: the IT adapter is /c2 or /c3.
+    {"IR before IT, the IR unread", "node-ir-before-it",
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}},
+    {"IR before IT, the IT unread", "node-ir-before-it",
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}},
+    // Only the HBA library's read fails (the IR library asks first and read
+    // it whole as an IR adapter): the HBA library leaves it, every number
+    // is certain.
+    {"IR read whole by its own library only", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":3,"times":2,"shortData":0}])",
+     {kIt, kIrBus94, kIrBus175}},
+};
+
+// The commands tried under a number that answers a failure: each would
+// change the adapter under it.
+std::vector<std::vector<std::string>> changesUnder(const std::string& c) {
+    return {{c + "/v0", "del", "force", "J"},
+            {c, "set", "tracernumber=T2", "J"},
+            {c + "/e5/s0", "set", "offline", "J"},
+            {c + "/e5/s2", "delete", "hotsparedrive", "J"}};
+}
+
+class NodeFamily : public testing::TestWithParam<Row> {};
+
+TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
+    const Row& row = GetParam();
+    const e2e::HvkHost host(e2e::hvkFixture(row.fixture));
+    ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+    const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
+    host.faults(row.hvkFaults);
+    bool anyFails = false;
+    for (size_t i = 0; i < row.numbers.size(); ++i) {
+        const int n = int(i) + 2;
+        const std::string c = "/c" + std::to_string(n);
+        SCOPED_TRACE(c);
+        const Under& under = row.numbers[i];
+        const e2e::RunResult r = host.run({c, "show", "J"});
+        EXPECT_XML_OK(r);
+        const std::vector<json> blocks = resultBlocks(r);
+        ASSERT_EQ(blocks.size(), 1u) << r.out;
+        const json& status = blocks[0]["Command Status"];
+        EXPECT_EQ(status.value("Controller", -1), n) << r.out;
+        if (under.product != nullptr) {
+            EXPECT_EQ(status.value("Status", ""), "Success") << r.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("Product Name", ""), under.product) << r.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("PCI Address", ""), under.pciAddress) << r.out;
+            EXPECT_EQ(r.exitCode, 0);
+            continue;
+        }
+        anyFails = true;
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Failed to get controller information (status 0x8017).")
+            << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        for (const std::vector<std::string>& args : changesUnder(c)) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            const e2e::RunResult change = host.run(args);
+            EXPECT_XML_OK(change);
+            const std::vector<json> b = resultBlocks(change);
+            ASSERT_EQ(b.size(), 1u) << change.out;
+            EXPECT_EQ(b[0]["Command Status"].value("Status", ""), "Failure") << change.out;
+            EXPECT_NE(change.exitCode, 0);
+        }
+    }
+    // Nothing any adapter keeps changed.
+    EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+    // The host report counts every number and fails when one failed.
+    const e2e::RunResult show = host.run({"show", "J"});
+    const std::vector<json> blocks = resultBlocks(show);
+    ASSERT_EQ(blocks.size(), 1u) << show.out;
+    EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), int(row.numbers.size()) + 2)
+        << show.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), anyFails ? "Failure" : "Success") << show.out;
+    EXPECT_EQ(show.exitCode != 0, anyFails);
+    // No number past them.
+    const std::string past = "/c" + std::to_string(row.numbers.size() + 2);
+    const e2e::RunResult none = host.run({past + "/v0", "del", "force", "J"});
+    EXPECT_NE(none.exitCode, 0);
+    EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NodeFamily, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return e2e::caseName(info.param.name); });
+
+}  // namespace
