@@ -140,7 +140,12 @@ std::map<std::string, std::string> withoutEventMasks(std::map<std::string, std::
         json part = json::parse(bytes, nullptr, false);
         if (part.is_object() && part.contains("events") && part["events"].is_object() &&
             part["events"].contains("driver") && part["events"]["driver"].is_object()) {
+            // A driver that never registered keeps no member for it.
             part["events"]["driver"].erase("mask");
+            if (part["events"]["driver"].empty())
+                part["events"].erase("driver");
+            if (part["events"].empty())
+                part.erase("events");
             bytes = part.dump();
         }
     }
@@ -424,6 +429,12 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t) {
         return out;
     }
     reads();
+    // A driver record cut short is asked for once more: cut for good, it is
+    // cut at that call and the next.
+    for (sweep::Fault& f : out) {
+        if (f.what.contains("shortData"))
+            f.what["times"] = 2;
+    }
     const int callback = t.rule.value("callback", 0);
     const std::string ioctl = t.rule.value("ioctl", "");
     if (callback == 16 || callback == 17 || ioctl == "0xC05C4C11" || ioctl == "0xC1184C11")

@@ -274,5 +274,33 @@ TEST_F(Channel, TheControlNodeServesTheSameDriver) {
     EXPECT_EQ(linesOf("mpi").back()["ioctl"], "0xC0484C14");
 }
 
+// Both paths to the adapter information answer a hostile driver text the
+// same way: its 32 bytes with no end.
+TEST_F(Channel, AHostileDriverTextHasNoEndOnEitherPath) {
+    auto endless = [](const uint8_t* record92) {
+        return std::memchr(record92 + 48, 0, 32) == nullptr;
+    };
+    {
+        Library lib;
+        const hvk::HvkMgmtHandle h = lib.open(0);
+        ASSERT_NE(h, 0u);
+        hvksim::injectFault(R"({"kind":"invoke","callback":16,"hostile":true})");
+        KX_DRV_IOC_INFO info{};
+        ASSERT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h, 0, 16, 1, &info, nullptr), 0);
+        EXPECT_TRUE(endless(reinterpret_cast<const uint8_t*>(&info)));
+    }
+    start(fixture("node-channel.json"));
+    hvksim::injectFault(R"({"kind":"ioctl","ioctl":"0xC05C4C11","call":2,"hostile":true})");
+    const int fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+    ASSERT_GE(fd, 0);
+    uint8_t first[92] = {0}, second[92] = {0};
+    ASSERT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, first), 0);
+    ASSERT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, second), 0);
+    EXPECT_FALSE(endless(first));
+    EXPECT_TRUE(endless(second));
+    EXPECT_EQ(linesOf("ioctl").back()["fault"], "hostile");
+    EXPECT_EQ(hvk::hvkClose(fd), 0);
+}
+
 }  // namespace
 }  // namespace hvksimtest
