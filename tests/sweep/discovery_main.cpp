@@ -61,6 +61,7 @@ struct HostPlan {
     std::string scenario;  // the fixture's path
     std::map<std::string, std::string> afterShow;  // the parts as a clean show leaves them
     std::vector<int> numbers;
+    std::map<int, std::string> rows;  // what a clean show lists under each number
     std::map<int, std::set<std::string>> owners;  // each number's parts, by any change of it
     std::vector<Step> steps;
     std::vector<json> showTranscript, showHvkTranscript;
@@ -174,18 +175,21 @@ std::string joined(const std::set<std::string>& names) {
     return out.empty() ? "nothing" : out;
 }
 
-// Every "Ctl" of a payload: the numbers the tool lists.
-void numbersOf(const json& doc, std::set<int>& out) {
+// Every row of a payload with a "Ctl": the number the tool lists and what
+// tells the controller there from another (its model, and its PCI address
+// where the row has one).
+void rowsOf(const json& doc, std::map<int, std::string>& out) {
     if (doc.is_array()) {
         for (const json& item : doc)
-            numbersOf(item, out);
+            rowsOf(item, out);
     } else if (doc.is_object()) {
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            if (it.key() == "Ctl" && it.value().is_number_integer())
-                out.insert(it.value().get<int>());
-            else
-                numbersOf(it.value(), out);
+        if (doc.contains("Ctl") && doc["Ctl"].is_number_integer()) {
+            out[doc["Ctl"].get<int>()] = doc.value("Model", std::string()) + " " +
+                                         doc.value("PCI Address", std::string());
+            return;
         }
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            rowsOf(it.value(), out);
     }
 }
 
@@ -263,9 +267,9 @@ HostPlan planHost(const Options& o, const std::string& name, const std::string& 
     }
     h.showTranscript = show.transcript;
     h.showHvkTranscript = show.hvkTranscript;
-    std::set<int> numbers;
-    numbersOf(payloadOf(show), numbers);
-    h.numbers.assign(numbers.begin(), numbers.end());
+    rowsOf(payloadOf(show), h.rows);
+    for (const auto& row : h.rows)
+        h.numbers.push_back(row.first);
     h.afterShow = partsOf(work);
     std::map<std::string, std::string> before = h.afterShow;
     for (int n : h.numbers) {
@@ -573,6 +577,18 @@ int main(int argc, char** argv) {
             report(sweep::judge(showArgs, show, &job.target, &job.fault, h.showTranscript,
                                 h.showHvkTranscript),
                    "show J");
+            // A row of the show is its own number's, or marked failed; never
+            // another's.
+            std::map<int, std::string> listed;
+            rowsOf(payloadOf(show), listed);
+            for (const auto& [n, what] : listed) {
+                for (const auto& [m, theirs] : h.rows) {
+                    if (m != n && what == theirs && (!h.rows.count(n) || h.rows.at(n) != what))
+                        record(h.name, name, job.fault.name, "moved",
+                               "show J lists " + what + " as /c" + std::to_string(n) +
+                                   ", with nothing failing /c" + std::to_string(m));
+                }
+            }
             // The show starts the host: it leaves every part as a clean show
             // does, but the one the failed request went to, and the events a
             // library registers for as it starts (a failed step may leave
