@@ -261,6 +261,45 @@ TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReache
 INSTANTIATE_TEST_SUITE_P(Steps, DiscoveryFailure, testing::ValuesIn(kSteps),
                          [](const testing::TestParamInfo<Step>& info) { return e2e::caseName(info.param.name); });
 
+// Every adapter's IOC information answered empty: neither adapter is read,
+// each keeps its number, and no change addressed to either reaches one (the
+// IR adapter had answered as /c2).
+TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
+    const e2e::HvkHost host("");
+    ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+    const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
+    host.faults(R"([{"kind":"invoke","callback":16,"shortData":0}])");
+    for (const char* c : {"/c2", "/c3", "/c4"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c, "set", "tracernumber=T2", "J"},
+              {std::string(c) + "/e5/s0", "set", "offline", "J"},
+              {std::string(c) + "/e5/s2", "delete", "hotsparedrive", "J"},
+              {std::string(c) + "/v0", "del", "force", "J"}}) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            const e2e::RunResult r = host.run(args);
+            EXPECT_XML_OK(r);
+            const std::vector<json> blocks = resultBlocks(r);
+            ASSERT_EQ(blocks.size(), 1u) << r.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+            EXPECT_NE(r.exitCode, 0);
+        }
+    }
+    EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+    // Both stand in the host report in their places, and both are named.
+    const e2e::RunResult show = host.run({"show", "J"});
+    const std::vector<json> blocks = resultBlocks(show);
+    ASSERT_EQ(blocks.size(), 1u) << show.out;
+    const json rows = blocks[0]["Response Data"].value("IT System Overview", json::array());
+    ASSERT_EQ(rows.size(), 2u) << show.out;
+    EXPECT_EQ(rows[0].value("Ctl", -1), 2);
+    EXPECT_EQ(rows[1].value("Ctl", -1), 3);
+    EXPECT_EQ(rows[1].value("Model", ""), "Failed (status 0x8017)") << show.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
+              "Controller 2: Failed to get controller information (status 0x8017). "
+              "Controller 3: Failed to get controller information (status 0x8017).")
+        << show.out;
+}
+
 // The same on the integrated-RAID adapter itself, the last of the host: its
 // volume is never deleted on a half-read adapter.
 TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {
