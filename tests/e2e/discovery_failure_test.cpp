@@ -276,12 +276,7 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
               {std::string(c) + "/e5/s2", "delete", "hotsparedrive", "J"},
               {std::string(c) + "/v0", "del", "force", "J"}}) {
             SCOPED_TRACE(args[0] + " " + args[1]);
-            const e2e::RunResult r = host.run(args);
-            EXPECT_XML_OK(r);
-            const std::vector<json> blocks = resultBlocks(r);
-            ASSERT_EQ(blocks.size(), 1u) << r.out;
-            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << r.out;
-            EXPECT_NE(r.exitCode, 0);
+            e2e::expectOneFailureBlock(host.run(args));
         }
     }
     EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
