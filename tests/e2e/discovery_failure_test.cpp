@@ -261,6 +261,49 @@ TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReache
 INSTANTIATE_TEST_SUITE_P(Steps, DiscoveryFailure, testing::ValuesIn(kSteps),
                          [](const testing::TestParamInfo<Step>& info) { return e2e::caseName(info.param.name); });
 
+// A driver record cut once is asked again, and the answer that arrives
+// whole is the one used: every adapter is read and in its place, and a
+// delete under the IT adapter's number leaves the IR adapter's volume.
+TEST(DiscoveryFailureOnce, ARecordCutOnceIsAskedAgain) {
+    struct Case {
+        const char* scenario;
+        const char* faults;
+        const char* record;  // the transcript's name of the request
+    };
+    const Case cases[] = {
+        {nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"call":1,"shortData":0}])", "callback"},
+        {nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"call":1,"shortData":0}])", "callback"},
+        {"ir-node-only", R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"shortData":0}])", "ioctl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const e2e::HvkHost host(c.scenario ? e2e::hvkFixture(c.scenario) : "");
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const std::string irBefore = irAdapterState(host);
+        host.faults(c.faults);
+        const size_t mark = host.transcript().size();
+        const e2e::RunResult show = host.run({"show", "J"});
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Success") << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), (std::vector<long>{2, 3}))
+            << show.out;
+        EXPECT_EQ(show.exitCode, 0);
+        // The cut answer and the one asked after it.
+        int cut = 0;
+        for (const json& line : host.transcript(mark))
+            if (line.value("fault", "") == "shortData 0" && line.contains(c.record))
+                ++cut;
+        EXPECT_EQ(cut, 1);
+        host.faults(c.faults);
+        const e2e::RunResult it = host.run({"/c2", "show", "J"});
+        EXPECT_EQ(resultBlocks(it).at(0)["Response Data"].value("Product Name", ""), "HBA 9600-16i") << it.out;
+        host.faults(c.faults);
+        host.run({"/c2/v0", "del", "force", "J"});
+        EXPECT_EQ(irAdapterState(host), irBefore);
+    }
+}
+
 // Every adapter's IOC information answered empty: neither adapter is read,
 // each keeps its number, and no change addressed to either reaches one (the
 // IR adapter had answered as /c2).
