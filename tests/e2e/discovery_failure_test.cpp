@@ -304,6 +304,35 @@ TEST(DiscoveryFailureOnce, ARecordCutOnceIsAskedAgain) {
     }
 }
 
+// A record whose real last byte is the reader's first mark is asked once
+// more, with another mark, and taken whole: the IT adapter's configuration
+// space ending in 0xA5 is read from the driver (each read twice), never
+// taken for cut and asked of the system's utility instead.
+TEST(DiscoveryFailureOnce, ARecordEndingInTheMarkIsTakenWhole) {
+    std::ifstream in(e2e::hvkFixture("default-host"));
+    json doc = json::parse(in);
+    std::string space(512, '0');
+    space.replace(0, 8, "3C1FE600");  // vendor and device
+    space.replace(510, 2, "A5");
+    doc[0]["value"]["adapters"][0]["configSpace"] = space;
+    const std::string scenario = e2e::makeTempDir() + "/last-byte-a5.json";
+    std::ofstream(scenario) << doc.dump();
+    const e2e::HvkHost host(scenario);
+    const e2e::RunResult r = host.run({"/c2", "show", "J"});
+    const std::vector<json> blocks = resultBlocks(r);
+    ASSERT_EQ(blocks.size(), 1u) << r.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Success") << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+    int reads = 0;
+    for (const json& line : host.transcript()) {
+        if (line.value("callback", 0) == 17 && line.value("adapter", -1) == 0)
+            ++reads;
+        EXPECT_EQ(line.value("program", "").find("pci-info"), std::string::npos) << line.dump();
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(reads % 2, 0);
+}
+
 // Every adapter's IOC information answered empty: neither adapter is read,
 // each keeps its number, and no change addressed to either reaches one (the
 // IR adapter had answered as /c2).
