@@ -261,6 +261,112 @@ TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReache
 INSTANTIATE_TEST_SUITE_P(Steps, DiscoveryFailure, testing::ValuesIn(kSteps),
                          [](const testing::TestParamInfo<Step>& info) { return e2e::caseName(info.param.name); });
 
+// A driver record cut once is asked again, and the answer that arrives
+// whole is the one used: every adapter is read and in its place, and a
+// delete under the IT adapter's number leaves the IR adapter's volume.
+TEST(DiscoveryFailureOnce, ARecordCutOnceIsAskedAgain) {
+    struct Case {
+        const char* scenario;
+        const char* faults;
+        const char* record;  // the transcript's name of the request
+    };
+    const Case cases[] = {
+        {nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"call":1,"shortData":0}])", "callback"},
+        {nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"call":1,"shortData":0}])", "callback"},
+        {"ir-node-only", R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"shortData":0}])", "ioctl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const e2e::HvkHost host(c.scenario ? e2e::hvkFixture(c.scenario) : "");
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const std::string irBefore = irAdapterState(host);
+        host.faults(c.faults);
+        const size_t mark = host.transcript().size();
+        const e2e::RunResult show = host.run({"show", "J"});
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Success") << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), (std::vector<long>{2, 3}))
+            << show.out;
+        EXPECT_EQ(show.exitCode, 0);
+        // The cut answer and the one asked after it.
+        int cut = 0;
+        for (const json& line : host.transcript(mark))
+            if (line.value("fault", "") == "shortData 0" && line.contains(c.record))
+                ++cut;
+        EXPECT_EQ(cut, 1);
+        host.faults(c.faults);
+        const e2e::RunResult it = host.run({"/c2", "show", "J"});
+        EXPECT_EQ(resultBlocks(it).at(0)["Response Data"].value("Product Name", ""), "HBA 9600-16i") << it.out;
+        host.faults(c.faults);
+        host.run({"/c2/v0", "del", "force", "J"});
+        EXPECT_EQ(irAdapterState(host), irBefore);
+    }
+}
+
+// A record whose real last byte is the reader's first mark is asked once
+// more, with another mark, and taken whole: the IT adapter's configuration
+// space ending in 0xA5 is read from the driver (each read twice), never
+// taken for cut and asked of the system's utility instead.
+TEST(DiscoveryFailureOnce, ARecordEndingInTheMarkIsTakenWhole) {
+    std::ifstream in(e2e::hvkFixture("default-host"));
+    json doc = json::parse(in);
+    std::string space(512, '0');
+    space.replace(0, 8, "3C1FE600");  // vendor and device
+    space.replace(510, 2, "A5");
+    doc[0]["value"]["adapters"][0]["configSpace"] = space;
+    const std::string scenario = e2e::makeTempDir() + "/last-byte-a5.json";
+    std::ofstream(scenario) << doc.dump();
+    const e2e::HvkHost host(scenario);
+    const e2e::RunResult r = host.run({"/c2", "show", "J"});
+    const std::vector<json> blocks = resultBlocks(r);
+    ASSERT_EQ(blocks.size(), 1u) << r.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Success") << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+    int reads = 0;
+    for (const json& line : host.transcript()) {
+        if (line.value("callback", 0) == 17 && line.value("adapter", -1) == 0)
+            ++reads;
+        EXPECT_EQ(line.value("program", "").find("pci-info"), std::string::npos) << line.dump();
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(reads % 2, 0);
+}
+
+// Every adapter's IOC information answered empty: neither adapter is read,
+// each keeps its number, and no change addressed to either reaches one (the
+// IR adapter had answered as /c2).
+TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
+    const e2e::HvkHost host("");
+    ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+    const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
+    host.faults(R"([{"kind":"invoke","callback":16,"shortData":0}])");
+    for (const char* c : {"/c2", "/c3", "/c4"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c, "set", "tracernumber=T2", "J"},
+              {std::string(c) + "/e5/s0", "set", "offline", "J"},
+              {std::string(c) + "/e5/s2", "delete", "hotsparedrive", "J"},
+              {std::string(c) + "/v0", "del", "force", "J"}}) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            e2e::expectOneFailureBlock(host.run(args));
+        }
+    }
+    EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+    // Both stand in the host report in their places, and both are named.
+    const e2e::RunResult show = host.run({"show", "J"});
+    const std::vector<json> blocks = resultBlocks(show);
+    ASSERT_EQ(blocks.size(), 1u) << show.out;
+    const json rows = blocks[0]["Response Data"].value("IT System Overview", json::array());
+    ASSERT_EQ(rows.size(), 2u) << show.out;
+    EXPECT_EQ(rows[0].value("Ctl", -1), 2);
+    EXPECT_EQ(rows[1].value("Ctl", -1), 3);
+    EXPECT_EQ(rows[1].value("Model", ""), "Failed (status 0x8017)") << show.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
+              "Controller 2: Failed to get controller information (status 0x8017). "
+              "Controller 3: Failed to get controller information (status 0x8017).")
+        << show.out;
+}
+
 // The same on the integrated-RAID adapter itself, the last of the host: its
 // volume is never deleted on a half-read adapter.
 TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {

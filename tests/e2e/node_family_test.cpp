@@ -110,12 +110,7 @@ TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
         EXPECT_NE(r.exitCode, 0);
         for (const std::vector<std::string>& args : changesUnder(c)) {
             SCOPED_TRACE(args[0] + " " + args[1]);
-            const e2e::RunResult change = host.run(args);
-            EXPECT_XML_OK(change);
-            const std::vector<json> b = resultBlocks(change);
-            ASSERT_EQ(b.size(), 1u) << change.out;
-            EXPECT_EQ(b[0]["Command Status"].value("Status", ""), "Failure") << change.out;
-            EXPECT_NE(change.exitCode, 0);
+            e2e::expectOneFailureBlock(host.run(args));
         }
     }
     // Nothing any adapter keeps changed.

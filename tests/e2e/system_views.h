@@ -57,6 +57,16 @@ inline std::vector<nlohmann::json> resultBlocks(const RunResult& r) {
     return out;
 }
 
+// A run that answers one well-formed result block saying Failure, with an
+// exit code that agrees.
+inline void expectOneFailureBlock(const RunResult& r) {
+    EXPECT_XML_OK(r);
+    const std::vector<nlohmann::json> blocks = resultBlocks(r);
+    ASSERT_EQ(blocks.size(), 1u) << r.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+    EXPECT_NE(r.exitCode, 0);
+}
+
 // The "Ctl" of each row of the response's array `member`.
 inline std::vector<long> controllersIn(const nlohmann::json& response, const char* member) {
     std::vector<long> ctl;

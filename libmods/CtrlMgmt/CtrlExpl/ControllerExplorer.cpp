@@ -227,8 +227,8 @@ ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDevi
         return nullptr;
     // Both libraries look at the adapters before either lists them: behind
     // the control node, what one could not read of an instance the other's
-    // read may settle.
-    CorbelixItDp::getInstance(ControllerId::LIB_KIND_IT);
+    // read may settle. (A library that did not start is not started again.)
+    CorbelixItDp* itProvider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IT);
     QJ_CTRL_LIST_T ir3List = {};
     // A failed list command leaves the count 0.
     sendQjCommand(ir3Provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &ir3List, sizeof(ir3List));
@@ -238,7 +238,6 @@ ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDevi
     DEBUG_LOG(INFO,
               "QjItControllerExplorer::explore - Getting the CorbeLIX instance for SAS3.5 IT "
               "controller");
-    CorbelixItDp* itProvider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IT);
     if (itProvider == nullptr) {
         DEBUG_LOG(CRITICAL,
                   "QjItControllerExplorer::explore - Could not get CorbeLIXIT instance.Returning "
