@@ -3,9 +3,11 @@
 // and nothing is written back from it: the virtual drive's settings, a
 // delete, a new virtual drive. Before, "/c0/v0 set wrcache=wt" with the
 // drive's information cut at 8 bytes wrote back a record that erased its name
-// and turned read-ahead off, and said Success. A failed controller
-// information read names itself and its status instead of calling the
-// controller busy.
+// and turned read-ahead off, and said Success. The controller's own
+// settings (properties, schedules, manufacturing defaults, the energy pack's
+// properties) are read, changed and written back the same way. A failed
+// controller information read names itself and its status instead of
+// calling the controller busy.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +39,12 @@ std::string textsOf(const json& block) {
     return out;
 }
 
+// The library's own records, asked by command rather than opcode.
+json libraryCut(unsigned cmd, unsigned bytes) {
+    return json::array(
+        {{{"cmdType", 1}, {"cmd", cmd}, {"ctrlId", 0}, {"shortData", bytes}}});
+}
+
 struct Case {
     const char* fault;
     json rules;
@@ -64,6 +72,21 @@ TEST(RaidRecordWhole, ACutRecordFailsTheCommandWithItsNameAndChangesNothing) {
          "Incomplete virtual drive list"},
         {"drive information cut at 8", cut("0x02020000", 8),
          {"/c0", "add", "vd", "r1", "drives=252:7,8"}, "Incomplete drive information"},
+        {"the library's controller record cut at 8", libraryCut(0, 8), {"/c0/v1", "del", "force"},
+         ctrlInfo},
+        {"the library's PCI record cut at 8", libraryCut(11, 8), {"/c0", "show"},
+         "Incomplete PCI information"},
+        // The controller's settings are read, changed and written back whole.
+        {"controller properties cut at 8", cut("0x01020100", 8), {"/c0", "set", "rebuildrate=60"},
+         "Incomplete controller properties"},
+        {"patrol read properties cut at 8", cut("0x01070200", 8),
+         {"/c0", "set", "patrolread=on", "mode=manual"}, "Incomplete patrol read properties"},
+        {"consistency check schedule cut at 8", cut("0x01140200", 8), {"/c0", "set", "cc=conc"},
+         "Incomplete consistency check schedule"},
+        {"manufacturing defaults cut at 8", cut("0x010E0201", 8),
+         {"/c0", "set", "directpdmapping=on"}, "Incomplete manufacturing defaults"},
+        {"energy pack properties cut at 8", cut("0x05050100", 8),
+         {"/c0/bbu", "set", "learnDelayInterval=1"}, "Incomplete energy pack properties"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + ": " + e2e::joinedArgs(c.command));

@@ -48,6 +48,14 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_PD_LIST_QUERY, "drive list"},
     {KX_DCMD_PD_GET_INFO, "drive information"},
     {KX_DCMD_ENCL_GET_LIST, "enclosure list"},
+    {KX_DCMD_CTRL_PROPERTIES_GET, "controller properties"},
+    {KX_DCMD_CTRL_PR_GET_PROPERTIES, "patrol read properties"},
+    {KX_DCMD_CTRL_CC_SCHEDULE_GET_PROPERTIES, "consistency check schedule"},
+    {KX_DCMD_CTRL_MFC_DEFAULTS_GET, "manufacturing defaults"},
+    {KX_DCMD_CTRL_BIOS_DATA_GET, "BIOS data"},
+    {KX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, "snapdump properties"},
+    {KX_DCMD_BBU_PROPERTIES_GET, "energy pack properties"},
+    {KX_DCMD_BBU_GET_STATUS, "energy pack status"},
 };
 
 constexpr Named kLibNames[] = {
@@ -75,6 +83,11 @@ constexpr Shape kFixedShape{Kind::Fixed, 0, 0};
 
 constexpr Declared kDeclared[] = {
     {KX_DCMD_CTRL_PROPERTIES_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_PR_GET_PROPERTIES, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_CC_SCHEDULE_GET_PROPERTIES, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, kAnyForm, kFixedShape},
+    {KX_DCMD_OOB_METHOD_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_AEC_GET_SETTINGS, kAnyForm, kFixedShape},
     {KX_DCMD_ENCL_GET_LIST, kEnclListStandard, kFixedShape},
     {KX_DCMD_CFG_READ, kAnyForm, kConfigShape},
     {KX_DCMD_CFG_FOREIGN_READ, kAnyForm, kConfigShape},

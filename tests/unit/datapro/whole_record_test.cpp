@@ -27,6 +27,7 @@ using entrydouble::respond;
 struct Firmware {
     std::vector<U8> record;
     std::vector<size_t> delivered;
+    U32 status = 0;
 };
 
 Firmware firmware;
@@ -48,7 +49,7 @@ U32 answerFromFirmware(QJ_LIB_CMD_PARAM_T* p) {
         room = p->dataSize;
     }
     std::memcpy(area, firmware.record.data(), std::min({n, room, firmware.record.size()}));
-    return 0;
+    return firmware.status;
 }
 
 std::vector<U8> bytesOf(size_t n, U8 first, U8 last) {
@@ -114,6 +115,22 @@ TEST_F(WholeRecord, EachRecordIsJudgedByItsOwnSizeOrWhatItsHeaderDeclares) {
         {"declared beyond the area: judged to the area's end", KX_DCMD_PD_GET_LIST, 64,
          pdList(3), {}, 0, 1},
     };
+    // A refused read is not asked again and leaves what the library wrote,
+    // with nothing of the pattern.
+    {
+        TearDown();
+        SetUp();
+        firmware.record = props;
+        firmware.delivered = {8};
+        firmware.status = 3;
+        std::vector<U8> area;
+        EXPECT_EQ(read(KX_DCMD_LD_GET_PROPERTIES, 32, &area), 3);
+        EXPECT_EQ(calls().size(), 1u);
+        std::vector<U8> expected(32, 0);
+        expected[0] = 'D';
+        EXPECT_EQ(area, expected);
+        firmware.status = 0;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A provider of its own: the run's cache keeps a whole answer.
