@@ -87,6 +87,14 @@ TEST(RaidRecordWhole, ACutRecordFailsTheCommandWithItsNameAndChangesNothing) {
          {"/c0", "set", "directpdmapping=on"}, "Incomplete manufacturing defaults"},
         {"energy pack properties cut at 8", cut("0x05050100", 8),
          {"/c0/bbu", "set", "learnDelayInterval=1"}, "Incomplete energy pack properties"},
+        {"preserved cache list empty", cut("0x030D0000", 0),
+         {"/c0/vall", "delete", "preservedcache"}, "Incomplete preserved cache list"},
+        // The second drive's check, cut on both askings: the first drive
+        // must not have started blinking.
+        {"second drive's allowed operations empty",
+         json::array({{{"opcode", "0x020A0000"}, {"ctrlId", 0}, {"call", 2}, {"shortData", 0}},
+                      {{"opcode", "0x020A0000"}, {"ctrlId", 0}, {"call", 3}, {"shortData", 0}}}),
+         {"/c0/e252/s2,4", "start", "locate"}, "Incomplete drive's allowed operations"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + ": " + e2e::joinedArgs(c.command));
