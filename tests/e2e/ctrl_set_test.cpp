@@ -681,7 +681,7 @@ TEST(CtrlSet, FailedSetUpReadsEndTheCommand) {
     };
     const Case cases[] = {
         {"0x010E8481", "Failed to get controller information (status 0xC).", 12},
-        {"0x01010000", "At least one controller is busy, try after sometime", 250},
+        {"0x01010000", "Failed to get controller information (status 0xC).", 12},
         {kPropertiesGet, "CTRL_PROPERTIES_GET failed", 12},
     };
     for (const Case& c : cases) {

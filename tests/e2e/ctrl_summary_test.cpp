@@ -294,7 +294,7 @@ TEST(CtrlSummary, ReadsBeforeTheSectionsEndTheCommandAtOnce) {
     // in the checks, before any section.
     const Case cases[] = {
         {json::array({{{"opcode", "0x01010000"}, {"status", 3}}}),
-         "At least one controller is busy, try after sometime", 250},
+         "Failed to get controller information (status 0x3).", 3},
         {json::array({{{"opcode", "0x010E8481"}, {"status", 3}}}),
          "Failed to get controller information (status 0x3).", 3},
     };

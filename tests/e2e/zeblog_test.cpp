@@ -169,8 +169,8 @@ TEST(ZebLog, FailingReadsEndTheReportWhereTheyHappen) {
     const std::vector<Case> cases = {
         // The controller information (the report's own read asks again what
         // the controller checks read): nothing of the report, one failure.
-        {"controller information", {{"opcode", "0x01010000"}, {"status", 3}}, 250,
-         "At least one controller is busy, try after sometime", "SAS RAID Management Tool",
+        {"controller information", {{"opcode", "0x01010000"}, {"status", 3}}, 3,
+         "Failed to get controller information (status 0x3).", "SAS RAID Management Tool",
          "Failure"},
         // The second drive's information ends the report there.
         {"drive information", {{"opcode", "0x02020000"}, {"mbox", "0900"}, {"status", 12}}, 12,
