@@ -152,6 +152,8 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
             description = opstat;
         else if (!OprStr.empty())
             description = OprStr + (retCode != 0 ? " Failed." : " Succeeded.");
+        if (retCode != 0)
+            description = withRecordNotes(description);
         status["Description"] = json::String(description);
         if (arrStat.Size() > 0 && (retCode != 0 || SplFlag))
             status["Detailed Status"] = arrStat;

@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -116,6 +118,7 @@ void reportFailedCheck(int status, U8 displayId) {
 }  // namespace
 
 int CpController::process() {
+    recordnotes::beginCommand();
     int status = -1;
     if (controllerPtr_ && isRaidLibraryController(controllerPtr_)) {
         const U8 displayId = parsedObjectPtr_ ? parsedObjectPtr_->getDisplayControllerId() : 255;
@@ -146,6 +149,20 @@ UnreadableCpController::UnreadableCpController(U8 displayId, int readStatus,
       readStatus_(readStatus != 0 ? readStatus : -1),
       unread_(unread) {}
 
+std::string withRecordNotes(const std::string& description, bool detection) {
+    std::string notes = detection ? recordnotes::joined() : recordnotes::joinedInCommand();
+    if (notes.empty())
+        return description;
+    if (description.empty() || description == "None") {
+        notes[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notes[0])));
+        return notes + ".";
+    }
+    std::string text = description;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return text + ": " + notes + ".";
+}
+
 std::string UnreadableCpController::failureText(Unread unread, int readStatus) {
     const char* what = unread == Unread::List ? "the controller list" : "controller information";
     char text[80];
@@ -154,7 +171,7 @@ std::string UnreadableCpController::failureText(Unread unread, int readStatus) {
     else
         std::snprintf(text, sizeof(text), "Failed to get %s (status 0x%X).", what,
                       static_cast<unsigned>(readStatus));
-    return text;
+    return withRecordNotes(text, true);
 }
 
 int UnreadableCpController::process() {
