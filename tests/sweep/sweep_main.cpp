@@ -496,7 +496,9 @@ int main(int argc, char** argv) {
                 record(c.text, job.target.name(), job.fault.name, {{"clean", problem}});
                 return;
             }
-            sweep::Host host{c.scenario, json(), seed, json(), changes[job.command] != 0};
+            // Only a cut read of a change command has its end judged.
+            sweep::Host host{c.scenario, json(), seed, json(),
+                             changes[job.command] != 0 && job.fault.what.contains("shortData")};
             (job.target.hvk ? host.hvkFaults : host.faults) = json::array({rule});
             const sweep::Outcome run = sweep::runTool(o.tool, c.args, host, o.timeout);
             ++runs;
