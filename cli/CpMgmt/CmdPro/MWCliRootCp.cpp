@@ -159,6 +159,8 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
         // found", "invalid").
         if (retCode != 0 && wholerecord::cutCount() != cutsAtStart_)
             description = wholerecord::incompleteRecordText();
+        if (retCode != 0)
+            description = withRecordNotes(description);
         status["Description"] = json::String(description);
         if (arrStat.Size() > 0 && (retCode != 0 || SplFlag))
             status["Detailed Status"] = arrStat;

@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -130,6 +132,7 @@ void reportFailedCheck(int status, U8 displayId, const std::string& failure) {
 }  // namespace
 
 int CpController::process() {
+    recordnotes::beginCommand();
     int status = -1;
     if (controllerPtr_ && isRaidLibraryController(controllerPtr_)) {
         const U8 displayId = parsedObjectPtr_ ? parsedObjectPtr_->getDisplayControllerId() : 255;
@@ -161,6 +164,20 @@ UnreadableCpController::UnreadableCpController(U8 displayId, int readStatus,
       readStatus_(readStatus != 0 ? readStatus : -1),
       unread_(unread) {}
 
+std::string withRecordNotes(const std::string& description, bool detection) {
+    std::string notes = detection ? recordnotes::joined() : recordnotes::joinedInCommand();
+    if (notes.empty())
+        return description;
+    if (description.empty() || description == "None") {
+        notes[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notes[0])));
+        return notes + ".";
+    }
+    std::string text = description;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return text + ": " + notes + ".";
+}
+
 std::string UnreadableCpController::failureText(Unread unread, int readStatus) {
     const char* what = unread == Unread::List ? "the controller list" : "controller information";
     if (readStatus == static_cast<int>(wholerecord::kIncompleteRecord))
@@ -172,7 +189,7 @@ std::string UnreadableCpController::failureText(Unread unread, int readStatus) {
     else
         std::snprintf(text, sizeof(text), "Failed to get %s (status 0x%X).", what,
                       static_cast<unsigned>(readStatus));
-    return text;
+    return withRecordNotes(text, true);
 }
 
 int UnreadableCpController::process() {
