@@ -558,3 +558,37 @@ TEST(PageJudgement, TheDataIsJudgedAgainstTheHeaderTheReplyCarries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A facts reply that arrives cut (its status word, or only its last bytes,
+// missing) is no answer: 0x8017, and kept nowhere.
+TEST_F(Pages, AFactsReplyCutShortIsNoAnswer) {
+    startTwo();
+    for (const int cut : {0, 8, 20, 60}) {
+        SCOPED_TRACE(cut);
+        for (const int function : {3, 5}) {
+            const int size = function == 3 ? sizeof(KX_MPI2_IOC_FACTS_REPLY_MSG) : sizeof(KX_MPI2_PORT_FACTS_REPLY_MSG);
+            if (cut >= size)
+                continue;
+            hvksim::clearFaults();
+            hvksim::injectFault(R"({"kind":"mpi","function":)" + std::to_string(function) + R"(,"shortData":)" +
+                                std::to_string(cut) + "}");
+            qjcore::QJDropAllReads(channel().ch);
+            KX_MPI2_IOC_FACTS_REPLY_MSG ioc{};
+            KX_MPI2_PORT_FACTS_REPLY_MSG port{};
+            const U32 rc = function == 3 ? qjcore::GetIOCFacts(channel().ch, kCtrl0, &ioc)
+                                         : qjcore::GetPortFacts(channel().ch, kCtrl0, &port);
+            EXPECT_EQ(rc, U32(QJ_STATUS_OS_CMD_FAILED)) << function;
+            hvksim::clearFaults();
+            const size_t mark = hvksim::transcript().size();
+            ASSERT_EQ(function == 3 ? qjcore::GetIOCFacts(channel().ch, kCtrl0, &ioc)
+                                    : qjcore::GetPortFacts(channel().ch, kCtrl0, &port),
+                      0u);
+            EXPECT_EQ(lines({{"kind", "mpi"}, {"function", function == 3 ? "0x03" : "0x05"}}, mark).size(), 1u)
+                << "answered from a cut reply";
+        }
+    }
+}
+
+}  // namespace
