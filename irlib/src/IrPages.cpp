@@ -67,7 +67,9 @@ constexpr U8 kTypeExtended = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
 
 }  // namespace
 
-const qjcore::QJConfigReadRules kIrReadRules{false, false, true, true, true, true};
+// Which pages every integrated-RAID adapter holds is not settled for its
+// firmware: none is named as such.
+const qjcore::QJConfigReadRules kIrReadRules{false, false, true, true, true, true, false};
 
 void setConfigPageSize() { std::call_once(gPageLengthOnce, buildLengthTable); }
 

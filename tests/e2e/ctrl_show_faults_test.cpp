@@ -57,10 +57,10 @@ enum class Outcome {
     Success,      // the failure is not the report's to show (or the read is made again)
     Section,      // the named section fails: the detailed status holds its text and the status
     Failure,      // the report fails, with the text of the processor that read it
+    InfoFailed,   // the controller check's read: named with its status
     Incomplete,   // the snapshot's configuration could not be read
     Unread,       // the snapshot's drive list could not be read: the run's one failure block
-    Unreadable,   // selection's or the controller check's read: the controller keeps its
-                  // number and fails with its status (the check's was taken for "busy")
+    Unreadable,   // selection's read: the controller keeps its number and fails with its status
 };
 
 struct Expect {
@@ -84,7 +84,7 @@ const Expect kAbsent{Outcome::NotInReport};
 const Row kRows[] = {
     {"1,0", "controller record of the library", {Outcome::Unreadable}, {Outcome::Unreadable}},
     {"0x010E8481", "OEM and readiness record", {Outcome::Unreadable}, {Outcome::Unreadable}},
-    {"0x01010000", "controller information", {Outcome::Unreadable}, {Outcome::Unreadable}},
+    {"0x01010000", "controller information", {Outcome::InfoFailed}, {Outcome::InfoFailed}},
     {"0x02010000", "drive list", {Outcome::Unread}, {Outcome::Unread}},
     {"0x04010000", "configuration", {Outcome::Incomplete}, {Outcome::Incomplete}},
     {"0x02020000", "drive information", kOk, kOk},
@@ -172,6 +172,14 @@ void checkOutcome(const e2e::RunResult& r, const Expect& e, bool showAll) {
         case Outcome::Failure:
             EXPECT_EQ(status["Status"], "Failure");
             EXPECT_NE(r.exitCode, 0);
+            break;
+        case Outcome::InfoFailed:
+            EXPECT_EQ(status["Description"].get<std::string>().rfind(
+                          "Failed to get controller information (status 0x", 0),
+                      0u)
+                << status;
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_NE(r.exitCode, 250);
             break;
         case Outcome::Incomplete:
             EXPECT_EQ(status["Description"], "Incomplete configuration data received");

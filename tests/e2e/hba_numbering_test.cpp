@@ -106,3 +106,42 @@ TEST(HbaNumbering, TheAdapterIsBackUnderItsNumberOnceItAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hosts of many adapters hold on each what every adapter of the family
+// holds: each adapter is discovered and answers under its number, and one
+// whose manufacturing page 0 is missing fails naming that page.
+TEST(HbaNumbering, EveryAdapterOfAManyAdapterHostAnswers) {
+    struct Case {
+        const char* fixture;
+        size_t adapters;  // the IT adapters the host's libraries manage
+    };
+    for (const Case& c : {Case{"adapters-65", 64}, Case{"unmanaged-minor2", 2}}) {
+        SCOPED_TRACE(c.fixture);
+        const e2e::HvkHost host(e2e::hvkFixture(c.fixture));
+        const e2e::RunResult r = host.run({"/call", "show", "J"});
+        size_t answered = 0;
+        for (const json& block : resultBlocks(r)) {
+            const json status = block.value("Command Status", json::object());
+            EXPECT_EQ(status.value("Status", ""), "Success") << status;
+            if (block.value("Response Data", json::object()).value("Product Name", "").find("HBA") == 0)
+                ++answered;
+        }
+        EXPECT_EQ(answered, c.adapters) << r.out;
+        EXPECT_EQ(r.exitCode, 0);
+    }
+    const e2e::HvkHost host(e2e::hvkFixture("unmanaged-minor2"));
+    host.faults(R"([{"kind":"mpi","minor":5,"pageKey":"9/0","iocStatus":"0x0022"}])");
+    const e2e::RunResult r = host.run({"/call", "show", "J"});
+    const std::vector<json> blocks = resultBlocks(r);
+    ASSERT_FALSE(blocks.empty()) << r.out;
+    const json last = blocks.back().value("Command Status", json::object());
+    EXPECT_EQ(last.value("Status", ""), "Failure") << r.out;
+    EXPECT_NE(last.value("Description", "").find("configuration page 9/0, which every adapter holds, answered invalid page"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(r.exitCode, 0);
+}
+
+}  // namespace

@@ -362,6 +362,19 @@ TEST(HbaSettings, NothingIsWrittenWhenTheValueIsInPlace) {
     }
 }
 
+// Runs `args` (J added) with one fault rule: the status block of a run that
+// must fail, its failure and failing exit checked.
+template <typename H>
+json failedStatus(const H& host, const json& rule, std::vector<std::string> args) {
+    std::ofstream(host.simDir + "/hvk-faults.json") << json::array({rule}).dump();
+    args.push_back("J");
+    const e2e::RunResult r = host.run(args);
+    const json status = blockOf(r)["Command Status"];
+    EXPECT_EQ(status["Status"], "Failure") << r.out;
+    EXPECT_NE(r.exitCode, 0);
+    return status;
+}
+
 // A page request the adapter fails: a failure row, a failing exit and no
 // page changed.
 TEST(HbaSettings, AFailedPageRequestIsAFailureRow) {
@@ -404,24 +417,47 @@ TEST(HbaSettings, AFailedPageRequestIsAFailureRow) {
         Host host{scenario};
         host.run({"/c2", "show"});
         const json before = host.pages();
-        std::ofstream(host.simDir + "/hvk-faults.json") << json::array({{{"kind", "mpi"},
-                                                                         {"function", "0x04"},
-                                                                         {"pageKey", c.pageKey},
-                                                                         {"action", c.action},
-                                                                         {"iocStatus", "0x0022"}}})
-                                                               .dump();
-        std::vector<std::string> args = c.args;
-        args.push_back("J");
-        const e2e::RunResult r = host.run(args);
-        const json status = blockOf(r)["Command Status"];
-        EXPECT_EQ(status["Status"], "Failure") << r.out;
-        EXPECT_NE(r.exitCode, 0);
-        ASSERT_TRUE(status.contains("Detailed Status")) << r.out;
+        const json status = failedStatus(host,
+                                         {{"kind", "mpi"},
+                                          {"function", "0x04"},
+                                          {"pageKey", c.pageKey},
+                                          {"action", c.action},
+                                          {"iocStatus", "0x0022"}},
+                                         c.args);
+        ASSERT_TRUE(status.contains("Detailed Status")) << status;
         const json row = status["Detailed Status"][0];
         EXPECT_EQ(row["Ctrl_Prop"], c.prop);
         EXPECT_EQ(row["ErrMsg"], c.msg);
         EXPECT_EQ(row["Status"], "Failed");
         EXPECT_EQ(host.pages(), before);
+    }
+}
+
+// A setting whose page comes back cut (empty, inside its header, at 8
+// bytes, at half) writes nothing back from it: a failure that names the page,
+// a failing exit, every page as it was and no NVRAM write.
+TEST(HbaSettings, APageReadCutShortWritesNothingBack) {
+    const std::string scenario = itHostWith(persistentManufacturingPages);
+    for (const Accepted& c : kAccepted) {
+        Host probe{scenario};
+        probe.run({"/c2", "show"});
+        const size_t length = bytesOf(probe.pages()[c.page], "current").size();
+        for (const size_t cut : {size_t(0), size_t(3), size_t(8), length / 2}) {
+            SCOPED_TRACE(c.args[2] + " " + c.page + " cut at " + std::to_string(cut));
+            Host host{scenario};
+            host.run({"/c2", "show"});
+            const json before = host.pages();
+            // Every read of the page delivers at most `cut` bytes; the
+            // header request carries no data.
+            const json status = failedStatus(
+                host, {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x04"}, {"pageKey", c.page}, {"shortData", cut}},
+                c.args);
+            EXPECT_NE(status.value("Description", "").find(std::string("page ") + c.page + " was not read whole"),
+                      std::string::npos)
+                << status;
+            EXPECT_EQ(host.nvramWrites(), 0);
+            EXPECT_EQ(host.pages(), before);
+        }
     }
 }
 

@@ -293,7 +293,8 @@ TEST(HbaShow, AFailingStepFailsTheCommand) {
         // current one): the block stops before the board texts, the drive
         // table still follows.
         {"board page", R"([{"kind": "mpi", "pageKey": "9/0", "action": 6, "iocStatus": "0x0022"}])",
-         "None", "Failed to get Ctrl info", false, true},
+         "Configuration page 9/0, which every adapter holds, answered invalid page.", "Failed to get Ctrl info",
+         false, true},
         // BIOS page 2 unreadable: the result is printed at once, without
         // the table.
         {"bios page", R"([{"kind": "mpi", "pageKey": "2/2", "iocStatus": "0x0022"}])",

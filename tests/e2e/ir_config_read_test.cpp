@@ -32,13 +32,25 @@ constexpr const char* kVolumePageFails =
     R"([{"kind":"mpi","adapter":1,"pageKey":"8/0","iocStatus":"0x0004"}])";
 constexpr const char* kDiskPageFails =
     R"([{"kind":"mpi","adapter":1,"pageKey":"10/0","iocStatus":"0x0004"}])";
+// Pages that arrive cut: the configuration page empty and within its
+// header, the volume page at 12 bytes, the physical disk page at half.
+constexpr const char* kConfigPageEmpty =
+    R"([{"kind":"mpi","adapter":1,"pageKey":"15/0x16/0","shortData":0}])";
+constexpr const char* kConfigPageCut =
+    R"([{"kind":"mpi","adapter":1,"pageKey":"15/0x16/0","shortData":4}])";
+constexpr const char* kVolumePageCut =
+    R"([{"kind":"mpi","adapter":1,"pageKey":"8/0","shortData":12}])";
+constexpr const char* kDiskPageCut =
+    R"([{"kind":"mpi","adapter":1,"pageKey":"10/0","shortData":60}])";
 
 // The faults that leave the volumes unread, and those that leave the
 // drives' places in them unread as well.
-const std::vector<const char*> kVolumesUnread = {kConfigPageFails, kConfigHeaderFails,
-                                                 kConfigPageLost, kVolumePageFails};
-const std::vector<const char*> kDrivesUnread = {kConfigPageFails, kConfigHeaderFails,
-                                                kConfigPageLost, kVolumePageFails, kDiskPageFails};
+const std::vector<const char*> kVolumesUnread = {kConfigPageFails, kConfigHeaderFails, kConfigPageLost,
+                                                 kVolumePageFails, kConfigPageEmpty,   kConfigPageCut,
+                                                 kVolumePageCut};
+const std::vector<const char*> kDrivesUnread = {kConfigPageFails, kConfigHeaderFails, kConfigPageLost,
+                                                kVolumePageFails, kDiskPageFails,     kConfigPageEmpty,
+                                                kConfigPageCut,   kVolumePageCut,     kDiskPageCut};
 
 struct Case {
     std::vector<std::string> args;
@@ -113,6 +125,9 @@ TEST_P(IrConfigReadFault, IsAFailureAndChangesNothing) {
         EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
         EXPECT_NE(r.exitCode, 0) << r.out;
         EXPECT_NE(status.value("Description", ""), "No VD is configured!");
+        if (std::string(fault).find("shortData") != std::string::npos) {
+            EXPECT_NE(status.value("Description", "").find(" was not read whole"), std::string::npos) << status;
+        }
         EXPECT_FALSE(namesADevice(e2e::blockOf(r))) << r.out;
         EXPECT_TRUE(host.raidActions(mark).empty());
         EXPECT_EQ(host.configPageWrites(mark), 0);
@@ -128,10 +143,37 @@ std::string faultName(const ::testing::TestParamInfo<const char*>& info) {
            : fault == kConfigHeaderFails ? "ConfigPageHeaderRefused"
            : fault == kConfigPageLost    ? "ConfigPageLost"
            : fault == kVolumePageFails   ? "VolumePageRefused"
-                                         : "DiskPageRefused";
+           : fault == kDiskPageFails     ? "DiskPageRefused"
+           : fault == kConfigPageEmpty   ? "ConfigPageEmpty"
+           : fault == kConfigPageCut     ? "ConfigPageCut"
+           : fault == kVolumePageCut     ? "VolumePageCut"
+                                         : "DiskPageCut";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, IrConfigReadFault, ::testing::ValuesIn(kDrivesUnread), faultName);
+
+// A setting of the integrated-RAID adapter whose page comes back cut writes
+// nothing back from it.
+TEST(IrConfigRead, ASettingWhosePageIsCutWritesNothing) {
+    const IrCmdHost host;
+    ASSERT_EQ(host.run({"/c3", "show"}).exitCode, 0);
+    const std::string state = e2e::fileText(host.simDir + "/hvk-state.json");
+    for (const int cut : {0, 8, 38}) {
+        SCOPED_TRACE(cut);
+        host.faults(R"([{"kind":"mpi","adapter":1,"pageKey":"9/0","action":6,"shortData":)" + std::to_string(cut) +
+                    "}]");
+        const size_t mark = host.transcriptLines();
+        const e2e::RunResult r = host.run({"/c3", "set", "tracernumber=T2", "J"});
+        const json status = e2e::statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(status.value("Description", "").find("page 9/0 was not read whole"),
+                  std::string::npos)
+            << status;
+        EXPECT_EQ(host.configPageWrites(mark), 0);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), state);
+    }
+}
 
 // Read whole, the same host lists what it has under the usual numbers, and
 // a host with nothing configured reads as such: the ends of the walks over

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,6 +16,18 @@ namespace sweep {
 namespace {
 
 const char kBusyText[] = "At least one controller is busy, try after sometime";
+
+// The members of the stand-ins' state files that differ between two runs
+// that make the same change: the clock's readings (event and log times,
+// when an operation started, how far it got, the monitor's times) and the
+// salt drawn afresh for each digest of a secret.
+const std::set<std::string> kVolatile = {
+    "time",      "timeStamp",    "timestamp",        "startedAt", "workDone", "runningSince",
+    "stoppedAt", "clearedAt",    "monitoredSeconds", "repairStartedAt",       "salt",
+    "digest"};
+// The adapter's log page, which the stand-in renders from the log's entries
+// (compared without their times) and so holds the times again.
+const char kLogPage[] = "15/0x14/0";
 
 bool withJ(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(),
@@ -105,6 +118,41 @@ bool hvkChanged(const json& line) {
     return (action == 2 || action == 4) && numberOf(line.value("iocStatus", json("0"))) == 0;
 }
 
+// The control node's requests that hand a record back: the adapter
+// information, the PCI configuration space, the event query and page.
+const char* const kNodeReads[] = {"0xC05C4C11", "0xC1184C11", "0xC0204C15", "0xC0D44C17"};
+
+// Every member named so, at any depth, is dropped.
+void dropMembers(json& doc, const std::set<std::string>& names) {
+    if (doc.is_array()) {
+        for (json& item : doc)
+            dropMembers(item, names);
+        return;
+    }
+    if (!doc.is_object())
+        return;
+    for (auto it = doc.begin(); it != doc.end();) {
+        if (names.count(it.key())) {
+            it = doc.erase(it);
+            continue;
+        }
+        dropMembers(it.value(), names);
+        ++it;
+    }
+}
+
+// The paths (RFC 6901) where `to` differs from `from`, at most `most` of them.
+std::string differences(const json& from, const json& to, size_t most = 3) {
+    const json patch = json::diff(from, to);
+    std::string text;
+    for (size_t i = 0; i < patch.size() && i < most; ++i)
+        text += (text.empty() ? "" : ", ") + patch[i].value("op", std::string()) + " " +
+                patch[i].value("path", std::string());
+    if (patch.size() > most)
+        text += " and " + std::to_string(patch.size() - most) + " more";
+    return text;
+}
+
 }  // namespace
 
 std::string requestOf(const json& line) {
@@ -123,6 +171,8 @@ std::string hvkRequestOf(const json& line) {
         return "invoke(" + std::to_string(line.value("callback", 0)) + ")";
     if (kind == "storage")
         return "storage(" + line.value("call", std::string()) + ")";
+    if (kind == "ioctl")
+        return "ioctl(" + line.value("ioctl", std::string()) + ")";
     if (kind != "mpi")
         return "";
     const unsigned function = numberOf(line.value("function", json("0")));
@@ -158,6 +208,14 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
             t.rule["program"] = line.value("call", std::string());
             t.reads = t.rule["program"] == "vpd83";
             t.length = t.reads ? line.value("count", 0u) : 0u;
+        } else if (t.rule["kind"] == "ioctl") {
+            // The control node's requests other than an MPI message: named
+            // by their code, whose size field is the record's.
+            const std::string code = line.value("ioctl", std::string());
+            t.rule["ioctl"] = code;
+            t.reads = std::find(std::begin(kNodeReads), std::end(kNodeReads), code) !=
+                      std::end(kNodeReads);
+            t.length = t.reads ? line.value("size", 0u) : 0u;
         } else {
             const unsigned function = numberOf(line.value("function", json("0")));
             t.rule["function"] = function;
@@ -187,7 +245,7 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
         t.call = ++calls[request];
         if (line.value("kind", "") == "dcmd") {
             t.rule["opcode"] = request;
-            t.reads = line.value("dir", "") == "read";
+            t.reads = line.value("dir", "") == "read" || line.value("dir", "") == "both";
             t.length = line.value("length", 0u);
         } else {
             t.rule["cmdType"] = line.value("cmdType", 0);
@@ -241,10 +299,36 @@ std::vector<Fault> faultsFor(const Target& target) {
     return out;
 }
 
+std::vector<Fault> recordFaultsFor(const Target& target) {
+    std::vector<Fault> out;
+    if (!target.reads || target.length == 0)
+        return out;
+    out.push_back({"empty", {{"shortData", 0}}});
+    if (target.length > 8)
+        out.push_back({"short 8", {{"shortData", 8}}});
+    const unsigned half = target.length / 2;
+    if (half != 0 && half != 8)
+        out.push_back({"short " + std::to_string(half), {{"shortData", half}}});
+    return out;
+}
+
+json settledState(const json& state) {
+    json out = state;
+    dropMembers(out, kVolatile);
+    if (out.contains("hvk") && out["hvk"].is_object() && out["hvk"].contains("adapters") &&
+        out["hvk"]["adapters"].is_array()) {
+        for (json& adapter : out["hvk"]["adapters"]) {
+            if (adapter.is_object() && adapter.contains("pages") && adapter["pages"].is_object())
+                adapter["pages"].erase(kLogPage);
+        }
+    }
+    return out;
+}
+
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
                            const Target* target, const Fault* fault,
                            const std::vector<json>& cleanTranscript,
-                           const std::vector<json>& cleanHvkTranscript) {
+                           const std::vector<json>& cleanHvkTranscript, const StateCheck* state) {
     std::vector<Finding> found;
     // 1. It ended by itself, in time, without a sanitizer's report.
     if (run.timedOut)
@@ -328,6 +412,23 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     if (target && target->changed && isRefusal(fault) && allSuccess && run.exitCode == 0 &&
         !retried)
         found.push_back({"change", "success reported for the refused change"});
+
+    // 5. A read delivered empty or cut either let the command make exactly
+    // the clean run's change, or made it change nothing and say so.
+    if (state && fault && fault->what.contains("shortData") && !statuses.empty()) {
+        const json end = settledState(run.state);
+        const bool success = allSuccess && run.exitCode == 0;
+        const bool asClean = end == state->clean;
+        const bool asBefore = end == state->initial;
+        if (success && !asClean)
+            found.push_back({"state", asBefore ? "Success, and nothing changed"
+                                               : "Success with another change: " +
+                                                     differences(state->clean, end)});
+        else if (!success && !asBefore)
+            found.push_back({"state", (asClean ? std::string("Failure, and the change was made: ")
+                                               : std::string("Failure with a change: ")) +
+                                          differences(state->initial, end)});
+    }
     return found;
 }
 

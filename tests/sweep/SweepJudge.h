@@ -45,17 +45,35 @@ struct Fault {
 // The faults that make sense for the target, in table order.
 std::vector<Fault> faultsFor(const Target& target);
 
+// The record faults of a request that reads data: its data delivered empty,
+// cut at 8 bytes, and cut at half (each once, when the area is that long).
+std::vector<Fault> recordFaultsFor(const Target& target);
+
+// What the host holds, with the members that move by themselves between two
+// runs of the same command (clocks, counters of requests) left out.
+nlohmann::json settledState(const nlohmann::json& state);
+
+// What a change command's host must end as when one of its reads is
+// delivered empty or cut: the clean run's end with Success, or its start
+// with Failure (both settled).
+struct StateCheck {
+    nlohmann::json initial;
+    nlohmann::json clean;
+};
+
 struct Finding {
-    std::string check;   // "crash", "xml", "json", "status", "change"
+    std::string check;   // "crash", "xml", "json", "status", "change", "state"
     std::string detail;
 };
 
 // The four checks of a run of `args` whose `target` failed with `fault`,
 // against the clean run's transcripts (the simulated RAID library's and the
-// HBA platform stand-in's).
+// HBA platform stand-in's); with `state`, and a fault that cuts the data,
+// the fifth: the host ends as `state` allows (the run's Outcome::state).
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
                            const Target* target, const Fault* fault,
                            const std::vector<nlohmann::json>& cleanTranscript,
-                           const std::vector<nlohmann::json>& cleanHvkTranscript = {});
+                           const std::vector<nlohmann::json>& cleanHvkTranscript = {},
+                           const StateCheck* state = nullptr);
 
 }  // namespace sweep

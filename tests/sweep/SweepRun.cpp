@@ -7,6 +7,7 @@
 #include "tests/support/SpawnProcess.h"
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace sweep {
 namespace {
@@ -29,7 +30,23 @@ std::vector<nlohmann::json> transcriptOf(const std::string& dir,
     return lines;
 }
 
+json fileOf(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in)
+        return json();
+    try {
+        return json::parse(in);
+    } catch (const std::exception&) {
+        return json();
+    }
+}
+
 }  // namespace
+
+json stateOf(const std::string& dir) {
+    return {{"raid", fileOf(fs::path(dir) / "state.json")},
+            {"hvk", fileOf(fs::path(dir) / "hvk-state.json")}};
+}
 
 std::string freshDir() {
     std::string tmpl = (fs::temp_directory_path() / "tovrane-sweep-XXXXXX").string();
@@ -74,6 +91,8 @@ Outcome runTool(const std::string& tool, const std::vector<std::string>& args, c
         std::ofstream(fs::path(dir) / "hvk-faults.json") << host.hvkFaults.dump();
     std::ofstream(fs::path(dir) / "corbelixconfit.ini") << "DEBUGDIR=" << dir << "\n";
     Outcome o = runIn(tool, args, dir, host.scenario, seconds);
+    if (host.state)
+        o.state = stateOf(dir);
     if (keep) {
         *keep = dir;
         return o;

@@ -17,6 +17,7 @@ struct Outcome {
     bool timedOut = false;  // killed at the deadline
     std::vector<nlohmann::json> transcript;  // the simulator's lines of the run
     std::vector<nlohmann::json> hvkTranscript;  // the HBA platform stand-in's lines
+    nlohmann::json state;  // what the host holds as the run ends (Host::state), else null
 };
 
 struct Host {
@@ -24,7 +25,13 @@ struct Host {
     nlohmann::json faults;  // fault rules, or null
     std::string seed;       // a folder whose files the fresh folder starts with, or ""
     nlohmann::json hvkFaults;  // fault rules of the HBA platform stand-in, or null
+    bool state = false;        // read what the host holds as the run ends into Outcome::state
 };
+
+// What the state folder `dir` says the host holds: {"raid": state.json,
+// "hvk": hvk-state.json}, each null when the file is not there or does not
+// read.
+nlohmann::json stateOf(const std::string& dir);
 
 // Runs `tool args` on a fresh state folder set up as `host` says (the folder
 // is also the working directory, whose corbelixconfit.ini keeps the HBA

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,7 +56,11 @@ struct Known {
     int seen = 0;
 };
 
-using sweep::Options;
+// The shared options, and --records: only the record faults of the change
+// commands.
+struct Options : sweep::Options {
+    bool records = false;
+};
 using sweep::splitWords;
 
 const std::string& commandsFile(const Options& o) { return o.files.at("--commands"); }
@@ -157,6 +163,39 @@ struct Row {
     const Known* known = nullptr;
 };
 
+// The record form's runs of one change command: the first call of each
+// request that reads data, for each size of area it reads into (a list's
+// count and then the list, a page's header and then the page), each with
+// every record fault (empty, cut at 8, cut at half). A call the overview
+// made as often is discovery's; one beyond is the command's own.
+struct RecordJob {
+    Job job;
+    bool own;
+};
+std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Target>& discovery,
+                                    const std::vector<json>& transcript,
+                                    const std::vector<json>& hvkTranscript) {
+    using Key = std::tuple<bool, std::string, unsigned>;
+    std::map<Key, int> before;
+    for (const sweep::Target& t : discovery)
+        ++before[Key{t.hvk, t.request, t.length}];
+    std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
+    const std::vector<sweep::Target> hvk = sweep::hvkTargetsOf(hvkTranscript);
+    targets.insert(targets.end(), hvk.begin(), hvk.end());
+    std::vector<RecordJob> out;
+    std::map<Key, int> calls;
+    std::set<std::pair<Key, bool>> seen;
+    for (const sweep::Target& t : targets) {
+        const Key key{t.hvk, t.request, t.length};
+        const bool own = ++calls[key] > before[key];
+        if (!seen.insert({key, own}).second)
+            continue;
+        for (const sweep::Fault& f : sweep::recordFaultsFor(t))
+            out.push_back({{index, t, f}, own});
+    }
+    return out;
+}
+
 // The short form: the first call of each request, each with one fault of
 // the table in turn, so that every fault meets every command.
 std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full) {
@@ -186,10 +225,22 @@ Options parse(int argc, char** argv) {
     o.tool = TOVRANE_BIN;
     o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
                {"--expectations", SWEEP_DIR "/expectations.tsv"}};
-    sweep::parseOptions(argc, argv,
-                        "usage: tovrane-sweep [--full] [--jobs N] [--only TEXT] [--tool PATH]\n"
-                        "                     [--commands FILE] [--expectations FILE] [--timeout S]\n",
-                        o);
+    // --records is this sweep's own; the rest are every sweep's.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::string(argv[i]) == "--records")
+            o.records = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    const char* usage =
+        "usage: tovrane-sweep [--full | --records] [--jobs N] [--only TEXT] [--tool PATH]\n"
+        "                     [--commands FILE] [--expectations FILE] [--timeout S]\n";
+    sweep::parseOptions(static_cast<int>(rest.size()), rest.data(), usage, o);
+    if (o.full && o.records) {
+        std::cerr << usage;
+        std::exit(2);
+    }
     if (o.jobs == 0)
         o.jobs = std::max(2u, std::thread::hardware_concurrency() / (o.full ? 1 : 3));
     return o;
@@ -251,7 +302,35 @@ int main(int argc, char** argv) {
         sweep::runPool(o.jobs, count, work);
     };
 
-    // The clean runs, whose transcripts name the requests to fail.
+    // The clean runs, whose transcripts name the requests to fail, and for
+    // each command a run of the overview on the same host, which changes
+    // nothing: what the host holds before the command, so that a change
+    // command is told by its clean run's end differing from it, and the
+    // reads that discovery makes, which the command's own come after.
+    std::vector<sweep::StateCheck> states(commands.size());
+    std::vector<char> changes(commands.size(), 0);  // written by several threads at once
+    struct Before {
+        std::mutex lock;
+        bool made = false;
+        json state;
+        std::vector<sweep::Target> reads;  // the overview's, RAID and HBA side alike
+    };
+    // Commands without a seed start from their scenario: one run of the
+    // overview serves all of a scenario's.
+    std::map<std::string, Before> befores;
+    std::vector<std::vector<sweep::Target>> discovery(commands.size());
+    for (const Command& c : commands)
+        befores[c.scenario];
+    auto overview = [&](const Command& c, const std::string& seed, Before& b) {
+        const sweep::Outcome run =
+            sweep::runTool(o.tool, {"show"}, {c.scenario, json(), seed, json(), true}, o.timeout);
+        ++runs;
+        b.state = sweep::settledState(run.state);
+        b.reads = sweep::targetsOf(run.transcript);
+        const std::vector<sweep::Target> hvk = sweep::hvkTargetsOf(run.hvkTranscript);
+        b.reads.insert(b.reads.end(), hvk.begin(), hvk.end());
+        b.made = true;
+    };
     pool(
         [&](size_t i) {
             const Command& c = commands[i];
@@ -261,8 +340,15 @@ int main(int argc, char** argv) {
                 record(c.text, "-", "-", {{"clean", problem}});
                 return;
             }
+            Before own;
+            Before& before = seed.empty() ? befores.at(c.scenario) : own;
+            {
+                std::lock_guard<std::mutex> guard(before.lock);
+                if (!before.made)
+                    overview(c, seed, before);
+            }
             const sweep::Outcome run =
-                sweep::runTool(o.tool, c.args, {c.scenario, json(), seed, json()}, o.timeout);
+                sweep::runTool(o.tool, c.args, {c.scenario, json(), seed, json(), true}, o.timeout);
             ++runs;
             std::vector<sweep::Finding> found =
                 sweep::judge(c.args, run, nullptr, nullptr, run.transcript, run.hvkTranscript);
@@ -271,13 +357,71 @@ int main(int argc, char** argv) {
             record(c.text, "-", "-", found);
             clean[i] = run.transcript;
             cleanHvk[i] = run.hvkTranscript;
+            states[i] = {before.state, sweep::settledState(run.state)};
+            changes[i] = run.exitCode == 0 && states[i].initial != states[i].clean;
+            discovery[i] = before.reads;
         },
         commands.size());
-    for (size_t i = 0; i < commands.size(); ++i) {
+
+    size_t changers = 0;
+    if (o.records) {
+        // Each change command's own reads with every record fault; the
+        // reads discovery makes (those of the overview) with every record
+        // fault once on each scenario, shared out among its change commands.
+        std::map<std::string, std::vector<size_t>> byScenario;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (changes[i])
+                byScenario[commands[i].scenario].push_back(i);
+        }
+        for (const auto& group : byScenario) {
+            using Key = std::tuple<bool, std::string, unsigned, std::string>;
+            std::map<Key, size_t> order;
+            std::set<Key> covered;
+            for (size_t pass = 0; pass < 2; ++pass) {
+                for (size_t k = 0; k < group.second.size(); ++k) {
+                    const size_t i = group.second[k];
+                    for (const RecordJob& r : recordJobsOf(i, discovery[i], clean[i], cleanHvk[i])) {
+                        const Job& j = r.job;
+                        if (r.own) {
+                            if (pass == 0)
+                                jobs.push_back(j);
+                            continue;
+                        }
+                        const Key key{j.target.hvk, j.target.request, j.target.length,
+                                      j.fault.name};
+                        const size_t at = order.emplace(key, order.size()).first->second;
+                        if ((pass == 1 || at % group.second.size() == k) &&
+                            covered.insert(key).second)
+                            jobs.push_back(j);
+                    }
+                }
+            }
+            changers += group.second.size();
+        }
+    }
+    for (size_t i = 0; i < commands.size() && !o.records; ++i) {
+        changers += changes[i] != 0;
+        const size_t from = jobs.size();
         const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
         const std::vector<Job> hvk = jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
+        // The full form cuts every read of a change command in every way too.
+        if (o.full && changes[i]) {
+            for (const auto& targets : {sweep::targetsOf(clean[i]), sweep::hvkTargetsOf(cleanHvk[i])}) {
+                for (const sweep::Target& t : targets) {
+                    for (const sweep::Fault& f : sweep::recordFaultsFor(t)) {
+                        const bool had =
+                            std::any_of(jobs.begin() + from, jobs.end(), [&](const Job& k) {
+                                return k.target.name() == t.name() && k.target.hvk == t.hvk &&
+                                       k.fault.what == f.what;
+                            });
+                        if (!had)
+                            jobs.push_back({i, t, f});
+                    }
+                }
+            }
+        }
     }
 
     size_t unfired = 0;
@@ -293,7 +437,9 @@ int main(int argc, char** argv) {
                 record(c.text, job.target.name(), job.fault.name, {{"clean", problem}});
                 return;
             }
-            sweep::Host host{c.scenario, json(), seed, json()};
+            // Only a cut read of a change command has its end judged.
+            sweep::Host host{c.scenario, json(), seed, json(),
+                             changes[job.command] != 0 && job.fault.what.contains("shortData")};
             (job.target.hvk ? host.hvkFaults : host.faults) = json::array({rule});
             const sweep::Outcome run = sweep::runTool(o.tool, c.args, host, o.timeout);
             ++runs;
@@ -306,7 +452,8 @@ int main(int argc, char** argv) {
             }
             record(c.text, job.target.name(), job.fault.name,
                    sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command],
-                                cleanHvk[job.command]));
+                                cleanHvk[job.command],
+                                changes[job.command] ? &states[job.command] : nullptr));
         },
         jobs.size());
 
@@ -343,9 +490,9 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("fault sweep (%s): %zu commands, %zu runs (%zu faults did not fire), %zu findings, "
-                "%zu of them known; %.0f s\n",
-                o.full ? "full" : "short", commands.size(), runs.load(), unfired, rows.size(),
-                rows.size() - fresh, seconds);
+    std::printf("fault sweep (%s): %zu commands (%zu of them change the host), %zu runs (%zu faults "
+                "did not fire), %zu findings, %zu of them known; %.0f s\n",
+                o.full ? "full" : o.records ? "records" : "short", commands.size(), changers,
+                runs.load(), unfired, rows.size(), rows.size() - fresh, seconds);
     return fresh == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelError/OxuStatus.h"
 #include "libmods/PelUtil/FileIO/RunOutputFile.h"
@@ -47,6 +48,7 @@ MWCliRootCp::MWCliRootCp()
       errorDesc(*g__errorDesc),
       OprStr(*g__OprStr) {
     msgStr[0] = '\0';
+    cutsAtStart_ = wholerecord::cutCount();
     // Every processor starts with an empty drive-record cache; the old
     // records are freed rather than left behind.
     clearPdInfoList();
@@ -152,6 +154,13 @@ int MWCliRootCp::handleOuput(int retCode, std::string opstat) {
             description = opstat;
         else if (!OprStr.empty())
             description = OprStr + (retCode != 0 ? " Failed." : " Succeeded.");
+        // A record that came back cut short on the way is why the command
+        // failed, whatever the step that met the hole made of it ("not
+        // found", "invalid").
+        if (retCode != 0 && wholerecord::cutCount() != cutsAtStart_)
+            description = wholerecord::incompleteRecordText();
+        if (retCode != 0)
+            description = withRecordNotes(description);
         status["Description"] = json::String(description);
         if (arrStat.Size() > 0 && (retCode != 0 || SplFlag))
             status["Detailed Status"] = arrStat;
@@ -277,6 +286,9 @@ void MWCliRootCp::getFWErrorMsg(U32 statCode, char* statStr) {
 std::string MWCliRootCp::getfwerrordescription(int error) {
     if (!isOEMzr)
         DEBUG_LOG(3, "Entering MWCliRootCp::getfwerrordescription error=%d", error);
+    // A record that came back cut short is named, not left without a text.
+    if (error == static_cast<int>(wholerecord::kIncompleteRecord))
+        return wholerecord::incompleteRecordText();
     const char* text = getOxuStatusText(error, isOEMzr);
     return text ? std::string(text) : std::string();
 }

@@ -135,6 +135,10 @@ class MWCliRootCp : public CommandProcessor {
     std::string settledDescription(int code, const std::string& text, const std::string& okText,
                                    const std::string& failText);
 
+  private:
+    // The records cut short in this run when the processor began.
+    U64 cutsAtStart_ = 0;
+
   protected:
     json::Array& arrStat;
     json::Array& arrObjObj;

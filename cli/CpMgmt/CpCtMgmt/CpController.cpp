@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "cli/Thm/TaskhandManager.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/PelError/OxuStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 #include "libmods/PelUtil/json/writer.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -47,32 +50,30 @@ bool isRaidLibraryController(Controller* controller) {
 // The checks a RAID controller passes before any processor runs on it: it
 // answers, its snapshot is taken, the OEM wording is chosen and application
 // and firmware are compatible. 0 to go on; otherwise the wrapper's status,
-// with *firmwareCheck holding what the firmware check answered, and
-// *informationFailed set when the information read failed (reported here).
-int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck, bool* informationFailed) {
+// with *firmwareCheck holding what the firmware check answered and *failure
+// the text of a failed information read.
+int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck,
+                        std::string* failure) {
     RaidManager* rm = RaidManager::getInstance(controller);
     if (!rm) {
         PRINT_MESSAGE(MSGID_CP_RL_RMFAIL, displayId);
         return -1;
     }
 
-    // Only whether the controller answers matters here. A busy tool is
-    // busy; any other failure is this read's, named with its status (it
-    // was taken for "busy" and sent the user to try again later).
+    // Only whether the controller answers matters here; busy is the one
+    // failure worth trying again later, any other is named with its status.
     {
         std::vector<U8> info(sizeof(KX_CTRL_INFO), 0);
         DcmdOxuDpParams request(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, info.data(), 0, 0, 0,
                                 static_cast<U32>(info.size()));
-        const int answered = controller->execute(&request);
-        if (answered == 250)
+        const int status = controller->execute(&request);
+        // No provider to carry it (-1) stays what it was.
+        if (status == 250 || status == -1)
             return 250;
-        if (answered != 0) {
-            *informationFailed = true;
-            TaskhandManager::getInstance()->handleOuput(
-                answered,
-                UnreadableCpController::failureText(UnreadableCpController::Unread::Information, answered),
-                displayId);
-            return answered;
+        if (status != 0) {
+            *failure = UnreadableCpController::failureText(
+                UnreadableCpController::Unread::Information, status);
+            return status;
         }
     }
 
@@ -118,24 +119,28 @@ int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck
 // A check that failed with a status of its own (neither busy nor -1, which
 // dispatch reports itself) would otherwise end the run with no result block
 // at all: the run states the failure with the firmware's text for it.
-void reportFailedCheck(int status, U8 displayId) {
+void reportFailedCheck(int status, U8 displayId, const std::string& failure) {
     const char* text = getOxuStatusText(status, isOEMzr);
-    const std::string description =
-        text ? text : Resource::getInstance()->getCliMessage(CLI_CTRL_COMMUNICATION_FAILED);
+    std::string description = failure;
+    if (description.empty() && status == static_cast<int>(wholerecord::kIncompleteRecord))
+        description = wholerecord::incompleteRecordText();
+    if (description.empty())
+        description = text ? text : Resource::getInstance()->getCliMessage(CLI_CTRL_COMMUNICATION_FAILED);
     TaskhandManager::getInstance()->handleOuput(status, description, displayId);
 }
 
 }  // namespace
 
 int CpController::process() {
+    recordnotes::beginCommand();
     int status = -1;
     if (controllerPtr_ && isRaidLibraryController(controllerPtr_)) {
         const U8 displayId = parsedObjectPtr_ ? parsedObjectPtr_->getDisplayControllerId() : 255;
         int firmwareCheck = -1;
-        bool informationFailed = false;
-        const int checks = checkRaidController(controllerPtr_, displayId, &firmwareCheck, &informationFailed);
-        if (checks != 0 && checks != 250 && checks != -1 && !informationFailed)
-            reportFailedCheck(checks, displayId);
+        std::string failure;
+        const int checks = checkRaidController(controllerPtr_, displayId, &firmwareCheck, &failure);
+        if (checks != 0 && checks != 250 && checks != -1)
+            reportFailedCheck(checks, displayId, failure);
         if (checks != 0)
             return checks;
         status = firmwareCheck;
@@ -159,15 +164,32 @@ UnreadableCpController::UnreadableCpController(U8 displayId, int readStatus,
       readStatus_(readStatus != 0 ? readStatus : -1),
       unread_(unread) {}
 
+std::string withRecordNotes(const std::string& description, bool detection) {
+    std::string notes = detection ? recordnotes::joined() : recordnotes::joinedInCommand();
+    if (notes.empty())
+        return description;
+    if (description.empty() || description == "None") {
+        notes[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notes[0])));
+        return notes + ".";
+    }
+    std::string text = description;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return text + ": " + notes + ".";
+}
+
 std::string UnreadableCpController::failureText(Unread unread, int readStatus) {
     const char* what = unread == Unread::List ? "the controller list" : "controller information";
+    if (readStatus == static_cast<int>(wholerecord::kIncompleteRecord))
+        return std::string("Incomplete ") + (unread == Unread::List ? "controller list" : what) +
+               " received from the controller";
     char text[80];
     if (readStatus == -1 || readStatus == 0)
         std::snprintf(text, sizeof(text), "Failed to get %s.", what);
     else
         std::snprintf(text, sizeof(text), "Failed to get %s (status 0x%X).", what,
                       static_cast<unsigned>(readStatus));
-    return text;
+    return withRecordNotes(text, true);
 }
 
 int UnreadableCpController::process() {

@@ -139,6 +139,12 @@ class UnreadableCpController : public CpController {
     U8 libKind_ = 0;
 };
 
+// A failure's description with the records the access libraries could not
+// take as true named after it (the description as it is when there are
+// none): those of the command, or with `detection` those noted while the
+// controllers were detected.
+std::string withRecordNotes(const std::string& description, bool detection = false);
+
 using CpControllerCreateMethod = CBFunctor2wRet<Controller*, ParsedObject*, CpController*>;
 
 class CpControllerFactory {

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "libmods/DataPro/KxMpiRaid.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 
 namespace qjcore {
 
@@ -95,13 +99,28 @@ U32 noted(QJDriverChannel& ch, U32 ctrlId, U32 rval) {
     return rval;
 }
 
+// The facts replies say their own length (MsgLength, in words) but not how
+// much of them arrived: read into an area holding `fill`, a reply is whole
+// when it is the adapter's answer to the function, declares at least the
+// fields read from it and its last byte arrived.
+enum class ReplyVerdict : U8 { Whole, LooksCut, NotTheAnswer };
+ReplyVerdict judgeReply(const U8* reply, U32 replySize, U8 function, U8 fill) {
+    constexpr U32 kMsgLength = 2, kFunction = 3;
+    if (reply[kFunction] != function)
+        return reply[kFunction] == fill ? ReplyVerdict::LooksCut : ReplyVerdict::NotTheAnswer;
+    if (U32(reply[kMsgLength]) * 4 < replySize)
+        return ReplyVerdict::NotTheAnswer;
+    return reply[replySize - 1] == fill ? ReplyVerdict::LooksCut : ReplyVerdict::Whole;
+}
+
 U32 exchangeOnce(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize,
-                 void* replyOut, U32 replySize, U32 senseSize, bool judge) {
+                 void* replyOut, U32 replySize, U32 senseSize, bool judge, U8 fill = 0) {
     MpiBuffers b;
     b.mpi.ctrlId = ctrlId;
     b.mpi.pMessageFrame = qjcore::QJZeroAlloc(messageSize);
     if (b.mpi.pMessageFrame == nullptr || !allocReply(&b.mpi, replySize))
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    std::memset(b.mpi.pReplyFrame, fill, replySize);
     std::memcpy(b.mpi.pMessageFrame, message, messageSize);
     b.mpi.messageFrameSize = messageSize;
     if (senseSize != 0) {
@@ -127,6 +146,32 @@ U32 exchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSi
     return noted(ch, ctrlId, exchangeOnce(ch, ctrlId, message, messageSize, replyOut, replySize, senseSize, judge));
 }
 
+// A facts request, whose reply is judged whole before it is used: one that
+// looks cut is asked once more with the other fill, and one that is not
+// whole fails with 0x8017 (the driver's answer was not the adapter's).
+U32 factsExchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize, void* replyOut,
+                  U32 replySize, const char* what) {
+    constexpr U8 kFill[] = {0xA5, 0x5A};
+    const U8 function = static_cast<const U8*>(message)[3];
+    U32 rval = 0;
+    for (const U8 fill : kFill) {
+        rval = exchangeOnce(ch, ctrlId, message, messageSize, replyOut, replySize, 0, true, fill);
+        if (rval != 0)
+            return noted(ch, ctrlId, rval);
+        const ReplyVerdict verdict = judgeReply(static_cast<const U8*>(replyOut), replySize, function, fill);
+        if (verdict == ReplyVerdict::Whole)
+            return 0;
+        // The kept answer is the one that looked cut.
+        ch.reads.drop(ctrlId);
+        if (verdict == ReplyVerdict::NotTheAnswer)
+            break;
+    }
+    std::memset(replyOut, 0, replySize);
+    QJ_LOG(QJ_DBG_ERROR, "%s: the %s reply was not read whole", what);
+    recordnotes::note(std::string("the ") + what + " reply was not read whole");
+    return noted(ch, ctrlId, QJ_STATUS_OS_CMD_FAILED);
+}
+
 // The reads themselves, under their own names (the log lines carry them),
 // before the discovery's judgement of what they answered.
 struct Unnoted {};
@@ -135,14 +180,42 @@ U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, Unnoted);
 
 }  // namespace
 
+namespace {
+
+// The pages every adapter of the family holds: where one is not there, the
+// failure that follows names it.
+bool alwaysHeld(const KX_MPI2_CONFIG_REQUEST_MSG& req) {
+    const U8 type = req.Header.PageType & KX_MPI2_CONFIG_PAGETYPE_MASK;
+    const U8 number = req.Header.PageNumber;
+    if (isExtended(req.Header.PageType))
+        return req.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT && number <= 1;
+    return (type == KX_MPI2_CONFIG_PAGETYPE_IOC && number == 0) ||
+           (type == KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING && number == 0) ||
+           (type == KX_MPI2_CONFIG_PAGETYPE_IO_UNIT && number == 0);
+}
+
+U32 notedPage(QJDriverChannel& ch, const QJ_IR_CMD_PARAM_T* p, U32 rval) {
+    if (p == nullptr)
+        return rval;
+    const bool named = ch.readRules == nullptr || ch.readRules->standingPagesNamed;
+    if (named && rval == (QJ_IOC_STATUS_BASE | KX_MPI2_IOCSTATUS_CONFIG_INVALID_PAGE) &&
+        alwaysHeld(p->request.config)) {
+        char name[24];
+        QJPageName(p->request.config, name, sizeof name);
+        recordnotes::note(std::string("configuration page ") + name +
+                          ", which every adapter holds, answered invalid page");
+    }
+    return noted(ch, p->ctrlId, rval);
+}
+
+}  // namespace
+
 U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p) {
-    const U32 rval = GetConfigPageSize(ch, p, Unnoted{});
-    return p != nullptr ? noted(ch, p->ctrlId, rval) : rval;
+    return notedPage(ch, p, GetConfigPageSize(ch, p, Unnoted{}));
 }
 
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules) {
-    const U32 rval = GetConfigPage(ch, p, action, rules, Unnoted{});
-    return p != nullptr ? noted(ch, p->ctrlId, rval) : rval;
+    return notedPage(ch, p, GetConfigPage(ch, p, action, rules, Unnoted{}));
 }
 
 namespace {
@@ -215,55 +288,114 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
     } else {
         req.Header.PageLength = static_cast<U8>(p->dataLen / KX_MPI2_PAGE_WORD);
     }
-    const U32 length = p->dataLen;
+    // The reply tells the page's length but not how much of it arrived: the
+    // area is filled with a pattern first, and a page whose last byte still
+    // holds it is asked again with the other. No whole page leaves both.
+    constexpr U8 kFill[] = {0xA5, 0x5A};
+    U32 length = p->dataLen;
+    bool grown = false;
+    U32 fills = 0;
+    U32 real = 0;
     MpiBuffers b;
-    if (!buildConfigMessage(&b.mpi, p, action)) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pMessageFrame] Memory alloc failed");
-        p->dataLen = callerLen;
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    b.mpi.pDataRead = qjcore::QJZeroAlloc(length != 0 ? length : 1);
-    if (b.mpi.pDataRead == nullptr) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pDataRead] Memory alloc failed");
-        p->dataLen = callerLen;
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    b.mpi.dataReadSize = length;
-    if (!allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE)) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pReplyFrame] Memory alloc failed");
-        p->dataLen = callerLen;
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    }
-    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
-    if (rval != 0) {
-        QJ_LOG(QJ_DBG_ERROR, "%s: SendMpiIoctl failed with rval = 0x%x and errno = 0x%x", rval,
-               errno);
-        p->dataLen = callerLen;
-        return rval;
-    }
-    U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
-    if (status != 0) {
-        U32 logInfo = QJReplyLogInfo(b.mpi.pReplyFrame) & 0xFFFFF;
-        rval = (rules.notReadyStatus && status == KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION &&
-                logInfo == QJ_CONFIG_NOT_READY)
-                   ? QJ_CONFIG_NOT_READY
-                   : (QJ_IOC_STATUS_BASE | status);
-        QJ_LOG(QJ_DBG_ERROR,
-               "%s: Failed to get configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
-               req.Header.PageType, req.Header.PageNumber, length, rval);
-        p->dataLen = callerLen;
-        return rval;
+    for (;;) {
+        FreeMpiIOCTL(&b.mpi);
+        b.mpi = QJ_MPI_IOCTL_T{};
+        if (!buildConfigMessage(&b.mpi, p, action)) {
+            QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pMessageFrame] Memory alloc failed");
+            p->dataLen = callerLen;
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        b.mpi.pDataRead = std::malloc(length != 0 ? length : 1);
+        if (b.mpi.pDataRead == nullptr) {
+            QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pDataRead] Memory alloc failed");
+            p->dataLen = callerLen;
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        const U8 fill = kFill[fills % 2];
+        std::memset(b.mpi.pDataRead, fill, length != 0 ? length : 1);
+        b.mpi.dataReadSize = length;
+        if (!allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE)) {
+            QJ_LOG(QJ_DBG_ERROR, "%s: [mpiIoctl.pReplyFrame] Memory alloc failed");
+            p->dataLen = callerLen;
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        }
+        U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+        if (rval != 0) {
+            QJ_LOG(QJ_DBG_ERROR, "%s: SendMpiIoctl failed with rval = 0x%x and errno = 0x%x", rval,
+                   errno);
+            p->dataLen = callerLen;
+            return rval;
+        }
+        U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
+        if (status != 0) {
+            U32 logInfo = QJReplyLogInfo(b.mpi.pReplyFrame) & 0xFFFFF;
+            rval = (rules.notReadyStatus && status == KX_MPI2_IOCSTATUS_CONFIG_INVALID_ACTION &&
+                    logInfo == QJ_CONFIG_NOT_READY)
+                       ? QJ_CONFIG_NOT_READY
+                       : (QJ_IOC_STATUS_BASE | status);
+            QJ_LOG(QJ_DBG_ERROR,
+                   "%s: Failed to get configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
+                   req.Header.PageType, req.Header.PageNumber, length, rval);
+            p->dataLen = callerLen;
+            return rval;
+        }
+        const U8* reply = static_cast<const U8*>(b.mpi.pReplyFrame);
+        const QJPageVerdict verdict =
+            QJJudgePage(reply, static_cast<const U8*>(b.mpi.pDataRead), length, fill, req);
+        if (verdict == QJPageVerdict::Longer && !grown) {
+            // The page grew since its length was kept: it is read whole.
+            grown = true;
+            fills = 0;
+            length = QJDeclaredLength(reply, extended);
+            p->dataLen = length;
+            if (extended)
+                req.ExtPageLength = static_cast<U16>(length / KX_MPI2_PAGE_WORD);
+            else
+                req.Header.PageLength = static_cast<U8>(length / KX_MPI2_PAGE_WORD);
+            rememberLength(ch, p);
+            ch.reads.drop(p->ctrlId);
+            continue;
+        }
+        if (verdict == QJPageVerdict::LooksCut && fills == 0) {
+            // The kept answer is the one that looked cut.
+            ++fills;
+            ch.reads.drop(p->ctrlId);
+            continue;
+        }
+        if (verdict != QJPageVerdict::Whole) {
+            // Neither the answer nor a length it told is kept.
+            ch.reads.drop(p->ctrlId);
+            if (U16* cell = cacheCell(ch, p)) {
+                std::lock_guard<std::mutex> lock(ch.pageLengths.mutex);
+                *cell = 0;
+            }
+            char name[24];
+            QJPageName(req, name, sizeof name);
+            QJ_LOG(QJ_DBG_ERROR, "%s: configuration page %s was not read whole: %s", name,
+                   QJPageVerdictText(verdict));
+            recordnotes::note(std::string("configuration page ") + name + " was not read whole: " +
+                              QJPageVerdictText(verdict));
+            p->dataLen = callerLen;
+            return QJ_STATUS_INVALID_CONFIG_PAGE;
+        }
+        // What lies past the page is the caller's zeros, not the fill.
+        const U32 declared = QJDeclaredLength(reply, extended);
+        if (declared < length)
+            std::memset(static_cast<U8*>(b.mpi.pDataRead) + declared, 0, length - declared);
+        real = declared;
+        break;
     }
     if (p->pData == nullptr || length > callerLen) {
-        void* grown = std::realloc(p->pData, length != 0 ? length : 1);
-        if (grown == nullptr) {
+        void* room = std::realloc(p->pData, length != 0 ? length : 1);
+        if (room == nullptr) {
             p->dataLen = callerLen;
             QJ_LOG(QJ_DBG_ERROR, "%s: [tmp] Memory alloc failed");
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
         }
-        p->pData = grown;
+        p->pData = room;
     }
     std::memcpy(p->pData, b.mpi.pDataRead, length);
+    p->dataLen = real;
     QJ_LOG(QJ_DBG_DETAIL,
            "%s: Successfully obtained configuration page: pageType 0x%x, pageNumber 0x%x, dataLen 0x%x, rval 0x%x",
            req.Header.PageType, req.Header.PageNumber, length, 0u);
@@ -274,6 +406,91 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
 
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
     return GetConfigPage(ch, p, action, QJConfigReadRules{});
+}
+
+U32 QJDeclaredLength(const U8* reply, bool extended) {
+    return extended ? KX_MPI2_PAGE_WORD * U32(GetField<U16>(reply, offsetof(KX_MPI2_CONFIG_REPLY_MSG, ExtPageLength)))
+                    : KX_MPI2_PAGE_WORD * U32(reply[kReplyPageHeaderOffset + 1]);
+}
+
+U32 QJPageFixedPart(const KX_MPI2_CONFIG_REQUEST_MSG& req) {
+    struct Fixed {
+        U8 type;  // the extended type for extended pages
+        bool extended;
+        U8 number;
+        U32 bytes;
+    };
+    // The parts ahead of each page's list of entries, for the pages whose
+    // fields the libraries number and judge drives and volumes by.
+    static constexpr Fixed kFixed[] = {
+        {KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, false, 0, sizeof(MPI2_CONFIG_PAGE_MAN_0)},
+        {KX_MPI2_CONFIG_PAGETYPE_MANUFACTURING, false, 5, offsetof(MPI2_CONFIG_PAGE_MAN_5, Phy)},
+        {KX_MPI2_CONFIG_PAGETYPE_IOC, false, 0, sizeof(MPI2_CONFIG_PAGE_IOC_0)},
+        {KX_MPI2_CONFIG_PAGETYPE_IO_UNIT, false, 0, sizeof(MPI2_CONFIG_PAGE_IO_UNIT_0)},
+        {kTypeRaidVolume, false, 0, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk)},
+        {0x0A, false, 0, sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0)},
+        {kExtRaidConfig, true, 0, offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, ConfigElement)},
+        {KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, true, 0, offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_0, PhyData)},
+        {KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, true, 1, offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData)},
+        {KX_MPI2_CONFIG_EXTPAGETYPE_SAS_DEVICE, true, 0, sizeof(MPI2_CONFIG_PAGE_SAS_DEV_0)},
+        {KX_MPI2_CONFIG_EXTPAGETYPE_ENCLOSURE, true, 0, sizeof(MPI2_CONFIG_PAGE_SAS_ENCLOSURE_0)},
+        {KX_MPI2_CONFIG_EXTPAGETYPE_SAS_EXPANDER, true, 0, sizeof(MPI2_CONFIG_PAGE_EXPANDER_0)},
+    };
+    const bool extended = isExtended(req.Header.PageType);
+    const U8 type = extended ? req.ExtPageType : U8(req.Header.PageType & KX_MPI2_CONFIG_PAGETYPE_MASK);
+    for (const Fixed& f : kFixed)
+        if (f.extended == extended && f.type == type && f.number == req.Header.PageNumber)
+            return f.bytes;
+    return extended ? sizeof(MPI2_CONFIG_EXTENDED_PAGE_HEADER) : sizeof(MPI2_CONFIG_PAGE_HEADER);
+}
+
+QJPageVerdict QJJudgePage(const U8* reply, const U8* data, U32 asked, U8 fill,
+                          const KX_MPI2_CONFIG_REQUEST_MSG& req) {
+    const bool extended = isExtended(req.Header.PageType);
+    const U32 head = extended ? sizeof(MPI2_CONFIG_EXTENDED_PAGE_HEADER) : sizeof(MPI2_CONFIG_PAGE_HEADER);
+    const U32 declared = QJDeclaredLength(reply, extended);
+    if (declared < head)
+        return QJPageVerdict::NoHeader;
+    if (declared < QJPageFixedPart(req))
+        return QJPageVerdict::ShortOfFixedPart;
+    if (declared > asked)
+        return QJPageVerdict::Longer;
+    // The page's own header is the one the reply carries, and its last byte
+    // arrived.
+    const U8* given = reply + kReplyPageHeaderOffset;
+    const bool headerHeld = (data[3] & KX_MPI2_CONFIG_PAGETYPE_MASK) == (given[3] & KX_MPI2_CONFIG_PAGETYPE_MASK) &&
+                            data[2] == given[2] &&
+                            (extended ? GetField<U16>(data, 4) == declared / KX_MPI2_PAGE_WORD &&
+                                            data[6] == reply[offsetof(KX_MPI2_CONFIG_REPLY_MSG, ExtPageType)]
+                                      : data[1] == given[1]);
+    if (!headerHeld || data[declared - 1] == fill)
+        return QJPageVerdict::LooksCut;
+    return QJPageVerdict::Whole;
+}
+
+const char* QJPageVerdictText(QJPageVerdict verdict) {
+    switch (verdict) {
+        case QJPageVerdict::Whole:
+            return "whole";
+        case QJPageVerdict::LooksCut:
+            return "it arrived shorter than its header declares";
+        case QJPageVerdict::NoHeader:
+            return "its header is missing";
+        case QJPageVerdict::ShortOfFixedPart:
+            return "its header declares less than its fixed part";
+        case QJPageVerdict::Longer:
+            return "it is longer than the length read";
+    }
+    return "";
+}
+
+void QJPageName(const KX_MPI2_CONFIG_REQUEST_MSG& req, char* text, size_t size) {
+    const U8 type = req.Header.PageType & KX_MPI2_CONFIG_PAGETYPE_MASK;
+    if (isExtended(req.Header.PageType))
+        std::snprintf(text, size, "%u/0x%X/%u", unsigned(type), unsigned(req.ExtPageType),
+                      unsigned(req.Header.PageNumber));
+    else
+        std::snprintf(text, size, "%u/%u", unsigned(type), unsigned(req.Header.PageNumber));
 }
 
 U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
@@ -452,7 +669,7 @@ U32 GetIOCFacts(QJDriverChannel& ch, U32 ctrlId, KX_MPI2_IOC_FACTS_REPLY_MSG* re
     KX_MPI2_IOC_FACTS_REQUEST_MSG request = {};
     request.Function = KX_MPI2_FUNCTION_IOC_FACTS;
     KX_MPI2_IOC_FACTS_REPLY_MSG answer = {};
-    U32 rval = exchange(ch, ctrlId, &request, sizeof request, &answer, sizeof answer, 0, true);
+    U32 rval = factsExchange(ch, ctrlId, &request, sizeof request, &answer, sizeof answer, "IOC FACTS");
     if (rval != 0)
         return rval;
     *reply = answer;
@@ -473,7 +690,7 @@ U32 GetPortFacts(QJDriverChannel& ch, U32 ctrlId, KX_MPI2_PORT_FACTS_REPLY_MSG* 
     KX_MPI2_PORT_FACTS_REQUEST_MSG request = {};
     request.Function = KX_MPI2_FUNCTION_PORT_FACTS;
     request.PortNumber = 0;
-    return exchange(ch, ctrlId, &request, sizeof request, reply, sizeof *reply, 0, true);
+    return factsExchange(ch, ctrlId, &request, sizeof request, reply, sizeof *reply, "PORT FACTS");
 }
 
 U32 DoIoUnitControlRequestResponse(QJDriverChannel& ch, U8 phy, U32 ctrlId, U8 operation,

@@ -67,10 +67,34 @@ struct QJConfigReadRules {
     bool headerFirstWrite = false;
     // SAS IO unit page 1 is written with missing delays of 0 made 60 and 25.
     bool defaultMissingDelays = false;
+    // A page every adapter of the family holds that answers invalid page is
+    // named in the failure that follows.
+    bool standingPagesNamed = true;
 };
 // Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJConfigReadRules& rules);
+// How a configuration read's data stands against the header its reply
+// carries. A page that is not whole is used for nothing: its read fails
+// with 0x8111.
+enum class QJPageVerdict : U8 {
+    Whole,
+    LooksCut,          // its header or its last byte did not arrive (the fill is still there)
+    NoHeader,          // the reply declares less than a page header
+    ShortOfFixedPart,  // the reply declares less than the fields ahead of the page's entries
+    Longer,            // the page is longer than the length it was read with
+};
+// The page's length as the reply's header declares it, in bytes.
+U32 QJDeclaredLength(const U8* reply, bool extended);
+// The bytes ahead of a page's list of entries (its whole size for a page
+// without one); a page header's size for a page of no known layout.
+U32 QJPageFixedPart(const KX_MPI2_CONFIG_REQUEST_MSG& req);
+// Judges `asked` bytes of data read into an area filled with `fill`.
+QJPageVerdict QJJudgePage(const U8* reply, const U8* data, U32 asked, U8 fill, const KX_MPI2_CONFIG_REQUEST_MSG& req);
+const char* QJPageVerdictText(QJPageVerdict verdict);
+// "8/0", "15/0x16/0": the page a request names, as its type, extended type
+// and number.
+void QJPageName(const KX_MPI2_CONFIG_REQUEST_MSG& req, char* text, size_t size);
 // Writes dataLen bytes of pData with the given action.
 U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);
 

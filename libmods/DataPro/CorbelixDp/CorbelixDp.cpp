@@ -7,6 +7,7 @@
 
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcdbOxuDpParams.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/NvmeOxuDpParams.h"
@@ -124,7 +125,11 @@ U32 CorbelixDp::processLibCommand(QJ_LIB_CMD_PARAM_T* param) {
     DEBUG_LOG(CRITICAL, "CorbelixDp::processLibCommand - Entering CmdType:%d Cmd:%d",
               param->cmdType, param->cmd);
     const PROCESSLIBCOMMANDPTR entry = pLibCmdPtr_;
-    U32 status = readCache_.send(*param, [entry](QJ_LIB_CMD_PARAM_T* p) { return entry(p); });
+    // Only a record judged whole is kept: the reader stands between the
+    // cache and the library.
+    U32 status = readCache_.send(*param, [entry](QJ_LIB_CMD_PARAM_T* p) {
+        return wholerecord::send(p, [entry](QJ_LIB_CMD_PARAM_T* q) { return entry(q); });
+    });
     DEBUG_LOG(CRITICAL, "CorbelixDp::processLibCommand - Exiting CmdType:%d Cmd:%d", param->cmdType,
               param->cmd);
     return status;

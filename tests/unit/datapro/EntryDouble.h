@@ -41,6 +41,28 @@ inline std::function<U32(QJ_LIB_CMD_PARAM_T*)>& respond() {
     return handler;
 }
 
+// Off: the script alone writes the answer, a record cut short included.
+inline bool& answersWhole() {
+    static bool whole = true;
+    return whole;
+}
+
+// A firmware answers a read with its whole record: zeros where the script
+// writes nothing.
+inline void zeroReadArea(QJ_LIB_CMD_PARAM_T* param) {
+    if (!param->pData)
+        return;
+    if (param->cmdType == QJ_PASSTHRU_CMD_TYPE && param->cmd == QJ_DCMD_PASSTHRU &&
+        param->dataSize >= sizeof(QJ_DCMD_INPUT_T)) {
+        QJ_DCMD_INPUT_T in;
+        std::memcpy(&in, param->pData, sizeof(in));
+        if (in.flags == QJ_DIR_READ && in.pData)
+            std::memset(in.pData, 0, in.dataTransferLength);
+    } else if (param->cmdType == QJ_CTRL_CMD_TYPE) {
+        std::memset(param->pData, 0, param->dataSize);
+    }
+}
+
 inline U32 entry(QJ_LIB_CMD_PARAM_T* param) {
     Call call;
     call.param = *param;
@@ -49,12 +71,15 @@ inline U32 entry(QJ_LIB_CMD_PARAM_T* param) {
         call.area.assign(data, data + param->dataSize);
     }
     calls().push_back(call);
+    if (answersWhole())
+        zeroReadArea(param);
     return respond() ? respond()(param) : 0;
 }
 
 inline void reset() {
     calls().clear();
     respond() = nullptr;
+    answersWhole() = true;
 }
 
 // The RAID provider over the double. Its library is never found, so nothing

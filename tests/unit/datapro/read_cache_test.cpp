@@ -1,5 +1,6 @@
 // The run's read cache, seen from the provider: what reaches the library
 // entry when the tool asks the same thing twice.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -177,9 +178,9 @@ TEST_F(RaidReadCache, DataHandedOverIsPartOfTheRequest) {
 }
 
 TEST_F(RaidReadCache, AnswerIsTheWholeAreaAsTheLibraryLeftIt) {
-    // The library writes four bytes of a 512-byte area: a caller whose
-    // buffer held something else is a request of its own, since the bytes
-    // the library leaves are part of what it answers.
+    // The library writes its whole record, four bytes of it set: a caller
+    // whose buffer held something else is a request of its own, since the
+    // bytes the caller hands over are part of the request.
     std::vector<U8> first(512, 0);
     DcmdOxuDpParams a(KX_DCMD_PD_GET_INFO, 9, 0, 0, first.data(), 512, 0, 0, 512);
     ASSERT_EQ(send(a), 0);
@@ -192,7 +193,8 @@ TEST_F(RaidReadCache, AnswerIsTheWholeAreaAsTheLibraryLeftIt) {
     DcmdOxuDpParams c(KX_DCMD_PD_GET_INFO, 9, 0, 0, filled.data(), 512, 0, 0, 512);
     ASSERT_EQ(send(c), 0);
     EXPECT_EQ(calls().size(), 2u);
-    EXPECT_EQ(filled[4], 0xAA);
+    EXPECT_EQ(filled[0], 2);
+    EXPECT_EQ(std::count(filled.begin() + 4, filled.end(), 0), 508);
 }
 
 TEST_F(RaidReadCache, KeptAnswerComesBackByteForByte) {

@@ -449,3 +449,146 @@ void clampsCounts() {
 TEST(PagesGetters, APhyCountIsKeptToTheEntriesThePageHolds) { QJ_ISOLATED(clampsCounts()); }
 
 }  // namespace
+
+namespace {
+
+// A page read that does not arrive whole is refused with 0x8111 and kept
+// nowhere: read again once the adapter answers whole, it is sent again.
+TEST_F(Pages, APageNotReadWholeIsRefusedAndKeptNowhere) {
+    const char* const kCuts[] = {
+        R"({"kind":"mpi","function":4,"pageKey":"9/0","action":1,"shortData":0})",
+        R"({"kind":"mpi","function":4,"pageKey":"9/0","action":1,"shortData":3})",   // the header cut
+        R"({"kind":"mpi","function":4,"pageKey":"9/0","action":1,"shortData":8})",
+        R"({"kind":"mpi","function":4,"pageKey":"9/0","action":1,"shortData":38})",  // half
+        R"({"kind":"mpi","function":4,"pageKey":"9/0","action":1,"shortData":75})",  // all but its last byte
+        R"({"kind":"mpi","function":4,"pageKey":"9/0","hostile":true})",             // claims more than it holds
+        R"({"kind":"mpi","function":4,"pageKey":"15/0x10/0","action":1,"shortData":20})",
+    };
+    startTwo();
+    for (const char* cut : kCuts) {
+        SCOPED_TRACE(cut);
+        const bool ioUnit = std::strstr(cut, "15/0x10/0") != nullptr;
+        const U8 type = ioUnit ? 15 : 9;
+        const U8 ext = ioUnit ? 0x10 : 0;
+        const U32 nominal = ioUnit ? 36 : 76;
+        hvksim::clearFaults();
+        hvksim::injectFault(cut);
+        qjcore::QJDropAllReads(channel().ch);
+        std::vector<U8> page;
+        EXPECT_EQ(read(kCtrl1, type, 0, ext, nominal, 1, &page), U32(QJ_STATUS_INVALID_CONFIG_PAGE));
+        hvksim::clearFaults();
+        const size_t mark = hvksim::transcript().size();
+        ASSERT_EQ(read(kCtrl1, type, 0, ext, nominal, 1, &page), 0u);
+        EXPECT_FALSE(configs(mark).empty()) << "answered from a cut read";
+        const std::vector<U8> want = ioUnit ? pageBytes(36, 9) : pageBytes(76);
+        ASSERT_EQ(page.size(), want.size());
+        EXPECT_TRUE(std::equal(want.begin() + 8, want.end(), page.begin() + 8));
+    }
+}
+
+// A whole page costs one request; one that ends in the first fill by chance
+// is asked once more and read whole.
+TEST_F(Pages, APageEndingInTheFillIsAskedOnceMoreAndReadWhole) {
+    Json adapter = itAdapter(0);
+    std::vector<U8> man0 = pageBytes(76, static_cast<U8>(0xA5 - 75));
+    adapter["pages"]["9/0"]["current"] = hex(man0);
+    start(host(Json::array({adapter})));
+    ASSERT_EQ(channel().discover(), 0u);
+    ASSERT_EQ(read(kCtrl0, 9, 0, 0, 76, 1), 0u);  // the length is known from here on
+    qjcore::QJDropAllReads(channel().ch);
+    const size_t mark = hvksim::transcript().size();
+    std::vector<U8> page;
+    ASSERT_EQ(read(kCtrl0, 9, 0, 0, 76, 1, &page), 0u);
+    EXPECT_EQ(actions(mark), std::vector<int>({1, 1}));
+    ASSERT_EQ(page.size(), 76u);
+    EXPECT_EQ(page.back(), 0xA5);
+    EXPECT_EQ(std::memcmp(page.data() + 8, man0.data() + 8, 68), 0);
+}
+
+// The judgement itself, on the reply's header and the data as they stand.
+TEST(PageJudgement, TheDataIsJudgedAgainstTheHeaderTheReplyCarries) {
+    constexpr U8 kFill = 0xA5;
+    struct Case {
+        const char* what;
+        U8 type, number, ext;
+        U32 declared, asked, delivered;
+        qjcore::QJPageVerdict verdict;
+    };
+    using V = qjcore::QJPageVerdict;
+    const Case cases[] = {
+        {"whole", 9, 0, 0, 76, 76, 76, V::Whole},
+        {"whole, read in a larger area", 9, 30, 0, 24, 40, 24, V::Whole},
+        {"its last byte missing", 9, 0, 0, 76, 76, 75, V::LooksCut},
+        {"its header missing", 9, 0, 0, 76, 76, 2, V::LooksCut},
+        {"an extended page cut in its header", 15, 0, 0x16, 56, 56, 6, V::LooksCut},
+        {"declares no header", 9, 30, 0, 0, 40, 0, V::NoHeader},
+        {"an extended page declaring 4 bytes", 15, 1, 0x10, 4, 32, 4, V::NoHeader},
+        {"a volume page declaring 12 bytes", 8, 0, 0, 12, 44, 12, V::ShortOfFixedPart},
+        {"the configuration page declaring 4 words", 15, 0, 0x16, 16, 56, 16, V::ShortOfFixedPart},
+        {"longer than the length read", 0, 7, 0, 64, 40, 40, V::Longer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool extended = c.type == 15;
+        KX_MPI2_CONFIG_REQUEST_MSG req{};
+        req.Header.PageType = c.type;
+        req.Header.PageNumber = c.number;
+        req.ExtPageType = c.ext;
+        std::vector<U8> reply(64, 0);
+        reply[20 + 1] = extended ? 0 : static_cast<U8>(c.declared / 4);
+        reply[20 + 2] = c.number;
+        reply[20 + 3] = c.type;
+        if (extended) {
+            put<U16>(reply, 4, static_cast<U16>(c.declared / 4));
+            reply[6] = c.ext;
+        }
+        // The page as the adapter holds it: its header, then counting bytes.
+        std::vector<U8> page(std::max(c.declared, 8u), 0);
+        std::memcpy(page.data(), reply.data() + 20, 4);
+        if (extended) {
+            put<U16>(page, 4, static_cast<U16>(c.declared / 4));
+            page[6] = c.ext;
+        }
+        for (size_t i = 8; i < page.size(); ++i)
+            page[i] = static_cast<U8>(i);
+        std::vector<U8> data(c.asked, kFill);
+        std::memcpy(data.data(), page.data(), std::min<size_t>(c.delivered, c.asked));
+        EXPECT_EQ(qjcore::QJJudgePage(reply.data(), data.data(), c.asked, kFill, req), c.verdict);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A facts reply that arrives cut (its status word, or only its last bytes,
+// missing) is no answer: 0x8017, and kept nowhere.
+TEST_F(Pages, AFactsReplyCutShortIsNoAnswer) {
+    startTwo();
+    for (const int cut : {0, 8, 20, 60}) {
+        SCOPED_TRACE(cut);
+        for (const int function : {3, 5}) {
+            const int size = function == 3 ? sizeof(KX_MPI2_IOC_FACTS_REPLY_MSG) : sizeof(KX_MPI2_PORT_FACTS_REPLY_MSG);
+            if (cut >= size)
+                continue;
+            hvksim::clearFaults();
+            hvksim::injectFault(R"({"kind":"mpi","function":)" + std::to_string(function) + R"(,"shortData":)" +
+                                std::to_string(cut) + "}");
+            qjcore::QJDropAllReads(channel().ch);
+            KX_MPI2_IOC_FACTS_REPLY_MSG ioc{};
+            KX_MPI2_PORT_FACTS_REPLY_MSG port{};
+            const U32 rc = function == 3 ? qjcore::GetIOCFacts(channel().ch, kCtrl0, &ioc)
+                                         : qjcore::GetPortFacts(channel().ch, kCtrl0, &port);
+            EXPECT_EQ(rc, U32(QJ_STATUS_OS_CMD_FAILED)) << function;
+            hvksim::clearFaults();
+            const size_t mark = hvksim::transcript().size();
+            ASSERT_EQ(function == 3 ? qjcore::GetIOCFacts(channel().ch, kCtrl0, &ioc)
+                                    : qjcore::GetPortFacts(channel().ch, kCtrl0, &port),
+                      0u);
+            EXPECT_EQ(lines({{"kind", "mpi"}, {"function", function == 3 ? "0x03" : "0x05"}}, mark).size(), 1u)
+                << "answered from a cut reply";
+        }
+    }
+}
+
+}  // namespace

@@ -269,7 +269,8 @@ TEST_F(OxuDataTest, AFailedOrInconsistentSecondReadLeavesNothingCached) {
 // The firmware tells no length back. An answer cut short (inside its header,
 // or before the end of the record its header declares, within the read) is
 // found by the bytes it left unwritten and asked once more; cut again it is a
-// failure that keeps nothing, and the next call reads afresh. Without the
+// failure that keeps nothing, and the next call reads afresh (a probe that
+// came back whole is kept, and the next call reads the record). Without the
 // check the probe cut after the array count read as a configuration of
 // arrays and no virtual drive.
 TEST_F(OxuDataTest, AConfigurationReadCutShortIsAskedAgainAndFailsWhenCutAgain) {
@@ -277,19 +278,22 @@ TEST_F(OxuDataTest, AConfigurationReadCutShortIsAskedAgainAndFailsWhenCutAgain) 
         const char* faults;
         int status;
         std::vector<U32> lengths;
+        std::vector<U32> again;  // of the next call, after a failure
     };
     const Case cases[] = {
-        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 8 }])", 0, {872, 872, 1160}},
-        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 600 }])", 0, {872, 872, 1160}},
-        {R"([{ "opcode": "0x04010000", "call": 2, "shortData": 1159 }])", 0, {872, 1160, 1160}},
+        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 8 }])", 0, {872, 872, 1160}, {}},
+        {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 600 }])", 0, {872, 872, 1160}, {}},
+        {R"([{ "opcode": "0x04010000", "call": 2, "shortData": 1159 }])", 0, {872, 1160, 1160}, {}},
         {R"([{ "opcode": "0x04010000", "call": 1, "shortData": 8 },
              { "opcode": "0x04010000", "call": 2, "shortData": 8 }])",
          -1,
-         {872, 872}},
+         {872, 872},
+         {872, 1160}},
         {R"([{ "opcode": "0x04010000", "call": 2, "shortData": 40 },
              { "opcode": "0x04010000", "call": 3, "shortData": 1000 }])",
          -1,
-         {872, 1160, 1160}},
+         {872, 1160, 1160},
+         {1160}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
@@ -303,7 +307,7 @@ TEST_F(OxuDataTest, AConfigurationReadCutShortIsAskedAgainAndFailsWhenCutAgain) 
         if (c.status != 0) {
             EXPECT_EQ(cfg, nullptr);
             ASSERT_EQ(data_->getKxCfgData(&cfg, false), 0) << "read again from the start";
-            EXPECT_EQ(lengths(), (std::vector<U32>{872, 1160}));
+            EXPECT_EQ(lengths(), c.again);
         }
         ASSERT_NE(cfg, nullptr);
         EXPECT_EQ(cfg->arrayCount, 2);

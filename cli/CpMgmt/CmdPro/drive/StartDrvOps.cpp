@@ -82,6 +82,24 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         return handleOuput(-1, "Un-supported command");
     const bool force = attrs.count(TOKEN_FORCE) > 0;
 
+    // The checks that only read are made for every drive before any drive
+    // is acted on: a drive whose record could not be read is no drive the
+    // operation may start on, and the ones before it must not have started.
+    if (chosen->op == Op::Locate || chosen->op == Op::Copyback) {
+        for (U16 i = 0; i < drives.getCount(); ++i) {
+            bool valid = true;
+            PhysicalDevice* pd = drives.get(i);
+            const int status = chosen->op == Op::Locate ? pd->isPdValidToLocate(&valid)
+                                                        : pd->isCopyBackAllowedToStart(&valid);
+            if (status != 0) {
+                const std::string text = getfwerrordescription(status);
+                return handleOuput(status, text.empty() ? nameOf(pd) + ": " + chosen->name +
+                                                              " Failed."
+                                                        : text);
+            }
+        }
+    }
+
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
         const std::string name = nameOf(pd);

@@ -1,6 +1,7 @@
 #include "cli/CpMgmt/CmdPro/vd/CpDelVD.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,16 @@ ArrayList<unsigned short>* CpDelVD::getSupportedTokenId() {
 
 std::string CpDelVD::getLegends() {
     return "VD=Virtual Drive/Logical Drive\n ";
+}
+
+std::string CpDelVD::unreadListText(int status) {
+    const std::string text = getfwerrordescription(status);
+    if (!text.empty())
+        return text;
+    char out[80];
+    std::snprintf(out, sizeof(out), "Failed to get the virtual drive list (status 0x%X)",
+                  static_cast<unsigned>(status));
+    return out;
 }
 
 int CpDelVD::returnStatus(int retCode, std::string opStat, bool isAssociatedVd, bool isVD,
@@ -166,9 +177,15 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
 
         VdIdOxu id(static_cast<U8>(number), static_cast<U16>(number), kAnySequence);
         VirtualDisk* vd = nullptr;
-        if (rmPtr_->getVd(&id, &vd) != 0 || !vd) {
-            crtDtldStatusForLdOp(static_cast<U8>(number), operation, -1,
-                                 kindText(kInvalidNumber, isVD, isEPD), row, isVD, isEPD);
+        const int found = rmPtr_->getVd(&id, &vd);
+        if (found != 0 || !vd) {
+            // A list that could not be read is that failure, not a number
+            // that names no volume.
+            const bool unread = found != 0 && found != -1;
+            crtDtldStatusForLdOp(static_cast<U8>(number), operation, unread ? found : -1,
+                                 unread ? unreadListText(found)
+                                        : kindText(kInvalidNumber, isVD, isEPD),
+                                 row, isVD, isEPD);
             arrStat.Insert(row);
             partial_error = true;
             continue;

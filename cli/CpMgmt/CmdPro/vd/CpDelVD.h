@@ -31,4 +31,8 @@ class CpDelVD : public MWCliRootCp {
     // returns retCode.
     int returnStatus(int retCode, std::string opStat, bool isAssociatedVd, bool isVD, bool isEPD);
     std::string getLegends();
+
+  private:
+    // The row text of a volume list that could not be read.
+    std::string unreadListText(int status);
 };

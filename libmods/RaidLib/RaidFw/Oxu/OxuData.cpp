@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -240,34 +241,16 @@ int OxuData::readConfigRecord(Controller* controller, const DCMD_MBOX& mbox, voi
     if (!controller || !buffer || capacity < KX_CONFIG_HEADER_SIZE)
         return kNoMemory;
     U8* bytes = static_cast<U8*>(buffer);
-    const U32 asked = std::min<U32>(length != 0 ? length : sizeof(KX_CONFIG_DATA), capacity);
-    // Two patterns that no whole answer can leave in its last byte both times.
-    constexpr U8 kFill[] = {0xA5, 0x5A};
-    for (const U8 fill : kFill) {
-        std::memset(bytes, fill, capacity);
-        DcmdOxuDpParams request(KX_DCMD_CFG_READ, mbox, bytes, length, 0, 0, capacity);
-        const int status = controller->execute(&request);
-        DEBUG_LOG(EVERYTHING, "OxuData: DCMD 0x%08X length %u returned %d", KX_DCMD_CFG_READ,
-                  length, status);
-        if (status != 0) {
-            std::memset(bytes, 0, capacity);
-            return status;
-        }
-        if (bytes[KX_CONFIG_HEADER_SIZE - 1] != fill) {
-            const U64 declared = kxConfigDataSize(*reinterpret_cast<const KX_CONFIG_DATA*>(bytes));
-            const U32 end = static_cast<U32>(
-                std::max<U64>(std::min<U64>(declared, asked), KX_CONFIG_HEADER_SIZE));
-            if (bytes[end - 1] != fill) {
-                std::memset(bytes + end, 0, capacity - end);
-                return 0;
-            }
-        }
-        // The answer kept for this request is the short one.
-        controller->forgetReads();
-    }
-    DEBUG_LOG(EVERYTHING, "OxuData: configuration read came back shorter than its record");
+    // The provider judges the record whole against what its header declares;
+    // the bytes past it read as zeros.
     std::memset(bytes, 0, capacity);
-    return kNoMemory;
+    DcmdOxuDpParams request(KX_DCMD_CFG_READ, mbox, bytes, length, 0, 0, capacity);
+    const int status = controller->execute(&request);
+    DEBUG_LOG(EVERYTHING, "OxuData: DCMD 0x%08X length %u returned %d", KX_DCMD_CFG_READ, length,
+              status);
+    if (status == static_cast<int>(wholerecord::kIncompleteRecord))
+        return kNoMemory;
+    return status;
 }
 
 int OxuData::getKxEnclList(KX_ENCL_LIST** out) {

@@ -42,15 +42,12 @@ class OxuData {
     int getKxEnclList(KX_ENCL_LIST** out);
 
     // One KX_DCMD_CFG_READ with `mbox` into `buffer` (`capacity` bytes),
-    // asking `length` bytes (0: the opcode's 872). The firmware tells no
-    // length back, and an answer cut short would read as zeros: as an empty
-    // configuration, or as one without its virtual drives. So the area is
-    // filled with a pattern first, and when the last byte of the header, or
-    // of the record the header declares (within what was asked), still holds
-    // it, the read is made again under another pattern; a byte that keeps
-    // both was never written. Such an answer is shorter than its record: the
-    // controller's kept answers are dropped and -1 returned. Bytes past the
-    // record read as zeros. 0, the firmware's or library's status, or -1.
+    // asking `length` bytes (0: the opcode's 872). The provider judges the
+    // answer whole against the size its header declares (within what was
+    // asked, WholeRecord.h); one cut short would read as an empty
+    // configuration, or as one without its virtual drives, and is -1 here.
+    // Bytes past the record read as zeros. 0, the firmware's or library's
+    // status, or -1.
     static int readConfigRecord(Controller* controller, const DCMD_MBOX& mbox, void* buffer,
                                 U32 length, U32 capacity);
 

@@ -1,0 +1,313 @@
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/OpcodeTable.h"
+#include "libmods/DataPro/OxuRecords.h"
+#include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/System/KxDrvDriverVersion.h"
+
+namespace wholerecord {
+
+namespace {
+
+// Two patterns that no whole answer can leave in its last byte both times.
+constexpr U8 kFills[] = {0xA5, 0x5A};
+
+// The enclosure list's forms, by mailbox byte 0.
+constexpr U8 kEnclListStandard = 0;
+constexpr U8 kEnclListExtended = 1;
+constexpr U8 kEnclListDevicePower = 2;
+
+// What the failure names: the opcode of the DCMD, or the library command.
+std::atomic<U32> lastCutOpcode{0};
+std::atomic<int> lastCutLibCmd{-1};
+std::atomic<U64> cuts{0};
+
+struct Named {
+    U32 code;
+    const char* what;
+};
+
+constexpr Named kDcmdNames[] = {
+    {KX_DCMD_CTRL_GET_INFO, "controller information"},
+    {KX_DCMD_LD_GET_INFO, "virtual drive information"},
+    {KX_DCMD_LD_GET_PROPERTIES, "virtual drive properties"},
+    {KX_DCMD_LD_GET_LIST, "virtual drive list"},
+    {KX_DCMD_LD_LIST_QUERY, "virtual drive list"},
+    {KX_DCMD_PD_GET_LIST, "drive list"},
+    {KX_DCMD_PD_LIST_QUERY, "drive list"},
+    {KX_DCMD_PD_GET_INFO, "drive information"},
+    {KX_DCMD_ENCL_GET_LIST, "enclosure list"},
+    {KX_DCMD_CTRL_PROPERTIES_GET, "controller properties"},
+    {KX_DCMD_CTRL_PR_GET_PROPERTIES, "patrol read properties"},
+    {KX_DCMD_CTRL_CC_SCHEDULE_GET_PROPERTIES, "consistency check schedule"},
+    {KX_DCMD_CTRL_MFC_DEFAULTS_GET, "manufacturing defaults"},
+    {KX_DCMD_CTRL_BIOS_DATA_GET, "BIOS data"},
+    {KX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, "snapdump properties"},
+    {KX_DCMD_BBU_PROPERTIES_GET, "energy pack properties"},
+    {KX_DCMD_BBU_GET_STATUS, "energy pack status"},
+    {KX_DCMD_LD_GET_PINNED_LIST, "preserved cache list"},
+    {KX_DCMD_PD_GET_ALLOWED_OPS, "drive's allowed operations"},
+};
+
+constexpr Named kLibNames[] = {
+    {QJ_GET_CTRL_INFO, "controller information"},
+    {QJ_GET_PCI_INFO, "PCI information"},
+    {QJ_GET_DRIVER_VER, "driver version"},
+};
+
+// The reads whose record tells its own length in its header, by opcode and
+// the form mailbox byte 0 asks for; and those whose table length is only a
+// default but whose record is fixed all the same.
+constexpr int kAnyForm = -1;
+
+struct Declared {
+    U32 opcode;
+    int mboxByte0;
+    Shape shape;
+};
+
+constexpr Shape kConfigShape{Kind::Config, KX_CONFIG_HEADER_SIZE, 0};
+constexpr Shape kPdListShape{Kind::SizeAt0, offsetof(KX_PD_LIST, addr), 0};
+constexpr Shape kTargetIdsShape{Kind::SizeAt0, offsetof(KX_LD_TARGETID_LIST, pad), 0};
+
+constexpr Shape kFixedShape{Kind::Fixed, 0, 0};
+
+constexpr Declared kDeclared[] = {
+    {KX_DCMD_CTRL_PROPERTIES_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_PR_GET_PROPERTIES, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_CC_SCHEDULE_GET_PROPERTIES, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, kAnyForm, kFixedShape},
+    {KX_DCMD_OOB_METHOD_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_AEC_GET_SETTINGS, kAnyForm, kFixedShape},
+    {KX_DCMD_LD_GET_PINNED_LIST, kAnyForm, kFixedShape},
+    {KX_DCMD_ENCL_GET_LIST, kEnclListStandard, kFixedShape},
+    {KX_DCMD_CFG_READ, kAnyForm, kConfigShape},
+    {KX_DCMD_CFG_FOREIGN_READ, kAnyForm, kConfigShape},
+    {KX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, kAnyForm, kConfigShape},
+    {KX_DCMD_PD_GET_LIST, kAnyForm, kPdListShape},
+    {KX_DCMD_PD_LIST_QUERY, kAnyForm, kPdListShape},
+    {KX_DCMD_LD_LIST_QUERY, kAnyForm, kTargetIdsShape},
+    {KX_DCMD_LD_SSCD_GET_LDS, kAnyForm, kTargetIdsShape},
+    {KX_DCMD_LD_GET_GUID_LIST, kAnyForm,
+     {Kind::SizeAt0, offsetof(KX_LD_GUID_LIST, guidList), 0}},
+    {KX_DCMD_CTRL_EVENT_GET, kAnyForm,
+     {Kind::CountAt0, offsetof(KX_EVT_LIST, event), sizeof(KX_EVT_DETAIL)}},
+    {KX_DCMD_ENCL_GET_LIST, kEnclListExtended,
+     {Kind::TotalAt0, offsetof(KX_ENCL_LIST_EXT, encl), 0}},
+    {KX_DCMD_ENCL_GET_LIST, kEnclListDevicePower,
+     {Kind::Total16At0, offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST, slotDfcDevPwrInfo), 0}},
+};
+
+const DcmdOpcodeAttr* rowOf(U32 opcode) {
+    if (const DcmdOpcodeAttr* row = dcmdPublicTable().find(opcode))
+        return row;
+    if (const DcmdOpcodeAttr* row = dcmdPrivateTable().find(opcode))
+        return row;
+    return dcmdDriverTable().find(opcode);
+}
+
+U32 u32At(const U8* p) {
+    U32 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+U16 u16At(const U8* p) {
+    U16 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// The end of the record inside the area of `asked` bytes, with an area too
+// small for its header read as the record cut there.
+U64 declaredEnd(const Shape& shape, const U8* bytes) {
+    switch (shape.kind) {
+        case Kind::SizeAt0:
+            return u32At(bytes);
+        case Kind::TotalAt0:
+            return U64{u32At(bytes)} + shape.head;
+        case Kind::Total16At0:
+            return U64{u16At(bytes)} + shape.head;
+        case Kind::CountAt0:
+            return U64{u32At(bytes)} * shape.entry + shape.head;
+        case Kind::Config: {
+            KX_CONFIG_DATA head;
+            std::memcpy(&head, bytes, KX_CONFIG_HEADER_SIZE);
+            return kxConfigDataSize(head);
+        }
+        case Kind::Fixed:
+        case Kind::Unjudged:
+            break;
+    }
+    return 0;
+}
+
+// The area a judged request reads into and the shape of its record.
+struct Area {
+    U8* bytes = nullptr;
+    U32 size = 0;
+    Shape shape;
+};
+
+Area areaOf(const QJ_LIB_CMD_PARAM_T& param) {
+    Area a;
+    if (!param.pData)
+        return a;
+    if (param.cmdType == QJ_PASSTHRU_CMD_TYPE && param.cmd == QJ_DCMD_PASSTHRU) {
+        if (param.dataSize < sizeof(QJ_DCMD_INPUT_T))
+            return a;
+        QJ_DCMD_INPUT_T in;
+        std::memcpy(&in, param.pData, sizeof(in));
+        if (in.flags != QJ_DIR_READ || in.dataTransferLength == 0 || !in.pData)
+            return a;
+        a.bytes = static_cast<U8*>(in.pData);
+        a.size = in.dataTransferLength;
+        a.shape = dcmdShape(in.opCode, in.mbox.b[0]);
+        return a;
+    }
+    if (param.cmdType != QJ_CTRL_CMD_TYPE || param.dataSize == 0)
+        return a;
+    size_t own = 0;
+    switch (param.cmd) {
+        case QJ_GET_CTRL_INFO:
+            own = sizeof(KX_CTRL_INFO);
+            break;
+        case QJ_GET_PCI_INFO:
+            own = sizeof(KX_DRV_PCI_INFORMATION);
+            break;
+        case QJ_GET_DRIVER_VER:
+            own = sizeof(KX_DRV_DRIVER_VERSION);
+            break;
+        default:
+            return a;
+    }
+    a.bytes = static_cast<U8*>(param.pData);
+    a.size = static_cast<U32>(std::min<size_t>(param.dataSize, own));
+    a.shape.kind = Kind::Fixed;
+    return a;
+}
+
+void noteCut(const QJ_LIB_CMD_PARAM_T& param) {
+    ++cuts;
+    if (param.cmdType == QJ_PASSTHRU_CMD_TYPE) {
+        QJ_DCMD_INPUT_T in;
+        std::memcpy(&in, param.pData, sizeof(in));
+        lastCutOpcode = in.opCode;
+        lastCutLibCmd = -1;
+        DEBUG_LOG(CRITICAL, "DCMD 0x%08X: the record came back cut short twice", in.opCode);
+    } else {
+        lastCutOpcode = 0;
+        lastCutLibCmd = param.cmd;
+        DEBUG_LOG(CRITICAL, "Library command %u: the record came back cut short twice",
+                  static_cast<unsigned>(param.cmd));
+    }
+}
+
+}  // namespace
+
+Shape dcmdShape(U32 opcode, const U8 mboxByte0) {
+    for (const Declared& d : kDeclared) {
+        if (d.opcode == opcode && (d.mboxByte0 == kAnyForm || d.mboxByte0 == mboxByte0))
+            return d.shape;
+    }
+    Shape s;
+    // A record of its own size: every read the tables give a fixed length
+    // for. A default length is the room of a list that says nothing of its
+    // own length, and a read without a length asks for more than any record
+    // holds: those are sent as they are.
+    const DcmdOpcodeAttr* row = rowOf(opcode);
+    if (!row || row->dir != OXU_DIR_READ)
+        return s;
+    if (row->lengthRule == DCMD_LENGTH_FIXED)
+        s.kind = Kind::Fixed;
+    return s;
+}
+
+U32 wholeEnd(const Shape& shape, const U8* bytes, U32 asked, U8 fill) {
+    if (shape.kind == Kind::Unjudged || asked == 0)
+        return asked;
+    U64 end = asked;
+    if (shape.kind != Kind::Fixed) {
+        // A header that does not fit what was asked is not judged by its word.
+        if (shape.head > asked)
+            return bytes[asked - 1] != fill ? asked : 0;
+        if (bytes[shape.head - 1] == fill)
+            return 0;
+        end = std::max<U64>(std::min<U64>(declaredEnd(shape, bytes), asked), shape.head);
+    }
+    return bytes[end - 1] != fill ? static_cast<U32>(end) : 0;
+}
+
+U32 send(QJ_LIB_CMD_PARAM_T* param, const Entry& entry) {
+    const Area a = param ? areaOf(*param) : Area{};
+    if (a.shape.kind == Kind::Unjudged)
+        return entry(param);
+    // What the caller gave: kept where the answer did not reach.
+    const std::vector<U8> given(a.bytes, a.bytes + a.size);
+    auto restoreFrom = [&](U32 from, U8 fill, bool onlyFill) {
+        for (U32 i = from; i < a.size; ++i) {
+            if (!onlyFill || a.bytes[i] == fill)
+                a.bytes[i] = given[i];
+        }
+    };
+    for (const U8 fill : kFills) {
+        std::memset(a.bytes, fill, a.size);
+        const U32 status = entry(param);
+        if (status != QJ_STATUS_SUCCESS) {
+            // A failed read keeps what the library wrote, and nothing of the
+            // pattern.
+            restoreFrom(0, fill, true);
+            return status;
+        }
+        const U32 end = wholeEnd(a.shape, a.bytes, a.size, fill);
+        if (end != 0) {
+            restoreFrom(end, fill, false);
+            return QJ_STATUS_SUCCESS;
+        }
+    }
+    restoreFrom(0, 0, false);
+    noteCut(*param);
+    return kIncompleteRecord;
+}
+
+U64 cutCount() {
+    return cuts;
+}
+
+std::string incompleteRecordText() {
+    const U32 opcode = lastCutOpcode;
+    const int libCmd = lastCutLibCmd;
+    const char* what = nullptr;
+    if (libCmd >= 0) {
+        for (const Named& n : kLibNames) {
+            if (n.code == static_cast<U32>(libCmd))
+                what = n.what;
+        }
+        return std::string("Incomplete ") + (what ? what : "record") +
+               " received from the controller";
+    }
+    // The configuration's own wording, which every command reading it shows.
+    if (opcode == KX_DCMD_CFG_READ)
+        return "Incomplete configuration data received";
+    for (const Named& n : kDcmdNames) {
+        if (n.code == opcode)
+            what = n.what;
+    }
+    char text[120];
+    std::snprintf(text, sizeof(text), "Incomplete %s received from the controller (0x%08X)",
+                  what ? what : "record", static_cast<unsigned>(opcode));
+    return text;
+}
+
+}  // namespace wholerecord

@@ -1,0 +1,215 @@
+// The provider's one reader of library records: a record is used only when it
+// came back whole, judged by its own size or by the size its header declares;
+// an answer cut short is asked once more and, cut again, fails with nothing of
+// it left in the caller's area. A whole record whose last byte happens to be
+// the first pattern costs one more request and is no failure.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "tests/unit/datapro/EntryDouble.h"
+
+namespace {
+
+using entrydouble::calls;
+using entrydouble::respond;
+
+// The record the firmware holds, and how many of its bytes each answer
+// delivers (the last number repeats).
+struct Firmware {
+    std::vector<U8> record;
+    std::vector<size_t> delivered;
+    U32 status = 0;
+};
+
+Firmware firmware;
+
+U32 answerFromFirmware(QJ_LIB_CMD_PARAM_T* p) {
+    const size_t call = calls().size() - 1;
+    const size_t n = firmware.delivered.empty()
+                         ? firmware.record.size()
+                         : firmware.delivered[std::min(call, firmware.delivered.size() - 1)];
+    U8* area = nullptr;
+    size_t room = 0;
+    if (p->cmdType == QJ_PASSTHRU_CMD_TYPE) {
+        QJ_DCMD_INPUT_T in;
+        std::memcpy(&in, p->pData, sizeof(in));
+        area = static_cast<U8*>(in.pData);
+        room = in.dataTransferLength;
+    } else {
+        area = static_cast<U8*>(p->pData);
+        room = p->dataSize;
+    }
+    std::memcpy(area, firmware.record.data(), std::min({n, room, firmware.record.size()}));
+    return firmware.status;
+}
+
+std::vector<U8> bytesOf(size_t n, U8 first, U8 last) {
+    std::vector<U8> r(n, 0);
+    r.front() = first;
+    r.back() = last;
+    return r;
+}
+
+// A list of `count` drives whose header says its size.
+std::vector<U8> pdList(U32 count) {
+    const U32 size = static_cast<U32>(kxPdListSize(count));
+    std::vector<U8> r(size, 0x11);
+    std::memcpy(r.data(), &size, 4);
+    std::memcpy(r.data() + 4, &count, 4);
+    return r;
+}
+
+class WholeRecord : public entrydouble::ProviderTest {
+  protected:
+    void SetUp() override {
+        ProviderTest::SetUp();
+        respond() = answerFromFirmware;
+        entrydouble::answersWhole() = false;
+    }
+
+    // A DCMD read of `opcode` into `room` bytes that the caller zeroed.
+    int read(U32 opcode, U32 room, std::vector<U8>* out, U8 mbox0 = 0) {
+        out->assign(room, 0);
+        DcmdOxuDpParams record(opcode, mbox0, 0, 0, out->data(), room, 0, 0, room);
+        return send(record);
+    }
+};
+
+TEST_F(WholeRecord, EachRecordIsJudgedByItsOwnSizeOrWhatItsHeaderDeclares) {
+    struct Case {
+        const char* name;
+        U32 opcode;
+        U32 room;
+        std::vector<U8> record;
+        std::vector<size_t> delivered;
+        int status;
+        size_t requests;
+    };
+    const U32 cut = wholerecord::kIncompleteRecord;
+    const std::vector<U8> props = bytesOf(sizeof(KX_LD_PROPERTIES), 'D', 0);
+    const Case cases[] = {
+        {"fixed, whole", KX_DCMD_LD_GET_PROPERTIES, 32, props, {}, 0, 1},
+        {"fixed, empty", KX_DCMD_LD_GET_PROPERTIES, 32, props, {0}, static_cast<int>(cut), 2},
+        {"fixed, cut at 8", KX_DCMD_LD_GET_PROPERTIES, 32, props, {8}, static_cast<int>(cut), 2},
+        {"fixed, cut once", KX_DCMD_LD_GET_PROPERTIES, 32, props, {8, 32}, 0, 2},
+        {"fixed, its last byte is the pattern", KX_DCMD_LD_GET_INFO, 384,
+         bytesOf(384, 1, 0xA5), {}, 0, 2},
+        {"fixed, its last byte is the second pattern", KX_DCMD_LD_GET_INFO, 384,
+         bytesOf(384, 1, 0x5A), {}, 0, 1},
+        // A list in a larger area: whole at the end its header gives.
+        {"declared, whole", KX_DCMD_PD_GET_LIST, 4096, pdList(3), {}, 0, 1},
+        {"declared, cut in the header", KX_DCMD_PD_GET_LIST, 4096, pdList(3), {6},
+         static_cast<int>(cut), 2},
+        {"declared, cut in the entries", KX_DCMD_PD_GET_LIST, 4096, pdList(3),
+         {kxPdListSize(3) - 1}, static_cast<int>(cut), 2},
+        {"declared, none", KX_DCMD_PD_GET_LIST, 4096, pdList(0), {}, 0, 1},
+        {"declared beyond the area: judged to the area's end", KX_DCMD_PD_GET_LIST, 64,
+         pdList(3), {}, 0, 1},
+    };
+    // A refused read is not asked again and leaves what the library wrote,
+    // with nothing of the pattern.
+    {
+        TearDown();
+        SetUp();
+        firmware.record = props;
+        firmware.delivered = {8};
+        firmware.status = 3;
+        std::vector<U8> area;
+        EXPECT_EQ(read(KX_DCMD_LD_GET_PROPERTIES, 32, &area), 3);
+        EXPECT_EQ(calls().size(), 1u);
+        std::vector<U8> expected(32, 0);
+        expected[0] = 'D';
+        EXPECT_EQ(area, expected);
+        firmware.status = 0;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A provider of its own: the run's cache keeps a whole answer.
+        TearDown();
+        SetUp();
+        firmware.record = c.record;
+        firmware.delivered = c.delivered;
+        std::vector<U8> area;
+        EXPECT_EQ(read(c.opcode, c.room, &area), c.status);
+        EXPECT_EQ(calls().size(), c.requests);
+        if (c.status != 0) {
+            // Nothing of a cut answer is left to read.
+            EXPECT_EQ(area, std::vector<U8>(c.room, 0));
+            continue;
+        }
+        // The record as the firmware holds it, zeros past it as the caller gave.
+        const size_t n = std::min<size_t>(c.record.size(), c.room);
+        EXPECT_TRUE(std::equal(c.record.begin(), c.record.begin() + n, area.begin()));
+        EXPECT_EQ(std::count(area.begin() + n, area.end(), 0), static_cast<long>(c.room - n));
+    }
+}
+
+// The configuration record declares its size by counts and sizes of its
+// sections; the enclosure list's extended forms by their entries' total.
+TEST_F(WholeRecord, HeadersThatCountTheirEntries) {
+    EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_CFG_READ, 0).kind, wholerecord::Kind::Config);
+    EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_ENCL_GET_LIST, 0).kind, wholerecord::Kind::Fixed);
+    EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_ENCL_GET_LIST, 1).kind, wholerecord::Kind::TotalAt0);
+    EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_ENCL_GET_LIST, 2).kind,
+              wholerecord::Kind::Total16At0);
+    // Writes are not judged.
+    EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_LD_SET_PROPERTIES, 0).kind,
+              wholerecord::Kind::Unjudged);
+
+    std::vector<U8> cfg(KX_CONFIG_HEADER_SIZE + 2 * 64, 0x22);
+    const U32 size = static_cast<U32>(cfg.size());
+    std::memcpy(cfg.data(), &size, 4);
+    const U16 head[] = {2, 64, 0, 0, 0, 0};
+    std::memcpy(cfg.data() + 4, head, sizeof(head));
+    std::memset(cfg.data() + 16, 0, 16);
+    const wholerecord::Shape shape = wholerecord::dcmdShape(KX_DCMD_CFG_READ, 0);
+    std::vector<U8> area(1024, 0xA5);
+    std::memcpy(area.data(), cfg.data(), cfg.size());
+    EXPECT_EQ(wholerecord::wholeEnd(shape, area.data(), 1024, 0xA5), cfg.size());
+    area[cfg.size() - 1] = 0xA5;
+    EXPECT_EQ(wholerecord::wholeEnd(shape, area.data(), 1024, 0xA5), 0u);
+    area[KX_CONFIG_HEADER_SIZE - 1] = 0xA5;
+    EXPECT_EQ(wholerecord::wholeEnd(shape, area.data(), 1024, 0xA5), 0u);
+}
+
+// The library's own controller records are judged by their size as well.
+TEST_F(WholeRecord, TheLibrarysControllerRecords) {
+    KX_CTRL_INFO info;
+    std::memset(&info, 0x33, sizeof(info));
+    firmware.record.assign(reinterpret_cast<U8*>(&info), reinterpret_cast<U8*>(&info) + sizeof(info));
+    // Cut first: a whole answer would be kept for the next read.
+    for (const size_t delivered : {size_t{8}, sizeof(info)}) {
+        SCOPED_TRACE(delivered);
+        calls().clear();
+        firmware.delivered = {delivered};
+        KX_CTRL_INFO out;
+        std::memset(&out, 0, sizeof(out));
+        QJ_LIB_CMD_PARAM_T param;
+        std::memset(&param, 0, sizeof(param));
+        param.cmdType = QJ_CTRL_CMD_TYPE;
+        param.cmd = QJ_GET_CTRL_INFO;
+        param.pData = &out;
+        param.dataSize = sizeof(out);
+        const U32 status = dp_->processLibCommand(&param);
+        if (delivered == sizeof(info)) {
+            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(std::memcmp(&out, &info, sizeof(out)), 0);
+        } else {
+            EXPECT_EQ(status, wholerecord::kIncompleteRecord);
+            EXPECT_EQ(calls().size(), 2u);
+            EXPECT_EQ(wholerecord::incompleteRecordText(),
+                      "Incomplete controller information received from the controller");
+        }
+    }
+}
+
+}  // namespace
