@@ -32,6 +32,10 @@ TokenList* Tokenizer::tokenize(const std::string& cliOptions, CmdObject* cmdObjP
     TokenList* list = tokenizer(text.data(), cmdObjPtr);
     if (!list) {
         dummyParse = true;
+        // What the failed parse read before it stopped is no part of any
+        // command: a logfile= it met must not send the help to a file.
+        if (cmdObjPtr && cmdObjPtr->getAttributeList())
+            cmdObjPtr->getAttributeList()->clear();
         std::vector<char> help(kHelpOnHelpText, kHelpOnHelpText + sizeof kHelpOnHelpText);
         list = tokenizer(help.data(), cmdObjPtr);
     }

@@ -136,9 +136,13 @@ DebugFileLogger::DebugFileLogger(bool nolog) {
     readValues(nolog);
     if (_logLevel != 0) {
         FileIO* io = FileIO::getInstance();
-        // Never through a link, a regular file only: a log in a shared
-        // folder must not become a write to another file.
-        openLogFileHandle = openLogFile(_logFileName);
+        // Only a regular file of ours or root's with one name: a log in a
+        // shared folder must not become a write to another user's file or
+        // through a link; such a name starts no log this run, and says so.
+        std::string refusal;
+        openLogFileHandle = openLogFile(_logFileName, false, false, nullptr, &refusal);
+        if (!openLogFileHandle && !refusal.empty())
+            reportIgnoredSetting(std::string("the log ") + _logFileName, refusal);
         if (openLogFileHandle) {
             io->fprintf(openLogFileHandle, "------------Debug log started ini=%d level=%d-----\n",
                         iniFilePresent ? 1 : 0, _logLevel);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
 FileLogger::FileLogger(const std::string& fileName, U8 moduleId, U8 logLevel)
@@ -43,9 +44,18 @@ void FileLogger::writeLog(const char* fileName, int lineNumber, U8 moduleId, U8 
         rotate();
 
     FileIO* io = FileIO::getInstance();
-    FileHandle* file = openLogFile(logFileName_, mode_ == FILE_OVERWRITE);
-    if (!file)
+    if (refused_)
         return;
+    std::string refusal;
+    FileHandle* file = openLogFile(logFileName_, mode_ == FILE_OVERWRITE, false, nullptr, &refusal);
+    if (!file) {
+        // A name the log may not be written at starts no log this run; told once.
+        if (!refusal.empty()) {
+            refused_ = true;
+            reportIgnoredSetting("the log " + logFileName_, refusal);
+        }
+        return;
+    }
     io->fprintf(file, "%s (%s)(%s) %s %d : %s\n", stamp,
                 pellandroLog_->getModuleName(moduleId).c_str(),
                 pellandroLog_->getLevelName(logLevel).c_str(), fileName ? fileName : "", lineNumber,

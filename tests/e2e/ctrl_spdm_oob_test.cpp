@@ -282,8 +282,10 @@ TEST(CtrlSpdm, BadChainFilesChangeNothing) {
         {"empty", "chain.der", "", true, "1", 3, "", true},
         {"oversized", "chain.der", chainBytes(4097), true, "1", 255,
          "File size is more than 4096 bytes", false},
-        {"missing", "absent.der", "", false, "1", 255, "Failed to open the file", false},
-        {"directory", ".", "", false, "1", 255, "Failed to open the file", false},
+        {"missing", "absent.der", "", false, "1", 255,
+         "Failed to open the file: cannot open absent.der: No such file or directory", false},
+        {"directory", ".", "", false, "1", 255, "Failed to open the file: cannot open .: it is a directory",
+         false},
         {"sealed slot", "chain.der", chainBytes(100), true, "0", 50, "", true},
     };
     for (const Case& c : cases) {
@@ -327,7 +329,8 @@ TEST(CtrlSpdm, SubjectFileIsJudgedBeforeAnythingIsSent) {
         const char* description;
     };
     const std::vector<Case> cases = {
-        {"missing", "", false, "Subject file not found"},
+        {"missing", "", false,
+         "Subject file not found: cannot open subject.txt: No such file or directory"},
         {"too large", std::string(257, 'A'), true, "File size is more than 256 bytes"},
     };
     for (const Case& c : cases) {

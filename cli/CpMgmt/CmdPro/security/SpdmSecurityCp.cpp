@@ -349,7 +349,7 @@ int SpdmSecurityCp::handleImportCSR(CpController*) {
         case WholeFileRead::kRead:
             break;
         case WholeFileRead::kCannotOpen:
-            return handleOuput(-1, "Failed to open the file");
+            return handleOuput(-1, withOpenReason("Failed to open the file"));
         case WholeFileRead::kTooLarge:
             return handleOuput(-1, "File size is more than 4096 bytes");
     }
@@ -392,7 +392,7 @@ int SpdmSecurityCp::validateAndReadSubject() {
         case WholeFileRead::kRead:
             break;
         case WholeFileRead::kCannotOpen:
-            handleOuput(-1, "Subject file not found");
+            handleOuput(-1, withOpenReason("Subject file not found"));
             return -1;
         case WholeFileRead::kTooLarge:
             handleOuput(-1, "File size is more than 256 bytes");
