@@ -12,6 +12,7 @@
 #include <string>
 
 #include "libmods/Logger/LogFormat.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 #include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
@@ -313,6 +314,14 @@ void DebugFileLogger::rotateLogFiles() {
     if (size < static_cast<U32>(_logRotateSize))
         return;
     const std::string name = _logFileName;
+    // Rotation renames and removes the old logs by name: another user's file
+    // or another name of a file elsewhere among them stops it for the run.
+    if (!namedfile::logNameProblem(name).empty())
+        return;
+    for (int i = 1; i <= _logRotateCnt; ++i) {
+        if (!namedfile::logNameProblem(name + "." + std::to_string(i)).empty())
+            return;
+    }
     for (int i = _logRotateCnt; i >= 2; --i) {
         const std::string newer = name + "." + std::to_string(i);
         const std::string older = name + "." + std::to_string(i - 1);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 #include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
@@ -20,6 +21,10 @@ long FileLogger::getFileSize() {
 void FileLogger::rotate() {
     FileIO* io = FileIO::getInstance();
     const std::string backup = logFileName_ + ".1";
+    // Neither may be another user's file or a name of a file elsewhere.
+    if (!namedfile::logNameProblem(logFileName_).empty() ||
+        !namedfile::logNameProblem(backup).empty())
+        return;
     errno = 0;
     if (io->remove(backup.c_str()) != 0 && errno != ENOENT)
         return;  // the old copy stays; keep appending to the live log

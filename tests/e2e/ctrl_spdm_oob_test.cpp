@@ -282,10 +282,8 @@ TEST(CtrlSpdm, BadChainFilesChangeNothing) {
         {"empty", "chain.der", "", true, "1", 3, "", true},
         {"oversized", "chain.der", chainBytes(4097), true, "1", 255,
          "File size is more than 4096 bytes", false},
-        {"missing", "absent.der", "", false, "1", 255,
-         "Failed to open the file: cannot open absent.der: No such file or directory", false},
-        {"directory", ".", "", false, "1", 255, "Failed to open the file: cannot open .: it is a directory",
-         false},
+        {"missing", "absent.der", "", false, "1", 255, "Failed to open the file", false},
+        {"directory", ".", "", false, "1", 255, "Failed to open the file", false},
         {"sealed slot", "chain.der", chainBytes(100), true, "0", 50, "", true},
     };
     for (const Case& c : cases) {
@@ -329,8 +327,7 @@ TEST(CtrlSpdm, SubjectFileIsJudgedBeforeAnythingIsSent) {
         const char* description;
     };
     const std::vector<Case> cases = {
-        {"missing", "", false,
-         "Subject file not found: cannot open subject.txt: No such file or directory"},
+        {"missing", "", false, "Subject file not found"},
         {"too large", std::string(257, 'A'), true, "File size is more than 256 bytes"},
     };
     for (const Case& c : cases) {

@@ -86,6 +86,9 @@ struct Hostile {
     void (*make)(const std::string& path, const std::string& secret);
     // Readers refuse it (another user's plain file may be read: it is theirs to give).
     bool readersRefuse;
+    // Readers refuse it by the rule of folders others may write (not as no
+    // regular file), and say so.
+    bool readersTellWhy;
     // Why a log refuses it, and why a setting naming it is ignored.
     const char* logWhy;
     const char* settingWhy;
@@ -101,40 +104,40 @@ const Hostile kHostiles[] = {
          ASSERT_EQ(::symlink(secret.c_str(), p.c_str()), 0);
          own(p);
      },
-     true, "it is a symbolic link", "a symbolic link"},
+     true, true, "it is a symbolic link", "a symbolic link"},
     {"another user's file",
      [](const std::string& p, const std::string&) {
          std::ofstream(p, std::ios::binary) << kTheirs;
          ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
          own(p);
      },
-     false, "it is owned by another user (uid 12345)", ""},
+     false, false, "it is owned by another user (uid 12345)", ""},
     {"a hard link to a secret",
      [](const std::string& p, const std::string& secret) {
          ASSERT_EQ(::link(secret.c_str(), p.c_str()), 0);
      },
-     true, "it has 2 names (hard links)", ""},
+     true, true, "it has 2 names (hard links)", ""},
     {"another user's FIFO",
      [](const std::string& p, const std::string&) {
          ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0);
          ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
          own(p);
      },
-     true, "it is a FIFO", "not a regular file"},
+     true, false, "it is a FIFO", "not a regular file"},
     {"another user's device",
      [](const std::string& p, const std::string&) {
          ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
          ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
          own(p);
      },
-     true, "it is a character device", "not a regular file"},
+     true, false, "it is a character device", "not a regular file"},
     {"another user's directory",
      [](const std::string& p, const std::string&) {
          ASSERT_EQ(::mkdir(p.c_str(), 0777), 0);
          ASSERT_EQ(::chmod(p.c_str(), 0777), 0);
          own(p);
      },
-     true, "it is a directory", "not a regular file"},
+     true, false, "it is a directory", "not a regular file"},
 };
 
 // A command naming a file: {F} in its words stands for the hostile name.
@@ -142,6 +145,8 @@ struct NamedFileCommand {
     const char* name;
     std::vector<std::string> args;
     bool writes;
+    // Its failure tells the reason when the rules refuse the name.
+    bool tellsWhy;
     // Run first on the host (registering a buffer, say); empty for none.
     std::vector<std::string> setup = {};
 };
@@ -149,48 +154,50 @@ struct NamedFileCommand {
 const std::vector<NamedFileCommand>& commands() {
     static const std::vector<NamedFileCommand> table = {
         // Readers.
-        {"set_config", {"/c0", "set", "config", "file={F}"}, false},
-        {"set_securitykey", {"/c0", "set", "securitykey", "file={F}"}, false},
-        {"compare_securitykey", {"/c0", "compare", "securitykey", "file={F}"}, false},
-        {"raid_download", {"/c0", "download", "file={F}"}, false},
-        {"it_download", {"/c2", "download", "file={F}"}, false},
-        {"it_download_bios", {"/c2", "download", "bios", "file={F}"}, false},
-        {"it_download_psoc", {"/c2", "download", "psoc", "file={F}"}, false},
-        {"ir_download", {"/c3", "download", "file={F}"}, false},
-        {"drive_download", {"/c0/e252/s9", "download", "src={F}"}, false},
-        {"it_set_updatevpd", {"/c2", "set", "updatevpd", "file={F}"}, false},
-        {"show_file", {"show", "file={F}"}, false},
+        {"set_config", {"/c0", "set", "config", "file={F}"}, false, true},
+        {"set_securitykey", {"/c0", "set", "securitykey", "file={F}"}, false, true},
+        {"compare_securitykey", {"/c0", "compare", "securitykey", "file={F}"}, false, true},
+        {"raid_download", {"/c0", "download", "file={F}"}, false, true},
+        {"it_download", {"/c2", "download", "file={F}"}, false, true},
+        {"it_download_bios", {"/c2", "download", "bios", "file={F}"}, false, true},
+        {"it_download_psoc", {"/c2", "download", "psoc", "file={F}"}, false, true},
+        {"ir_download", {"/c3", "download", "file={F}"}, false, true},
+        {"drive_download", {"/c0/e252/s9", "download", "src={F}"}, false, true},
+        {"it_set_updatevpd", {"/c2", "set", "updatevpd", "file={F}"}, false, true},
+        {"show_file", {"show", "file={F}"}, false, true},
         {"spdm_export_subject",
          {"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1", "subject={F}",
           "file=out.csr"},
-         false},
+         false, true},
         {"spdm_import",
          {"/c2", "import", "security", "spdm", "slotgroup=0", "slot=1", "file={F}"},
-         false},
+         false, true},
         // Writers.
-        {"show_events", {"/c0", "show", "events", "file={F}"}, true},
-        {"show_events_latest", {"/c0", "show", "events", "type=latest=20", "file={F}"}, true},
-        {"get_config", {"/c0", "get", "config", "file={F}"}, true},
-        {"get_vpd", {"/c0", "get", "vpd", "file={F}"}, true},
-        {"show_dequeuelog", {"/c0", "show", "dequeuelog", "file={F}"}, true},
-        {"get_snapdump", {"/c0", "get", "snapdump", "id=1", "file={F}"}, true},
-        {"it_get_firmware", {"/c2", "get", "firmware", "file={F}"}, true},
-        {"it_get_bios", {"/c2", "get", "bios", "file={F}"}, true},
-        {"it_get_nvdata", {"/c2", "get", "nvdata", "file={F}"}, true},
-        {"it_get_mpb", {"/c2", "get", "mpb", "file={F}"}, true},
-        {"it_get_fwbackup", {"/c2", "get", "fwbackup", "file={F}"}, true},
-        {"ir_get_firmware", {"/c3", "get", "firmware", "file={F}"}, true},
-        {"ir_get_nvdata", {"/c3", "get", "nvdata", "file={F}"}, true},
+        {"show_events", {"/c0", "show", "events", "file={F}"}, true, true},
+        {"show_events_latest", {"/c0", "show", "events", "type=latest=20", "file={F}"}, true, true},
+        {"get_config", {"/c0", "get", "config", "file={F}"}, true, true},
+        {"get_vpd", {"/c0", "get", "vpd", "file={F}"}, true, true},
+        {"show_dequeuelog", {"/c0", "show", "dequeuelog", "file={F}"}, true, true},
+        {"get_snapdump", {"/c0", "get", "snapdump", "id=1", "file={F}"}, true, true},
+        {"it_get_firmware", {"/c2", "get", "firmware", "file={F}"}, true, true},
+        {"it_get_bios", {"/c2", "get", "bios", "file={F}"}, true, true},
+        {"it_get_nvdata", {"/c2", "get", "nvdata", "file={F}"}, true, true},
+        {"it_get_mpb", {"/c2", "get", "mpb", "file={F}"}, true, true},
+        {"it_get_fwbackup", {"/c2", "get", "fwbackup", "file={F}"}, true, true},
+        {"ir_get_firmware", {"/c3", "get", "firmware", "file={F}"}, true, true},
+        {"ir_get_nvdata", {"/c3", "get", "nvdata", "file={F}"}, true, true},
         {"it_db_read",
          {"/c2", "db", "read", "type=trace", "file={F}"},
          true,
+         true,
          {"/c2", "db", "register", "type=trace", "size=262144"}},
-        {"spdm_get", {"/c2", "get", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"}, true},
+        {"spdm_get", {"/c2", "get", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"}, true, true},
         {"spdm_export_file",
          {"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1", "subject=subject.txt",
           "file={F}"},
-         true},
-        {"logfile", {"/c0", "show", "logfile={F}"}, true},
+         true, true},
+        // Its reasons are the logs' own (HostileLogs below).
+        {"logfile", {"/c0", "show", "logfile={F}"}, true, false},
     };
     return table;
 }
@@ -257,6 +264,10 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
             EXPECT_EQ(r.signal, 0);
             if (c.writes || hostile.readersRefuse) {
                 EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+            }
+            if (c.tellsWhy && (c.writes || hostile.readersTellWhy)) {
+                EXPECT_NE(r.out.find("in a folder others may write"), std::string::npos)
+                    << "the failure does not say why\n" << r.out;
             }
             EXPECT_EQ(r.out.find(kSecret), std::string::npos) << r.out;
             EXPECT_EQ(r.err.find(kSecret), std::string::npos) << r.err;
@@ -378,6 +389,39 @@ TEST(HostileLogs, LogfileFailsTheCommandWithTheReason) {
         EXPECT_NE((r.out + r.err).find("cannot open " + path + ": " + why), std::string::npos)
             << r.out << r.err;
         expectLeftAlone(path, before);
+    }
+}
+
+// A rotation renames and removes the old logs by name: with another user's
+// file or a hard link among them it is not made, and the log grows on.
+TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's files are made with chown, which needs root";
+    for (const Hostile& hostile : kHostiles) {
+        if (hostile.readersRefuse && std::string(hostile.name).find("hard link") == std::string::npos)
+            continue;  // the other user's file and the hard link: what a rotation could move
+        SCOPED_TRACE(hostile.name);
+        std::string secret;
+        makeSecret(&secret);
+        e2e::RunOptions options;
+        options.workDir = e2e::makeTempDir();
+        options.files["tovraneconf.ini"] = "ROTATELOGSIZE=1\nROTATELOGCOUNT=3\n";
+        const std::string log = options.workDir + "/tovrane.log";
+        std::ofstream(log, std::ios::binary) << std::string(4096, 'x') << "\n";
+        ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
+        const std::string old = log + ".2";
+        hostile.make(old, secret);
+        struct stat logBefore {}, oldBefore {};
+        ASSERT_EQ(::lstat(log.c_str(), &logBefore), 0);
+        ASSERT_EQ(::lstat(old.c_str(), &oldBefore), 0);
+        const e2e::RunResult r = e2e::run({"/c0", "show"}, options);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        expectLeftAlone(old, oldBefore);
+        struct stat logAfter {};
+        ASSERT_EQ(::lstat(log.c_str(), &logAfter), 0);
+        EXPECT_EQ(logAfter.st_ino, logBefore.st_ino) << "the log was moved aside";
+        EXPECT_GT(logAfter.st_size, logBefore.st_size);
+        EXPECT_EQ(textOf(log).find(kSecret), std::string::npos);
     }
 }
 

@@ -630,6 +630,14 @@ void QJRotateLogFile(const std::string& path, unsigned generations,
     if (generations < 1 || generations > 99)
         return;
     auto gen = [&](unsigned k) { return path + "." + std::to_string(k); };
+    // The steps rename and remove the old logs by name: another user's file
+    // or another name of a file elsewhere among them stops the rotation.
+    if (!namedfile::logNameProblem(path).empty())
+        return;
+    for (unsigned k = 1; k <= generations; ++k) {
+        if (!namedfile::logNameProblem(gen(k)).empty())
+            return;
+    }
     for (unsigned k = generations - 1; k >= 1; --k) {
         const std::string name = gen(k);
         if (!existsNoFollow(name))

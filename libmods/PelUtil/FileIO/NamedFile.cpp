@@ -1,6 +1,8 @@
 #include "libmods/PelUtil/FileIO/NamedFile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,23 @@ namespace {
 
 // As many links as the kernel follows in one lookup.
 constexpr int kMostLinks = 40;
+
+std::string& failureStore() {
+    thread_local std::string text;
+    return text;
+}
+
+std::string& refusalStore() {
+    thread_local std::string text;
+    return text;
+}
+
+// A refusal of the rules (not a failure of the system), kept for the
+// commands that tell their own text and add why.
+void refused(const std::string& why) {
+    refusalStore() = why;
+    errno = EPERM;
+}
 
 std::string failure(const std::string& path, int error) {
     return "cannot open " + path + ": " + std::strerror(error);
@@ -105,7 +124,7 @@ int descend(int current, const std::string& name, int* links, std::string* why) 
     const std::string distrust = linkDistrust(st.st_uid, folder.st_mode, folder.st_uid, ::geteuid());
     if (!distrust.empty()) {
         *why = name + " is " + distrust;
-        errno = EPERM;
+        refused("cannot open a path where " + *why);
         return -1;
     }
     if (++*links > kMostLinks) {
@@ -250,12 +269,50 @@ std::string logDistrust(const struct stat& entry, uid_t euid, bool streams) {
     return std::string();
 }
 
+namespace {
+
+// What a read takes: a regular file, or a FIFO or character device (a pipe
+// given as /dev/stdin, /dev/zero), but in a folder others may write only
+// what is no other user's and has one name; the reason when refused.
+std::string readDistrust(const struct stat& entry, const Place& place) {
+    if (!S_ISREG(entry.st_mode) && !S_ISFIFO(entry.st_mode) && !S_ISCHR(entry.st_mode))
+        return std::string("it is ") + kindOf(entry.st_mode);
+    if (!place.shared())
+        return std::string();
+    if (entry.st_nlink > 1)
+        return "it has " + std::to_string(static_cast<unsigned long>(entry.st_nlink)) +
+               " names (hard links) in a folder others may write";
+    // Another user's plain file is theirs to give; their FIFO or device
+    // could hold the read for ever or hand over what they could not read.
+    if (!S_ISREG(entry.st_mode))
+        return writeDistrust(entry, place.folderStat(), ::geteuid());
+    return std::string();
+}
+
+// The process's own open files under /proc (/dev/stdin is such a link, to
+// "pipe:[n]") are links no name can follow: the kernel follows them.
+bool inProc(int folder) {
+    struct statfs fs {};
+    return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+}  // namespace
+
 int openForReading(const std::string& path, std::string* why) {
+    refusalStore().clear();
     auto place = std::make_unique<Place>();
-    if (!place->resolve(path, why))
+    if (!place->resolve(path, why)) {
+        if (!refusalStore().empty())
+            refusalStore() = *why;
         return -1;
+    }
     int links = 0;
+    bool kernelFollows = false;
     while (place->exists() && S_ISLNK(place->entry().st_mode)) {
+        if (inProc(place->folder())) {
+            kernelFollows = true;
+            break;
+        }
         struct stat link {};
         std::string target;
         if (!readJudgedLink(place->folder(), place->name(), &link, &target)) {
@@ -267,7 +324,7 @@ int openForReading(const std::string& path, std::string* why) {
             linkDistrust(link.st_uid, folder.st_mode, folder.st_uid, ::geteuid());
         if (!distrust.empty()) {
             *why = "cannot open " + path + ": it is " + distrust;
-            errno = EPERM;
+            refused(*why);
             return -1;
         }
         if (++links > kMostLinks) {
@@ -278,6 +335,8 @@ int openForReading(const std::string& path, std::string* why) {
         std::string ignored;
         if (!next->resolveFrom(place->folder(), target, &links, &ignored)) {
             *why = "cannot open " + path + " (a link to " + target + "): " + next->reason();
+            if (errno == EPERM)
+                refused(*why);
             return -1;
         }
         place = std::move(next);
@@ -286,28 +345,34 @@ int openForReading(const std::string& path, std::string* why) {
         *why = failure(path, ENOENT);
         return -1;
     }
-    const struct stat& entry = place->entry();
-    if (!S_ISREG(entry.st_mode)) {
-        *why = "cannot open " + path + ": it is " + kindOf(entry.st_mode);
-        return -1;
+    if (!kernelFollows) {
+        const std::string distrust = readDistrust(place->entry(), *place);
+        if (!distrust.empty()) {
+            *why = "cannot open " + path + ": " + distrust;
+            if (S_ISREG(place->entry().st_mode) || S_ISFIFO(place->entry().st_mode) ||
+                S_ISCHR(place->entry().st_mode))
+                refused(*why);
+            return -1;
+        }
     }
-    if (place->shared() && entry.st_nlink > 1) {
-        *why = "cannot open " + path + ": it has " +
-               std::to_string(static_cast<unsigned long>(entry.st_nlink)) +
-               " names (hard links) in a folder others may write";
-        return -1;
-    }
+    // A FIFO the user may read is read as the pipe it is: the open waits for
+    // its writer (a FIFO that is another user's in a folder others may
+    // write was refused above, so nobody else can hold the run so).
+    const bool pipe = !kernelFollows && S_ISFIFO(place->entry().st_mode);
     const int fd = ::openat(place->folder(), place->name().c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                            O_RDONLY | (kernelFollows ? 0 : O_NOFOLLOW) | (pipe ? 0 : O_NONBLOCK) |
+                                O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *why = openFailure(*place, errno);
         return -1;
     }
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !sameFile(opened, entry) || !S_ISREG(opened.st_mode) ||
-        (place->shared() && opened.st_nlink > 1)) {
+    if (::fstat(fd, &opened) != 0 || (!kernelFollows && !sameFile(opened, place->entry())) ||
+        !readDistrust(opened, *place).empty()) {
         ::close(fd);
-        *why = "cannot open " + path + ": it changed while it was opened";
+        *why = kernelFollows && !readDistrust(opened, *place).empty()
+                   ? "cannot open " + path + ": " + readDistrust(opened, *place)
+                   : "cannot open " + path + ": it changed while it was opened";
         return -1;
     }
     clearNonBlocking(fd);
@@ -333,8 +398,11 @@ int openAsItStands(const std::string& path, int flags, struct stat* st, std::str
     int ignored = 0;
     int& error = err ? *err : ignored;
     error = 0;
+    refusalStore().clear();
     if (!place.resolve(path, why)) {
         error = errno != 0 ? errno : ENOENT;
+        if (!refusalStore().empty())
+            refusalStore() = *why;
         return -1;
     }
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
@@ -342,8 +410,9 @@ int openAsItStands(const std::string& path, int flags, struct stat* st, std::str
     if (writes && place.exists()) {
         const std::string distrust = writeDistrust(place.entry(), place.folderStat(), euid);
         if (!distrust.empty()) {
-            error = EPERM;
             *why = "cannot write " + path + ": " + distrust;
+            refused(*why);
+            error = EPERM;
             return -1;
         }
     }
@@ -362,8 +431,9 @@ int openAsItStands(const std::string& path, int flags, struct stat* st, std::str
         distrust = writeDistrust(*st, place.folderStat(), euid);
     if (!distrust.empty()) {
         ::close(fd);
-        error = EPERM;
         *why = "cannot write " + path + ": " + distrust;
+        refused(*why);
+        error = EPERM;
         return -1;
     }
     if ((flags & O_TRUNC) && S_ISREG(st->st_mode) && ::ftruncate(fd, 0) != 0) {
@@ -440,12 +510,19 @@ int openLog(const std::string& path, bool truncate, bool streams, std::string* w
     return fd;
 }
 
-namespace {
-std::string& failureStore() {
-    thread_local std::string text;
-    return text;
+std::string logNameProblem(const std::string& path) {
+    Place place;
+    std::string why;
+    if (!place.resolve(path, &why))
+        return errno == EPERM ? place.reason() : std::string();
+    if (!place.exists())
+        return std::string();
+    const uid_t euid = ::geteuid();
+    std::string problem = logDistrust(place.entry(), euid, false);
+    if (problem.empty())
+        problem = writeDistrust(place.entry(), place.folderStat(), euid);
+    return problem;
 }
-}  // namespace
 
 const std::string& lastFailure() {
     return failureStore();
@@ -453,6 +530,10 @@ const std::string& lastFailure() {
 
 void noteFailure(const std::string& why) {
     failureStore() = why;
+}
+
+const std::string& lastRefusal() {
+    return refusalStore();
 }
 
 }  // namespace namedfile

@@ -15,7 +15,8 @@
 //    FIFO, a device) is never written, replaced or appended to, and a file
 //    with more than one name (a hard link, which anybody may make to a file
 //    they cannot read) is neither read nor written;
-//  - nothing is opened so that it waits on a FIFO, and what is judged is
+//  - nothing is opened for writing so that it waits on a FIFO (a FIFO the
+//    user reads is read as the pipe it is), and what is judged is
 //    the descriptor that was opened (each folder is held open while the
 //    next name is looked up in it), so nothing can be swapped in between.
 //
@@ -87,8 +88,11 @@ std::string logDistrust(const struct stat& entry, uid_t euid, bool streams);
 // "a directory", "a FIFO", ... for a refusal.
 const char* kindOf(mode_t mode);
 
-// The regular file `path` opened for reading, following links as the rules
-// above allow; -1 with *why ("cannot open p: it is a directory") otherwise.
+// The file `path` opened for reading, following links as the rules above
+// allow: a regular file, or a FIFO or character device (a pipe, /dev/stdin)
+// that is no other user's in a folder others may write (a FIFO is read as
+// the pipe it is, its open waiting for the writer). -1 with *why ("cannot
+// open p: it is a directory") otherwise.
 int openForReading(const std::string& path, std::string* why);
 
 // The same as a C stream ("rb"), for code that reads through one; null with
@@ -113,10 +117,20 @@ int openAsItStands(const std::string& path, int flags, struct stat* st, std::str
 int openLog(const std::string& path, bool truncate, bool streams, std::string* why,
             std::string* refusal = nullptr);
 
+// Why what stands at `path` may not be a log (by openLog's rules); empty
+// when it may, or when nothing is there. For the steps of a rotation, which
+// rename and remove the old logs by name: none of them may be another
+// user's file or a name of a file elsewhere.
+std::string logNameProblem(const std::string& path);
+
 // The text of the latest refusal or failure of an open through this door
 // in this thread, for callers that reach it through a layer that returns a
 // handle or a status only (FileIO::fopen); noteFailure records one.
 const std::string& lastFailure();
 void noteFailure(const std::string& why);
+// The latest open of this thread that the rules above refused (not one the
+// system failed: a file that is not there is no refusal), its text; empty
+// when it was not refused.
+const std::string& lastRefusal();
 
 }  // namespace namedfile

@@ -12,14 +12,17 @@
 #include "libmods/PelUtil/FileIO/NamedFile.h"
 
 std::string withOpenReason(const std::string& text) {
-    const std::string& why = namedfile::lastFailure();
-    return why.empty() ? text : text + ": " + why;
+    const std::string& why = namedfile::lastRefusal();
+    if (why.empty())
+        return text;
+    // "File open failed." reads "File open failed: cannot open ...".
+    const bool stop = !text.empty() && text.back() == '.';
+    return text.substr(0, text.size() - (stop ? 1 : 0)) + ": " + why;
 }
 
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out) {
     FileIO* io = FileIO::getInstance();
-    namedfile::noteFailure(std::string());
     FileHandle* file = io->fopen(path.c_str(), "rb");
     if (!file)
         return WholeFileRead::kCannotOpen;

@@ -24,9 +24,10 @@ enum class WholeFileRead {
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out);
 
-// A command's own text for a file it could not open, with the reason the
-// latest open of this thread gave ("Subject file not found: cannot open s:
-// it is a link of another user (uid 1001) in a folder others may write").
+// A command's own text for a file it could not open, with the reason when
+// the rules of namedfile refused the latest open of this thread ("Subject
+// file not found: cannot open s: it is a link of another user (uid 1001) in
+// a folder others may write"); a file that is not there keeps the text alone.
 std::string withOpenReason(const std::string& text);
 
 // Every file these writers make anew is created with mode 0600 (a saved

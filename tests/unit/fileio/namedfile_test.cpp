@@ -139,14 +139,12 @@ TEST(NamedFile, LinksOnTheWayAreJudgedWhereTheyStand) {
     }
 }
 
-// A FIFO is never opened so that it waits: read, it is refused as no
-// regular file; as a log with no reader, it fails at once.
+// A FIFO never holds an open for writing: as a log with no reader, it fails
+// at once, and a log that may not be one is refused before it is opened.
 TEST(NamedFile, AFifoNeverHoldsTheOpen) {
     const testsupport::ScratchDir scratch;
     ASSERT_EQ(::mkfifo("p", 0600), 0);
     std::string why;
-    EXPECT_LT(namedfile::openForReading("p", &why), 0);
-    EXPECT_EQ(why, "cannot open p: it is a FIFO");
     std::string refusal;
     EXPECT_LT(namedfile::openLog("p", false, true, &why, &refusal), 0);
     EXPECT_EQ(why, "cannot open p: it is a FIFO that nothing reads");
