@@ -183,13 +183,16 @@ ArrayList<unsigned short>* ITCtFlshCp::getSupportedTokenId() {
 
 int ITCtFlshCp::getFileLength(const std::string& fileName, unsigned long long* fileLength) {
     DEBUG_LOG(INFO, "Entering ITCtFlshCp::getFileLength");
-    // The file service opens a regular file only, by the rules of every typed name.
-    FileIO* io = FileIO::getInstance();
-    FileHandle* fp = io->fopen(fileName.c_str(), "rb");
-    if (!fp) {
+    // Looked at first, not opened: a FIFO at the name must not hold the run.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         DEBUG_LOG(INFO, "Exiting ITCtFlshCp::getFileLength with retCode=-1 (no regular file)");
         return -1;
     }
+    FileIO* io = FileIO::getInstance();
+    FileHandle* fp = io->fopen(fileName.c_str(), "rb");
+    if (!fp)
+        return -1;
     long length = -1;
     if (io->fseek(fp, 0, FILE_IO_SEEK_END) == 0)
         length = io->ftell(fp);
