@@ -19,6 +19,17 @@ void freeTokens(TokenList*& list) {
     list = nullptr;
 }
 
+void dropOutputFiles(KeyValuePairList* attributes) {
+    std::vector<KeyValue*> named;
+    for (uint32_t i = 0; i < attributes->size(); ++i) {
+        KeyValue* kv = (*attributes)[i];
+        if (kv && kv->getKey() == TOKEN_LOG_FILE)
+            named.push_back(kv);
+    }
+    for (KeyValue* kv : named)
+        attributes->remove_obj(kv);
+}
+
 }  // namespace
 
 Tokenizer::~Tokenizer() {
@@ -32,6 +43,11 @@ TokenList* Tokenizer::tokenize(const std::string& cliOptions, CmdObject* cmdObjP
     TokenList* list = tokenizer(text.data(), cmdObjPtr);
     if (!list) {
         dummyParse = true;
+        // The help answers with what the failed parse read before it stopped,
+        // but no file it named: a logfile= it met must not send the help
+        // to a name the user never gave whole.
+        if (cmdObjPtr && cmdObjPtr->getAttributeList())
+            dropOutputFiles(cmdObjPtr->getAttributeList());
         std::vector<char> help(kHelpOnHelpText, kHelpOnHelpText + sizeof kHelpOnHelpText);
         list = tokenizer(help.data(), cmdObjPtr);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "libmods/Logger/LogFormat.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 #include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
@@ -136,9 +137,13 @@ DebugFileLogger::DebugFileLogger(bool nolog) {
     readValues(nolog);
     if (_logLevel != 0) {
         FileIO* io = FileIO::getInstance();
-        // Never through a link, a regular file only: a log in a shared
-        // folder must not become a write to another file.
-        openLogFileHandle = openLogFile(_logFileName);
+        // Only a regular file of ours or root's with one name: a log in a
+        // shared folder must not become a write to another user's file or
+        // through a link; such a name starts no log this run, and says so.
+        std::string refusal;
+        openLogFileHandle = openLogFile(_logFileName, false, false, nullptr, &refusal);
+        if (!openLogFileHandle && !refusal.empty())
+            reportIgnoredSetting(std::string("the log ") + _logFileName, refusal);
         if (openLogFileHandle) {
             io->fprintf(openLogFileHandle, "------------Debug log started ini=%d level=%d-----\n",
                         iniFilePresent ? 1 : 0, _logLevel);
@@ -309,6 +314,14 @@ void DebugFileLogger::rotateLogFiles() {
     if (size < static_cast<U32>(_logRotateSize))
         return;
     const std::string name = _logFileName;
+    // Rotation renames and removes the old logs by name: another user's file
+    // or another name of a file elsewhere among them stops it for the run.
+    if (!namedfile::logNameProblem(name).empty())
+        return;
+    for (int i = 1; i <= _logRotateCnt; ++i) {
+        if (!namedfile::logNameProblem(name + "." + std::to_string(i)).empty())
+            return;
+    }
     for (int i = _logRotateCnt; i >= 2; --i) {
         const std::string newer = name + "." + std::to_string(i);
         const std::string older = name + "." + std::to_string(i - 1);

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
+#include "libmods/PelUtil/FileIO/SettingsFile.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
 FileLogger::FileLogger(const std::string& fileName, U8 moduleId, U8 logLevel)
@@ -19,6 +21,10 @@ long FileLogger::getFileSize() {
 void FileLogger::rotate() {
     FileIO* io = FileIO::getInstance();
     const std::string backup = logFileName_ + ".1";
+    // Neither may be another user's file or a name of a file elsewhere.
+    if (!namedfile::logNameProblem(logFileName_).empty() ||
+        !namedfile::logNameProblem(backup).empty())
+        return;
     errno = 0;
     if (io->remove(backup.c_str()) != 0 && errno != ENOENT)
         return;  // the old copy stays; keep appending to the live log
@@ -43,9 +49,18 @@ void FileLogger::writeLog(const char* fileName, int lineNumber, U8 moduleId, U8 
         rotate();
 
     FileIO* io = FileIO::getInstance();
-    FileHandle* file = openLogFile(logFileName_, mode_ == FILE_OVERWRITE);
-    if (!file)
+    if (refused_)
         return;
+    std::string refusal;
+    FileHandle* file = openLogFile(logFileName_, mode_ == FILE_OVERWRITE, false, nullptr, &refusal);
+    if (!file) {
+        // A name the log may not be written at starts no log this run; told once.
+        if (!refusal.empty()) {
+            refused_ = true;
+            reportIgnoredSetting("the log " + logFileName_, refusal);
+        }
+        return;
+    }
     io->fprintf(file, "%s (%s)(%s) %s %d : %s\n", stamp,
                 pellandroLog_->getModuleName(moduleId).c_str(),
                 pellandroLog_->getLevelName(logLevel).c_str(), fileName ? fileName : "", lineNumber,

@@ -21,7 +21,10 @@ class FileLogger : public Logger {
                   const std::string& message) override;
 
     void setLogFileMode(int mode) { mode_ = mode; }
-    void setLogFileName(const std::string& fileName) { logFileName_ = fileName; }
+    void setLogFileName(const std::string& fileName) {
+        logFileName_ = fileName;
+        refused_ = false;
+    }
     // Size in bytes, or -1 when the file cannot be opened or examined.
     long getFileSize();
 
@@ -31,4 +34,5 @@ class FileLogger : public Logger {
 
     std::string logFileName_;
     int mode_ = FILE_APPEND;
+    bool refused_ = false;  // the name was refused this run: no log, told once
 };

@@ -321,4 +321,28 @@ TEST(FileTargets, AStandardOutputThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// A command that does not parse names no file: what the parse met before it
+// stopped (a logfile= among the words) creates nothing, and the help it gets
+// goes to the standard output.
+TEST(FileTargets, ACommandThatDoesNotParseCreatesNoFile) {
+    const FileHost host;
+    const std::vector<std::string> cases[] = {
+        {"/c0", "show", "all", "logfile=dir/a\nb"},
+        {"/c0", "show", "all", "logfile=dir/a", "bogus"},
+        {"/c0", "show", "bogus", "logfile=dir/a"},
+        {"/c0", "get", "config", "file=dir/a", "logfile=dir/b", "bogus"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(e2e::joinedArgs(args));
+        const std::string dir = e2e::makeTempDir();
+        ASSERT_EQ(::mkdir((dir + "/dir").c_str(), 0700), 0);
+        const e2e::RunResult r = host.run(args, dir);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(e2e::payload(r.out), "") << "the help did not reach the standard output";
+        for (const auto& [name, text] : r.files)
+            EXPECT_NE(name.rfind("dir/", 0), 0u) << "the run created " << name;
+    }
+}
+
 }  // namespace

@@ -235,7 +235,8 @@ TEST(SettingsFiles, TheNamesTheyGiveAreNotReachedThroughALink) {
              ASSERT_EQ(::symlink(away.file.c_str(), (shared + "/corbelixdebugir-3.txt").c_str()),
                        0);
              *text = "DEBUGLEVEL=1\nDEBUGDIR=" + shared + "\n";
-             line->clear();
+             *line = "tovrane: ignoring the log " + shared +
+                     "/corbelixdebugir-3.txt: it is a symbolic link\n";
          },
          ""},
         {"HBA DEBUGDIR a link to a folder",

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 #include "libmods/PelUtil/FileIO/SettingsFile.h"
 
 // The library's own log and settings files are real files beside the
@@ -43,11 +44,14 @@ constexpr size_t kIniLineChars = 99;
 constexpr size_t kIniMaxBytes = 1 << 20;
 
 // An opened log file, appended to, and its size when opened; -1 when it
-// cannot be opened as a regular file without following a link. The one
-// status read tells both: a log line is written thousands of times a run.
-int openLogFile(const std::string& path, U64* size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    0600);
+// cannot be opened, or when what stands at the name may not be a log (the
+// tool's one rule: a regular file of the running user or root with one
+// name, never through a link, nothing another user placed in a folder
+// others may write); that is told once in *refusal. The one status read
+// tells the size too: a log line is written thousands of times a run.
+int openLogFile(const std::string& path, U64* size, std::string* refusal) {
+    std::string why;
+    int fd = namedfile::openLog(path, false, false, &why, refusal);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -56,6 +60,19 @@ int openLogFile(const std::string& path, U64* size) {
         return -1;
     }
     *size = U64(st.st_size);
+    return fd;
+}
+
+// Opens the log, or starts none this run when its name is refused.
+int openJudgedLog(CQJDebug* d, U64* size) {
+    if (d->logRefused)
+        return -1;
+    std::string refusal;
+    const int fd = openLogFile(d->logPath, size, &refusal);
+    if (fd < 0 && !refusal.empty()) {
+        d->logRefused = true;
+        reportIgnoredSetting("the log " + d->logPath, refusal);
+    }
     return fd;
 }
 
@@ -149,7 +166,7 @@ int openForLine(CQJDebug* d) {
     if (d->logPath.empty())
         return -1;
     U64 size = 0;
-    int fd = openLogFile(d->logPath, &size);
+    int fd = openJudgedLog(d, &size);
     if (fd < 0)
         return -1;
     if (size > rotateLimit(d)) {
@@ -157,7 +174,7 @@ int openForLine(CQJDebug* d) {
         rotateFailures().clear();
         QJRotateLogFile(d->logPath, d->level.load() == 0 && !d->levelless ? 1 : 8,
                         d->levelless ? nullptr : noteRotateFailure);
-        fd = openLogFile(d->logPath, &size);
+        fd = openJudgedLog(d, &size);
         // A step that failed is told in the log it was for.
         for (const std::string& failure : rotateFailures()) {
             if (fd >= 0 && CQJDebug_Passes(d, QJ_DBG_ERROR)) {
@@ -344,6 +361,7 @@ void resetFields(CQJDebug* d) {
     d->rotateSizeKiB.store(0);
     d->debugDir.clear();
     d->logPath.clear();
+    d->logRefused = false;
     d->scsiRetryCount = 20;
     d->scsiInqRetryCount = 0;
     d->maxManPage = 11;
@@ -449,11 +467,19 @@ void CQJDebug_DeleteLogIfOverwrite(CQJDebug* d) {
     QJMutexLock lock(&d->mutex);
     if (d->logPath.empty())
         return;
-    // unlink removes a link itself, never what it points at; only a
-    // regular file is the library's log.
-    struct stat st;
-    if (::lstat(d->logPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(d->logPath.c_str());
+    // unlinkat removes a link itself, never what it points at; only a file
+    // that could be the library's log (a regular file of the user or root
+    // with one name, and nothing another user placed in a folder others may
+    // write) is removed.
+    namedfile::Place place;
+    std::string why;
+    if (!place.resolve(d->logPath, &why) || !place.exists())
+        return;
+    const struct stat& st = place.entry();
+    const uid_t euid = ::geteuid();
+    if (namedfile::logDistrust(st, euid, false).empty() &&
+        namedfile::writeDistrust(st, place.folderStat(), euid).empty())
+        ::unlinkat(place.folder(), place.name().c_str(), 0);
 }
 
 void CQJDebug_CleanUp(CQJDebug* d) {
@@ -491,6 +517,7 @@ U32 CQJDebug_SetDebugFileName(CQJDebug* d, const char* dir) {
     QJMutexLock lock(&d->mutex);
     d->debugDir = directory;
     d->logPath = path;
+    d->logRefused = false;
     if (path.empty())
         d->disableLog.store(1);
     return 0;
@@ -603,6 +630,14 @@ void QJRotateLogFile(const std::string& path, unsigned generations,
     if (generations < 1 || generations > 99)
         return;
     auto gen = [&](unsigned k) { return path + "." + std::to_string(k); };
+    // The steps rename and remove the old logs by name: another user's file
+    // or another name of a file elsewhere among them stops the rotation.
+    if (!namedfile::logNameProblem(path).empty())
+        return;
+    for (unsigned k = 1; k <= generations; ++k) {
+        if (!namedfile::logNameProblem(gen(k)).empty())
+            return;
+    }
     for (unsigned k = generations - 1; k >= 1; --k) {
         const std::string name = gen(k);
         if (!existsNoFollow(name))

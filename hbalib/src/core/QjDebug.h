@@ -63,6 +63,7 @@ struct CQJDebug {
     // Changed and read under the log mutex once it exists.
     std::string debugDir;
     std::string logPath;  // empty until a directory is set: lines are lost
+    bool logRefused = false;  // the name may not be a log: none this run
     U8 scsiRetryCount = 20;
     U8 scsiInqRetryCount = 0;
     U8 maxManPage = 11;

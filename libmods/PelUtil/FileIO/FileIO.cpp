@@ -1,6 +1,15 @@
 #include "libmods/PelUtil/FileIO/FileIO.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 
 namespace {
 
@@ -17,12 +26,46 @@ FileIO* FileIO::getInstance() {
     return &instance;
 }
 
+// Every name goes through the rules of namedfile: a read follows a link
+// only as they allow and takes a regular file only; a write never follows a
+// link at the name, never waits on a FIFO and never touches what another
+// user placed in a folder others may write.
 FileHandle* FileIOLibStdC::fopen(const char* name, const char* mode) {
-    if (!name || !mode)
+    if (!name || !mode || !*mode)
         return nullptr;
-    FILE* fp = std::fopen(name, mode);
-    if (!fp)
+    const bool update = std::strchr(mode, '+') != nullptr;
+    std::string why;
+    int fd = -1;
+    if (mode[0] == 'r' && !update) {
+        fd = namedfile::openForReading(name, &why);
+    } else {
+        int flags = update ? O_RDWR : O_WRONLY;
+        if (mode[0] == 'w')
+            flags |= O_CREAT | O_TRUNC;
+        else if (mode[0] == 'a')
+            flags |= O_CREAT | O_APPEND;
+        else if (mode[0] != 'r')
+            return nullptr;
+        struct stat st {};
+        fd = namedfile::openAsItStands(name, flags, &st, &why);
+        if (fd >= 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+            ::close(fd);
+            why = std::string("cannot open ") + name + ": it is " + namedfile::kindOf(st.st_mode);
+            fd = -1;
+            errno = EISDIR;
+        }
+    }
+    if (fd < 0) {
+        namedfile::noteFailure(why);
         return nullptr;
+    }
+    FILE* fp = ::fdopen(fd, mode);
+    if (!fp) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
     auto* handle = new FileHandleLibStdC;
     handle->setFp(fp);
     return handle;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "libmods/PelUtil/FileIO/NamedFile.h"
+
 namespace {
 
 std::string ownerProblem(uid_t owner, uid_t euid) {
@@ -61,24 +63,19 @@ std::string settingsFolderDistrust(mode_t mode, uid_t owner, uid_t euid) {
 SettingsFileState openSettingsFile(const std::string& path, int* fd, std::string* why) {
     *fd = -1;
     why->clear();
-    const int opened =
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    std::string text;
+    int err = 0;
+    const int opened = namedfile::openAsItStands(path, O_RDONLY, &st, &text, &err);
     if (opened < 0) {
-        const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             return SettingsFileState::kAbsent;
-        struct stat st {};
-        if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            *why = settingsFileDistrust(st.st_mode, st.st_uid, ::geteuid());
+        const std::string prefix = "cannot open " + path + ": ";
+        if (err == ELOOP || err == EPERM) {
+            *why = err == ELOOP ? std::string("a symbolic link") : text.substr(prefix.size());
             return SettingsFileState::kIgnored;
         }
         *why = std::strerror(err);
-        return SettingsFileState::kUnreadable;
-    }
-    struct stat st {};
-    if (::fstat(opened, &st) != 0) {
-        *why = std::strerror(errno);
-        ::close(opened);
         return SettingsFileState::kUnreadable;
     }
     *why = settingsFileDistrust(st.st_mode, st.st_uid, ::geteuid());

@@ -9,6 +9,16 @@
 #include <cstring>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
+
+std::string withOpenReason(const std::string& text) {
+    const std::string& why = namedfile::lastRefusal();
+    if (why.empty())
+        return text;
+    // "File open failed." reads "File open failed: cannot open ...".
+    const bool stop = !text.empty() && text.back() == '.';
+    return text.substr(0, text.size() - (stop ? 1 : 0)) + ": " + why;
+}
 
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out) {
@@ -71,12 +81,12 @@ FileHandle* handleOf(int fd, const char* mode) {
     return handle;
 }
 
-// Ends a file: flushed and closed, then, for a file made beside `path`,
-// renamed over `path` when it was written whole and every step succeeded,
-// else removed. 0, or the errno of the step that failed (`failed` when the
-// writes already had).
-int closeAndRename(FileHandle** file, int failed, const std::string& temp, const std::string& path,
-                   bool inPlace) {
+// Ends a file: flushed and closed, then, for a file made beside the name
+// in `place`'s folder, renamed over it when it was written whole and every
+// step succeeded, else removed. 0, or the errno of the step that failed
+// (`failed` when the writes already had).
+int closeAndRename(FileHandle** file, int failed, const std::string& temp,
+                   const namedfile::Place& place, bool inPlace) {
     FileIO* io = FileIO::getInstance();
     errno = 0;
     if (io->fflush(*file) != 0 && failed == 0)
@@ -88,15 +98,17 @@ int closeAndRename(FileHandle** file, int failed, const std::string& temp, const
     if (inPlace)
         return failed;
     errno = 0;
-    if (failed == 0 && io->rename(temp.c_str(), path.c_str()) != 0)
+    if (failed == 0 &&
+        ::renameat(place.folder(), temp.c_str(), place.folder(), place.name().c_str()) != 0)
         failed = errnoOr(EIO);
     if (failed != 0)
-        io->remove(temp.c_str());
+        ::unlinkat(place.folder(), temp.c_str(), 0);
     return failed;
 }
 
-std::string tempNameFor(const std::string& path) {
-    return path + "." + std::to_string(static_cast<long>(getpid())) + ".part";
+// The name of the new file beside the one it replaces, in the same folder.
+std::string tempNameFor(const namedfile::Place& place) {
+    return place.name() + "." + std::to_string(static_cast<long>(getpid())) + ".part";
 }
 
 std::string folderOf(const std::string& path) {
@@ -117,72 +129,49 @@ bool isStream(mode_t mode) {
 enum class Target {
     kFile,     // nothing, a regular file or a link: a new file takes the name
     kStream,   // a character device or FIFO: written where it stands
-    kRefused,  // anything else, left as it is
+    kRefused,  // anything else, or what another user placed; left as it is
 };
 
-// What stands at `path`, looked at without following a link. A name that
-// cannot be looked at is taken as free: making the file beside it then
-// says why it cannot be made.
-Target targetAt(const std::string& path, struct stat* st, std::string* refusal) {
-    if (::lstat(path.c_str(), st) != 0) {
-        *st = {};
-        return Target::kFile;
+// What stands at `path`, its folder held open in *place, the name looked
+// at without following a link. A folder that cannot be reached, or an
+// entry that the running user may not write (another user's in a folder
+// others may write), is refused with the reason.
+Target targetAt(const std::string& path, namedfile::Place* place, std::string* refusal) {
+    std::string why;
+    if (!place->resolve(path, &why)) {
+        const int error = errno;
+        // A link on the way that may not be followed is told as such; a
+        // folder that is not there, as the new file that cannot be made in it.
+        *refusal = error == EPERM ? "cannot write " + path + ": " + place->reason()
+                                  : "cannot create a temporary file in " + folderOf(path) + ": " +
+                                        place->reason();
+        return Target::kRefused;
     }
-    if (S_ISREG(st->st_mode) || S_ISLNK(st->st_mode))
+    if (!place->exists())
         return Target::kFile;
-    if (isStream(st->st_mode))
+    const struct stat& st = place->entry();
+    const std::string distrust = namedfile::writeDistrust(st, place->folderStat(), ::geteuid());
+    if (!distrust.empty()) {
+        *refusal = "cannot write " + path + ": " + distrust;
+        return Target::kRefused;
+    }
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return Target::kFile;
+    if (isStream(st.st_mode))
         return Target::kStream;
-    const char* what = S_ISDIR(st->st_mode)   ? "a directory"
-                       : S_ISBLK(st->st_mode) ? "a block device"
-                       : S_ISSOCK(st->st_mode) ? "a socket"
-                                               : "not a regular file";
-    *refusal = "cannot write " + path + ": it is " + what;
+    *refusal = "cannot write " + path + ": it is " + namedfile::kindOf(st.st_mode);
     return Target::kRefused;
 }
 
-// Why `path` could not be opened: with no link followed, a link at the
-// name answers "too many levels of links", and a FIFO opened without
-// waiting answers "no such device" when nothing reads it; both are told as
-// what they are.
-std::string openFailure(const std::string& path, int error) {
-    struct stat st {};
-    const bool looked = ::lstat(path.c_str(), &st) == 0;
-    if (error == ELOOP && looked && S_ISLNK(st.st_mode))
-        return "cannot open " + path + ": it is a symbolic link";
-    if (error == ENXIO && looked && S_ISFIFO(st.st_mode))
-        return "cannot open " + path + ": it is a FIFO that nothing reads";
-    return failureText("cannot open", path, error);
-}
-
-// Opens `path` (never through a link) without waiting: a FIFO that nothing
-// reads would otherwise hold the open, and the run with whatever locks it
-// holds, for ever. Once open, the descriptor waits on its writes as usual.
-// -1 with *error when it cannot be opened.
-int openWithoutWaiting(const std::string& path, int flags, std::string* error) {
-    const int fd =
-        ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kNewFileMode);
-    if (fd < 0) {
-        *error = openFailure(path, errno);
-        return -1;
-    }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        *error = failureText("cannot open", path, errno);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The device or FIFO at `path`, opened for writing where it stands; null
-// with *error when it cannot be, or when something else took the name
-// meanwhile.
+// The device or FIFO at `path`, opened for writing where it stands (never
+// waiting on a FIFO that nothing reads); null with *error when it cannot
+// be, or when something else took the name meanwhile.
 FileHandle* openStream(const std::string& path, const char* mode, std::string* error) {
-    const int fd = openWithoutWaiting(path, O_WRONLY, error);
+    struct stat st {};
+    const int fd = namedfile::openAsItStands(path, O_WRONLY, &st, error);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !isStream(st.st_mode)) {
+    if (!isStream(st.st_mode)) {
         ::close(fd);
         *error = failureText("cannot open", path, EEXIST);
         return nullptr;
@@ -193,32 +182,35 @@ FileHandle* openStream(const std::string& path, const char* mode, std::string* e
     return handle;
 }
 
-// The regular file at `path` for reading its contents, opened without
-// following a link and taken only when it is still a regular file once
-// open (whatever was swapped in since it was looked at); *st is what it
-// is. Null with *error otherwise.
-FileHandle* openRegularForReading(const std::string& path, struct stat* st, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+// The regular file at the name of `place` for reading its contents, opened
+// without following a link and taken only when it is still a regular file
+// once open (whatever was swapped in since it was looked at); *st is what
+// it is. Null with *error otherwise.
+FileHandle* openRegularForReading(const namedfile::Place& place, struct stat* st,
+                                  std::string* error) {
+    const int fd = ::openat(place.folder(), place.name().c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *error = openFailure(path, errno);
+        *error = failureText("cannot open", place.path(), errno);
         return nullptr;
     }
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) ||
+        !namedfile::writeDistrust(*st, place.folderStat(), ::geteuid()).empty()) {
         ::close(fd);
-        *error = "cannot open " + path + ": it is not a regular file";
+        *error = "cannot open " + place.path() + ": it is not a regular file of its own";
         return nullptr;
     }
     FileHandle* handle = handleOf(fd, "rb");
     if (!handle)
-        *error = failureText("cannot open", path, errnoOr(EIO));
+        *error = failureText("cannot open", place.path(), errnoOr(EIO));
     return handle;
 }
 
 // A new file of mode 0600 beside the name: made anew or not at all, so a
 // name planted beforehand is never written through.
-FileHandle* createBeside(const std::string& temp) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          kNewFileMode);
+FileHandle* createBeside(const namedfile::Place& place, const std::string& temp) {
+    const int fd = ::openat(place.folder(), temp.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     return fd < 0 ? nullptr : handleOf(fd, "wb");
 }
 
@@ -243,16 +235,18 @@ bool takeOverOwnership(FileHandle* file, const struct stat& old) {
 
 std::string ReplacingFile::lastError_;
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
-    struct stat old {};
-    const Target target = targetAt(path_, &old, &error_);
+ReplacingFile::ReplacingFile(const std::string& path)
+    : path_(path), place_(new namedfile::Place) {
+    const Target target = targetAt(path_, place_, &error_);
+    const struct stat old = place_->entry();
+    temp_ = tempNameFor(*place_);
     if (target == Target::kStream) {
         file_ = openStream(path_, "wb", &error_);
         inPlace_ = true;
     } else if (target == Target::kFile) {
         FileIO* io = FileIO::getInstance();
         errno = 0;
-        file_ = createBeside(temp_);
+        file_ = createBeside(*place_, temp_);
         if (!file_) {
             error_ = failureText("cannot create a temporary file in", folderOf(path_), errnoOr(EIO));
         } else {
@@ -265,7 +259,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempN
                                      errno);
             if (!error_.empty()) {
                 io->fclose(file_);
-                io->remove(temp_.c_str());
+                ::unlinkat(place_->folder(), temp_.c_str(), 0);
                 file_ = nullptr;
             }
         }
@@ -274,12 +268,12 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temp_(tempN
 }
 
 ReplacingFile::~ReplacingFile() {
-    if (!file_)
-        return;
-    FileIO* io = FileIO::getInstance();
-    io->fclose(file_);
-    if (!inPlace_)
-        io->remove(temp_.c_str());
+    if (file_) {
+        FileIO::getInstance()->fclose(file_);
+        if (!inPlace_)
+            ::unlinkat(place_->folder(), temp_.c_str(), 0);
+    }
+    delete place_;
 }
 
 bool ReplacingFile::commit(const void* data, size_t size) {
@@ -302,15 +296,18 @@ bool ReplacingFile::write(const void* data, size_t size) {
 bool ReplacingFile::commit() {
     if (!file_)
         return false;
-    const int failed = closeAndRename(&file_, writeError_, temp_, path_, inPlace_);
+    const int failed = closeAndRename(&file_, writeError_, temp_, *place_, inPlace_);
     if (failed != 0)
         error_ = lastError_ = failureText("cannot write", path_, failed);
     return failed == 0;
 }
 
-AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempNameFor(path)) {
-    struct stat target {};
-    switch (targetAt(path_, &target, &error_)) {
+AppendingFile::AppendingFile(const std::string& path)
+    : path_(path), place_(new namedfile::Place) {
+    const Target kind = targetAt(path_, place_, &error_);
+    const struct stat target = place_->entry();
+    temp_ = tempNameFor(*place_);
+    switch (kind) {
         case Target::kRefused:
             return;
         case Target::kStream:
@@ -326,13 +323,13 @@ AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempN
     // mode) into the new file.
     struct stat old {};
     if (S_ISREG(target.st_mode)) {
-        previous_ = openRegularForReading(path_, &old, &error_);
+        previous_ = openRegularForReading(*place_, &old, &error_);
         if (!previous_)
             return;
     }
     FileIO* io = FileIO::getInstance();
     errno = 0;
-    file_ = createBeside(temp_);
+    file_ = createBeside(*place_, temp_);
     if (!file_) {
         error_ = failureText("cannot create a temporary file in", folderOf(path_), errnoOr(EIO));
         return;
@@ -367,7 +364,7 @@ AppendingFile::AppendingFile(const std::string& path) : path_(path), temp_(tempN
     }
     if (!ok) {
         io->fclose(file_);
-        io->remove(temp_.c_str());
+        ::unlinkat(place_->folder(), temp_.c_str(), 0);
         file_ = nullptr;
     }
 }
@@ -376,11 +373,12 @@ AppendingFile::~AppendingFile() {
     FileIO* io = FileIO::getInstance();
     if (previous_)
         io->fclose(previous_);
-    if (!file_)
-        return;
-    io->fclose(file_);
-    if (!inPlace_)
-        io->remove(temp_.c_str());
+    if (file_) {
+        io->fclose(file_);
+        if (!inPlace_)
+            ::unlinkat(place_->folder(), temp_.c_str(), 0);
+    }
+    delete place_;
 }
 
 const std::string& AppendingFile::writeFailed() {
@@ -399,29 +397,24 @@ bool AppendingFile::commit() {
     }
     // A write that failed before says why; else the flush that fails now does.
     const int failed = io->ferror(file_) != 0 ? EIO : 0;
-    const int cause = closeAndRename(&file_, failed, temp_, path_, inPlace_);
+    const int cause = closeAndRename(&file_, failed, temp_, *place_, inPlace_);
     if (cause != 0 && error_.empty())
         error_ = failureText("cannot write", path_, cause);
     return cause == 0;
 }
 
-FileHandle* openLogFile(const std::string& path, bool truncate, bool streams, std::string* error) {
-    std::string reason;
-    const int fd =
-        openWithoutWaiting(path, O_WRONLY | O_APPEND | O_CREAT | (truncate ? O_TRUNC : 0), &reason);
-    struct stat st {};
-    if (fd >= 0 &&
-        (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (streams && isStream(st.st_mode))))) {
-        ::close(fd);
-        reason = "cannot open " + path + ": it is not a regular file";
-    } else if (fd >= 0) {
+FileHandle* openLogFile(const std::string& path, bool truncate, bool streams, std::string* error,
+                        std::string* reason) {
+    std::string why;
+    const int fd = namedfile::openLog(path, truncate, streams, &why, reason);
+    if (fd >= 0) {
         FileHandle* handle = handleOf(fd, "a");
         if (handle)
             return handle;
-        reason = failureText("cannot open", path, errnoOr(EIO));
+        why = failureText("cannot open", path, errnoOr(EIO));
     }
     if (error)
-        *error = reason;
+        *error = why;
     return nullptr;
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 class FileHandle;
+namespace namedfile {
+class Place;
+}
 
 enum class WholeFileRead {
     kRead,        // the file's bytes are in the vector
@@ -21,11 +24,19 @@ enum class WholeFileRead {
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out);
 
+// A command's own text for a file it could not open, with the reason when
+// the rules of namedfile refused the latest open of this thread ("Subject
+// file not found: cannot open s: it is a link of another user (uid 1001) in
+// a folder others may write"); a file that is not there keeps the text alone.
+std::string withOpenReason(const std::string& text);
+
 // Every file these writers make anew is created with mode 0600 (a saved
 // image, dump or log is its owner's alone); a file that is already there
 // keeps its own mode.
 //
-// What may stand at the name a file is written to: nothing, a regular file
+// What may stand at the name a file is written to (beyond the rules of
+// namedfile, which refuse what another user placed in a folder others may
+// write): nothing, a regular file
 // or a symbolic link (replaced, never followed), or a character device or a
 // FIFO, which is opened and written where it stands (no file is made beside
 // it and nothing is renamed, so /dev/null discards and a pipe takes the
@@ -71,6 +82,7 @@ class ReplacingFile {
 
   private:
     std::string path_;
+    namedfile::Place* place_;  // the folder the new file is made and renamed in
     std::string temp_;
     std::string error_;
     FileHandle* file_ = nullptr;
@@ -119,6 +131,7 @@ class AppendingFile {
 
   private:
     std::string path_;
+    namedfile::Place* place_;  // the folder the new file is made and renamed in
     std::string temp_;
     std::string error_;
     FileHandle* file_ = nullptr;
@@ -127,13 +140,15 @@ class AppendingFile {
 };
 
 // Opens the log `path` for appending (emptied first with `truncate`) the
-// way every log of the tool is opened: never through a symbolic link, a
-// regular file only (with `streams`, a character device or FIFO too, for an
+// way every log of the tool is opened (namedfile::openLog): never through a
+// symbolic link, only a regular file of the running user or root with one
+// name (with `streams`, a character device or FIFO of theirs too, for an
 // output file the user named), created with mode 0600, and never waiting
 // on a FIFO that nothing reads. Null when it cannot be opened so, with the
-// reason in *error when asked.
+// text in *error and, when the rules refused what stands at the name, the
+// reason alone in *reason.
 FileHandle* openLogFile(const std::string& path, bool truncate = false, bool streams = false,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, std::string* reason = nullptr);
 
 // The size of the regular file at `path`, the name itself looked at (no
 // link followed, nothing opened); -1 for anything else or nothing.

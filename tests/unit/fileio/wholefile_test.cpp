@@ -380,15 +380,15 @@ TEST(LogFile, IsNeverOpenedThroughALinkNorAsAnythingButARegularFile) {
         {"link.log", false, false, false, "", "cannot open link.log: it is a symbolic link"},
         {"dangling.log", false, false, false, "",
          "cannot open dangling.log: it is a symbolic link"},
-        // Refused at once: a FIFO with no reader does not hold the open up,
-        // not even where a FIFO is taken.
-        {"pipe", false, false, false, "", "cannot open pipe: it is a FIFO that nothing reads"},
+        // Refused at once: a log takes no FIFO (nor is it opened), and where
+        // a FIFO is taken, one with no reader does not hold the open up.
+        {"pipe", false, false, false, "", "cannot open pipe: it is a FIFO"},
         {"pipe", false, true, false, "", "cannot open pipe: it is a FIFO that nothing reads"},
-        {"folder", false, true, false, "", "cannot open folder: Is a directory"},
+        {"folder", false, true, false, "", "cannot open folder: it is a directory"},
     };
     if (!null.empty()) {
         cases.push_back(
-            {null, false, false, false, "", "cannot open " + null + ": it is not a regular file"});
+            {null, false, false, false, "", "cannot open " + null + ": it is a character device"});
         cases.push_back({null, false, true, true, "", ""});
     }
     for (const Case& c : cases) {

@@ -108,7 +108,11 @@ TEST_F(DebugLogTest, NewLogIsPrivateAndALinkIsNotFollowed) {
         s << in.rdbuf();
         return s.str();
     }());
+    // A name refused starts no log for the rest of the run, even once it is free.
     fs::remove(log());
+    EXPECT_NE(0u, CQJDebug_Log(&d_, 8, "%s", "after the refusal"));
+    EXPECT_FALSE(fs::exists(log()));
+    useDir();
     ASSERT_EQ(0u, CQJDebug_Log(&d_, 8, "%s", "fresh"));
     struct stat st;
     ASSERT_EQ(0, ::stat(log().c_str(), &st));

@@ -9,6 +9,7 @@
 #include "libmods/Logger/FileLogger.h"
 #include "libmods/Logger/PellandroLog.h"
 #include "libmods/Logger/ThLog.h"
+#include "tests/support/CaptureFd.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -30,6 +31,21 @@ TEST(FileLoggerTest, WritesOneStampedLinePerCall) {
     EXPECT_TRUE(std::regex_match(readFile("app.log"), kLine)) << readFile("app.log");
     log.writeLog("main.cpp", 42, 3, 3, "hello");
     EXPECT_TRUE(std::regex_match(readFile("app.log"), std::regex(kLinePattern + kLinePattern)));
+}
+
+// Taskhand.log and ThDbg.log are opened for every line: a name they may not
+// be written at (here a hard link to another file) starts no log for the
+// run and is told once, however many lines follow.
+TEST(FileLoggerTest, ARefusedNameIsToldOnceAndNeverWritten) {
+    ScratchDir dir;
+    writeFile("elsewhere", "keep\n");
+    ASSERT_EQ(::link("elsewhere", "app.log"), 0);
+    FileLogger log("app.log", 3, 0);
+    testsupport::FdCapture err(2);
+    for (int i = 0; i < 3; ++i)
+        log.writeLog("main.cpp", 42, 3, 3, "hello");
+    EXPECT_EQ(err.finish(), "tovrane: ignoring the log app.log: it has 2 names (hard links)\n");
+    EXPECT_EQ(readFile("elsewhere"), "keep\n");
 }
 
 TEST(FileLoggerTest, SkipsLowLevelsAndEmptyMessages) {

@@ -15,6 +15,7 @@
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ int ITStVpdCp::updateVpd(const std::string& fileName) {
     FileHandle* file = io->fopen(fileName.c_str(), "r");
     if (!file) {
         say(std::string("\n") + kBannerName +
-            ": File does not exists or not a regular file. Name: " + fileName + ".\n");
+            withOpenReason(": File does not exists or not a regular file. Name: " + fileName + ".") +
+            "\n");
         return -1;
     }
     struct Closer {

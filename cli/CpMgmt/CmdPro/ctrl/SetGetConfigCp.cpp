@@ -127,7 +127,8 @@ int SetGetConfigCp::restoreCFG(CpController* cpControllerPtr, KeyValuePairList* 
     if (status != 0) {
         // A file refused by its checks has no firmware text: the result
         // block then names the operation and its failure.
-        opStat = getfwerrordescription(status);
+        // A name the rules of every typed name refused adds why.
+        opStat = withOpenReason(getfwerrordescription(status));
         return -1;
     }
     opStat = "Config data is restored to the adapter";

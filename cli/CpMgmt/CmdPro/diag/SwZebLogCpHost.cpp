@@ -11,6 +11,7 @@
 #include "cli/CpMgmt/CmdPro/diag/SwZebLogCpText.h"
 #include "cli/CpMgmt/CmdPro/events/EventText.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 #include "libmods/System/ProgramOutput.h"
 
 #ifndef TOVRANE_HOST_HARDWARE_COMMAND
@@ -64,7 +65,7 @@ void SwZebLogCp::GetPresentTime() {
 }
 
 void SwZebLogCp::GetOSVersion(int flag) {
-    FILE* file = std::fopen("/proc/version", "r");
+    FILE* file = namedfile::fopenForReading("/proc/version");
     if (!file)
         return;
     if (std::fseek(file, 0, SEEK_SET) != 0) {
@@ -80,7 +81,7 @@ void SwZebLogCp::GetOSVersion(int flag) {
 }
 
 void SwZebLogCp::GetDrvInfo() {
-    FILE* file = std::fopen(kDriverVersionFile, "r");
+    FILE* file = namedfile::fopenForReading(kDriverVersionFile);
     if (!file)
         return;
     char version[256] = {};

@@ -19,6 +19,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelError/OxuStatus.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
@@ -195,7 +196,7 @@ int CtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     if (fwType_ != FW_RKPC && fwType_ != FW_MASTER_BOOT_BLOCK &&
         (fileLength_ == 0xFFFFFFFF || fileLength_ % kFlashWindow != 0))
         return handleOuput(static_cast<int>(OXU_STAT_FLASH_IMAGE_BAD),
-                           withPath("Failed to validate Image file %s", o.path));
+                           withOpenReason(withPath("Failed to validate Image file %s", o.path)));
     if (fwType_ == FW_MASTER_BOOT_BLOCK)
         return handleOuput(-1, "Unsupported Command.");
     std::memset(&info_, 0, sizeof(info_));
@@ -209,7 +210,7 @@ int CtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     OpenFile image;
     image.fp = FileIO::getInstance()->fopen(o.path.c_str(), "rb");
     if (!image.fp)
-        return handleOuput(-1, withPath("Image file %s open failed", o.path));
+        return handleOuput(-1, withOpenReason(withPath("Image file %s open failed", o.path)));
     if (o.locale)
         return handleOuput(-1, "Dual FW update not supported");
     if (o.resetNow && !info_.adapterOperations2.supportResetNow)

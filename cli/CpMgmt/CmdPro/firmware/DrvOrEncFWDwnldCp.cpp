@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "libmods/System/System.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     if (mode_ == 5 || mode_ == 7 || modeE_) {
         if (getDwldSizeCnt(src_, &fileLength, &cdbCount_, mode_,
                            has(attrs, TOKEN_FORCEACTIVATE)) != 0)
-            return refuse("File open failed.");
+            return refuse(withOpenReason("File open failed."));
         if (fileLength == 0)
             return refuse("Empty File provided.");
     }

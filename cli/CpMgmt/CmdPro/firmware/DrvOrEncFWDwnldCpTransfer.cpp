@@ -18,6 +18,7 @@
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelError/OxuStatus.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/System/System.h"
 
 namespace {
@@ -106,7 +107,7 @@ class ImageFile {
 bool openForTransfer(DrvOrEncFWDwnldCp& cp, const std::string& name, U32* length,
                      std::unique_ptr<ImageFile>& file, std::string& errMsg, bool modeE) {
     if (cp.getFileLength(name, length) != 0) {
-        errMsg = "File open failed.";
+        errMsg = withOpenReason("File open failed.");
         return false;
     }
     file.reset(new ImageFile(name));
@@ -183,7 +184,7 @@ int DrvOrEncFWDwnldCp::preparePDFwDownload(CpController* cpControllerPtr, U16 de
     U32 length = 0;
     int cdbCount = 0;
     if (getDwldSizeCnt(fwFileName, &length, &cdbCount, mode, isForceActivate) != 0) {
-        errMsg = "File open failed.";
+        errMsg = withOpenReason("File open failed.");
         return -1;
     }
     if (length == 0) {

@@ -23,6 +23,7 @@
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxMpiImage.h"
 
@@ -182,6 +183,7 @@ ArrayList<unsigned short>* ITCtFlshCp::getSupportedTokenId() {
 
 int ITCtFlshCp::getFileLength(const std::string& fileName, unsigned long long* fileLength) {
     DEBUG_LOG(INFO, "Entering ITCtFlshCp::getFileLength");
+    // Looked at first, not opened: a FIFO at the name must not hold the run.
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         DEBUG_LOG(INFO, "Exiting ITCtFlshCp::getFileLength with retCode=-1 (no regular file)");
@@ -245,7 +247,9 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     unsigned long long fileLength = 0;
     if (getFileLength(fileName, &fileLength) != 0)
         return finish(-1,
-                      "\nFile doesn't exists or not a regular file. Name " + fileName + ".\n\n");
+                      withOpenReason("\nFile doesn't exists or not a regular file. Name " + fileName +
+                                     ".") +
+                          "\n\n");
     DEBUG_LOG(EVERYTHING, "ITCtFlshCp::process file=%s length=%llu", fileName.c_str(), fileLength);
     // The library takes a 32-bit length: a longer file cannot be read for it.
     if (fileLength > 0xFFFFFFFFull)

@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidElem/EnclList.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int ITDrEnFwCp::readOptions(ItCommand& command) {
 
     if (modeType != kModeF) {
         if (getFileLength(fwFileName, &fileLength) != 0)
-            return handleOuput(-1, "File open failed.");
+            return handleOuput(-1, withOpenReason("File open failed."));
         if (fileLength == 0)
             return handleOuput(-1, "Empty File provided.");
     }

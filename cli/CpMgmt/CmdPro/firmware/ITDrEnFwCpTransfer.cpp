@@ -23,6 +23,7 @@
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/NamedFile.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ int ITDrEnFwCp::PrepareForPDFirmwareDownload(int, U32 ControllerId, U16 deviceID
                                              KX_PD_FW_DOWNLOAD_PARAMS* params, char* pFileName) {
     params->updateTime = 0;
     if (modeType != 15) {
-        FILE* fp = std::fopen(pFileName, "rb");
+        FILE* fp = namedfile::fopenForReading(pFileName);
         if (!fp)
             return -2;
         if (std::fseek(fp, 0, SEEK_END) != 0) {
@@ -232,7 +233,7 @@ int ITDrEnFwCp::PrepareForPDFirmwareDownload(int, U32 ControllerId, U16 deviceID
 
 int ITDrEnFwCp::DoPDFirmwareDownload(U16 deviceID, U32 ControllerId, U8 devType, U8 mode,
                                      KX_PD_FW_DOWNLOAD_PARAMS downloadParams, char* pFileName) {
-    ImageFile file(std::fopen(pFileName, "rb"));
+    ImageFile file(namedfile::fopenForReading(pFileName));
     if (!file) {
         PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, pFileName);
         return -1;
@@ -345,7 +346,7 @@ int ITDrEnFwCp::DoPDFirmwareDownloadMode7(U16 deviceID, U32 ControllerId, U8 dev
 
 int ITDrEnFwCp::ModeEPdFwdownLoad(U16 deviceID, U32 ControllerId, U8,
                                   KX_PD_FW_DOWNLOAD_PARAMS downloadParams, char* pFileName) {
-    ImageFile file(std::fopen(pFileName, "rb"));
+    ImageFile file(namedfile::fopenForReading(pFileName));
     if (!file) {
         PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, pFileName);
         return -1;

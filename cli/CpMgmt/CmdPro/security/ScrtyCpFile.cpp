@@ -16,6 +16,7 @@
 #include "cli/CpMgmt/CmdPro/security/ScrtyCp.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/RaidLib/RaidFw/Oxu/PdDataOxu.h"
 
 namespace {
@@ -89,7 +90,7 @@ int ScrtyCp::processTokenFile(std::string fileName, bool isCompare) {
     OpenFile file{io, io->fopen(fileName.c_str(), "rb")};
     if (!file.handle) {
         DEBUG_LOG(3, "Exiting ScrtyCp::processTokenFile cannot open");
-        handleOuput(-1, "source file not found");
+        handleOuput(-1, withOpenReason("source file not found"));
         return -1;
     }
     // Unbuffered, the library keeps no copy of the file's bytes of its own.

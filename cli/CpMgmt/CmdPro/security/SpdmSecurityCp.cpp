@@ -279,10 +279,10 @@ int SpdmSecurityCp::handleShowSlotStaus(CpController*) {
     return handleOuput(0, opStat);
 }
 
-int SpdmSecurityCp::saveFile(const U8* bytes, size_t size, const char* tooLongText, bool tooLong) {
+int SpdmSecurityCp::saveFile(ReplacingFile& file, const U8* bytes, size_t size,
+                             const char* tooLongText, bool tooLong) {
     // The file is made beside its name and takes the name only once the
     // controller's answer has been judged whole and written out.
-    ReplacingFile file(fileName);
     if (!file.opened())
         return handleOuput(-1, file.error());
     if (tooLong)
@@ -305,6 +305,11 @@ int SpdmSecurityCp::handleExportCSR(CpController*) {
     csr.csrReq.rBaseHashAlgo = algorithmsOfGroup().BaseHashAlgo;
     DEBUG_LOG(4, "SpdmSecurityCp::handleExportCSR subject length %d", csr.csrReq.rSubNameLen);
 
+    // The name is judged and the new file made before the controller is
+    // asked: a name the request could not be saved at changes nothing there.
+    ReplacingFile file(fileName);
+    if (!file.opened())
+        return handleOuput(-1, file.error());
     int status = onHba ? exportCSR(hbaCtrlType, hbaCtrlId, csr) : adpPtr->exportCSR(csr);
     if (status != 0)
         opStat = statusText(status);
@@ -313,7 +318,7 @@ int SpdmSecurityCp::handleExportCSR(CpController*) {
         return handleOuput(status, opStat);
 
     const U16 length = csr.csrRes.csrDataLen;
-    const int saved = saveFile(csr.csrRes.csrData, length,
+    const int saved = saveFile(file, csr.csrRes.csrData, length,
                                "Controller reported invalid CSR data length", length > kCsrDataMax);
     if (saved != 0)
         return saved;
@@ -349,7 +354,7 @@ int SpdmSecurityCp::handleImportCSR(CpController*) {
         case WholeFileRead::kRead:
             break;
         case WholeFileRead::kCannotOpen:
-            return handleOuput(-1, "Failed to open the file");
+            return handleOuput(-1, withOpenReason("Failed to open the file"));
         case WholeFileRead::kTooLarge:
             return handleOuput(-1, "File size is more than 4096 bytes");
     }
@@ -378,7 +383,8 @@ int SpdmSecurityCp::handleGetCSR(CpController*) {
     if (secPageRetVal != 0 || securityPage0.CertChainFlags == 0)
         return handleOuput(-1, "Security page is empty for this slot");
     const U16 length = securityPage0.CertChainLength;
-    const int saved = saveFile(securityPage0.CertificateChain, length,
+    ReplacingFile file(fileName);
+    const int saved = saveFile(file, securityPage0.CertificateChain, length,
                                "Controller reported invalid certificate chain length",
                                length > sizeof(securityPage0.CertificateChain));
     if (saved != 0)
@@ -392,7 +398,7 @@ int SpdmSecurityCp::validateAndReadSubject() {
         case WholeFileRead::kRead:
             break;
         case WholeFileRead::kCannotOpen:
-            handleOuput(-1, "Subject file not found");
+            handleOuput(-1, withOpenReason("Subject file not found"));
             return -1;
         case WholeFileRead::kTooLarge:
             handleOuput(-1, "File size is more than 256 bytes");

@@ -29,6 +29,8 @@ json::Object spdmSlotStatusRow(U8 slotGroup, U8 slot, int secPageRetVal,
 // characters, without the blanks around it and without its line ending.
 std::string spdmSubjectOf(const std::string& fileBytes);
 
+class ReplacingFile;
+
 class SpdmSecurityCp : public MWCliRootCp {
   public:
     SpdmSecurityCp();
@@ -60,8 +62,10 @@ class SpdmSecurityCp : public MWCliRootCp {
     // the firmware's on a RAID controller.
     std::string statusText(int status);
     const CERTIFICATE_ALGORITHM_RECORD& algorithmsOfGroup() const;
-    // The file `bytes` as fileName, whole or not at all; 0, else reported.
-    int saveFile(const U8* bytes, size_t size, const char* tooLongText, bool tooLong);
+    // The file `bytes` into `file` (made for fileName), whole or not at all;
+    // 0, else reported.
+    int saveFile(ReplacingFile& file, const U8* bytes, size_t size, const char* tooLongText,
+                 bool tooLong);
 
     int secPageRetVal = 0;
     U16 operation = 0;

@@ -363,7 +363,7 @@ int ShowSystemCp::ShowFirmwareImage(CpController*, ParsedObject* parsedObjectPtr
     imageDamage_.clear();
     file_buffer = readFile2Buffer(fileName.c_str(), file_size);
     if (!file_buffer)
-        return finish(refuseImage("Reading File failed"));
+        return finish(refuseImage(withOpenReason("Reading File failed")));
 
     getFlashHeadersInMem(file_buffer, file_size);
     if (!imageDamage_.empty())
