@@ -58,6 +58,7 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_BBU_GET_STATUS, "energy pack status"},
     {KX_DCMD_LD_GET_PINNED_LIST, "preserved cache list"},
     {KX_DCMD_PD_GET_ALLOWED_OPS, "drive's allowed operations"},
+    {KX_DCMD_LD_GET_ALLOWED_OPS, "virtual drive's allowed operations"},
 };
 
 constexpr Named kLibNames[] = {
@@ -91,6 +92,8 @@ constexpr Declared kDeclared[] = {
     {KX_DCMD_OOB_METHOD_GET, kAnyForm, kFixedShape},
     {KX_DCMD_CTRL_AEC_GET_SETTINGS, kAnyForm, kFixedShape},
     {KX_DCMD_LD_GET_PINNED_LIST, kAnyForm, kFixedShape},
+    {KX_DCMD_LD_GET_ALLOWED_OPS, kAnyForm, kFixedShape},
+    {KX_DCMD_BBU_GET_DESIGN_INFO, kAnyForm, kFixedShape},
     {KX_DCMD_ENCL_GET_LIST, kEnclListStandard, kFixedShape},
     {KX_DCMD_CFG_READ, kAnyForm, kConfigShape},
     {KX_DCMD_CFG_FOREIGN_READ, kAnyForm, kConfigShape},
