@@ -160,6 +160,10 @@ const Step kSteps[] = {
     {"RAID: readiness", nullptr, nullptr, R"([{"opcode":"0x010E8481","ctrlId":3,"status":3}])", kRaid1, 0x3, false},
     {"RAID: library start", nullptr, nullptr, R"([{"cmdType":0,"cmd":0,"status":"0x8017"}])", kRaid0, 0x8017, true},
     {"RAID: controller list", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"status":"0x8017"}])", kRaid0, 0x8017, true},
+    // Status 1 is the library's own answer when a library is there, not the
+    // "not sent" of a host without one.
+    {"RAID: controller list answering 1", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"status":1}])", kRaid0, 0x1,
+     true},
     // Answered without its second entry: the first controller would have
     // been numbered twice.
     {"RAID: controller list cut short", nullptr, nullptr, R"([{"cmdType":0,"cmd":3,"shortData":8}])", kRaid0,

@@ -632,7 +632,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
             if (answer == QJRecordAnswer::Cut)
                 QJ_LOG(QJ_DBG_WARNING, "%s : the IOC information of minor %u came back cut short", minor);
             else
-                QJ_LOG(QJ_DBG_WARNING, "%s : hvk_MgmtUserCallbackInvoke failed, rc = 0x%x", -1);
+                QJ_LOG(QJ_DBG_WARNING, "%s : hvk_MgmtUserCallbackInvoke failed for minor %u", minor);
             destroyHandle(ch, handle);
             if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
                 return status;
@@ -765,7 +765,7 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
             QJNoteNodeInstance(index, true, info.adapterType);
         if (rval != 0 && !nothingThere) {
             // Which library it belongs to is for the other one's read to
-            // tell (QJResolveNodeFamilies).
+            // tell when the list is given (QJGetCtrlList).
             QJNoteNodeInstance(index, false, 0);
             if (ctrl != nullptr)
                 ctrl->familyUnread = true;

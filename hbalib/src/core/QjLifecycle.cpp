@@ -1,7 +1,5 @@
 #include "hbalib/src/core/QjLifecycle.h"
 
-#include "hbalib/src/core/QjNodeCensus.h"
-
 #include <unistd.h>
 
 #include <algorithm>

@@ -61,8 +61,10 @@ ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDevice
     U32 status =
         sendQjCommand(provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &list, sizeof(list));
     // Only a library that is not there lists nothing; one that did not
-    // start, or cannot give its list, hides how many controllers it has.
-    if (status != QJ_STATUS_SUCCESS && status != QJ_STATUS_NOT_SENT) {
+    // start, or cannot give its list, hides how many controllers it has,
+    // whatever status it answers (1 included, which is "not sent" only
+    // when no library is bound).
+    if (status != QJ_STATUS_SUCCESS && provider->isBound()) {
         const U32 init = provider->getLibInitStatus();
         ControllerMgmt::noteListFailure(init != 0 ? init : status);
         return nullptr;

@@ -52,6 +52,9 @@ class CorbelixDp : public OxuDataProvider {
     // or no library was loaded. A report that would otherwise count no
     // controllers tells a library that did not start from a host without any.
     U32 getLibInitStatus() const { return libInitStatus_; }
+    // Whether a library entry is bound: only then is an answer of 1 the
+    // library's own status rather than "not sent".
+    bool isBound() const { return pLibCmdPtr_ != nullptr; }
 
   protected:
     // Loads lib<libraryName>.so, binds entryName and initialises the library;
