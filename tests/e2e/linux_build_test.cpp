@@ -88,8 +88,10 @@ TEST(LinuxBuild, AnInstalledLibraryThatDoesNotServeIsReported) {
         const e2e::RunResult r = e2e::run({"show", "J"}, options);
         EXPECT_EQ(e2e::xmlProblems(r.out), "") << r.out;
         EXPECT_EQ(r.out.find("KXRAID"), std::string::npos) << r.out;
+        // The report leads standard error (the shut-down of a library
+        // without its entry adds a line of its own).
         EXPECT_NE(r.err.find(c.reported), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_LT(r.err.find(c.reported), r.err.find('\n')) << r.err;
     }
 #endif
 }
