@@ -1,6 +1,7 @@
 #include "libmods/DataPro/CorbelixDp/LibReadCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -507,6 +508,14 @@ void LibReadCache::noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t siz
         forget(ctrlId);
 }
 
+namespace {
+std::atomic<U64> gChangesSent{0};
+}  // namespace
+
+U64 LibReadCache::changesSent() {
+    return gChangesSent.load(std::memory_order_acquire);
+}
+
 // A pause is noticed under the lock of whatever next looks at or changes the
 // answers, before it does: a request that only goes through takes no lock.
 U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
@@ -529,12 +538,14 @@ U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
             // Dropped on both sides: a read that crossed the change on
             // another thread is not kept either.
             const U32 ctrlId = param.ctrlId;
+            gChangesSent.fetch_add(1, std::memory_order_acq_rel);
             dropController(ctrlId);
             const U32 status = entry(&param);
             dropController(ctrlId);
             return status;
         }
         case Rule::DropAll: {
+            gChangesSent.fetch_add(1, std::memory_order_acq_rel);
             dropAll();
             const U32 status = entry(&param);
             dropAll();

@@ -29,6 +29,19 @@ std::string controllerWord() {
 
 }  // namespace
 
+bool SetVdPropCp::typedTextRefused(KeyValueAdapter& attrs) {
+    // The name field holds 15 characters: a longer name is refused before
+    // any volume or any other property is changed, never stored cut.
+    for (int i = 0; i < attrs.count(TOKEN_NAME); ++i) {
+        const KeyValue* kv = attrs.get(TOKEN_NAME, i);
+        if (kv && kv->getValue().size() > kNameChars) {
+            addRow("Name", "", -1, cliMessage(75));
+            return true;
+        }
+    }
+    return false;
+}
+
 SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) {
     if (attrs.count(TOKEN_NAME) > 1) {
         // One name cannot go to several volumes, nor several names to one.
@@ -36,10 +49,6 @@ SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) 
         return Flow::EndRun;
     }
     const std::string text = kv.getValue();
-    if (text.size() > kNameChars) {
-        addRow("Name", "", -1, cliMessage(75));
-        return Flow::Next;
-    }
     commit(vd_->setName(text.c_str()), "Name", text, "Failed to set Name ", cliMessage(74));
     return Flow::Next;
 }
