@@ -378,15 +378,31 @@ void unpack(const char* in, size_t size, U8* p, size_t n) {
 
 // Built into the caller's buffer, which keeps its room from one request to
 // the next: a read answered from the cache allocates nothing.
+//
+// A data area ends in zeros, which the key leaves out, or, where its caller
+// filled it with a pattern to see how much of it an answer wrote, in a run
+// of one other byte: that run is kept as its byte and its length, not byte
+// for byte (a configuration area of tens of kilobytes made its key as long).
+// The run's byte and length always close the key, so that no two areas of
+// one size give the same key.
 void keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a, Scratch& key) {
     const U64 size = a.dataSize;
     const size_t dataLen = a.data ? withoutTrailingZeros(a.data, a.dataSize) : 0;
+    U8 runByte = 0;
+    U64 runLen = 0;
+    if (dataLen != 0) {
+        runByte = a.data[dataLen - 1];
+        while (runLen < dataLen && a.data[dataLen - 1 - runLen] == runByte)
+            ++runLen;
+    }
     key.clear();
     key.put(&param, kLibBytes);
     if (a.head)
         key.put(a.head, kDcmdBytes);
     key.put(&size, sizeof(size));
-    key.put(a.data, dataLen);
+    key.put(a.data, dataLen - runLen);
+    key.put(&runByte, sizeof(runByte));
+    key.put(&runLen, sizeof(runLen));
 }
 
 // Whether a successful answer is whole: every byte asked for came back and
