@@ -656,13 +656,12 @@ TEST(CtrlSet, HbaOptionsAreRefusedOnARaidController) {
 
 TEST(CtrlSet, VariantWordingOfReconstructionAndSpares) {
     const std::string scenario = builtInWith("variant", [](json& c) { c["oem"] = 3; });
-    const e2e::RunResult r = e2e::runOnHost(
-        withJ(setCommand({"reconrate=50", "restorehotspare=on"})), scenario);
+    const e2e::RunResult r =
+        e2e::runOnHost(withJ(setCommand({"reconrate=50", "restorehotspare=on"})), scenario);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(summary(successRows(controllerBlock(r))),
               (std::vector<std::string>{"TransRate=50%", "restoreSpareOnInsertion=ON"}));
-    const e2e::RunResult refused =
-        e2e::runOnHost(withJ(setCommand({"migraterate=101"})), scenario);
+    const e2e::RunResult refused = e2e::runOnHost(withJ(setCommand({"migraterate=101"})), scenario);
     EXPECT_EQ(refused.exitCode, 255) << refused.out;
     EXPECT_EQ(summary(failureRows(controllerBlock(refused))),
               std::vector<std::string>{

@@ -370,6 +370,8 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
          "learnDelayInterval shouldn"},
         {"", "/c0/v0 set wrcache=wt name=ABCDEFGHIJKLMNOP", "name cannot exceed 15 characters"},
         {"", "/c0/v0 set name=ABCDEFGHIJKLMNOP rdcache=nora", "name cannot exceed 15 characters"},
+        {"", "/c0/v0 set wrcache=wt emulationtype=3", "Invalid Emulation Type."},
+        {"", "/c0/v0 set rdcache=nora cbsize=3 cbmode=0", "range 0&lt;=val&lt;=2"},
         {"", "/c2 set sasaddhi=5000ABC sasaddlow=1234567890",
          "Partial SAS Address low part should be at most 9 hex digits"},
         {"", "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=256",

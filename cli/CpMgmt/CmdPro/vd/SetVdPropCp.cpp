@@ -250,7 +250,7 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         if (KeyValue* first = attrs.get(key, 0))
             number_ = static_cast<U8>(first->getIntValue());
     }
-    if (typedTextRefused(attrs)) {
+    if (typedValuesRefused(attrs)) {
         handleOuput(1, desc_);
         DEBUG_LOG(3, "Exiting SetVdPropCp::process refused before any change");
         return 1;
