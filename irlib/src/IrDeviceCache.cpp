@@ -55,21 +55,28 @@ void logLeft(U32 readers) {
     DebugLog("Accessing stopped, no of threads reading m_pdinfo : %d", int(readers));
 }
 
-// One cache per controller position, made when an adapter of this library
-// is first looked at: a run on a host without one does not pay for them.
-std::atomic<bool> cachesMade{false};
-CQJIRPDInfo* caches() {
-    static CQJIRPDInfo* all = [] {
-        cachesMade.store(true);
-        return new CQJIRPDInfo[QJ_MAX_CONTROLLERS];
-    }();
-    return all;
+// One cache per controller position, made when an adapter at that position
+// is first looked at: each holds two full tables of drives, and a host pays
+// only for the adapters it has, not for every position there could be. A
+// cache, once made, stays for the run.
+std::atomic<CQJIRPDInfo*> caches[QJ_MAX_CONTROLLERS] = {};
+CQJIRPDInfo* cacheAt(U8 index) {
+    CQJIRPDInfo* made = caches[index].load(std::memory_order_acquire);
+    if (made)
+        return made;
+    CQJIRPDInfo* fresh = new CQJIRPDInfo();
+    // Two threads may look at a new adapter at once: one cache stays.
+    if (!caches[index].compare_exchange_strong(made, fresh, std::memory_order_acq_rel)) {
+        delete fresh;
+        return made;
+    }
+    return fresh;
 }
 CQJIRPDInfo* cacheOf(U32 ctrlId) {
     if (GetCtrl(ctrlId) == nullptr)
         return nullptr;
     const U8 index = GetCtrlIndex(ctrlId);
-    return index < QJ_MAX_CONTROLLERS ? &caches()[index] : nullptr;
+    return index < QJ_MAX_CONTROLLERS ? cacheAt(index) : nullptr;
 }
 
 using PdCache = qjcore::QJPdCache<CQJIRPDInfo, QJ_IR_PD_INFO_T, QJ_IR_MAX_PD>;
@@ -415,16 +422,16 @@ bool GetCacheCopy(U32 ctrlId, CQJIRPDInfo* out) {
 void ResetAllCaches() {
     qjcore::QJExclusiveGate alone(gate());
     // Caches not made yet start empty when they are.
-    if (!cachesMade.load())
-        return;
-    CQJIRPDInfo* all = caches();
-    for (U32 i = 0; i < QJ_MAX_CONTROLLERS; ++i) {
+    for (std::atomic<CQJIRPDInfo*>& slot : caches) {
+        CQJIRPDInfo* c = slot.load(std::memory_order_acquire);
+        if (!c)
+            continue;
         CQJIRPDInfo fresh;
-        all[i] = fresh;
-        all[i].failed = 0;
-        for (auto& r : all[i].removed)
+        *c = fresh;
+        c->failed = 0;
+        for (auto& r : c->removed)
             ClearPdInfoEntry(&r);
-        all[i].removedCount = 0;
+        c->removedCount = 0;
     }
 }
 

@@ -1,10 +1,12 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <sys/utsname.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -68,6 +70,21 @@ int queryDriverText(char* out, U8 controllerId, bool wantName) {
     return 0;
 }
 
+// Opens one candidate. A failure is kept for the report only when something
+// stands at the path: no library installed there is an ordinary host, while a
+// file that is there and will not load (no shared object, a link to nowhere,
+// an unresolved dependency) is a fault its owner must hear of.
+void* openCandidate(const std::string& path, std::string& failure) {
+    void* handle = dlopen(path.c_str(), RTLD_LAZY);
+    if (handle)
+        return handle;
+    const std::string error = loaderError();
+    if (faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 ||
+        (errno != ENOENT && errno != ENOTDIR))
+        failure = error;
+    return nullptr;
+}
+
 }  // namespace
 
 System* System::getInstance() {
@@ -86,10 +103,10 @@ void* SystemBrisan::loadLibrary(const std::string& name) {
         return nullptr;
     const std::string file = "lib" + name + ".so";
 
-    void* handle = dlopen(("/opt/tovrane/lib64/" + file).c_str(), RTLD_LAZY);
+    std::string failure;
+    void* handle = openCandidate("/opt/tovrane/lib64/" + file, failure);
     if (handle)
         return handle;
-    std::string error = loaderError();
 
 #if TOVRANE_LIBRARY_BESIDE_EXECUTABLE
     // Only a development build, whose platform is the stand-in, also takes
@@ -97,14 +114,14 @@ void* SystemBrisan::loadLibrary(const std::string& name) {
     // never find simulated controllers.
     const std::string dir = executableDirectory();
     if (!dir.empty()) {
-        handle = dlopen((dir + file).c_str(), RTLD_LAZY);
+        handle = openCandidate(dir + file, failure);
         if (handle)
             return handle;
-        error = loaderError();
     }
 #endif
     // Standard output carries the XML document.
-    fprintf(stderr, "%s\n", error.c_str());
+    if (!failure.empty())
+        fprintf(stderr, "%s\n", failure.c_str());
     return nullptr;
 }
 

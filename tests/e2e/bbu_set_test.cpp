@@ -125,11 +125,15 @@ TEST(BbuSet, AFailedSettingFailsTheRunButNotTheOthers) {
     EXPECT_EQ(pack(host.state())["learn"]["delayHours"], 5);
 }
 
-TEST(BbuSet, ARefusalShowsWhatWasAlreadyWritten) {
+// Every setting is judged before the first is written: a refused one
+// leaves the earlier ones unwritten too.
+TEST(BbuSet, ARefusalWritesNothing) {
     SimHost host(fixture("battery.json"));
+    EXPECT_EQ(host.run({"/c0/bbu", "show"}).exitCode, 0);
+    const json before = pack(host.state());
     EXPECT_GOLDEN("bbu/set_refused_after_write.txt",
                   follow(host, {{{"/c0/bbu", "set", "learnDelayInterval=6", "bbuMode=1"}, 255}}));
-    EXPECT_EQ(pack(host.state())["learn"]["delayHours"], 6);
+    EXPECT_EQ(pack(host.state()), before);
 }
 
 TEST(BbuSet, LearnOnTheCacheProtectionModule) {

@@ -234,8 +234,8 @@ TEST(CtrlSetPower, ANamedConnectorChoosesItsLaneGroup) {
 TEST(CtrlSetPower, PowerSavingAnswersAsItsGoldenFiles) {
     expectGoldens({
         {"gf_on_all", {"/c0", "set", "gf=on", "type=4"}, nullptr, 0},
-        // No power savings for virtual drives here: two rows and a failure,
-        // the two changes still committed.
+        // No power savings for virtual drives here: the refusal leaves the
+        // other two changes unmade, and no success row claims them.
         {"gf_off_all_c1", {"/c1", "set", "gf=off", "type=4"}, nullptr, 255},
         {"gf_properties",
          {"/c0", "set", "gf", "spindowntime=1440", "spinupencdrvcnt=255", "spinupencdelay=255"},

@@ -523,15 +523,13 @@ const SetCase kBiosAndOptions[] = {
      nullptr, [](const json&, const json& a) { EXPECT_EQ(a["maintenanceMode"], 1); }},
     {"maintenance_unsupported", "set maintenance mode=nodevices", kBuiltIn, 255, "maintenance",
      nullptr, nullptr, unchanged({"maintenanceMode"})},
-    // The first and third options are taken, the second is out of range.
+    // The second option is out of range: the first and third, good as they
+    // are, are not made either.
     {"pdfail_mixed", "set pdfaileventoptions detectionType=2 correctiveaction=5 errorThreshold=1",
      kCapable, 255, "pdfaileventoptions", nullptr, nullptr,
      [](const json& b, const json& a) {
-         const json& now = a["properties"]["pdDegradedMediaOptions"];
-         EXPECT_EQ(now["detectionType"], 2);
-         EXPECT_EQ(now["errorThreshold"], 1);
-         EXPECT_EQ(now["correctiveAction"],
-                   b["properties"]["pdDegradedMediaOptions"]["correctiveAction"]);
+         EXPECT_EQ(a["properties"]["pdDegradedMediaOptions"],
+                   b["properties"]["pdDegradedMediaOptions"]);
      }},
     {"pdfail_limits", "set pdfaileventoptions detectionType=3 correctiveaction=1 errorThreshold=3",
      kCapable, 0, "pdfaileventoptions", nullptr, nullptr,

@@ -498,23 +498,27 @@ TEST(CtrlSet, LatencyTunedControllerTakesTheLatencyInSteps) {
 
 TEST(CtrlSet, SmartCopybackNeedsCopybackEnabled) {
     SimHost host;
+    EXPECT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+    const json before = controllerState(host)["properties"]["OnOffProperties"];
     const e2e::RunResult r = host.run(
         withJ(setCommand({"copyback=off", "type=ctrl", "copyback=on", "type=smartssd"})));
     EXPECT_EQ(r.exitCode, 255) << r.out;
     const json block = controllerBlock(r);
-    EXPECT_EQ(summary(successRows(block)), std::vector<std::string>{"Copy Back=CTRL"});
+    // The refusal (copyback switched off by the same command) leaves the
+    // switching off unmade as well.
+    EXPECT_TRUE(summary(successRows(block)).empty());
     EXPECT_EQ(summary(failureRows(block)),
               std::vector<std::string>{"Copy Back=- [Copyback is in disabled state]"});
-    const json on = controllerState(host)["properties"]["OnOffProperties"];
-    EXPECT_EQ(on["copyBackDisabled"], true);
-    EXPECT_EQ(on["SSDSMARTerEnabled"], false);
+    EXPECT_EQ(controllerState(host)["properties"]["OnOffProperties"], before);
 }
 
 // --- One command, one outcome.
 
-TEST(CtrlSet, OneFailingAttributeLeavesTheOthersWritten) {
+TEST(CtrlSet, ARefusedAttributeLeavesTheOthersUnwritten) {
     SimHost host;
-    const std::vector<std::string> args = setCommand({"rebuildrate=101", "bgirate=40", "ncq=off"});
+    EXPECT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+    const json before = controllerState(host)["properties"];
+    const std::vector<std::string> args = setCommand({"bgirate=40", "rebuildrate=101", "ncq=off"});
     const e2e::RunResult r = host.run(withJ(args));
     EXPECT_EQ(r.exitCode, 255) << r.out;
     const json block = controllerBlock(r);
@@ -522,13 +526,10 @@ TEST(CtrlSet, OneFailingAttributeLeavesTheOthersWritten) {
     EXPECT_EQ(summary(failureRows(block)),
               std::vector<std::string>{
                   "Rebuildrate=- [Valid range for Rebuild rate is from 0 to 100]"});
-    EXPECT_EQ(summary(successRows(block)),
-              (std::vector<std::string>{"BGI Rate=40%", "NCQ=OFF"}));
-    EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 1u);
-    const json p = controllerState(host)["properties"];
-    EXPECT_EQ(p["bgiRate"], 40);
-    EXPECT_EQ(p["rebuildRate"], 30);
-    EXPECT_EQ(p["OnOffProperties"]["disableNCQ"], true);
+    // Nothing was written, so no row claims a change.
+    EXPECT_TRUE(summary(successRows(block)).empty());
+    EXPECT_TRUE(host.mailboxes(kPropertiesSet).empty());
+    EXPECT_EQ(controllerState(host)["properties"], before);
     e2e::expectGoldenRuns("ctrlset/one_failing", args, "", 255);
 }
 
@@ -655,13 +656,14 @@ TEST(CtrlSet, HbaOptionsAreRefusedOnARaidController) {
 
 TEST(CtrlSet, VariantWordingOfReconstructionAndSpares) {
     const std::string scenario = builtInWith("variant", [](json& c) { c["oem"] = 3; });
-    const e2e::RunResult r = e2e::runOnHost(
-        withJ(setCommand({"reconrate=50", "restorehotspare=on", "migraterate=101"})), scenario);
-    EXPECT_EQ(r.exitCode, 255) << r.out;
-    const json block = controllerBlock(r);
-    EXPECT_EQ(summary(successRows(block)),
+    const e2e::RunResult r =
+        e2e::runOnHost(withJ(setCommand({"reconrate=50", "restorehotspare=on"})), scenario);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(summary(successRows(controllerBlock(r))),
               (std::vector<std::string>{"TransRate=50%", "restoreSpareOnInsertion=ON"}));
-    EXPECT_EQ(summary(failureRows(block)),
+    const e2e::RunResult refused = e2e::runOnHost(withJ(setCommand({"migraterate=101"})), scenario);
+    EXPECT_EQ(refused.exitCode, 255) << refused.out;
+    EXPECT_EQ(summary(failureRows(controllerBlock(refused))),
               std::vector<std::string>{
                   "TransRate=- [Valid range for Transformation rate is from 0 to 100]"});
 }

@@ -181,7 +181,8 @@ TEST(NumberFields, RaidControllerSettings) {
          "SpinDown time value should be with in 30-1440 minutes"},
         {"", "/c0 set gf spinupencdrvcnt=#", "255", {"256"},
          "spinUpEncDrvCnt value range is from 0 to 255"},
-        {"", "/c0 set gf spinupencdelay=#", "255", {"256", "300"}, kInvalidValue},
+        {"", "/c0 set gf spinupencdelay=#", "255", {"256", "300"},
+         "spinUpEncDelay value range is from 0 to 255"},
         {"", "/c0 set gf=on type=#", "4", {"5", "260"}, "Parameter type should be"},
         {"", "/c0 set autoconfig discardpinnedcache=#", "3", {"4", "5"}, kInvalidValue},
         {"", "/c0 set personality behavior discardpinnedcache=#", "3", {"4", "5"}, kInvalidValue},
@@ -340,6 +341,82 @@ TEST(NumberFields, TheScannersLimit) {
         {"", "/c0 show pdfailevents lastseqnum=#", "2147483646", {"4294967296"}, "syntax error"},
         {"", "/c2/e0 download src=fw.bin mode=5 bufferid=#", "255", {"4294967296"},
          "syntax error"},
+    });
+}
+
+// A command of several items, one of them refused: the others are not made
+// either. Each command is whole but for its last item (or its first, where
+// the order matters), so that a refusal judged late would show as a change.
+TEST(NumberFields, OneRefusedItemChangesNothing) {
+    const std::string battery = simFixture("bbu/battery.json");
+    struct Multi {
+        std::string host;
+        std::string command;
+        std::string refusal;
+    };
+    const std::vector<Multi> cases = {
+        {"", "/c0 set gf=on type=2 spindowntime=65536", "SpinDown time value should be"},
+        {"", "/c0 set gf=on type=1 spindowntime=60 spinupencdrvcnt=256",
+         "spinUpEncDrvCnt value range is from 0 to 255"},
+        {"", "/c0 set gf spinupencdrvcnt=8 spinupencdelay=300",
+         "spinUpEncDelay value range is from 0 to 255"},
+        {"", "/c0 set gf=on type=5 spindowntime=60", "Parameter type should be"},
+        {"", "/c0 set rebuildrate=30 ccrate=101", "Valid range for Check Consistency"},
+        {"", "/c0 set coercion=3 rebuildrate=30", "Valid range for Coercion mode"},
+        {"", "/c0 set eccbucketsize=10 abortcconerror=on spinupdelay=256",
+         "Valid range for Spin up delay"},
+        {battery, "/c0/bbu set learndelayinterval=24 learnstarttime=mon 24", "not valid hour."},
+        {battery, "/c0/bbu set learnstarttime=mon 3 learndelayinterval=169",
+         "learnDelayInterval shouldn"},
+        {"", "/c0/v0 set wrcache=wt name=ABCDEFGHIJKLMNOP", "name cannot exceed 15 characters"},
+        {"", "/c0/v0 set name=ABCDEFGHIJKLMNOP rdcache=nora", "name cannot exceed 15 characters"},
+        {"", "/c0/v0 set wrcache=wt emulationtype=3", "Invalid Emulation Type."},
+        {"", "/c0/v0 set rdcache=nora cbsize=3 cbmode=0", "range 0&lt;=val&lt;=2"},
+        {"", "/c2 set sasaddhi=5000ABC sasaddlow=1234567890",
+         "Partial SAS Address low part should be at most 9 hex digits"},
+        {"", "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=256",
+         "valid range of Host trace buffer decrement size"},
+        {"", "/c0 add vd r1 name=Data2 drives=252:7,8 wt nora emulationtype=3",
+         "Valid range for EmulationType is from 0 to 2"},
+        {"", "/c3 add vd r1 name=ABCDEFGHIJKLMNOP drives=5:3,4",
+         "VD name cannot exceed more than 15 characters"},
+    };
+    for (const Multi& c : cases) {
+        SCOPED_TRACE(c.command);
+        const e2e::SimHost host(c.host);
+        // The state as the host starts, written by a first run.
+        EXPECT_XML_OK(host.run({"show"}));
+        const std::string before = e2e::fileText(host.dir() + "/state.json");
+        const e2e::RunResult r = host.run(words(c.command));
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
+        const std::vector<json> changing = e2e::changingRequests(host.dir());
+        EXPECT_TRUE(changing.empty()) << changing.front().dump();
+        EXPECT_EQ(e2e::fileText(host.dir() + "/state.json"), before);
+    }
+}
+
+// Typed text that goes into a field of fixed width: the longest that fits
+// is taken whole, one character more is refused, never stored cut.
+TEST(NumberFields, TextIntoAFixedField) {
+    const std::string fits15 = "ABCDEFGHIJKLMNO";
+    const std::string fits16 = "0123456789ABCDEF";
+    expectEdges({
+        {"", "/c0/v0 set name=#", fits15, {fits15 + "P"}, "name cannot exceed 15 characters"},
+        {"", "/c0 add vd r1 name=# drives=252:7,8", fits15, {fits15 + "P"},
+         "VD name cannot be exceeded more than 15 characters"},
+        {"", "/c3 add vd r1 name=# drives=5:3,4", fits15, {fits15 + "P"},
+         "VD name cannot exceed more than 15 characters"},
+        {"", "/c2 set tracernumber=#", fits16, {fits16 + "G"}, "Invalid Tracer Number."},
+        {"", "/c2 set assemblynumber=#", fits16, {fits16 + "G"}, "Invalid Assembly Number."},
+        {"", "/c2 set sasaddhi=5000ABC sasaddlow=#", "123456789", {"1234567890"},
+         "Partial SAS Address low part should be at most 9 hex digits"},
+        {"", "/c2 set sasaddhi=# sasaddlow=123456789", "5000ABC", {"5000ABCD"},
+         "Partial SAS Address should be 7 hex digits only"},
+        {"", "/c2 set sasadd=#", "5000ABCD12345678", {"5000ABCD123456789"},
+         "Invalid SAS Address"},
     });
 }
 

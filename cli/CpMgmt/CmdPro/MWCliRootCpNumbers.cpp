@@ -39,8 +39,6 @@ const NumberField kNumberFields[] = {
     // discardpinnedcache=: a two-bit timer option.
     {TOKEN_CPID_SET_CTRL_PROPS, TOKEN_AUTOPINNEDCACHEDISCARD, kRaidPath, 3},
     {TOKEN_CPID_SET_PERSONALITY, TOKEN_AUTOPINNEDCACHEDISCARD, kRaidPath, 3},
-    // gf spinupencdelay=: an 8-bit delay.
-    {TOKEN_CPID_SET_CTRL_PROPS, TOKEN_SPINUPENCDELAY, kRaidPath, 0xFF},
     // perfmode tuning values: 8 bits each.
     {TOKEN_CPID_SET_CTRL_PROPS, TOKEN_MAXFLUSHLINES, kRaidPath, 0xFF},
     {TOKEN_CPID_SET_CTRL_PROPS, TOKEN_NUMIOSTOORDER, kRaidPath, 0xFF},

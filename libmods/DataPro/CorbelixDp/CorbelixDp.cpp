@@ -1,6 +1,7 @@
 #include "libmods/DataPro/CorbelixDp/CorbelixDp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -101,14 +102,22 @@ CorbelixDp::CorbelixDp(const std::string& libraryName, const std::string& entryN
                           makeFunctor((OxuDpExecuteMethod*)0, *this, &CorbelixDp::executeStp));
 
     // Only the safe loader: the tool's library directory or the folder of
-    // the running program; it reports a failure on standard error.
+    // the running program. It reports a library that is there and will not
+    // load; none installed is a host without RAID controllers, said only here.
     corbelixHandle_ = System::getInstance()->loadLibrary(libraryName);
-    if (!corbelixHandle_)
+    if (!corbelixHandle_) {
+        DEBUG_LOG(CRITICAL, "CorbelixDp: no RAID access library lib%s.so loaded",
+                  libraryName.c_str());
         return;
+    }
     pLibCmdPtr_ = reinterpret_cast<PROCESSLIBCOMMANDPTR>(
         System::getInstance()->getFuncAddress(corbelixHandle_, entryName));
-    if (!pLibCmdPtr_)
+    if (!pLibCmdPtr_) {
+        // Loaded but unusable: as much a broken install as a file that will
+        // not load. Standard output carries the XML document.
+        fprintf(stderr, "lib%s.so: no entry %s\n", libraryName.c_str(), entryName.c_str());
         return;
+    }
 
     QJ_CTRL_LIST_T ctrlList;
     QJ_LIB_CMD_PARAM_T param = qjInitLibRequest(ctrlList);

@@ -1,6 +1,7 @@
 #include "libmods/DataPro/CorbelixDp/LibReadCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -377,15 +378,31 @@ void unpack(const char* in, size_t size, U8* p, size_t n) {
 
 // Built into the caller's buffer, which keeps its room from one request to
 // the next: a read answered from the cache allocates nothing.
+//
+// A data area ends in zeros, which the key leaves out, or, where its caller
+// filled it with a pattern to see how much of it an answer wrote, in a run
+// of one other byte: that run is kept as its byte and its length, not byte
+// for byte (a configuration area of tens of kilobytes made its key as long).
+// The run's byte and length always close the key, so that no two areas of
+// one size give the same key.
 void keyOf(const QJ_LIB_CMD_PARAM_T& param, const Areas& a, Scratch& key) {
     const U64 size = a.dataSize;
     const size_t dataLen = a.data ? withoutTrailingZeros(a.data, a.dataSize) : 0;
+    U8 runByte = 0;
+    U64 runLen = 0;
+    if (dataLen != 0) {
+        runByte = a.data[dataLen - 1];
+        while (runLen < dataLen && a.data[dataLen - 1 - runLen] == runByte)
+            ++runLen;
+    }
     key.clear();
     key.put(&param, kLibBytes);
     if (a.head)
         key.put(a.head, kDcmdBytes);
     key.put(&size, sizeof(size));
-    key.put(a.data, dataLen);
+    key.put(a.data, dataLen - runLen);
+    key.put(&runByte, sizeof(runByte));
+    key.put(&runLen, sizeof(runLen));
 }
 
 // Whether a successful answer is whole: every byte asked for came back and
@@ -507,6 +524,14 @@ void LibReadCache::noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t siz
         forget(ctrlId);
 }
 
+namespace {
+std::atomic<U64> gChangesSent{0};
+}  // namespace
+
+U64 LibReadCache::changesSent() {
+    return gChangesSent.load(std::memory_order_acquire);
+}
+
 // A pause is noticed under the lock of whatever next looks at or changes the
 // answers, before it does: a request that only goes through takes no lock.
 U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
@@ -529,12 +554,14 @@ U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
             // Dropped on both sides: a read that crossed the change on
             // another thread is not kept either.
             const U32 ctrlId = param.ctrlId;
+            gChangesSent.fetch_add(1, std::memory_order_acq_rel);
             dropController(ctrlId);
             const U32 status = entry(&param);
             dropController(ctrlId);
             return status;
         }
         case Rule::DropAll: {
+            gChangesSent.fetch_add(1, std::memory_order_acq_rel);
             dropAll();
             const U32 status = entry(&param);
             dropAll();

@@ -38,6 +38,10 @@ class LibReadCache {
     // the same request; returns the status the library answered.
     U32 send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry);
 
+    // How many requests that may change a controller the run has sent so
+    // far: a caller tells by it whether a step of its own wrote anything.
+    static U64 changesSent();
+
     // Drops the controller's answers: its caller found one inconsistent
     // (status 0 but cut short), and a retry must reach the firmware.
     void dropController(U32 ctrlId);

@@ -74,7 +74,7 @@ TEST(Explore, AMissingRaidLibraryLeavesTheOtherLibrariesExplored) {
     EXPECT_EQ(pclose(pipe), 0);
 
     EXPECT_EQ(out, "explored 15:4:255:40.0.0.0:0x1 | backends 1\n");
-    // The loader's complaint goes to standard error, never into the XML
-    // document on standard output.
-    EXPECT_NE(readFile(folder.dir() + "/stderr.txt").find("libcorbelix.so"), std::string::npos);
+    // No RAID access library installed is an ordinary host: the loader says
+    // nothing of it.
+    EXPECT_EQ(readFile(folder.dir() + "/stderr.txt").find("libcorbelix.so"), std::string::npos);
 }

@@ -30,8 +30,8 @@ TEST(RaidProviderLoading, MissingLibraryAnswersOneAndSendsNothing) {
     testing::internal::CaptureStderr();
     LoadedDp dp("tovrane-no-such-library", "ProcessLibCommand");
     const std::string loaderText = testing::internal::GetCapturedStderr();
-    // The loader's own words, on standard error: standard output is the XML document.
-    EXPECT_NE(loaderText.find("libtovrane-no-such-library.so"), std::string::npos) << loaderText;
+    // No library installed is an ordinary host: nothing is said of it.
+    EXPECT_EQ(loaderText, "");
 
     QJ_LIB_CMD_PARAM_T param = {};
     param.cmd = QJ_GET_CTRL_LIST;

@@ -197,6 +197,41 @@ TEST_F(RaidReadCache, AnswerIsTheWholeAreaAsTheLibraryLeftIt) {
     EXPECT_EQ(std::count(filled.begin() + 4, filled.end(), 0), 508);
 }
 
+TEST_F(RaidReadCache, AnAreaFilledWithAPatternIsARequestOfItsOwn) {
+    // A caller that fills its area to see how much of it an answer wrote:
+    // the run of the pattern goes into the request as its byte and length,
+    // and no two areas of one size are taken for each other.
+    auto read = [this](const std::vector<U8>& area) {
+        std::vector<U8> buffer = area;
+        DcmdOxuDpParams r(KX_DCMD_PD_GET_INFO, 9, 0, 0, buffer.data(), 512, 0, 0, 512);
+        return send(r) == 0 ? buffer[0] : -1;
+    };
+    std::vector<U8> shortRun(512, 0);
+    std::fill(shortRun.begin(), shortRun.begin() + 256, U8{0xA5});
+    std::vector<U8> led(512, 0xA5);
+    led[0] = 0x01;
+    std::vector<U8> otherByteInRun(512, 0xA5);
+    otherByteInRun[300] = 0x5A;
+    const struct {
+        const char* what;
+        std::vector<U8> area;
+        int answer;  // the call that answered it
+    } cases[] = {
+        {"one pattern", std::vector<U8>(512, 0xA5), 1},
+        {"the other pattern", std::vector<U8>(512, 0x5A), 2},
+        {"the first again", std::vector<U8>(512, 0xA5), 1},
+        {"a shorter run before zeros", shortRun, 3},
+        {"a run after another byte", led, 4},
+        {"a run broken by another byte", otherByteInRun, 5},
+        {"the run broken again", otherByteInRun, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read(c.area), c.answer);
+    }
+    EXPECT_EQ(calls().size(), 5u);
+}
+
 TEST_F(RaidReadCache, KeptAnswerComesBackByteForByte) {
     // Zero runs short and long (beyond 16 bits), lone zeros among bytes, a
     // last byte at the end of the area.

@@ -134,9 +134,6 @@ TEST_F(HbaSasAddress, EachFormGivesItsBaseAddress) {
          "5a1b2c3d4e5f6070"},
         {"high and low", {{TOKEN_SASADDHI, "5a1b2c3"}, {TOKEN_SASADDLOW, "d4e5f6070"}},
          0x5A1B2C3D4E5F6070ull, "5a1b2c3d4e5f6070"},
-        {"a low part of 12 uses 9",
-         {{TOKEN_SASADDHI, "5a1b2c3"}, {TOKEN_SASADDLOW, "d4e5f6070999"}},
-         0x5A1B2C3D4E5F6070ull, "5a1b2c3d4e5f6070"},
         // Fewer low digits are still the low 36 bits, not a shifted split.
         {"a short low part", {{TOKEN_SASADDHI, "5a1b2c3"}, {TOKEN_SASADDLOW, "d4e5f"}},
          0x5A1B2C30000D4E5Full, "5a1b2c3d4e5f"},
@@ -184,6 +181,9 @@ TEST_F(HbaSasAddress, RefusedTextsSendNothing) {
          "Partial SAS Address should be 7 hex digits only\\n", ""},
         {{{TOKEN_SASADDHI, "5a1b2c3d"}, {TOKEN_SASADDLOW, "4e5f6070"}},
          "Partial SAS Address should be 7 hex digits only\\n", ""},
+        // A low part longer than its 9 digits is refused, never cut.
+        {{{TOKEN_SASADDHI, "5a1b2c3"}, {TOKEN_SASADDLOW, "d4e5f6070999"}},
+         "Partial SAS Address low part should be at most 9 hex digits\\n", ""},
         // Judged after the page is read: nothing is written.
         {{{TOKEN_SASADD, "5a1b2c3d4e5f607g"}}, "Invalid SAS Address", "hr"},
         {{{TOKEN_SASADDHI, "5a1b2c3"}, {TOKEN_SASADDLOW, "0x4e5f6"}}, "Invalid SAS Address",

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -65,17 +66,47 @@ TEST(Loader, IgnoresALibraryInTheWorkingDirectory) {
     Printed p = capture([&] { handle = System::getInstance()->loadLibrary("tvcwdonly"); });
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(p.out, "");
-    EXPECT_NE(p.err.find("libtvcwdonly.so"), std::string::npos) << p.err;
+    // Where it looks there is none, which is no fault to report.
+    EXPECT_EQ(p.err, "");
 }
 
-TEST(Loader, MissingEverywherePrintsOneLineOnStandardError) {
-    void* handle = reinterpret_cast<void*>(1);
-    Printed p = capture([&] { handle = System::getInstance()->loadLibrary("tvnosuchlib"); });
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(p.out, "");
-    ASSERT_FALSE(p.err.empty());
-    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
-    EXPECT_NE(p.err.find("libtvnosuchlib.so"), std::string::npos) << p.err;
+// None installed is an ordinary host; one that is there and will not load is
+// a broken install, told in one line on standard error.
+TEST(Loader, OnlyALibraryThatIsThereAndWillNotLoadIsReported) {
+    const fs::path exeDir = fs::canonical("/proc/self/exe").parent_path();
+    const std::string tag = std::to_string(getpid());
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string content;  // empty: nothing stands at the name
+        std::string linkTo;   // else a link to this
+    };
+    const Case cases[] = {
+        {"absent", "tvnosuchlib" + tag, "", ""},
+        {"no shared object", "tvtextlib" + tag, "not a shared object\n", ""},
+        {"a link to nowhere", "tvdanglinglib" + tag, "", "/nonexistent/libnothing.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = exeDir / ("lib" + c.name + ".so");
+        if (!c.content.empty()) {
+            std::ofstream(file) << c.content;
+        } else if (!c.linkTo.empty()) {
+            fs::create_symlink(c.linkTo, file);
+        }
+        void* handle = reinterpret_cast<void*>(1);
+        Printed p = capture([&] { handle = System::getInstance()->loadLibrary(c.name); });
+        fs::remove(file);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(p.out, "");
+        if (c.content.empty() && c.linkTo.empty()) {
+            EXPECT_EQ(p.err, "");
+            continue;
+        }
+        ASSERT_FALSE(p.err.empty());
+        EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+        EXPECT_NE(p.err.find("lib" + c.name + ".so"), std::string::npos) << p.err;
+    }
 }
 
 TEST(Loader, RefusesANameThatLeavesTheLibraryDirectory) {

@@ -368,7 +368,12 @@ int ITStCtPrCp::setSasAddress(CpController* cpControllerPtr, ParsedObject* parse
     if (sasaddhi) {
         if (text.size() != kSasHighDigits)
             return handleOuput(-1, "Partial SAS Address should be 7 hex digits only\n");
-        text += command.text(TOKEN_SASADDLOW).substr(0, kSasLowDigits);
+        // Cut to its field, a longer low part would be written as another
+        // address than the one typed.
+        const std::string low = command.text(TOKEN_SASADDLOW);
+        if (low.size() > kSasLowDigits)
+            return handleOuput(-1, "Partial SAS Address low part should be at most 9 hex digits\n");
+        text += low;
     } else if (text.size() != kSasWholeDigits) {
         return handleOuput(-1, "Invalid SAS Address \n");
     }
@@ -423,7 +428,7 @@ bool ITStCtPrCp::sasBaseAddress(CpController* cpControllerPtr, ParsedObject* par
         return false;
     const U64 upper = low;
     ItCommand command(parsedObjectPtr);
-    const std::string lowPart = command.text(TOKEN_SASADDLOW).substr(0, kSasLowDigits);
+    const std::string lowPart = command.text(TOKEN_SASADDLOW);
     for (char c : lowPart)
         if (CharToInt(c, 16) == 255)
             return false;

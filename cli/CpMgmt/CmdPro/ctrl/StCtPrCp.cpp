@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -14,6 +15,7 @@
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/ControllerId.h"
+#include "libmods/DataPro/CorbelixDp/LibReadCache.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -113,6 +115,8 @@ void StCtPrCp::addFailureRow(int status, const std::string& message) {
     // built in the success shape or end a run as a success.
     if (status == 0)
         status = -1;
+    if (status == -1)
+        refused_ = true;
     retCode = status;
     errorBuf = message;
     json::Object row;
@@ -149,6 +153,7 @@ int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     arrSuccess.Clear();
     partialErr = false;
     splFlagAlreadHandled = false;
+    refused_ = false;
     std::memset(&mrCtrlInfo, 0, sizeof(mrCtrlInfo));
     std::memset(&mrCtrlProp, 0, sizeof(mrCtrlProp));
     OEM = 0;
@@ -197,29 +202,49 @@ int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     attr_count = attrs.count();
     DEBUG_LOG(4, "StCtPrCp::process OEM=%d attr_count=%d", OEM, attr_count);
 
+    // The success rows of options that wrote something of their own (a
+    // request that changes the controller went out while they ran), which
+    // stand whatever becomes of the pending record.
+    std::vector<bool> ownWrite;
     for (counter = 0; counter < attr_count; ++counter) {
         outputBuf.clear();
         errorBuf.clear();
         takeAttribute(attrs.get(counter));
         const U16 subTokenId = subTokenId_;
         DEBUG_LOG(4, "StCtPrCp::process processing subTokenID=%d", subTokenId);
+        const U64 changesBefore = LibReadCache::changesSent();
+        bool handled = false;
         if (handleRateProps(subTokenId) || handleTuningProps(subTokenId) ||
             handleScheduleProps(subTokenId) || handleBiosProps(subTokenId) ||
             handleTimeDebugProps(subTokenId) || handleSwitchProps(subTokenId) ||
             handlePcieLinkProps(subTokenId) || handlePowerSaveProps(subTokenId) ||
-            handleAutoConfigProps(subTokenId))
-            continue;
-        if (isPassedOver(subTokenId))
-            continue;
-        if (isRefused(subTokenId)) {
+            handleAutoConfigProps(subTokenId)) {
+            handled = true;
+        } else if (isPassedOver(subTokenId)) {
+            handled = true;
+        } else if (isRefused(subTokenId)) {
             opStat = "Un-supported command";
             splFlagAlreadHandled = true;
             partialErr = true;
+            refused_ = true;
             retCode = -1;
-            continue;
+            handled = true;
         }
-        // An option that another handler consumes: no outcome of its own.
-        retCode = -1;
+        ownWrite.resize(arrSuccess.Size(), LibReadCache::changesSent() != changesBefore);
+        if (!handled) {
+            // An option that another handler consumes: no outcome of its own.
+            retCode = -1;
+        }
+    }
+    if (refused_) {
+        // Nothing of the pending record reaches the controller: only what an
+        // option wrote by itself is shown as done.
+        json::Array kept;
+        for (size_t row = 0; row < arrSuccess.Size() && row < ownWrite.size(); ++row) {
+            if (ownWrite[row])
+                kept.Insert(arrSuccess[row]);
+        }
+        arrSuccess = kept;
     }
     // A handler that ended the command has printed its answer; nothing the
     // attributes before it changed is written then.
@@ -238,8 +263,11 @@ int StCtPrCp::finish() {
     // The pending record is written whenever an attribute changed it, even
     // when another handler wrote a record of its own: one command, one
     // outcome. The write is skipped inside the Adapter when nothing changed.
-    const int commit = adapter_->endCtlrPropUpdate();
-    DEBUG_LOG(4, "StCtPrCp::process endCtlrPropUpdate return with=%d", commit);
+    // A refused option leaves the pending record unwritten: the command
+    // makes none of the changes it was given with it.
+    const int commit = refused_ ? 0 : adapter_->endCtlrPropUpdate();
+    DEBUG_LOG(4, "StCtPrCp::process endCtlrPropUpdate return with=%d refused=%d", commit,
+              refused_ ? 1 : 0);
     const int loopStatus = retCode;
     bool commitFailed = false;
     if (commit == OXU_STAT_OK_REBOOT_REQUIRED) {

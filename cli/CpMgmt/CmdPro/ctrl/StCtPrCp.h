@@ -96,6 +96,10 @@ class StCtPrCp : public MWCliRootCp {
     json::Array arrSuccess;
     bool partialErr = false;
     bool splFlagAlreadHandled = false;
+    // An option was refused by the tool itself (failure status -1): the
+    // pending properties record is then not written, so a refused option
+    // changes nothing.
+    bool refused_ = false;
     KX_CTRL_INFO mrCtrlInfo{};
     KX_CTRL_PROP mrCtrlProp{};
     int OEM = 0;

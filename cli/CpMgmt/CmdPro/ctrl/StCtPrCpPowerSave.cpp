@@ -28,6 +28,7 @@ constexpr U8 kNoLdPowerPolicy = 254;
 constexpr U32 kSpinDownMin = 30;
 constexpr U32 kSpinDownMax = 1440;
 constexpr U32 kSpinUpCountMax = 255;
+constexpr U32 kSpinUpDelayMax = 255;
 
 std::string number(const char* format, U32 value) {
     char text[40];
@@ -93,6 +94,8 @@ int StCtPrCp::processSetGFCmd(CpController* /*cpControllerPtr*/, setGF& gfCmdFul
             arrErr.Insert(obj);
             gfFailed = true;
             partialErr = true;
+            if (code == -1)
+                refused_ = true;
         } else {
             arrSuccess.Insert(obj);
         }
@@ -110,6 +113,7 @@ int StCtPrCp::processSetGFCmd(CpController* /*cpControllerPtr*/, setGF& gfCmdFul
 
     Adapter* adp = nullptr;
     if (!rmPtr_ || rmPtr_->getAdapter(&adp) != 0 || !adp) {
+        refused_ = true;
         handleOuput(-1, "Failed to communicate with the Controller.");
         return -1;
     }
@@ -127,6 +131,7 @@ int StCtPrCp::processSetGFCmd(CpController* /*cpControllerPtr*/, setGF& gfCmdFul
     DEBUG_LOG(4, "StCtPrCp::processSetGFCmd isPowerStateSupported=%d supportPowerSavings=%d",
               powerstate ? 1 : 0, powerSavings ? 1 : 0);
     if (!powerstate) {
+        refused_ = true;
         handleOuput(-1, "Controller does not support PowerState");
         return -1;
     }
@@ -178,9 +183,15 @@ int StCtPrCp::processSetGFCmd(CpController* /*cpControllerPtr*/, setGF& gfCmdFul
             row(status, "DfltLdPSPol", "LD Power savings is unsupported.");
         } else {
             if (gfCmdFull.spinUpEncDelayGiven) {
-                outcome(adp->setSpinUpEncDelay(static_cast<U8>(gfCmdFull.spinUpEncDelay)),
-                        "SpnUpEncDly", "setSpinUpEncDelay failed", "SpnUpEncDly",
-                        number("%d", gfCmdFull.spinUpEncDelay));
+                // The field is a byte: 300 would be stored as 44.
+                const U32 delay = gfCmdFull.spinUpEncDelay;
+                if (delay > kSpinUpDelayMax) {
+                    status = -1;
+                    row(status, "SpnUpEncDly", "spinUpEncDelay value range is from 0 to 255");
+                } else {
+                    outcome(adp->setSpinUpEncDelay(static_cast<U8>(delay)), "SpnUpEncDly",
+                            "setSpinUpEncDelay failed", "SpnUpEncDly", number("%d", delay));
+                }
             }
             if (gfCmdFull.spinUpEncDrvCntGiven) {
                 const U32 count = gfCmdFull.spinUpEncDrvCnt;

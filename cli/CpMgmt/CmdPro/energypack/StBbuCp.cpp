@@ -197,108 +197,133 @@ int StBbuCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         return sendCmd(KX_DCMD_BBU_PROPERTIES_SET, &props, cpControllerPtr, sizeof(props));
     };
 
-    for (int i = 0; i < count; ++i) {
-        KeyValue* kv = attrs.get(i);
-        if (!kv)
-            continue;
-        const U16 key = kv->getKey();
-        const U32 value = kv->getIntValue();
-        DEBUG_LOG(4, "StBbuCp::process processing subTokenId=%d value32=%d", key, value);
-        switch (key) {
-            case TOKEN_BBULEARN_INT:
-                if (isHm)
-                    return refuse("learnDelayInterval Not supported ");
-                if (value > kMaxLearnDelayHours)
-                    return refuse(
-                        "learnDelayInterval shouldn't be not greater than 168 hours (7days)");
-                props.learnDelayInterval = static_cast<U8>(value);
-                row(writeProps(), "learnDelayInterval", formatted("%lu hour(s)", value),
-                    "BBU set prop failed");
-                break;
-            case TOKEN_BBUMODE:
-                if (design.bbuMode == 0 || pack.batteryType != KX_BBU_TYPE_iQRU08)
-                    return refuse("BBU Mode not supported ");
-                if (value > 255)
-                    return refuse("bbuMode range 0-255");
-                props.bbuMode = static_cast<U8>(value);
-                row(writeProps(), "bbuMode", formatted("%lu", value), "BBUMode set prop failed");
-                break;
-            case TOKEN_BBUAUTOLEARNMODE: {
-                // A mode the 8-bit field cannot hold is no mode: cut down,
-                // 256 would switch automatic learning on.
-                if (value > 0xFF)
-                    return refuse("Invalid AutoLearn mode.");
-                const U8 mode = static_cast<U8>(value);
-                if ((design.transparentLearns != 0 && mode == KX_BBU_AUTO_LEARN_WARN) ||
-                    (mode > KX_BBU_AUTO_LEARN_WARN && pack.batteryType != KX_BBU_TYPE_IQRU))
-                    return refuse("Invalid AutoLearn mode.");
-                props.autoLearnMode = mode;
-                row(writeProps(), "autolearnmode", formatted("%lu", value),
-                    "autoLearnmode set prop failed");
-                break;
-            }
-            case TOKEN_BBULEARN_STARTTIME: {
-                if (isHm)
-                    return refuse("learnStartTime Not supported ");
-                const std::string day = upper(kv->getValue());
-                if (day == "OFF") {
-                    props.autoLearnMode = KX_BBU_AUTO_LEARN_DISABLED;
-                    row(writeProps(), "learnStartTime", "OFF", "startlearntime set prop failed");
+    // Two passes: every setting is judged before the first is written, so a
+    // refused one changes nothing; the second pass writes them in order.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool judging = pass == 0;
+        for (int i = 0; i < count; ++i) {
+            KeyValue* kv = attrs.get(i);
+            if (!kv)
+                continue;
+            const U16 key = kv->getKey();
+            const U32 value = kv->getIntValue();
+            DEBUG_LOG(4, "StBbuCp::process processing subTokenId=%d value32=%d", key, value);
+            switch (key) {
+                case TOKEN_BBULEARN_INT:
+                    if (isHm)
+                        return refuse("learnDelayInterval Not supported ");
+                    if (value > kMaxLearnDelayHours)
+                        return refuse(
+                            "learnDelayInterval shouldn't be not greater than 168 hours (7days)");
+                    if (judging)
+                        break;
+                    props.learnDelayInterval = static_cast<U8>(value);
+                    row(writeProps(), "learnDelayInterval", formatted("%lu hour(s)", value),
+                        "BBU set prop failed");
+                    break;
+                case TOKEN_BBUMODE:
+                    if (design.bbuMode == 0 || pack.batteryType != KX_BBU_TYPE_iQRU08)
+                        return refuse("BBU Mode not supported ");
+                    if (value > 255)
+                        return refuse("bbuMode range 0-255");
+                    if (judging)
+                        break;
+                    props.bbuMode = static_cast<U8>(value);
+                    row(writeProps(), "bbuMode", formatted("%lu", value),
+                        "BBUMode set prop failed");
+                    break;
+                case TOKEN_BBUAUTOLEARNMODE: {
+                    // A mode the 8-bit field cannot hold is no mode: cut down,
+                    // 256 would switch automatic learning on.
+                    if (value > 0xFF)
+                        return refuse("Invalid AutoLearn mode.");
+                    const U8 mode = static_cast<U8>(value);
+                    if ((design.transparentLearns != 0 && mode == KX_BBU_AUTO_LEARN_WARN) ||
+                        (mode > KX_BBU_AUTO_LEARN_WARN && pack.batteryType != KX_BBU_TYPE_IQRU))
+                        return refuse("Invalid AutoLearn mode.");
+                    if (judging)
+                        break;
+                    props.autoLearnMode = mode;
+                    row(writeProps(), "autolearnmode", formatted("%lu", value),
+                        "autoLearnmode set prop failed");
                     break;
                 }
-                KeyValue* hourKv = attrs.get(i + 1);
-                const long hour = hourKv ? static_cast<long>(std::atol(hourKv->getValue().c_str())) : -1;
-                ++i;  // the hour is used up here
-                if (hour < 0 || hour > 23)
-                    return refuse("not valid hour.");
-                int d = -1;
-                for (int k = 0; k < 7; ++k) {
-                    if (day == dayArr1[k])
-                        d = k;
+                case TOKEN_BBULEARN_STARTTIME: {
+                    if (isHm)
+                        return refuse("learnStartTime Not supported ");
+                    const std::string day = upper(kv->getValue());
+                    if (day == "OFF") {
+                        if (judging)
+                            break;
+                        props.autoLearnMode = KX_BBU_AUTO_LEARN_DISABLED;
+                        row(writeProps(), "learnStartTime", "OFF",
+                            "startlearntime set prop failed");
+                        break;
+                    }
+                    KeyValue* hourKv = attrs.get(i + 1);
+                    const long hour =
+                        hourKv ? static_cast<long>(std::atol(hourKv->getValue().c_str())) : -1;
+                    ++i;  // the hour is used up here
+                    if (hour < 0 || hour > 23)
+                        return refuse("not valid hour.");
+                    int d = -1;
+                    for (int k = 0; k < 7; ++k) {
+                        if (day == dayArr1[k])
+                            d = k;
+                    }
+                    if (d < 0)
+                        return refuse("not valid day.");
+                    if (judging)
+                        break;
+                    U32 clock = 0;
+                    const int read = getCurrentTime(cpControllerPtr, &clock);
+                    if (read != 0) {
+                        DEBUG_LOG(3, "Exiting StBbuCp::process clock read=%d", read);
+                        return read;
+                    }
+                    const time_t base = y2kTime();
+                    const time_t now = base + static_cast<time_t>(clock);
+                    tm local{};
+                    localtime_r(&now, &local);
+                    time_t next = static_cast<time_t>(static_cast<U32>(
+                        now + secondsUntil(local.tm_wday, local.tm_hour, local.tm_min, local.tm_sec,
+                                           d, static_cast<int>(hour))));
+                    tm nextLocal{};
+                    if (localtime_r(&next, &nextLocal) && nextLocal.tm_isdst > 0)
+                        next += CalcdstInSec();
+                    props.nextLearnTime = static_cast<U32>(next - base);
+                    props.autoLearnMode = KX_BBU_AUTO_LEARN_AUTO;
+                    char text[32];
+                    std::snprintf(text, sizeof(text), "%s %02ld", day.c_str(), hour);
+                    row(writeProps(), "learnStartTime", text, "startlearntime set prop failed");
+                    break;
                 }
-                if (d < 0)
-                    return refuse("not valid day.");
-                U32 clock = 0;
-                const int read = getCurrentTime(cpControllerPtr, &clock);
-                if (read != 0) {
-                    DEBUG_LOG(3, "Exiting StBbuCp::process clock read=%d", read);
-                    return read;
-                }
-                const time_t base = y2kTime();
-                const time_t now = base + static_cast<time_t>(clock);
-                tm local{};
-                localtime_r(&now, &local);
-                time_t next = static_cast<time_t>(static_cast<U32>(
-                    now + secondsUntil(local.tm_wday, local.tm_hour, local.tm_min, local.tm_sec, d,
-                                       static_cast<int>(hour))));
-                tm nextLocal{};
-                if (localtime_r(&next, &nextLocal) && nextLocal.tm_isdst > 0)
-                    next += CalcdstInSec();
-                props.nextLearnTime = static_cast<U32>(next - base);
-                props.autoLearnMode = KX_BBU_AUTO_LEARN_AUTO;
-                char text[32];
-                std::snprintf(text, sizeof(text), "%s %02ld", day.c_str(), hour);
-                row(writeProps(), "learnStartTime", text, "startlearntime set prop failed");
-                break;
+                case TOKEN_POWERMODE:
+                    if (isHm)
+                        return refuse("Power Mode Not supported ");
+                    if (judging)
+                        break;
+                    row(sendCmd(KX_DCMD_BBU_MFG_SLEEP, nullptr, cpControllerPtr),
+                        "Power Mode Sleep", "Success", "Set bbu sleep prop failed");
+                    break;
+                case TOKEN_WRITEACCESS:
+                    if (isHm)
+                        return refuse("write access Not supported ");
+                    if (judging)
+                        break;
+                    row(sendCmd(KX_DCMD_BBU_MFG_SEAL, nullptr, cpControllerPtr),
+                        "set write access to Sealed", "Success", "Set bbu seal prop failed");
+                    break;
+                case TOKEN_LEARNJOB:
+                    if (judging)
+                        break;
+                    row(sendCmd(KX_DCMD_BBU_LEARN, nullptr, cpControllerPtr), "Start Learn",
+                        "Success",
+                        isHm ? "Start Hollowmere learn failed" : "Start bbu learn failed");
+                    break;
+                default:
+                    break;
             }
-            case TOKEN_POWERMODE:
-                if (isHm)
-                    return refuse("Power Mode Not supported ");
-                row(sendCmd(KX_DCMD_BBU_MFG_SLEEP, nullptr, cpControllerPtr), "Power Mode Sleep",
-                    "Success", "Set bbu sleep prop failed");
-                break;
-            case TOKEN_WRITEACCESS:
-                if (isHm)
-                    return refuse("write access Not supported ");
-                row(sendCmd(KX_DCMD_BBU_MFG_SEAL, nullptr, cpControllerPtr),
-                    "set write access to Sealed", "Success", "Set bbu seal prop failed");
-                break;
-            case TOKEN_LEARNJOB:
-                row(sendCmd(KX_DCMD_BBU_LEARN, nullptr, cpControllerPtr), "Start Learn", "Success",
-                    isHm ? "Start Hollowmere learn failed" : "Start bbu learn failed");
-                break;
-            default:
-                break;
         }
     }
     if (!errRows.Empty())

@@ -245,8 +245,18 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         return -1;
     }
 
-    // The volumes named are handled in ascending number, as the whole list is.
     const int key = isVD_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
+    if (!all_) {
+        if (KeyValue* first = attrs.get(key, 0))
+            number_ = static_cast<U8>(first->getIntValue());
+    }
+    if (typedValuesRefused(attrs)) {
+        handleOuput(1, desc_);
+        DEBUG_LOG(3, "Exiting SetVdPropCp::process refused before any change");
+        return 1;
+    }
+
+    // The volumes named are handled in ascending number, as the whole list is.
     std::vector<U16> order;
     for (U16 i = 0; i < userCount_; ++i)
         order.push_back(i);

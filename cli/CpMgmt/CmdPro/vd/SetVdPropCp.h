@@ -84,6 +84,7 @@ class SetVdPropCp : public MWCliRootCp {
 
     // --- settings of the property record (SetVdPropCpSettings.cpp) ---
     Flow name(const KeyValue& kv, KeyValueAdapter& attrs);
+    bool typedValuesRefused(KeyValueAdapter& attrs);
     void hostAccess(const KeyValue& kv);
     void powerSaving(const KeyValue& kv);
     void autoBgi(const KeyValue& kv);

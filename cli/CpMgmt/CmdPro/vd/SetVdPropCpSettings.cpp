@@ -29,6 +29,40 @@ std::string controllerWord() {
 
 }  // namespace
 
+bool SetVdPropCp::typedValuesRefused(KeyValueAdapter& attrs) {
+    // Each property is written as it comes: what the typed value alone
+    // refuses is judged before any volume or any other property is changed.
+    // The name field holds 15 characters: a longer name is never stored cut.
+    for (int i = 0; i < attrs.count(TOKEN_NAME); ++i) {
+        const KeyValue* kv = attrs.get(TOKEN_NAME, i);
+        if (kv && kv->getValue().size() > kNameChars) {
+            addRow("Name", "", -1, cliMessage(75));
+            return true;
+        }
+    }
+    if (const KeyValue* kv = attrs.get(TOKEN_EMULATION_TYPE, 0)) {
+        if (static_cast<unsigned long long>(*kv) >= 3) {
+            addRow("Emulation Type", kv->getValue(), -1, "Invalid Emulation Type.");
+            return true;
+        }
+    }
+    // Each cache bypass size goes with the mode typed with it.
+    for (int i = 0; i < attrs.count(TOKEN_CACHEBYPASSSIZE); ++i) {
+        const KeyValue* kv = attrs.get(TOKEN_CACHEBYPASSSIZE, i);
+        const KeyValue* modeKv = attrs.get(TOKEN_CACHEBYPASSMODE, i);
+        if (!kv)
+            continue;
+        const char* range = (modeKv && modeKv->getIntValue() > 7) ? "range 0<=val<=7"
+                            : kv->getIntValue() > 2               ? "range 0<=val<=2"
+                                                                  : nullptr;
+        if (range) {
+            addRow("Cachebypass", kv->getValue(), -1, range);
+            return true;
+        }
+    }
+    return false;
+}
+
 SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) {
     if (attrs.count(TOKEN_NAME) > 1) {
         // One name cannot go to several volumes, nor several names to one.
@@ -36,10 +70,6 @@ SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) 
         return Flow::EndRun;
     }
     const std::string text = kv.getValue();
-    if (text.size() > kNameChars) {
-        addRow("Name", "", -1, cliMessage(75));
-        return Flow::Next;
-    }
     commit(vd_->setName(text.c_str()), "Name", text, "Failed to set Name ", cliMessage(74));
     return Flow::Next;
 }
@@ -146,10 +176,6 @@ void SetVdPropCp::emulationType(const KeyValue& kv) {
             return;
         }
     }
-    if (number >= 3) {
-        addRow(label, value, -1, "Invalid Emulation Type.");
-        return;
-    }
     if (type == 0 && !mfc_.mfcOnOff.enable512eSupport) {
         addRow(label, value, -1, cliMessage(80));
         return;
@@ -196,14 +222,6 @@ SetVdPropCp::Flow SetVdPropCp::cacheBypass(const KeyValue& kv, KeyValueAdapter& 
     // Both numbers are judged whole: 256 is not a size or mode of 0.
     const U32 typedSize = kv.getIntValue();
     const U32 typedMode = modeKv ? modeKv->getIntValue() : 0;
-    if (typedMode > 7) {
-        addRow(label, value, -1, "range 0<=val<=7");
-        return Flow::EndVolume;
-    }
-    if (typedSize > 2) {
-        addRow(label, value, -1, "range 0<=val<=2");
-        return Flow::EndVolume;
-    }
     const U8 size = static_cast<U8>(typedSize);
     const U8 mode = static_cast<U8>(typedMode);
     commit(vd_->setCbbypass(size, mode), label, value, "Failed to set Cachebypass",
