@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "libmods/DataPro/KxDrvDiag.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -479,6 +480,13 @@ int diagCallback(Session& s, Channel&, Json& adapter, uint64_t callbackId, uint8
         status = *fault->iocStatus;
     } else {
         uint8_t* payload = buffer + KX_DRV_DIAG_HEAD;
+        // A short-data fault lets the first bytes of a written-back record
+        // through and leaves the rest as the caller sent it (a read's
+        // staging bytes are cut in answerRead).
+        const size_t written = requestSize(callbackId) - KX_DRV_DIAG_HEAD;
+        std::vector<uint8_t> sent;
+        if (fault && fault->shortData && callbackId != KX_DRV_CB_DIAG_READ)
+            sent.assign(payload, payload + written);
         switch (callbackId) {
             case KX_DRV_CB_DIAG_REGISTER:
                 status = static_cast<uint64_t>(answerRegister(s, adapter, payload, line));
@@ -501,6 +509,9 @@ int diagCallback(Session& s, Channel&, Json& adapter, uint64_t callbackId, uint8
                 status = static_cast<uint64_t>(answerTrigger(s, adapter, buffer, line));
                 break;
         }
+        if (!sent.empty() && *fault->shortData < written)
+            std::memcpy(payload + *fault->shortData, sent.data() + *fault->shortData,
+                        written - *fault->shortData);
     }
     std::memcpy(param2, &status, sizeof status);
     line["driverStatus"] = status;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -217,6 +218,68 @@ TEST(HbaDb, DriverVariantsEndAsTheirDriverAnswers) {
         for (const json& line : callbacksSince(host, 0))
             registered |= line.value("callback", 0) == kRegisterCallback;
         EXPECT_EQ(registered, c.registers);
+    }
+}
+
+// What the driver writes back (a query, the additional query, a read's
+// bytes, a trigger get) is used only whole: an answer cut for good fails the
+// command and writes no file; one cut once is asked again and used.
+TEST(HbaDb, ACutAnswerOfTheDriverFailsTheCommandAndWritesNothing) {
+    const DbHost active;
+    const std::string work = e2e::makeTempDir();
+    ASSERT_EQ(active.db("/c2 db register type=trace size=262144").exitCode, 0);
+    ASSERT_EQ(active.db("/c2 db set master=0xF event eventlogqualifier=1 eventvalue=16").exitCode, 0);
+    // The additional query is asked only of a buffer the firmware released.
+    DbHost released;
+    released.scenario = e2e::hvkFixture("diag-triggered");
+    ASSERT_EQ(released.db("/c2 db query type=trace").exitCode, 0);
+    constexpr int kQueryCallback = 33, kExtQueryCallback = 35;
+    struct Case {
+        const DbHost& host;
+        const char* command;
+        int callback;
+        const char* cut;  // the fault's own members
+        bool whole;       // asked again, the second answer is whole
+    };
+    const Case cases[] = {
+        {active, "/c2 db query type=trace", kQueryCallback, R"("shortData":0)", false},
+        {active, "/c2 db query type=trace", kQueryCallback, R"("shortData":50)", false},
+        {released, "/c2 db query type=trace", kExtQueryCallback, R"("shortData":0)", false},
+        {released, "/c2 db query type=trace", kExtQueryCallback, R"("shortData":12)", false},
+        {active, "/c2 db read type=trace file=cut.bin", kReadCallback, R"("shortData":0)", false},
+        {active, "/c2 db read type=trace file=cut.bin", kReadCallback, R"("shortData":32768)", false},
+        {active, "/c2 db read type=trace file=cut.bin", kReadCallback, R"("shortData":65535)", false},
+        {active, "/c2 db get type=master", kTriggerCallback, R"("shortData":0)", false},
+        {active, "/c2 db get type=event", kTriggerCallback, R"("shortData":20)", false},
+        {active, "/c2 db query type=trace", kQueryCallback, R"("shortData":0,"times":1)", true},
+        {active, "/c2 db read type=trace file=cut.bin", kReadCallback, R"("shortData":0,"times":1)", true},
+        {active, "/c2 db get type=event", kTriggerCallback, R"("shortData":0,"times":1)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " callback " + std::to_string(c.callback) + " " + c.cut);
+        const DbHost& host = c.host;
+        std::filesystem::remove(work + "/cut.bin");
+        const json before = host.diag();
+        host.faults(std::string(R"([{"kind":"invoke","adapter":0,"callback":)") + std::to_string(c.callback) +
+                    "," + c.cut + "}]");
+        const e2e::RunResult r = host.db(std::string(c.command) + " J", work);
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        const json block = e2e::blockOf(r);
+        EXPECT_EQ(host.diag(), before);
+        const bool read = std::string(c.command).find(" read ") != std::string::npos;
+        if (c.whole) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_EQ(block["Command Status"]["Status"], "Success") << r.out;
+            if (read) {
+                EXPECT_TRUE(fileOf(work + "/cut.bin") == bufferBytes(host.diag()["buffers"]["trace"]))
+                    << "the dump differs from the stand-in's buffer";
+            }
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(block["Command Status"]["Status"], "Failure") << r.out;
+        EXPECT_FALSE(std::filesystem::exists(work + "/cut.bin")) << "a cut read left a file";
     }
 }
 

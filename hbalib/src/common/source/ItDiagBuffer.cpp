@@ -66,6 +66,30 @@ U64 callbackOf(U32 kind) {
     return 0;
 }
 
+// The area the driver writes back for a request, and the offset of the last
+// byte it writes there: a query's whole record (its returned size the last
+// byte of it that no request part shares), and for a read the bytes the read
+// record declares, in the caller's staging area. Requests that answer only
+// their status give none.
+void answeredRecord(U32 kind, U8* request, U32 length, void** area, size_t* lastByte) {
+    U8* payload = request + KX_DRV_DIAG_HEAD;
+    *area = nullptr;
+    if (kind == QJ_DIAG_REQ_QUERY && length >= sizeof(KX_DRV_DIAG_QUERY)) {
+        *area = payload;
+        *lastByte = offsetof(KX_DRV_DIAG_QUERY, totalBufferSize) + sizeof(U32) - 1;
+    } else if (kind == QJ_DIAG_REQ_EXT_QUERY && length >= sizeof(KX_DRV_DIAG_EXT_QUERY)) {
+        *area = payload;
+        *lastByte = sizeof(KX_DRV_DIAG_EXT_QUERY) - 1;
+    } else if (kind == QJ_DIAG_REQ_READ && length >= sizeof(KX_DRV_DIAG_READ)) {
+        KX_DRV_DIAG_READ read;
+        std::memcpy(&read, payload, sizeof read);
+        if (read.length != 0 && read.stagingAddress != 0) {
+            *area = reinterpret_cast<void*>(static_cast<uintptr_t>(read.stagingAddress));
+            *lastByte = read.length - 1;
+        }
+    }
+}
+
 // The unique id a caller's 0 stands for.
 U32 uniqueIdOf(U32 uniqueId, U8 bufferType) {
     return uniqueId != 0 ? uniqueId : (QJ_DIAG_DEFAULT_UNIQUE_ID | bufferType);
@@ -181,8 +205,21 @@ U32 SendDiagnosticIoctl(U32 ctrlId, U32 kind, void* payload, U32 length) {
     KX_DRV_DIAG_DESCRIPTOR descriptor;
     descriptor.size = kind == QJ_DIAG_REQ_READ ? KX_DRV_DIAG_HEAD + sizeof(KX_DRV_DIAG_READ) : total;
     descriptor.address = address(request.get());
+    int rc = 0;
     U64 status = 1;
-    const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(channel, 0, callback, 2, &descriptor, &status);
+    auto ask = [&] {
+        status = 1;
+        rc = hvk::hvk_MgmtUserCallbackInvokeInt(channel, 0, callback, 2, &descriptor, &status);
+        return rc != 0 || status != 0 ? -1 : 0;
+    };
+    // What the driver writes back is judged whole before it is used.
+    void* answered = nullptr;
+    size_t lastByte = 0;
+    answeredRecord(kind, request.get(), length, &answered, &lastByte);
+    const qjcore::QJRecordAnswer answer = answered != nullptr
+                                              ? qjcore::QJReadDriverRecord(answered, lastByte, ask)
+                                              : (ask() == 0 ? qjcore::QJRecordAnswer::Whole
+                                                            : qjcore::QJRecordAnswer::Refused);
     DebugLog(2, "%s: Brisan IOCTL Status %x-%x", fn, static_cast<unsigned>(rc),
              static_cast<unsigned>(status));
     // A platform call that failed, or that answered anything but 0, is
@@ -195,6 +232,11 @@ U32 SendDiagnosticIoctl(U32 ctrlId, U32 kind, void* payload, U32 length) {
     if (status != 0) {
         DebugLog(8, "%s: Exit [ioctlStatus:status] [0x%x:0x%x]", fn, static_cast<unsigned>(status),
                  unsigned(QJ_STATUS_OS_CMD_FAILED));
+        return QJ_STATUS_OS_CMD_FAILED;
+    }
+    if (answer != qjcore::QJRecordAnswer::Whole) {
+        DebugLog(8, "%s: the driver's diagnostic buffer %s came back cut short", fn,
+                 kind == QJ_DIAG_REQ_READ ? "data" : "record");
         return QJ_STATUS_OS_CMD_FAILED;
     }
     if (length != 0)
@@ -224,15 +266,31 @@ U32 SendDiagnosticTriggerIoctl(U32 ctrlId, U32 triggerType, U32 triggerAction, v
     descriptor.size = sizeof trigger;
     descriptor.address = address(&trigger);
     U64 status = 1;
-    const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(channelOf(ctrlId), 0, KX_DRV_CB_DIAG_TRIGGER, 2,
-                                                      &descriptor, &status);
-    if (triggerAction == QJ_DIAGNOSTIC_TRIGGER_ACTION_GET && length != 0)
-        std::memcpy(data, trigger.data, length);
+    int rc = 0;
+    auto ask = [&] {
+        status = 1;
+        rc = hvk::hvk_MgmtUserCallbackInvokeInt(channelOf(ctrlId), 0, KX_DRV_CB_DIAG_TRIGGER, 2,
+                                                &descriptor, &status);
+        return rc != 0 || status != 0 ? -1 : 0;
+    };
+    // The trigger data a get answers is the caller's to use only whole.
+    const bool answers = triggerAction == QJ_DIAGNOSTIC_TRIGGER_ACTION_GET && length != 0;
+    const qjcore::QJRecordAnswer answer =
+        answers ? qjcore::QJReadDriverRecord(trigger.data, length - 1, ask)
+                : (ask() == 0 ? qjcore::QJRecordAnswer::Whole : qjcore::QJRecordAnswer::Refused);
     if (status != 0) {
         DebugLog(8, "%s: Exit retVal 0x%x", fn, unsigned(QJ_STATUS_OS_CMD_FAILED));
         return QJ_STATUS_OS_CMD_FAILED;
     }
-    return static_cast<U32>(rc);
+    if (rc != 0)
+        return static_cast<U32>(rc);
+    if (answer != qjcore::QJRecordAnswer::Whole) {
+        DebugLog(8, "%s: the driver's trigger record came back cut short", fn);
+        return QJ_STATUS_OS_CMD_FAILED;
+    }
+    if (answers)
+        std::memcpy(data, trigger.data, length);
+    return 0;
 }
 
 U32 SendReceiveDiagBufferQueryExtFunc(U32 ctrlId, QJ_DIAGNOSTIC_BUFFER_QUERY_EXT_T* rec) {
