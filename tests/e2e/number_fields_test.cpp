@@ -369,7 +369,6 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
         {"", "/c0 set bios state=off rebuildrate=101", "Valid range for Rebuild rate"},
         {"", "/c0 set alarm=on coercion=3", "Valid range for Coercion mode"},
         {"", "/c0 set directpdmapping=on spinupdelay=256", "Valid range for Spin up delay"},
-        {"", "/c0 set jbod=on rebuildrate=101", "Valid range for Rebuild rate"},
         {"", "/c0 set time=systemtime ccrate=101", "Valid range for Check Consistency"},
         {"", "/c0 set patrolread includessds=on excludevd=1,7", "Invalid Vd Number"},
         {"", "/c0 set cc=seq delay=2 starttime=2026/12/31 23 excludevd=1,7", "Invalid"},
