@@ -232,11 +232,10 @@ const SetCase kPatrolRead[] = {
          EXPECT_EQ(a["patrolRead"]["excludedVirtualDrives"], json::array());
      }},
     // 7 is no virtual drive; drive 1 is still excluded.
+    // One number that names no drive is refused, and the drive beside it
+    // is not excluded either.
     {"pr_exclude_1_7", "set patrolread excludevd=1,7", kBuiltIn, 255, "patrolread",
-     "PR Excluded VDs", "1",
-     [](const json&, const json& a) {
-         EXPECT_EQ(a["patrolRead"]["excludedVirtualDrives"], json::array({1}));
-     }},
+     "PR Excluded VDs", "None", unchanged({"patrolRead"})},
     {"pr_exclude_extended", "set patrolread excludevd=0-1", kExtended, 0, "patrolread",
      "PR Excluded VDs", "0,1",
      [](const json&, const json& a) {

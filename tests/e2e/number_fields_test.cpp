@@ -365,6 +365,13 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
         {"", "/c0 set coercion=3 rebuildrate=30", "Valid range for Coercion mode"},
         {"", "/c0 set eccbucketsize=10 abortcconerror=on spinupdelay=256",
          "Valid range for Spin up delay"},
+        // Options that write a record of their own at once, before a refusal.
+        {"", "/c0 set bios state=off rebuildrate=101", "Valid range for Rebuild rate"},
+        {"", "/c0 set alarm=on coercion=3", "Valid range for Coercion mode"},
+        {"", "/c0 set directpdmapping=on spinupdelay=256", "Valid range for Spin up delay"},
+        {"", "/c0 set time=systemtime ccrate=101", "Valid range for Check Consistency"},
+        {"", "/c0 set patrolread includessds=on excludevd=1,7", "Invalid Vd Number"},
+        {"", "/c0 set cc=seq delay=2 starttime=2026/12/31 23 excludevd=1,7", "Invalid"},
         {battery, "/c0/bbu set learndelayinterval=24 learnstarttime=mon 24", "not valid hour."},
         {battery, "/c0/bbu set learnstarttime=mon 3 learndelayinterval=169",
          "learnDelayInterval shouldn"},

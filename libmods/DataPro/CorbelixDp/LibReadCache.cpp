@@ -526,7 +526,16 @@ void LibReadCache::noteEvents(U32 ctrlId, U32 opcode, const U8* data, size_t siz
 
 namespace {
 std::atomic<U64> gChangesSent{0};
+thread_local int tHoldDepth = 0;
 }  // namespace
+
+LibReadCache::HoldChanges::HoldChanges() {
+    ++tHoldDepth;
+}
+
+LibReadCache::HoldChanges::~HoldChanges() {
+    --tHoldDepth;
+}
 
 U64 LibReadCache::changesSent() {
     return gChangesSent.load(std::memory_order_acquire);
@@ -551,6 +560,8 @@ U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
             return status;
         }
         case Rule::DropController: {
+            if (tHoldDepth > 0)
+                return QJ_STATUS_SUCCESS;
             // Dropped on both sides: a read that crossed the change on
             // another thread is not kept either.
             const U32 ctrlId = param.ctrlId;
@@ -561,6 +572,8 @@ U32 LibReadCache::send(QJ_LIB_CMD_PARAM_T& param, const Entry& entry) {
             return status;
         }
         case Rule::DropAll: {
+            if (tHoldDepth > 0)
+                return QJ_STATUS_SUCCESS;
             gChangesSent.fetch_add(1, std::memory_order_acq_rel);
             dropAll();
             const U32 status = entry(&param);

@@ -42,6 +42,18 @@ class LibReadCache {
     // far: a caller tells by it whether a step of its own wrote anything.
     static U64 changesSent();
 
+    // While one lives on a thread, a request of that thread that may change
+    // a controller is not sent: it is answered success with its records as
+    // the caller filled them, and nothing is dropped. A command that judges
+    // all its items before it lets any change out runs its judging under it.
+    class HoldChanges {
+      public:
+        HoldChanges();
+        ~HoldChanges();
+        HoldChanges(const HoldChanges&) = delete;
+        HoldChanges& operator=(const HoldChanges&) = delete;
+    };
+
     // Drops the controller's answers: its caller found one inconsistent
     // (status 0 but cut short), and a retry must reach the firmware.
     void dropController(U32 ctrlId);

@@ -144,16 +144,7 @@ void StCtPrCp::takeAttribute(KeyValue* attribute) {
 
 int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering StCtPrCp::process");
-    retCode = 0;
-    opStat.clear();
-    errorBuf.clear();
-    outputBuf.clear();
-    tokenAttr.clear();
-    arrErr.Clear();
-    arrSuccess.Clear();
-    partialErr = false;
-    splFlagAlreadHandled = false;
-    refused_ = false;
+    resetWalk();
     std::memset(&mrCtrlInfo, 0, sizeof(mrCtrlInfo));
     std::memset(&mrCtrlProp, 0, sizeof(mrCtrlProp));
     OEM = 0;
@@ -202,6 +193,105 @@ int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     attr_count = attrs.count();
     DEBUG_LOG(4, "StCtPrCp::process OEM=%d attr_count=%d", OEM, attr_count);
 
+    // Every option is judged before anything reaches the controller: the
+    // walk runs first with the changes it would send held back, and only a
+    // command that nothing in it refused or failed runs again for real.
+    const json::Object objBefore = objObj;
+    const json::Array statBefore = arrStat;
+    {
+        LibReadCache::HoldChanges hold;
+        judging_ = true;
+        runOptions();
+        judging_ = false;
+    }
+    if (!judgedWhole()) {
+        // Nothing was sent: no option is shown as done.
+        refused_ = true;
+        arrSuccess.Clear();
+        objObj = objBefore;
+        int result = -1;
+        if (heldAnswer_) {
+            // The answer the handler printed stands, as a failure.
+            result = commandEnded_ ? commandEndStatus_ : heldStatus_;
+            if (result == 0 || result == OXU_STAT_OK_REBOOT_REQUIRED)
+                result = -1;
+            MWCliRootCp::handleOuput(result, heldText_);
+        } else {
+            result = finish();
+        }
+        attrs_ = nullptr;
+        DEBUG_LOG(3, "Exiting StCtPrCp::process refused while judging, status=%d", result);
+        return result;
+    }
+    objObj = objBefore;
+    arrStat = statBefore;
+    status = restartForReal();
+    if (status != 0)
+        return setupFailed(status, "beginCtlrPropUpdate failed with error code ");
+    runOptions();
+    // A handler that ended the command has printed its answer; nothing the
+    // attributes before it changed is written then.
+    if (commandEnded_) {
+        attrs_ = nullptr;
+        DEBUG_LOG(3, "Exiting StCtPrCp::process ended by a handler, status=%d", commandEndStatus_);
+        return commandEndStatus_;
+    }
+    const int result = finish();
+    attrs_ = nullptr;
+    return result;
+}
+
+int StCtPrCp::handleOuput(int status, std::string text) {
+    if (!judging_)
+        return MWCliRootCp::handleOuput(status, std::move(text));
+    heldAnswer_ = true;
+    heldStatus_ = status;
+    heldText_ = std::move(text);
+    return status;
+}
+
+bool StCtPrCp::judgedWhole() const {
+    if (refused_ || partialErr || commandEnded_ || !arrErr.Empty())
+        return false;
+    return !heldAnswer_ || heldStatus_ == 0 || heldStatus_ == OXU_STAT_OK_REBOOT_REQUIRED;
+}
+
+void StCtPrCp::resetWalk() {
+    retCode = 0;
+    opStat.clear();
+    errorBuf.clear();
+    outputBuf.clear();
+    tokenAttr.clear();
+    arrErr.Clear();
+    arrSuccess.Clear();
+    partialErr = false;
+    splFlagAlreadHandled = false;
+    refused_ = false;
+    heldAnswer_ = false;
+    heldStatus_ = 0;
+    heldText_.clear();
+    starttimecount = 0;
+}
+
+int StCtPrCp::restartForReal() {
+    resetWalk();
+    // The judging walk changed the controller's records in memory as if its
+    // changes had gone out; the controller's objects are made again, and
+    // their reads are answered by the run's read cache.
+    RaidManager::release(controller_);
+    raidManager_ = RaidManager::getInstance(controller_);
+    rmPtr_ = raidManager_;
+    adapter_ = nullptr;
+    if (raidManager_) {
+        raidManager_->initialize();
+        raidManager_->getAdapter(&adapter_);
+    }
+    if (!adapter_)
+        return -1;
+    return adapter_->beginCtlrPropUpdate();
+}
+
+void StCtPrCp::runOptions() {
     // The success rows of options that wrote something of their own (a
     // request that changes the controller went out while they ran), which
     // stand whatever becomes of the pending record.
@@ -209,7 +299,7 @@ int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
     for (counter = 0; counter < attr_count; ++counter) {
         outputBuf.clear();
         errorBuf.clear();
-        takeAttribute(attrs.get(counter));
+        takeAttribute(attrs_->get(counter));
         const U16 subTokenId = subTokenId_;
         DEBUG_LOG(4, "StCtPrCp::process processing subTokenID=%d", subTokenId);
         const U64 changesBefore = LibReadCache::changesSent();
@@ -246,16 +336,6 @@ int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         }
         arrSuccess = kept;
     }
-    // A handler that ended the command has printed its answer; nothing the
-    // attributes before it changed is written then.
-    if (commandEnded_) {
-        attrs_ = nullptr;
-        DEBUG_LOG(3, "Exiting StCtPrCp::process ended by a handler, status=%d", commandEndStatus_);
-        return commandEndStatus_;
-    }
-    const int result = finish();
-    attrs_ = nullptr;
-    return result;
 }
 
 int StCtPrCp::finish() {

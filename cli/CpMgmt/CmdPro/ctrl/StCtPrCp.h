@@ -100,6 +100,23 @@ class StCtPrCp : public MWCliRootCp {
     // pending properties record is then not written, so a refused option
     // changes nothing.
     bool refused_ = false;
+    // The options are judged first with every change they would send held
+    // back (judging_); an answer a handler prints then is kept here, and
+    // printed only when the judging ends the command.
+    bool judging_ = false;
+    bool heldAnswer_ = false;
+    int heldStatus_ = 0;
+    std::string heldText_;
+    int handleOuput(int status, std::string text);
+    // One walk over the options, in the order they were typed, and the
+    // outcome state it starts from.
+    void resetWalk();
+    void runOptions();
+    // Whether the judging walk found nothing to refuse or fail.
+    bool judgedWhole() const;
+    // Starts again from what the controller holds: the controller's objects
+    // are made afresh, so nothing the judging walk set in them is written.
+    int restartForReal();
     KX_CTRL_INFO mrCtrlInfo{};
     KX_CTRL_PROP mrCtrlProp{};
     int OEM = 0;

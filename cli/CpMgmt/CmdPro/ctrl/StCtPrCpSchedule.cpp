@@ -289,6 +289,13 @@ void StCtPrCp::setPrIncludeSsds(const std::string& value) {
     adapter_->getSSDPrStatus(&current);
     if (value == "ON" || value == "ONLYMIXED") {
         retCode = adapter_->setSSDPatrolReadState(1);
+        // The schedule record is judged by the firmware against the switch
+        // written just now: while the command is judged, that write is held
+        // back, so there is nothing to read it from yet.
+        if (judging_) {
+            addOutcomeRow("IncludeSSDs failed", value);
+            return;
+        }
         adapter_->endCtlrPropUpdate();
         adapter_->beginCtlrPropUpdate();
         if (retCode == 0)
@@ -385,7 +392,12 @@ void StCtPrCp::setCcSchedule() {
                     break;
                 }
                 addSuccessRow(mode);
-                // What follows is judged by the mode just set.
+                // What follows is judged by the mode just set (held back
+                // while the command is judged, so taken as set then).
+                if (judging_) {
+                    intmode = code;
+                    break;
+                }
                 adapter_->endCtlrPropUpdate();
                 adapter_->getCcSchedMode(&intmode);
                 break;
