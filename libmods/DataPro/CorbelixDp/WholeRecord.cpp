@@ -14,7 +14,9 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPower.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxFlashCompInfoList.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdBbm.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
@@ -66,6 +68,10 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_PD_GET_ALLOWED_OPS, "drive's allowed operations"},
     {KX_DCMD_CTRL_HOST_INFO_GET, "host information"},
     {KX_DCMD_CTRL_PROFILE_LIST_GET, "profile list"},
+    {KX_DCMD_CTRL_FLASH_COMP_INFO_GET, "flash component list"},
+    {KX_DCMD_CTRL_POWER_USAGE_THROTTLE, "power usage"},
+    {KX_DCMD_CTRL_CONTROL_HA_MODE_GET, "high availability mode"},
+    {KX_DCMD_LD_MIRROR_VIEW, "mirror view"},
     {KX_DCMD_BBU_MODES_GET, "energy pack modes"},
     {KX_DCMD_LD_BBM_LOG_GET, "bad-block log"},
     {KX_DCMD_PCIE_LINK_CONFIG_GET, "PCIe link configuration"},
@@ -109,10 +115,16 @@ constexpr Declared kDeclared[] = {
     {KX_DCMD_BBU_GET_DESIGN_INFO, kAnyForm, kFixedShape},
     {KX_DCMD_CTRL_HOST_INFO_GET, kAnyForm, kFixedShape},
     {KX_DCMD_LD_BBM_LOG_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_CONTROL_HA_MODE_GET, kAnyForm, kFixedShape},
     {KX_DCMD_ENCL_GET_LIST, kEnclListStandard, kFixedShape},
     {KX_DCMD_CFG_READ, kAnyForm, kConfigShape},
     {KX_DCMD_CFG_FOREIGN_READ, kAnyForm, kConfigShape},
     {KX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, kAnyForm, kConfigShape},
+    {KX_DCMD_LD_MIRROR_VIEW, kAnyForm, kConfigShape},
+    {KX_DCMD_CTRL_FLASH_COMP_INFO_GET, kAnyForm,
+     {Kind::SizeAt0, offsetof(KX_FLASH_COMP_INFO_LIST, components), 0}},
+    {KX_DCMD_CTRL_POWER_USAGE_THROTTLE, kAnyForm,
+     {Kind::Size16At0, offsetof(KX_CTRL_POWER_USAGE, powerUsed), 0}},
     {KX_DCMD_PD_GET_LIST, kAnyForm, kPdListShape},
     {KX_DCMD_PD_LIST_QUERY, kAnyForm, kPdListShape},
     {KX_DCMD_LD_LIST_QUERY, kAnyForm, kTargetIdsShape},
