@@ -95,6 +95,11 @@ TEST(RaidRecordWhole, ACutRecordFailsTheCommandWithItsNameAndChangesNothing) {
          json::array({{{"opcode", "0x020A0000"}, {"ctrlId", 0}, {"call", 2}, {"shortData", 0}},
                       {{"opcode", "0x020A0000"}, {"ctrlId", 0}, {"call", 3}, {"shortData", 0}}}),
          {"/c0/e252/s2,4", "start", "locate"}, "Incomplete drive's allowed operations"},
+        // Records that declare their own length in their header.
+        {"profile list cut at 8", cut("0x011C0300", 8), {"/c0", "show", "profile"},
+         "Incomplete profile list"},
+        {"link configuration cut at 8", cut("0x0C020000", 8),
+         {"/c0", "set", "linkconfig", "configid=3"}, "Incomplete PCIe link configuration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + ": " + e2e::joinedArgs(c.command));

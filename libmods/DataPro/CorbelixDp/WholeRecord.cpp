@@ -10,10 +10,18 @@
 #include "libmods/DataPro/OpcodeTable.h"
 #include "libmods/DataPro/OxuRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPower.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxFlashCompInfoList.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLdBbm.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPcieLinkConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 #include "libmods/System/KxDrvDriverVersion.h"
 
 namespace wholerecord {
@@ -58,6 +66,17 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_BBU_GET_STATUS, "energy pack status"},
     {KX_DCMD_LD_GET_PINNED_LIST, "preserved cache list"},
     {KX_DCMD_PD_GET_ALLOWED_OPS, "drive's allowed operations"},
+    {KX_DCMD_CTRL_HOST_INFO_GET, "host information"},
+    {KX_DCMD_CTRL_PROFILE_LIST_GET, "profile list"},
+    {KX_DCMD_CTRL_FLASH_COMP_INFO_GET, "flash component list"},
+    {KX_DCMD_CTRL_POWER_USAGE_THROTTLE, "power usage"},
+    {KX_DCMD_CTRL_CONTROL_HA_MODE_GET, "high availability mode"},
+    {KX_DCMD_LD_MIRROR_VIEW, "mirror view"},
+    {KX_DCMD_BBU_MODES_GET, "energy pack modes"},
+    {KX_DCMD_LD_BBM_LOG_GET, "bad-block log"},
+    {KX_DCMD_PCIE_LINK_CONFIG_GET, "PCIe link configuration"},
+    {KX_DCMD_PCIE_CONFIG_GET_LANE_CONNECTIONS, "PCIe lane connections"},
+    {KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, "NVMe initialization error list"},
     {KX_DCMD_LD_GET_ALLOWED_OPS, "virtual drive's allowed operations"},
 };
 
@@ -94,10 +113,18 @@ constexpr Declared kDeclared[] = {
     {KX_DCMD_LD_GET_PINNED_LIST, kAnyForm, kFixedShape},
     {KX_DCMD_LD_GET_ALLOWED_OPS, kAnyForm, kFixedShape},
     {KX_DCMD_BBU_GET_DESIGN_INFO, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_HOST_INFO_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_LD_BBM_LOG_GET, kAnyForm, kFixedShape},
+    {KX_DCMD_CTRL_CONTROL_HA_MODE_GET, kAnyForm, kFixedShape},
     {KX_DCMD_ENCL_GET_LIST, kEnclListStandard, kFixedShape},
     {KX_DCMD_CFG_READ, kAnyForm, kConfigShape},
     {KX_DCMD_CFG_FOREIGN_READ, kAnyForm, kConfigShape},
     {KX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, kAnyForm, kConfigShape},
+    {KX_DCMD_LD_MIRROR_VIEW, kAnyForm, kConfigShape},
+    {KX_DCMD_CTRL_FLASH_COMP_INFO_GET, kAnyForm,
+     {Kind::SizeAt0, offsetof(KX_FLASH_COMP_INFO_LIST, components), 0}},
+    {KX_DCMD_CTRL_POWER_USAGE_THROTTLE, kAnyForm,
+     {Kind::Size16At0, offsetof(KX_CTRL_POWER_USAGE, powerUsed), 0}},
     {KX_DCMD_PD_GET_LIST, kAnyForm, kPdListShape},
     {KX_DCMD_PD_LIST_QUERY, kAnyForm, kPdListShape},
     {KX_DCMD_LD_LIST_QUERY, kAnyForm, kTargetIdsShape},
@@ -106,6 +133,16 @@ constexpr Declared kDeclared[] = {
      {Kind::SizeAt0, offsetof(KX_LD_GUID_LIST, guidList), 0}},
     {KX_DCMD_CTRL_EVENT_GET, kAnyForm,
      {Kind::CountAt0, offsetof(KX_EVT_LIST, event), sizeof(KX_EVT_DETAIL)}},
+    {KX_DCMD_CTRL_PROFILE_LIST_GET, kAnyForm,
+     {Kind::EntriesAt4, offsetof(KX_CTRL_PROFILE_LIST, profileList), 0}},
+    {KX_DCMD_BBU_MODES_GET, kAnyForm,
+     {Kind::CountAt0, offsetof(KX_BBU_MODE_LIST, bbuModeList), sizeof(KX_BBU_MODE)}},
+    {KX_DCMD_PCIE_LINK_CONFIG_GET, kAnyForm,
+     {Kind::SizeAt0, offsetof(KX_PCIE_LINK_CONFIG, linkConfigInfo), 0}},
+    {KX_DCMD_PCIE_CONFIG_GET_LANE_CONNECTIONS, kAnyForm,
+     {Kind::CountAt0, offsetof(KX_PCIE_LANE_CONNECTIONS, lane), sizeof(KX_PCIE_LANE_CONNECTION)}},
+    {KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, kAnyForm,
+     {Kind::Size16At0, offsetof(KX_PCIE_NVME_INIT_ERROR_LIST, nvmeErrorList), 0}},
     {KX_DCMD_ENCL_GET_LIST, kEnclListExtended,
      {Kind::TotalAt0, offsetof(KX_ENCL_LIST_EXT, encl), 0}},
     {KX_DCMD_ENCL_GET_LIST, kEnclListDevicePower,
@@ -142,8 +179,12 @@ U64 declaredEnd(const Shape& shape, const U8* bytes) {
             return U64{u32At(bytes)} + shape.head;
         case Kind::Total16At0:
             return U64{u16At(bytes)} + shape.head;
+        case Kind::Size16At0:
+            return u16At(bytes);
         case Kind::CountAt0:
             return U64{u32At(bytes)} * shape.entry + shape.head;
+        case Kind::EntriesAt4:
+            return U64{bytes[8]} + U64{u16At(bytes + 4)} * u16At(bytes + 6);
         case Kind::Config: {
             KX_CONFIG_DATA head;
             std::memcpy(&head, bytes, KX_CONFIG_HEADER_SIZE);

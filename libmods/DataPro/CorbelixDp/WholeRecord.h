@@ -33,6 +33,8 @@ enum class Kind : U8 {
     SizeAt0,    // a U32 at offset 0 gives the whole record's bytes
     TotalAt0,   // a U32 at offset 0 gives the entries' bytes; the head is 8 more
     Total16At0, // the same as a U16
+    Size16At0,  // a U16 at offset 0 gives the whole record's bytes
+    EntriesAt4, // U16 entry size at 4, U16 count at 6, U8 offset of the first at 8
     CountAt0,   // a U32 at offset 0 counts entries of a fixed size after the head
     Config,     // the configuration record: its header's counts and sizes
 };

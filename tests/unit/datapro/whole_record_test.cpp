@@ -12,9 +12,13 @@
 #include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPcieLinkConfig.h"
 #include "tests/unit/datapro/EntryDouble.h"
 
 namespace {
@@ -68,6 +72,15 @@ std::vector<U8> pdList(U32 count) {
     return r;
 }
 
+// A record of `size` bytes whose header words are set at their offsets.
+std::vector<U8> headed(size_t size, std::initializer_list<std::pair<size_t, U32>> words,
+                       size_t wordBytes = 4) {
+    std::vector<U8> r(size, 0x33);
+    for (const auto& w : words)
+        std::memcpy(r.data() + w.first, &w.second, wordBytes);
+    return r;
+}
+
 class WholeRecord : public entrydouble::ProviderTest {
   protected:
     void SetUp() override {
@@ -96,6 +109,17 @@ TEST_F(WholeRecord, EachRecordIsJudgedByItsOwnSizeOrWhatItsHeaderDeclares) {
     };
     const U32 cut = wholerecord::kIncompleteRecord;
     const std::vector<U8> props = bytesOf(sizeof(KX_LD_PROPERTIES), 'D', 0);
+    // Energy pack modes: a count of 8-byte entries after a 4-byte head.
+    const std::vector<U8> modes = headed(4 + 3 * sizeof(KX_BBU_MODE), {{0, 3}});
+    // Link configuration: its size in the head's first word.
+    const U32 linkSize = kxPcieLinkConfigSize(2);
+    const std::vector<U8> link = headed(linkSize, {{0, linkSize}});
+    // Profile list: entry size and count as 16-bit words, the first entry's offset a byte.
+    const U32 profileHead = offsetof(KX_CTRL_PROFILE_LIST, profileList);
+    std::vector<U8> profiles = headed(profileHead + 2 * 40, {{4, 40}, {6, 2}}, 2);
+    profiles[8] = static_cast<U8>(profileHead);
+    // NVMe initialization errors: the whole list's bytes as a 16-bit word.
+    const std::vector<U8> nvme = headed(16 + 2 * 16, {{0, 48}}, 2);
     const Case cases[] = {
         {"fixed, whole", KX_DCMD_LD_GET_PROPERTIES, 32, props, {}, 0, 1},
         {"fixed, empty", KX_DCMD_LD_GET_PROPERTIES, 32, props, {0}, static_cast<int>(cut), 2},
@@ -114,6 +138,27 @@ TEST_F(WholeRecord, EachRecordIsJudgedByItsOwnSizeOrWhatItsHeaderDeclares) {
         {"declared, none", KX_DCMD_PD_GET_LIST, 4096, pdList(0), {}, 0, 1},
         {"declared beyond the area: judged to the area's end", KX_DCMD_PD_GET_LIST, 64,
          pdList(3), {}, 0, 1},
+        {"fixed by its record, not by the table's default", KX_DCMD_CTRL_HOST_INFO_GET, 64,
+         bytesOf(64, 7, 0), {0}, static_cast<int>(cut), 2},
+        {"counted entries, whole in a larger area", KX_DCMD_BBU_MODES_GET, 64, modes, {}, 0, 1},
+        {"counted entries, the default room holds one", KX_DCMD_BBU_MODES_GET, 12, modes, {}, 0,
+         1},
+        {"counted entries, cut in the last", KX_DCMD_BBU_MODES_GET, 64, modes, {modes.size() - 2},
+         static_cast<int>(cut), 2},
+        {"sized head, whole", KX_DCMD_PCIE_LINK_CONFIG_GET, 256, link, {}, 0, 1},
+        {"sized head, empty", KX_DCMD_PCIE_LINK_CONFIG_GET, 256, link, {0},
+         static_cast<int>(cut), 2},
+        {"sized head, cut in the entries", KX_DCMD_PCIE_LINK_CONFIG_GET, 256, link,
+         {linkSize - 1}, static_cast<int>(cut), 2},
+        {"entries of a declared size, whole", KX_DCMD_CTRL_PROFILE_LIST_GET, 512, profiles, {},
+         0, 1},
+        {"entries of a declared size, cut in the head", KX_DCMD_CTRL_PROFILE_LIST_GET, 512,
+         profiles, {8}, static_cast<int>(cut), 2},
+        {"entries of a declared size, cut in the last", KX_DCMD_CTRL_PROFILE_LIST_GET, 512,
+         profiles, {profiles.size() - 1}, static_cast<int>(cut), 2},
+        {"16-bit size, whole", KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, 256, nvme, {}, 0, 1},
+        {"16-bit size, cut", KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, 256, nvme, {20},
+         static_cast<int>(cut), 2},
     };
     // A refused read is not asked again and leaves what the library wrote,
     // with nothing of the pattern.
