@@ -204,6 +204,9 @@ U32 notedPage(QJDriverChannel& ch, const QJ_IR_CMD_PARAM_T* p, U32 rval) {
         QJPageName(p->request.config, name, sizeof name);
         recordnotes::note(std::string("configuration page ") + name +
                           ", which every adapter holds, answered invalid page");
+        // Not an answer of the adapter's make-up: its discovery fails.
+        QJNoteDiscoveryFailure(ch, p->ctrlId, rval);
+        return rval;
     }
     return noted(ch, p->ctrlId, rval);
 }
