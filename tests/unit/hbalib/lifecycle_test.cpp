@@ -24,6 +24,7 @@
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "sim/hvk/HvkSimTest.h"
+#include "tests/unit/hbalib/lib_fixture.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,8 @@ std::string runFolder() {
     return dir.string();
 }
 
-// An IT adapter with the pages every adapter of the family holds (those of
-// the many-adapter fixture's, which has no device behind it): one without
-// them fails its discovery as a real one would.
 json itAdapter(int minor) {
-    static const json pages = [] {
-        const json patch = json::parse(std::ifstream(TOVRANE_FIXTURES "/hvk/adapters-65.json"));
-        return patch.at(0).at("value").at("adapters").at(0).at("pages");
-    }();
-    return {{"minor", minor}, {"family", "it"}, {"type", 7}, {"pages", pages}};
+    return {{"minor", minor}, {"family", "it"}, {"type", 7}, {"pages", qjlibtest::standingAdapterPages()}};
 }
 
 // A host of the hypervisor platform with these adapters on the native channel.
