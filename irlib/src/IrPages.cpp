@@ -67,9 +67,7 @@ constexpr U8 kTypeExtended = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
 
 }  // namespace
 
-// Which pages every integrated-RAID adapter holds is not settled for its
-// firmware: none is named as such.
-const qjcore::QJConfigReadRules kIrReadRules{false, false, true, true, true, true, false};
+const qjcore::QJConfigReadRules kIrReadRules{false, false, true, true, true, true};
 
 void setConfigPageSize() { std::call_once(gPageLengthOnce, buildLengthTable); }
 

@@ -248,6 +248,34 @@ TEST(HbaLocate, ARefusedEnclosureRequestFailsItsDriveOnly) {
     }
 }
 
+// A drive record that arrives cut (a SCSI data read delivered empty or short)
+// fails the command before any slot is lit: every drive is judged first, so
+// no enclosure request is sent and no slot keeps a changed status.
+TEST(HbaLocate, ACutDriveReadLightsNoSlot) {
+    struct CutCase {
+        const char* command;
+        int shortData;
+    };
+    const std::vector<CutCase> cases = {
+        {"/c2/e0/s0-3 start locate J", 0},
+        {"/c2/e0/s0-3 start locate J", 8},
+        {"/c2/e0/s0-3 stop locate J", 0},
+        {"/c2/eall/sall start locate J", 8},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " short " + std::to_string(c.shortData));
+        std::string simDir;
+        const json fault = json::array(
+            {{{"kind", "mpi"}, {"adapter", 0}, {"function", "0x00"}, {"call", 21}, {"shortData", c.shortData}}});
+        const e2e::RunResult r = runIn(simDir, c.command, fault);
+        const json status = statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_TRUE(sepRequests(simDir).empty());
+        EXPECT_TRUE(keptSlotStatus(simDir).empty());
+    }
+}
+
 // The text form of a mixed result.
 TEST(HbaLocate, TextFormMatchesItsGoldenFile) {
     std::string simDir;

@@ -145,3 +145,47 @@ TEST(HbaNumbering, EveryAdapterOfAManyAdapterHostAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page every adapter of the family holds that answers invalid page is no
+// answer of the adapter's make-up: that adapter fails naming the page, keeps
+// its number, and the other adapter answers under its own.
+TEST(HbaNumbering, AnAlwaysHeldPageAnsweringInvalidPageFailsItsAdapter) {
+    struct Case {
+        int adapter;       // position on the host: 0 the IT adapter (/c2), 1 the IR adapter (/c3)
+        const char* page;  // the page's key as the stand-in names it
+    };
+    const Case cases[] = {
+        {0, "1/0"}, {0, "9/0"}, {0, "15/0x10/0"},
+        {1, "1/0"}, {1, "9/0"}, {1, "15/0x10/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.adapter) + " " + c.page);
+        const e2e::HvkHost host(e2e::hvkFixture("default-host"));
+        host.faults(json::array({{{"kind", "mpi"}, {"adapter", c.adapter}, {"pageKey", c.page}, {"iocStatus", "0x0022"}}})
+                        .dump());
+        const e2e::RunResult r = host.run({"/c2,3", "show", "J"});
+        const std::vector<json> blocks = resultBlocks(r);
+        ASSERT_EQ(blocks.size(), 2u) << r.out;
+        for (int i = 0; i < 2; ++i) {
+            const json status = blocks[i].value("Command Status", json::object());
+            EXPECT_EQ(status.value("Controller", -1), 2 + i) << r.out;
+            if (i == c.adapter) {
+                EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+                EXPECT_NE(status.value("Description", "").find(std::string("configuration page ") + c.page +
+                                                               ", which every adapter holds, answered invalid page"),
+                          std::string::npos)
+                    << status;
+            } else {
+                EXPECT_EQ(status.value("Status", ""), "Success") << r.out;
+                EXPECT_EQ(blocks[i].value("Response Data", json::object()).value("Product Name", ""),
+                          i == 0 ? "HBA 9600-16i" : "RAID 9600-8i IR")
+                    << r.out;
+            }
+        }
+        EXPECT_NE(r.exitCode, 0);
+    }
+}
+
+}  // namespace

@@ -197,13 +197,15 @@ bool alwaysHeld(const KX_MPI2_CONFIG_REQUEST_MSG& req) {
 U32 notedPage(QJDriverChannel& ch, const QJ_IR_CMD_PARAM_T* p, U32 rval) {
     if (p == nullptr)
         return rval;
-    const bool named = ch.readRules == nullptr || ch.readRules->standingPagesNamed;
-    if (named && rval == (QJ_IOC_STATUS_BASE | KX_MPI2_IOCSTATUS_CONFIG_INVALID_PAGE) &&
+    if (rval == (QJ_IOC_STATUS_BASE | KX_MPI2_IOCSTATUS_CONFIG_INVALID_PAGE) &&
         alwaysHeld(p->request.config)) {
         char name[24];
         QJPageName(p->request.config, name, sizeof name);
         recordnotes::note(std::string("configuration page ") + name +
                           ", which every adapter holds, answered invalid page");
+        // Not an answer of the adapter's make-up: its discovery fails.
+        QJNoteDiscoveryFailure(ch, p->ctrlId, rval);
+        return rval;
     }
     return noted(ch, p->ctrlId, rval);
 }

@@ -67,9 +67,6 @@ struct QJConfigReadRules {
     bool headerFirstWrite = false;
     // SAS IO unit page 1 is written with missing delays of 0 made 60 and 25.
     bool defaultMissingDelays = false;
-    // A page every adapter of the family holds that answers invalid page is
-    // named in the failure that follows.
-    bool standingPagesNamed = true;
 };
 // Reads a page with action 0x00, 0x01, 0x03, 0x05 or 0x06 (others 0x8019).
 U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,17 @@ inline std::vector<Json> lines(const Json& want, size_t from = 0) {
 
 // A folder of the run's own under the process's scratch root, made the
 // working directory (where a library finds its settings file).
+// The pages of an adapter with nothing attached that every adapter of the
+// family holds, as the many-adapter fixture's adapters hold them: a host's
+// adapter without them fails its discovery as a real one would.
+inline const Json& standingAdapterPages() {
+    static const Json pages = [] {
+        const Json patch = Json::parse(std::ifstream(TOVRANE_FIXTURES "/hvk/adapters-65.json"));
+        return patch.at(0).at("value").at("adapters").at(0).at("pages");
+    }();
+    return pages;
+}
+
 inline std::filesystem::path libraryFolder(const std::string& kind) {
     const std::filesystem::path dir = qjtest::scratchFolder(kind.c_str());
     std::filesystem::current_path(dir);

@@ -24,6 +24,7 @@
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "sim/hvk/HvkSimTest.h"
+#include "tests/unit/hbalib/lib_fixture.h"
 #include "tests/unit/hbalib/lifecycle_isolate.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ std::string runFolder() {
 }
 
 json itAdapter(int minor) {
-    return {{"minor", minor}, {"family", "it"}, {"type", 7}};
+    return {{"minor", minor}, {"family", "it"}, {"type", 7}, {"pages", qjlibtest::standingAdapterPages()}};
 }
 
 // A host of the hypervisor platform with these adapters on the native channel.

@@ -158,9 +158,9 @@ void everyRowOnAnIrController() {
         {{8, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{8, 1}, QJ_STATUS_INVALID_DATA_SIZE},
         {{8, 2}, QJ_STATUS_INVALID_DATA_PTR},   {{8, 4}, QJ_STATUS_DEVICE_NOT_FOUND},
         {{8, 5}, QJ_STATUS_INVALID_DATA_SIZE},
-        // Flash (these adapters have no IOC page 0: 0x4022), upload (a null
+        // Flash (a missing record is an invalid parameter), upload (a null
         // buffer asks the region's size) and pass-through.
-        {{1, 3}, 0x4022},                       {{1, 44}, 0},
+        {{1, 3}, QJ_STATUS_INVALID_PARAMETER},  {{1, 44}, 0},
         {{6, 0}, QJ_STATUS_INVALID_DATA_SIZE},  {{6, 1}, QJ_STATUS_INVALID_DATA_SIZE},
         {{6, 2}, QJ_STATUS_INVALID_DATA_SIZE},
         // Events: no registration 0 exists; this adapter keeps no log page.

@@ -37,16 +37,28 @@ inline std::vector<U8> iocPage6(U32 capabilities, U8 maxPhysDisks, U8 maxVolumes
     return p;
 }
 
+// The pages every adapter of the family holds: IOC page 0, manufacturing
+// page 0, IO unit page 0, SAS IO unit pages 0 and 1.
+inline Json standingPages() {
+    Json kept = Json::object();
+    for (const char* key : {"1/0", "9/0", "0/0", "15/0x10/0", "15/0x10/1"})
+        kept[key] = qjlibtest::standingAdapterPages().at(key);
+    return kept;
+}
+
 // An adapter of the IR family: integrated-RAID firmware (IOC capability
-// bit 12) unless `irFirmware` is false, and IOC page 6 with these limits.
+// bit 12) unless `irFirmware` is false, the pages every adapter holds, and
+// IOC page 6 with these limits.
 inline Json irAdapter(int minor, int type = 6, U8 maxVolumes = 2, bool irFirmware = true) {
+    Json pages = standingPages();
+    pages["1/6"] = {{"current", hex(iocPage6(0x2B, 8, maxVolumes))}};
     return {
         {"minor", minor},
         {"family", "ir"},
         {"type", type},
         {"iocNumber", minor},
         {"iocFacts", {{"msgVersion", 0x0206}, {"iocCapabilities", irFirmware ? 0x0001385C : 0x0000285C}}},
-        {"pages", {{"1/6", {{"current", hex(iocPage6(0x2B, 8, maxVolumes))}}}}},
+        {"pages", pages},
     };
 }
 

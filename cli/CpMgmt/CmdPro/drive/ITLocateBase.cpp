@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
@@ -40,17 +41,32 @@ int ITLocateBase::runLocate(const char* cls, CpController* cpControllerPtr,
 
     int overallStat = arrStat.Empty() ? 0 : kNotFoundStatus;
     DEBUG_LOG(4, "%s::process - Drive count:%d", cls, static_cast<int>(drives.getCount()));
-    itEachDrive(command, drives, &overallStat, [&](U16 deviceId, const KX_PD_INFO& pd) {
-        if (pd.scsiDevType != kScsiDisk)
-            return;
-        const int status = sendLocate(command.libKind, command.ctrlId, deviceId, pd.slotNumber);
+    // Every drive is judged before any is lit: a record that cannot be read
+    // fails the command with no slot changed, rather than after some were.
+    struct Target {
+        U16 deviceId;
+        KX_PD_INFO pd;
+    };
+    std::vector<Target> targets;
+    bool unreadable = false;
+    itEachDrive(
+        command, drives, &overallStat,
+        [&](U16 deviceId, const KX_PD_INFO& pd) {
+            if (pd.scsiDevType == kScsiDisk)
+                targets.push_back(Target{deviceId, pd});
+        },
+        [&](U16, int) { unreadable = true; });
+    if (unreadable)
+        targets.clear();
+    for (const Target& t : targets) {
+        const int status = sendLocate(command.libKind, command.ctrlId, t.deviceId, t.pd.slotNumber);
         char name[48];
-        itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+        itDriveName(name, sizeof(name), command.displayId, t.pd.enclDeviceId, t.pd.slotNumber);
         char noText[] = "-";
         buildDrvCmdStatus(name, noText, status);
         if (status != 0)
             overallStat = status;
-    });
+    }
 
     const int status = overallStat != 0 ? handleOuput(overallStat, "")
                                         : handleOuput(0, succeeded);
