@@ -19,12 +19,12 @@ const char kBusyText[] = "At least one controller is busy, try after sometime";
 
 // The members of the stand-ins' state files that differ between two runs
 // that make the same change: the clock's readings (event and log times,
-// when an operation started, how far it got, the monitor's times) and the
-// salt drawn afresh for each digest of a secret.
+// when an operation started, how far it got and the last tenth of it told,
+// the monitor's times) and the salt drawn afresh for each digest of a secret.
 const std::set<std::string> kVolatile = {
     "time",      "timeStamp",    "timestamp",        "startedAt", "workDone", "runningSince",
     "stoppedAt", "clearedAt",    "monitoredSeconds", "repairStartedAt",       "salt",
-    "digest"};
+    "digest",    "reportedTenths"};
 // The adapter's log page, which the stand-in renders from the log's entries
 // (compared without their times) and so holds the times again.
 const char kLogPage[] = "15/0x14/0";
@@ -142,6 +142,32 @@ void dropMembers(json& doc, const std::set<std::string>& names) {
 }
 
 // The paths (RFC 6901) where `to` differs from `from`, at most `most` of them.
+// `end` with the driver event mask of each adapter the run never sent an
+// event enable to taken from `reference`: such a mask is the one the run
+// started from, and a run that leaves an adapter unstarted (its discovery
+// failed) does not enable its events as a clean run does.
+json withUntouchedMasks(json end, const json& reference, const std::vector<json>& hvkTranscript) {
+    if (!end.contains("hvk") || !end["hvk"].contains("adapters") ||
+        !end["hvk"]["adapters"].is_array() || !reference.contains("hvk") ||
+        !reference["hvk"].contains("adapters") || !reference["hvk"]["adapters"].is_array())
+        return end;
+    std::set<int> enabled;
+    for (const json& line : hvkTranscript) {
+        if (line.value("kind", "") == "invoke" && line.value("callback", -1) == 20)
+            enabled.insert(line.value("adapter", -1));
+    }
+    json& adapters = end["hvk"]["adapters"];
+    const json& from = reference["hvk"]["adapters"];
+    const json::json_pointer mask("/events/driver/mask");
+    for (size_t i = 0; i < adapters.size() && i < from.size(); ++i) {
+        if (enabled.count(static_cast<int>(i)) || !adapters[i].contains(mask) ||
+            !from[i].contains(mask))
+            continue;
+        adapters[i][mask] = from[i][mask];
+    }
+    return end;
+}
+
 std::string differences(const json& from, const json& to, size_t most = 3) {
     const json patch = json::diff(from, to);
     std::string text;
@@ -418,8 +444,9 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     if (state && fault && fault->what.contains("shortData") && !statuses.empty()) {
         const json end = settledState(run.state);
         const bool success = allSuccess && run.exitCode == 0;
-        const bool asClean = end == state->clean;
-        const bool asBefore = end == state->initial;
+        const bool asClean = withUntouchedMasks(end, state->clean, run.hvkTranscript) == state->clean;
+        const bool asBefore =
+            withUntouchedMasks(end, state->initial, run.hvkTranscript) == state->initial;
         if (success && !asClean)
             found.push_back({"state", asBefore ? "Success, and nothing changed"
                                                : "Success with another change: " +
