@@ -323,12 +323,14 @@ TEST(AdapterNvmeRepair, ErrorListIsReadInTwoPasses) {
                                         "000000000000000000000000 read 48 0"}));
 }
 
-TEST(AdapterNvmeRepair, ListOfNoBytesIsAnEmptyListWithoutASecondRequest) {
-    // The first answer delivers nothing, so its size reads 0.
+TEST(AdapterNvmeRepair, ListDeliveredEmptyIsIncompleteNotAnEmptyList) {
+    // Nothing delivered leaves the size unwritten: the list is asked once
+    // more and, still unwritten, is the incomplete-record failure (0x8FFE),
+    // never a list of no devices.
     SimHost host(withFaults(nvmeController(),
                             {{{"opcode", KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST}, {"shortData", 0}}}));
-    EXPECT_EQ(errorList(host), "0 size 0 count 0");
-    EXPECT_EQ(sent(host, KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST).size(), 1u);
+    EXPECT_EQ(errorList(host), std::to_string(0x8FFE));
+    EXPECT_EQ(sent(host, KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST).size(), 2u);
 }
 
 TEST(AdapterNvmeRepair, CountIsHeldToTheEntriesTheListCarries) {
