@@ -346,11 +346,7 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
     const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
     host.faults(R"([{"kind":"invoke","callback":16,"shortData":0}])");
     for (const char* c : {"/c2", "/c3", "/c4"}) {
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{c, "set", "tracernumber=T2", "J"},
-              {std::string(c) + "/e5/s0", "set", "offline", "J"},
-              {std::string(c) + "/e5/s2", "delete", "hotsparedrive", "J"},
-              {std::string(c) + "/v0", "del", "force", "J"}}) {
+        for (const std::vector<std::string>& args : e2e::adapterChangesUnder(c)) {
             SCOPED_TRACE(args[0] + " " + args[1]);
             e2e::expectOneFailureBlock(host.run(args));
         }

@@ -67,15 +67,6 @@ const Row kRows[] = {
      {kIt, kIrBus94, kIrBus175}},
 };
 
-// The commands tried under a number that answers a failure: each would
-// change the adapter under it.
-std::vector<std::vector<std::string>> changesUnder(const std::string& c) {
-    return {{c + "/v0", "del", "force", "J"},
-            {c, "set", "tracernumber=T2", "J"},
-            {c + "/e5/s0", "set", "offline", "J"},
-            {c + "/e5/s2", "delete", "hotsparedrive", "J"}};
-}
-
 class NodeFamily : public testing::TestWithParam<Row> {};
 
 TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
@@ -108,7 +99,7 @@ TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
         EXPECT_EQ(status.value("Description", ""), "Failed to get controller information (status 0x8017).")
             << r.out;
         EXPECT_NE(r.exitCode, 0);
-        for (const std::vector<std::string>& args : changesUnder(c)) {
+        for (const std::vector<std::string>& args : e2e::adapterChangesUnder(c)) {
             SCOPED_TRACE(args[0] + " " + args[1]);
             e2e::expectOneFailureBlock(host.run(args));
         }

@@ -67,6 +67,16 @@ inline void expectOneFailureBlock(const RunResult& r) {
     EXPECT_NE(r.exitCode, 0);
 }
 
+// The changes tried under an adapter's number `c` (/cN) that must not reach
+// any adapter while that number answers a failure: a delete, a setting, a
+// drive-state change and a hot spare removed, each of the adapters' fixtures.
+inline std::vector<std::vector<std::string>> adapterChangesUnder(const std::string& c) {
+    return {{c + "/v0", "del", "force", "J"},
+            {c, "set", "tracernumber=T2", "J"},
+            {c + "/e5/s0", "set", "offline", "J"},
+            {c + "/e5/s2", "delete", "hotsparedrive", "J"}};
+}
+
 // The "Ctl" of each row of the response's array `member`.
 inline std::vector<long> controllersIn(const nlohmann::json& response, const char* member) {
     std::vector<long> ctl;
