@@ -353,7 +353,9 @@ void PsocBootloader::packet(uint8_t command, const std::vector<uint8_t>& d) {
         case 0x3B:  // exit bootloader: the application starts, nothing answered
             if (n != 0)
                 return answer(kBadLength);
-            bl["entered"] = false;
+            // A bootloader left is kept as one never entered: the kept state
+            // says only what the device is doing now.
+            bl.erase("entered");
             bl.erase("pending");
             bl.erase("outbox");
             return;

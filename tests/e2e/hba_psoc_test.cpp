@@ -73,7 +73,7 @@ TEST(HbaPsoc, DualImageTakesOverAfterItsVerify) {
     EXPECT_FALSE(active(psoc, 0));
     EXPECT_EQ(psoc["bootloader"]["applications"][1]["rows"].size(), 24u);
     EXPECT_FALSE(psoc.value("reserved", true));
-    EXPECT_FALSE(psoc["bootloader"].value("entered", true));
+    EXPECT_FALSE(psoc["bootloader"].value("entered", false));
     const Bus b = bus(host);
     ASSERT_FALSE(b.commands.empty());
     EXPECT_EQ(b.commands.front(), "0x38");
@@ -122,7 +122,7 @@ TEST(HbaPsoc, FailingBootloadersEndFailedWithTheBusReleased) {
         EXPECT_EQ(std::count(b.commands.begin(), b.commands.end(), "0x38"), c.started ? 1 : 10);
         if (c.started) {
             EXPECT_EQ(b.commands.back(), "0x3B");
-            EXPECT_FALSE(psoc["bootloader"].value("entered", true));
+            EXPECT_FALSE(psoc["bootloader"].value("entered", false));
         }
     }
 }
