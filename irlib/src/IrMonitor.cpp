@@ -170,6 +170,8 @@ U32 inquire(U32 ctrlId, const QJ_IR_PD_INFO_T& e, U8* inquiry) {
 // ---- the thread ----------------------------------------------------------------------------
 
 std::atomic<U64> gCycles{0};
+// The platform clock when the last cycle ended.
+std::atomic<U64> gLastCycleMs{0};
 std::mutex gControl;  // serialises start and stop; the thread never takes it
 
 bool stopping(qjcore::QJStopToken& token) {
@@ -238,9 +240,12 @@ void body(qjcore::QJStopToken& token) {
         }
         // The deadline is taken before the cycle is counted, so that whoever
         // saw the count and moves the clock on wakes this wait.
-        const uint64_t deadline = hvk::hvkMonotonicMs() + kWaitMs;
-        if (ran)
+        const uint64_t now = hvk::hvkMonotonicMs();
+        const uint64_t deadline = now + kWaitMs;
+        if (ran) {
+            gLastCycleMs.store(now);
             gCycles.fetch_add(1);
+        }
         if (token.waitUntil(deadline))
             break;
         waited = ran ? 0 : waited + kWaitMs;
@@ -276,6 +281,10 @@ bool EnclosureMonitorRunning() {
 
 U64 EnclosureMonitorCycles() {
     return gCycles.load();
+}
+
+U64 EnclosureMonitorLastCycleMs() {
+    return gLastCycleMs.load();
 }
 
 void ClearMonitorRecords(U8 position) {

@@ -34,6 +34,9 @@ U32 monitorPdFwRev(U32 ctrlId, const KX_PD_LIST* driveList);
 
 // What the thread has done, for tests: cycles run since the process began.
 U64 EnclosureMonitorCycles();
+// The platform clock when the last cycle ended: what a test compares, since
+// its own reading comes after the clock has moved on to the next wait.
+U64 EnclosureMonitorLastCycleMs();
 bool EnclosureMonitorRunning();
 
 }  // namespace qjir

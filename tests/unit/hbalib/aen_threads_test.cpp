@@ -92,11 +92,23 @@ void deliveryRacesCommands() {
         ASSERT_EQ(0u, status) << round;
         EXPECT_EQ(0u, unregisterRetrying(id)) << round;
     }
+    // On a loaded machine the rounds may all end before a delivery landed
+    // in one: the last registration stands, the commands still racing, until
+    // the new events reach it.
+    U32 status = 0;
+    const U32 last = registerOne(everything(1), &status);
+    ASSERT_EQ(0u, status);
+    for (int i = 0; i < 3000 && received().empty(); ++i) {
+        hvksim::timelineStep(0, R"({"do":"logEntry","code":4})");
+        hvksim::raiseNewEvents(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(received().empty());
+    EXPECT_EQ(0u, unregisterRetrying(last));
     stop = true;
     events.join();
     commands.join();
     EXPECT_EQ(0, commandFailures.load());
-    EXPECT_FALSE(received().empty());
     EXPECT_EQ(0u, exitLibrary());
     endIsolatedCase();
 }

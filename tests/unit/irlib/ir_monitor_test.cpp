@@ -30,10 +30,11 @@ void start() {
     ASSERT_TRUE(qjir::EnclosureMonitorRunning());
 }
 
-// Waits in real time (bounded) for `n` cycles; the stand-in's clock moves on
-// by itself while every thread waits.
+// Waits in real time (bounded, for a hang only: a loaded machine may take
+// long) for `n` cycles; the stand-in's clock moves on by itself while every
+// thread waits.
 bool waitCycles(U64 n) {
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (qjir::EnclosureMonitorCycles() >= n)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -60,7 +61,7 @@ void cyclesAt300Then303() {
     EXPECT_EQ(0u, qjir::EnclosureMonitorCycles());
 
     ASSERT_TRUE(waitCycles(1));
-    const uint64_t first = hvksim::clockMs() - t0;
+    const uint64_t first = qjir::EnclosureMonitorLastCycleMs() - t0;
     EXPECT_GE(first, 300000u);
     EXPECT_LT(first, 303000u) << "the first cycle at about 300 s";
     const qjir::QjIrStoreSnapshot snap = qjir::EventStoreSnapshot(0);
@@ -72,7 +73,7 @@ void cyclesAt300Then303() {
     }
 
     ASSERT_TRUE(waitCycles(2));
-    const uint64_t second = hvksim::clockMs() - t0;
+    const uint64_t second = qjir::EnclosureMonitorLastCycleMs() - t0;
     EXPECT_GE(second, first + 303000u);
     EXPECT_LT(second, first + 306000u) << "then every 303 s";
     EXPECT_EQ(2u, qjir::EventStoreSnapshot(0).records.size())
