@@ -123,9 +123,9 @@ TEST(PsocBootloader, JudgesPacketsAsTheDeviceDoes) {
         uint8_t in[11];
         ASSERT_TRUE(bl.read(in, sizeof in));
         EXPECT_EQ(in[1], 0);
-        // Exit answers nothing and leaves the bootloader.
+        // Exit answers nothing and leaves the bootloader, as if never entered.
         EXPECT_FALSE(send(p, frame(0x3B, {}, type), type).answered);
-        EXPECT_FALSE(p["bootloader"].value("entered", true));
+        EXPECT_FALSE(p["bootloader"].contains("entered"));
     }
 }
 

@@ -94,7 +94,7 @@ const Json& app(const Seen& s, size_t i) {
 // After a start every path leaves the bootloader (dual) and releases.
 void expectLeftAndReleased(const Seen& s) {
     EXPECT_FALSE(s.psoc.value("reserved", true));
-    EXPECT_FALSE(s.psoc["bootloader"].value("entered", true));
+    EXPECT_FALSE(s.psoc["bootloader"].value("entered", false));
     EXPECT_FALSE(s.commands.empty());
     if (!s.commands.empty()) {
         EXPECT_EQ(s.commands.back(), "0x3B");
