@@ -56,14 +56,27 @@ U8* ImageHandler::readFile2Buffer(const char* file_name) {
         return nullptr;
     }
     io->fclose(fp);
+    adopt(buffer, size);
+    DEBUG_LOG(4, "ImageHandler::readFile2Buffer read %u bytes", size);
+    return buffer;
+}
+
+U8* ImageHandler::useBytes(const U8* data, U32 size) {
+    if (!data || size == 0)
+        return nullptr;
+    U8* buffer = new U8[size];
+    std::memcpy(buffer, data, size);
+    adopt(buffer, size);
+    return buffer;
+}
+
+void ImageHandler::adopt(U8* buffer, U32 size) {
     delete[] file_buffer;
     std::memset(static_cast<void*>(FlashHeader), 0, sizeof(FlashHeader));
     TotalFlashHeaders = 0;
     scanDamaged_ = false;
     file_buffer = buffer;
     file_size = size;
-    DEBUG_LOG(4, "ImageHandler::readFile2Buffer read %u bytes", size);
-    return buffer;
 }
 
 U32 ImageHandler::getFlashHeadersInMem() {
