@@ -11,6 +11,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
 
 namespace {
@@ -32,10 +33,13 @@ U8* ImageHandler::readFile2Buffer(const char* file_name) {
     FileIO* io = FileIO::getInstance();
     FileHandle* fp = io->fopen(file_name ? file_name : "", "rb");
     if (!fp) {
+        // A name the rules refused says why ("... open failed: cannot open
+        // x: it is a link of another user ...").
+        const std::string name = file_name ? file_name : "";
+        const std::string plain = "Image file " + name + " open failed";
+        const std::string text = withOpenReason(plain);
         PRINT_MESSAGE(MSGID_COMMON_ANYSTR,
-                      ("Image file " + std::string(file_name ? file_name : "") +
-                       " open failed \n\n")
-                          .c_str());
+                      (text == plain ? plain + " \n\n" : text + "\n\n").c_str());
         return nullptr;
     }
     long length = -1;
