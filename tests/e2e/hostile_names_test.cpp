@@ -20,7 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -517,10 +520,17 @@ TEST(HostileNamesRows, EachCommandReachesItsFileOnItsHost) {
 
 // --- Every alternative of the grammar that takes a file has its row
 
-// The alternatives of the grammar's rules ("Rule: symbols"), actions and
-// comments left out.
-std::vector<std::string> grammarAlternatives(const std::string& text) {
+// An alternative of a rule of the grammar: "Rule: its symbols", and the
+// text of its actions.
+struct Alternative {
+    std::string form;
+    std::string actions;
+};
+
+// The alternatives of the grammar's rules, comments left out.
+std::vector<Alternative> grammarAlternatives(const std::string& text) {
     std::string bare;
+    std::vector<std::string> actions;  // each stands in `bare` as a word "@<n>"
     for (size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 2, "/*") == 0) {
             const size_t end = text.find("*/", i + 2);
@@ -529,6 +539,7 @@ std::vector<std::string> grammarAlternatives(const std::string& text) {
             const size_t end = text.find('\n', i);
             i = end == std::string::npos ? text.size() : end;
         } else if (text[i] == '{') {
+            const size_t from = i;
             int depth = 1;
             while (depth > 0 && ++i < text.size()) {
                 const char q = text[i];
@@ -542,18 +553,20 @@ std::vector<std::string> grammarAlternatives(const std::string& text) {
                     --depth;
                 }
             }
-            bare += ' ';
+            actions.push_back(text.substr(from, i - from + 1));
+            bare += " @" + std::to_string(actions.size() - 1) + " ";
         } else {
             bare += text[i];
         }
     }
-    std::vector<std::string> alternatives;
+    std::vector<Alternative> alternatives;
     std::istringstream words(bare);
-    std::string rule, previous, word, current;
+    std::string rule, previous, word, current, done;
     bool inRule = false;
     auto close = [&] {
-        alternatives.push_back(rule + ":" + current);
+        alternatives.push_back({rule + ":" + current, done});
         current.clear();
+        done.clear();
     };
     while (words >> word) {
         if (!inRule) {
@@ -564,7 +577,9 @@ std::vector<std::string> grammarAlternatives(const std::string& text) {
             previous = word;
             continue;
         }
-        if (word == "|") {
+        if (word[0] == '@') {
+            done += actions[std::stoul(word.substr(1))];
+        } else if (word == "|") {
             close();
         } else if (word == ";") {
             close();
@@ -678,6 +693,7 @@ std::set<std::string> idsNoFamilyRuns(const std::string& table) {
 TEST(HostileNamesRows, EveryAlternativeOfTheGrammarThatTakesAFileHasARow) {
     const std::string tknzer = std::string(TOVRANE_FIXTURES) + "/../../cli/TknZer";
     std::set<std::string> takesAFile;
+    std::map<std::string, std::string> actionsOf;
     size_t files = 0;
     DIR* d = ::opendir((tknzer + "/grammar").c_str());
     ASSERT_NE(d, nullptr) << tknzer;
@@ -686,15 +702,18 @@ TEST(HostileNamesRows, EveryAlternativeOfTheGrammarThatTakesAFileHasARow) {
         if (leaf.size() < 3 || leaf.compare(leaf.size() - 2, 2, ".y") != 0)
             continue;
         ++files;
-        for (const std::string& alternative :
+        for (const Alternative& alternative :
              grammarAlternatives(textOf(tknzer + "/grammar/" + leaf))) {
-            const std::string rule = alternative.substr(0, alternative.find(':'));
-            std::istringstream symbols(alternative.substr(rule.size() + 1));
+            const std::string& form = alternative.form;
+            const std::string rule = form.substr(0, form.find(':'));
+            std::istringstream symbols(form.substr(rule.size() + 1));
             bool file = false;
             for (std::string symbol; symbols >> symbol;)
                 file = file || kFileSymbols.count(symbol) != 0;
-            if (file && !kFileOptionRules.count(rule))
-                takesAFile.insert(alternative);
+            if (file && !kFileOptionRules.count(rule)) {
+                takesAFile.insert(form);
+                actionsOf[form] += alternative.actions;
+            }
         }
     }
     ::closedir(d);
@@ -707,6 +726,17 @@ TEST(HostileNamesRows, EveryAlternativeOfTheGrammarThatTakesAFileHasARow) {
     for (const NeverRun& n : kNeverRun) {
         EXPECT_TRUE(noFamily.count(n.id))
             << n.id << " is taken by a family now: " << n.form << " needs its row in the sweep";
+        // Where the alternative's own action sets its processor id, it is
+        // the one listed.
+        const std::string& actions = actionsOf[n.form];
+        if (actions.find("TOKEN_CPID_") != std::string::npos) {
+            const size_t at = actions.find(n.id);
+            const size_t end = at + std::strlen(n.id);
+            EXPECT_TRUE(at != std::string::npos && end < actions.size() &&
+                        !std::isalnum(static_cast<unsigned char>(actions[end])) &&
+                        actions[end] != '_')
+                << n.form << " sets another id: " << actions;
+        }
         claimed.insert(n.form);
     }
     for (const char* form : kNoFile)
