@@ -460,8 +460,23 @@ class FolderWatch {
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    std::set<std::string> touched() const {
+    // The names touched since the watch began (or the last look), and how
+    // often each was opened.
+    std::set<std::string> touched() {
+        take();
         std::set<std::string> names;
+        for (const auto& [name, count] : seen_)
+            names.insert(name);
+        return names;
+    }
+    int opens(const std::string& name) {
+        take();
+        const auto at = opens_.find(name);
+        return at == opens_.end() ? 0 : at->second;
+    }
+
+  private:
+    void take() {
         alignas(struct inotify_event) char buffer[16384];
         for (;;) {
             const ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -469,16 +484,19 @@ class FolderWatch {
                 break;
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
-                if (e->len > 0 && !(e->mask & IN_ISDIR))
-                    names.insert(e->name);
+                if (e->len > 0 && !(e->mask & IN_ISDIR)) {
+                    ++seen_[e->name];
+                    if (e->mask & IN_OPEN)
+                        ++opens_[e->name];
+                }
                 at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
             }
         }
-        return names;
     }
 
-  private:
     int fd_;
+    std::map<std::string, int> seen_;
+    std::map<std::string, int> opens_;
 };
 
 // Each row is judged where it matters: on its host the command gets as far
@@ -505,7 +523,7 @@ TEST(HostileNamesRows, EachCommandReachesItsFileOnItsHost) {
         if (!ownName)
             options.files["subject.txt"] = "CN=tovrane test\n";
         options.timeoutSeconds = kHangGuardSeconds;
-        const FolderWatch watch(dir);
+        FolderWatch watch(dir);
         const e2e::RunResult r = host.runWith(withName(c.args, name), options);
         EXPECT_FALSE(r.timedOut);
         std::set<std::string> touched = watch.touched();
@@ -515,6 +533,36 @@ TEST(HostileNamesRows, EachCommandReachesItsFileOnItsHost) {
         } else {
             EXPECT_NE(touched, std::set<std::string>{}) << "the file was never reached\n" << r.out;
         }
+    }
+}
+
+// An image is opened once for its command: the length judged and every
+// byte sent come from the one file the opener let through, however the
+// name changes meanwhile.
+TEST(TypedFiles, AnImageIsOpenedOnceForItsCommand) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"adapter firmware", {"/c2", "download", "file={F}"}},
+        {"boot image", {"/c2", "download", "bios", "file={F}"}},
+        {"drive firmware", {"/c2/e0/s0", "download", "src={F}"}},
+        {"drive firmware, mode E", {"/c2/e0/s0", "download", "src={F}", "mode=E"}},
+        {"enclosure firmware", {"/c2/e0", "download", "src={F}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        const std::string dir = e2e::makeTempDir();
+        const std::string name = dir + "/image.bin";
+        std::ofstream(name, std::ios::binary) << std::string(4096, 'i');
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        FolderWatch watch(dir);
+        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(watch.opens("image.bin"), 1) << r.out;
     }
 }
 
