@@ -550,6 +550,8 @@ TEST(TypedFiles, AnImageIsOpenedOnceForItsCommand) {
         {"drive firmware", {"/c2/e0/s0", "download", "src={F}"}},
         {"drive firmware, mode E", {"/c2/e0/s0", "download", "src={F}", "mode=E"}},
         {"enclosure firmware", {"/c2/e0", "download", "src={F}"}},
+        {"RAID drive firmware", {"/c0/e252/s9", "download", "src={F}"}},
+        {"RAID enclosure firmware", {"/c0/e252", "download", "src={F}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
