@@ -334,8 +334,7 @@ void DebugFileLogger::rotateLogFiles() {
 
 // Looked at, not opened: a FIFO at an old log's name must not hold the run up.
 bool DebugFileLogger::FileExists(const char* name) {
-    struct stat st {};
-    return ::lstat(name, &st) == 0;
+    return namedfile::standsAt(name ? name : "");
 }
 
 void DebugFileLogger::stripComment(char* text) {

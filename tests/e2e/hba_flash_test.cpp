@@ -199,6 +199,49 @@ TEST(HbaFlash, RefusedByTheCommandBeforeTheAdapterIsTouched) {
     EXPECT_EQ(v.value("NVDATA Version", ""), "10.00.02.00");
 }
 
+// The image is opened once, as a regular file: a FIFO of the user's own that
+// nothing writes is refused at once (the run never waits on it), and a link
+// of theirs is read through to the image, whose own checks then answer.
+TEST(HbaFlash, TheImageIsOpenedOnceAsARegularFile) {
+    const std::string dir = e2e::makeTempDir();
+    const std::string fifo = dir + "/pipe.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string image = dir + "/mpi.bin";
+    std::ofstream(image, std::ios::binary) << mpiImage();
+    const std::string link = dir + "/current.bin";
+    ASSERT_EQ(::symlink("mpi.bin", link.c_str()), 0);
+    struct Case {
+        std::string name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {fifo, "\nFile doesn't exists or not a regular file. Name " },
+        {link, "The image signature is invalid."},
+    };
+    FlashHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::RunOptions options;
+        options.env["TOVRANE_SIM_DIR"] = host.simDir;
+        options.env["TOVRANE_SIM_SCENARIO"] = host.scenario;
+        options.timeoutSeconds = 60;
+        const size_t before = host.transcript().size();
+        const e2e::RunResult r = e2e::run({"/c2", "download", "file=" + c.name, "J"}, options);
+        EXPECT_FALSE(r.timedOut) << "the run waited on the image";
+        const Status s = statusOf(r);
+        EXPECT_EQ(s.status, "Failure") << r.out;
+        const std::string expected = c.name == fifo
+                                         ? std::string(c.description) + fifo + ".\n\n"
+                                         : std::string(c.description);
+        EXPECT_EQ(s.description, expected);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(host.downloads(before).empty());
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // --- Boot images: the boot-ROM region rebuilt, read back by get bios ---------------------
 
 std::string text(const std::vector<U8>& bytes) {

@@ -14,11 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,89 +150,199 @@ const Hostile kHostiles[] = {
 // A command naming a file: {F} in its words stands for the hostile name.
 struct NamedFileCommand {
     const char* name;
+    // The alternative of the grammar it is a case of ("Rule: its symbols"),
+    // so that every alternative that takes a file has its row (below).
+    const char* form;
     std::vector<std::string> args;
     bool writes;
     // Its failure tells the reason when the rules refuse the name.
     bool tellsWhy;
     // Run first on the host (registering a buffer, say); empty for none.
     std::vector<std::string> setup = {};
+    // The command takes the option and, as it should, never opens the file.
+    bool ignoresFile = false;
+    // The name is the command's own, in the working folder (logfile alone
+    // names Velsas.log there); {F} is unused then.
+    const char* fixedName = "";
 };
 
+const char kSpdmExport[] =
+    "spdmSecurityCmd: CtrlNum TOKEN_EXPORT TOKEN_SECURITY TOKEN_SPDM TOKEN_SLOTGROUP TOKEN_EQUAL "
+    "TOKEN_NUMBER TOKEN_SLOT TOKEN_EQUAL TOKEN_NUMBER TOKEN_SUBJECT TOKEN_EQUAL "
+    "TOKEN_ALPHANUM_CONSTANT fileName";
+const char kSpdmImport[] =
+    "spdmSecurityCmd: CtrlNum TOKEN_IMPORT TOKEN_SECURITY TOKEN_SPDM TOKEN_SLOTGROUP TOKEN_EQUAL "
+    "TOKEN_NUMBER TOKEN_SLOT TOKEN_EQUAL TOKEN_NUMBER fileName SpdmSeal";
+const char kSpdmGet[] =
+    "spdmSecurityCmd: CtrlNum TOKEN_GET TOKEN_SECURITY TOKEN_SPDM TOKEN_SLOTGROUP TOKEN_EQUAL "
+    "TOKEN_NUMBER TOKEN_SLOT TOKEN_EQUAL TOKEN_NUMBER fileName";
+const char kFlashImage[] = "fwFlashImage: pathNameFwType fwFlashChecks";
+const char kDriveDownload[] = "drvFwDownloadForm: pathName modeOption drvFwParallel chunkOption";
+
 const std::vector<NamedFileCommand>& commands() {
+    // clang-format off
     static const std::vector<NamedFileCommand> table = {
         // Readers.
-        {"set_config", {"/c0", "set", "config", "file={F}"}, false, true},
-        {"set_securitykey", {"/c0", "set", "securitykey", "file={F}"}, false, true},
-        {"compare_securitykey", {"/c0", "compare", "securitykey", "file={F}"}, false, true},
-        {"raid_download", {"/c0", "download", "file={F}"}, false, true},
-        {"it_download", {"/c2", "download", "file={F}"}, false, true},
-        {"it_download_bios", {"/c2", "download", "bios", "file={F}"}, false, true},
-        {"it_download_psoc", {"/c2", "download", "psoc", "file={F}"}, false, true},
-        {"it_download_cpld", {"/c2", "download", "cpld", "file={F}"}, false, true},
-        {"ir_download", {"/c3", "download", "file={F}"}, false, true},
-        {"ir_download_bios", {"/c3", "download", "bios", "file={F}"}, false, true},
-        {"ir_download_cpld", {"/c3", "download", "cpld", "file={F}"}, false, true},
-        {"drive_download", {"/c0/e252/s9", "download", "src={F}"}, false, true},
-        {"enclosure_download", {"/c0/e252", "download", "src={F}"}, false, true},
-        {"it_drive_download", {"/c2/e0/s0", "download", "src={F}"}, false, true},
-        {"it_set_updatevpd", {"/c2", "set", "updatevpd", "file={F}"}, false, true},
-        {"show_file", {"show", "file={F}"}, false, true},
-        {"spdm_export_subject",
-         {"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1", "subject={F}",
-          "file=out.csr"},
+        {"set_config", "SetGetConfig: CtrlNum TOKEN_SET TOKEN_CONFIG fileName",
+         {"/c0", "set", "config", "file={F}"}, false, true},
+        {"set_securitykey", "CtrlSecurity: CtrlNum TOKEN_SET TOKEN_SECURITYKEY fileName",
+         {"/c0", "set", "securitykey", "file={F}"}, false, true},
+        {"compare_securitykey", "CtrlSecurity: CtrlNum TOKEN_COMPARE TOKEN_SECURITYKEY fileName",
+         {"/c0", "compare", "securitykey", "file={F}"}, false, true},
+        {"raid_download", kFlashImage,
+         {"/c0", "download", "file={F}"}, false, true},
+        {"it_download", kFlashImage,
+         {"/c2", "download", "file={F}"}, false, true},
+        {"it_download_bios", "fwFlashImage: TOKEN_BIOS pathNameFwType",
+         {"/c2", "download", "bios", "file={F}"}, false, true},
+        {"it_download_psoc", "fwFlashImage: TOKEN_PSOC pathNameFwType",
+         {"/c2", "download", "psoc", "file={F}"}, false, true},
+        {"it_download_cpld", "fwFlashImage: TOKEN_CPLD pathNameFwType",
+         {"/c2", "download", "cpld", "file={F}"}, false, true},
+        {"ir_download", kFlashImage,
+         {"/c3", "download", "file={F}"}, false, true},
+        {"ir_download_bios", "fwFlashImage: TOKEN_BIOS pathNameFwType",
+         {"/c3", "download", "bios", "file={F}"}, false, true},
+        {"ir_download_cpld", "fwFlashImage: TOKEN_CPLD pathNameFwType",
+         {"/c3", "download", "cpld", "file={F}"}, false, true},
+        {"drive_download", kDriveDownload,
+         {"/c0/e252/s9", "download", "src={F}"}, false, true},
+        {"enclosure_download", "enclDownloadOptions: pathName modeOption enclBufferId chunkOption",
+         {"/c0/e252", "download", "src={F}"}, false, true},
+        {"it_drive_download", kDriveDownload,
+         {"/c2/e0/s0", "download", "src={F}"}, false, true},
+        {"it_set_updatevpd", "StSetVpd: CtrlNum TOKEN_SET TOKEN_UPDATE_VPD pathNameFwType",
+         {"/c2", "set", "updatevpd", "file={F}"}, false, true},
+        {"show_file", "SystemShow: TOKEN_SHOW fileName",
+         {"show", "file={F}"}, false, true},
+        {"spdm_export_subject", kSpdmExport,
+         {"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1",
+          "subject={F}", "file=out.csr"},
          false, true},
-        {"spdm_import",
-         {"/c2", "import", "security", "spdm", "slotgroup=0", "slot=1", "file={F}"},
+        {"spdm_import", kSpdmImport,
+         {"/c2", "import", "security", "spdm", "slotgroup=0", "slot=1", "file={F}"}, false, true},
+        {"raid_spdm_export_subject", kSpdmExport,
+         {"/c0", "export", "security", "spdm", "slotgroup=0", "slot=0",
+          "subject={F}", "file=out.csr"},
          false, true},
-        {"raid_spdm_export_subject",
-         {"/c0", "export", "security", "spdm", "slotgroup=0", "slot=0", "subject={F}",
-          "file=out.csr"},
-         false, true},
-        {"raid_spdm_import",
-         {"/c0", "import", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"},
-         false, true},
+        {"raid_spdm_import", kSpdmImport,
+         {"/c0", "import", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"}, false, true},
+        {"it_download_bios_noreset", "fwFlashImage: TOKEN_BIOS pathNameFwType TOKEN_NORESET",
+         {"/c2", "download", "bios", "file={F}", "noreset"}, false, true},
+        {"it_download_efibios", "fwFlashImage: TOKEN_EFIBIOS pathNameFwType",
+         {"/c2", "download", "efibios", "file={F}"}, false, true},
+        {"it_download_efibios_noreset", "fwFlashImage: TOKEN_EFIBIOS pathNameFwType TOKEN_NORESET",
+         {"/c2", "download", "efibios", "file={F}", "noreset"}, false, true},
+        {"it_download_fcode", "fwFlashImage: TOKEN_FCODE pathNameFwType",
+         {"/c2", "download", "fcode", "file={F}"}, false, true},
+        {"it_download_fcode_noreset", "fwFlashImage: TOKEN_FCODE pathNameFwType TOKEN_NORESET",
+         {"/c2", "download", "fcode", "file={F}", "noreset"}, false, true},
+        {"it_download_cpld_noreset", "fwFlashImage: TOKEN_CPLD pathNameFwType TOKEN_NORESET",
+         {"/c2", "download", "cpld", "file={F}", "noreset"}, false, true},
+        // fwtype=2 makes any download the energy pack's flash.
+        {"raid_download_energy_pack", kFlashImage,
+         {"/c0", "download", "file={F}", "fwtype=2"}, false, true},
+        {"drive_download_satabridge",
+         "drvFwDownloadForm: pathName TOKEN_SATA_BRIDGE modeOption "
+         "drvFwParallel chunkOption",
+         {"/c0/e252/s9", "download", "src={F}", "satabridge"}, false, true},
+        {"it_drive_download_mode_e",
+         "drvFwDownloadForm: pathName TOKEN_MODE TOKEN_EQUAL "
+         "TOKEN_OBJ_ENCLOSURE offlineOption drvFwActivateNow chunkOption",
+         {"/c2/e0/s0", "download", "src={F}", "mode=E"}, false, true},
+        {"enclosure_download_forceactivate",
+         "enclDownloadOptions: pathName enclForceActivate "
+         "modeOption enclBufferId chunkOption",
+         {"/c0/e252", "download", "src={F}", "forceactivate", "mode=7"}, false, true},
+        {"it_enclosure_download_mode_e",
+         "enclDownloadOptions: pathName enclModeE enclBufferId "
+         "chunkOption",
+         {"/c2/e0", "download", "src={F}", "mode=E"}, false, true},
+        // The serial boot ROM is rebuilt from the adapter's own pages: the
+        // file it is given is never opened.
+        {"it_set_sbr", "StSetSbr: CtrlNum TOKEN_SET TOKEN_SBR pathNameFwType",
+         {"/c2", "set", "sbr", "file={F}"}, false, false, {}, true},
         // Writers.
-        {"show_events", {"/c0", "show", "events", "file={F}"}, true, true},
-        {"show_events_latest", {"/c0", "show", "events", "type=latest=20", "file={F}"}, true, true},
-        {"get_config", {"/c0", "get", "config", "file={F}"}, true, true},
-        {"get_vpd", {"/c0", "get", "vpd", "file={F}"}, true, true},
-        {"show_dequeuelog", {"/c0", "show", "dequeuelog", "file={F}"}, true, true},
-        {"show_pdfailevents", {"/c0", "show", "pdfailevents", "file={F}"}, true, true},
+        {"show_events",
+         "EvtShow: CtrlNum TOKEN_SHOW TOKEN_EVENTS evtShowStart evtSelection "
+         "evtFilter evtFile",
+         {"/c0", "show", "events", "file={F}"}, true, true},
+        {"show_events_latest",
+         "EvtShow: CtrlNum TOKEN_SHOW TOKEN_EVENTS evtShowStart evtSelection "
+         "evtFilter evtFile",
+         {"/c0", "show", "events", "type=latest=20", "file={F}"}, true, true},
+        {"get_config", "SetGetConfig: CtrlNum TOKEN_GET TOKEN_CONFIG fileName",
+         {"/c0", "get", "config", "file={F}"}, true, true},
+        {"get_vpd", "SetGetVPD: CtrlNum TOKEN_GET TOKEN_VPD fileName",
+         {"/c0", "get", "vpd", "file={F}"}, true, true},
+        {"show_dequeuelog", "DequeueLgShow: CtrlNum TOKEN_SHOW TOKEN_DEQUEUELOG fileName",
+         {"/c0", "show", "dequeuelog", "file={F}"}, true, true},
+        {"show_pdfailevents", "EvtShow: CtrlNum TOKEN_SHOW TOKEN_PDFAILEVENTS evtShowStart evtFile",
+         {"/c0", "show", "pdfailevents", "file={F}"}, true, true},
         {"show_pdfailevents_day",
-         {"/c0", "show", "pdfailevents", "lastoneday", "file={F}"},
-         true, true},
-        {"get_snapdump", {"/c0", "get", "snapdump", "id=1", "file={F}"}, true, true},
-        {"it_get_firmware", {"/c2", "get", "firmware", "file={F}"}, true, true},
-        {"it_get_bios", {"/c2", "get", "bios", "file={F}"}, true, true},
-        {"it_get_nvdata", {"/c2", "get", "nvdata", "file={F}"}, true, true},
-        {"it_get_mpb", {"/c2", "get", "mpb", "file={F}"}, true, true},
-        {"it_get_fwbackup", {"/c2", "get", "fwbackup", "file={F}"}, true, true},
-        {"it_get_flash", {"/c2", "get", "flash", "file={F}"}, true, true},
-        {"ir_get_firmware", {"/c3", "get", "firmware", "file={F}"}, true, true},
-        {"ir_get_nvdata", {"/c3", "get", "nvdata", "file={F}"}, true, true},
-        {"ir_get_mpb", {"/c3", "get", "mpb", "file={F}"}, true, true},
-        {"ir_get_fwbackup", {"/c3", "get", "fwbackup", "file={F}"}, true, true},
-        {"ir_get_flash", {"/c3", "get", "flash", "file={F}"}, true, true},
-        {"it_db_read",
+         "EvtShow: CtrlNum TOKEN_SHOW TOKEN_PDFAILEVENTS evtShowStart "
+         "TOKEN_LASTONEDAY evtFile",
+         {"/c0", "show", "pdfailevents", "lastoneday", "file={F}"}, true, true},
+        {"get_snapdump",
+         "CtrlDump: CtrlNum TOKEN_GET TOKEN_SNAPDUMP TOKEN_ID TOKEN_EQUAL "
+         "TOKEN_NUMBER fileName evtNoRttDump",
+         {"/c0", "get", "snapdump", "id=1", "file={F}"}, true, true},
+        {"it_get_firmware", "GetImage: CtrlNum TOKEN_GET TOKEN_FIRMWARE fileName",
+         {"/c2", "get", "firmware", "file={F}"}, true, true},
+        {"it_get_bios", "GetImage: CtrlNum TOKEN_GET TOKEN_BIOS fileName",
+         {"/c2", "get", "bios", "file={F}"}, true, true},
+        {"it_get_nvdata", "GetImage: CtrlNum TOKEN_GET TOKEN_NVDATA fileName",
+         {"/c2", "get", "nvdata", "file={F}"}, true, true},
+        {"it_get_mpb", "GetImage: CtrlNum TOKEN_GET TOKEN_MPB fileName",
+         {"/c2", "get", "mpb", "file={F}"}, true, true},
+        {"it_get_fwbackup", "GetImage: CtrlNum TOKEN_GET TOKEN_FWBACKUP fileName",
+         {"/c2", "get", "fwbackup", "file={F}"}, true, true},
+        {"it_get_flash", "GetImage: CtrlNum TOKEN_GET TOKEN_FLASH fileName",
+         {"/c2", "get", "flash", "file={F}"}, true, true},
+        {"ir_get_firmware", "GetImage: CtrlNum TOKEN_GET TOKEN_FIRMWARE fileName",
+         {"/c3", "get", "firmware", "file={F}"}, true, true},
+        {"ir_get_nvdata", "GetImage: CtrlNum TOKEN_GET TOKEN_NVDATA fileName",
+         {"/c3", "get", "nvdata", "file={F}"}, true, true},
+        {"ir_get_mpb", "GetImage: CtrlNum TOKEN_GET TOKEN_MPB fileName",
+         {"/c3", "get", "mpb", "file={F}"}, true, true},
+        {"ir_get_fwbackup", "GetImage: CtrlNum TOKEN_GET TOKEN_FWBACKUP fileName",
+         {"/c3", "get", "fwbackup", "file={F}"}, true, true},
+        {"ir_get_flash", "GetImage: CtrlNum TOKEN_GET TOKEN_FLASH fileName",
+         {"/c3", "get", "flash", "file={F}"}, true, true},
+        {"it_db_read", "DiagBuffer: CtrlNum TOKEN_DB TOKEN_DB_READ evtDbType fileName",
          {"/c2", "db", "read", "type=trace", "file={F}"},
-         true,
-         true,
-         {"/c2", "db", "register", "type=trace", "size=262144"}},
-        {"spdm_get", {"/c2", "get", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"}, true, true},
-        {"spdm_export_file",
-         {"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1", "subject=subject.txt",
-          "file={F}"},
+         true, true, {"/c2", "db", "register", "type=trace", "size=262144"}},
+        {"spdm_get", kSpdmGet,
+         {"/c2", "get", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"}, true, true},
+        {"spdm_export_file", kSpdmExport,
+         {"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1",
+          "subject=subject.txt", "file={F}"},
          true, true},
-        {"raid_spdm_get",
-         {"/c0", "get", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"},
+        {"raid_spdm_get", kSpdmGet,
+         {"/c0", "get", "security", "spdm", "slotgroup=0", "slot=0", "file={F}"}, true, true},
+        {"raid_spdm_export_file", kSpdmExport,
+         {"/c0", "export", "security", "spdm", "slotgroup=0", "slot=0",
+          "subject=subject.txt", "file={F}"},
          true, true},
-        {"raid_spdm_export_file",
-         {"/c0", "export", "security", "spdm", "slotgroup=0", "slot=0", "subject=subject.txt",
-          "file={F}"},
-         true, true},
+        {"show_pdfailevents_seq",
+         "EvtShow: CtrlNum TOKEN_SHOW TOKEN_PDFAILEVENTS evtShowStart "
+         "TOKEN_LASTSEQNUM TOKEN_EQUAL TOKEN_NUMBER evtFile",
+         {"/c0", "show", "pdfailevents", "lastseqnum=1", "file={F}"}, true, true},
+        {"show_pdfailevents_day_seq",
+         "EvtShow: CtrlNum TOKEN_SHOW TOKEN_PDFAILEVENTS evtShowStart "
+         "TOKEN_LASTONEDAY TOKEN_LASTSEQNUM TOKEN_EQUAL TOKEN_NUMBER evtFile",
+         {"/c0", "show", "pdfailevents", "lastoneday", "lastseqnum=1", "file={F}"}, true, true},
+        {"get_vpd_region",
+         "SetGetVPD: CtrlNum TOKEN_GET TOKEN_VPD TOKEN_REGION TOKEN_EQUAL "
+         "TOKEN_NUMBER fileName",
+         {"/c0", "get", "vpd", "region=1", "file={F}"}, true, true},
         // Its reasons are the logs' own (HostileLogs below).
-        {"logfile", {"/c0", "show", "logfile={F}"}, true, false},
+        {"logfile", "printerop: TOKEN_SET_LOG_FILE_NAME TOKEN_EQUAL TOKEN_ALPHANUM_CONSTANT",
+         {"/c0", "show", "logfile={F}"}, true, false},
+        {"logfile_default", "printerop: TOKEN_SET_LOG_FILE_NAME",
+         {"/c0", "show", "logfile"}, true, false, {}, false, "Velsas.log"},
     };
+    // clang-format on
     return table;
 }
 
@@ -275,26 +392,31 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
                          (folderMode == 01777 ? "1777" : "0777"));
             const std::string shared = e2e::makeTempDir();
             ASSERT_EQ(::chmod(shared.c_str(), folderMode), 0);
-            const std::string name = shared + "/named";
+            const bool ownName = *c.fixedName != '\0';
+            const std::string name = shared + "/" + (ownName ? c.fixedName : "named");
             hostile.make(name, secret);
             struct stat before {};
             ASSERT_EQ(::lstat(name.c_str(), &before), 0);
 
             e2e::RunOptions options;
-            options.workDir = e2e::makeTempDir();
-            options.files["subject.txt"] = "CN=tovrane test\n";
+            // A name of the command's own is taken in the working folder,
+            // which is then the shared one.
+            options.workDir = ownName ? shared : e2e::makeTempDir();
+            if (!ownName)
+                options.files["subject.txt"] = "CN=tovrane test\n";
             options.timeoutSeconds = kHangGuardSeconds;
             const e2e::RunResult r = host.runWith(withName(c.args, name), options);
 
             EXPECT_XML_OK(r);
             EXPECT_FALSE(r.timedOut);
             EXPECT_EQ(r.signal, 0);
-            if (c.writes || hostile.readersRefuse) {
+            if (!c.ignoresFile && (c.writes || hostile.readersRefuse)) {
                 EXPECT_NE(r.exitCode, 0) << r.out << r.err;
             }
             if (c.tellsWhy && (c.writes || hostile.readersTellWhy)) {
                 EXPECT_NE(r.out.find("in a folder others may write"), std::string::npos)
-                    << "the failure does not say why\n" << r.out;
+                    << "the failure does not say why\n"
+                    << r.out;
             }
             EXPECT_EQ(r.out.find(kSecret), std::string::npos) << r.out;
             EXPECT_EQ(r.err.find(kSecret), std::string::npos) << r.err;
@@ -303,8 +425,16 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
 
             // What was placed is as it was.
             expectLeftAlone(name, before);
-            // Nothing was made beside it either (no temporary file left).
-            EXPECT_EQ(filesHolding(shared, "", name), std::vector<std::string>{});
+            // Nothing was made beside it either (no temporary file left); in a
+            // working folder that is the shared one, the tool's own debug log
+            // and the adapter library's settings that the harness writes are.
+            std::vector<std::string> beside = filesHolding(shared, "", name);
+            if (ownName) {
+                for (const char* own : {"/tovrane.log", "/corbelixconfit.ini"})
+                    beside.erase(std::remove(beside.begin(), beside.end(), shared + own),
+                                 beside.end());
+            }
+            EXPECT_EQ(beside, std::vector<std::string>{});
         }
     }
     EXPECT_EQ(textOf(secret), secretText);
@@ -314,6 +444,359 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostileNames, ::testing::ValuesIn(commands())
                          [](const ::testing::TestParamInfo<NamedFileCommand>& info) {
                              return std::string(info.param.name);
                          });
+
+// The names of the entries of a folder that were opened, made or moved in
+// while it was watched (the folder's own events are not counted).
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::string& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, dir.c_str(), IN_OPEN | IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // The names touched since the watch began (or the last look), and how
+    // often each was opened.
+    std::set<std::string> touched() {
+        take();
+        std::set<std::string> names;
+        for (const auto& [name, count] : seen_)
+            names.insert(name);
+        return names;
+    }
+    int opens(const std::string& name) {
+        take();
+        const auto at = opens_.find(name);
+        return at == opens_.end() ? 0 : at->second;
+    }
+
+  private:
+    void take() {
+        alignas(struct inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                if (e->len > 0 && !(e->mask & IN_ISDIR)) {
+                    ++seen_[e->name];
+                    if (e->mask & IN_OPEN)
+                        ++opens_[e->name];
+                }
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+            }
+        }
+    }
+
+    int fd_;
+    std::map<std::string, int> seen_;
+    std::map<std::string, int> opens_;
+};
+
+// Each row is judged where it matters: on its host the command gets as far
+// as opening its file (reading it, or making the file that replaces it), so
+// that a row the host answers "Un-supported command" or refuses before the
+// file is reached cannot pass the sweep unseen. A row whose command rightly
+// never opens the file is held to that instead.
+TEST(HostileNamesRows, EachCommandReachesItsFileOnItsHost) {
+    for (const NamedFileCommand& c : commands()) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        if (!c.setup.empty()) {
+            const e2e::RunResult r = host.run(c.setup);
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+        }
+        const std::string dir = e2e::makeTempDir();
+        const bool ownName = *c.fixedName != '\0';
+        const std::string leaf = ownName ? c.fixedName : "named";
+        const std::string name = dir + "/" + leaf;
+        std::ofstream(name, std::ios::binary) << "not what any command takes\n";
+        ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+        e2e::RunOptions options;
+        options.workDir = ownName ? dir : e2e::makeTempDir();
+        if (!ownName)
+            options.files["subject.txt"] = "CN=tovrane test\n";
+        options.timeoutSeconds = kHangGuardSeconds;
+        FolderWatch watch(dir);
+        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        EXPECT_FALSE(r.timedOut);
+        std::set<std::string> touched = watch.touched();
+        touched.erase("tovrane.log");
+        if (c.ignoresFile) {
+            EXPECT_EQ(touched, std::set<std::string>{}) << r.out;
+        } else {
+            EXPECT_NE(touched, std::set<std::string>{}) << "the file was never reached\n" << r.out;
+        }
+    }
+}
+
+// An image is opened once for its command: the length judged and every
+// byte sent come from the one file the opener let through, however the
+// name changes meanwhile.
+TEST(TypedFiles, AnImageIsOpenedOnceForItsCommand) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"adapter firmware", {"/c2", "download", "file={F}"}},
+        {"boot image", {"/c2", "download", "bios", "file={F}"}},
+        {"drive firmware", {"/c2/e0/s0", "download", "src={F}"}},
+        {"drive firmware, mode E", {"/c2/e0/s0", "download", "src={F}", "mode=E"}},
+        {"enclosure firmware", {"/c2/e0", "download", "src={F}"}},
+        {"RAID drive firmware", {"/c0/e252/s9", "download", "src={F}"}},
+        {"RAID enclosure firmware", {"/c0/e252", "download", "src={F}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        const std::string dir = e2e::makeTempDir();
+        const std::string name = dir + "/image.bin";
+        std::ofstream(name, std::ios::binary) << std::string(4096, 'i');
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        FolderWatch watch(dir);
+        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(watch.opens("image.bin"), 1) << r.out;
+    }
+}
+
+// --- Every alternative of the grammar that takes a file has its row
+
+// An alternative of a rule of the grammar: "Rule: its symbols", and the
+// text of its actions.
+struct Alternative {
+    std::string form;
+    std::string actions;
+};
+
+// The alternatives of the grammar's rules, comments left out.
+std::vector<Alternative> grammarAlternatives(const std::string& text) {
+    std::string bare;
+    std::vector<std::string> actions;  // each stands in `bare` as a word "@<n>"
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "/*") == 0) {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (text.compare(i, 2, "//") == 0) {
+            const size_t end = text.find('\n', i);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (text[i] == '{') {
+            const size_t from = i;
+            int depth = 1;
+            while (depth > 0 && ++i < text.size()) {
+                const char q = text[i];
+                if (q == '"' || q == '\'') {
+                    while (++i < text.size() && text[i] != q)
+                        if (text[i] == '\\')
+                            ++i;
+                } else if (q == '{') {
+                    ++depth;
+                } else if (q == '}') {
+                    --depth;
+                }
+            }
+            actions.push_back(text.substr(from, i - from + 1));
+            bare += " @" + std::to_string(actions.size() - 1) + " ";
+        } else {
+            bare += text[i];
+        }
+    }
+    std::vector<Alternative> alternatives;
+    std::istringstream words(bare);
+    std::string rule, previous, word, current, done;
+    bool inRule = false;
+    auto close = [&] {
+        alternatives.push_back({rule + ":" + current, done});
+        current.clear();
+        done.clear();
+    };
+    while (words >> word) {
+        if (!inRule) {
+            if (word == ":" || word.back() == ':') {
+                rule = word == ":" ? previous : word.substr(0, word.size() - 1);
+                inRule = true;
+            }
+            previous = word;
+            continue;
+        }
+        if (word[0] == '@') {
+            done += actions[std::stoul(word.substr(1))];
+        } else if (word == "|") {
+            close();
+        } else if (word == ";") {
+            close();
+            inRule = false;
+        } else {
+            current += " " + word;
+        }
+    }
+    return alternatives;
+}
+
+// What takes a file in the grammar: its file options, and the words of a
+// name given whole (subject=, logfile).
+const std::set<std::string> kFileSymbols = {
+    "fileName",          "fileNameOne",
+    "fileNameTwo",       "pathName",
+    "pathNameFwType",    "pathNameOneFwType",
+    "pathNameTwoFwType", "evtFile",
+    "TOKEN_FILEPATH",    "TOKEN_FILEPATHONE",
+    "TOKEN_FILEPATHTWO", "TOKEN_SOURCE_PATH",
+    "TOKEN_SUBJECT",     "TOKEN_SET_LOG_FILE_NAME",
+};
+// The file options themselves: their alternatives are counted where they are used.
+const std::set<std::string> kFileOptionRules = {
+    "fileName",       "fileNameOne",       "fileNameTwo",       "pathName",
+    "pathNameFwType", "pathNameOneFwType", "pathNameTwoFwType", "evtFile",
+};
+
+// Alternatives that name a file but whose command no family runs: no
+// processor takes their id (the table of ids says "-" for both families), so
+// every host answers "Un-supported command" before any file is named to the
+// system. A family that comes to take one needs its row above.
+struct NeverRun {
+    const char* form;
+    const char* id;
+};
+const NeverRun kNeverRun[] = {
+    {"CtrlBBUMfg: CtrlNumBbu TOKEN_SET TOKEN_MFG fileName", "TOKEN_CPID_CTRL_BBUMFG"},
+    {"fwFlashImage: fileName TOKEN_PACKAGE", "TOKEN_CPID_CTRL_FWPAKFLASH"},
+    {"FlashCompleteCtrlFw: CtrlNum TOKEN_DOWNLOAD TOKEN_COMPLETEFLASH pathNameOneFwType "
+     "pathNameTwoFwType",
+     "TOKEN_CPID_COMPLETE_CTRL_FWFLASH"},
+    {"FlashCompleteCtrlFw: CtrlNum TOKEN_DOWNLOAD TOKEN_COMPLETEFLASH pathNameOneFwType "
+     "pathNameTwoFwType TOKEN_FORCE_HCB",
+     "TOKEN_CPID_COMPLETE_CTRL_FWFLASH"},
+    {"FlashCompleteCtrlFw: CtrlNum TOKEN_DOWNLOAD TOKEN_COMPLETEFLASH pathNameFwType",
+     "TOKEN_CPID_COMPLETE_CTRL_FWFLASH"},
+    {"FlashCompleteCtrlFw: CtrlNum TOKEN_DOWNLOAD TOKEN_COMPLETEFLASH pathNameFwType "
+     "TOKEN_FORCE_HCB",
+     "TOKEN_CPID_COMPLETE_CTRL_FWFLASH"},
+    {"FlashCompleteCtrlFw: CtrlNum TOKEN_DOWNLOAD TOKEN_COMPONENT pathNameOneFwType "
+     "pathNameTwoFwType",
+     "TOKEN_CPID_COMPONENT_CTRL_FWFLASH"},
+    {"GetImage: CtrlNum TOKEN_GET TOKEN_FLASH pathNameOneFwType pathNameTwoFwType",
+     "TOKEN_CPID_GET_NON_OP_IMAGE"},
+    {"SetGetVPD: CtrlNum TOKEN_SET TOKEN_VPD fileName", "TOKEN_CPID_SET_VPD"},
+    {"SetGetVPD: CtrlNum TOKEN_SET TOKEN_VPD TOKEN_REGION TOKEN_EQUAL TOKEN_NUMBER fileName",
+     "TOKEN_CPID_SET_VPD"},
+    {"setFactorySettings: CtrlNum TOKEN_SET TOKEN_FACTORY_SETTINGS fileName",
+     "TOKEN_CPID_CTRL_SET_FACTORY_SETTINGS"},
+    {"getFactorySettings: CtrlNum TOKEN_GET TOKEN_FACTORY_SETTINGS fileName",
+     "TOKEN_CPID_CTRL_GET_FACTORY_SETTINGS"},
+    {"compareFactorySettings: CtrlNum TOKEN_COMPARE TOKEN_FACTORY_SETTINGS fileName",
+     "TOKEN_CPID_CTRL_COMPARE_FACTORY_SETTINGS"},
+    {"compareRawFactorySettings: CtrlNum TOKEN_COMPARE TOKEN_FACTORY_SETTINGS TOKEN_RAW fileName",
+     "TOKEN_CPID_CTRL_COMPARE_FACTORY_SETTINGS"},
+    {"CtrlFac: CtrlNum TOKEN_SET TOKEN_FACTORY fwFactoryStart fwFactoryData fileName",
+     "TOKEN_CPID_SET_FACTORY_SETTINGS"},
+    {"CtrlFac: CtrlNum TOKEN_COMPARE TOKEN_FACTORY fileName", "TOKEN_CPID_SET_FACTORY_SETTINGS"},
+    {"FactoryConfigPage: CtrlNum TOKEN_GET TOKEN_CONFIG_PAGE fwConfigPageSelect fileName",
+     "TOKEN_CPID_FACTORY_CONFIG_PAGE"},
+    {"FactoryConfigPage: CtrlNum TOKEN_SET TOKEN_CONFIG_PAGE fwConfigPageSelect fileName",
+     "TOKEN_CPID_FACTORY_CONFIG_PAGE"},
+    {"fwHwDeviceFiles: fwHwDeviceBus fwHwDeviceRange fileName", "TOKEN_CPID_FACTORY_HWDEVICE_PAGE"},
+    {"fwHwDeviceFiles: pathNameOneFwType pathNameTwoFwType", "TOKEN_CPID_FACTORY_HWDEVICE_PAGE"},
+    {"SetMFG: CtrlNum TOKEN_SET TOKEN_MFG fileName", "TOKEN_CPID_MFGSETTINGS"},
+    {"SetPNPID: CtrlNum TOKEN_SET TOKEN_PNPID fileName", "TOKEN_CPID_PNPID_SETTINGS"},
+    {"PersistentPageUpdate: CtrlNum TOKEN_SET TOKEN_PERSISTENTPAGE fileName",
+     "TOKEN_CPID_SET_PERSISTENTPAGE"},
+    {"GetSBR: CtrlNum TOKEN_GET TOKEN_SBR TOKEN_PRIMARY fileName", "TOKEN_CPID_GET_SBR"},
+    {"GetSBR: CtrlNum TOKEN_GET TOKEN_SBR TOKEN_SECONDARY fileName", "TOKEN_CPID_GET_SBR"},
+    {"CtrlErase: CtrlNum TOKEN_ERASE TOKEN_ALL fileName", "TOKEN_CPID_KX_CTRL_ERASE"},
+    {"CtrlErase: CtrlNum TOKEN_ERASE TOKEN_ALL TOKEN_EXCLUDEMFG fileName",
+     "TOKEN_CPID_KX_CTRL_ERASE"},
+};
+
+// Alternatives with a word of the file options that name no file.
+const char* const kNoFile[] = {
+    "DgMirrorSource: TOKEN_SOURCE_PATH TOKEN_EQUAL TOKEN_NUMBER",  // a drive group's number
+    "SystemShow: TOKEN_SHOW TOKEN_FILEPATH hlpOpt",                // help
+    "SystemShow: TOKEN_SHOW TOKEN_FILEPATH TOKEN_TAG_DETAILED hlpOpt",
+    "showHelp: TOKEN_SET_LOG_FILE_NAME",
+};
+
+// The rows of the table of processor ids whose family lists are both "-".
+std::set<std::string> idsNoFamilyRuns(const std::string& table) {
+    std::set<std::string> ids;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');)
+            cells.push_back(cell);
+        if (cells.size() >= 4 && cells[2] == "-" && cells[3] == "-" && cells[1].size() > 2)
+            ids.insert(cells[1].substr(1, cells[1].size() - 2));  // `TOKEN_CPID_...`
+    }
+    return ids;
+}
+
+TEST(HostileNamesRows, EveryAlternativeOfTheGrammarThatTakesAFileHasARow) {
+    const std::string tknzer = std::string(TOVRANE_FIXTURES) + "/../../cli/TknZer";
+    std::set<std::string> takesAFile;
+    std::map<std::string, std::string> actionsOf;
+    size_t files = 0;
+    DIR* d = ::opendir((tknzer + "/grammar").c_str());
+    ASSERT_NE(d, nullptr) << tknzer;
+    while (dirent* e = ::readdir(d)) {
+        const std::string leaf = e->d_name;
+        if (leaf.size() < 3 || leaf.compare(leaf.size() - 2, 2, ".y") != 0)
+            continue;
+        ++files;
+        for (const Alternative& alternative :
+             grammarAlternatives(textOf(tknzer + "/grammar/" + leaf))) {
+            const std::string& form = alternative.form;
+            const std::string rule = form.substr(0, form.find(':'));
+            std::istringstream symbols(form.substr(rule.size() + 1));
+            bool file = false;
+            for (std::string symbol; symbols >> symbol;)
+                file = file || kFileSymbols.count(symbol) != 0;
+            if (file && !kFileOptionRules.count(rule)) {
+                takesAFile.insert(form);
+                actionsOf[form] += alternative.actions;
+            }
+        }
+    }
+    ::closedir(d);
+    ASSERT_GT(files, 10u);
+
+    std::set<std::string> claimed;
+    for (const NamedFileCommand& c : commands())
+        claimed.insert(c.form);
+    const std::set<std::string> noFamily = idsNoFamilyRuns(textOf(tknzer + "/cpids.tsv"));
+    for (const NeverRun& n : kNeverRun) {
+        EXPECT_TRUE(noFamily.count(n.id))
+            << n.id << " is taken by a family now: " << n.form << " needs its row in the sweep";
+        // Where the alternative's own action sets its processor id, it is
+        // the one listed.
+        const std::string& actions = actionsOf[n.form];
+        if (actions.find("TOKEN_CPID_") != std::string::npos) {
+            const size_t at = actions.find(n.id);
+            const size_t end = at + std::strlen(n.id);
+            EXPECT_TRUE(at != std::string::npos && end < actions.size() &&
+                        !std::isalnum(static_cast<unsigned char>(actions[end])) &&
+                        actions[end] != '_')
+                << n.form << " sets another id: " << actions;
+        }
+        claimed.insert(n.form);
+    }
+    for (const char* form : kNoFile)
+        claimed.insert(form);
+
+    for (const std::string& form : takesAFile)
+        EXPECT_TRUE(claimed.count(form)) << "no row of the sweep takes " << form;
+    for (const std::string& form : claimed)
+        EXPECT_TRUE(takesAFile.count(form)) << "the grammar has no longer " << form;
+}
 
 // One log: the settings that make it in the working folder and where it
 // goes (`shared` is a sticky folder others may write, for the libraries'
@@ -333,22 +816,34 @@ struct LogKind {
 };
 
 const LogKind kLogs[] = {
-    {"tovrane.log", {"/c0", "show"}, "", nullptr,
+    {"tovrane.log",
+     {"/c0", "show"},
+     "",
+     nullptr,
      [](const std::string&) { return std::string("tovrane.log"); },
-     [](const std::string& w, const std::string&) { return w + "/tovrane.log"; }, ""},
-    {"LOGFILENAME", {"/c0", "show"}, "tovraneconf.ini",
+     [](const std::string& w, const std::string&) { return w + "/tovrane.log"; },
+     ""},
+    {"LOGFILENAME",
+     {"/c0", "show"},
+     "tovraneconf.ini",
      [](const std::string&) { return std::string("DEBUGLEVEL=2\nLOGFILENAME=mine.log\n"); },
      [](const std::string&) { return std::string("mine.log"); },
      [](const std::string& w, const std::string&) { return w + "/mine.log"; },
      "LOGFILENAME=mine.log in tovraneconf.ini"},
-    {"corbelixdebugit.txt", {"show"}, "corbelixconfit.ini",
+    {"corbelixdebugit.txt",
+     {"show"},
+     "corbelixconfit.ini",
      [](const std::string& f) { return "DEBUGLEVEL=2\nDEBUGDIR=" + f + "\n"; },
      [](const std::string& f) { return f + "/corbelixdebugit.txt"; },
-     [](const std::string&, const std::string& f) { return f + "/corbelixdebugit.txt"; }, ""},
-    {"corbelixdebugir-3.txt", {"show"}, "corbelixconf.ini",
+     [](const std::string&, const std::string& f) { return f + "/corbelixdebugit.txt"; },
+     ""},
+    {"corbelixdebugir-3.txt",
+     {"show"},
+     "corbelixconf.ini",
      [](const std::string& f) { return "DEBUGLEVEL=1\nDEBUGDIR=" + f + "\n"; },
      [](const std::string& f) { return f + "/corbelixdebugir-3.txt"; },
-     [](const std::string&, const std::string& f) { return f + "/corbelixdebugir-3.txt"; }, ""},
+     [](const std::string&, const std::string& f) { return f + "/corbelixdebugir-3.txt"; },
+     ""},
 };
 
 TEST(HostileLogs, EachLogRefusesWhatItMayNotAppendToWithOneLine) {
@@ -425,7 +920,8 @@ TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlaced) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's files are made with chown, which needs root";
     for (const Hostile& hostile : kHostiles) {
-        if (hostile.readersRefuse && std::string(hostile.name).find("hard link") == std::string::npos)
+        if (hostile.readersRefuse &&
+            std::string(hostile.name).find("hard link") == std::string::npos)
             continue;  // the other user's file and the hard link: what a rotation could move
         SCOPED_TRACE(hostile.name);
         std::string secret;
@@ -438,7 +934,8 @@ TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlaced) {
         ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
         const std::string old = log + ".2";
         hostile.make(old, secret);
-        struct stat logBefore {}, oldBefore {};
+        struct stat logBefore {
+        }, oldBefore{};
         ASSERT_EQ(::lstat(log.c_str(), &logBefore), 0);
         ASSERT_EQ(::lstat(old.c_str(), &oldBefore), 0);
         const e2e::RunResult r = e2e::run({"/c0", "show"}, options);

@@ -77,13 +77,11 @@ int openJudgedLog(CQJDebug* d, U64* size) {
 }
 
 bool existsNoFollow(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return namedfile::standsAt(path);
 }
 
 bool isDirectory(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return namedfile::isFolder(path);
 }
 
 void writeAll(int fd, const char* text, size_t length) {

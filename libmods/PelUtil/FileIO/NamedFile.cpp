@@ -298,7 +298,9 @@ bool inProc(int folder) {
 
 }  // namespace
 
-int openForReading(const std::string& path, std::string* why) {
+namespace {
+
+int openReading(const std::string& path, bool regularOnly, std::string* why) {
     refusalStore().clear();
     auto place = std::make_unique<Place>();
     if (!place->resolve(path, why)) {
@@ -345,6 +347,12 @@ int openForReading(const std::string& path, std::string* why) {
         *why = failure(path, ENOENT);
         return -1;
     }
+    // Judged before the open: a FIFO that is not to be read must not hold
+    // the run waiting for a writer.
+    if (regularOnly && !kernelFollows && !S_ISREG(place->entry().st_mode)) {
+        *why = "cannot open " + path + ": it is " + kindOf(place->entry().st_mode);
+        return -1;
+    }
     if (!kernelFollows) {
         const std::string distrust = readDistrust(place->entry(), *place);
         if (!distrust.empty()) {
@@ -368,15 +376,27 @@ int openForReading(const std::string& path, std::string* why) {
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || (!kernelFollows && !sameFile(opened, place->entry())) ||
-        !readDistrust(opened, *place).empty()) {
+        !readDistrust(opened, *place).empty() || (regularOnly && !S_ISREG(opened.st_mode))) {
         ::close(fd);
-        *why = kernelFollows && !readDistrust(opened, *place).empty()
+        *why = kernelFollows && regularOnly && !S_ISREG(opened.st_mode)
+                   ? "cannot open " + path + ": it is " + kindOf(opened.st_mode)
+               : kernelFollows && !readDistrust(opened, *place).empty()
                    ? "cannot open " + path + ": " + readDistrust(opened, *place)
                    : "cannot open " + path + ": it changed while it was opened";
         return -1;
     }
     clearNonBlocking(fd);
     return fd;
+}
+
+}  // namespace
+
+int openForReading(const std::string& path, std::string* why) {
+    return openReading(path, false, why);
+}
+
+int openRegularForReading(const std::string& path, std::string* why) {
+    return openReading(path, true, why);
 }
 
 std::FILE* fopenForReading(const char* path) {
@@ -508,6 +528,20 @@ int openLog(const std::string& path, bool truncate, bool streams, std::string* w
     }
     clearNonBlocking(fd);
     return fd;
+}
+
+bool standsAt(const std::string& path) {
+    Place place;
+    std::string why;
+    return place.resolve(path, &why) && place.exists();
+}
+
+bool isFolder(const std::string& path) {
+    if (path.empty())
+        return false;
+    Place place;
+    std::string why;
+    return place.resolve(path + "/.", &why) && place.exists() && S_ISDIR(place.entry().st_mode);
 }
 
 std::string logNameProblem(const std::string& path) {

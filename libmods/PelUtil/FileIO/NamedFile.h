@@ -85,6 +85,15 @@ std::string writeDistrust(const struct stat& entry, const struct stat& folder, u
 // name (with `streams`, a character device or FIFO of euid or root too).
 std::string logDistrust(const struct stat& entry, uid_t euid, bool streams);
 
+// Something stands at `path` (a link there not followed), its folders
+// reached by the rules above: a look that opens nothing at the name, so a
+// FIFO there holds nothing up.
+bool standsAt(const std::string& path);
+
+// `path` is a folder reached by the rules above (a link on the way, or at
+// the end, followed only as they allow).
+bool isFolder(const std::string& path);
+
 // "a directory", "a FIFO", ... for a refusal.
 const char* kindOf(mode_t mode);
 
@@ -94,6 +103,11 @@ const char* kindOf(mode_t mode);
 // the pipe it is, its open waiting for the writer). -1 with *why ("cannot
 // open p: it is a directory") otherwise.
 int openForReading(const std::string& path, std::string* why);
+
+// The same, taking a regular file only: anything else at the name (a FIFO,
+// a device) is refused before it is opened, so nothing waits on it. For a
+// file whose size is read from what was opened (fstat), as an image is.
+int openRegularForReading(const std::string& path, std::string* why);
 
 // The same as a C stream ("rb"), for code that reads through one; null with
 // the reason in lastFailure().

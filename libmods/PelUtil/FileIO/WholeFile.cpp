@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/FileIO/NamedFile.h"
@@ -51,6 +52,47 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
     if (out)
         out->swap(bytes);
     return WholeFileRead::kRead;
+}
+
+ImageFileRead readImageFile(const std::string& path, size_t maxBytes,
+                            std::vector<unsigned char>* out) {
+    std::string why;
+    const int fd = namedfile::openRegularForReading(path, &why);
+    if (fd < 0) {
+        namedfile::noteFailure(why);
+        return ImageFileRead::kCannotOpen;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ImageFileRead::kCannotOpen;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return ImageFileRead::kTooLarge;
+    }
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return ImageFileRead::kTooLarge;
+    }
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (bytes.empty() || got != bytes.size())
+        return ImageFileRead::kShort;
+    if (out)
+        out->swap(bytes);
+    return ImageFileRead::kRead;
 }
 
 namespace {

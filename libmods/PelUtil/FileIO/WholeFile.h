@@ -24,6 +24,20 @@ enum class WholeFileRead {
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out);
 
+enum class ImageFileRead {
+    kRead,        // the file's bytes are in the vector
+    kCannotOpen,  // no regular file could be opened at the name; nothing was read
+    kTooLarge,    // the opened file holds more than the bound
+    kShort,       // the file read fewer bytes than its size, or it is empty
+};
+
+// An image: the regular file `path` opened once through namedfile's rules
+// (anything else refused before it is opened, so a FIFO never holds the
+// run), its size that of the file opened and its bytes read from the same
+// descriptor, so the size checked and the bytes sent are of one file.
+ImageFileRead readImageFile(const std::string& path, size_t maxBytes,
+                            std::vector<unsigned char>* out);
+
 // A command's own text for a file it could not open, with the reason when
 // the rules of namedfile refused the latest open of this thread ("Subject
 // file not found: cannot open s: it is a link of another user (uid 1001) in

@@ -83,6 +83,37 @@ TEST(WholeFileRead, FileWithoutASizeIsHeldToo) {
     waitpid(writer, &status, 0);
 }
 
+// An image is a regular file, sized by what was opened: a FIFO at the name
+// is refused before it is opened (no writer ever comes, and the read does not
+// wait for one), as is anything else that is no regular file.
+TEST(ImageFileRead, ARegularFileOnlyOpenedOnceAndNeverWaitedOn) {
+    testsupport::ScratchDir dir;
+    writeFile("image", std::string(300, 'i'));
+    ASSERT_EQ(::symlink("image", "mine"), 0);
+    writeFile("empty", "");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(::mkdir("folder", 0700), 0);
+    struct Case {
+        const char* name;
+        size_t bound;
+        ImageFileRead expected;
+    };
+    for (const Case& c : {Case{"image", 300, ImageFileRead::kRead},
+                          Case{"mine", 300, ImageFileRead::kRead},
+                          Case{"image", 299, ImageFileRead::kTooLarge},
+                          Case{"empty", 300, ImageFileRead::kShort},
+                          Case{"pipe", 300, ImageFileRead::kCannotOpen},
+                          Case{"folder", 300, ImageFileRead::kCannotOpen},
+                          Case{"/dev/null", 300, ImageFileRead::kCannotOpen},
+                          Case{"absent", 300, ImageFileRead::kCannotOpen}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> out = {1};
+        EXPECT_EQ(readImageFile(c.name, c.bound, &out), c.expected);
+        EXPECT_EQ(out, c.expected == ImageFileRead::kRead ? std::vector<unsigned char>(300, 'i')
+                                                          : std::vector<unsigned char>{1});
+    }
+}
+
 TEST(ReplacingFile, NameShowsTheOldFileUntilCommitted) {
     testsupport::ScratchDir dir;
     writeFile("out.bin", "old");

@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "libmods/System/System.h"
+#include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
 
 namespace {
@@ -52,7 +53,10 @@ DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp()
     std::memset(&ctrlInfo_, 0, sizeof(ctrlInfo_));
 }
 
-DrvOrEncFWDwnldCp::~DrvOrEncFWDwnldCp() = default;
+DrvOrEncFWDwnldCp::~DrvOrEncFWDwnldCp() {
+    if (image_)
+        FileIO::getInstance()->fclose(image_);
+}
 
 DrvOrEncFWDwnldCp* DrvOrEncFWDwnldCp::create(U16 ctlType) {
     return createForRaidController<DrvOrEncFWDwnldCp>(ctlType);

@@ -17,6 +17,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
 
 class CpController;
+class FileHandle;
 class KeyValueAdapter;
 class ParsedObject;
 class PhysicalDevice;
@@ -34,6 +35,8 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
   public:
     DrvOrEncFWDwnldCp();
     ~DrvOrEncFWDwnldCp() override;
+    DrvOrEncFWDwnldCp(const DrvOrEncFWDwnldCp&) = delete;
+    DrvOrEncFWDwnldCp& operator=(const DrvOrEncFWDwnldCp&) = delete;
 
     // A new processor for controller kind 7, else null.
     static DrvOrEncFWDwnldCp* create(U16 ctlType);
@@ -45,6 +48,10 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     // ---- Image sizing and the controller requests around a transfer ----
 
     int getFileLength(std::string fileName, U32* fLength);
+    // The image `name`, opened once for the command through the opener and
+    // rewound for each use, so that its length and every chunk sent are of
+    // the one file opened; null when it does not open.
+    FileHandle* image(const std::string& name);
     // The image length and the number of transfer commands it takes.
     int getDwldSizeCnt(std::string fileName, U32* fLength, int* count, U8 mode,
                        bool isForceActivate);
@@ -131,4 +138,6 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     int cdbCount_ = 0;
     std::string src_;
     KX_CTRL_INFO ctrlInfo_;
+    FileHandle* image_ = nullptr;
+    std::string imageName_;
 };

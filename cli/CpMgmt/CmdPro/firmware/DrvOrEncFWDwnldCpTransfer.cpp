@@ -81,15 +81,10 @@ void ataDownloadCdb(U8 (&cdb)[16], U8 feature, U16 blocks, U16 blockOffset) {
     cdb[9] = kDownloadMicrocode;
 }
 
-// An image file open for reading, closed when it goes.
+// The command's image, read from its start (the processor holds it open).
 class ImageFile {
   public:
-    explicit ImageFile(const std::string& name)
-        : io_(FileIO::getInstance()), fh_(io_->fopen(name.c_str(), "rb")) {}
-    ~ImageFile() {
-        if (fh_)
-            io_->fclose(fh_);
-    }
+    explicit ImageFile(FileHandle* held) : io_(FileIO::getInstance()), fh_(held) {}
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
@@ -102,7 +97,7 @@ class ImageFile {
     FileHandle* fh_;
 };
 
-// Measures the image and opens it again for the transfer; false when either
+// Measures the image and rewinds it for the transfer; false when either
 // fails, with the failure told as each mode tells it.
 bool openForTransfer(DrvOrEncFWDwnldCp& cp, const std::string& name, U32* length,
                      std::unique_ptr<ImageFile>& file, std::string& errMsg, bool modeE) {
@@ -110,7 +105,7 @@ bool openForTransfer(DrvOrEncFWDwnldCp& cp, const std::string& name, U32* length
         errMsg = withOpenReason("File open failed.");
         return false;
     }
-    file.reset(new ImageFile(name));
+    file.reset(new ImageFile(cp.image(name)));
     if (file->open())
         return true;
     if (modeE)
@@ -124,8 +119,21 @@ bool openForTransfer(DrvOrEncFWDwnldCp& cp, const std::string& name, U32* length
 
 // ---- Sizing ----
 
+FileHandle* DrvOrEncFWDwnldCp::image(const std::string& name) {
+    FileIO* io = FileIO::getInstance();
+    if (!image_ || imageName_ != name) {
+        if (image_)
+            io->fclose(image_);
+        image_ = io->fopen(name.c_str(), "rb");
+        imageName_ = name;
+    }
+    if (image_ && io->fseek(image_, 0, SEEK_SET) != 0)
+        return nullptr;
+    return image_;
+}
+
 int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
-    ImageFile file(fileName);
+    ImageFile file(image(fileName));
     if (!file.open())
         return -1;
     FileIO* io = FileIO::getInstance();

@@ -1,7 +1,5 @@
 #include "cli/CpMgmt/CmdPro/firmware/ITCtFlshCp.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -181,29 +179,6 @@ ArrayList<unsigned short>* ITCtFlshCp::getSupportedTokenId() {
     return itSupportedTokenIds(kFrameClass);
 }
 
-int ITCtFlshCp::getFileLength(const std::string& fileName, unsigned long long* fileLength) {
-    DEBUG_LOG(INFO, "Entering ITCtFlshCp::getFileLength");
-    // Looked at first, not opened: a FIFO at the name must not hold the run.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        DEBUG_LOG(INFO, "Exiting ITCtFlshCp::getFileLength with retCode=-1 (no regular file)");
-        return -1;
-    }
-    FileIO* io = FileIO::getInstance();
-    FileHandle* fp = io->fopen(fileName.c_str(), "rb");
-    if (!fp)
-        return -1;
-    long length = -1;
-    if (io->fseek(fp, 0, FILE_IO_SEEK_END) == 0)
-        length = io->ftell(fp);
-    io->fclose(fp);
-    if (length < 0)
-        return -1;
-    *fileLength = static_cast<unsigned long long>(length);
-    DEBUG_LOG(INFO, "Exiting ITCtFlshCp::getFileLength with retCode=0 length=%llu", *fileLength);
-    return 0;
-}
-
 int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(INFO, "Entering ITCtFlshCp::process");
     int libKind = 0;
@@ -244,50 +219,29 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     const bool isPsoc = command.has(TOKEN_PSOC);
     const bool fwFound = !isBios && !isEfi && !isFcode && !isCpld;
 
-    unsigned long long fileLength = 0;
-    if (getFileLength(fileName, &fileLength) != 0)
+    // Opened once, a regular file only (a FIFO at the name must not hold the
+    // run): the size checked and the bytes flashed are of the file opened.
+    // The library takes a 32-bit length: a longer file cannot be read for it.
+    // The whole file is read before anything goes to the controller.
+    std::vector<U8> tempFileBuffer;
+    switch (readImageFile(fileName, 0xFFFFFFFFu, &tempFileBuffer)) {
+    case ImageFileRead::kRead:
+        break;
+    case ImageFileRead::kCannotOpen:
         return finish(-1,
                       withOpenReason("\nFile doesn't exists or not a regular file. Name " + fileName +
                                      ".") +
                           "\n\n");
-    DEBUG_LOG(EVERYTHING, "ITCtFlshCp::process file=%s length=%llu", fileName.c_str(), fileLength);
-    // The library takes a 32-bit length: a longer file cannot be read for it.
-    if (fileLength > 0xFFFFFFFFull)
+    case ImageFileRead::kTooLarge:
+    case ImageFileRead::kShort:
         return finish(-1, "File read failed.");
-    const U32 length = static_cast<U32>(fileLength);
-
-    // The whole file, read before anything goes to the controller: the
-    // working copy the checks read, and the copy the library is handed.
-    std::vector<U8> tempFileBuffer;
-    try {
-        tempFileBuffer.resize(length);
-    } catch (const std::bad_alloc&) {
-        return finish(-1, "Buffer allocation failed for tempFileBuffer");
     }
-    FileIO* io = FileIO::getInstance();
-    FileHandle* fp = io->fopen(fileName.c_str(), "rb");
-    if (!fp) {
-        PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, fileName.c_str());
-        return finish(-1, "");
-    }
-    std::unique_ptr<U8[]> fileBufferPtr(new (std::nothrow) U8[length == 0 ? 1 : length]);
-    if (!fileBufferPtr) {
-        io->fclose(fp);
+    const U32 length = static_cast<U32>(tempFileBuffer.size());
+    DEBUG_LOG(EVERYTHING, "ITCtFlshCp::process file=%s length=%u", fileName.c_str(), length);
+    std::unique_ptr<U8[]> fileBufferPtr(new (std::nothrow) U8[length]);
+    if (!fileBufferPtr)
         return finish(-1, "Buffer allocation failed for fileBufferPtr");
-    }
-    // A file that ends before its length (it shrank, or the read failed) is
-    // never flashed in part.
-    U32 got = 0;
-    while (got < length) {
-        const size_t n = io->fread(fileBufferPtr.get() + got, 1, length - got, fp);
-        if (n == 0)
-            break;
-        got += static_cast<U32>(n);
-    }
-    io->fclose(fp);
-    if (length == 0 || got != length)
-        return finish(-1, "File read failed.");
-    std::memcpy(tempFileBuffer.data(), fileBufferPtr.get(), length);
+    std::memcpy(fileBufferPtr.get(), tempFileBuffer.data(), length);
 
     auto info = std::make_unique<KX_CTRL_INFO>();
     const int infoStatus = getQjCtrlInfo(libKind, ctrlId, info.get(), true);
@@ -305,7 +259,7 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
                           ctrlId);
             return finish(-1, text);
         }
-        const int status = programPsoc(ctrlId, fileName, *info);
+        const int status = programPsoc(ctrlId, tempFileBuffer, *info);
         itCommonExit(kFrameClass, status);
         return status;
     }
@@ -359,7 +313,7 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
                 if (!isIr && kind.isPlumeImage) {
                     header = imageWord(tempFileBuffer,
                                        offsetof(MPI26_COMPONENT_IMAGE_HEADER, FlashSize));
-                    if (fileLength < header + sizeof(MPI26_COMPONENT_IMAGE_HEADER))
+                    if (length < header + sizeof(MPI26_COMPONENT_IMAGE_HEADER))
                         return finish(-1,
                                       "Firmware image component header offset exceeds file "
                                       "bounds.");
@@ -367,7 +321,7 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
                     nvAt = offsetof(MPI26_COMPONENT_IMAGE_HEADER, NvdataVersion);
                 } else if (!isIr) {
                     header = imageWord(tempFileBuffer, offsetof(MPI2_FW_IMAGE_HEADER, ImageSize));
-                    if (fileLength < header + sizeof(MPI2_FW_IMAGE_HEADER))
+                    if (length < header + sizeof(MPI2_FW_IMAGE_HEADER))
                         return finish(-1, "Firmware image header offset exceeds file bounds.");
                 }
                 newFw = versionAt(tempFileBuffer, header + fwAt);
@@ -498,7 +452,7 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     return finish(0, success);
 }
 
-int ITCtFlshCp::programPsoc(unsigned int ctrlId, const std::string& fileName,
+int ITCtFlshCp::programPsoc(unsigned int ctrlId, const std::vector<U8>& file,
                             const KX_CTRL_INFO& info) {
     DEBUG_LOG(INFO, "Entering ITCtFlshCp::programPsoc");
     const bool isPSOCUpdateSupported =
@@ -508,7 +462,8 @@ int ITCtFlshCp::programPsoc(unsigned int ctrlId, const std::string& fileName,
     const U32 partNumber = static_cast<U32>(std::strtoul(
         fixedText(info.pSoC.partNumber, sizeof info.pSoC.partNumber).c_str(), nullptr, 10));
 
-    imgHandler.readFile2Buffer(fileName.c_str());
+    // The image checked above, not the name opened again.
+    imgHandler.useBytes(file.data(), static_cast<U32>(file.size()));
     if (!imgHandler.file_buffer)
         return handleOuput(-1, "Read File failed");
 

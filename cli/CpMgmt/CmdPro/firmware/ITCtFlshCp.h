@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/firmware/ImageHandler.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
@@ -33,16 +34,11 @@ class ITCtFlshCp : public MWCliRootCp {
     // command found itself or a library status it has no text for, else the
     // status of the library or of the PSoC programming.
     int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
-    // The length of a regular file (a link to one counts) in 64 bits: 0, or
-    // -1 when the name holds no regular file, does not open or cannot be
-    // sized. Nothing that is not a regular file is opened, so a FIFO given
-    // as the image cannot hold the command up.
-    static int getFileLength(const std::string& fileName, unsigned long long* fileLength);
 
   private:
     // The PSoC procedure on a valid IT controller; its status.
-    int programPsoc(unsigned int ctrlId, const std::string& fileName, const KX_CTRL_INFO& info);
+    int programPsoc(unsigned int ctrlId, const std::vector<U8>& file, const KX_CTRL_INFO& info);
 
-    // Only the PSoC path reads the file through it.
+    // Only the PSoC path scans the image through it.
     ImageHandler imgHandler;
 };

@@ -28,7 +28,9 @@ class ITDrEnFwCp : public MWCliRootCp {
     static constexpr const char* kFrameClass = "ITDrEnFwCp";
 
     explicit ITDrEnFwCp(unsigned short ctrlType = 0);
-    ~ITDrEnFwCp() override = default;
+    ~ITDrEnFwCp() override;
+    ITDrEnFwCp(const ITDrEnFwCp&) = delete;
+    ITDrEnFwCp& operator=(const ITDrEnFwCp&) = delete;
 
     static ITDrEnFwCp* create(unsigned short ctrlType);
     static ArrayList<unsigned short>* getSupportedTokenId();
@@ -75,6 +77,11 @@ class ITDrEnFwCp : public MWCliRootCp {
     int IssueSCSIPassthroughCmd(QJ_LIB_CMD_PARAM_T* libCmdParam);
 
   private:
+    // The image `name`, opened once for the command through the opener and
+    // rewound for each use, so that its length and every byte sent are of
+    // the one file opened; null when it does not open.
+    FILE* image(const std::string& name);
+
     // The option checks in their order; -1 after printing a refusal.
     int readOptions(ItCommand& command);
     int downloadToDrives(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
@@ -103,4 +110,6 @@ class ITDrEnFwCp : public MWCliRootCp {
     KX_PD_FW_DOWNLOAD_PARAMS params{};
     std::string fwFileName;
     char filename[500] = {};
+    FILE* image_ = nullptr;
+    std::string imageName_;
 };

@@ -56,14 +56,6 @@ class PassThruRecord {
     U8* bytes_;
 };
 
-struct FileCloser {
-    void operator()(FILE* fp) const {
-        std::rewind(fp);
-        std::fclose(fp);
-    }
-};
-using ImageFile = std::unique_ptr<FILE, FileCloser>;
-
 void putBe(U8* at, U64 value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         at[i] = static_cast<U8>(value >> (8 * (bytes - 1 - i)));
@@ -154,31 +146,40 @@ QJ_LIB_CMD_PARAM_T passThruRequest(U32 controllerId, U16 deviceId, PassThruRecor
 
 }  // namespace
 
-int ITDrEnFwCp::getFileLength(std::string fileName, U32* fLength) {
-    FileIO* io = FileIO::getInstance();
-    FileHandle* file = io->fopen(fileName.c_str(), "rb");
-    if (!file)
-        return -1;
-    if (io->fseek(file, 0, SEEK_END) != 0) {
-        io->fclose(file);
-        return -1;
+ITDrEnFwCp::~ITDrEnFwCp() {
+    if (image_)
+        std::fclose(image_);
+}
+
+FILE* ITDrEnFwCp::image(const std::string& name) {
+    if (!image_ || imageName_ != name) {
+        if (image_)
+            std::fclose(image_);
+        image_ = namedfile::fopenForReading(name.c_str());
+        imageName_ = name;
     }
-    const long end = io->ftell(file);
+    if (image_)
+        std::rewind(image_);
+    return image_;
+}
+
+int ITDrEnFwCp::getFileLength(std::string fileName, U32* fLength) {
+    FILE* file = image(fileName);
+    if (!file || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(file);
     // Image lengths travel in 32-bit fields and are read in one piece by
     // mode 5: 2 GiB and more is not an image these commands can carry.
-    if (end < 0 || static_cast<U64>(end) > kLongestImage || io->fseek(file, 0, SEEK_SET) != 0) {
-        io->fclose(file);
+    if (end < 0 || static_cast<U64>(end) > kLongestImage || std::fseek(file, 0, SEEK_SET) != 0)
         return -1;
-    }
     std::vector<U8> piece(kReadPiece);
     U64 total = 0;
     while (total < static_cast<U64>(end)) {
-        const size_t n = io->fread(piece.data(), 1, kReadPiece, file);
+        const size_t n = std::fread(piece.data(), 1, kReadPiece, file);
         total += n;
         if (n < kReadPiece)
             break;
     }
-    io->fclose(file);
     *fLength = static_cast<U32>(std::min<U64>(total, static_cast<U64>(end)));
     return 0;
 }
@@ -187,18 +188,12 @@ int ITDrEnFwCp::PrepareForPDFirmwareDownload(int, U32 ControllerId, U16 deviceID
                                              KX_PD_FW_DOWNLOAD_PARAMS* params, char* pFileName) {
     params->updateTime = 0;
     if (modeType != 15) {
-        FILE* fp = namedfile::fopenForReading(pFileName);
-        if (!fp)
+        FILE* fp = image(pFileName ? pFileName : "");
+        if (!fp || std::fseek(fp, 0, SEEK_END) != 0)
             return -2;
-        if (std::fseek(fp, 0, SEEK_END) != 0) {
-            std::fclose(fp);
-            return -2;
-        }
         const long length = std::ftell(fp);
-        if (length < 1) {
-            std::fclose(fp);
+        if (length < 1)
             return -3;
-        }
         std::rewind(fp);
         std::vector<U8> piece(kReadPiece);
         U64 read = 0;
@@ -210,7 +205,6 @@ int ITDrEnFwCp::PrepareForPDFirmwareDownload(int, U32 ControllerId, U16 deviceID
             if (n < want)
                 break;
         }
-        std::fclose(fp);
         params->imageSize = static_cast<U32>(std::min<U64>(read, 0xFFFFFFFFull));
         params->cdbCount =
             modeType == 5 ? 1
@@ -233,16 +227,15 @@ int ITDrEnFwCp::PrepareForPDFirmwareDownload(int, U32 ControllerId, U16 deviceID
 
 int ITDrEnFwCp::DoPDFirmwareDownload(U16 deviceID, U32 ControllerId, U8 devType, U8 mode,
                                      KX_PD_FW_DOWNLOAD_PARAMS downloadParams, char* pFileName) {
-    ImageFile file(namedfile::fopenForReading(pFileName));
+    FILE* const file = image(pFileName ? pFileName : "");
     if (!file) {
         PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, pFileName);
         return -1;
     }
-    std::fseek(file.get(), 0, SEEK_SET);
     const U64 total = downloadParams.imageSize;
     if (mode != 7) {
         return DoPDFirmwareDownloadMode5(deviceID, ControllerId, devType, downloadParams,
-                                         file.get(),
+                                         file,
                                          static_cast<int>(std::min<U64>(total, kLongestImage)));
     }
     int result = 0;
@@ -251,7 +244,7 @@ int ITDrEnFwCp::DoPDFirmwareDownload(U16 deviceID, U32 ControllerId, U8 devType,
         // Each chunk asks for no more than the image still holds.
         const U64 length = std::min<U64>(chunkSize, total - offset);
         result =
-            DoPDFirmwareDownloadMode7(deviceID, ControllerId, devType, downloadParams, file.get(),
+            DoPDFirmwareDownloadMode7(deviceID, ControllerId, devType, downloadParams, file,
                                       static_cast<int>(offset), static_cast<int>(length));
         if (result != 0)
             return result;
@@ -346,14 +339,14 @@ int ITDrEnFwCp::DoPDFirmwareDownloadMode7(U16 deviceID, U32 ControllerId, U8 dev
 
 int ITDrEnFwCp::ModeEPdFwdownLoad(U16 deviceID, U32 ControllerId, U8,
                                   KX_PD_FW_DOWNLOAD_PARAMS downloadParams, char* pFileName) {
-    ImageFile file(namedfile::fopenForReading(pFileName));
+    FILE* const file = image(pFileName ? pFileName : "");
     if (!file) {
         PRINT_MESSAGE(MSGID_CP_FILEOPEN_FAIL, pFileName);
         return -1;
     }
-    std::fseek(file.get(), 0, SEEK_END);
-    const long end = std::ftell(file.get());
-    std::fseek(file.get(), 0, SEEK_SET);
+    std::fseek(file, 0, SEEK_END);
+    const long end = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
     // An image that is gone, or too long for the commands, sends nothing.
     if (end <= 0 || static_cast<U64>(end) > kLongestImage)
         return -1;
@@ -370,7 +363,7 @@ int ITDrEnFwCp::ModeEPdFwdownLoad(U16 deviceID, U32 ControllerId, U8,
         h.lun = lunNo;
         h.dir = QJ_DIR_WRITE;
         h.timeout = downloadParams.updateTime;
-        if (!readExactly(file.get(), record.data(), length)) {
+        if (!readExactly(file, record.data(), length)) {
             DEBUG_LOG(WARNING, "ModeEPdFwdownLoad - short read at offset %llu, nothing sent",
                       static_cast<unsigned long long>(offset));
             return -1;

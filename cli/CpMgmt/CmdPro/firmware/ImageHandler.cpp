@@ -11,6 +11,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 #include "libmods/PelUtil/FileIO/FileIO.h"
 
 namespace {
@@ -32,10 +33,13 @@ U8* ImageHandler::readFile2Buffer(const char* file_name) {
     FileIO* io = FileIO::getInstance();
     FileHandle* fp = io->fopen(file_name ? file_name : "", "rb");
     if (!fp) {
+        // A name the rules refused says why ("... open failed: cannot open
+        // x: it is a link of another user ...").
+        const std::string name = file_name ? file_name : "";
+        const std::string plain = "Image file " + name + " open failed";
+        const std::string text = withOpenReason(plain);
         PRINT_MESSAGE(MSGID_COMMON_ANYSTR,
-                      ("Image file " + std::string(file_name ? file_name : "") +
-                       " open failed \n\n")
-                          .c_str());
+                      (text == plain ? plain + " \n\n" : text + "\n\n").c_str());
         return nullptr;
     }
     long length = -1;
@@ -56,14 +60,27 @@ U8* ImageHandler::readFile2Buffer(const char* file_name) {
         return nullptr;
     }
     io->fclose(fp);
+    adopt(buffer, size);
+    DEBUG_LOG(4, "ImageHandler::readFile2Buffer read %u bytes", size);
+    return buffer;
+}
+
+U8* ImageHandler::useBytes(const U8* data, U32 size) {
+    if (!data || size == 0)
+        return nullptr;
+    U8* buffer = new U8[size];
+    std::memcpy(buffer, data, size);
+    adopt(buffer, size);
+    return buffer;
+}
+
+void ImageHandler::adopt(U8* buffer, U32 size) {
     delete[] file_buffer;
     std::memset(static_cast<void*>(FlashHeader), 0, sizeof(FlashHeader));
     TotalFlashHeaders = 0;
     scanDamaged_ = false;
     file_buffer = buffer;
     file_size = size;
-    DEBUG_LOG(4, "ImageHandler::readFile2Buffer read %u bytes", size);
-    return buffer;
 }
 
 U32 ImageHandler::getFlashHeadersInMem() {

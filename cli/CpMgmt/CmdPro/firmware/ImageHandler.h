@@ -20,6 +20,8 @@ class ImageHandler {
     // opened or read is reported on the console, an empty one is not). A
     // second read replaces the first buffer and its scan.
     U8* readFile2Buffer(const char* file_name);
+    // The same for an image already read (the very bytes that were checked).
+    U8* useBytes(const U8* data, U32 size);
     // The word-step scan over the buffer: the number of components found
     // (0 to 64); 0 without a buffer.
     U32 getFlashHeadersInMem();
@@ -47,5 +49,8 @@ class ImageHandler {
     U32 file_size = 0;
 
   private:
+    // Takes `buffer` as the image, dropping the last one and its scan.
+    void adopt(U8* buffer, U32 size);
+
     bool scanDamaged_ = false;
 };
