@@ -250,7 +250,7 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         if (KeyValue* first = attrs.get(key, 0))
             number_ = static_cast<U8>(first->getIntValue());
     }
-    if (typedValuesRefused(attrs)) {
+    if (typedValuesRefused(attrs) || controllerRefusesAny(attrs)) {
         handleOuput(1, desc_);
         DEBUG_LOG(3, "Exiting SetVdPropCp::process refused before any change");
         return 1;
@@ -434,13 +434,16 @@ bool SetVdPropCp::writePolicyAllowed(const std::string& label) {
     return false;
 }
 
+std::string SetVdPropCp::writeCacheLabel(U32 value) {
+    return value == TOKEN_WB    ? "WB"
+           : value == TOKEN_FWB ? "FWB"
+           : value == TOKEN_AWB ? "AWB"
+                                : "WT";
+}
+
 void SetVdPropCp::writeCache(const KeyValue& kv) {
     const U32 value = kv.getIntValue();
-    const std::string label = value == TOKEN_WB    ? "WB"
-                              : value == TOKEN_FWB ? "FWB"
-                              : value == TOKEN_AWB ? "AWB"
-                                                   : "WT";
-    if (!writePolicyAllowed(label))
+    if (controllerRefuses(kv))
         return;
     if (value == TOKEN_WB) {
         const U8 policy = (curPolicy_ & 0xEE) | KX_LD_CACHE_WRITE_BACK;

@@ -80,11 +80,17 @@ class SetVdPropCp : public MWCliRootCp {
     void accessPolicy(const KeyValue& kv);
     void driveCache(const KeyValue& kv);
     bool writePolicyAllowed(const std::string& label);
+    static std::string writeCacheLabel(U32 value);
     void readBackWriteThrough();
 
     // --- settings of the property record (SetVdPropCpSettings.cpp) ---
     Flow name(const KeyValue& kv, KeyValueAdapter& attrs);
     bool typedValuesRefused(KeyValueAdapter& attrs);
+    // What the controller refuses of a property whatever the volume: the
+    // refusal's row, and true. Judged for every property before the first
+    // volume is touched, and again by the property's own handler.
+    bool controllerRefuses(const KeyValue& kv);
+    bool controllerRefusesAny(KeyValueAdapter& attrs);
     void hostAccess(const KeyValue& kv);
     void powerSaving(const KeyValue& kv);
     void autoBgi(const KeyValue& kv);

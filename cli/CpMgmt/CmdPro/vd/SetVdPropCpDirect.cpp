@@ -57,16 +57,8 @@ void SetVdPropCp::hiding(const KeyValue& kv) {
 
 void SetVdPropCp::dataProtection(const KeyValue& kv) {
     const std::string word = protectionWord();
-    U8 supported = 0;
-    adapter_->isPISupported(&supported);
-    if (supported != 1) {
-        addRow(word, "", -1, "Not Supported", true);
+    if (controllerRefuses(kv))
         return;
-    }
-    if (kv.getIntValue() == TOKEN_ON) {
-        addRow(word, "On", -1, fillWord("Enabling %s is not supported", word), true);
-        return;
-    }
     const int s = vd_->disablePI();
     addRow(word, "Off", s, s != 0 ? fwTextOr(s, fillWord("Failed to disable %s", word)) : desc_,
            s != 0);
