@@ -447,37 +447,44 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
     }
 }
 
-// The controller refusing the properties record after the options were
-// judged and an option wrote a record of its own: what that option wrote
-// stays shown as done, each option whose change waited in the refused
-// record is named as not done, the command fails and exits non-zero. With
-// no option of its own write the record's one failure row stands alone.
-TEST(NumberFields, ARefusedRecordNamesWhatWasAndWasNotApplied) {
+// The controller refusing a change after every option was judged and an
+// option wrote a record of its own: what was written stays shown as done,
+// each option whose change was refused is named as not done, the command
+// fails and exits with the controller's status. The built-in host has no
+// alarm, so the controller refuses alarm=on itself; the properties record is
+// refused by a fault. With no option of its own write the record's one
+// failure row stands alone.
+TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
     struct Commit {
         std::string command;
+        bool recordRefused;  // the properties record answered status 3
         std::vector<std::string> applied;
         std::vector<std::string> notApplied;
+        int status;
     };
     const std::vector<Commit> cases = {
-        {"/c0 set time=systemtime rebuildrate=30", {"systemtime"}, {"-", "Rebuildrate"}},
-        {"/c0 set bios state=off rebuildrate=30 ccrate=40", {"BIOS"},
-         {"-", "Rebuildrate", "CC Rate"}},
-        {"/c0 set ccrate=40 directpdmapping=on", {"Directpdmapping"}, {"-", "CC Rate"}},
-        {"/c0 set rebuildrate=30 ccrate=40", {}, {"-"}},
+        {"/c0 set time=systemtime rebuildrate=30", true, {"systemtime"}, {"-", "Rebuildrate"}, 3},
+        {"/c0 set bios state=off rebuildrate=30 ccrate=40", true, {"BIOS"},
+         {"-", "Rebuildrate", "CC Rate"}, 3},
+        {"/c0 set ccrate=40 directpdmapping=on", true, {"Directpdmapping"}, {"-", "CC Rate"}, 3},
+        {"/c0 set rebuildrate=30 ccrate=40", true, {}, {"-"}, 3},
+        {"/c0 set time=systemtime alarm=on", false, {"systemtime"}, {"Alarm"}, 34},
+        {"/c0 set rebuildrate=40 alarm=on", false, {"Rebuildrate"}, {"Alarm"}, 34},
     };
     for (const Commit& c : cases) {
         SCOPED_TRACE(c.command);
         const e2e::SimHost host;
         EXPECT_XML_OK(host.run({"show"}));
-        const json rates = host.state()["controllers"][0]["properties"];
-        host.faults(json::array({{{"opcode", "0x01020200"}, {"ctrlId", 0}, {"status", 3}}}));
+        const json properties = host.state()["controllers"][0]["properties"];
+        if (c.recordRefused)
+            host.faults(json::array({{{"opcode", "0x01020200"}, {"ctrlId", 0}, {"status", 3}}}));
         const e2e::RunResult r = host.run(e2e::withJ(words(c.command)));
-        EXPECT_EQ(r.exitCode, 3) << r.out;
+        EXPECT_EQ(r.exitCode, c.status) << r.out;
         const json status = e2e::cmdStatusOf(r);
         EXPECT_EQ(status.value("Status", ""), "Failure");
         std::vector<std::string> failed;
         for (const json& row : status.value("Detailed Status", json::array())) {
-            EXPECT_EQ(row.value("ErrCd", 0), 3) << row.dump();
+            EXPECT_EQ(row.value("ErrCd", 0), c.status) << row.dump();
             failed.push_back(row.value("Ctrl_Prop", ""));
         }
         EXPECT_EQ(failed, c.notApplied);
@@ -487,7 +494,9 @@ TEST(NumberFields, ARefusedRecordNamesWhatWasAndWasNotApplied) {
             done.push_back(row.value("Ctrl_Prop", ""));
         EXPECT_EQ(done, c.applied);
         // The refused record changed nothing of its own.
-        EXPECT_EQ(host.state()["controllers"][0]["properties"], rates);
+        if (c.recordRefused) {
+            EXPECT_EQ(host.state()["controllers"][0]["properties"], properties);
+        }
     }
 }
 
