@@ -386,6 +386,10 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
          "This feature is not supported on this Controller"},
         {"", "/c0/v0 set rdcache=nora emulationtype=2",
          "512E-Force Emulation is disabled on this Controller"},
+        // And what the volume refuses, before its first property is written.
+        {"", "/c0/v0 set rdcache=nora security=on", "Not allowed"},
+        {"", "/c0/v0,1 set wrcache=wt accesspolicy=rmvblkd",
+         "No Offline SSCD or NO VD with blkdaccess"},
         {"", "/c2 set sasaddhi=5000ABC sasaddlow=1234567890",
          "Partial SAS Address low part should be at most 9 hex digits"},
         {"", "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=256",

@@ -76,17 +76,6 @@ SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) 
 }
 
 void SetVdPropCp::hostAccess(const KeyValue& kv) {
-    if (controllerRefuses(kv))
-        return;
-    KX_LD_ALLOWED_OPS ops{};
-    if (vd_->getVdAllowedOperations(&ops) != 0) {
-        addRow("HostAccess", "-", -1, "Fail to Get VD Allowed operation");
-        return;
-    }
-    if (!ops.enableHAShare) {
-        addRow("HostAccess", "-", -1, "SharedAccess/ExclusiveAccess option not Allowed");
-        return;
-    }
     const U32 value = kv.getIntValue();
     if (value != TOKEN_SHARED && value != TOKEN_NONSHARED)
         return;
@@ -97,8 +86,6 @@ void SetVdPropCp::hostAccess(const KeyValue& kv) {
 }
 
 void SetVdPropCp::powerSaving(const KeyValue& kv) {
-    if (controllerRefuses(kv))
-        return;
     int s = 0;
     U8 policy = 6;  // maximum saving without cache
     std::string label = "MaxNoCache";
@@ -148,8 +135,6 @@ void SetVdPropCp::emulationType(const KeyValue& kv) {
     const std::string value = kv.getValue();
     const unsigned long long number = static_cast<unsigned long long>(kv);
     const U8 type = static_cast<U8>(number);
-    if (controllerRefuses(kv))
-        return;
     int s = 0;
     if (type == 2) {
         vd_->setForceEmulation(1);
@@ -164,8 +149,6 @@ void SetVdPropCp::emulationType(const KeyValue& kv) {
 SetVdPropCp::Flow SetVdPropCp::cacheBypass(const KeyValue& kv, KeyValueAdapter& attrs) {
     const std::string label = "Cachebypass";
     const std::string value = kv.getValue();
-    if (controllerRefuses(kv))
-        return Flow::Next;
     // Each size goes with the mode typed with it.
     int pair = 0;
     for (int i = 0; i < attrs.count(TOKEN_CACHEBYPASSSIZE); ++i) {
@@ -194,8 +177,6 @@ SetVdPropCp::Flow SetVdPropCp::scsiUnmap(const KeyValue& kv) {
         endStatus_ = s;
         return Flow::EndRun;
     }
-    if (controllerRefuses(kv))
-        return Flow::Next;
     if (commit(vd_->setScsiUnmap(on ? 1 : 0), label, value, "Failed to set SCSI Unmap.",
                "Failed to set SCSI Unmap."))
         desc_.clear();
@@ -325,6 +306,53 @@ bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
                    true);
             return true;
         }
+        default:
+            return false;
+    }
+}
+
+bool SetVdPropCp::volumeRefuses(const KeyValue& kv) {
+    switch (kv.getKey()) {
+        case TOKEN_HOSTACCESS: {
+            KX_LD_ALLOWED_OPS ops{};
+            const char* refusal = nullptr;
+            if (vd_->getVdAllowedOperations(&ops) != 0)
+                refusal = "Fail to Get VD Allowed operation";
+            else if (!ops.enableHAShare)
+                refusal = "SharedAccess/ExclusiveAccess option not Allowed";
+            if (!refusal)
+                return false;
+            addRow("HostAccess", "-", -1, refusal);
+            return true;
+        }
+        case TOKEN_SECURITY: {
+            bool valid = false;
+            vd_->isVdValidToMakeSecure(&valid);
+            if (!valid) {
+                addRow("Security", "", -1, "Not allowed", true);
+                return true;
+            }
+            if (kv.getIntValue() != TOKEN_ON) {
+                addRow("Security", "Off", -1, "disabling security is not supported", true);
+                return true;
+            }
+            return false;
+        }
+        case TOKEN_ACCPOLICY: {
+            if (kv.getIntValue() != TOKEN_RMV_BLKD)
+                return false;
+            U8 accessStatus = 0, defaultAccess = 0, currentAccess = 0;
+            vd_->getAccessPolicyStatus(&accessStatus);
+            vd_->getAccessPolicy(&defaultAccess);
+            vd_->getCurrentAccessPolicy(&currentAccess);
+            if (defaultAccess != KX_LD_ACCESS_BLOCKED && currentAccess == KX_LD_ACCESS_BLOCKED &&
+                accessStatus == KX_LD_ACCESS_STATUS_SSC_OFFLINE)
+                return false;
+            addRow("AccPolicy", "RmvBlkd", -1, fillWord(cliMessage(73), objWord_));
+            return true;
+        }
+        case TOKEN_PDCACHE:
+            return driveCacheRefused(kv.getIntValue());
         default:
             return false;
     }
