@@ -409,6 +409,7 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
         {"", "/c0 set securitykey=Tv7!secure-Key01 passphrase=password keyid=k1", "Invalid Key"},
         {"", "/c0/e252/s9 start erase normal patterna=1 patternb=111111111",
          "Erase pattern exceeds 8 bits."},
+        {"", "/c0/e252/s9 add hotsparedrive dgs=0,5", "Drive Group 5 not found."},
         {capableHost(), "/c0 set pdfaileventoptions detectiontype=1 correctiveaction=2",
          "Valid range for Drive corrective Action is from 0 to 1"},
         {capableHost(), "/c0 set rebuildrate=30 refclk=3",

@@ -1,7 +1,8 @@
 // The settings of a volume's property record besides its cache and access
 // policies: name, host access, power saving, background initialisation,
-// emulation type, cache bypass and SCSI unmap. Each first checks what the
-// controller lets users change, so a refusal sends nothing.
+// emulation type, cache bypass and SCSI unmap; and the judging of what the
+// controller and each volume let users change, which runs for every
+// property before anything is written, so that a refusal sends nothing.
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
