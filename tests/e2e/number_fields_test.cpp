@@ -50,6 +50,19 @@ const std::string& latencyTunedHost() {
     return path;
 }
 
+// The built-in host whose first board keeps the write caches of SSDs as they
+// are: volume 1 of it has SSD members.
+const std::string& ssdCachesKeptHost() {
+    static const std::string path = e2e::builtInHostWith(
+        "numbers-ssd-caches-kept",
+        [](json& doc) {
+            e2e::addCapabilityBits(doc["controllers"][0]["capabilities"], "adapterOperations2",
+                                   1ul << 6);
+        },
+        {"/c0", "show"});
+    return path;
+}
+
 std::string simFixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
 }
@@ -390,6 +403,7 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
         {"", "/c0/v0 set rdcache=nora security=on", "Not allowed"},
         {"", "/c0/v0,1 set wrcache=wt accesspolicy=rmvblkd",
          "No Offline SSCD or NO VD with blkdaccess"},
+        {ssdCachesKeptHost(), "/c0/v1 set rdcache=nora pdcache=on", "SSD Physical drive is present"},
         {"", "/c2 set sasaddhi=5000ABC sasaddlow=1234567890",
          "Partial SAS Address low part should be at most 9 hex digits"},
         {"", "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=256",
