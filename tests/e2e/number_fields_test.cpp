@@ -444,6 +444,7 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
              "ascq=1",
          "User specified ASC is invalid"},
         {"", "/c2 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536", kUnsupported},
+        {"", "/c3 add vd r1 name=Mirror drives=5:3,4 strip=1024", "Un-supported option provided"},
     };
     for (const Multi& c : cases) {
         SCOPED_TRACE(c.command);
