@@ -50,6 +50,19 @@ const std::string& latencyTunedHost() {
     return path;
 }
 
+// The built-in host whose first board keeps the write caches of SSDs as they
+// are: volume 1 of it has SSD members.
+const std::string& ssdCachesKeptHost() {
+    static const std::string path = e2e::builtInHostWith(
+        "numbers-ssd-caches-kept",
+        [](json& doc) {
+            e2e::addCapabilityBits(doc["controllers"][0]["capabilities"], "adapterOperations2",
+                                   1ul << 6);
+        },
+        {"/c0", "show"});
+    return path;
+}
+
 std::string simFixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
 }
@@ -379,6 +392,18 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
         {"", "/c0/v0 set name=ABCDEFGHIJKLMNOP rdcache=nora", "name cannot exceed 15 characters"},
         {"", "/c0/v0 set wrcache=wt emulationtype=3", "Invalid Emulation Type."},
         {"", "/c0/v0 set rdcache=nora cbsize=3 cbmode=0", "range 0&lt;=val&lt;=2"},
+        // What the controller refuses of a property whatever the volume is
+        // judged before the first property is written.
+        {"", "/c0/v0 set rdcache=nora ssdcaching=on", "Controller has no Ambertide support."},
+        {"", "/c0/v0 set wrcache=wt hostaccess=sharedaccess",
+         "This feature is not supported on this Controller"},
+        {"", "/c0/v0 set rdcache=nora emulationtype=2",
+         "512E-Force Emulation is disabled on this Controller"},
+        // And what the volume refuses, before its first property is written.
+        {"", "/c0/v0 set rdcache=nora security=on", "Not allowed"},
+        {"", "/c0/v0,1 set wrcache=wt accesspolicy=rmvblkd",
+         "No Offline SSCD or NO VD with blkdaccess"},
+        {ssdCachesKeptHost(), "/c0/v1 set rdcache=nora pdcache=on", "SSD Physical drive is present"},
         {"", "/c2 set sasaddhi=5000ABC sasaddlow=1234567890",
          "Partial SAS Address low part should be at most 9 hex digits"},
         {"", "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=256",
@@ -387,13 +412,49 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
          "Valid range for EmulationType is from 0 to 2"},
         {"", "/c3 add vd r1 name=ABCDEFGHIJKLMNOP drives=5:3,4",
          "VD name cannot exceed more than 15 characters"},
+        // More settings of the RAID path that take several items.
+        {"", "/c0 set snapdump savecount=5 delayocr=61", "Valid range for delayocr is from 15 to 60"},
+        {"", "/c0 set personality behavior multipath=on discardpinnedcache=4", kInvalidValue},
+        {"", "/c0 set autoconfig multipath=on discardpinnedcache=4", kInvalidValue},
+        {"", "/c0 set patrolread=on mode=manual maxconcurrentpd=241",
+         "Valid range for Concurrent Physical drive"},
+        {"", "/c0 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536", kInvalidValue},
+        {"", "/c0 set debug type=1 option=5", "Invalid Input Parameter"},
+        {"", "/c0 set securitykey=Tv7!secure-Key01 passphrase=password keyid=k1", "Invalid Key"},
+        {"", "/c0/e252/s9 start erase normal patterna=1 patternb=111111111",
+         "Erase pattern exceeds 8 bits."},
+        {"", "/c0/e252/s9 add hotsparedrive dgs=0,5", "Drive Group 5 not found."},
+        {capableHost(), "/c0 set pdfaileventoptions detectiontype=1 correctiveaction=2",
+         "Valid range for Drive corrective Action is from 0 to 1"},
+        {capableHost(), "/c0 set rebuildrate=30 refclk=3",
+         "Valid range for PCIe reference clock setting is from 0 to 2"},
+        {capableHost(), "/c0 set perfmode=1 maxflushlines=256", kInvalidValue},
+        // The adapters take one setting a command: a controller property
+        // typed before refclk= or perst= is not passed over while the
+        // override is written, nor a second override left unjudged.
+        {"", "/c2 set rebuildrate=30 refclk=1", "Un-supported Command"},
+        {"", "/c2 set rebuildrate=30 refclk=1 perst=5", "Un-supported Command"},
+        {"", "/c2 set ccrate=40 perst=1 refclk=1", "Un-supported Command"},
+        {"", "/c3 set rebuildrate=30 perst=1", "Un-supported Command"},
+        {"", "/c2 set htbparams maxsize=1024 minsize=2048 decrementsize=1",
+         "Minimum trace buffer size is greater than maximum size"},
+        {"", "/c2 db register type=trace size=4195324 prodmask=1 iopmask=1:1 plmask=1:100000000",
+         "User specified PL Mask is invalid"},
+        {"", "/c2 db set master=1 event eventlogqualifier=1 eventvalue=1 scsi sensekey=1 asc=100 "
+             "ascq=1",
+         "User specified ASC is invalid"},
+        {"", "/c2 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536", kUnsupported},
+        {"", "/c3 add vd r1 name=Mirror drives=5:3,4 strip=1024", "Un-supported option provided"},
     };
     for (const Multi& c : cases) {
         SCOPED_TRACE(c.command);
         const e2e::SimHost host(c.host);
-        // The state as the host starts, written by a first run.
+        // The state as the host starts, written by a first run: the RAID
+        // controllers' and the adapters'.
         EXPECT_XML_OK(host.run({"show"}));
         const std::string before = e2e::fileText(host.dir() + "/state.json");
+        const std::string adaptersBefore = e2e::fileText(host.dir() + "/hvk-state.json");
+        ASSERT_FALSE(adaptersBefore.empty());
         const e2e::RunResult r = host.run(words(c.command));
         EXPECT_XML_OK(r);
         EXPECT_NE(r.exitCode, 0) << r.out;
@@ -402,6 +463,60 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
         const std::vector<json> changing = e2e::changingRequests(host.dir());
         EXPECT_TRUE(changing.empty()) << changing.front().dump();
         EXPECT_EQ(e2e::fileText(host.dir() + "/state.json"), before);
+        EXPECT_EQ(e2e::fileText(host.dir() + "/hvk-state.json"), adaptersBefore);
+    }
+}
+
+// The controller refusing a change after every option was judged and an
+// option wrote a record of its own: what was written stays shown as done,
+// each option whose change was refused is named as not done, the command
+// fails and exits with the controller's status. The built-in host has no
+// alarm, so the controller refuses alarm=on itself; the properties record is
+// refused by a fault. With no option of its own write the record's one
+// failure row stands alone.
+TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
+    struct Commit {
+        std::string command;
+        bool recordRefused;  // the properties record answered status 3
+        std::vector<std::string> applied;
+        std::vector<std::string> notApplied;
+        int status;
+    };
+    const std::vector<Commit> cases = {
+        {"/c0 set time=systemtime rebuildrate=30", true, {"systemtime"}, {"-", "Rebuildrate"}, 3},
+        {"/c0 set bios state=off rebuildrate=30 ccrate=40", true, {"BIOS"},
+         {"-", "Rebuildrate", "CC Rate"}, 3},
+        {"/c0 set ccrate=40 directpdmapping=on", true, {"Directpdmapping"}, {"-", "CC Rate"}, 3},
+        {"/c0 set rebuildrate=30 ccrate=40", true, {}, {"-"}, 3},
+        {"/c0 set time=systemtime alarm=on", false, {"systemtime"}, {"Alarm"}, 34},
+        {"/c0 set rebuildrate=40 alarm=on", false, {"Rebuildrate"}, {"Alarm"}, 34},
+    };
+    for (const Commit& c : cases) {
+        SCOPED_TRACE(c.command);
+        const e2e::SimHost host;
+        EXPECT_XML_OK(host.run({"show"}));
+        const json properties = host.state()["controllers"][0]["properties"];
+        if (c.recordRefused)
+            host.faults(json::array({{{"opcode", "0x01020200"}, {"ctrlId", 0}, {"status", 3}}}));
+        const e2e::RunResult r = host.run(e2e::withJ(words(c.command)));
+        EXPECT_EQ(r.exitCode, c.status) << r.out;
+        const json status = e2e::cmdStatusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure");
+        std::vector<std::string> failed;
+        for (const json& row : status.value("Detailed Status", json::array())) {
+            EXPECT_EQ(row.value("ErrCd", 0), c.status) << row.dump();
+            failed.push_back(row.value("Ctrl_Prop", ""));
+        }
+        EXPECT_EQ(failed, c.notApplied);
+        std::vector<std::string> done;
+        for (const json& row :
+             e2e::responseDataOf(r).value("Controller Properties", json::array()))
+            done.push_back(row.value("Ctrl_Prop", ""));
+        EXPECT_EQ(done, c.applied);
+        // The refused record changed nothing of its own.
+        if (c.recordRefused) {
+            EXPECT_EQ(host.state()["controllers"][0]["properties"], properties);
+        }
     }
 }
 
@@ -410,6 +525,9 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
 TEST(NumberFields, TextIntoAFixedField) {
     const std::string fits15 = "ABCDEFGHIJKLMNO";
     const std::string fits16 = "0123456789ABCDEF";
+    const std::string keyId255(255, 'k');
+    // A strong key of the 32 characters its field holds.
+    const std::string key32 = "Tv7!secure-Key01" + std::string(16, 'x');
     expectEdges({
         {"", "/c0/v0 set name=#", fits15, {fits15 + "P"}, "name cannot exceed 15 characters"},
         {"", "/c0 add vd r1 name=# drives=252:7,8", fits15, {fits15 + "P"},
@@ -424,6 +542,36 @@ TEST(NumberFields, TextIntoAFixedField) {
          "Partial SAS Address should be 7 hex digits only"},
         {"", "/c2 set sasadd=#", "5000ABCD12345678", {"5000ABCD123456789"},
          "Invalid SAS Address"},
+        {"", "/c0 set securitykey=Tv7!secure-Key01 keyid=#", keyId255, {keyId255 + "k"},
+         "Invalid Key"},
+        {"", "/c0 set securitykey=Tv7!secure-Key01 passphrase=#", key32, {key32 + "k"},
+         "Invalid Key"},
+        {"", "/c0 set securitykey=#", key32, {key32 + "k"}, "Invalid Key"},
+        // Hexadecimal texts, each into a field of its own width.
+        {"", "/c0 set debug type=1 option=1 level=#", "FFFFFFFFFFFFFFFF", {"1FFFFFFFFFFFFFFFF"},
+         "Given String is not a valid number!"},
+        {"", "/c2 db set master=#", "F", {"10", "FFFFFFFF"},
+         "Invalid value provided for Master Trigger."},
+        {"", "/c2 db set event eventlogqualifier=# eventvalue=1", "FFFF", {"1FFFF"},
+         "User specified Event Log qualifier is invalid"},
+        {"", "/c2 db set event eventlogqualifier=1 eventvalue=#", "FFFF", {"10000"},
+         "User specified Event Value is invalid"},
+        {"", "/c2 db set mpi loginfo=# iocstatus=1", "FFFFFFFF", {"1FFFFFFFF"},
+         "User specified IOC LogInfo is invalid"},
+        {"", "/c2 db set mpi loginfo=1 iocstatus=#", "FFFF", {"1FFFF"},
+         "User specified IOC Status is invalid"},
+        {"", "/c2 db set scsi sensekey=# asc=1 ascq=1", "FF", {"1FF"},
+         "User specified SCSI Senseky is invalid"},
+        {"", "/c2 db set scsi sensekey=1 asc=# ascq=1", "FF", {"100"},
+         "User specified ASC is invalid"},
+        {"", "/c2 db set scsi sensekey=1 asc=1 ascq=#", "FF", {"1FF"},
+         "User specified ASCQ is invalid"},
+        {"", "/c2 db register type=trace size=4195324 prodmask=#", "FFFFFFFF", {"1FFFFFFFF"},
+         "User specified Prod Mask is invalid"},
+        {"", "/c2 db register type=trace size=4195324 iopmask=#:1", "FFFFFFFF", {"1FFFFFFFF"},
+         "User specified IOP Mask is invalid"},
+        {"", "/c2 db register type=trace size=4195324 irmask=1:#", "FFFFFFFF", {"100000000"},
+         "User specified IR Mask is invalid"},
     });
 }
 

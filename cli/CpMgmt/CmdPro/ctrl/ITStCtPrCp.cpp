@@ -10,6 +10,7 @@
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
+#include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/ThMesg/ThMessage.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/KxDcmd.h"
@@ -85,6 +86,38 @@ void putU64(U8* at, U64 value) {
     std::memcpy(at, &value, sizeof(value));
 }
 
+// The keys of the adapter's settings: each setting's own key and those that
+// go with it. The serial boot ROM's form is a rule of its own, with file
+// options of its own.
+const std::vector<int>& itSettingKeys() {
+    static const std::vector<int> keys = {
+        TOKEN_ASSEMBLYNUMBER, TOKEN_TRACERNUMBER, TOKEN_SBR,        TOKEN_SASADD,
+        TOKEN_SASADDHI,       TOKEN_SASADDLOW,    TOKEN_DEVICENAME, TOKEN_METHODPORT,
+        TOKEN_HTB,            TOKEN_HTB_MAX,      TOKEN_HTB_MIN,    TOKEN_HTB_DEC_SIZE,
+        TOKEN_REFCLOCK,       TOKEN_PERST,        TOKEN_OBJ_CONTROLLER};
+    return keys;
+}
+
+// The controller-property list lets refclk= and perst= follow properties of
+// the RAID controllers, which an adapter does not serve: passed over, the
+// command would write the override and answer Success for all, and a second
+// override behind the first would never be judged. A command that carries
+// any such property is refused whole before anything is sent.
+bool onlyAdapterSettings(const ItCommand& command) {
+    if (command.has(TOKEN_SBR))
+        return true;
+    const std::vector<int>& keys = itSettingKeys();
+    for (int i = 0; i < command.options.count(); ++i) {
+        const KeyValue* kv = command.options.get(i);
+        const int key = kv ? kv->getKey() : 0;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            DEBUG_LOG(4, "ITStCtPrCp: key %d is no setting of the adapter", key);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string kbText(long long size) {
     char text[32];
     std::snprintf(text, sizeof(text), "%lldKB", size);
@@ -134,6 +167,11 @@ int ITStCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     gDevicename = false;
     int status = 0;
 
+    if (!onlyAdapterSettings(command)) {
+        status = handleOuput(-1, "Un-supported Command");
+        itCommonExit(kFrameClass, status);
+        return status;
+    }
     if (command.has(TOKEN_ASSEMBLYNUMBER) || command.has(TOKEN_TRACERNUMBER)) {
         const bool assembly = command.has(TOKEN_ASSEMBLYNUMBER);
         status = SetManufacturingPage0(cpControllerPtr, parsedObjectPtr, command.ctrlId);

@@ -295,7 +295,8 @@ void StCtPrCp::runOptions() {
     // The success rows of options that wrote something of their own (a
     // request that changes the controller went out while they ran), which
     // stand whatever becomes of the pending record.
-    std::vector<bool> ownWrite;
+    std::vector<bool>& ownWrite = ownWrite_;
+    ownWrite.clear();
     for (counter = 0; counter < attr_count; ++counter) {
         outputBuf.clear();
         errorBuf.clear();
@@ -335,7 +336,35 @@ void StCtPrCp::runOptions() {
                 kept.Insert(arrSuccess[row]);
         }
         arrSuccess = kept;
+        ownWrite.assign(arrSuccess.Size(), true);
     }
+}
+
+void StCtPrCp::keepOwnWritesOnly(int commit) {
+    // What an option wrote by itself is in the controller whatever became of
+    // the pending record: it stays shown as done. Each option whose change
+    // waited in that record gets a failure row of its own, so that the
+    // result names what was applied and what was not.
+    json::Array kept;
+    bool mixed = false;
+    for (size_t row = 0; row < arrSuccess.Size() && row < ownWrite_.size(); ++row)
+        mixed = mixed || ownWrite_[row];
+    if (!mixed) {
+        arrSuccess.Clear();
+        return;
+    }
+    for (size_t row = 0; row < arrSuccess.Size(); ++row) {
+        if (row < ownWrite_.size() && ownWrite_[row]) {
+            kept.Insert(arrSuccess[row]);
+            continue;
+        }
+        const json::Object& done = arrSuccess[row];
+        const json::String& label = done["Ctrl_Prop"];
+        json::Object failed;
+        formOpStat(ctrlID, commit, label.Value(), kCommitFailed, failed);
+        arrErr.Insert(failed);
+    }
+    arrSuccess = kept;
 }
 
 int StCtPrCp::finish() {
@@ -364,6 +393,7 @@ int StCtPrCp::finish() {
         opStat = fwErrorMessage.substr(0, kOpStatMax);
         retCode = commit;
         commitFailed = true;
+        keepOwnWritesOnly(commit);
     } else {
         retCode = 0;
     }
@@ -374,8 +404,9 @@ int StCtPrCp::finish() {
     if (!arrErr.Empty())
         arrStat = arrErr;
     // Success rows stand for changes that are now in the controller; a
-    // failed commit lost the pending ones, so none is shown then.
-    if (!arrSuccess.Empty() && !commitFailed)
+    // failed commit lost the pending ones, and only those an option wrote by
+    // itself are left then.
+    if (!arrSuccess.Empty())
         objObj["Controller Properties"] = arrSuccess;
 
     int finalStatus = 0;

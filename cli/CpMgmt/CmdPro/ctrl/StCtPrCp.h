@@ -104,6 +104,12 @@ class StCtPrCp : public MWCliRootCp {
     // back (judging_); an answer a handler prints then is kept here, and
     // printed only when the judging ends the command.
     bool judging_ = false;
+    // Per success row: whether its option wrote a record of its own.
+    std::vector<bool> ownWrite_;
+    // After the pending record failed to be written: keeps the success rows
+    // of options that wrote by themselves and makes each other one a
+    // failure row with the commit's status.
+    void keepOwnWritesOnly(int commit);
     bool heldAnswer_ = false;
     int heldStatus_ = 0;
     std::string heldText_;

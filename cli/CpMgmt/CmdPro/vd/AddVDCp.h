@@ -102,6 +102,10 @@ class AddVDCp : public MWCliRootCp {
     int configSSSCD(CpController* cpControllerPtr, CmdObject* cmdObjectPtr);
     int associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber);
     int enblDsblSSDCaching(U8 ldNumber, bool enbl, CpController* cpControllerPtr, U8 ssdID);
+    // Whether the controller lets volumes be put into and out of SSD caching
+    // by hand, and the text of its refusal.
+    static bool takesSsdCaching(Adapter* adapter);
+    static std::string noSsdCachingText();
 
   protected:
     friend struct __pdId;

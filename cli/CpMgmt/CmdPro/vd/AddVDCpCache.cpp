@@ -443,6 +443,17 @@ int AddVDCp::associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber) 
     return 0;
 }
 
+bool AddVDCp::takesSsdCaching(Adapter* adapter) {
+    U8 supported = 0;
+    bool manual = false;
+    return adapter && adapter->isSSCSupported(&supported) == 0 && supported &&
+           adapter->isManualSSCAssociation(&manual) == 0 && manual;
+}
+
+std::string AddVDCp::noSsdCachingText() {
+    return cliText(CLI_NO_AMBERTIDE_SUPPORT);
+}
+
 int AddVDCp::enblDsblSSDCaching(U8 ldNumber, bool enbl, CpController* cpControllerPtr, U8 ssdID) {
     DEBUG_LOG(3, "Entering AddVDCp::enblDsblSSDCaching ld=%d enable=%d cache=%d", ldNumber,
               enbl ? 1 : 0, ssdID);
@@ -454,10 +465,7 @@ int AddVDCp::enblDsblSSDCaching(U8 ldNumber, bool enbl, CpController* cpControll
     if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
         return returnStatus(-1, "Cannot Find any Controller");
 
-    U8 supported = 0;
-    bool manual = false;
-    if (adapter->isSSCSupported(&supported) != 0 || !supported ||
-        adapter->isManualSSCAssociation(&manual) != 0 || !manual)
+    if (!takesSsdCaching(adapter))
         return returnStatus(-1, cliText(CLI_NO_AMBERTIDE_SUPPORT));
 
     VdList* vds = nullptr;

@@ -250,7 +250,7 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         if (KeyValue* first = attrs.get(key, 0))
             number_ = static_cast<U8>(first->getIntValue());
     }
-    if (typedValuesRefused(attrs)) {
+    if (typedValuesRefused(attrs) || controllerRefusesAny(attrs)) {
         handleOuput(1, desc_);
         DEBUG_LOG(3, "Exiting SetVdPropCp::process refused before any change");
         return 1;
@@ -315,6 +315,13 @@ void SetVdPropCp::runVolume(U16 index, KeyValueAdapter& attrs) {
         if (!all_)
             failed_ = 1;
         return;
+    }
+    // What this volume refuses of any property is judged before the first
+    // of them is written to it.
+    for (int a = 0; a < attrs.count(); ++a) {
+        const KeyValue* kv = attrs.get(a);
+        if (kv && !isObjectKey(kv->getKey()) && volumeRefuses(*kv))
+            return;
     }
     for (int a = 0; a < attrs.count(); ++a) {
         const KeyValue* kv = attrs.get(a);
@@ -434,14 +441,15 @@ bool SetVdPropCp::writePolicyAllowed(const std::string& label) {
     return false;
 }
 
+std::string SetVdPropCp::writeCacheLabel(U32 value) {
+    return value == TOKEN_WB    ? "WB"
+           : value == TOKEN_FWB ? "FWB"
+           : value == TOKEN_AWB ? "AWB"
+                                : "WT";
+}
+
 void SetVdPropCp::writeCache(const KeyValue& kv) {
     const U32 value = kv.getIntValue();
-    const std::string label = value == TOKEN_WB    ? "WB"
-                              : value == TOKEN_FWB ? "FWB"
-                              : value == TOKEN_AWB ? "AWB"
-                                                   : "WT";
-    if (!writePolicyAllowed(label))
-        return;
     if (value == TOKEN_WB) {
         const U8 policy = (curPolicy_ & 0xEE) | KX_LD_CACHE_WRITE_BACK;
         if (commit(vd_->setdefaultCachePolicy(policy), "wrCache", "WB", "Failed to set Cache Policy",
@@ -480,17 +488,9 @@ void SetVdPropCp::accessPolicy(const KeyValue& kv) {
     const U32 value = kv.getIntValue();
     const std::string writeFailure = fillWord(cliMessage(72), objWord_);
     if (value == TOKEN_RMV_BLKD) {
-        U8 accessStatus = 0, defaultAccess = 0, currentAccess = 0;
-        vd_->getAccessPolicyStatus(&accessStatus);
-        vd_->getAccessPolicy(&defaultAccess);
-        vd_->getCurrentAccessPolicy(&currentAccess);
-        if (defaultAccess != KX_LD_ACCESS_BLOCKED && currentAccess == KX_LD_ACCESS_BLOCKED &&
-            accessStatus == KX_LD_ACCESS_STATUS_SSC_OFFLINE) {
-            commit(vd_->setRemoveBlockedAccess(0), "AccPolicy", "RmvBlkd",
-                   "Failed to set Access Policy", writeFailure);
-            return;
-        }
-        addRow("AccPolicy", "RmvBlkd", -1, fillWord(cliMessage(73), objWord_));
+        // The volume's own state was judged before its first property.
+        commit(vd_->setRemoveBlockedAccess(0), "AccPolicy", "RmvBlkd",
+               "Failed to set Access Policy", writeFailure);
         return;
     }
     U8 policy = KX_LD_ACCESS_READ_ONLY;
@@ -506,34 +506,37 @@ void SetVdPropCp::accessPolicy(const KeyValue& kv) {
            writeFailure);
 }
 
+bool SetVdPropCp::driveCacheRefused(U32 value) {
+    // Only an on or off may be refused: the controller may keep SSDs'
+    // write caches as they are.
+    if (value != TOKEN_ON && value != TOKEN_OFF)
+        return false;
+    bool block = false;
+    int s = adapter_->isBlockSSDWriteCacheChange(&block);
+    if (s == 0 && !block)
+        return false;
+    PdList drives(32);
+    if (s == 0)
+        s = rm_->getPdListInLd(&drives, targetIdOf(vd_));
+    if (s != 0) {
+        addRow("PdCac", "", s, fwTextOr(s, "Failed to set PDCache Policy"));
+        return true;
+    }
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        U8 media = 255;
+        if (drives.get(i))
+            drives.get(i)->getPhyDeviceType(&media);
+        if (media == kSsdMedia) {
+            addRow("PdCac", "", -1, "SSD Physical drive is present");
+            return true;
+        }
+    }
+    return false;
+}
+
 void SetVdPropCp::driveCache(const KeyValue& kv) {
     const U32 value = kv.getIntValue();
     const bool onOff = value == TOKEN_ON || value == TOKEN_OFF;
-    if (onOff) {
-        bool block = false;
-        int s = adapter_->isBlockSSDWriteCacheChange(&block);
-        if (s != 0) {
-            addRow("PdCac", "", s, fwTextOr(s, "Failed to set PDCache Policy"));
-            return;
-        }
-        if (block) {
-            PdList drives(32);
-            s = rm_->getPdListInLd(&drives, targetIdOf(vd_));
-            if (s != 0) {
-                addRow("PdCac", "", s, fwTextOr(s, "Failed to set PDCache Policy"));
-                return;
-            }
-            for (U16 i = 0; i < drives.getCount(); ++i) {
-                U8 media = 255;
-                if (drives.get(i))
-                    drives.get(i)->getPhyDeviceType(&media);
-                if (media == kSsdMedia) {
-                    addRow("PdCac", "", -1, "SSD Physical drive is present");
-                    return;
-                }
-            }
-        }
-    }
     U8 policy = 0;
     std::string label = "Default";
     if (value == TOKEN_ON) {

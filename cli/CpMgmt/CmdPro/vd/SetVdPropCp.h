@@ -80,11 +80,21 @@ class SetVdPropCp : public MWCliRootCp {
     void accessPolicy(const KeyValue& kv);
     void driveCache(const KeyValue& kv);
     bool writePolicyAllowed(const std::string& label);
+    static std::string writeCacheLabel(U32 value);
     void readBackWriteThrough();
 
     // --- settings of the property record (SetVdPropCpSettings.cpp) ---
     Flow name(const KeyValue& kv, KeyValueAdapter& attrs);
     bool typedValuesRefused(KeyValueAdapter& attrs);
+    // What the controller refuses of a property whatever the volume, and
+    // what the current volume refuses of it: the refusal's row, and true.
+    // The first is judged for every property before any volume is touched,
+    // the second for every property before the volume's first is written;
+    // a property's handler then only makes its change.
+    bool controllerRefuses(const KeyValue& kv);
+    bool controllerRefusesAny(KeyValueAdapter& attrs);
+    bool volumeRefuses(const KeyValue& kv);
+    bool driveCacheRefused(U32 value);
     void hostAccess(const KeyValue& kv);
     void powerSaving(const KeyValue& kv);
     void autoBgi(const KeyValue& kv);

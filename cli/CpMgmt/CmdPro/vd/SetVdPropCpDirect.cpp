@@ -27,17 +27,7 @@ std::string protectionWord() {
 
 }  // namespace
 
-void SetVdPropCp::security(const KeyValue& kv) {
-    bool valid = false;
-    vd_->isVdValidToMakeSecure(&valid);
-    if (!valid) {
-        addRow("Security", "", -1, "Not allowed", true);
-        return;
-    }
-    if (kv.getIntValue() != TOKEN_ON) {
-        addRow("Security", "Off", -1, "disabling security is not supported", true);
-        return;
-    }
+void SetVdPropCp::security(const KeyValue&) {
     const int s = vd_->LdMakeSecure();
     addRow("Security", "On", s, s != 0 ? fwTextOr(s, "Failed to enable security") : desc_,
            s != 0);
@@ -55,18 +45,8 @@ void SetVdPropCp::hiding(const KeyValue& kv) {
     desc_.clear();
 }
 
-void SetVdPropCp::dataProtection(const KeyValue& kv) {
+void SetVdPropCp::dataProtection(const KeyValue&) {
     const std::string word = protectionWord();
-    U8 supported = 0;
-    adapter_->isPISupported(&supported);
-    if (supported != 1) {
-        addRow(word, "", -1, "Not Supported", true);
-        return;
-    }
-    if (kv.getIntValue() == TOKEN_ON) {
-        addRow(word, "On", -1, fillWord("Enabling %s is not supported", word), true);
-        return;
-    }
     const int s = vd_->disablePI();
     addRow(word, "Off", s, s != 0 ? fwTextOr(s, fillWord("Failed to disable %s", word)) : desc_,
            s != 0);

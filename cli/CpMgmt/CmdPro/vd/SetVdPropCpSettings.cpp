@@ -1,9 +1,11 @@
 // The settings of a volume's property record besides its cache and access
 // policies: name, host access, power saving, background initialisation,
-// emulation type, cache bypass and SCSI unmap. Each first checks what the
-// controller lets users change, so a refusal sends nothing.
+// emulation type, cache bypass and SCSI unmap; and the judging of what the
+// controller and each volume let users change, which runs for every
+// property before anything is written, so that a refusal sends nothing.
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/SetVdPropCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -75,21 +77,6 @@ SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) 
 }
 
 void SetVdPropCp::hostAccess(const KeyValue& kv) {
-    U8 nodes = 0;
-    adapter_->getMaxHANodes(&nodes);
-    if (nodes <= 1) {
-        addRow("HostAccess", "-", -1, "This feature is not supported on this Controller");
-        return;
-    }
-    KX_LD_ALLOWED_OPS ops{};
-    if (vd_->getVdAllowedOperations(&ops) != 0) {
-        addRow("HostAccess", "-", -1, "Fail to Get VD Allowed operation");
-        return;
-    }
-    if (!ops.enableHAShare) {
-        addRow("HostAccess", "-", -1, "SharedAccess/ExclusiveAccess option not Allowed");
-        return;
-    }
     const U32 value = kv.getIntValue();
     if (value != TOKEN_SHARED && value != TOKEN_NONSHARED)
         return;
@@ -100,26 +87,7 @@ void SetVdPropCp::hostAccess(const KeyValue& kv) {
 }
 
 void SetVdPropCp::powerSaving(const KeyValue& kv) {
-    U8 on = 0;
-    int s = adapter_->isPsSupportedOnVDs(&on);
-    if (s != 0) {
-        addRow("GF", "", s, fwTextOr(s, "Failed to set GF Property"));
-        return;
-    }
-    if (!on) {
-        addRow("GF", "", -1, "GF not Supported");
-        return;
-    }
-    U8 ps = 0;
-    s = adapter_->isPowerSavingsSupported(&ps);
-    if (s != 0) {
-        addRow("GF", "", s, fwTextOr(s, "Failed to set GF Property"));
-        return;
-    }
-    if (ps != kPsNoOpinion && (ps & kPsNotPerVd)) {
-        addRow("GF", "", -1, fillWord(cliMessage(76), objWord_));
-        return;
-    }
+    int s = 0;
     U8 policy = 6;  // maximum saving without cache
     std::string label = "MaxNoCache";
     switch (kv.getIntValue()) {
@@ -168,24 +136,6 @@ void SetVdPropCp::emulationType(const KeyValue& kv) {
     const std::string value = kv.getValue();
     const unsigned long long number = static_cast<unsigned long long>(kv);
     const U8 type = static_cast<U8>(number);
-    if (type == 2) {
-        bool forced = false;
-        adapter_->isForceEmulationSupported(&forced);
-        if (!forced) {
-            addRow(label, value, -1, cliMessage(79));
-            return;
-        }
-    }
-    if (type == 0 && !mfc_.mfcOnOff.enable512eSupport) {
-        addRow(label, value, -1, cliMessage(80));
-        return;
-    }
-    bool emulated = false;
-    adapter_->isSupportEmulatedDrives(&emulated);
-    if (!emulated) {
-        addRow(label, value, -1, cliMessage(80));
-        return;
-    }
     int s = 0;
     if (type == 2) {
         vd_->setForceEmulation(1);
@@ -200,18 +150,6 @@ void SetVdPropCp::emulationType(const KeyValue& kv) {
 SetVdPropCp::Flow SetVdPropCp::cacheBypass(const KeyValue& kv, KeyValueAdapter& attrs) {
     const std::string label = "Cachebypass";
     const std::string value = kv.getValue();
-    bool supported = false;
-    adapter_->isCbsupported(&supported);
-    if (!supported) {
-        addRow(label, value, -1, "Cachebypass is not supported on the Controller..");
-        return Flow::Next;
-    }
-    U32 state = 0;
-    adapter_->getCacheBypassState(&state);
-    if (state == kCacheBypassDisabled) {
-        addRow(label, value, -1, "CacheBypass is disabled on controller");
-        return Flow::Next;
-    }
     // Each size goes with the mode typed with it.
     int pair = 0;
     for (int i = 0; i < attrs.count(TOKEN_CACHEBYPASSSIZE); ++i) {
@@ -240,23 +178,183 @@ SetVdPropCp::Flow SetVdPropCp::scsiUnmap(const KeyValue& kv) {
         endStatus_ = s;
         return Flow::EndRun;
     }
-    if (!supported) {
-        addRow(label, value, -1, "SCSI Unmap not supported.");
-        return Flow::Next;
-    }
-    U8 enabled = 0;
-    s = adapter_->getScsiUnmap(&enabled);
-    if (s != 0) {
-        addRow(label, value, s,
-               fwTextOr(s, fillWord("Failed to get %s Unmap Configuration.", controllerWord())));
-        return Flow::Next;
-    }
-    if (!enabled) {
-        addRow(label, value, -1, fillWord("Unmap is disabled on the %s.", controllerWord()));
-        return Flow::Next;
-    }
     if (commit(vd_->setScsiUnmap(on ? 1 : 0), label, value, "Failed to set SCSI Unmap.",
                "Failed to set SCSI Unmap."))
         desc_.clear();
     return Flow::Next;
+}
+
+bool SetVdPropCp::controllerRefusesAny(KeyValueAdapter& attrs) {
+    // A property the controller refuses would otherwise fail only when its
+    // turn comes, after the properties typed before it were written.
+    for (int a = 0; a < attrs.count(); ++a) {
+        const KeyValue* kv = attrs.get(a);
+        if (kv && controllerRefuses(*kv))
+            return true;
+    }
+    return false;
+}
+
+bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
+    const std::string value = kv.getValue();
+    switch (kv.getKey()) {
+        case TOKEN_WRITE_CACHE:
+            return !writePolicyAllowed(writeCacheLabel(kv.getIntValue()));
+        case TOKEN_HOSTACCESS: {
+            U8 nodes = 0;
+            adapter_->getMaxHANodes(&nodes);
+            if (nodes > 1)
+                return false;
+            addRow("HostAccess", "-", -1, "This feature is not supported on this Controller");
+            return true;
+        }
+        case TOKEN_GF: {
+            U8 on = 0;
+            int s = adapter_->isPsSupportedOnVDs(&on);
+            if (s == 0 && !on) {
+                addRow("GF", "", -1, "GF not Supported");
+                return true;
+            }
+            U8 ps = 0;
+            if (s == 0)
+                s = adapter_->isPowerSavingsSupported(&ps);
+            if (s != 0) {
+                addRow("GF", "", s, fwTextOr(s, "Failed to set GF Property"));
+                return true;
+            }
+            if (ps != kPsNoOpinion && (ps & kPsNotPerVd)) {
+                addRow("GF", "", -1, fillWord(cliMessage(76), objWord_));
+                return true;
+            }
+            return false;
+        }
+        case TOKEN_EMULATION_TYPE: {
+            const U8 type = static_cast<U8>(static_cast<unsigned long long>(kv));
+            bool forced = false;
+            if (type == 2)
+                adapter_->isForceEmulationSupported(&forced);
+            bool emulated = false;
+            std::string refusal;
+            if (type == 2 && !forced)
+                refusal = cliMessage(79);
+            else if (type == 0 && !mfc_.mfcOnOff.enable512eSupport)
+                refusal = cliMessage(80);
+            else if (adapter_->isSupportEmulatedDrives(&emulated), !emulated)
+                refusal = cliMessage(80);
+            if (refusal.empty())
+                return false;
+            addRow("Emulation Type", value, -1, refusal);
+            return true;
+        }
+        case TOKEN_CACHEBYPASSSIZE: {
+            bool supported = false;
+            adapter_->isCbsupported(&supported);
+            U32 state = 0;
+            if (supported)
+                adapter_->getCacheBypassState(&state);
+            if (supported && state != kCacheBypassDisabled)
+                return false;
+            addRow("Cachebypass", value, -1,
+                   supported ? "CacheBypass is disabled on controller"
+                             : "Cachebypass is not supported on the Controller..");
+            return true;
+        }
+        case TOKEN_UNMAP: {
+            const std::string label = "SCSI Unmap";
+            const std::string shown = kv.getIntValue() == TOKEN_ON ? "ON" : "OFF";
+            U8 supported = 0;
+            // An unreadable answer ends the run in the property's own turn.
+            if (adapter_->isUnmapVDSupported(&supported) != 0)
+                return false;
+            if (!supported) {
+                addRow(label, shown, -1, "SCSI Unmap not supported.");
+                return true;
+            }
+            U8 enabled = 0;
+            const int s = adapter_->getScsiUnmap(&enabled);
+            if (s != 0) {
+                addRow(label, shown, s,
+                       fwTextOr(s, fillWord("Failed to get %s Unmap Configuration.",
+                                            controllerWord())));
+                return true;
+            }
+            if (!enabled) {
+                addRow(label, shown, -1, fillWord("Unmap is disabled on the %s.", controllerWord()));
+                return true;
+            }
+            return false;
+        }
+        case TOKEN_PI: {
+            Resource* res = gResStr ? gResStr : Resource::getInstance();
+            const std::string word = res->STR_OBJ_PI;
+            U8 supported = 0;
+            adapter_->isPISupported(&supported);
+            if (supported != 1) {
+                addRow(word, "", -1, "Not Supported", true);
+                return true;
+            }
+            if (kv.getIntValue() == TOKEN_ON) {
+                addRow(word, "On", -1, fillWord("Enabling %s is not supported", word), true);
+                return true;
+            }
+            return false;
+        }
+        case TOKEN_SSDCACHING: {
+            const U32 on = kv.getIntValue();
+            if ((on != TOKEN_ON && on != TOKEN_OFF) || AddVDCp::takesSsdCaching(adapter_))
+                return false;
+            addRow("SSDCaching", on == TOKEN_ON ? "On" : "Off", -1, AddVDCp::noSsdCachingText(),
+                   true);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool SetVdPropCp::volumeRefuses(const KeyValue& kv) {
+    switch (kv.getKey()) {
+        case TOKEN_HOSTACCESS: {
+            KX_LD_ALLOWED_OPS ops{};
+            const char* refusal = nullptr;
+            if (vd_->getVdAllowedOperations(&ops) != 0)
+                refusal = "Fail to Get VD Allowed operation";
+            else if (!ops.enableHAShare)
+                refusal = "SharedAccess/ExclusiveAccess option not Allowed";
+            if (!refusal)
+                return false;
+            addRow("HostAccess", "-", -1, refusal);
+            return true;
+        }
+        case TOKEN_SECURITY: {
+            bool valid = false;
+            vd_->isVdValidToMakeSecure(&valid);
+            if (!valid) {
+                addRow("Security", "", -1, "Not allowed", true);
+                return true;
+            }
+            if (kv.getIntValue() != TOKEN_ON) {
+                addRow("Security", "Off", -1, "disabling security is not supported", true);
+                return true;
+            }
+            return false;
+        }
+        case TOKEN_ACCPOLICY: {
+            if (kv.getIntValue() != TOKEN_RMV_BLKD)
+                return false;
+            U8 accessStatus = 0, defaultAccess = 0, currentAccess = 0;
+            vd_->getAccessPolicyStatus(&accessStatus);
+            vd_->getAccessPolicy(&defaultAccess);
+            vd_->getCurrentAccessPolicy(&currentAccess);
+            if (defaultAccess != KX_LD_ACCESS_BLOCKED && currentAccess == KX_LD_ACCESS_BLOCKED &&
+                accessStatus == KX_LD_ACCESS_STATUS_SSC_OFFLINE)
+                return false;
+            addRow("AccPolicy", "RmvBlkd", -1, fillWord(cliMessage(73), objWord_));
+            return true;
+        }
+        case TOKEN_PDCACHE:
+            return driveCacheRefused(kv.getIntValue());
+        default:
+            return false;
+    }
 }
