@@ -129,6 +129,7 @@ TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
         std::vector<std::string> command;
         const char* file;  // what the command writes, or null
         const char* text;
+        const char* mbox = nullptr;  // the one form of the request cut
     };
     const std::string raidOnly = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
     const std::string dpm = std::string(TOVRANE_FIXTURES) + "/sim/sweep/dpm_supported.json";
@@ -137,11 +138,15 @@ TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
          "Incomplete terminal log"},
         {"0x01090200", 96, raidOnly, {"/c0", "show", "dequeuelog", "file=dequeue.txt"},
          "dequeue.txt", "Incomplete debug queue header"},
+        {"0x01090200", 2048, raidOnly, {"/c0", "show", "dequeuelog", "file=dequeue.txt"},
+         "dequeue.txt", "Incomplete debug queue log", "0000000002"},
         {"0x010E0384", 128, raidOnly, {"/c0", "get", "vpd", "file=vpd.bin"}, "vpd.bin",
          "Incomplete manufacturing VPD"},
         {"0x010EE100", 20, raidOnly, {"/c0", "show", "sbr"}, nullptr, "Incomplete SBR record"},
         {"0x01200300", 36, raidOnly, {"/c0", "get", "snapdump", "id=2", "file=two.bin"},
          "two.bin", "Incomplete snapdump list"},
+        {"0x01200300", 50, raidOnly, {"/c0", "get", "snapdump", "id=2", "file=two.bin"},
+         "two.bin", "Incomplete snapdump data", "02"},
         {"0x02020200", 258, raidOnly, {"/c0/e252/s0-3", "show", "errorcounters"}, nullptr,
          "Incomplete drive error statistics"},
         {"0x030E0200", 131076, raidOnly, {"/c0/vall", "show", "bbmt"}, nullptr,
@@ -161,7 +166,10 @@ TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
             if (c.file) {
                 EXPECT_EQ(whole.files.count(c.file), 1u);
             }
-            host.faults(cut(c.opcode, bytes));
+            json rules = cut(c.opcode, bytes);
+            if (c.mbox)
+                rules[0]["mbox"] = c.mbox;
+            host.faults(rules);
             options.workDir = e2e::makeTempDir();
             const e2e::RunResult r = host.runWith(e2e::withJ(c.command), options);
             EXPECT_NE(r.exitCode, 0) << r.out;
