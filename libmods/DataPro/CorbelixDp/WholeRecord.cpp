@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/OpcodeTable.h"
 #include "libmods/DataPro/OxuRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -22,6 +23,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPcieLinkConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdPassThru.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSnapdump.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxTtyLog.h"
@@ -94,6 +96,8 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_CTRL_MFC_MFG_VPD_GET, "manufacturing VPD"},
     {KX_DCMD_CTRL_RAW_DATA_GET, "controller raw data"},
     {KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, "snapshot view information"},
+    {KX_DCMD_CTRL_CONFIG_PAGE_GET, "configuration page"},
+    {KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, "configuration page"},
 };
 
 // Reads whose mailbox picks one of several records, named each.
@@ -140,6 +144,8 @@ constexpr Shape kTargetIdsShape{Kind::SizeAt0, offsetof(KX_LD_TARGETID_LIST, pad
 
 constexpr Shape kFixedShape{Kind::Fixed, 0, 0};
 constexpr Shape kNotARead{};
+constexpr Shape kMpiPageShape{Kind::MpiPage, KX_SAS_CONFIG_PAGE_HEAD + sizeof(MPI2_CONFIG_PAGE_HEADER),
+                              0, 0, 0, KX_SAS_CONFIG_PAGE_HEAD};
 
 // A count in the head: `width` bytes at `at` counting `entry`-byte units
 // after `head` bytes, the first `keep` of them the caller's.
@@ -152,6 +158,12 @@ constexpr Shape counted(U32 head, U32 at, U8 width, U32 entry, U32 keep = 0) {
     s.entry = entry;
     s.keep = keep;
     return s;
+}
+
+// A record of its own size whatever room the request gives (a larger room
+// is the firmware's to leave as it was).
+constexpr Shape ownSize(U32 bytes) {
+    return counted(bytes, 0, 0, 0);
 }
 
 constexpr Declared kDeclared[] = {
@@ -215,8 +227,13 @@ constexpr Declared kDeclared[] = {
              KX_SNAPDUMP_DATA_HEAD)},
     // A segment of captured events is written whole, zeros past the last.
     {KX_DCMD_CTRL_AEC_GET, kAnyForm, kFixedShape},
-    // Every kind of statistics (word 1) fills the room its kind has.
-    {KX_DCMD_DPM_GET_DATA, kAnyForm, kFixedShape},
+    // Word 1 the kind of statistics: the summary and the histogram are
+    // records of their own size, the long-time commands fill the room asked
+    // for them, zeros past those kept.
+    {KX_DCMD_DPM_GET_DATA, kAnyForm, ownSize(sizeof(KX_DPM_SUMMARY_EXT)), KX_DPM_DATA_TYPE_SUMMARY},
+    {KX_DCMD_DPM_GET_DATA, kAnyForm, ownSize(KX_DPM_HISTOGRAM_BINS * sizeof(U64)),
+     KX_DPM_DATA_TYPE_HISTOGRAM},
+    {KX_DCMD_DPM_GET_DATA, kAnyForm, kFixedShape, KX_DPM_DATA_TYPE_LONGCMDS},
     // Only a run that reports (word 1) answers data; the caller's `size`
     // gives the room for results.
     {KX_DCMD_CTRL_DIAG_SELF_CHECK, kAnyForm,
@@ -230,14 +247,18 @@ constexpr Declared kDeclared[] = {
              sizeof(U32))},
     // Every virtual drive's log at its target id, zeros elsewhere.
     {KX_LD_BBM_LOG_LIST_GET, kAnyForm, kFixedShape},
-    // The counters of every drive or slot, the caller's room being the record's.
-    {KX_DCMD_PD_ERROR_STATS, kAnyForm, kFixedShape},
+    // The counters of every drive or slot.
+    {KX_DCMD_PD_ERROR_STATS, kAnyForm, ownSize(sizeof(KX_PD_ERROR_STATS))},
     // A region of the board's VPD, always its 256 bytes.
     {KX_DCMD_CTRL_MFC_MFG_VPD_GET, kAnyForm, kFixedShape},
     // The raw data sets: a head whose size gives the bytes that follow.
     {KX_DCMD_CTRL_RAW_DATA_GET, kAnyForm,
      counted(offsetof(KX_RAW_DATA_BUFFER, data), offsetof(KX_RAW_DATA_BUFFER, size), 4, 1)},
     {KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, kAnyForm, kFixedShape},
+    // The request's head (what page, and the lengths the firmware answers
+    // in it) is the caller's; the page after it begins with its own header.
+    {KX_DCMD_CTRL_CONFIG_PAGE_GET, kAnyForm, kMpiPageShape},
+    {KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, kAnyForm, kMpiPageShape},
 };
 
 const DcmdOpcodeAttr* rowOf(U32 opcode) {
@@ -281,6 +302,19 @@ U64 declaredEnd(const Shape& shape, const U8* bytes) {
             std::memcpy(&word, bytes + shape.at, shape.width);  // little-endian, as the record
             return word * shape.entry + shape.head;
         }
+        case Kind::MpiPage: {
+            // A header read answers the page's header alone.
+            const U8* page = bytes + KX_SAS_CONFIG_PAGE_HEAD;
+            U64 words = 0;
+            if (bytes[offsetof(KX_SAS_CONFIG_PAGE, action)] != KX_MPI2_CONFIG_ACTION_PAGE_HEADER) {
+                const bool extended = (page[offsetof(MPI2_CONFIG_PAGE_HEADER, PageType)] &
+                                       KX_MPI2_CONFIG_PAGETYPE_MASK) ==
+                                      KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+                words = extended ? u16At(page + 4)
+                                 : page[offsetof(MPI2_CONFIG_PAGE_HEADER, PageLength)];
+            }
+            return std::max<U64>(shape.head, KX_SAS_CONFIG_PAGE_HEAD + words * KX_MPI2_PAGE_WORD);
+        }
         case Kind::Config: {
             KX_CONFIG_DATA head;
             std::memcpy(&head, bytes, KX_CONFIG_HEADER_SIZE);
@@ -300,6 +334,22 @@ struct Area {
     Shape shape;
 };
 
+// A page request that reads (a header, the current, default or stored
+// page); one that writes carries its page in.
+bool readsPage(const Area& a) {
+    if (a.size <= KX_SAS_CONFIG_PAGE_HEAD)
+        return false;
+    switch (a.bytes[offsetof(KX_SAS_CONFIG_PAGE, action)]) {
+        case KX_MPI2_CONFIG_ACTION_PAGE_HEADER:
+        case KX_MPI2_CONFIG_ACTION_READ_CURRENT:
+        case KX_MPI2_CONFIG_ACTION_READ_DEFAULT:
+        case KX_MPI2_CONFIG_ACTION_READ_NVRAM:
+            return true;
+        default:
+            return false;
+    }
+}
+
 Area areaOf(const QJ_LIB_CMD_PARAM_T& param) {
     Area a;
     if (!param.pData)
@@ -309,11 +359,16 @@ Area areaOf(const QJ_LIB_CMD_PARAM_T& param) {
             return a;
         QJ_DCMD_INPUT_T in;
         std::memcpy(&in, param.pData, sizeof(in));
-        if (in.flags != QJ_DIR_READ || in.dataTransferLength == 0 || !in.pData)
+        if ((in.flags != QJ_DIR_READ && in.flags != QJ_DIR_BOTH) || in.dataTransferLength == 0 ||
+            !in.pData)
             return a;
         a.bytes = static_cast<U8*>(in.pData);
         a.size = in.dataTransferLength;
         a.shape = dcmdShape(in.opCode, in.mbox.b[0], in.mbox.w[1]);
+        // What goes both ways is the caller's record, but for a page read
+        // after the request's head.
+        if (in.flags == QJ_DIR_BOTH && !(a.shape.kind == Kind::MpiPage && readsPage(a)))
+            a.shape = Shape{};
         return a;
     }
     if (param.cmdType != QJ_CTRL_CMD_TYPE || param.dataSize == 0)
@@ -415,7 +470,7 @@ U32 send(QJ_LIB_CMD_PARAM_T* param, const Entry& entry) {
         if (status != QJ_STATUS_SUCCESS) {
             // A failed read keeps what the library wrote, and nothing of the
             // pattern.
-            restoreFrom(0, fill, true);
+            restoreFrom(keep, fill, true);
             return status;
         }
         const U32 end = wholeEnd(a.shape, a.bytes, a.size, fill);

@@ -38,6 +38,7 @@ enum class Kind : U8 {
     CountAt0,   // a U32 at offset 0 counts entries of a fixed size after the head
     Config,     // the configuration record: its header's counts and sizes
     Counted,    // a word of `width` bytes at `at` counts `entry`-byte units after the head
+    MpiPage,    // a configuration page after the caller's request head: the page's own header
 };
 
 struct Shape {

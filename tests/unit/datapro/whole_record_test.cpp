@@ -12,6 +12,7 @@
 #include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -54,7 +55,7 @@ U32 answerFromFirmware(QJ_LIB_CMD_PARAM_T* p) {
         std::memcpy(&in, p->pData, sizeof(in));
         area = static_cast<U8*>(in.pData);
         room = in.dataTransferLength;
-        headsSeen.emplace_back(area, area + std::min<size_t>(room, 16));
+        headsSeen.emplace_back(area, area + std::min<size_t>(room, 64));
     } else {
         area = static_cast<U8*>(p->pData);
         room = p->dataSize;
@@ -249,7 +250,38 @@ TEST_F(WholeRecord, EveryReadOfARecordThatTellsItsEnd) {
     // The SBR: a 7-byte head and the 20 bytes its size gives.
     std::vector<U8> sbr = headed(7 + 20, {{0, 20}});
     sbr[4] = sbr[5] = sbr[6] = 0;
+    // Configuration pages: the request's head as the caller writes it, the
+    // answer's head with the lengths, then the page with its own header.
+    auto pageHead = [](U8 action, U8 type, U16 extWords) {
+        std::vector<U8> h(KX_SAS_CONFIG_PAGE_HEAD, 0);
+        h[offsetof(KX_SAS_CONFIG_PAGE, action)] = action;
+        h[offsetof(KX_SAS_CONFIG_PAGE, pageType)] = type;
+        std::memcpy(h.data() + offsetof(KX_SAS_CONFIG_PAGE, extPageLength), &extWords, 2);
+        return h;
+    };
+    auto page = [](std::vector<U8> head, std::vector<U8> body) {
+        head.insert(head.end(), body.begin(), body.end());
+        return head;
+    };
+    // Extended manufacturing page 50: 176 bytes, 44 words in its extended header.
+    std::vector<U8> ext50(176, 0x21);
+    ext50[3] = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+    ext50[4] = 44;
+    ext50[5] = 0;
+    const std::vector<U8> extAsked = pageHead(KX_MPI2_CONFIG_ACTION_READ_CURRENT, 15, 44);
+    // A page of 12 bytes (3 words) read into room for 40.
+    std::vector<U8> small(12, 0x21);
+    small[1] = 3;
+    small[3] = 9;
+    const std::vector<U8> smallAsked = pageHead(KX_MPI2_CONFIG_ACTION_READ_NVRAM, 9, 0);
+    const std::vector<U8> headerAsked = pageHead(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, 9, 0);
     const Case cases[] = {
+        {"configuration page", KX_DCMD_CTRL_CONFIG_PAGE_GET, mbox(0),
+         KX_SAS_CONFIG_PAGE_HEAD + 176, page(extAsked, ext50), extAsked},
+        {"configuration page", KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, mbox(0),
+         KX_SAS_CONFIG_PAGE_HEAD + 40, page(smallAsked, small), smallAsked},
+        {"configuration page", KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, mbox(0),
+         KX_SAS_CONFIG_PAGE_HEAD + 4, page(headerAsked, {0x01, 0x03, 0x00, 0x09}), headerAsked},
         {"terminal log", KX_DCMD_CTRL_TTY_READ, mbox(0), KX_TTY_CHUNK_SIZE, chunk, {}},
         {"debug queue header", KX_DCMD_CTRL_TTY_READ, mbox(0, KX_DEBUG_QUEUE_READ_HEADER),
          sizeof(KX_DEBUG_QUEUE_CONFIG), fixed(sizeof(KX_DEBUG_QUEUE_CONFIG)), {}},
@@ -265,7 +297,10 @@ TEST_F(WholeRecord, EveryReadOfARecordThatTellsItsEnd) {
         {"PHY loopback results", KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, mbox(1), loopRoom, loop,
          loopGiven, true},
         {"bad-block log list", KX_LD_BBM_LOG_LIST_GET, mbox(1), 1024, fixed(1024), {}},
-        {"drive error statistics", KX_DCMD_PD_ERROR_STATS, mbox(0), 516, fixed(516), {}},
+        // Records of their own size in a room that may be larger.
+        {"drive error statistics", KX_DCMD_PD_ERROR_STATS, mbox(0), 600, fixed(516), {}},
+        {"drive performance statistics", KX_DCMD_DPM_GET_DATA, mbox(8, 4), 256, fixed(256), {}},
+        {"drive performance statistics", KX_DCMD_DPM_GET_DATA, mbox(8, 2), 3 * 80, fixed(240), {}},
         {"manufacturing VPD", KX_DCMD_CTRL_MFC_MFG_VPD_GET, mbox(0), 256, fixed(256), {}},
         {"SBR record", KX_DCMD_CTRL_RAW_DATA_GET, mbox(4), 263, sbr, {}, true},
         {"snapshot view information", KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, mbox(3), 144, fixed(144),
@@ -313,8 +348,9 @@ TEST_F(WholeRecord, EveryReadOfARecordThatTellsItsEnd) {
     }
 }
 
-// A self-check that only runs the tests answers no data: nothing to judge.
-TEST_F(WholeRecord, ASelfCheckThatOnlyRunsIsNotARead) {
+// A self-check that only runs the tests answers no data, and a page written
+// carries its page in: nothing to judge, sent as the caller gave it.
+TEST_F(WholeRecord, RequestsThatAnswerNoRecordGoAsTheyAre) {
     EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_CTRL_DIAG_SELF_CHECK, 0, KX_DIAG_SELF_CHECK_RUN).kind,
               wholerecord::Kind::Unjudged);
     firmware.record.clear();
@@ -325,6 +361,19 @@ TEST_F(WholeRecord, ASelfCheckThatOnlyRunsIsNotARead) {
                            static_cast<U32>(area.size()));
     EXPECT_EQ(send(record), 0);
     EXPECT_EQ(calls().size(), 1u);
+
+    headsSeen.clear();
+    std::vector<U8> write(KX_SAS_CONFIG_PAGE_HEAD + 16, 0x3C);
+    write[offsetof(KX_SAS_CONFIG_PAGE, action)] = KX_MPI2_CONFIG_ACTION_WRITE_NVRAM;
+    const std::vector<U8> written = write;
+    DcmdOxuDpParams pageWrite(KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, 0, 0, 0, write.data(),
+                              static_cast<U32>(write.size()), 0, 0,
+                              static_cast<U32>(write.size()));
+    EXPECT_EQ(send(pageWrite), 0);
+    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_EQ(write, written);
+    ASSERT_EQ(headsSeen.size(), 1u);
+    EXPECT_TRUE(std::equal(headsSeen[0].begin(), headsSeen[0].end(), written.begin()));
 }
 
 // The configuration record declares its size by counts and sizes of its
