@@ -118,7 +118,8 @@ TEST(RaidRecordWhole, ACutRecordFailsTheCommandWithItsNameAndChangesNothing) {
 }
 
 // The logs and records that a show or a get reads into an area the record
-// does not fill, or whose length the request gives: whole, the command runs
+// does not fill, or whose length the request gives, and the configuration
+// pages that follow the caller's request head: whole, the command runs
 // as it always did at no extra request; empty, cut at 8 bytes or at half, it
 // fails naming the record, and no file is written from it.
 TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
@@ -153,6 +154,13 @@ TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
          "Incomplete bad-block log list"},
         {"0x0A020000", 400, dpm, {"/c0/e252/s0", "show", "dpmstat", "type=hist"}, nullptr,
          "Incomplete drive performance statistics"},
+        // Configuration pages after the request's head: the certificate
+        // slot's security page, and the manufacturing pages of the overview.
+        {"0x01400100", 2000, raidOnly,
+         {"/c0", "get", "security", "spdm", "slotgroup=0", "slot=0", "file=got.der"}, "got.der",
+         "Incomplete configuration page"},
+        {"0x01400100", 40, raidOnly, {"/c0", "show", "all"}, nullptr,
+         "Incomplete configuration page"},
     };
     for (const Read& c : reads) {
         for (const unsigned bytes : {0u, 8u, c.half}) {
