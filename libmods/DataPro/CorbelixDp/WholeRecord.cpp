@@ -127,8 +127,9 @@ constexpr Named kLibNames[] = {
 };
 
 // The reads whose record tells its own length in its header, by opcode and
-// the form mailbox byte 0 asks for; and those whose table length is only a
-// default but whose record is fixed all the same.
+// the form mailbox byte 0 (or word 1) asks for; and those whose table length
+// is only a default, or the caller's, but whose record is fixed all the same
+// by the request or by its own size.
 constexpr int kAnyForm = -1;
 
 struct Declared {

@@ -10,7 +10,10 @@
 // more under a second pattern, and a byte that keeps both was never written.
 // A record cut both times fails with kIncompleteRecord and the caller's area
 // as it gave it; the bytes past a whole record are left as the caller gave
-// them too.
+// them too. What the caller writes at the head of a read for the firmware
+// to read (the room it gives, the page it asks for) is sent as written on
+// every asking and never filled; what else goes both ways is the caller's
+// record and is sent as it is.
 #pragma once
 
 #include <functional>
