@@ -117,4 +117,83 @@ TEST(RaidRecordWhole, ACutRecordFailsTheCommandWithItsNameAndChangesNothing) {
     }
 }
 
+// The logs and records that a show or a get reads into an area the record
+// does not fill, or whose length the request gives, and the configuration
+// pages that follow the caller's request head: whole, the command runs
+// as it always did at no extra request; empty, cut at 8 bytes or at half, it
+// fails naming the record, and no file is written from it.
+TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
+    struct Read {
+        const char* opcode;
+        unsigned half;  // half of the record the command reads
+        std::string scenario;
+        std::vector<std::string> command;
+        const char* file;  // what the command writes, or null
+        const char* text;
+        const char* mbox = nullptr;  // the one form of the request cut
+    };
+    const std::string raidOnly = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
+    const std::string dpm = std::string(TOVRANE_FIXTURES) + "/sim/sweep/dpm_supported.json";
+    const std::vector<Read> reads = {
+        {"0x01090200", 40, raidOnly, {"/c0", "show", "termlog"}, nullptr,
+         "Incomplete terminal log"},
+        {"0x01090200", 96, raidOnly, {"/c0", "show", "dequeuelog", "file=dequeue.txt"},
+         "dequeue.txt", "Incomplete debug queue header"},
+        {"0x01090200", 2048, raidOnly, {"/c0", "show", "dequeuelog", "file=dequeue.txt"},
+         "dequeue.txt", "Incomplete debug queue log", "0000000002"},
+        {"0x010E0384", 128, raidOnly, {"/c0", "get", "vpd", "file=vpd.bin"}, "vpd.bin",
+         "Incomplete manufacturing VPD"},
+        {"0x010EE100", 20, raidOnly, {"/c0", "show", "sbr"}, nullptr, "Incomplete SBR record"},
+        {"0x010EE100", 4, std::string(TOVRANE_FIXTURES) + "/sim/bbu/battery.json",
+         {"/c0/bbu", "show", "gasgauge", "Offset=0x10", "Numbytes=2"}, nullptr,
+         "Incomplete energy pack gas gauge data"},
+        {"0x01200300", 36, raidOnly, {"/c0", "get", "snapdump", "id=2", "file=two.bin"},
+         "two.bin", "Incomplete snapdump list"},
+        {"0x01200300", 50, raidOnly, {"/c0", "get", "snapdump", "id=2", "file=two.bin"},
+         "two.bin", "Incomplete snapdump data", "02"},
+        {"0x02020200", 258, raidOnly, {"/c0/e252/s0-3", "show", "errorcounters"}, nullptr,
+         "Incomplete drive error statistics"},
+        {"0x030E0200", 131076, raidOnly, {"/c0/vall", "show", "bbmt"}, nullptr,
+         "Incomplete bad-block log list"},
+        {"0x0A020000", 400, dpm, {"/c0/e252/s0", "show", "dpmstat", "type=hist"}, nullptr,
+         "Incomplete drive performance statistics"},
+        // Configuration pages after the request's head: the certificate
+        // slot's security page, and the manufacturing pages of the overview.
+        {"0x01400100", 2000, raidOnly,
+         {"/c0", "get", "security", "spdm", "slotgroup=0", "slot=0", "file=got.der"}, "got.der",
+         "Incomplete configuration page"},
+        {"0x01400100", 40, raidOnly, {"/c0", "show", "all"}, nullptr,
+         "Incomplete configuration page"},
+    };
+    for (const Read& c : reads) {
+        for (const unsigned bytes : {0u, 8u, c.half}) {
+            SCOPED_TRACE(std::string(c.opcode) + " cut at " + std::to_string(bytes) + ": " +
+                         e2e::joinedArgs(c.command));
+            const e2e::SimHost host(c.scenario);
+            e2e::RunOptions options;
+            options.workDir = e2e::makeTempDir();
+            const e2e::RunResult whole = host.runWith(e2e::withJ(c.command), options);
+            EXPECT_EQ(whole.exitCode, 0) << whole.out;
+            if (c.file) {
+                EXPECT_EQ(whole.files.count(c.file), 1u);
+            }
+            json rules = cut(c.opcode, bytes);
+            if (c.mbox)
+                rules[0]["mbox"] = c.mbox;
+            host.faults(rules);
+            options.workDir = e2e::makeTempDir();
+            const e2e::RunResult r = host.runWith(e2e::withJ(c.command), options);
+            EXPECT_NE(r.exitCode, 0) << r.out;
+            const json block = e2e::controllerBlock(r);
+            EXPECT_EQ(block.value("Command Status", json::object()).value("Status", ""),
+                      "Failure")
+                << r.out;
+            EXPECT_NE(textsOf(block).find(c.text), std::string::npos) << r.out;
+            if (c.file) {
+                EXPECT_EQ(r.files.count(c.file), 0u);
+            }
+        }
+    }
+}
+
 }  // namespace

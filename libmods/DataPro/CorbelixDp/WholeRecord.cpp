@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/OpcodeTable.h"
 #include "libmods/DataPro/OxuRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -15,13 +16,17 @@
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPower.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxDiag.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxEvtDetail.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxFlashCompInfoList.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdBbm.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPcieLinkConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdPassThru.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxSnapdump.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxTtyLog.h"
 #include "libmods/System/KxDrvDriverVersion.h"
 
 namespace wholerecord {
@@ -38,6 +43,8 @@ constexpr U8 kEnclListDevicePower = 2;
 
 // What the failure names: the opcode of the DCMD, or the library command.
 std::atomic<U32> lastCutOpcode{0};
+std::atomic<U8> lastCutByte0{0};
+std::atomic<U32> lastCutWord1{0};
 std::atomic<int> lastCutLibCmd{-1};
 std::atomic<U64> cuts{0};
 
@@ -78,6 +85,39 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_PCIE_CONFIG_GET_LANE_CONNECTIONS, "PCIe lane connections"},
     {KX_DCMD_PCIE_NVME_INIT_ERROR_GET_LIST, "NVMe initialization error list"},
     {KX_DCMD_LD_GET_ALLOWED_OPS, "virtual drive's allowed operations"},
+    {KX_DCMD_CTRL_TTY_READ, "terminal log"},
+    {KX_DCMD_CTRL_SNAPDUMP_GET, "snapdump"},
+    {KX_DCMD_CTRL_AEC_GET, "event collection log segment"},
+    {KX_DCMD_DPM_GET_DATA, "drive performance statistics"},
+    {KX_DCMD_CTRL_DIAG_SELF_CHECK, "self-check results"},
+    {KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, "PHY loopback results"},
+    {KX_LD_BBM_LOG_LIST_GET, "bad-block log list"},
+    {KX_DCMD_PD_ERROR_STATS, "drive error statistics"},
+    {KX_DCMD_CTRL_MFC_MFG_VPD_GET, "manufacturing VPD"},
+    {KX_DCMD_CTRL_RAW_DATA_GET, "controller raw data"},
+    {KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, "snapshot view information"},
+    {KX_DCMD_CTRL_CONFIG_PAGE_GET, "configuration page"},
+    {KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, "configuration page"},
+};
+
+// Reads whose mailbox picks one of several records, named each.
+struct NamedForm {
+    U32 code;
+    int mboxByte0;
+    long long mboxWord1;
+    const char* what;
+};
+
+constexpr int kAnyByte = -1;
+constexpr long long kAnyWord = -1;
+
+constexpr NamedForm kFormNames[] = {
+    {KX_DCMD_CTRL_TTY_READ, kAnyByte, KX_DEBUG_QUEUE_READ_HEADER, "debug queue header"},
+    {KX_DCMD_CTRL_TTY_READ, kAnyByte, KX_DEBUG_QUEUE_READ_LOG, "debug queue log"},
+    {KX_DCMD_CTRL_SNAPDUMP_GET, KX_SNAPDUMP_GET_HEADER, kAnyWord, "snapdump list"},
+    {KX_DCMD_CTRL_SNAPDUMP_GET, KX_SNAPDUMP_GET_DATA, kAnyWord, "snapdump data"},
+    {KX_DCMD_CTRL_RAW_DATA_GET, 1, kAnyWord, "energy pack gas gauge data"},
+    {KX_DCMD_CTRL_RAW_DATA_GET, 4, kAnyWord, "SBR record"},
 };
 
 constexpr Named kLibNames[] = {
@@ -87,14 +127,16 @@ constexpr Named kLibNames[] = {
 };
 
 // The reads whose record tells its own length in its header, by opcode and
-// the form mailbox byte 0 asks for; and those whose table length is only a
-// default but whose record is fixed all the same.
+// the form mailbox byte 0 (or word 1) asks for; and those whose table length
+// is only a default, or the caller's, but whose record is fixed all the same
+// by the request or by its own size.
 constexpr int kAnyForm = -1;
 
 struct Declared {
     U32 opcode;
     int mboxByte0;
     Shape shape;
+    long long mboxWord1 = kAnyForm;  // where word 1 picks the record
 };
 
 constexpr Shape kConfigShape{Kind::Config, KX_CONFIG_HEADER_SIZE, 0};
@@ -102,6 +144,28 @@ constexpr Shape kPdListShape{Kind::SizeAt0, offsetof(KX_PD_LIST, addr), 0};
 constexpr Shape kTargetIdsShape{Kind::SizeAt0, offsetof(KX_LD_TARGETID_LIST, pad), 0};
 
 constexpr Shape kFixedShape{Kind::Fixed, 0, 0};
+constexpr Shape kNotARead{};
+constexpr Shape kMpiPageShape{Kind::MpiPage, KX_SAS_CONFIG_PAGE_HEAD + sizeof(MPI2_CONFIG_PAGE_HEADER),
+                              0, 0, 0, KX_SAS_CONFIG_PAGE_HEAD};
+
+// A count in the head: `width` bytes at `at` counting `entry`-byte units
+// after `head` bytes, the first `keep` of them the caller's.
+constexpr Shape counted(U32 head, U32 at, U8 width, U32 entry, U32 keep = 0) {
+    Shape s;
+    s.kind = Kind::Counted;
+    s.head = head;
+    s.at = at;
+    s.width = width;
+    s.entry = entry;
+    s.keep = keep;
+    return s;
+}
+
+// A record of its own size whatever room the request gives (a larger room
+// is the firmware's to leave as it was).
+constexpr Shape ownSize(U32 bytes) {
+    return counted(bytes, 0, 0, 0);
+}
 
 constexpr Declared kDeclared[] = {
     {KX_DCMD_CTRL_PROPERTIES_GET, kAnyForm, kFixedShape},
@@ -147,6 +211,55 @@ constexpr Declared kDeclared[] = {
      {Kind::TotalAt0, offsetof(KX_ENCL_LIST_EXT, encl), 0}},
     {KX_DCMD_ENCL_GET_LIST, kEnclListDevicePower,
      {Kind::Total16At0, offsetof(KX_ENCL_SLOT_DFC_DEV_POWER_INFO_LIST, slotDfcDevPwrInfo), 0}},
+    // Word 0 is the offset into the log, word 1 the part read: a chunk
+    // carries its own byte count; the debug queue's header is fixed, and its
+    // log is asked at the length that header gave.
+    {KX_DCMD_CTRL_TTY_READ, kAnyForm,
+     counted(offsetof(KX_TTY_DATA, data), offsetof(KX_TTY_DATA, actualByteCount), 4, 1), 0},
+    {KX_DCMD_CTRL_TTY_READ, kAnyForm, kFixedShape, KX_DEBUG_QUEUE_READ_HEADER},
+    {KX_DCMD_CTRL_TTY_READ, kAnyForm, kFixedShape, KX_DEBUG_QUEUE_READ_LOG},
+    {KX_DCMD_CTRL_SNAPDUMP_GET, KX_SNAPDUMP_GET_HEADER,
+     counted(offsetof(KX_SNAPDUMP_INFO, snapInfo), offsetof(KX_SNAPDUMP_INFO, countOfSnapInfo), 1,
+             sizeof(KX_SNAPDUMP_HDR))},
+    // The caller's byte count is the room the firmware fills; it answers
+    // with the bytes that follow.
+    {KX_DCMD_CTRL_SNAPDUMP_GET, KX_SNAPDUMP_GET_DATA,
+     counted(KX_SNAPDUMP_DATA_HEAD, offsetof(KX_SNAPDUMP_DATA, actualByteCount), 4, 1,
+             KX_SNAPDUMP_DATA_HEAD)},
+    // A segment of captured events is written whole, zeros past the last.
+    {KX_DCMD_CTRL_AEC_GET, kAnyForm, kFixedShape},
+    // Word 1 the kind of statistics: the summary and the histogram are
+    // records of their own size, the long-time commands fill the room asked
+    // for them, zeros past those kept.
+    {KX_DCMD_DPM_GET_DATA, kAnyForm, ownSize(sizeof(KX_DPM_SUMMARY_EXT)), KX_DPM_DATA_TYPE_SUMMARY},
+    {KX_DCMD_DPM_GET_DATA, kAnyForm, ownSize(KX_DPM_HISTOGRAM_BINS * sizeof(U64)),
+     KX_DPM_DATA_TYPE_HISTOGRAM},
+    {KX_DCMD_DPM_GET_DATA, kAnyForm, kFixedShape, KX_DPM_DATA_TYPE_LONGCMDS},
+    // Only a run that reports (word 1) answers data; the caller's `size`
+    // gives the room for results.
+    {KX_DCMD_CTRL_DIAG_SELF_CHECK, kAnyForm,
+     counted(offsetof(KX_DIAG_INFO, diagInfo), offsetof(KX_DIAG_INFO, diagCount), 2,
+             sizeof(KX_DIAG_DETAILS), sizeof(U32)),
+     KX_DIAG_SELF_CHECK_RESULTS},
+    {KX_DCMD_CTRL_DIAG_SELF_CHECK, kAnyForm, kNotARead},
+    {KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, kAnyForm,
+     counted(offsetof(KX_DIAG_PHY_LOOPBACK, diagPhyLoopbackDetails),
+             offsetof(KX_DIAG_PHY_LOOPBACK, phyCount), 1, sizeof(KX_DIAG_PHY_LOOPBACK_DETAILS),
+             sizeof(U32))},
+    // Every virtual drive's log at its target id, zeros elsewhere.
+    {KX_LD_BBM_LOG_LIST_GET, kAnyForm, kFixedShape},
+    // The counters of every drive or slot.
+    {KX_DCMD_PD_ERROR_STATS, kAnyForm, ownSize(sizeof(KX_PD_ERROR_STATS))},
+    // A region of the board's VPD, always its 256 bytes.
+    {KX_DCMD_CTRL_MFC_MFG_VPD_GET, kAnyForm, kFixedShape},
+    // The raw data sets: a head whose size gives the bytes that follow.
+    {KX_DCMD_CTRL_RAW_DATA_GET, kAnyForm,
+     counted(offsetof(KX_RAW_DATA_BUFFER, data), offsetof(KX_RAW_DATA_BUFFER, size), 4, 1)},
+    {KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, kAnyForm, kFixedShape},
+    // The request's head (what page, and the lengths the firmware answers
+    // in it) is the caller's; the page after it begins with its own header.
+    {KX_DCMD_CTRL_CONFIG_PAGE_GET, kAnyForm, kMpiPageShape},
+    {KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, kAnyForm, kMpiPageShape},
 };
 
 const DcmdOpcodeAttr* rowOf(U32 opcode) {
@@ -185,6 +298,24 @@ U64 declaredEnd(const Shape& shape, const U8* bytes) {
             return U64{u32At(bytes)} * shape.entry + shape.head;
         case Kind::EntriesAt4:
             return U64{bytes[8]} + U64{u16At(bytes + 4)} * u16At(bytes + 6);
+        case Kind::Counted: {
+            U64 word = 0;
+            std::memcpy(&word, bytes + shape.at, shape.width);  // little-endian, as the record
+            return word * shape.entry + shape.head;
+        }
+        case Kind::MpiPage: {
+            // A header read answers the page's header alone.
+            const U8* page = bytes + KX_SAS_CONFIG_PAGE_HEAD;
+            U64 words = 0;
+            if (bytes[offsetof(KX_SAS_CONFIG_PAGE, action)] != KX_MPI2_CONFIG_ACTION_PAGE_HEADER) {
+                const bool extended = (page[offsetof(MPI2_CONFIG_PAGE_HEADER, PageType)] &
+                                       KX_MPI2_CONFIG_PAGETYPE_MASK) ==
+                                      KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+                words = extended ? u16At(page + 4)
+                                 : page[offsetof(MPI2_CONFIG_PAGE_HEADER, PageLength)];
+            }
+            return std::max<U64>(shape.head, KX_SAS_CONFIG_PAGE_HEAD + words * KX_MPI2_PAGE_WORD);
+        }
         case Kind::Config: {
             KX_CONFIG_DATA head;
             std::memcpy(&head, bytes, KX_CONFIG_HEADER_SIZE);
@@ -204,6 +335,22 @@ struct Area {
     Shape shape;
 };
 
+// A page request that reads (a header, the current, default or stored
+// page); one that writes carries its page in.
+bool readsPage(const Area& a) {
+    if (a.size <= KX_SAS_CONFIG_PAGE_HEAD)
+        return false;
+    switch (a.bytes[offsetof(KX_SAS_CONFIG_PAGE, action)]) {
+        case KX_MPI2_CONFIG_ACTION_PAGE_HEADER:
+        case KX_MPI2_CONFIG_ACTION_READ_CURRENT:
+        case KX_MPI2_CONFIG_ACTION_READ_DEFAULT:
+        case KX_MPI2_CONFIG_ACTION_READ_NVRAM:
+            return true;
+        default:
+            return false;
+    }
+}
+
 Area areaOf(const QJ_LIB_CMD_PARAM_T& param) {
     Area a;
     if (!param.pData)
@@ -213,11 +360,16 @@ Area areaOf(const QJ_LIB_CMD_PARAM_T& param) {
             return a;
         QJ_DCMD_INPUT_T in;
         std::memcpy(&in, param.pData, sizeof(in));
-        if (in.flags != QJ_DIR_READ || in.dataTransferLength == 0 || !in.pData)
+        if ((in.flags != QJ_DIR_READ && in.flags != QJ_DIR_BOTH) || in.dataTransferLength == 0 ||
+            !in.pData)
             return a;
         a.bytes = static_cast<U8*>(in.pData);
         a.size = in.dataTransferLength;
-        a.shape = dcmdShape(in.opCode, in.mbox.b[0]);
+        a.shape = dcmdShape(in.opCode, in.mbox.b[0], in.mbox.w[1]);
+        // What goes both ways is the caller's record, but for a page read
+        // after the request's head.
+        if (in.flags == QJ_DIR_BOTH && !(a.shape.kind == Kind::MpiPage && readsPage(a)))
+            a.shape = Shape{};
         return a;
     }
     if (param.cmdType != QJ_CTRL_CMD_TYPE || param.dataSize == 0)
@@ -248,6 +400,8 @@ void noteCut(const QJ_LIB_CMD_PARAM_T& param) {
         QJ_DCMD_INPUT_T in;
         std::memcpy(&in, param.pData, sizeof(in));
         lastCutOpcode = in.opCode;
+        lastCutByte0 = in.mbox.b[0];
+        lastCutWord1 = in.mbox.w[1];
         lastCutLibCmd = -1;
         DEBUG_LOG(CRITICAL, "DCMD 0x%08X: the record came back cut short twice", in.opCode);
     } else {
@@ -260,9 +414,10 @@ void noteCut(const QJ_LIB_CMD_PARAM_T& param) {
 
 }  // namespace
 
-Shape dcmdShape(U32 opcode, const U8 mboxByte0) {
+Shape dcmdShape(U32 opcode, U8 mboxByte0, U32 mboxWord1) {
     for (const Declared& d : kDeclared) {
-        if (d.opcode == opcode && (d.mboxByte0 == kAnyForm || d.mboxByte0 == mboxByte0))
+        if (d.opcode == opcode && (d.mboxByte0 == kAnyForm || d.mboxByte0 == mboxByte0) &&
+            (d.mboxWord1 == kAnyForm || d.mboxWord1 == mboxWord1))
             return d.shape;
     }
     Shape s;
@@ -286,7 +441,8 @@ U32 wholeEnd(const Shape& shape, const U8* bytes, U32 asked, U8 fill) {
         // A header that does not fit what was asked is not judged by its word.
         if (shape.head > asked)
             return bytes[asked - 1] != fill ? asked : 0;
-        if (bytes[shape.head - 1] == fill)
+        // The caller's own bytes tell nothing of the answer.
+        if (shape.head > shape.keep && bytes[shape.head - 1] == fill)
             return 0;
         end = std::max<U64>(std::min<U64>(declaredEnd(shape, bytes), asked), shape.head);
     }
@@ -305,13 +461,17 @@ U32 send(QJ_LIB_CMD_PARAM_T* param, const Entry& entry) {
                 a.bytes[i] = given[i];
         }
     };
+    const U32 keep = std::min(a.shape.keep, a.size);
     for (const U8 fill : kFills) {
-        std::memset(a.bytes, fill, a.size);
+        // Asked again, the caller's bytes go out as it wrote them, not as
+        // the cut answer left them.
+        std::memcpy(a.bytes, given.data(), keep);
+        std::memset(a.bytes + keep, fill, a.size - keep);
         const U32 status = entry(param);
         if (status != QJ_STATUS_SUCCESS) {
             // A failed read keeps what the library wrote, and nothing of the
             // pattern.
-            restoreFrom(0, fill, true);
+            restoreFrom(keep, fill, true);
             return status;
         }
         const U32 end = wholeEnd(a.shape, a.bytes, a.size, fill);
@@ -346,6 +506,11 @@ std::string incompleteRecordText() {
         return "Incomplete configuration data received";
     for (const Named& n : kDcmdNames) {
         if (n.code == opcode)
+            what = n.what;
+    }
+    for (const NamedForm& n : kFormNames) {
+        if (n.code == opcode && (n.mboxByte0 == kAnyByte || n.mboxByte0 == lastCutByte0) &&
+            (n.mboxWord1 == kAnyWord || n.mboxWord1 == lastCutWord1))
             what = n.what;
     }
     char text[120];

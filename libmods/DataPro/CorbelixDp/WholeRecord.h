@@ -10,7 +10,10 @@
 // more under a second pattern, and a byte that keeps both was never written.
 // A record cut both times fails with kIncompleteRecord and the caller's area
 // as it gave it; the bytes past a whole record are left as the caller gave
-// them too.
+// them too. What the caller writes at the head of a read for the firmware
+// to read (the room it gives, the page it asks for) is sent as written on
+// every asking and never filled; what else goes both ways is the caller's
+// record and is sent as it is.
 #pragma once
 
 #include <functional>
@@ -37,16 +40,24 @@ enum class Kind : U8 {
     EntriesAt4, // U16 entry size at 4, U16 count at 6, U8 offset of the first at 8
     CountAt0,   // a U32 at offset 0 counts entries of a fixed size after the head
     Config,     // the configuration record: its header's counts and sizes
+    Counted,    // a word of `width` bytes at `at` counts `entry`-byte units after the head
+    MpiPage,    // a configuration page after the caller's request head: the page's own header
 };
 
 struct Shape {
     Kind kind = Kind::Unjudged;
     U32 head = 0;   // bytes of the header that tells the size
-    U32 entry = 0;  // CountAt0: bytes of one entry
+    U32 entry = 0;  // CountAt0, Counted: bytes of one entry (Counted: 1 for a byte count)
+    U32 at = 0;     // Counted: where the word is
+    U8 width = 0;   // Counted: its bytes (1, 2 or 4)
+    // Leading bytes the caller writes for the firmware to read (the room it
+    // gives, say): sent as given, never filled.
+    U32 keep = 0;
 };
 
-// The shape of the record a DCMD read with this opcode and mailbox answers.
-Shape dcmdShape(U32 opcode, const U8 mboxByte0);
+// The shape of the record a DCMD read with this opcode and mailbox (byte 0,
+// and word 1 where it picks what is read) answers.
+Shape dcmdShape(U32 opcode, U8 mboxByte0, U32 mboxWord1 = 0);
 
 // Where a whole record of this shape ends within `asked` bytes of `bytes`,
 // filled with `fill` before the answer; 0 when the answer is cut (the header

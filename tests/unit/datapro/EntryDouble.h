@@ -13,6 +13,8 @@
 
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixDp.h"
+#include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
 
 namespace entrydouble {
@@ -58,6 +60,17 @@ inline void zeroReadArea(QJ_LIB_CMD_PARAM_T* param) {
         std::memcpy(&in, param->pData, sizeof(in));
         if (in.flags == QJ_DIR_READ && in.pData)
             std::memset(in.pData, 0, in.dataTransferLength);
+        // A page request's answer is the page after the caller's head.
+        const bool page = in.opCode == KX_DCMD_CTRL_CONFIG_PAGE_GET ||
+                          in.opCode == KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH;
+        const U8 action = page && in.pData ? *static_cast<const U8*>(in.pData) : 0xFF;
+        const bool reads = action == KX_MPI2_CONFIG_ACTION_PAGE_HEADER ||
+                           action == KX_MPI2_CONFIG_ACTION_READ_CURRENT ||
+                           action == KX_MPI2_CONFIG_ACTION_READ_DEFAULT ||
+                           action == KX_MPI2_CONFIG_ACTION_READ_NVRAM;
+        if (reads && in.flags == QJ_DIR_BOTH && in.dataTransferLength > KX_SAS_CONFIG_PAGE_HEAD)
+            std::memset(static_cast<U8*>(in.pData) + KX_SAS_CONFIG_PAGE_HEAD, 0,
+                        in.dataTransferLength - KX_SAS_CONFIG_PAGE_HEAD);
     } else if (param->cmdType == QJ_CTRL_CMD_TYPE) {
         std::memset(param->pData, 0, param->dataSize);
     }

@@ -12,13 +12,18 @@
 #include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPower.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxDiag.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxNvmeInitError.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPcieLinkConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxSnapdump.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxTtyLog.h"
 #include "tests/unit/datapro/EntryDouble.h"
 
 namespace {
@@ -35,6 +40,8 @@ struct Firmware {
 };
 
 Firmware firmware;
+// The leading bytes of the data area each request carried to the library.
+std::vector<std::vector<U8>> headsSeen;
 
 U32 answerFromFirmware(QJ_LIB_CMD_PARAM_T* p) {
     const size_t call = calls().size() - 1;
@@ -48,6 +55,7 @@ U32 answerFromFirmware(QJ_LIB_CMD_PARAM_T* p) {
         std::memcpy(&in, p->pData, sizeof(in));
         area = static_cast<U8*>(in.pData);
         room = in.dataTransferLength;
+        headsSeen.emplace_back(area, area + std::min<size_t>(room, 64));
     } else {
         area = static_cast<U8*>(p->pData);
         room = p->dataSize;
@@ -196,6 +204,176 @@ TEST_F(WholeRecord, EachRecordIsJudgedByItsOwnSizeOrWhatItsHeaderDeclares) {
         EXPECT_TRUE(std::equal(c.record.begin(), c.record.begin() + n, area.begin()));
         EXPECT_EQ(std::count(area.begin() + n, area.end(), 0), static_cast<long>(c.room - n));
     }
+}
+
+// Every read whose record tells its end by the mailbox, by the request or by a
+// count in its head: whole it is used as the firmware wrote it at no extra
+// request; empty, cut at 8 bytes or at half it fails naming the record, with
+// nothing of it left. The room the caller writes for the firmware to read is
+// sent as the caller wrote it.
+TEST_F(WholeRecord, EveryReadOfARecordThatTellsItsEnd) {
+    struct Case {
+        const char* name;  // what the failure names
+        U32 opcode;
+        DCMD_MBOX mbox;
+        U32 room;
+        std::vector<U8> record;  // the whole answer
+        std::vector<U8> given;   // what the caller writes first
+        bool privateTable = false;
+    };
+    auto mbox = [](U8 b0, U32 w1 = 0) {
+        DCMD_MBOX m;
+        std::memset(&m, 0, sizeof(m));
+        m.w[0] = b0;
+        m.w[1] = w1;
+        return m;
+    };
+    auto fixed = [](size_t n) { return bytesOf(n, 0x42, 0x17); };
+    // A terminal log chunk of 40 bytes of text.
+    const std::vector<U8> chunk = headed(8 + 40, {{0, 0}, {4, 40}});
+    // Two stored snapdumps.
+    std::vector<U8> dumps = headed(8 + 2 * sizeof(KX_SNAPDUMP_HDR), {{0, 0}, {4, 0}});
+    dumps[0] = 2;
+    // A snapdump chunk: the caller gives room for 100 bytes, 60 follow.
+    const std::vector<U8> dumpGiven = headed(KX_SNAPDUMP_DATA_HEAD, {{0, 0}, {4, 0}, {8, 100}});
+    const std::vector<U8> dumpData = headed(KX_SNAPDUMP_DATA_HEAD + 60, {{0, 2}, {4, 0}, {8, 60}});
+    // Five self-check results in room for eight.
+    const U32 diagRoom = static_cast<U32>(kxDiagInfoSize(8));
+    const std::vector<U8> diagGiven = headed(4, {{0, diagRoom}});
+    std::vector<U8> diag = headed(kxDiagInfoSize(5), {{0, diagRoom}, {4, 0}});
+    diag[4] = 5;
+    // Three PHYs' loopback results in a buffer with room for four.
+    const U32 loopRoom = static_cast<U32>(kxDiagPhyLoopbackSize(4));
+    const std::vector<U8> loopGiven = headed(4, {{0, loopRoom}});
+    std::vector<U8> loop = headed(kxDiagPhyLoopbackSize(3), {{0, loopRoom}});
+    loop[offsetof(KX_DIAG_PHY_LOOPBACK, phyCount)] = 3;
+    // The SBR: a 7-byte head and the 20 bytes its size gives.
+    std::vector<U8> sbr = headed(7 + 20, {{0, 20}});
+    sbr[4] = sbr[5] = sbr[6] = 0;
+    // Configuration pages: the request's head as the caller writes it, the
+    // answer's head with the lengths, then the page with its own header.
+    auto pageHead = [](U8 action, U8 type, U16 extWords) {
+        std::vector<U8> h(KX_SAS_CONFIG_PAGE_HEAD, 0);
+        h[offsetof(KX_SAS_CONFIG_PAGE, action)] = action;
+        h[offsetof(KX_SAS_CONFIG_PAGE, pageType)] = type;
+        std::memcpy(h.data() + offsetof(KX_SAS_CONFIG_PAGE, extPageLength), &extWords, 2);
+        return h;
+    };
+    auto page = [](std::vector<U8> head, std::vector<U8> body) {
+        head.insert(head.end(), body.begin(), body.end());
+        return head;
+    };
+    // Extended manufacturing page 50: 176 bytes, 44 words in its extended header.
+    std::vector<U8> ext50(176, 0x21);
+    ext50[3] = KX_MPI2_CONFIG_PAGETYPE_EXTENDED;
+    ext50[4] = 44;
+    ext50[5] = 0;
+    const std::vector<U8> extAsked = pageHead(KX_MPI2_CONFIG_ACTION_READ_CURRENT, 15, 44);
+    // A page of 12 bytes (3 words) read into room for 40.
+    std::vector<U8> small(12, 0x21);
+    small[1] = 3;
+    small[3] = 9;
+    const std::vector<U8> smallAsked = pageHead(KX_MPI2_CONFIG_ACTION_READ_NVRAM, 9, 0);
+    const std::vector<U8> headerAsked = pageHead(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, 9, 0);
+    const Case cases[] = {
+        {"configuration page", KX_DCMD_CTRL_CONFIG_PAGE_GET, mbox(0),
+         KX_SAS_CONFIG_PAGE_HEAD + 176, page(extAsked, ext50), extAsked},
+        {"configuration page", KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, mbox(0),
+         KX_SAS_CONFIG_PAGE_HEAD + 40, page(smallAsked, small), smallAsked},
+        {"configuration page", KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, mbox(0),
+         KX_SAS_CONFIG_PAGE_HEAD + 4, page(headerAsked, {0x01, 0x03, 0x00, 0x09}), headerAsked},
+        {"terminal log", KX_DCMD_CTRL_TTY_READ, mbox(0), KX_TTY_CHUNK_SIZE, chunk, {}},
+        {"debug queue header", KX_DCMD_CTRL_TTY_READ, mbox(0, KX_DEBUG_QUEUE_READ_HEADER),
+         sizeof(KX_DEBUG_QUEUE_CONFIG), fixed(sizeof(KX_DEBUG_QUEUE_CONFIG)), {}},
+        {"debug queue log", KX_DCMD_CTRL_TTY_READ, mbox(0, KX_DEBUG_QUEUE_READ_LOG), 4608,
+         fixed(4608), {}},
+        {"snapdump list", KX_DCMD_CTRL_SNAPDUMP_GET, mbox(KX_SNAPDUMP_GET_HEADER), 200, dumps, {}},
+        {"snapdump data", KX_DCMD_CTRL_SNAPDUMP_GET, mbox(KX_SNAPDUMP_GET_DATA),
+         KX_SNAPDUMP_DATA_HEAD + 100, dumpData, dumpGiven},
+        {"event collection log segment", KX_DCMD_CTRL_AEC_GET, mbox(0), 32768, fixed(32768), {}},
+        {"drive performance statistics", KX_DCMD_DPM_GET_DATA, mbox(8, 3), 800, fixed(800), {}},
+        {"self-check results", KX_DCMD_CTRL_DIAG_SELF_CHECK, mbox(2, KX_DIAG_SELF_CHECK_RESULTS),
+         diagRoom, diag, diagGiven},
+        {"PHY loopback results", KX_DCMD_CTRL_DIAG_PHY_LOOPBACK, mbox(1), loopRoom, loop,
+         loopGiven, true},
+        {"bad-block log list", KX_LD_BBM_LOG_LIST_GET, mbox(1), 1024, fixed(1024), {}},
+        // Records of their own size in a room that may be larger.
+        {"drive error statistics", KX_DCMD_PD_ERROR_STATS, mbox(0), 600, fixed(516), {}},
+        {"drive performance statistics", KX_DCMD_DPM_GET_DATA, mbox(8, 4), 256, fixed(256), {}},
+        {"drive performance statistics", KX_DCMD_DPM_GET_DATA, mbox(8, 2), 3 * 80, fixed(240), {}},
+        {"manufacturing VPD", KX_DCMD_CTRL_MFC_MFG_VPD_GET, mbox(0), 256, fixed(256), {}},
+        {"SBR record", KX_DCMD_CTRL_RAW_DATA_GET, mbox(4), 263, sbr, {}, true},
+        {"snapshot view information", KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, mbox(3), 144, fixed(144),
+         {}},
+    };
+    for (const Case& c : cases) {
+        for (const size_t delivered : {c.record.size(), size_t{0}, size_t{8}, c.record.size() / 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(delivered) + " bytes");
+            TearDown();
+            SetUp();
+            headsSeen.clear();
+            firmware.record = c.record;
+            firmware.delivered = {delivered};
+            std::vector<U8> area(c.room, 0);
+            std::copy(c.given.begin(), c.given.end(), area.begin());
+            const std::vector<U8> given = area;
+            int status = 0;
+            if (c.privateTable) {
+                DcmdOxuDpPrvParams record(c.opcode, c.mbox, area.data(), c.room, 0, 0, c.room);
+                status = send(record);
+            } else {
+                DcmdOxuDpParams record(c.opcode, c.mbox, area.data(), c.room, 0, 0, c.room);
+                status = send(record);
+            }
+            // The caller's room reaches the firmware as the caller wrote it.
+            for (const std::vector<U8>& head : headsSeen) {
+                EXPECT_TRUE(std::equal(c.given.begin(), c.given.end(), head.begin()));
+            }
+            if (delivered == c.record.size()) {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(calls().size(), 1u);
+                EXPECT_TRUE(std::equal(c.record.begin(), c.record.end(), area.begin()));
+                EXPECT_TRUE(std::equal(area.begin() + c.record.size(), area.end(),
+                                       given.begin() + c.record.size()));
+                continue;
+            }
+            EXPECT_EQ(status, static_cast<int>(wholerecord::kIncompleteRecord));
+            EXPECT_EQ(calls().size(), 2u);
+            EXPECT_EQ(area, given);
+            EXPECT_NE(wholerecord::incompleteRecordText().find(std::string("Incomplete ") + c.name +
+                                                                " received"),
+                      std::string::npos)
+                << wholerecord::incompleteRecordText();
+        }
+    }
+}
+
+// A self-check that only runs the tests answers no data, and a page written
+// carries its page in: nothing to judge, sent as the caller gave it.
+TEST_F(WholeRecord, RequestsThatAnswerNoRecordGoAsTheyAre) {
+    EXPECT_EQ(wholerecord::dcmdShape(KX_DCMD_CTRL_DIAG_SELF_CHECK, 0, KX_DIAG_SELF_CHECK_RUN).kind,
+              wholerecord::Kind::Unjudged);
+    firmware.record.clear();
+    firmware.delivered = {0};
+    std::vector<U8> area(kxDiagInfoSize(8), 0);
+    DcmdOxuDpParams record(KX_DCMD_CTRL_DIAG_SELF_CHECK, 5, KX_DIAG_SELF_CHECK_RUN, 0,
+                           area.data(), static_cast<U32>(area.size()), 0, 0,
+                           static_cast<U32>(area.size()));
+    EXPECT_EQ(send(record), 0);
+    EXPECT_EQ(calls().size(), 1u);
+
+    headsSeen.clear();
+    std::vector<U8> write(KX_SAS_CONFIG_PAGE_HEAD + 16, 0x3C);
+    write[offsetof(KX_SAS_CONFIG_PAGE, action)] = KX_MPI2_CONFIG_ACTION_WRITE_NVRAM;
+    const std::vector<U8> written = write;
+    DcmdOxuDpParams pageWrite(KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, 0, 0, 0, write.data(),
+                              static_cast<U32>(write.size()), 0, 0,
+                              static_cast<U32>(write.size()));
+    EXPECT_EQ(send(pageWrite), 0);
+    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_EQ(write, written);
+    ASSERT_EQ(headsSeen.size(), 1u);
+    EXPECT_TRUE(std::equal(headsSeen[0].begin(), headsSeen[0].end(), written.begin()));
 }
 
 // The configuration record declares its size by counts and sizes of its
