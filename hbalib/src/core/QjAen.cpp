@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "hbalib/src/core/QjAlloc.h"
+#include "hbalib/src/core/QjLibChannel.h"
+#include "hbalib/src/core/QjSystem.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -183,6 +185,8 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         return rc;
     }
     U32 total = 0;
+    const bool internal = out->regId == QJ_AEN_INTERNAL_REG_ID;
+    U32 leftOut = 0;
     for (U32 i = 0; i < req.count; ++i) {
         const QJ_REG_AEN_CTRL_T& entry = req.ctrl[i];
         if (!pf.ctrlMutex(entry.ctrlId) || !isEventMaskValid(pf, entry.classLocale))
@@ -194,6 +198,15 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         std::vector<U8> buffer;
         U16 records = 0;
         rc = QJAenReadDriverLog(pf, entry.ctrlId, buffer, &records);
+        if (rc != 0 && internal) {
+            // At the library's start a driver log that could not be read
+            // (whole) is a failed step of that adapter's discovery: it keeps
+            // its place and answers the failure, the others are registered.
+            QJDriverChannel& ch = QJChannelOf(entry.ctrlId);
+            QJMarkDiscoveryFailure(CQJSystem_GetCtrl(ch.system, entry.ctrlId), rc);
+            ++leftOut;
+            continue;
+        }
         if (rc != 0) {
             releaseProcessor(p);
             return rc;
@@ -219,11 +232,11 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
     }
     if (out->count == 0) {
         releaseProcessor(p);
-        return QJ_STATUS_INVALID_CTRL;
+        // Every adapter was left out, each answering its own failure.
+        return leftOut != 0 ? 0 : U32(QJ_STATUS_INVALID_CTRL);
     }
     p->m_regAenInput.count = out->count;
     p->m_regAenInput.pFunc = req.pFunc;
-    const bool internal = out->regId == QJ_AEN_INTERNAL_REG_ID;
     p->regId = internal ? QJ_AEN_INTERNAL_REG_ID : r.nextRegId;
     if (!internal)
         out->regId = r.nextRegId;
