@@ -306,23 +306,29 @@ TEST(HbaEvents, RefusedCommandsChangeNothing) {
 // its own: a page that comes back empty or cut (twice) is a failed step of
 // that adapter's discovery, named in every failure under its number and in
 // the host report, never a log of fewer events; the other adapter answers
-// as ever, and a page cut once is asked again and taken whole.
+// as ever, and a page cut once is asked again and taken whole. The firmware
+// log read at the same start is judged the same way.
 TEST(HbaEvents, ACutDriverEventPageFailsItsAdapterNamingThePage) {
     struct Case {
         const char* what;
         const char* faults;
-        int failed;  // the number that fails, -1 none
+        int failed;               // the number that fails, -1 none
+        const char* description;  // its failure (null: the event page's)
     };
     const Case cases[] = {
-        {"IT page empty", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":0}])", 2},
-        {"IT page cut after its first record", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":300}])", 2},
-        {"IR page cut at half", R"([{"kind":"invoke","adapter":1,"callback":21,"shortData":20000}])", 3},
-        {"IT page cut once", R"([{"kind":"invoke","adapter":0,"callback":21,"call":1,"shortData":0}])", -1},
+        {"IT page empty", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":0}])", 2, nullptr},
+        {"IT page cut after its first record", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":300}])", 2, nullptr},
+        {"IR page cut at half", R"([{"kind":"invoke","adapter":1,"callback":21,"shortData":20000}])", 3, nullptr},
+        {"IT page cut once", R"([{"kind":"invoke","adapter":0,"callback":21,"call":1,"shortData":0}])", -1, nullptr},
+        {"IT firmware log cut", R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x14/0","shortData":8}])", 2,
+         "Failed to get controller information (status 0x8111): configuration page 15/0x14/0 was not read whole: "
+         "it arrived shorter than its header declares."},
     };
-    const std::string cut =
-        "Failed to get controller information (status 0x8017): the driver's event page record was not read whole.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string cut = c.description ? c.description
+                                              : "Failed to get controller information (status 0x8017): the "
+                                                "driver's event page record was not read whole.";
         EventHost host;
         ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
         const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
