@@ -152,8 +152,12 @@ int eventRequest(Session& s, Json& adapter, uint32_t op, uint8_t* rec, uint32_t 
             const uint32_t total = get32(rec + 8);
             if (total < kHead || total > size)
                 return EINVAL;
+            // The driver copies its log area to the caller's length, the
+            // records it holds first and its unused ones zeroed, so a whole
+            // page always ends where the caller's does.
             const uint32_t room = std::min(std::min(total, limit) - kHead, kPageRecordRoom);
             const uint32_t n = writeRecords(adapter, rec + kHead, room);
+            std::memset(rec + kHead + n * kRecordSize, 0, room - n * kRecordSize);
             line["length"] = total - kHead;
             line["records"] = n;
             return 0;

@@ -78,7 +78,12 @@ struct Step {
     int failed;              // the number of the controller that failed
     unsigned status;         // what it fails with (kNoStatus: none of a library's)
     bool listFailed;         // the RAID library gave no list: no number is known
+    const char* why = nullptr;  // the record the failure names, when one came back cut
 };
+
+constexpr const char* kIocInfoCut = "the driver's IOC information record was not read whole";
+constexpr const char* kParametersCut = "the driver's parameters record was not read whole";
+constexpr const char* kAdapterInfoCut = "the driver's adapter information record was not read whole";
 
 // Named by its step in the test's name and its messages.
 void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
@@ -129,16 +134,16 @@ const Step kSteps[] = {
     // information left zero reads as an adapter of no type, which was let
     // go, and the IR adapter took /c2).
     {"IOC information empty", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"shortData":0}])", nullptr,
-     kIt, 0x8017, false},
+     kIt, 0x8017, false, kIocInfoCut},
     {"IOC information cut at half", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"shortData":46}])",
-     nullptr, kIt, 0x8017, false},
+     nullptr, kIt, 0x8017, false, kIocInfoCut},
     {"IOC information of the location empty", nullptr,
      R"([{"kind":"invoke","adapter":0,"callback":16,"call":2,"times":2,"shortData":0}])", nullptr, kIt, 0x8017,
-     false},
+     false, kIocInfoCut},
     {"driver parameters empty", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"shortData":0}])", nullptr,
-     kIt, 0x8017, false},
+     kIt, 0x8017, false, kParametersCut},
     {"driver parameters cut at half", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"shortData":10}])",
-     nullptr, kIt, 0x8017, false},
+     nullptr, kIt, 0x8017, false, kParametersCut},
     // Behind the control node both libraries ask every instance; the
     // integrated-RAID library asks first, so the IT adapter's second
     // adapter information is the HBA library's, the third its location.
@@ -148,10 +153,10 @@ const Step kSteps[] = {
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
     {"node: adapter information empty", "ir-node-only",
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"times":2,"shortData":0}])", nullptr, kIt, 0x8017,
-     false},
+     false, kAdapterInfoCut},
     {"node: adapter information cut at half", "ir-node-only",
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"times":2,"shortData":40}])", nullptr, kIt,
-     0x8017, false},
+     0x8017, false, kAdapterInfoCut},
     {"node: IOC facts", "ir-node-only", R"([{"kind":"mpi","adapter":0,"function":"0x03","iocStatus":"0x0004"}])",
      nullptr, kIt, 0x4004, false},
     // The RAID library's controllers.
@@ -177,15 +182,15 @@ const Step kSteps[] = {
      kRaid0, kNoStatus, true},
 };
 
-// What a failed step is said to be.
+// What a failed step is said to be, and why when a record came back cut.
 std::string failureText(const Step& step) {
     const char* what = step.listFailed ? "the controller list" : "controller information";
     char text[96];
     if (step.status == kNoStatus)
-        std::snprintf(text, sizeof text, "Failed to get %s.", what);
+        std::snprintf(text, sizeof text, "Failed to get %s", what);
     else
-        std::snprintf(text, sizeof text, "Failed to get %s (status 0x%X).", what, step.status);
-    return text;
+        std::snprintf(text, sizeof text, "Failed to get %s (status 0x%X)", what, step.status);
+    return std::string(text) + (step.why ? std::string(": ") + step.why : "") + ".";
 }
 
 // A command addressed to number n: Failure under that number with the status.
@@ -362,8 +367,8 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
     EXPECT_EQ(rows[1].value("Ctl", -1), 3);
     EXPECT_EQ(rows[1].value("Model", ""), "Failed (status 0x8017)") << show.out;
     EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
-              "Controller 2: Failed to get controller information (status 0x8017). "
-              "Controller 3: Failed to get controller information (status 0x8017).")
+              std::string("Controller 2: Failed to get controller information (status 0x8017): ") + kIocInfoCut +
+                  ". Controller 3: Failed to get controller information (status 0x8017): " + kIocInfoCut + ".")
         << show.out;
 }
 

@@ -302,6 +302,71 @@ TEST(HbaEvents, RefusedCommandsChangeNothing) {
     EXPECT_EQ(printedSeqNums(host.run({"/c2", "show", "events"})), log);
 }
 
+// The driver's event log, read as each library starts, tells no count of
+// its own: a page that comes back empty or cut (twice) is a failed step of
+// that adapter's discovery, named in every failure under its number and in
+// the host report, never a log of fewer events; the other adapter answers
+// as ever, and a page cut once is asked again and taken whole. The firmware
+// log read at the same start is judged the same way.
+TEST(HbaEvents, ACutDriverEventPageFailsItsAdapterNamingThePage) {
+    struct Case {
+        const char* what;
+        const char* faults;
+        int failed;               // the number that fails, -1 none
+        const char* description;  // its failure (null: the event page's)
+    };
+    const Case cases[] = {
+        {"IT page empty", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":0}])", 2, nullptr},
+        {"IT page cut after its first record", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":300}])", 2, nullptr},
+        {"IR page cut at half", R"([{"kind":"invoke","adapter":1,"callback":21,"shortData":20000}])", 3, nullptr},
+        {"IT page cut once", R"([{"kind":"invoke","adapter":0,"callback":21,"call":1,"shortData":0}])", -1, nullptr},
+        {"IT firmware log cut", R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x14/0","shortData":8}])", 2,
+         "Failed to get controller information (status 0x8111): configuration page 15/0x14/0 was not read whole: "
+         "it arrived shorter than its header declares."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = c.description ? c.description
+                                              : "Failed to get controller information (status 0x8017): the "
+                                                "driver's event page record was not read whole.";
+        EventHost host;
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
+        for (const int n : {2, 3}) {
+            host.faults(c.faults);
+            const e2e::RunResult r = host.run({"/c" + std::to_string(n), "show", "J"});
+            const std::vector<json> blocks = e2e::resultBlocks(r);
+            ASSERT_EQ(blocks.size(), 1u) << r.out;
+            const json& status = blocks[0]["Command Status"];
+            EXPECT_EQ(status.value("Controller", -1), n) << r.out;
+            if (n == c.failed) {
+                EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+                EXPECT_EQ(status.value("Description", ""), cut) << r.out;
+                EXPECT_NE(r.exitCode, 0);
+            } else {
+                EXPECT_EQ(status.value("Status", ""), "Success") << r.out;
+                EXPECT_EQ(blocks[0]["Response Data"].value("Product Name", ""),
+                          n == 2 ? "HBA 9600-16i" : "RAID 9600-8i IR")
+                    << r.out;
+                EXPECT_EQ(r.exitCode, 0);
+            }
+        }
+        host.faults(c.faults);
+        const e2e::RunResult show = host.run({"show", "J"});
+        const std::vector<json> blocks = e2e::resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), (std::vector<long>{2, 3}))
+            << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), c.failed < 0 ? "Success" : "Failure")
+            << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
+                  c.failed < 0 ? "None" : "Controller " + std::to_string(c.failed) + ": " + cut)
+            << show.out;
+        EXPECT_EQ(show.exitCode != 0, c.failed >= 0);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+    }
+}
+
 // A controller past the last adapter is not found, for events as for the
 // rest.
 TEST(HbaEvents, NoSuchControllerAsBefore) {

@@ -38,7 +38,17 @@ struct Row {
     const char* fixture;
     const char* hvkFaults;
     std::vector<Under> numbers;  // /c2 on
+    int unread = -1;             // the instance no library could read, which the failures name
+    bool cut = false;            // its adapter information came back cut rather than refused
 };
+
+// What every number that depends on the unread instance answers.
+std::string failureText(const Row& row) {
+    return std::string("Failed to get controller information (status 0x8017): ") +
+           (row.cut ? "the driver's adapter information record was not read whole; " : "") +
+           "the family of the adapter at /dev/quinto3ctl instance " + std::to_string(row.unread) +
+           " could not be read (status 0x8017), so the numbers that depend on it are not certain.";
+}
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -49,16 +59,16 @@ const Row kRows[] = {
     // The last instance unread: if it were IT it would be /c3 and the first
     // IR adapter /c4; the IT adapter before it keeps /c2.
     {"third of IT and two IR unread", "node-it-two-ir",
-     R"([{"kind":"ioctl","adapter":2,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kIt, kFails, kFails}},
+     R"([{"kind":"ioctl","adapter":2,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kIt, kFails, kFails}, 2},
     {"third of IT and two IR answered empty", "node-it-two-ir",
-     R"([{"kind":"ioctl","adapter":2,"ioctl":"0xC05C4C11","shortData":0}])", {kIt, kFails, kFails}},
+     R"([{"kind":"ioctl","adapter":2,"ioctl":"0xC05C4C11","shortData":0}])", {kIt, kFails, kFails}, 2, true},
     {"second of IT and two IR unread", "node-it-two-ir",
-     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kIt, kFails, kFails}},
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kIt, kFails, kFails}, 1},
     // The IR adapter at minor 0 unread: the IT adapter is /c2 or /c3.
     {"IR before IT, the IR unread", "node-ir-before-it",
-     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}},
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}, 0},
     {"IR before IT, the IT unread", "node-ir-before-it",
-     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}},
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}, 1},
     // Only the HBA library's read fails (the IR library asks first and read
     // it whole as an IR adapter): the HBA library leaves it, every number
     // is certain.
@@ -76,6 +86,7 @@ TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
     const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
     host.faults(row.hvkFaults);
     bool anyFails = false;
+    std::string failures;  // what the host report's description names
     for (size_t i = 0; i < row.numbers.size(); ++i) {
         const int n = int(i) + 2;
         const std::string c = "/c" + std::to_string(n);
@@ -96,8 +107,10 @@ TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
         }
         anyFails = true;
         EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(status.value("Description", ""), "Failed to get controller information (status 0x8017).")
-            << r.out;
+        // The failure says which instance could not be read.
+        EXPECT_EQ(status.value("Description", ""), failureText(row)) << r.out;
+        failures += (failures.empty() ? "" : " ") + std::string("Controller ") + std::to_string(n) + ": " +
+                    failureText(row);
         EXPECT_NE(r.exitCode, 0);
         for (const std::vector<std::string>& args : e2e::adapterChangesUnder(c)) {
             SCOPED_TRACE(args[0] + " " + args[1]);
@@ -113,6 +126,7 @@ TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
     EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), int(row.numbers.size()) + 2)
         << show.out;
     EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), anyFails ? "Failure" : "Success") << show.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), anyFails ? failures : "None") << show.out;
     EXPECT_EQ(show.exitCode != 0, anyFails);
     // No number past them.
     const std::string past = "/c" + std::to_string(row.numbers.size() + 2);

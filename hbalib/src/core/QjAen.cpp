@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "hbalib/src/core/QjAlloc.h"
+#include "hbalib/src/core/QjLibChannel.h"
+#include "hbalib/src/core/QjSystem.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
 
@@ -183,6 +185,8 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         return rc;
     }
     U32 total = 0;
+    const bool internal = out->regId == QJ_AEN_INTERNAL_REG_ID;
+    U32 leftOut = 0;
     for (U32 i = 0; i < req.count; ++i) {
         const QJ_REG_AEN_CTRL_T& entry = req.ctrl[i];
         if (!pf.ctrlMutex(entry.ctrlId) || !isEventMaskValid(pf, entry.classLocale))
@@ -191,9 +195,22 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         out->ctrlId[k] = entry.ctrlId;
         p->m_regAenInput.ctrl[k] = entry;
         p->fwSeqNum[k] = entry.seqNum;
+        // At the library's start a log that could not be read (whole) is a
+        // failed step of that adapter's discovery: it keeps its place and
+        // answers the failure, and the others are registered. A caller's
+        // registration fails instead.
+        auto leaveOut = [&](U32 status) {
+            QJDriverChannel& ch = QJChannelOf(entry.ctrlId);
+            QJMarkDiscoveryFailure(CQJSystem_GetCtrl(ch.system, entry.ctrlId), status);
+            ++leftOut;
+        };
         std::vector<U8> buffer;
         U16 records = 0;
         rc = QJAenReadDriverLog(pf, entry.ctrlId, buffer, &records);
+        if (rc != 0 && internal) {
+            leaveOut(rc);
+            continue;
+        }
         if (rc != 0) {
             releaseProcessor(p);
             return rc;
@@ -202,10 +219,15 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         q.construct(QJ_QUEUE_DRIVER, buffer.data(), records);
         const S16 newest = q.GetNewestElementIndex();
         p->m_drvEvtSeqNum[k] = newest >= 0 ? q.m_seqQueue[U32(newest)] + 1 : 0;
+        U32 found = 0;
         if (pf.countDriverAtRegister)
-            total += pf.queueCount(q, &p->m_drvEvtSeqNum[k], entry.ctrlId);
+            found += pf.queueCount(q, &p->m_drvEvtSeqNum[k], entry.ctrlId);
         QJLogPagePtr page;
         rc = QJAenReadFirmwareLog(pf, entry.ctrlId, &page, true);
+        if (rc != 0 && internal) {
+            leaveOut(rc);
+            continue;
+        }
         if (rc != 0) {
             releaseProcessor(p);
             return rc;
@@ -213,17 +235,18 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         if (page && page->NumLogEntries != 0) {
             CCircularQueue fw;
             fw.construct(QJ_QUEUE_FIRMWARE_LOG, page->LogEntry, page->NumLogEntries);
-            total += pf.queueCount(fw, &p->fwSeqNum[k], entry.ctrlId);
+            found += pf.queueCount(fw, &p->fwSeqNum[k], entry.ctrlId);
         }
+        total += found;
         ++out->count;
     }
     if (out->count == 0) {
         releaseProcessor(p);
-        return QJ_STATUS_INVALID_CTRL;
+        // Every adapter was left out, each answering its own failure.
+        return leftOut != 0 ? 0 : U32(QJ_STATUS_INVALID_CTRL);
     }
     p->m_regAenInput.count = out->count;
     p->m_regAenInput.pFunc = req.pFunc;
-    const bool internal = out->regId == QJ_AEN_INTERNAL_REG_ID;
     p->regId = internal ? QJ_AEN_INTERNAL_REG_ID : r.nextRegId;
     if (!internal)
         out->regId = r.nextRegId;

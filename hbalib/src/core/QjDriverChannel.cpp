@@ -62,7 +62,7 @@ unsigned long nodeRequestOf(QJ_DRV_OPERATION operation) {
 // failure lines give them.
 bool answersRecord(QJ_DRV_OPERATION operation) {
     return operation == QJ_DRV_OP_ADAPTER_INFO || operation == QJ_DRV_OP_PCI_CONFIG ||
-           operation == QJ_DRV_OP_EVENT_QUERY;
+           operation == QJ_DRV_OP_EVENT_QUERY || operation == QJ_DRV_OP_EVENT_PAGE;
 }
 
 const char* recordName(QJ_DRV_OPERATION operation) {
@@ -73,6 +73,8 @@ const char* recordName(QJ_DRV_OPERATION operation) {
             return "PCI configuration space";
         case QJ_DRV_OP_EVENT_QUERY:
             return "event query";
+        case QJ_DRV_OP_EVENT_PAGE:
+            return "event page";
         default:
             return "fixed";
     }
@@ -292,8 +294,11 @@ U32 brisanDriverPassThru(QJDriverChannel& ch, int descriptor, U32 ctrlId,
         return rc;
     };
     // Nothing is taken from a record the driver did not write to its end.
+    // The event page tells no count of its own: the driver writes the
+    // caller's whole length, its unused records zeroed, so a page cut
+    // short is told by its last byte as every other record is.
     const QJRecordAnswer answer = answersRecord(operation) && length != 0
-                                      ? QJReadDriverRecord(rec, total - 1, ask)
+                                      ? QJReadDriverRecord(rec, total - 1, recordName(operation), ask)
                                       : (ask() == 0 ? QJRecordAnswer::Whole : QJRecordAnswer::Refused);
     tlsFixedRecordErrno = answer == QJRecordAnswer::Refused ? err : 0;
     if (answer != QJRecordAnswer::Whole) {
@@ -504,13 +509,13 @@ int GetNativeDriverParameters(QJDriverChannel& ch, U32 ctrlId, msgpt_ioctl_drv_p
 }
 
 QJRecordAnswer QJAskDriverParameters(hvk::HvkMgmtHandle handle, msgpt_ioctl_drv_parameters* params) {
-    return QJReadDriverRecord(params, sizeof *params - 1, [&] {
+    return QJReadDriverRecord(params, sizeof *params - 1, "parameters", [&] {
         return hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_DRV_PARAMETERS, 1, params, nullptr);
     });
 }
 
 QJRecordAnswer QJAskIocInfo(hvk::HvkMgmtHandle handle, KX_DRV_IOC_INFO* ioc) {
-    return QJReadDriverRecord(ioc, sizeof *ioc - 1, [&] {
+    return QJReadDriverRecord(ioc, sizeof *ioc - 1, "IOC information", [&] {
         return hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_IOC_INFO, 1, ioc, nullptr);
     });
 }
@@ -518,7 +523,7 @@ QJRecordAnswer QJAskIocInfo(hvk::HvkMgmtHandle handle, KX_DRV_IOC_INFO* ioc) {
 QJRecordAnswer QJAskDeviceMap(hvk::HvkMgmtHandle handle, KX_DRV_DEVICE_MAP* map) {
     // The bus is the last field the driver writes; the handle after it is the
     // caller's.
-    return QJReadDriverRecord(map, offsetof(KX_DRV_DEVICE_MAP, bus) + sizeof map->bus - 1, [&] {
+    return QJReadDriverRecord(map, offsetof(KX_DRV_DEVICE_MAP, bus) + sizeof map->bus - 1, "device mapping", [&] {
         return hvk::hvk_MgmtUserCallbackInvokeInt(handle, 0, KX_DRV_CB_DEVICE_MAP, 1, map, nullptr);
     });
 }

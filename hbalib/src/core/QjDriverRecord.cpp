@@ -2,9 +2,16 @@
 
 #include <initializer_list>
 
+#include "libmods/PelUtil/RecordNotes.h"
+
 namespace qjcore {
 
-QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, QJRecordAsk ask, void* context) {
+std::string QJCutRecordNote(const char* name) {
+    return std::string("the driver's ") + name + " record was not read whole";
+}
+
+QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, const char* name, QJRecordAsk ask,
+                                  void* context) {
     U8* last = static_cast<U8*>(record) + lastByte;
     for (const U8 mark : {QJ_RECORD_MARK_FIRST, QJ_RECORD_MARK_SECOND}) {
         *last = mark;
@@ -13,6 +20,8 @@ QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, QJRecordAsk ask
         if (*last != mark)
             return QJRecordAnswer::Whole;
     }
+    if (name != nullptr)
+        recordnotes::note(QJCutRecordNote(name));
     return QJRecordAnswer::Cut;
 }
 

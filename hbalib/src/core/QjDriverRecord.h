@@ -5,10 +5,12 @@
 // before the call; an answer that leaves the mark is asked once more with
 // another mark, and one that leaves that too was cut short. A record whose
 // real last byte happens to equal the first mark costs the second request,
-// nothing else.
+// nothing else. A record cut short is noted by its name, which the tool
+// gives in the failure of the command that met it.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "libmods/PelUtil/TvTypes.h"
 
@@ -26,17 +28,22 @@ using QJRecordAsk = int (*)(void* context);
 
 // `record`: the area the driver writes in place; `lastByte`: the offset of
 // the last byte the driver writes in it (only that byte is marked, so the
-// request parts before it stay as the caller set them). A cut answer is
-// logged by the caller, which names the record.
-QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, QJRecordAsk ask, void* context);
+// request parts before it stay as the caller set them); `name`: what the
+// record is to a user ("event page"), noted when it came back cut (null:
+// not noted). The caller logs the cut in its own debug log.
+QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, const char* name, QJRecordAsk ask,
+                                  void* context);
 
 // The same for a call written in place: `ask` is any callable returning the
 // driver's int result.
 template <class Ask>
-QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, Ask ask) {
+QJRecordAnswer QJReadDriverRecord(void* record, size_t lastByte, const char* name, Ask ask) {
     return QJReadDriverRecord(
-        record, lastByte, [](void* c) { return (*static_cast<Ask*>(c))(); }, &ask);
+        record, lastByte, name, [](void* c) { return (*static_cast<Ask*>(c))(); }, &ask);
 }
+
+// The text a record of that name cut short is noted with.
+std::string QJCutRecordNote(const char* name);
 
 // The marks, for the stand-in's tests of a record whose last byte is one.
 constexpr U8 QJ_RECORD_MARK_FIRST = 0xA5;

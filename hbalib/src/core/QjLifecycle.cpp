@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjLibChannel.h"
 #include "hbalib/src/core/QjNodeCensus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 
 namespace qjcore {
 
@@ -142,6 +144,15 @@ bool resolveNodeFamily(QJLifecycle& lc, CQJCtrlBase* ctrl, bool* unsureFromHere)
             CQJDebug_Log(ctx.debug, lc.profile.errorLevel,
                          "GetCtrlList: no library read instance %u; the numbers after it are not certain",
                          ctrl->handle);
+            // The failure every such number answers says why; both
+            // libraries note the same text, which is kept once.
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "the family of the adapter at %s instance %u could not be read (status 0x%X), "
+                          "so the numbers that depend on it are not certain",
+                          ctx.channel->profile->nodePath, unsigned(ctrl->handle),
+                          unsigned(ctrl->discoveryFailure.load()));
+            recordnotes::note(why);
         }
     }
     ctrl->numberUnsure.store(keep && !ctrl->familyUnread && (*unsureFromHere || (numberedAfter && QJNodeFamilyUnknown())));

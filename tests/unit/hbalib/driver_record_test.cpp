@@ -52,7 +52,7 @@ TEST(DriverRecord, ARecordIsTakenOnlyWhenItsLastByteWasWritten) {
         SCOPED_TRACE(c.name);
         U8 record[kSize] = {};
         size_t calls = 0;
-        const QJRecordAnswer got = qjcore::QJReadDriverRecord(record, kSize - 1, [&] {
+        const QJRecordAnswer got = qjcore::QJReadDriverRecord(record, kSize - 1, nullptr, [&] {
             const Answer& a = c.answers.at(calls++);
             if (a.refuse)
                 return -1;
@@ -75,7 +75,7 @@ TEST(DriverRecord, OnlyTheLastByteIsMarked) {
     U8 record[12];
     std::memset(record, 0x42, sizeof record);
     std::vector<U8> seen;
-    qjcore::QJReadDriverRecord(record, sizeof record - 1, [&] {
+    qjcore::QJReadDriverRecord(record, sizeof record - 1, nullptr, [&] {
         seen.assign(record, record + sizeof record - 1);
         return -1;
     });

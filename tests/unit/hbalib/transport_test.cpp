@@ -8,7 +8,9 @@
 
 #include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "libmods/DataPro/QjEventRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 #include "tests/unit/hbalib/transport_fixture.h"
 
 using namespace transport_test;
@@ -245,6 +247,84 @@ TEST_F(Transport, AFixedRecordOverTheLimitIsRefusedBeforeAnythingIsSent) {
               U32(QJ_STATUS_INVALID_PARAMETER));
     EXPECT_EQ(out, 0u);
     EXPECT_EQ(hvksim::transcript().size(), mark);
+}
+
+// Every fixed record the driver writes back is judged whole by its last
+// byte, on either channel: one cut twice fails the read with the record
+// named; one cut once is asked again; a whole one, an event page of no
+// record among them, is asked once. The event page tells no count of its
+// own, so a cut page would otherwise read as a log of fewer events.
+TEST_F(Transport, AFixedRecordCutShortFailsTheReadAndIsNamed) {
+    struct Op {
+        qjcore::QJ_DRV_OPERATION operation;
+        const char* ioctl;  // its request on the control node
+        U32 length;
+        const char* name;
+    };
+    const Op ops[] = {
+        {qjcore::QJ_DRV_OP_ADAPTER_INFO, "0xC05C4C11", sizeof(KX_DRV_ADAPTER_INFO), "adapter information"},
+        {qjcore::QJ_DRV_OP_PCI_CONFIG, "0xC1184C11", sizeof(KX_DRV_PCI_CONFIG), "PCI configuration space"},
+        {qjcore::QJ_DRV_OP_EVENT_QUERY, "0xC0204C15", sizeof(MPI_EVENTS_QUERY_MSG), "event query"},
+        {qjcore::QJ_DRV_OP_EVENT_PAGE, "0xC0D44C17", 200 * sizeof(MPI_EVENTS_QUEUE), "event page"},
+    };
+    struct Cut {
+        const char* what;
+        const char* effect;  // the rule's effect and calls
+        U32 status;
+        size_t asks;
+    };
+    const Cut cuts[] = {
+        {"whole", nullptr, 0, 1},
+        {"empty twice", R"("shortData":0)", QJ_STATUS_OS_CMD_FAILED, 2},
+        {"cut at 8 bytes twice", R"("shortData":8)", QJ_STATUS_OS_CMD_FAILED, 2},
+        {"cut by one byte twice", nullptr, QJ_STATUS_OS_CMD_FAILED, 2},
+        {"empty once", R"("shortData":0,"call":1)", 0, 2},
+    };
+    Json it = itAdapter(0);
+    // One record in the driver's ring: a page cut after it still reads as
+    // that record alone.
+    it["events"] = {{"driver", {{"records", Json::array({{{"event", 0x16}, {"context", 1}}})}}}};
+    for (const bool node : {false, true}) {
+        channel_.reset();
+        hvksim::endSession();
+        start(node ? host(Json::array({it}), {{"nativeChannel", false}, {"controlNode", true}})
+                   : host(Json::array({it})));
+        ASSERT_EQ(channel().discover(), 0u);
+        ASSERT_EQ(channel().ch.nativeSupport.load(), node ? 0u : 1u);
+        for (const Op& op : ops) {
+            for (const Cut& cut : cuts) {
+                SCOPED_TRACE(std::string(node ? "node: " : "native: ") + op.name + ", " + cut.what);
+                std::string effect = cut.effect ? cut.effect : "";
+                if (effect.empty() && cut.status != 0)
+                    effect = "\"shortData\":" + std::to_string(op.length - 1);
+                hvksim::clearFaults();
+                if (!effect.empty())
+                    hvksim::injectFault(node ? std::string(R"({"kind":"ioctl","ioctl":")") + op.ioctl + "\"," + effect + "}"
+                                             : R"({"kind":"invoke","callback":)" + std::to_string(op.operation) + "," +
+                                                   effect + "}");
+                recordnotes::clear();
+                const size_t mark = hvksim::transcript().size();
+                std::vector<U8> buffer(op.length, 0);
+                U32 out = 0;
+                EXPECT_EQ(qjcore::DriverPassThru(channel().ch, 0x05000000, op.operation, buffer.data(), op.length,
+                                                 &out),
+                          cut.status);
+                const size_t asks = node ? lines({{"ioctl", op.ioctl}}, mark).size()
+                                         : lines({{"kind", "invoke"}, {"callback", int(op.operation)}}, mark).size();
+                EXPECT_EQ(asks, cut.asks);
+                EXPECT_EQ(recordnotes::joined(),
+                          cut.status != 0 ? std::string("the driver's ") + op.name + " record was not read whole" : "");
+                if (op.operation == qjcore::QJ_DRV_OP_EVENT_PAGE && cut.status == 0) {
+                    U32 first = 0, second = 0;
+                    std::memcpy(&first, buffer.data(), sizeof first);
+                    std::memcpy(&second, buffer.data() + sizeof(MPI_EVENTS_QUEUE), sizeof second);
+                    EXPECT_EQ(first, 0x16u);
+                    EXPECT_EQ(second, 0u) << "the ring's unused records come back zeroed";
+                }
+            }
+        }
+    }
+    hvksim::clearFaults();
 }
 
 TEST(TransportSignature, Minors0And256ShareTheVersionWordButNotTheName) {

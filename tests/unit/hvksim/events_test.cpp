@@ -154,8 +154,9 @@ TEST_F(EventRing, APageNeverGoesPastTheLengthAsked) {
     };
     const Case cases[] = {
         {12 + 200, 0, 1},     // room for one: the newest
-        {12 + 399, 0, 1},     // a partial record is not written
+        {12 + 399, 0, 1},     // a partial record is not written, its room is zeroed
         {12 + 400, 0, 2},
+        {12 + 1000, 0, 2},    // the unused records come back zeroed to the length asked
         {12, 0, 0},
         {11, EINVAL, 0},      // shorter than its own head
         {40013, EINVAL, 0},   // longer than the callback's parameter
@@ -165,11 +166,14 @@ TEST_F(EventRing, APageNeverGoesPastTheLengthAsked) {
         std::memset(rec.data(), 0, 12);
         std::memcpy(rec.data() + 8, &c.total, 4);
         EXPECT_EQ(invoke(h_, 21, rec), c.err) << c.total;
-        const size_t written = 12 + 200 * c.records;
+        const size_t records = 12 + 200 * c.records;
         if (c.records == 1) {
             EXPECT_EQ(le32(rec, 16), 2u) << "the newest record";
         }
-        for (size_t i = written; i < rec.size(); ++i)
+        const size_t end = c.err == 0 ? c.total : records;
+        for (size_t i = records; i < end; ++i)
+            ASSERT_EQ(rec[i], 0) << c.total << " byte " << i;
+        for (size_t i = end; i < rec.size(); ++i)
             ASSERT_EQ(rec[i], 0xAA) << c.total << " byte " << i;
     }
 }

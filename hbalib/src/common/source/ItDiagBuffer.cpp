@@ -217,7 +217,11 @@ U32 SendDiagnosticIoctl(U32 ctrlId, U32 kind, void* payload, U32 length) {
     size_t lastByte = 0;
     answeredRecord(kind, request.get(), length, &answered, &lastByte);
     const qjcore::QJRecordAnswer answer = answered != nullptr
-                                              ? qjcore::QJReadDriverRecord(answered, lastByte, ask)
+                                              ? qjcore::QJReadDriverRecord(
+                                                    answered, lastByte,
+                                                    kind == QJ_DIAG_REQ_READ ? "diagnostic buffer data"
+                                                                             : "diagnostic buffer",
+                                                    ask)
                                               : (ask() == 0 ? qjcore::QJRecordAnswer::Whole
                                                             : qjcore::QJRecordAnswer::Refused);
     DebugLog(2, "%s: Brisan IOCTL Status %x-%x", fn, static_cast<unsigned>(rc),
@@ -276,7 +280,7 @@ U32 SendDiagnosticTriggerIoctl(U32 ctrlId, U32 triggerType, U32 triggerAction, v
     // The trigger data a get answers is the caller's to use only whole.
     const bool answers = triggerAction == QJ_DIAGNOSTIC_TRIGGER_ACTION_GET && length != 0;
     const qjcore::QJRecordAnswer answer =
-        answers ? qjcore::QJReadDriverRecord(trigger.data, length - 1, ask)
+        answers ? qjcore::QJReadDriverRecord(trigger.data, length - 1, "diagnostic trigger", ask)
                 : (ask() == 0 ? qjcore::QJRecordAnswer::Whole : qjcore::QJRecordAnswer::Refused);
     if (status != 0) {
         DebugLog(8, "%s: Exit retVal 0x%x", fn, unsigned(QJ_STATUS_OS_CMD_FAILED));
