@@ -307,7 +307,8 @@ TEST(HbaEvents, RefusedCommandsChangeNothing) {
 // that adapter's discovery, named in every failure under its number and in
 // the host report, never a log of fewer events; the other adapter answers
 // as ever, and a page cut once is asked again and taken whole. The firmware
-// log read at the same start is judged the same way.
+// log read at the same start is judged the same way, and so is the event
+// query that the start sends first.
 TEST(HbaEvents, ACutDriverEventPageFailsItsAdapterNamingThePage) {
     struct Case {
         const char* what;
@@ -320,6 +321,8 @@ TEST(HbaEvents, ACutDriverEventPageFailsItsAdapterNamingThePage) {
         {"IT page cut after its first record", R"([{"kind":"invoke","adapter":0,"callback":21,"shortData":300}])", 2, nullptr},
         {"IR page cut at half", R"([{"kind":"invoke","adapter":1,"callback":21,"shortData":20000}])", 3, nullptr},
         {"IT page cut once", R"([{"kind":"invoke","adapter":0,"callback":21,"call":1,"shortData":0}])", -1, nullptr},
+        {"IT event query refused", R"([{"kind":"invoke","adapter":0,"callback":19,"errno":"EIO"}])", 2,
+         "Failed to get controller information (status 0x8017)."},
         {"IT firmware log cut", R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x14/0","shortData":8}])", 2,
          "Failed to get controller information (status 0x8111): configuration page 15/0x14/0 was not read whole: "
          "it arrived shorter than its header declares."},

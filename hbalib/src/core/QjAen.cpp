@@ -101,9 +101,20 @@ bool isEventMaskValid(const QJAenProfile& pf, KX_EVT_CLASS_LOCALE cl) {
 
 // Programs the driver's logging mask on each listed controller and learns
 // how many records its log keeps: the driver instance's own count, never 0
-// (a count of 0 would have no driver event ever read).
-U32 enableEvents(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& request) {
+// (a count of 0 would have no driver event ever read). At the library's own
+// start (`leftOut` given) an adapter whose query or mask fails is a failed
+// step of its discovery: it keeps its place and answers that failure, and
+// the others go on; a caller's registration fails instead.
+U32 enableEvents(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& request,
+                 std::vector<U32>* leftOut) {
     U32 result = 0;
+    auto failed = [&](U32 ctrlId, U32 status) {
+        if (!leftOut)
+            return false;
+        QJMarkDiscoveryFailure(CQJSystem_GetCtrl(QJChannelOf(ctrlId).system, ctrlId), status);
+        leftOut->push_back(ctrlId);
+        return true;
+    };
     const U32 count = std::min<U32>(request.count, QJ_AEN_MAX_CTRLS);
     for (U32 i = 0; i < count; ++i) {
         const U32 ctrlId = request.ctrl[i].ctrlId;
@@ -121,9 +132,11 @@ U32 enableEvents(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& request) {
             continue;
         }
         MPI_EVENTS_QUERY_MSG query;
-        result = pf.getEventQuery(ctrlId, &query);
-        if (result != 0) {
-            line(pf, pf.t.enableQueryFailed, int(i), result);
+        const U32 asked = pf.getEventQuery(ctrlId, &query);
+        if (asked != 0) {
+            line(pf, pf.t.enableQueryFailed, int(i), asked);
+            if (!failed(ctrlId, asked))
+                result = asked;
             continue;
         }
         U16 entries = query.entries;
@@ -131,6 +144,8 @@ U32 enableEvents(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& request) {
             const U32 rc = pf.enableEvent(ctrlId, pf.mask);
             if (rc != 0) {
                 line(pf, pf.t.enableFailed, int(i), rc);
+                if (failed(ctrlId, rc))
+                    continue;
                 return rc;
             }
             if (entries == 0 && pf.getEventQuery(ctrlId, &query) == 0)
@@ -157,18 +172,22 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         line(pf, pf.t.maxReached);
         return QJ_STATUS_AEN_REGISTRATION_REFUSED;
     }
+    const bool internal = out->regId == QJ_AEN_INTERNAL_REG_ID;
+    // Adapters whose events could not be enabled at the library's start.
+    std::vector<U32> notEnabled;
     if (r.m_initAenDone == 0) {
         U32 rc = startPath(pf);
         if (rc != 0) {
             line(pf, pf.t.pathFailed, rc);
             return rc;
         }
-        rc = enableEvents(pf, req);
+        rc = enableEvents(pf, req, internal ? &notEnabled : nullptr);
         if (rc != 0) {
             line(pf, pf.t.enableEventsFailed, rc);
             return rc;
         }
-        r.m_initAenDone = 1;
+        // With an adapter left out, the next registration tries again.
+        r.m_initAenDone = notEnabled.empty() ? 1 : 0;
     }
     QJAenProcessorPtr p(new (std::nothrow) QJAenProcessor());
     if (!p) {
@@ -185,11 +204,12 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         return rc;
     }
     U32 total = 0;
-    const bool internal = out->regId == QJ_AEN_INTERNAL_REG_ID;
-    U32 leftOut = 0;
+    U32 leftOut = static_cast<U32>(notEnabled.size());
     for (U32 i = 0; i < req.count; ++i) {
         const QJ_REG_AEN_CTRL_T& entry = req.ctrl[i];
         if (!pf.ctrlMutex(entry.ctrlId) || !isEventMaskValid(pf, entry.classLocale))
+            continue;
+        if (std::find(notEnabled.begin(), notEnabled.end(), entry.ctrlId) != notEnabled.end())
             continue;
         const U32 k = out->count;
         out->ctrlId[k] = entry.ctrlId;

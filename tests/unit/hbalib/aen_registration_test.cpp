@@ -195,28 +195,43 @@ void sizesPerDriver() {
 
 TEST(AenRegistrationTest, EachDriverKeepsItsOwnLogSize) { QJ_ISOLATED(sizesPerDriver()); }
 
-void failedQuery() {
+// At the library's start a driver whose event query (callback 19) or mask
+// (20) fails is a failed step of that adapter's discovery: the start
+// succeeds, that adapter keeps its place and answers the failure, its log
+// size stays 200 (never 0), and the other adapter is registered and served.
+// Once the fault is gone, a caller's registration starts the machinery again.
+void failedStartStep(int callback) {
     checkLockOrder();
-    extraAdapter() = {{"events", {{"log", logJson(entries({1, 2}))}, {"driver", ringJson({}, 30)}}}};
-    qjit::SetCacheInquiry(answerInquiry);
-    hvksim::startSession(qjtest::scratchFolder("qjaenq"), scenario(baseDevices()));
-    hvksim::injectFault(R"({"kind":"invoke","callback":19,"errno":"EIO"})");
+    Json a0 = itAdapter(0), a1 = itAdapter(1);
+    a0["events"] = {{"driver", ringJson({}, 30)}, {"log", logJson(entries({1, 2}))}};
+    a1["events"] = {{"driver", ringJson({}, 50)}, {"log", logJson(entries({1, 2, 3}))}};
+    hvksim::startSession(qjtest::scratchFolder("qjaenq"), host(Json::array({a0, a1})));
+    hvksim::injectFault(R"({"kind":"invoke","adapter":0,"callback":)" + std::to_string(callback) +
+                        R"(,"errno":"EIO"})");
     QJ_CTRL_LIST_T list{};
-    EXPECT_EQ(U32(QJ_STATUS_OS_CMD_FAILED), libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, &list, sizeof list));
-    EXPECT_EQ(200u, qjit::MaxDriverEvents(kCtrl0)) << "never 0";
-    hvksim::clearFaults();
+    ASSERT_EQ(0u, libCmd(QJ_SYSTEM_CMD_TYPE, QJ_INIT_LIB, 0, &list, sizeof list));
+    ASSERT_EQ(2u, list.count) << "the failed adapter keeps its place";
+    EXPECT_EQ(200u, qjit::MaxDriverEvents(list.ctrlId[0])) << "never 0";
+    EXPECT_EQ(50u, qjit::MaxDriverEvents(list.ctrlId[1]));
     KX_EVT_LOG_INFO info{};
-    EXPECT_EQ(0u, eventCommand(QJ_GET_EVENT_SEQUENCE_INFO, kCtrl0, &info, sizeof info)) << "still initialised";
-    EXPECT_EQ(2u, info.newestSeqNum);
+    EXPECT_EQ(U32(QJ_STATUS_OS_CMD_FAILED),
+              eventCommand(QJ_GET_EVENT_SEQUENCE_INFO, list.ctrlId[0], &info, sizeof info));
+    info = {};
+    EXPECT_EQ(0u, eventCommand(QJ_GET_EVENT_SEQUENCE_INFO, list.ctrlId[1], &info, sizeof info));
+    EXPECT_EQ(3u, info.newestSeqNum);
+    hvksim::clearFaults();
     const size_t mark = hvksim::transcript().size();
-    EXPECT_EQ(0u, registerOne(wanted(3)));
-    EXPECT_EQ(1u, lines({{"kind", "invoke"}, {"callback", 19}}, mark).size()) << "the machinery starts again";
-    EXPECT_EQ(30u, qjit::MaxDriverEvents(kCtrl0));
+    EXPECT_EQ(0u, registerOne({list.ctrlId[1], -2, 0xFFFF, 4}));
+    EXPECT_FALSE(lines({{"kind", "invoke"}, {"callback", 19}}, mark).empty())
+        << "the machinery starts again";
     endIsolatedCase();
 }
 
-TEST(AenRegistrationTest, AFailedDriverQueryKeeps200AndIsTheInitialisationStatus) {
-    QJ_ISOLATED(failedQuery());
+TEST(AenRegistrationTest, AFailedDriverQueryAtTheStartFailsThatAdapterAlone) {
+    QJ_ISOLATED(failedStartStep(19));
+}
+TEST(AenRegistrationTest, AFailedDriverMaskAtTheStartFailsThatAdapterAlone) {
+    QJ_ISOLATED(failedStartStep(20));
 }
 
 void sequenceInformation() {
