@@ -295,8 +295,7 @@ void StCtPrCp::runOptions() {
     // The success rows of options that wrote something of their own (a
     // request that changes the controller went out while they ran), which
     // stand whatever becomes of the pending record.
-    std::vector<bool>& ownWrite = ownWrite_;
-    ownWrite.clear();
+    ownWrite_.clear();
     for (counter = 0; counter < attr_count; ++counter) {
         outputBuf.clear();
         errorBuf.clear();
@@ -321,50 +320,42 @@ void StCtPrCp::runOptions() {
             retCode = -1;
             handled = true;
         }
-        ownWrite.resize(arrSuccess.Size(), LibReadCache::changesSent() != changesBefore);
+        ownWrite_.resize(arrSuccess.Size(), LibReadCache::changesSent() != changesBefore);
         if (!handled) {
             // An option that another handler consumes: no outcome of its own.
             retCode = -1;
         }
     }
-    if (refused_) {
-        // Nothing of the pending record reaches the controller: only what an
-        // option wrote by itself is shown as done.
-        json::Array kept;
-        for (size_t row = 0; row < arrSuccess.Size() && row < ownWrite.size(); ++row) {
-            if (ownWrite[row])
-                kept.Insert(arrSuccess[row]);
-        }
-        arrSuccess = kept;
-        ownWrite.assign(arrSuccess.Size(), true);
-    }
+    // Nothing of the pending record reaches the controller: only what an
+    // option wrote by itself is shown as done.
+    if (refused_)
+        keepOwnWrites(false, 0);
 }
 
-void StCtPrCp::keepOwnWritesOnly(int commit) {
+void StCtPrCp::keepOwnWrites(bool nameTheRest, int commit) {
     // What an option wrote by itself is in the controller whatever became of
-    // the pending record: it stays shown as done. Each option whose change
-    // waited in that record gets a failure row of its own, so that the
-    // result names what was applied and what was not.
-    json::Array kept;
-    bool mixed = false;
+    // the pending record: it stays shown as done. With `nameTheRest`, and
+    // when some option did write by itself, each option whose change waited
+    // in that record gets a failure row of its own, so that the result names
+    // what was applied and what was not (with none, the result is the
+    // commit's failure alone).
+    bool anyOwn = false;
     for (size_t row = 0; row < arrSuccess.Size() && row < ownWrite_.size(); ++row)
-        mixed = mixed || ownWrite_[row];
-    if (!mixed) {
-        arrSuccess.Clear();
-        return;
-    }
+        anyOwn = anyOwn || ownWrite_[row];
+    json::Array kept;
     for (size_t row = 0; row < arrSuccess.Size(); ++row) {
         if (row < ownWrite_.size() && ownWrite_[row]) {
             kept.Insert(arrSuccess[row]);
-            continue;
+        } else if (nameTheRest && anyOwn) {
+            const json::Object& done = arrSuccess[row];
+            const json::String& label = done["Ctrl_Prop"];
+            json::Object failed;
+            formOpStat(ctrlID, commit, label.Value(), kCommitFailed, failed);
+            arrErr.Insert(failed);
         }
-        const json::Object& done = arrSuccess[row];
-        const json::String& label = done["Ctrl_Prop"];
-        json::Object failed;
-        formOpStat(ctrlID, commit, label.Value(), kCommitFailed, failed);
-        arrErr.Insert(failed);
     }
     arrSuccess = kept;
+    ownWrite_.assign(arrSuccess.Size(), true);
 }
 
 int StCtPrCp::finish() {
@@ -393,7 +384,7 @@ int StCtPrCp::finish() {
         opStat = fwErrorMessage.substr(0, kOpStatMax);
         retCode = commit;
         commitFailed = true;
-        keepOwnWritesOnly(commit);
+        keepOwnWrites(true, commit);
     } else {
         retCode = 0;
     }

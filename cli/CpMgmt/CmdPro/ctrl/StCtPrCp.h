@@ -106,10 +106,10 @@ class StCtPrCp : public MWCliRootCp {
     bool judging_ = false;
     // Per success row: whether its option wrote a record of its own.
     std::vector<bool> ownWrite_;
-    // After the pending record failed to be written: keeps the success rows
-    // of options that wrote by themselves and makes each other one a
-    // failure row with the commit's status.
-    void keepOwnWritesOnly(int commit);
+    // Keeps the success rows of options that wrote by themselves; with
+    // `nameTheRest` (the pending record failed to be written) each other one
+    // becomes a failure row with the commit's status.
+    void keepOwnWrites(bool nameTheRest, int commit);
     bool heldAnswer_ = false;
     int heldStatus_ = 0;
     std::string heldText_;
