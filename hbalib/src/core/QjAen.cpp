@@ -99,6 +99,12 @@ bool isEventMaskValid(const QJAenProfile& pf, KX_EVT_CLASS_LOCALE cl) {
     return cls >= -2 && cls <= 4 && (locale == 0xFFFF || locale <= 0x00FF);
 }
 
+// A read of the library's own start that failed for one adapter: a failed
+// step of that adapter's discovery, which it answers from then on.
+void failDiscoveryStep(U32 ctrlId, U32 status) {
+    QJMarkDiscoveryFailure(CQJSystem_GetCtrl(QJChannelOf(ctrlId).system, ctrlId), status);
+}
+
 // Programs the driver's logging mask on each listed controller and learns
 // how many records its log keeps: the driver instance's own count, never 0
 // (a count of 0 would have no driver event ever read). At the library's own
@@ -111,7 +117,7 @@ U32 enableEvents(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& request,
     auto failed = [&](U32 ctrlId, U32 status) {
         if (!leftOut)
             return false;
-        QJMarkDiscoveryFailure(CQJSystem_GetCtrl(QJChannelOf(ctrlId).system, ctrlId), status);
+        failDiscoveryStep(ctrlId, status);
         leftOut->push_back(ctrlId);
         return true;
     };
@@ -220,8 +226,7 @@ U32 registerLocked(const QJAenProfile& pf, const QJ_REG_AEN_INPUT_T& req, QJ_REG
         // answers the failure, and the others are registered. A caller's
         // registration fails instead.
         auto leaveOut = [&](U32 status) {
-            QJDriverChannel& ch = QJChannelOf(entry.ctrlId);
-            QJMarkDiscoveryFailure(CQJSystem_GetCtrl(ch.system, entry.ctrlId), status);
+            failDiscoveryStep(entry.ctrlId, status);
             ++leftOut;
         };
         std::vector<U8> buffer;
