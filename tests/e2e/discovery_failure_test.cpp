@@ -372,6 +372,37 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
         << show.out;
 }
 
+// The control node that is there but cannot be looked at (its stat) or
+// opened: neither library can tell its adapters, so no adapter number is
+// known. Every number past the RAID controllers fails with that status, and
+// the host report says so, where both libraries had listed nothing and the
+// report had said Success without the adapters.
+TEST(DiscoveryFailureNode, AControlNodeThatCannotBeReachedFailsEveryAdapterNumber) {
+    const Step unreachable{"control node", "ir-node-only", nullptr, nullptr, kIt, 0x8017, true};
+    for (const int call : {1, 2}) {
+        SCOPED_TRACE(call == 1 ? "stat" : "open");
+        const e2e::HvkHost host(e2e::hvkFixture(unreachable.scenario));
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+        host.faults(R"([{"kind":"fs","program":"/dev/quinto3ctl","call":)" + std::to_string(call) +
+                    R"(,"errno":13}])");
+        const e2e::RunResult show = host.run({"show", "J"});
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), failureText(unreachable)) << show.out;
+        EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), 2) << show.out;
+        EXPECT_NE(show.exitCode, 0);
+        EXPECT_EQ(host.run({"/c0", "show", "J"}).exitCode, 0) << "the RAID controllers answer";
+        for (const int n : {kIt, kIt + 1}) {
+            const std::string c = "/c" + std::to_string(n);
+            expectFailedUnder(host.run({c, "show", "J"}), n, unreachable);
+            expectFailedUnder(host.run({c + "/v0", "del", "force", "J"}), n, unreachable);
+        }
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
+    }
+}
+
 // The same on the integrated-RAID adapter itself, the last of the host: its
 // volume is never deleted on a half-read adapter.
 TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {

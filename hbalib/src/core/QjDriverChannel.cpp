@@ -720,16 +720,22 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
 U32 init_ioctl_handler(QJDriverChannel& ch) {
     hvk::HvkFileStat st;
     if (hvk::hvkStat(ch.profile->nodePath, &st) != 0) {
+        const int err = errno;
         QJ_LOG(QJ_DBG_DETAIL,
                "%s: stat failed, /dev/quinto3ctl does not exist, creating it now. errno: 0x%x",
-               errno);
-        return 0;
+               err);
+        // Only a node that is not there means no adapter behind it; one that
+        // cannot be looked at hides them (see the open below).
+        return err == ENOENT || err == ENOTDIR ? 0 : U32(QJ_STATUS_OS_CMD_FAILED);
     }
     int fd = hvk::hvkOpen(ch.profile->nodePath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         QJ_LOG(QJ_DBG_ERROR, "%s: Couldn't open or create /dev/quintoctl! errno: 0x%x", errno);
     ch.nodeFd.store(fd < 0 ? -1 : fd);
-    return fd < 0 ? U32(QJ_STATUS_NOT_PLATFORM) : 0;
+    // A node that is there but cannot be opened hides every adapter behind
+    // it: a failure of the operating system's, not the status of a host
+    // without the platform, which a caller passes over in silence.
+    return fd < 0 ? U32(QJ_STATUS_OS_CMD_FAILED) : 0;
 }
 
 U32 OSSpecificInit(QJDriverChannel& ch) {

@@ -215,8 +215,8 @@ QJRecordAnswer QJAskDeviceMap(hvk::HvkMgmtHandle handle, KX_DRV_DEVICE_MAP* map)
 U32 OSSpecificInitialize(QJDriverChannel& ch);
 // Native discovery: one controller per managed driver instance.
 U32 brisanNativeDriverDiscovery(QJDriverChannel& ch);
-// Opens the control node: 0 (also when there is none), 0x8002 when it
-// exists but cannot be opened.
+// Opens the control node: 0 (also when there is none), 0x8017 when it
+// exists but cannot be looked at or opened.
 U32 init_ioctl_handler(QJDriverChannel& ch);
 U32 OSSpecificInit(QJDriverChannel& ch);
 // Control-node discovery, only without a native channel.

@@ -219,14 +219,25 @@ ArrayList<ControllerId*>* exploreIt(CorbelixItDp* provider, const QJ_CTRL_LIST_T
     return ids;
 }
 
+// A library that did not start tells no adapter of its own and leaves the
+// numbers of the other's unsure: on a host without the platform that is
+// silence, any other failure is the list's, named by every number from here.
+void noteStartFailure(U32 ctrlType) {
+    const U32 failed = CorbelixItDp::startFailure(ctrlType);
+    if (failed != 0 && failed != QJ_STATUS_NOT_PLATFORM)
+        ControllerMgmt::noteListFailure(failed);
+}
+
 }  // namespace
 
 ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDeviceId*>*) {
     DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Entering");
 
     CorbelixItDp* ir3Provider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IR3);
-    if (ir3Provider == nullptr)
+    if (ir3Provider == nullptr) {
+        noteStartFailure(ControllerId::LIB_KIND_IR3);
         return nullptr;
+    }
     // Both libraries look at the adapters before either lists them: behind
     // the control node, what one could not read of an instance the other's
     // read may settle. (A library that did not start is not started again.)
@@ -244,6 +255,7 @@ ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDevi
         DEBUG_LOG(CRITICAL,
                   "QjItControllerExplorer::explore - Could not get CorbeLIXIT instance.Returning "
                   "NULL");
+        noteStartFailure(ControllerId::LIB_KIND_IT);
         deleteControllerIdList(ir3Ids);
         return nullptr;
     }

@@ -18,6 +18,16 @@ bool CorbelixItDp::qjIt35InitStatus_ = false;
 bool CorbelixItDp::qjIt3InitStatus_ = false;
 std::unique_ptr<CorbelixItDp> CorbelixItDp::instanceIT_;
 std::unique_ptr<CorbelixItDp> CorbelixItDp::instanceIR3_;
+U32 CorbelixItDp::itStartFailure_ = 0;
+U32 CorbelixItDp::ir3StartFailure_ = 0;
+
+U32 CorbelixItDp::startFailure(U32 ctrlType) {
+    if (ctrlType == kLibKindIt)
+        return qjIt35InitStatus_ ? 0 : itStartFailure_;
+    if (ctrlType == kLibKindIr3)
+        return qjIt3InitStatus_ ? 0 : ir3StartFailure_;
+    return 0;
+}
 
 CorbelixItDp* CorbelixItDp::getInstance(U32 ctrlType) {
     if (isKXOnly)
@@ -57,6 +67,10 @@ CorbelixItDp::CorbelixItDp(const std::string& libraryName, const std::string& en
     QJ_CTRL_LIST_T ctrlList;
     QJ_LIB_CMD_PARAM_T param = qjInitLibRequest(ctrlList);
     U32 status = processLibCommand(&param);
+    if (libraryName == kItLibrary)
+        itStartFailure_ = status;
+    else if (libraryName == kIr3Library)
+        ir3StartFailure_ = status;
     if (status != QJ_STATUS_SUCCESS) {
         qjInitStatus_ = false;
     } else if (libraryName == kItLibrary) {

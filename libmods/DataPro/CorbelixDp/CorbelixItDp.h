@@ -28,6 +28,10 @@ class CorbelixItDp : public DataProvider {
     void setDrelCtrlId(U32 ctrlId) { drelCtrlId_ = ctrlId; }
     U8 getDataProviderId() const { return 0; }
 
+    // The status the library's last start answered when it did not start,
+    // else 0 (and 0 before any start): a library that is there and failed.
+    static U32 startFailure(U32 ctrlType);
+
     static bool qjIt35InitStatus_;  // the IT library initialised
     static bool qjIt3InitStatus_;   // the IR3 library initialised
 
@@ -43,4 +47,6 @@ class CorbelixItDp : public DataProvider {
   private:
     static std::unique_ptr<CorbelixItDp> instanceIT_;
     static std::unique_ptr<CorbelixItDp> instanceIR3_;
+    static U32 itStartFailure_;
+    static U32 ir3StartFailure_;
 };

@@ -385,7 +385,9 @@ TEST(Explore, Ir3AdaptersAreAskedForTheirInformationBeforeTheirLocation) {
 }
 
 // Either HBA library missing takes the other with it; the RAID library's
-// controllers are still found.
+// controllers are still found. A library that failed to start is the
+// list's failure (no adapter number is known past the RAID controllers),
+// unless it is not on its platform, which is a host without adapters.
 TEST(Explore, AnUnavailableHbaLibraryDropsTheWholeHbaBackEnd) {
     struct Case {
         const char* name;
@@ -393,10 +395,13 @@ TEST(Explore, AnUnavailableHbaLibraryDropsTheWholeHbaBackEnd) {
         U32 ir3Init;
         bool kxOnly;
         const char* itCalls;
+        U32 listFailure;
     } cases[] = {
-        {"IR3 init failing", 0, 0x8017, false, ""},
-        {"IT init failing", 0x8017, 0, false, "init:0"},
-        {"RAID library only", 0, 0, true, ""},
+        {"IR3 init failing", 0, 0x8017, false, "", 0x8017},
+        {"IT init failing", 0x8017, 0, false, "init:0", 0x8017},
+        {"IR3 not on its platform", 0, 0x8002, false, "", 0},
+        {"IT not on its platform", 0x8002, 0, false, "init:0", 0},
+        {"RAID library only", 0, 0, true, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,9 +415,11 @@ TEST(Explore, AnUnavailableHbaLibraryDropsTheWholeHbaBackEnd) {
             fakeIr3.adapters = {adapter(2, 50)};
             ControllerMgmt* mgmt = registry();
             std::string ids = describeIds(mgmt->explore());
-            return ids + " | backends " + backendCount() + " | it " + fakeIt.callText();
+            return ids + " | backends " + backendCount() + " | it " + fakeIt.callText() + " | list " +
+                   std::to_string(ControllerMgmt::getListFailure());
         });
-        EXPECT_EQ(out, std::string("0:1:255 | backends 1 | it ") + c.itCalls);
+        EXPECT_EQ(out, std::string("0:1:255 | backends 1 | it ") + c.itCalls + " | list " +
+                           std::to_string(c.listFailure));
     }
 }
 
