@@ -3,6 +3,8 @@
 // drives, an empty controller, OEM code 3), in text and with J against golden
 // files; failing sections, the run options, and the firmware requests the
 // summary sends.
+#include <sys/utsname.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -90,6 +93,22 @@ TEST(CtrlSummary, MatchesTheGoldenFilesOnEveryHost) {
         EXPECT_EQ(j.exitCode, 0) << j.out;
         EXPECT_GOLDEN(std::string("ctrl_summary/") + h.name + ".json", e2e::payload(j.out));
     }
+}
+
+// The golden files are compared on whatever machine the tests run on: every
+// run reports the kernel release that the tests' preloaded uname gives, one
+// no machine has, and the comparison masks the host's fields, so a golden
+// file written on one kernel can neither hold nor fail by the machine's.
+TEST(CtrlSummary, GoldenRunsReportAKernelNoMachineHas) {
+    const json b = block(runOn({"/c0", "show", "J"}));
+    EXPECT_EQ(b["Command Status"]["Operating system"], std::string("Linux ") + golden::kMaskedRelease);
+    utsname id{};
+    ASSERT_EQ(uname(&id), 0);
+    EXPECT_STRNE(id.release, golden::kMaskedRelease);
+    const std::string masked =
+        golden::hostMasked(std::string("Operating system = Linux ") + id.release +
+                           "\nHost Name = " + id.nodename + "\nkernel " + id.release + "\n");
+    EXPECT_EQ(masked, "Operating system = <os>\nHost Name = <host>\nkernel <kernel>\n");
 }
 
 TEST(CtrlSummary, SectionsComeInTheirOrderAndOnlyTextWarnsOfTheWait) {

@@ -102,9 +102,19 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     std::map<std::string, std::string> env = options.env;
     if (!env.count("TOVRANE_SIM_DIR"))
         env["TOVRANE_SIM_DIR"] = makeTempDir();
-    // A wrapper such as faketime preloads its library ahead of the sanitizer
-    // runtime of a sanitizer build, which the runtime would refuse.
-    if (!options.wrapper.empty() && !env.count("ASAN_OPTIONS")) {
+    // The run sees a kernel release and host name that no machine has
+    // (support/HostMask.c) and a time zone of its own, so that nothing it
+    // prints depends on the machine the tests run on.
+    if (!env.count("TZ"))
+        env["TZ"] = "UTC";
+    env["LD_PRELOAD"] = std::string(TOVRANE_HOST_MASK) +
+                        (env.count("LD_PRELOAD") && !env["LD_PRELOAD"].empty()
+                             ? ":" + env["LD_PRELOAD"]
+                             : std::string());
+    // A preloaded library (the mask, a wrapper such as faketime) comes ahead
+    // of the sanitizer runtime of a sanitizer build, which the runtime would
+    // refuse.
+    if (!env.count("ASAN_OPTIONS")) {
         const char* inherited = std::getenv("ASAN_OPTIONS");
         env["ASAN_OPTIONS"] = std::string(inherited && *inherited ? inherited : "") +
                               (inherited && *inherited ? ":" : "") + "verify_asan_link_order=0";
@@ -157,10 +167,7 @@ std::string payload(const std::string& out) {
 }
 
 std::string hostIndependentPayload(const std::string& out) {
-    static const std::regex text("Operating system = [^\n]*");
-    static const std::regex js("\"Operating system\" : \"[^\"]*\"");
-    return std::regex_replace(std::regex_replace(payload(out), text, "Operating system = <os>"),
-                              js, "\"Operating system\" : \"<os>\"");
+    return golden::hostMasked(payload(out));
 }
 
 std::vector<nlohmann::json> transcript(const std::string& simDir) {

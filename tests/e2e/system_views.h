@@ -4,8 +4,6 @@
 // array.
 #pragma once
 
-#include <sys/utsname.h>
-
 #include <string>
 #include <vector>
 
@@ -25,14 +23,7 @@ inline void replaceAll(std::string& text, const std::string& from, const std::st
 // The payload with the machine's own host name and operating system replaced,
 // so that the golden files hold on every machine.
 inline std::string hostNeutral(const RunResult& r) {
-    std::string text = payload(r.out);
-    utsname id{};
-    uname(&id);
-    replaceAll(text, std::string(id.sysname) + " " + id.release, "<os>");
-    replaceAll(text, std::string("Host Name = ") + id.nodename + "\n", "Host Name = <host>\n");
-    replaceAll(text, std::string("\"Host Name\" : \"") + id.nodename + "\"",
-               "\"Host Name\" : \"<host>\"");
-    return text;
+    return hostIndependentPayload(r.out);
 }
 
 // The one result block of a J run.

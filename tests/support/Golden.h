@@ -3,18 +3,52 @@
 // after an intended change, then review the difference before committing.
 #pragma once
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
 namespace golden {
 
-// Empty when `text` equals the file at `path`, else what differs and where.
-// Under TOVRANE_UPDATE_GOLDEN the file is written instead.
-inline std::string mismatch(const std::filesystem::path& path, const std::string& text) {
+// The kernel release and node name that the end-to-end runs' preloaded
+// uname answers (support/HostMask.c): no machine has them.
+inline const char* const kMaskedRelease = "0.0.0-tovrane-test";
+
+// The text with what belongs to the machine that ran it written as a
+// placeholder: the operating system and host name fields, any kernel
+// release (this machine's or the masked one), and the scratch folders of
+// the tests. A golden file is written and compared in this form, so it
+// holds on every machine.
+inline std::string hostMasked(std::string text) {
+    static const std::regex osText("Operating ([Ss])ystem( +)= [^\n]*");
+    static const std::regex osJson("\"Operating ([Ss])ystem( ?)\" : \"[^\"]*\"");
+    static const std::regex hostText("Host Name = [^\n]*");
+    static const std::regex hostJson("\"Host Name\" : \"[^\"]*\"");
+    static const std::regex scratch("[^\\s\"']*/tovrane-e2e-[A-Za-z0-9]{6}");
+    text = std::regex_replace(text, osText, "Operating $1ystem$2= <os>");
+    text = std::regex_replace(text, osJson, "\"Operating $1ystem$2\" : \"<os>\"");
+    text = std::regex_replace(text, hostText, "Host Name = <host>");
+    text = std::regex_replace(text, hostJson, "\"Host Name\" : \"<host>\"");
+    text = std::regex_replace(text, scratch, "<scratch>");
+    utsname id{};
+    std::string releases[2] = {kMaskedRelease, uname(&id) == 0 ? id.release : ""};
+    for (const std::string& release : releases)
+        for (size_t at = release.empty() ? std::string::npos : text.find(release);
+             at != std::string::npos; at = text.find(release, at))
+            text.replace(at, release.size(), "<kernel>");
+    return text;
+}
+
+// Empty when `output`, with the machine's own text masked, equals the file
+// at `path`, else what differs and where. Under TOVRANE_UPDATE_GOLDEN the
+// file is written instead.
+inline std::string mismatch(const std::filesystem::path& path, const std::string& output) {
+    const std::string text = hostMasked(output);
     if (std::getenv("TOVRANE_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
