@@ -34,10 +34,14 @@ void initPastThePause() {
 }
 
 // A rebuild on another thread that stays in its pause until the clock moves.
+// The clock is held for its life: on a busy machine the stand-in would
+// otherwise move an idle clock on to the pause's end before the test acts
+// inside it.
 struct PausedRebuild {
     std::atomic<bool> finished{false};
     std::thread thread;
     PausedRebuild() {
+        hvksim::holdClock(true);
         qjit::QJ_CTRL* ctrl = qjit::GetCtrl(kCtrl0);
         thread = std::thread([this, ctrl] {
             qjit::UpdateCtrlCache(ctrl);
@@ -45,6 +49,11 @@ struct PausedRebuild {
         });
         while (!qjit::IsUpdateCtrlCacheInProgress())
             std::this_thread::yield();
+    }
+    ~PausedRebuild() {
+        if (thread.joinable())
+            thread.join();
+        hvksim::holdClock(false);
     }
 };
 
