@@ -169,8 +169,8 @@ void FaultRules::add(const Json& rules) {
         }
         if (r.contains("pageKey"))
             rule.match["pageKey"] = canonicalPageKey(text(r, "pageKey"));
-        rule.call = num(r, "call");
-        rule.times = num(r, "times");
+        rule.given = r;
+        rule.tally = simcommon::RuleTally(num(r, "call"), num(r, "times"));
         FaultEffect& e = rule.effect;
         if (r.contains("iocStatus")) {
             e.iocStatus = static_cast<uint16_t>(num(r, "iocStatus"));
@@ -247,18 +247,19 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
             if (!a || num(*a, "minor") != m["minor"].get<uint64_t>())
                 continue;
         }
-        const uint64_t n = ++r.seen;
-        bool fires;
-        if (r.times != 0) {
-            const uint64_t first = r.call != 0 ? r.call : 1;
-            fires = n >= first && n < first + r.times;
-        } else {
-            fires = r.call == 0 || n == r.call;
-        }
-        if (fires && !fired)
+        if (r.tally.matches() && !fired) {
             fired = r.effect;
+            r.tally.acted();
+        }
     }
     return fired;
+}
+
+Json FaultRules::tally() const {
+    Json list = Json::array();
+    for (const Rule& r : rules_)
+        list.push_back(simcommon::tallyEntry(r.given, r.tally));
+    return list;
 }
 
 }  // namespace hvksim

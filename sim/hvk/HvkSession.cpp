@@ -242,6 +242,15 @@ void closeSession(Global& g, std::unique_lock<std::recursive_mutex>& held) {
             std::fprintf(stderr, "hvk stand-in: %s\n", e.what());
         }
     }
+    // What the rules matched and did joins what the folder's earlier
+    // sessions counted, while the folder is still held.
+    if (!s.faults.empty() && !s.dir.empty() && s.lock.held()) {
+        try {
+            simcommon::addToTallyFile(s.dir + "/" + kFaultTallyFile, s.faults.tally());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hvk stand-in: %s\n", e.what());
+        }
+    }
     s.transcript.release();
     s.lock.release();
     s.channels.clear();
@@ -419,7 +428,7 @@ void startSession(const std::string& folder, const std::string& scenario) {
     if (folder.empty())
         throw std::runtime_error("hvk stand-in: a test session needs a folder");
     simcommon::makeStateDir(folder);
-    for (const char* f : {kStateFile, kTranscriptFile, kFaultFile})
+    for (const char* f : {kStateFile, kTranscriptFile, kFaultFile, kFaultTallyFile})
         ::unlink((folder + "/" + f).c_str());
     g.testFolderSet = true;
     g.testFolder = folder;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/common/SimFaultTally.h"
 #include "sim/common/SimJson.h"
 #include "sim/common/SimStore.h"
 #include "sim/common/SimTranscript.h"
@@ -32,6 +33,7 @@ using simcommon::TranscriptLine;
 
 constexpr const char* kStateFile = "hvk-state.json";
 constexpr const char* kFaultFile = "hvk-faults.json";
+constexpr const char* kFaultTallyFile = "hvk-faults-fired.json";
 constexpr const char* kTranscriptFile = "hvk-transcript.jsonl";
 constexpr const char* kLockFile = "hvk-lock";
 
@@ -81,16 +83,18 @@ class FaultRules {
     static void validate(const Json& rules, const std::string& where);
     void add(const Json& rules);
     void clear() { rules_.clear(); }
+    bool empty() const { return rules_.empty(); }
     // Counts the call for each matching rule; the first that fires answers.
     std::optional<FaultEffect> match(const CallKey& key);
+    // What each rule matched and did, in the order the rules are kept.
+    Json tally() const;
 
   private:
     struct Rule {
         Json match;
         FaultEffect effect;
-        uint64_t call = 0;   // fires from this matching call (1-based); 0: from the first
-        uint64_t times = 0;  // and for this many calls; 0: for every call (or only `call`)
-        uint64_t seen = 0;
+        Json given;  // the rule as it was written
+        simcommon::RuleTally tally;
     };
     std::vector<Rule> rules_;
 };

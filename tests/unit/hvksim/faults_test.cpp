@@ -219,3 +219,87 @@ TEST_F(RawRecords, AHostileAdapterAnswersTheRecordsItIsGiven) {
 
 }  // namespace
 }  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+Json tallyFile(const std::string& dir) {
+    std::ifstream in(dir + "/hvk-faults-fired.json");
+    return in ? Json::parse(in) : Json();
+}
+
+// What each rule matched and did is added up over the sessions of a folder:
+// a rule that an earlier rule took a call from matched it without acting.
+TEST_F(Faults, EachSessionAddsWhatItsRulesMatchedAndDid) {
+    const Json fileRules = Json::parse(R"([
+        {"kind":"mpi","pageKey":"1/0","call":2,"iocStatus":"0x0022"},
+        {"kind":"mpi","function":"0x04","times":2,"errno":"EIO"},
+        {"kind":"uname","errno":"EIO"}
+    ])");
+    const Json injected = Json::parse(R"({"kind":"mpi","pageKey":"9/0","shortData":8})");
+    hvksim::endSession();
+    EXPECT_TRUE(tallyFile(dir_).is_null()) << "a session without rules counts nothing";
+    {
+        std::ofstream f(dir_ + "/hvk-faults.json");
+        f << fileRules.dump();
+    }
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        h_ = lib_.open(0);
+        ASSERT_NE(h_, 0u);
+        if (session == 0)
+            hvksim::injectFault(injected.dump());
+        Mpi first = config(0, 1, 0);
+        first.send(h_);
+        EXPECT_EQ(first.err, EIO);
+        Mpi second = config(0, 1, 0);
+        second.send(h_);
+        EXPECT_EQ(second.iocStatus(), 0x0022);
+        Mpi other = config(1, 9, 0, 0, 0, 76);
+        other.send(h_);
+        EXPECT_EQ(other.err, 0);
+        hvksim::endSession();
+    }
+    const Json want = {
+        {{"rule", fileRules[0]}, {"matched", 4}, {"fired", 2}},
+        {{"rule", fileRules[1]}, {"matched", 6}, {"fired", 2}},
+        {{"rule", fileRules[2]}, {"matched", 0}, {"fired", 0}},
+        {{"rule", injected}, {"matched", 1}, {"fired", 1}},
+    };
+    EXPECT_EQ(tallyFile(dir_), want);
+}
+
+// `call` and `times` count the calls the rule matches: those of the adapter
+// it names, or of every adapter when it names none.
+TEST_F(Faults, CallsAreCountedAmongTheCallsTheRuleMatches) {
+    Library ir(true);
+    const hvk::HvkMgmtHandle irHandle = ir.open(1);
+    ASSERT_NE(irHandle, 0u);
+    struct Case {
+        const char* rule;
+        std::vector<int> wantErrnos;  // calls alternate: IT adapter, IR adapter, ...
+    };
+    const Case cases[] = {
+        {R"({"kind":"invoke","callback":16,"adapter":1,"call":2,"errno":"EIO"})", {0, 0, 0, EIO, 0, 0}},
+        {R"({"kind":"invoke","callback":16,"call":2,"errno":"EIO"})", {0, EIO, 0, 0, 0, 0}},
+        {R"({"kind":"invoke","callback":16,"adapter":0,"call":2,"times":2,"errno":"EIO"})",
+         {0, 0, EIO, 0, EIO, 0}},
+        {R"({"kind":"invoke","callback":16,"call":3,"times":1000000,"errno":"EIO"})",
+         {0, 0, EIO, EIO, EIO, EIO}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        hvksim::clearFaults();
+        hvksim::injectFault(c.rule);
+        for (size_t i = 0; i < c.wantErrnos.size(); ++i) {
+            uint8_t rec[92] = {0};
+            errno = 0;
+            const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(i % 2 ? irHandle : h_, 0, 16, 1, rec,
+                                                             nullptr);
+            EXPECT_EQ(rc ? errno : 0, c.wantErrnos[i]) << "call " << i + 1;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hvksimtest
