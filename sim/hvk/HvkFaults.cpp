@@ -14,36 +14,27 @@ namespace {
 const char* const kKinds[] = {"mgmtInit", "begin", "invoke", "destroy", "ioctl", "poll",
                               "mpi",      "fs",    "proc",   "uname", "storage"};
 
+// Every error a driver answers a call with, and those of the system calls
+// the stand-in makes on the platform's behalf.
+struct NamedErrno {
+    const char* name;
+    int err;
+};
+const NamedErrno kErrnos[] = {
+    {"EIO", EIO},         {"ENODEV", ENODEV},   {"ENXIO", ENXIO},       {"EBUSY", EBUSY},
+    {"EAGAIN", EAGAIN},   {"EINTR", EINTR},     {"ENOMEM", ENOMEM},     {"EFAULT", EFAULT},
+    {"EACCES", EACCES},   {"EPERM", EPERM},     {"ENOTTY", ENOTTY},     {"ETIMEDOUT", ETIMEDOUT},
+    {"ENOENT", ENOENT},   {"EINVAL", EINVAL},   {"EBADF", EBADF},       {"ENOSYS", ENOSYS},
+    {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY}, {"ECHILD", ECHILD}, {"ELOOP", ELOOP},
+    {"ENOTDIR", ENOTDIR},
+};
+
 bool knownKind(const std::string& k) {
     for (const char* each : kKinds) {
         if (k == each)
             return true;
     }
     return false;
-}
-
-int errnoOf(const Json& v) {
-    if (v.is_string()) {
-        const std::string n = v.get<std::string>();
-        if (n == "EAGAIN")
-            return EAGAIN;
-        if (n == "EIO")
-            return EIO;
-        if (n == "EINTR")
-            return EINTR;
-        if (n == "ENOENT")
-            return ENOENT;
-        if (n == "EINVAL")
-            return EINVAL;
-        if (n == "EBUSY")
-            return EBUSY;
-        if (n == "ENOMEM")
-            return ENOMEM;
-    }
-    uint64_t n = 0;
-    if (parseUnsigned(v, n) && n > 0 && n < 4096)
-        return static_cast<int>(n);
-    return 0;
 }
 
 // "02/04/01": sense key, ASC and ASCQ in hex; empty when it is not that.
@@ -59,6 +50,27 @@ std::vector<uint8_t> senseTriple(const Json& v) {
 }
 
 }  // namespace
+
+std::string errnoName(int err) {
+    for (const NamedErrno& e : kErrnos) {
+        if (e.err == err)
+            return e.name;
+    }
+    return std::to_string(err);
+}
+
+int errnoOf(const Json& v) {
+    if (v.is_string()) {
+        for (const NamedErrno& e : kErrnos) {
+            if (v.get<std::string>() == e.name)
+                return e.err;
+        }
+    }
+    uint64_t n = 0;
+    if (parseUnsigned(v, n) && n > 0 && n < 4096)
+        return static_cast<int>(n);
+    return 0;
+}
 
 // "T/N" for a standard page, "15/0xEE/N" for an extended one: the key of
 // the page in an adapter's `pages`, in fault rules and in the transcript.

@@ -45,31 +45,6 @@ Global& global() {
 
 thread_local bool tNotifier = false;
 
-std::string errnoName(int err) {
-    switch (err) {
-        case EAGAIN: return "EAGAIN";
-        case EIO: return "EIO";
-        case EINVAL: return "EINVAL";
-        case ENOENT: return "ENOENT";
-        case EBADF: return "EBADF";
-        case EPERM: return "EPERM";
-        case ENOTTY: return "ENOTTY";
-        case EFAULT: return "EFAULT";
-        case ENOMEM: return "ENOMEM";
-        case ENOSYS: return "ENOSYS";
-        case ENODEV: return "ENODEV";
-        case EOPNOTSUPP: return "EOPNOTSUPP";
-        case EALREADY: return "EALREADY";
-        case ECHILD: return "ECHILD";
-        case EINTR: return "EINTR";
-        case EBUSY: return "EBUSY";
-        case EACCES: return "EACCES";
-        case ELOOP: return "ELOOP";
-        case ENOTDIR: return "ENOTDIR";
-        default: return std::to_string(err);
-    }
-}
-
 // The operations of a JSON Patch that concern the `hvk` member, applied to
 // a host that has nothing else: the rest of the host is the RAID stand-in's.
 Json hvkFromPatch(const Json& patch) {

@@ -146,6 +146,11 @@ Session& session();
 TranscriptLine startLine(const char* kind, int adapter = -1);
 // 16 hex digits of a digest of the bytes, salted with the session's salt.
 std::string dataDigest(const Session& s, const void* data, size_t n);
+// The name of an errno as fault rules and the transcript write it (the
+// number for one without a name here), and the errno of a rule's name or
+// number (0 for neither).
+std::string errnoName(int err);
+int errnoOf(const Json& nameOrNumber);
 // Ends the line with the call's result and writes it.
 void finishLine(Session& s, TranscriptLine& line, int status, int err,
                 const std::optional<FaultEffect>& fault);

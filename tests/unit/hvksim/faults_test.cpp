@@ -1,6 +1,8 @@
 // Faults by what they match and what they make of a call.
 #include <errno.h>
 
+#include <functional>
+
 #include "tests/unit/hvksim/HvkSimHarness.h"
 
 namespace hvksimtest {
@@ -299,6 +301,136 @@ TEST_F(Faults, CallsAreCountedAmongTheCallsTheRuleMatches) {
             EXPECT_EQ(rc ? errno : 0, c.wantErrnos[i]) << "call " << i + 1;
         }
     }
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+// An MPI request on the control node, its message inline; the reply area
+// starts as the caller fills it.
+struct NodeMpi {
+    std::vector<uint8_t> reply = std::vector<uint8_t>(68, 0);
+    int rc = 0;
+    int err = 0;
+    void send(int fd, std::vector<uint8_t> message, std::vector<uint8_t>* dataIn = nullptr) {
+        std::vector<uint8_t> cmd(kxDrvQuinto3CommandSize(static_cast<uint32_t>(message.size())), 0);
+        KX_DRV_QUINTO3COMMAND head{};
+        head.timeout = 180;
+        head.replyAddress = reinterpret_cast<uint64_t>(reply.data());
+        head.replySize = reply.size();
+        if (dataIn) {
+            head.dataReadAddress = reinterpret_cast<uint64_t>(dataIn->data());
+            head.dataReadSize = dataIn->size();
+        }
+        head.dataSgeOffset = static_cast<uint32_t>(message.size() / 4);
+        std::memcpy(cmd.data(), &head, KX_DRV_QUINTO3COMMAND_HEAD);
+        std::memcpy(cmd.data() + KX_DRV_QUINTO3COMMAND_HEAD, message.data(), message.size());
+        errno = 0;
+        rc = hvk::hvkIoctl(fd, KX_DRV_IOCTL_MPI_COMMAND, cmd.data());
+        err = rc ? errno : 0;
+    }
+};
+
+std::vector<uint8_t> factsRequest() {
+    std::vector<uint8_t> m(12, 0);
+    m[3] = KX_MPI2_FUNCTION_IOC_FACTS;
+    return m;
+}
+
+// Every error a driver answers, by its name or its number, fails each kind
+// of call of both channels with that errno and is named in the transcript.
+TEST_F(Faults, EveryDriverErrorFailsEveryKindOfCallOnBothChannels) {
+    struct Named {
+        const char* name;
+        int err;
+    };
+    const Named errors[] = {{"EIO", EIO},       {"ENODEV", ENODEV}, {"ENXIO", ENXIO},
+                            {"EBUSY", EBUSY},   {"EAGAIN", EAGAIN}, {"EINTR", EINTR},
+                            {"ENOMEM", ENOMEM}, {"EFAULT", EFAULT}, {"EACCES", EACCES},
+                            {"EPERM", EPERM},   {"ENOTTY", ENOTTY}, {"ETIMEDOUT", ETIMEDOUT}};
+    // Each kind of call: the rule that names it and the call, which gives
+    // the errno it failed with (0: it was served).
+    struct Kind {
+        const char* rule;  // the errno is added
+        bool node;         // on the control node's host, else the channel's
+        std::function<int()> call;
+    };
+    Library lib;
+    hvk::HvkMgmtHandle h = 0;
+    int fd = -1;
+    auto failure = [](int rc) { return rc == 0 ? 0 : errno; };
+    const Kind kinds[] = {
+        {R"({"kind":"mgmtInit")", false,
+         [&] { return failure(hvk::hvk_MgmtUserInit(&lib.forMinor(0), 0, &h)); }},
+        {R"({"kind":"begin")", false, [&] {
+             EXPECT_EQ(hvk::hvk_MgmtUserInit(&lib.forMinor(0), 0, &h), 0);
+             return failure(hvk::hvk_MgmtUserBegin(h));
+         }},
+        {R"({"kind":"invoke","callback":16)", false, [&] {
+             h = lib.open(0);
+             uint8_t rec[92] = {0};
+             return failure(hvk::hvk_MgmtUserCallbackInvokeInt(h, 0, 16, 1, rec, nullptr));
+         }},
+        {R"({"kind":"mpi","function":3)", false, [&] {
+             h = lib.open(0);
+             Mpi m;
+             m.message = factsRequest();
+             m.send(h);
+             return m.err;
+         }},
+        {R"({"kind":"fs","program":"/dev/quinto3ctl")", true, [&] {
+             fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+             return fd < 0 ? errno : 0;
+         }},
+        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true, [&] {
+             fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+             uint8_t info[92] = {0};
+             return failure(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, info));
+         }},
+        {R"({"kind":"mpi","function":3)", true, [&] {
+             fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+             NodeMpi m;
+             m.send(fd, factsRequest());
+             return m.err;
+         }},
+    };
+    for (const Named& e : errors) {
+        for (const std::string& given : {std::string("\"") + e.name + "\"", std::to_string(e.err)}) {
+            for (const Kind& k : kinds) {
+                SCOPED_TRACE(std::string(k.rule) + " errno " + given);
+                start(fixture(k.node ? "node-channel.json" : "default-host.json"));
+                ASSERT_NO_THROW(hvksim::injectFault(std::string(k.rule) + ",\"errno\":" + given + "}"));
+                EXPECT_EQ(k.call(), e.err);
+                EXPECT_EQ(transcriptLines().back()["errno"], e.name);
+                if (fd >= 0)
+                    hvk::hvkClose(fd);
+                fd = -1;
+            }
+        }
+    }
+}
+
+TEST_F(Faults, AnErrorWithoutANameOrNumberIsRefused) {
+    for (const char* bad : {R"({"kind":"mpi","errno":"ENOSUCH"})", R"({"kind":"mpi","errno":"eio"})",
+                            R"({"kind":"mpi","errno":0})", R"({"kind":"mpi","errno":4096})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
+    }
+    // In the folder's file it is reported as the session opens.
+    hvksim::endSession();
+    {
+        std::ofstream f(dir_ + "/hvk-faults.json");
+        f << R"([{"kind":"ioctl","errno":"ENOSUCH"}])";
+    }
+    testing::internal::CaptureStderr();
+    hvk::HvkUname u;
+    hvk::hvkUname(&u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("hvk-faults.json"), std::string::npos) << err;
+    EXPECT_NE(err.find(".errno"), std::string::npos) << err;
 }
 
 }  // namespace
