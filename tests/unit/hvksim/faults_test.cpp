@@ -313,11 +313,13 @@ namespace {
 // starts as the caller fills it.
 struct NodeMpi {
     std::vector<uint8_t> reply = std::vector<uint8_t>(68, 0);
+    uint32_t instance = 0;
     int rc = 0;
     int err = 0;
     void send(int fd, std::vector<uint8_t> message, std::vector<uint8_t>* dataIn = nullptr) {
         std::vector<uint8_t> cmd(kxDrvQuinto3CommandSize(static_cast<uint32_t>(message.size())), 0);
         KX_DRV_QUINTO3COMMAND head{};
+        head.header.iocNumber = instance;
         head.timeout = 180;
         head.replyAddress = reinterpret_cast<uint64_t>(reply.data());
         head.replySize = reply.size();
@@ -431,6 +433,46 @@ TEST_F(Faults, AnErrorWithoutANameOrNumberIsRefused) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("hvk-faults.json"), std::string::npos) << err;
     EXPECT_NE(err.find(".errno"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+// A firmware that does not answer leaves the caller's reply and data areas
+// as the caller left them, on the control node as on the channel, whatever
+// the function; the request before it is answered.
+TEST_F(Faults, NoReplyLeavesTheCallersAreasOnTheNodeForEveryFunction) {
+    start(fixture("ir-node-only.json"));
+    const int fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+    ASSERT_GE(fd, 0);
+    const uint8_t functions[] = {0x00, 0x03, 0x04, 0x05, 0x09, 0x12, 0x15, 0x16,
+                                 0x17, 0x18, 0x1A, 0x1B, 0x20, 0x2A};
+    for (uint8_t function : functions) {
+        SCOPED_TRACE(static_cast<int>(function));
+        hvksim::clearFaults();
+        hvksim::injectFault("{\"kind\":\"mpi\",\"function\":" + std::to_string(function) +
+                            ",\"call\":2,\"noReply\":true}");
+        std::vector<uint8_t> message(128, 0);
+        message[3] = function;
+        for (int call = 1; call <= 2; ++call) {
+            NodeMpi m;
+            m.reply.assign(68, 0xA5);
+            m.instance = 1;  // the IR adapter
+            std::vector<uint8_t> dataIn(64, 0x5A);
+            std::vector<uint8_t> sent = message;
+            m.send(fd, sent, &dataIn);
+            EXPECT_EQ(m.rc, 0) << "call " << call;
+            const bool untouched =
+                std::count(m.reply.begin(), m.reply.end(), 0xA5) == 68 &&
+                std::count(dataIn.begin(), dataIn.end(), 0x5A) == 64;
+            EXPECT_EQ(untouched, call == 2) << "call " << call;
+        }
+        EXPECT_EQ(linesOf("mpi").back()["fault"], "noReply");
+    }
+    hvk::hvkClose(fd);
 }
 
 }  // namespace
