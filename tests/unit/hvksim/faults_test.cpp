@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "libmods/DataPro/KxMpiRaid.h"
 #include "tests/unit/hvksim/HvkSimHarness.h"
 
 namespace hvksimtest {
@@ -473,6 +474,128 @@ TEST_F(Faults, NoReplyLeavesTheCallersAreasOnTheNodeForEveryFunction) {
         EXPECT_EQ(linesOf("mpi").back()["fault"], "noReply");
     }
     hvk::hvkClose(fd);
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+// The counts a rule's list count gives for a list of n entries whose field
+// holds at most `field`: 0, one fewer, one more, the most, and 2.
+struct CountCase {
+    const char* given;
+    uint64_t (*want)(uint64_t n, uint64_t most);
+};
+const CountCase kCounts[] = {
+    {"0", [](uint64_t, uint64_t) -> uint64_t { return 0; }},
+    {"\"-1\"", [](uint64_t n, uint64_t) -> uint64_t { return n ? n - 1 : 0; }},
+    {"\"+1\"", [](uint64_t n, uint64_t) -> uint64_t { return n + 1; }},
+    {"\"max\"", [](uint64_t, uint64_t most) -> uint64_t { return most; }},
+    {"2", [](uint64_t, uint64_t) -> uint64_t { return 2; }},
+};
+
+// A page that counts its entries answers the count the rule gives; its
+// entries and its length stay as they are.
+TEST_F(Faults, APageCountsWhatTheRuleSaysOverTheEntriesItHolds) {
+    struct Page {
+        const char* key;
+        uint8_t number, ext;
+        size_t at, width;
+        bool ir;  // a page the integrated-RAID firmware works out
+    };
+    const Page pages[] = {{"15/0x10/0", 0, 0x10, 12, 1, false},
+                          {"15/0x10/1", 1, 0x10, 16, 1, false},
+                          {"15/0x14/0", 0, 0x14, 16, 2, false},
+                          {"15/0x16/0", 0, 0x16, 44, 1, true}};
+    Library irLibrary(true);
+    const hvk::HvkMgmtHandle ir = irLibrary.open(1);
+    ASSERT_NE(ir, 0u);
+    for (const Page& p : pages) {
+        const hvk::HvkMgmtHandle h = p.ir ? ir : h_;
+        const uint32_t address = p.ir ? KX_MPI2_RAID_CONFIG_PGAD_ACTIVE : 0;
+        const Mpi clean = readPage(h, 1, 15, p.number, p.ext, address);
+        ASSERT_EQ(clean.iocStatus(), 0) << p.key;
+        ASSERT_GT(clean.dataIn.size(), p.at + p.width) << p.key;
+        const uint64_t n = p.width == 1 ? clean.dataIn[p.at] : le16(clean.dataIn, p.at);
+        for (const CountCase& c : kCounts) {
+            SCOPED_TRACE(std::string(p.key) + " listCount " + c.given);
+            hvksim::clearFaults();
+            hvksim::injectFault(std::string(R"({"pageKey":")") + p.key + R"(","listCount":)" + c.given + "}");
+            const Mpi got = readPage(h, 1, 15, p.number, p.ext, address);
+            ASSERT_EQ(got.dataIn.size(), clean.dataIn.size());
+            const uint64_t count = p.width == 1 ? got.dataIn[p.at] : le16(got.dataIn, p.at);
+            EXPECT_EQ(count, c.want(n, p.width == 1 ? 0xFF : 0xFFFF));
+            std::vector<uint8_t> rest = got.dataIn;
+            std::copy(clean.dataIn.begin() + p.at, clean.dataIn.begin() + p.at + p.width,
+                      rest.begin() + p.at);
+            EXPECT_EQ(rest, clean.dataIn) << "the entries are as they were";
+        }
+    }
+}
+
+// The driver's event query gives its ring's size, which the records of an
+// event page read follow; the storage list of an adapter's devices counts
+// the texts it wrote.
+TEST_F(Faults, TheEventRingAndTheDeviceListCountWhatTheRuleSays) {
+    auto query = [&] {
+        uint8_t rec[32] = {0};
+        EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 19, 1, rec, nullptr), 0);
+        return uint64_t(rec[12] | rec[13] << 8);
+    };
+    struct Listed {
+        uint32_t count = 0;
+        std::vector<char*> texts = std::vector<char*>(8, nullptr);
+        ~Listed() {
+            for (char* t : texts)
+                std::free(t);
+        }
+        size_t written() const {
+            return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [](char* t) { return t; }));
+        }
+    };
+    auto devices = [](Listed& l) {
+        EXPECT_EQ(hvk::HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier("vmhba1", l.texts.data(),
+                                                                                    6, &l.count),
+                  0);
+    };
+    const uint64_t ring = query();
+    Listed clean;
+    devices(clean);
+    ASSERT_GT(clean.count, 0u);
+    for (const CountCase& c : kCounts) {
+        SCOPED_TRACE(std::string("listCount ") + c.given);
+        hvksim::clearFaults();
+        hvksim::injectFault(std::string(R"([{"kind":"invoke","callback":19,"listCount":)") + c.given +
+                            R"(},{"kind":"storage","program":"activeDeviceUIDs","listCount":)" + c.given + "}]");
+        EXPECT_EQ(query(), c.want(ring, ring));
+        Listed l;
+        devices(l);
+        EXPECT_EQ(l.count, c.want(clean.count, 6));
+        EXPECT_EQ(l.written(), clean.written()) << "the entries are as they were";
+    }
+}
+
+TEST_F(Faults, AListCountNamesAListThatCountsItsEntries) {
+    for (const char* bad : {R"({"pageKey":"1/0","listCount":1})", R"({"kind":"mpi","listCount":1})",
+                            R"({"pageKey":"15/0x10/0","listCount":256})",
+                            R"({"pageKey":"15/0x10/0","listCount":"+0"})",
+                            R"({"pageKey":"15/0x10/0","listCount":"least"})",
+                            R"({"kind":"invoke","callback":16,"listCount":1})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
+    }
+    for (const char* good : {R"({"pageKey":"15/0x14/0","listCount":65535})",
+                             R"({"pageKey":"8/0","listCount":"+1"})",
+                             R"({"pageKey":"10/1","listCount":"-1"})",
+                             R"({"pageKey":"15/0x16/0","listCount":"max"})",
+                             R"({"pageKey":"9/5","listCount":0})",
+                             R"({"kind":"ioctl","ioctl":"0xC0204C15","listCount":"+1"})",
+                             R"({"kind":"storage","program":"channelsTargetsLuns","listCount":"-1"})"}) {
+        SCOPED_TRACE(good);
+        EXPECT_NO_THROW(hvksim::injectFault(good));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -55,6 +56,54 @@ TEST_F(FaultRules, TimesIsAtLeastOneCall) {
         EXPECT_EQ(initLib(&list), 0x8019u);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(".times"), std::string::npos) << err;
+    }
+}
+
+// A controller list may count fewer or more controllers than its entries:
+// the entries stay as they are, and those past the last are zeros.
+TEST_F(FaultRules, AListCountsWhatTheRuleSaysOverItsEntries) {
+    struct Case {
+        const char* count;
+        U16 want;  // the built-in host has controllers 0 and 3
+    };
+    const Case cases[] = {{"0", 0},      {"\"-1\"", 1}, {"\"-5\"", 0},   {"\"+1\"", 3},
+                          {"\"max\"", 64}, {"64", 64},     {"70", 70}};
+    for (U8 cmd : {U8(QJ_INIT_LIB), U8(QJ_GET_CTRL_LIST)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.count) + " on command " + std::to_string(cmd));
+            writeState("faults.json", std::string(R"([{"cmdType":0,"cmd":)") + std::to_string(cmd) +
+                                          R"(,"listCount":)" + c.count + "}]");
+            std::vector<U8> area(sizeof(QJ_CTRL_LIST_T) + 16, 0xAA);
+            QJ_CTRL_LIST_T list;
+            if (cmd == QJ_INIT_LIB) {
+                ASSERT_EQ(send(qjInitLibRequest(*reinterpret_cast<QJ_CTRL_LIST_T*>(area.data()))), 0u);
+            } else {
+                ASSERT_EQ(initLib(&list), 0u);
+                ASSERT_EQ(send(record(QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, area.data(),
+                                      sizeof(QJ_CTRL_LIST_T))),
+                          0u);
+            }
+            std::memcpy(&list, area.data(), sizeof(list));
+            EXPECT_EQ(list.count, c.want);
+            EXPECT_EQ(list.ctrlId[0], 0u);
+            EXPECT_EQ(list.ctrlId[1], 3u);
+            for (unsigned i = 2; i < QJ_MAX_CONTROLLERS; ++i)
+                EXPECT_EQ(list.ctrlId[i], 0u) << "entry " << i;
+            EXPECT_EQ(std::count(area.begin() + sizeof(QJ_CTRL_LIST_T), area.end(), 0xAA), 16);
+            ASSERT_EQ(exitLib(), 0u);
+        }
+    }
+}
+
+TEST_F(FaultRules, AListCountIsACountOrOneMoreOrFewerOrTheMost) {
+    for (const char* count : {"65536", "\"+0\"", "\"-x\"", "\"most\"", "-1", "\"1x\""}) {
+        SCOPED_TRACE(count);
+        writeState("faults.json", std::string(R"([{"cmdType":0,"cmd":3,"listCount":)") + count + "}]");
+        testing::internal::CaptureStderr();
+        QJ_CTRL_LIST_T list;
+        EXPECT_EQ(initLib(&list), 0x8019u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(".listCount"), std::string::npos) << err;
     }
 }
 
