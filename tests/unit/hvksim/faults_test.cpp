@@ -1,6 +1,7 @@
 // Faults by what they match and what they make of a call.
 #include <errno.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "libmods/DataPro/KxMpiRaid.h"
@@ -595,6 +596,106 @@ TEST_F(Faults, AListCountNamesAListThatCountsItsEntries) {
                              R"({"kind":"storage","program":"channelsTargetsLuns","listCount":"-1"})"}) {
         SCOPED_TRACE(good);
         EXPECT_NO_THROW(hvksim::injectFault(good));
+    }
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+constexpr uint32_t kCut = 16;
+
+// True when nothing of the area past the cut was written.
+bool cutAt16(const std::vector<uint8_t>& area) {
+    return std::all_of(area.begin() + kCut, area.end(), [](uint8_t b) { return b == 0xEE; });
+}
+
+// A page read whose data area starts filled: the header is asked first, as
+// the libraries do.
+std::vector<uint8_t> filledPageRead(const std::function<void(Mpi&)>& send) {
+    Mpi head = config(0, 15, 0, 0x10);
+    send(head);
+    Mpi read = config(1, 15, 0, 0x10, 0, 4u * le16(head.reply, 4));
+    read.dataIn.assign(read.dataIn.size(), 0xEE);
+    std::memcpy(read.message.data() + 4, head.reply.data() + 4, 2);
+    send(read);
+    return read.dataIn;
+}
+
+// A cut with `times` cuts each of those askings, whatever the read: the
+// channel's driver records, configuration pages and facts replies, and the
+// control node's records, pages and replies.
+TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
+    struct Read {
+        const char* rule;  // the cut and its times are added
+        bool node;
+        std::function<std::vector<uint8_t>(int fd)> ask;  // the answer's area, filled before
+    };
+    const Read reads[] = {
+        {R"({"kind":"invoke","callback":16)", false, [&](int) {
+             std::vector<uint8_t> rec(92, 0xEE);
+             EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 16, 1, rec.data(), nullptr), 0);
+             return rec;
+         }},
+        {R"({"kind":"invoke","callback":17)", false, [&](int) {
+             std::vector<uint8_t> rec(280, 0xEE);
+             std::fill(rec.begin(), rec.begin() + 12, 0);
+             EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 17, 1, rec.data(), nullptr), 0);
+             return std::vector<uint8_t>(rec.begin() + 12, rec.end());
+         }},
+        {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", false,
+         [&](int) { return filledPageRead([&](Mpi& m) { m.send(h_); }); }},
+        {R"({"kind":"mpi","function":3)", false, [&](int) {
+             Mpi m;
+             m.message = factsRequest();
+             m.reply.assign(64, 0xEE);
+             m.send(h_);
+             return m.reply;
+         }},
+        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true, [&](int fd) {
+             std::vector<uint8_t> rec(92, 0xEE);
+             std::fill(rec.begin(), rec.begin() + 12, 0);
+             EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, rec.data()), 0);
+             return std::vector<uint8_t>(rec.begin() + 12, rec.end());
+         }},
+        {R"({"kind":"ioctl","ioctl":"0xC1184C11")", true, [&](int fd) {
+             std::vector<uint8_t> rec(280, 0xEE);
+             std::fill(rec.begin(), rec.begin() + 12, 0);
+             EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_PCI_CONFIG, rec.data()), 0);
+             return std::vector<uint8_t>(rec.begin() + 12, rec.end());
+         }},
+        {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", true, [&](int fd) {
+             return filledPageRead([&](Mpi& m) {
+                 NodeMpi n;
+                 n.reply.assign(m.reply.size(), 0);
+                 n.send(fd, m.message, m.dataIn.empty() ? nullptr : &m.dataIn);
+                 m.reply = n.reply;
+             });
+         }},
+        {R"({"kind":"mpi","function":3)", true, [&](int fd) {
+             NodeMpi m;
+             m.reply.assign(64, 0xEE);
+             m.send(fd, factsRequest());
+             return m.reply;
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(std::string(r.rule) + (r.node ? " on the node" : " on the channel"));
+        int fd = -1;
+        if (r.node) {
+            start(fixture("node-channel.json"));
+            fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+            ASSERT_GE(fd, 0);
+        }
+        hvksim::clearFaults();
+        hvksim::injectFault(std::string(r.rule) + R"(,"call":2,"times":3,"shortData":16})");
+        const bool want[] = {false, true, true, true, false};
+        for (size_t asking = 0; asking < 5; ++asking)
+            EXPECT_EQ(cutAt16(r.ask(fd)), want[asking]) << "asking " << asking + 1;
+        if (fd >= 0)
+            hvk::hvkClose(fd);
     }
 }
 

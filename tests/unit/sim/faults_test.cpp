@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
+#include "libmods/System/KxDrvDriverVersion.h"
 #include "tests/unit/sim/SimHarness.h"
 
 namespace simtest {
@@ -104,6 +106,57 @@ TEST_F(FaultRules, AListCountIsACountOrOneMoreOrFewerOrTheMost) {
         EXPECT_EQ(initLib(&list), 0x8019u);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(".listCount"), std::string::npos) << err;
+    }
+}
+
+// A cut with `times` cuts each of those askings, whatever the read: DCMD
+// reads answered by the firmware's own records or by a handler, the
+// library's controller records and its controller list.
+TEST_F(FaultRules, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
+    struct Read {
+        const char* rule;  // the cut and its times are added
+        std::function<std::vector<U8>()> ask;  // the answer's area, filled before
+    };
+    auto filled = [](size_t n) { return std::vector<U8>(n, 0xEE); };
+    auto record = [&](U8 cmd, size_t n) {
+        std::vector<U8> area = filled(n);
+        EXPECT_EQ(send(simtest::record(QJ_CTRL_CMD_TYPE, cmd, 0, area.data(), U32(n))), 0u);
+        return area;
+    };
+    const Read reads[] = {
+        {R"({"opcode":"0x01010000")", [&] {
+             std::vector<U8> area = filled(sizeof(KX_CTRL_INFO));
+             EXPECT_EQ(dcmd(0, 0x01010000, QJ_DIR_READ, area.data(), U32(area.size()), {1}), 0u);
+             return area;
+         }},
+        {R"({"opcode":"0x04010000")", [&] {
+             std::vector<U8> area = filled(4000);
+             EXPECT_EQ(dcmd(0, 0x04010000, QJ_DIR_READ, area.data(), U32(area.size()), {1}), 0u);
+             return area;
+         }},
+        {R"({"cmdType":1,"cmd":0)", [&] { return record(QJ_GET_CTRL_INFO, sizeof(KX_CTRL_INFO)); }},
+        {R"({"cmdType":1,"cmd":11)", [&] { return record(QJ_GET_PCI_INFO, sizeof(KX_DRV_PCI_INFORMATION)); }},
+        {R"({"cmdType":1,"cmd":19)", [&] { return record(QJ_GET_DRIVER_VER, sizeof(KX_DRV_DRIVER_VERSION)); }},
+        {R"({"cmdType":0,"cmd":3)", [&] {
+             std::vector<U8> area = filled(sizeof(QJ_CTRL_LIST_T));
+             EXPECT_EQ(send(simtest::record(QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, area.data(),
+                                            U32(area.size()))),
+                       0u);
+             return area;
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.rule);
+        writeState("faults.json", std::string("[") + r.rule + R"(,"call":2,"times":3,"shortData":4}])");
+        QJ_CTRL_LIST_T list;
+        ASSERT_EQ(initLib(&list), 0u);
+        const bool want[] = {false, true, true, true, false};
+        for (size_t asking = 0; asking < 5; ++asking) {
+            const std::vector<U8> area = r.ask();
+            const bool cut = std::all_of(area.begin() + 4, area.end(), [](U8 b) { return b == 0xEE; });
+            EXPECT_EQ(cut, want[asking]) << "asking " << asking + 1;
+        }
+        ASSERT_EQ(exitLib(), 0u);
     }
 }
 
