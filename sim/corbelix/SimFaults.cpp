@@ -71,8 +71,6 @@ void validateFaults(const Json& list, const std::string& where) {
             if (!hexDigits || m.get<std::string>().empty() || m.get<std::string>().size() > 24)
                 throw ScenarioError(at + ".mbox: the start of a mailbox, 1 to 24 hex digits");
         }
-        if (!member(r, "call").is_null() && num(r, "call") == 0)
-            throw ScenarioError(at + ".call: calls are counted from 1");
         if (!member(r, "times").is_null() && num(r, "times") == 0)
             throw ScenarioError(at + ".times: at least one call");
 

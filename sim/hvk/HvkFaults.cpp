@@ -181,6 +181,8 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
         int effects = 0;
+        if (r.contains("times") && num(r, "times") == 0)
+            throw ScenarioError(at + ".times: at least one call");
         if (r.contains("listCount"))
             checkListCount(r, at);
         for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",

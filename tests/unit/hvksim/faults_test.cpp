@@ -143,7 +143,8 @@ TEST_F(Faults, MalformedRulesAreRefused) {
                             R"({"logInfo":1})", R"({"sense":"2/4"})", R"({"sense":"12/04/01"})",
                             R"({"scsiStatus":2})", R"({"transferCount":512})",
                             R"({"senseCode":"0x7F"})", R"({"sense":"02/04/01","scsiStatus":8})",
-                            R"({"devHandle":"0x10000","noReply":true})"}) {
+                            R"({"devHandle":"0x10000","noReply":true})",
+                            R"({"kind":"mpi","times":0,"errno":"EIO"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }

@@ -36,6 +36,7 @@ TEST_F(FaultRules, CallAndTimesCountTheCallsTheRuleMatches) {
         {R"({"cmdType":1,"cmd":0,"status":7})", {7, 7, 7, 7, 7, 7}},
         {R"({"cmdType":1,"cmd":0,"call":2,"times":1000000,"status":7})", {0, 7, 7, 7, 7, 7}},
         {R"({"cmdType":1,"cmd":0,"ctrlId":3,"call":2,"times":2,"status":7})", {0, 0, 0, 7, 0, 7}},
+        {R"({"cmdType":1,"cmd":0,"call":0,"status":7})", {7, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
