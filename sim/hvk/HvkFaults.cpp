@@ -22,12 +22,13 @@ struct NamedErrno {
     int err;
 };
 const NamedErrno kErrnos[] = {
-    {"EIO", EIO},         {"ENODEV", ENODEV},   {"ENXIO", ENXIO},       {"EBUSY", EBUSY},
-    {"EAGAIN", EAGAIN},   {"EINTR", EINTR},     {"ENOMEM", ENOMEM},     {"EFAULT", EFAULT},
-    {"EACCES", EACCES},   {"EPERM", EPERM},     {"ENOTTY", ENOTTY},     {"ETIMEDOUT", ETIMEDOUT},
-    {"ENOENT", ENOENT},   {"EINVAL", EINVAL},   {"EBADF", EBADF},       {"ENOSYS", ENOSYS},
-    {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY}, {"ECHILD", ECHILD}, {"ELOOP", ELOOP},
-    {"ENOTDIR", ENOTDIR},
+    {"EIO", EIO},       {"ENODEV", ENODEV},         {"ENXIO", ENXIO},
+    {"EBUSY", EBUSY},   {"EAGAIN", EAGAIN},         {"EINTR", EINTR},
+    {"ENOMEM", ENOMEM}, {"EFAULT", EFAULT},         {"EACCES", EACCES},
+    {"EPERM", EPERM},   {"ENOTTY", ENOTTY},         {"ETIMEDOUT", ETIMEDOUT},
+    {"ENOENT", ENOENT}, {"EINVAL", EINVAL},         {"EBADF", EBADF},
+    {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY},
+    {"ECHILD", ECHILD}, {"ELOOP", ELOOP},           {"ENOTDIR", ENOTDIR},
 };
 
 bool knownKind(const std::string& k) {
@@ -64,8 +65,8 @@ void checkListCount(const Json& r, const std::string& at) {
                (text(r, "kind") == "ioctl" && r.contains("ioctl") &&
                 num(r, "ioctl") == KX_DRV_IOCTL_EVENT_QUERY)) {
         field = 0xFFFF;
-    } else if (text(r, "kind") == "storage" &&
-               (text(r, "program") == "activeDeviceUIDs" || text(r, "program") == "channelsTargetsLuns")) {
+    } else if (text(r, "kind") == "storage" && (text(r, "program") == "activeDeviceUIDs" ||
+                                                text(r, "program") == "channelsTargetsLuns")) {
         field = 0xFFFFFFFF;
     }
     if (field == 0)
@@ -145,12 +146,11 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         if (!r.is_object())
             throw ScenarioError(at + ": a rule is an object");
         simcommon::checkKnownKeys(
-            r,
-            {"kind", "adapter", "minor", "callback", "ioctl", "function", "pageKey", "action",
-             "opcode", "devHandle", "program", "call", "times", "iocStatus", "logInfo", "errno",
-             "noReply", "shortData", "hostile", "beginFails", "inCOSFails", "output", "exitStatus",
-             "transferCount", "sense", "senseCode", "scsiStatus", "noAutosense", "sasStatus",
-             "listCount"},
+            r, {"kind",    "adapter",    "minor",      "callback",    "ioctl",      "function",
+                "pageKey", "action",     "opcode",     "devHandle",   "program",    "call",
+                "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
+                "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
+                "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");

@@ -28,9 +28,9 @@ struct HvkWake;
 namespace hvksim {
 
 using simcommon::Json;
+using simcommon::ListCount;
 using simcommon::ScenarioError;
 using simcommon::TranscriptLine;
-using simcommon::ListCount;
 
 constexpr const char* kStateFile = "hvk-state.json";
 constexpr const char* kFaultFile = "hvk-faults.json";
