@@ -31,6 +31,14 @@ const NamedErrno kErrnos[] = {
     {"ECHILD", ECHILD}, {"ELOOP", ELOOP},           {"ENOTDIR", ENOTDIR},
 };
 
+bool knownFsOperation(const std::string& op) {
+    for (const char* each : {"stat", "lstat", "open", "readlink", "scandir"}) {
+        if (op == each)
+            return true;
+    }
+    return false;
+}
+
 bool knownKind(const std::string& k) {
     for (const char* each : kKinds) {
         if (k == each)
@@ -150,10 +158,15 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
                 "pageKey", "action",     "opcode",     "devHandle",   "program",    "call",
                 "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
                 "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
-                "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount"},
+                "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
+                "operation"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
+        if (r.contains("operation") &&
+            (text(r, "kind") != "fs" || !r["operation"].is_string() ||
+             !knownFsOperation(r["operation"].get<std::string>())))
+            throw ScenarioError(at + ".operation: with kind fs, one of stat, lstat, open, readlink, scandir");
         for (const char* k : {"adapter", "minor", "callback", "ioctl", "function", "action",
                               "opcode", "call", "times", "iocStatus", "logInfo", "shortData",
                               "exitStatus", "devHandle", "transferCount"})
@@ -205,7 +218,7 @@ void FaultRules::add(const Json& rules) {
     for (const Json& r : list) {
         Rule rule;
         rule.match = Json::object();
-        for (const char* k : {"kind", "program"}) {
+        for (const char* k : {"kind", "program", "operation"}) {
             if (r.contains(k))
                 rule.match[k] = text(r, k);
         }
@@ -285,6 +298,8 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
         if (m.contains("kind") && m["kind"].get<std::string>() != key.kind)
             continue;
         if (m.contains("program") && m["program"].get<std::string>() != key.program)
+            continue;
+        if (m.contains("operation") && m["operation"].get<std::string>() != key.operation)
             continue;
         if (m.contains("pageKey") && m["pageKey"].get<std::string>() != key.pageKey)
             continue;

@@ -54,6 +54,7 @@ struct CallKey {
     int opcode = -1;        // CDB byte 0
     int devHandle = -1;     // device requests: the device handle addressed
     std::string program;    // proc: argv[0]
+    const char* operation = "";  // fs: the call (stat, lstat, open, readlink, scandir)
 };
 
 // What a fired rule makes of the call.

@@ -144,7 +144,9 @@ TEST_F(Faults, MalformedRulesAreRefused) {
           R"({"logInfo":1})", R"({"sense":"2/4"})", R"({"sense":"12/04/01"})",
           R"({"scsiStatus":2})", R"({"transferCount":512})", R"({"senseCode":"0x7F"})",
           R"({"sense":"02/04/01","scsiStatus":8})", R"({"devHandle":"0x10000","noReply":true})",
-          R"({"kind":"mpi","times":0,"errno":"EIO"})"}) {
+          R"({"kind":"mpi","times":0,"errno":"EIO"})",
+          R"({"kind":"proc","operation":"open","errno":"EIO"})",
+          R"({"kind":"fs","operation":"write","errno":"EIO"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
@@ -390,8 +392,11 @@ TEST_F(Faults, EveryDriverErrorFailsEveryKindOfCallOnBothChannels) {
              m.send(h);
              return m.err;
          }},
-        {R"({"kind":"fs","program":"/dev/quinto3ctl")", true,
+        {R"({"kind":"fs","program":"/dev/quinto3ctl","operation":"open")", true,
          [&] {
+             // The node is there to be looked at; its open fails.
+             hvk::HvkFileStat st;
+             EXPECT_EQ(hvk::hvkStat("/dev/quinto3ctl", &st), 0);
              fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
              return fd < 0 ? errno : 0;
          }},
