@@ -218,6 +218,10 @@ struct MpiExchange {
     uint8_t* sense = nullptr;  // the driver's sense buffer for SCSI IO
     uint32_t senseSize = 0;
     uint32_t timeout = 0;
+    // The road it came by, as fault rules name it: the channel's callback
+    // or the control node's request code (-1 for the other).
+    int64_t callback = -1;
+    int64_t ioctl = -1;
 };
 // Returns 0, or -1 with *err set when the call itself fails.
 int answerMpi(Session& s, int adapter, const MpiExchange& x, TranscriptLine& line, int* err);

@@ -725,3 +725,40 @@ TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
 
 }  // namespace
 }  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+// An MPI rule may name the road as the transcript does: the channel's
+// callback 27 or the node's request code; it then matches that road alone.
+TEST_F(Faults, AnMpiRuleMayNameItsRoad) {
+    const char* onChannel = R"({"kind":"mpi","callback":27,"function":3,"errno":"EIO"})";
+    const char* onNode = R"({"kind":"mpi","ioctl":"0xC0484C14","function":3,"errno":"EIO"})";
+    auto channelFacts = [&] {
+        Mpi m;
+        m.message = factsRequest();
+        m.send(h_);
+        return m.err;
+    };
+    hvksim::injectFault(onNode);
+    EXPECT_EQ(channelFacts(), 0);
+    hvksim::injectFault(onChannel);
+    EXPECT_EQ(channelFacts(), EIO);
+
+    start(fixture("node-channel.json"));
+    const int fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto nodeFacts = [&] {
+        NodeMpi m;
+        m.send(fd, factsRequest());
+        return m.err;
+    };
+    hvksim::injectFault(onChannel);
+    EXPECT_EQ(nodeFacts(), 0);
+    hvksim::injectFault(onNode);
+    EXPECT_EQ(nodeFacts(), EIO);
+    hvk::hvkClose(fd);
+}
+
+}  // namespace
+}  // namespace hvksimtest
