@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -436,6 +437,164 @@ TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {
         const e2e::RunResult it = host.run({"/c2", "show", "J"});
         EXPECT_EQ(resultBlocks(it).at(0)["Response Data"].value("Product Name", ""), "HBA 9600-16i") << it.out;
         EXPECT_EQ(it.exitCode, 0);
+    }
+}
+
+// Every error a driver may answer, wherever the libraries reach an adapter:
+// on the management channel its open, its IOC information and a message;
+// behind the control node its adapter information (the HBA library's read
+// after the integrated-RAID library had read the instance whole, and an
+// integrated-RAID instance's first read, before the HBA library reads it
+// whole) and a message. An instance that answered, or that the other
+// library read whole, is there: it keeps its number, marked failed, the host
+// report says Failure with every adapter in its place, and a delete under
+// its number changes nothing. ("No such device" and "no such address" had
+// let the IR adapter take /c2, where the delete took its volume, or had
+// dropped the IR adapter from a report that said Success.)
+TEST(DiscoveryFailureErrno, AnAdapterThatAnsweredAnyDriverErrorKeepsItsNumber) {
+    struct Place {
+        const char* name;
+        const char* scenario;  // null: the built-in host (management channel)
+        const char* rule;      // one fault rule on every call, its errno left open
+        int failed;            // the number that must answer the failure
+    };
+    const Place places[] = {
+        {"channel open", nullptr, R"({"kind":"mgmtInit","adapter":0,"errno":)", kIt},
+        {"IOC information", nullptr, R"({"kind":"invoke","adapter":0,"callback":16,"errno":)", kIt},
+        {"IR IOC information", nullptr, R"({"kind":"invoke","adapter":1,"callback":16,"errno":)",
+         kIt + 1},
+        {"IOC facts", nullptr, R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
+        {"node: adapter information", "ir-node-only",
+         R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":)", kIt},
+        {"node: IR adapter information first", "ir-node-only",
+         R"({"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":1,"errno":)", kIt + 1},
+        {"node: IOC facts", "ir-node-only", R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
+    };
+    const int errors[] = {EIO, ENODEV, ENXIO, EBUSY, EAGAIN, EINTR, ENOMEM, EFAULT, EACCES, EPERM, ENOTTY, ETIMEDOUT};
+    for (const Place& place : places) {
+        for (const int error : errors) {
+            const std::string rule = std::string("[") + place.rule + std::to_string(error) + "}]";
+            SCOPED_TRACE(std::string(place.name) + " " + rule);
+            const e2e::HvkHost host(place.scenario ? e2e::hvkFixture(place.scenario) : "");
+            ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+            const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+            const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+            host.faults(rule);
+            const size_t mark = host.transcript().size();
+            const e2e::RunResult show = host.run({"show", "J"});
+            EXPECT_XML_OK(show);
+            bool fired = false;
+            for (const json& line : host.transcript(mark))
+                fired = fired || line.contains("fault");
+            EXPECT_TRUE(fired) << "the rule never fired";
+            const std::vector<json> blocks = resultBlocks(show);
+            ASSERT_EQ(blocks.size(), 1u) << show.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+            EXPECT_NE(show.exitCode, 0);
+            const json rows = blocks[0]["Response Data"].value("IT System Overview", json::array());
+            EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), (std::vector<long>{2, 3}))
+                << show.out;
+            // A driver busy at every asking leaves no status of its own.
+            for (const json& row : rows)
+                if (row.value("Ctl", -1) == place.failed) {
+                    EXPECT_EQ(row.value("Model", "").rfind("Failed", 0), 0u) << show.out;
+                }
+            host.faults(rule);
+            const std::string self = "/c" + std::to_string(place.failed);
+            const e2e::RunResult del = host.run({self + "/v0", "del", "force", "J"});
+            const std::vector<json> delBlocks = resultBlocks(del);
+            ASSERT_EQ(delBlocks.size(), 1u) << del.out;
+            EXPECT_EQ(delBlocks[0]["Command Status"].value("Controller", -1), place.failed) << del.out;
+            EXPECT_EQ(delBlocks[0]["Command Status"].value("Status", ""), "Failure") << del.out;
+            EXPECT_NE(del.exitCode, 0);
+            // Both volumes of the IR adapter, and everything else the host
+            // keeps, as before.
+            EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
+            EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
+        }
+    }
+}
+
+// A RAID controller list whose count disagrees with its entries is not
+// whole: one written past the count (the count one short, or 0, of the two
+// entries), or an entry of zeros past the last that the library then calls
+// no controller of its own (the count one more, on a host whose RAID
+// controllers are at library indexes 1 and 3). No number from the first it
+// cannot vouch for is given out: each answers the list's failure, the host
+// report says Failure, and no change under any of them reaches a controller
+// or an adapter. (The IR adapter had answered as /c2 with a count of 1 and
+// as /c1 with 0, and lost its volume to a delete there; the entry of zeros
+// had been kept as a failed controller, moving every adapter up by one.)
+TEST(DiscoveryFailureList, ACountThatDisagreesWithItsEntriesGivesOutNoNumberPastWhatItVouchesFor) {
+    struct Case {
+        const char* name;
+        const char* scenario;  // null: the built-in host
+        int count;             // the count the list reports
+        int vouched;           // the numbers before this one stay as they were
+        int numbers;           // how many numbers the host has
+        std::vector<std::vector<std::string>> changes;
+    };
+    const Case cases[] = {
+        {"one short", nullptr, 1, 0, 4,
+         {{"/c2/v0", "del", "force", "J"}, {"/c1/v0", "del", "force", "J"}, {"/c0/v0", "del", "force", "J"}}},
+        {"none", nullptr, 0, 0, 4,
+         {{"/c1/v0", "del", "force", "J"}, {"/c0/v0", "del", "force", "J"}, {"/c0", "set", "rebuildrate=31", "J"}}},
+        {"one more", "raid-1-3-it-ir-ir", 3, 2, 5,
+         {{"/c4/v0", "del", "force", "J"},
+          {"/c4/e5/s0", "set", "offline", "J"},
+          {"/c3/v0", "del", "force", "J"},
+          {"/c2", "set", "tracernumber=T1", "J"}}},
+        {"the most the list holds", "raid-1-3-it-ir-ir", 64, 0, 5,
+         {{"/c4/v0", "del", "force", "J"}, {"/c3/v0", "del", "force", "J"}}},
+    };
+    const std::string listFailure = "Failed to get the controller list.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::HvkHost host(c.scenario ? e2e::hvkFixture(c.scenario) : "");
+        const e2e::RunResult clean = host.run({"show", "J"});
+        ASSERT_EQ(clean.exitCode, 0) << clean.out;
+        ASSERT_EQ(resultBlocks(clean).at(0)["Response Data"].value("Number of Controllers", -1), c.numbers);
+        const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+        const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+        std::ofstream(host.simDir + "/faults.json")
+            << R"([{"cmdType":0,"cmd":3,"listCount":)" + std::to_string(c.count) + "}]";
+        const e2e::RunResult show = host.run({"show", "J"});
+        EXPECT_XML_OK(show);
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), listFailure) << show.out;
+        EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), c.vouched) << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), std::vector<long>())
+            << show.out;
+        EXPECT_NE(show.exitCode, 0);
+        for (int n = 0; n < c.numbers; ++n) {
+            const e2e::RunResult r = host.run({"/c" + std::to_string(n), "show", "J"});
+            SCOPED_TRACE("/c" + std::to_string(n) + " show");
+            const std::vector<json> own = resultBlocks(r);
+            ASSERT_EQ(own.size(), 1u) << r.out;
+            EXPECT_EQ(own[0]["Command Status"].value("Controller", -1), n) << r.out;
+            if (n < c.vouched) {
+                EXPECT_EQ(own[0]["Command Status"].value("Status", ""), "Success") << r.out;
+                EXPECT_EQ(r.exitCode, 0);
+            } else {
+                EXPECT_EQ(own[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+                EXPECT_EQ(own[0]["Command Status"].value("Description", ""), listFailure) << r.out;
+                EXPECT_EQ(r.exitCode, 1);
+            }
+        }
+        for (const std::vector<std::string>& args : c.changes) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            const e2e::RunResult r = host.run(args);
+            const std::vector<json> own = resultBlocks(r);
+            ASSERT_EQ(own.size(), 1u) << r.out;
+            EXPECT_EQ(own[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+            EXPECT_EQ(own[0]["Command Status"].value("Description", ""), listFailure) << r.out;
+            EXPECT_EQ(r.exitCode, 1);
+        }
+        // Every volume, drive and setting of both sides as before.
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
     }
 }
 
