@@ -86,6 +86,10 @@ constexpr const char* kIocInfoCut = "the driver's IOC information record was not
 constexpr const char* kParametersCut = "the driver's parameters record was not read whole";
 constexpr const char* kAdapterInfoCut = "the driver's adapter information record was not read whole";
 
+// Every error a driver may answer an open, an ioctl or a callback with.
+constexpr int kDriverErrors[] = {EIO,    ENODEV, ENXIO,  EBUSY, EAGAIN, EINTR,
+                                 ENOMEM, EFAULT, EACCES, EPERM, ENOTTY, ETIMEDOUT};
+
 // Named by its step in the test's name and its messages.
 void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
 
@@ -374,33 +378,35 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
 }
 
 // The control node that is there but cannot be looked at (its stat) or
-// opened: neither library can tell its adapters, so no adapter number is
+// opened, whatever error either answers: neither library can tell its adapters, so no adapter number is
 // known. Every number past the RAID controllers fails with that status, and
 // the host report says so, where both libraries had listed nothing and the
 // report had said Success without the adapters.
 TEST(DiscoveryFailureNode, AControlNodeThatCannotBeReachedFailsEveryAdapterNumber) {
     const Step unreachable{"control node", "ir-node-only", nullptr, nullptr, kIt, 0x8017, true};
     for (const int call : {1, 2}) {
-        SCOPED_TRACE(call == 1 ? "stat" : "open");
-        const e2e::HvkHost host(e2e::hvkFixture(unreachable.scenario));
-        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
-        const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
-        host.faults(R"([{"kind":"fs","program":"/dev/quinto3ctl","call":)" + std::to_string(call) +
-                    R"(,"errno":13}])");
-        const e2e::RunResult show = host.run({"show", "J"});
-        const std::vector<json> blocks = resultBlocks(show);
-        ASSERT_EQ(blocks.size(), 1u) << show.out;
-        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
-        EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), failureText(unreachable)) << show.out;
-        EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), 2) << show.out;
-        EXPECT_NE(show.exitCode, 0);
-        EXPECT_EQ(host.run({"/c0", "show", "J"}).exitCode, 0) << "the RAID controllers answer";
-        for (const int n : {kIt, kIt + 1}) {
-            const std::string c = "/c" + std::to_string(n);
-            expectFailedUnder(host.run({c, "show", "J"}), n, unreachable);
-            expectFailedUnder(host.run({c + "/v0", "del", "force", "J"}), n, unreachable);
+        for (const int error : kDriverErrors) {
+            SCOPED_TRACE(std::string(call == 1 ? "stat " : "open ") + std::to_string(error));
+            const e2e::HvkHost host(e2e::hvkFixture(unreachable.scenario));
+            ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+            const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+            host.faults(R"([{"kind":"fs","program":"/dev/quinto3ctl","call":)" + std::to_string(call) +
+                        R"(,"errno":)" + std::to_string(error) + "}]");
+            const e2e::RunResult show = host.run({"show", "J"});
+            const std::vector<json> blocks = resultBlocks(show);
+            ASSERT_EQ(blocks.size(), 1u) << show.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), failureText(unreachable)) << show.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), 2) << show.out;
+            EXPECT_NE(show.exitCode, 0);
+            EXPECT_EQ(host.run({"/c0", "show", "J"}).exitCode, 0) << "the RAID controllers answer";
+            for (const int n : {kIt, kIt + 1}) {
+                const std::string c = "/c" + std::to_string(n);
+                expectFailedUnder(host.run({c, "show", "J"}), n, unreachable);
+                expectFailedUnder(host.run({c + "/v0", "del", "force", "J"}), n, unreachable);
+            }
+            EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
         }
-        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
     }
 }
 
@@ -460,19 +466,21 @@ TEST(DiscoveryFailureErrno, AnAdapterThatAnsweredAnyDriverErrorKeepsItsNumber) {
     };
     const Place places[] = {
         {"channel open", nullptr, R"({"kind":"mgmtInit","adapter":0,"errno":)", kIt},
+        {"IR channel open", nullptr, R"({"kind":"mgmtInit","adapter":1,"errno":)", kIt + 1},
         {"IOC information", nullptr, R"({"kind":"invoke","adapter":0,"callback":16,"errno":)", kIt},
         {"IR IOC information", nullptr, R"({"kind":"invoke","adapter":1,"callback":16,"errno":)",
          kIt + 1},
         {"IOC facts", nullptr, R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
         {"node: adapter information", "ir-node-only",
          R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":)", kIt},
+        {"node: adapter information of the location, after it answered", "ir-node-only",
+         R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":)", kIt},
         {"node: IR adapter information first", "ir-node-only",
          R"({"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":1,"errno":)", kIt + 1},
         {"node: IOC facts", "ir-node-only", R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
     };
-    const int errors[] = {EIO, ENODEV, ENXIO, EBUSY, EAGAIN, EINTR, ENOMEM, EFAULT, EACCES, EPERM, ENOTTY, ETIMEDOUT};
     for (const Place& place : places) {
-        for (const int error : errors) {
+        for (const int error : kDriverErrors) {
             const std::string rule = std::string("[") + place.rule + std::to_string(error) + "}]";
             SCOPED_TRACE(std::string(place.name) + " " + rule);
             const e2e::HvkHost host(place.scenario ? e2e::hvkFixture(place.scenario) : "");
