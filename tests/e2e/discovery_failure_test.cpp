@@ -606,4 +606,47 @@ TEST(DiscoveryFailureList, ACountThatDisagreesWithItsEntriesGivesOutNoNumberPast
     }
 }
 
+// Behind the control node, an integrated-RAID instance that its own library
+// was told holds no device, but that the HBA library read whole, keeps its
+// place before the next integrated-RAID adapter: the first keeps /c3, marked
+// failed, and /c4 is still the second, whose volume a delete there takes
+// while the first's stays. (The second had taken /c3, and its volume went
+// to a delete meant for the first.)
+TEST(DiscoveryFailureNodeOrder, AnInstanceTheOtherLibraryReadKeepsItsPlaceBeforeTheNextOfItsFamily) {
+    std::ifstream in(e2e::hvkFixture("discovery-ir-it-ir"));
+    json doc = json::parse(in);
+    doc[0]["value"]["platform"]["nativeChannel"] = false;
+    doc[0]["value"]["platform"]["controlNode"] = true;
+    const std::string scenario = e2e::makeTempDir() + "/node-ir-it-ir.json";
+    std::ofstream(scenario) << doc.dump();
+    for (const int error : {ENODEV, ENXIO}) {
+        SCOPED_TRACE(error);
+        const e2e::HvkHost host(scenario);
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const json firstBefore = host.adapterState(0);
+        const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+        ASSERT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 1u);
+        // The integrated-RAID library asks first.
+        host.faults(R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":1,"errno":)" +
+                    std::to_string(error) + "}]");
+        const e2e::RunResult show = host.run({"show", "J"});
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"),
+                  (std::vector<long>{2, 3, 4}))
+            << show.out;
+        const e2e::RunResult first = host.run({"/c3/v0", "del", "force", "J"});
+        EXPECT_EQ(resultBlocks(first).at(0)["Command Status"].value("Status", ""), "Failure") << first.out;
+        EXPECT_NE(first.exitCode, 0);
+        EXPECT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 1u) << first.out;
+        const e2e::RunResult second = host.run({"/c4/v0", "del", "force", "J"});
+        EXPECT_EQ(resultBlocks(second).at(0)["Command Status"].value("Status", ""), "Success") << second.out;
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 0u) << second.out;
+        EXPECT_EQ(host.adapterState(0), firstBefore);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
+    }
+}
+
 }  // namespace
