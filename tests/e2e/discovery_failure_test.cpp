@@ -475,6 +475,8 @@ TEST(DiscoveryFailureErrno, AnAdapterThatAnsweredAnyDriverErrorKeepsItsNumber) {
          R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":)", kIt},
         {"node: adapter information of the location, after it answered", "ir-node-only",
          R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":)", kIt},
+        {"node: IR adapter information of the location, after it answered", "ir-node-only",
+         R"({"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":2,"errno":)", kIt + 1},
         {"node: IR adapter information first", "ir-node-only",
          R"({"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":1,"errno":)", kIt + 1},
         {"node: IOC facts", "ir-node-only", R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
