@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hbalib/src/core/QjNodeCensus.h"
+#include "tests/unit/hbalib/lifecycle_isolate.h"
 
 namespace {
 
@@ -27,26 +28,23 @@ TEST(NodeCensus, AnInstanceOneLibraryReachedIsThereWhateverTheOtherWasTold) {
         {{QJNodeRead::Failed, QJNodeRead::NoDevice}, false, false, true},
         {{QJNodeRead::NoDevice, QJNodeRead::NoDevice}, false, true, false},
     };
-    // The census is the process's own: each case reads instances of its own,
-    // and the unknown family is judged only while no earlier case left one.
-    U32 index = 1000;
+    // The census is the process's own: each case starts from none.
     for (const Case& c : cases) {
-        SCOPED_TRACE(index);
-        const bool unknownBefore = qjcore::QJNodeFamilyUnknown();
-        for (const QJNodeRead read : c.reads)
-            qjcore::QJNoteNodeInstance(index, read, read == QJNodeRead::Whole ? 6u : 0u);
-        U32 type = 0;
-        EXPECT_EQ(qjcore::QJNodeInstanceType(index, &type), c.typeKnown);
-        if (c.typeKnown) {
-            EXPECT_EQ(type, 6u);
-        }
-        EXPECT_EQ(qjcore::QJNodeInstanceAbsent(index), c.absent);
-        if (!unknownBefore) {
+        SCOPED_TRACE(int(c.reads[0]) * 10 + int(c.reads[1]));
+        QJ_ISOLATED({
+            const U32 index = 3;
+            for (const QJNodeRead read : c.reads)
+                qjcore::QJNoteNodeInstance(index, read, read == QJNodeRead::Whole ? 6u : 0u);
+            U32 type = 0;
+            EXPECT_EQ(qjcore::QJNodeInstanceType(index, &type), c.typeKnown);
+            if (c.typeKnown) {
+                EXPECT_EQ(type, 6u);
+            }
+            EXPECT_EQ(qjcore::QJNodeInstanceAbsent(index), c.absent);
             EXPECT_EQ(qjcore::QJNodeFamilyUnknown(), c.familyUnknown);
-        }
-        ++index;
+            EXPECT_FALSE(qjcore::QJNodeInstanceAbsent(index + 1)) << "an instance nobody asked is not judged absent";
+        });
     }
-    EXPECT_FALSE(qjcore::QJNodeInstanceAbsent(index)) << "an instance nobody asked is not judged absent";
 }
 
 }  // namespace
