@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -84,6 +85,10 @@ struct Step {
 constexpr const char* kIocInfoCut = "the driver's IOC information record was not read whole";
 constexpr const char* kParametersCut = "the driver's parameters record was not read whole";
 constexpr const char* kAdapterInfoCut = "the driver's adapter information record was not read whole";
+
+// Every error a driver may answer an open, an ioctl or a callback with.
+constexpr int kDriverErrors[] = {EIO,    ENODEV, ENXIO,  EBUSY, EAGAIN, EINTR,
+                                 ENOMEM, EFAULT, EACCES, EPERM, ENOTTY, ETIMEDOUT};
 
 // Named by its step in the test's name and its messages.
 void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
@@ -373,33 +378,35 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
 }
 
 // The control node that is there but cannot be looked at (its stat) or
-// opened: neither library can tell its adapters, so no adapter number is
+// opened, whatever error either answers: neither library can tell its adapters, so no adapter number is
 // known. Every number past the RAID controllers fails with that status, and
 // the host report says so, where both libraries had listed nothing and the
 // report had said Success without the adapters.
 TEST(DiscoveryFailureNode, AControlNodeThatCannotBeReachedFailsEveryAdapterNumber) {
     const Step unreachable{"control node", "ir-node-only", nullptr, nullptr, kIt, 0x8017, true};
     for (const int call : {1, 2}) {
-        SCOPED_TRACE(call == 1 ? "stat" : "open");
-        const e2e::HvkHost host(e2e::hvkFixture(unreachable.scenario));
-        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
-        const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
-        host.faults(R"([{"kind":"fs","program":"/dev/quinto3ctl","call":)" + std::to_string(call) +
-                    R"(,"errno":13}])");
-        const e2e::RunResult show = host.run({"show", "J"});
-        const std::vector<json> blocks = resultBlocks(show);
-        ASSERT_EQ(blocks.size(), 1u) << show.out;
-        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
-        EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), failureText(unreachable)) << show.out;
-        EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), 2) << show.out;
-        EXPECT_NE(show.exitCode, 0);
-        EXPECT_EQ(host.run({"/c0", "show", "J"}).exitCode, 0) << "the RAID controllers answer";
-        for (const int n : {kIt, kIt + 1}) {
-            const std::string c = "/c" + std::to_string(n);
-            expectFailedUnder(host.run({c, "show", "J"}), n, unreachable);
-            expectFailedUnder(host.run({c + "/v0", "del", "force", "J"}), n, unreachable);
+        for (const int error : kDriverErrors) {
+            SCOPED_TRACE(std::string(call == 1 ? "stat " : "open ") + std::to_string(error));
+            const e2e::HvkHost host(e2e::hvkFixture(unreachable.scenario));
+            ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+            const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+            host.faults(R"([{"kind":"fs","program":"/dev/quinto3ctl","call":)" + std::to_string(call) +
+                        R"(,"errno":)" + std::to_string(error) + "}]");
+            const e2e::RunResult show = host.run({"show", "J"});
+            const std::vector<json> blocks = resultBlocks(show);
+            ASSERT_EQ(blocks.size(), 1u) << show.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), failureText(unreachable)) << show.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), 2) << show.out;
+            EXPECT_NE(show.exitCode, 0);
+            EXPECT_EQ(host.run({"/c0", "show", "J"}).exitCode, 0) << "the RAID controllers answer";
+            for (const int n : {kIt, kIt + 1}) {
+                const std::string c = "/c" + std::to_string(n);
+                expectFailedUnder(host.run({c, "show", "J"}), n, unreachable);
+                expectFailedUnder(host.run({c + "/v0", "del", "force", "J"}), n, unreachable);
+            }
+            EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
         }
-        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
     }
 }
 
@@ -436,6 +443,211 @@ TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {
         const e2e::RunResult it = host.run({"/c2", "show", "J"});
         EXPECT_EQ(resultBlocks(it).at(0)["Response Data"].value("Product Name", ""), "HBA 9600-16i") << it.out;
         EXPECT_EQ(it.exitCode, 0);
+    }
+}
+
+// Every error a driver may answer, wherever the libraries reach an adapter:
+// on the management channel its open, its IOC information and a message;
+// behind the control node its adapter information (the HBA library's read
+// after the integrated-RAID library had read the instance whole, and an
+// integrated-RAID instance's first read, before the HBA library reads it
+// whole) and a message. An instance that answered, or that the other
+// library read whole, is there: it keeps its number, marked failed, the host
+// report says Failure with every adapter in its place, and a delete under
+// its number changes nothing. ("No such device" and "no such address" had
+// let the IR adapter take /c2, where the delete took its volume, or had
+// dropped the IR adapter from a report that said Success.)
+TEST(DiscoveryFailureErrno, AnAdapterThatAnsweredAnyDriverErrorKeepsItsNumber) {
+    struct Place {
+        const char* name;
+        const char* scenario;  // null: the built-in host (management channel)
+        const char* rule;      // one fault rule on every call, its errno left open
+        int failed;            // the number that must answer the failure
+    };
+    const Place places[] = {
+        {"channel open", nullptr, R"({"kind":"mgmtInit","adapter":0,"errno":)", kIt},
+        {"IR channel open", nullptr, R"({"kind":"mgmtInit","adapter":1,"errno":)", kIt + 1},
+        {"IOC information", nullptr, R"({"kind":"invoke","adapter":0,"callback":16,"errno":)", kIt},
+        {"IR IOC information", nullptr, R"({"kind":"invoke","adapter":1,"callback":16,"errno":)",
+         kIt + 1},
+        {"IOC facts", nullptr, R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
+        {"node: adapter information", "ir-node-only",
+         R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":)", kIt},
+        {"node: adapter information of the location, after it answered", "ir-node-only",
+         R"({"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":)", kIt},
+        {"node: IR adapter information of the location, after it answered", "ir-node-only",
+         R"({"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":2,"errno":)", kIt + 1},
+        {"node: IR adapter information first", "ir-node-only",
+         R"({"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":1,"errno":)", kIt + 1},
+        {"node: IOC facts", "ir-node-only", R"({"kind":"mpi","adapter":0,"function":"0x03","errno":)", kIt},
+    };
+    for (const Place& place : places) {
+        for (const int error : kDriverErrors) {
+            const std::string rule = std::string("[") + place.rule + std::to_string(error) + "}]";
+            SCOPED_TRACE(std::string(place.name) + " " + rule);
+            const e2e::HvkHost host(place.scenario ? e2e::hvkFixture(place.scenario) : "");
+            ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+            const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+            const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+            host.faults(rule);
+            const size_t mark = host.transcript().size();
+            const e2e::RunResult show = host.run({"show", "J"});
+            EXPECT_XML_OK(show);
+            bool fired = false;
+            for (const json& line : host.transcript(mark))
+                fired = fired || line.contains("fault");
+            EXPECT_TRUE(fired) << "the rule never fired";
+            const std::vector<json> blocks = resultBlocks(show);
+            ASSERT_EQ(blocks.size(), 1u) << show.out;
+            EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+            EXPECT_NE(show.exitCode, 0);
+            const json rows = blocks[0]["Response Data"].value("IT System Overview", json::array());
+            EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), (std::vector<long>{2, 3}))
+                << show.out;
+            // A driver busy at every asking leaves no status of its own.
+            for (const json& row : rows)
+                if (row.value("Ctl", -1) == place.failed) {
+                    EXPECT_EQ(row.value("Model", "").rfind("Failed", 0), 0u) << show.out;
+                }
+            host.faults(rule);
+            const std::string self = "/c" + std::to_string(place.failed);
+            const e2e::RunResult del = host.run({self + "/v0", "del", "force", "J"});
+            const std::vector<json> delBlocks = resultBlocks(del);
+            ASSERT_EQ(delBlocks.size(), 1u) << del.out;
+            EXPECT_EQ(delBlocks[0]["Command Status"].value("Controller", -1), place.failed) << del.out;
+            EXPECT_EQ(delBlocks[0]["Command Status"].value("Status", ""), "Failure") << del.out;
+            EXPECT_NE(del.exitCode, 0);
+            // Both volumes of the IR adapter, and everything else the host
+            // keeps, as before.
+            EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
+            EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
+        }
+    }
+}
+
+// A RAID controller list whose count disagrees with its entries is not
+// whole: one written past the count (the count one short, or 0, of the two
+// entries), or an entry of zeros past the last that the library then calls
+// no controller of its own (the count one more, on a host whose RAID
+// controllers are at library indexes 1 and 3). No number from the first it
+// cannot vouch for is given out: each answers the list's failure, the host
+// report says Failure, and no change under any of them reaches a controller
+// or an adapter. (The IR adapter had answered as /c2 with a count of 1 and
+// as /c1 with 0, and lost its volume to a delete there; the entry of zeros
+// had been kept as a failed controller, moving every adapter up by one.)
+TEST(DiscoveryFailureList, ACountThatDisagreesWithItsEntriesGivesOutNoNumberPastWhatItVouchesFor) {
+    struct Case {
+        const char* name;
+        const char* scenario;  // null: the built-in host
+        int count;             // the count the list reports
+        int vouched;           // the numbers before this one stay as they were
+        int numbers;           // how many numbers the host has
+        std::vector<std::vector<std::string>> changes;
+    };
+    const Case cases[] = {
+        {"one short", nullptr, 1, 0, 4,
+         {{"/c2/v0", "del", "force", "J"}, {"/c1/v0", "del", "force", "J"}, {"/c0/v0", "del", "force", "J"}}},
+        {"none", nullptr, 0, 0, 4,
+         {{"/c1/v0", "del", "force", "J"}, {"/c0/v0", "del", "force", "J"}, {"/c0", "set", "rebuildrate=31", "J"}}},
+        {"one more", "raid-1-3-it-ir-ir", 3, 2, 5,
+         {{"/c4/v0", "del", "force", "J"},
+          {"/c4/e5/s0", "set", "offline", "J"},
+          {"/c3/v0", "del", "force", "J"},
+          {"/c2", "set", "tracernumber=T1", "J"}}},
+        {"the most the list holds", "raid-1-3-it-ir-ir", 64, 0, 5,
+         {{"/c4/v0", "del", "force", "J"}, {"/c3/v0", "del", "force", "J"}}},
+    };
+    const std::string listFailure = "Failed to get the controller list.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::HvkHost host(c.scenario ? e2e::hvkFixture(c.scenario) : "");
+        const e2e::RunResult clean = host.run({"show", "J"});
+        ASSERT_EQ(clean.exitCode, 0) << clean.out;
+        ASSERT_EQ(resultBlocks(clean).at(0)["Response Data"].value("Number of Controllers", -1), c.numbers);
+        const std::string hvkBefore = e2e::fileText(host.simDir + "/hvk-state.json");
+        const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+        std::ofstream(host.simDir + "/faults.json")
+            << R"([{"cmdType":0,"cmd":3,"listCount":)" + std::to_string(c.count) + "}]";
+        const e2e::RunResult show = host.run({"show", "J"});
+        EXPECT_XML_OK(show);
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""), listFailure) << show.out;
+        EXPECT_EQ(blocks[0]["Response Data"].value("Number of Controllers", -1), c.vouched) << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"), std::vector<long>())
+            << show.out;
+        EXPECT_NE(show.exitCode, 0);
+        for (int n = 0; n < c.numbers; ++n) {
+            const e2e::RunResult r = host.run({"/c" + std::to_string(n), "show", "J"});
+            SCOPED_TRACE("/c" + std::to_string(n) + " show");
+            const std::vector<json> own = resultBlocks(r);
+            ASSERT_EQ(own.size(), 1u) << r.out;
+            EXPECT_EQ(own[0]["Command Status"].value("Controller", -1), n) << r.out;
+            if (n < c.vouched) {
+                EXPECT_EQ(own[0]["Command Status"].value("Status", ""), "Success") << r.out;
+                EXPECT_EQ(r.exitCode, 0);
+            } else {
+                EXPECT_EQ(own[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+                EXPECT_EQ(own[0]["Command Status"].value("Description", ""), listFailure) << r.out;
+                EXPECT_EQ(r.exitCode, 1);
+            }
+        }
+        for (const std::vector<std::string>& args : c.changes) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            const e2e::RunResult r = host.run(args);
+            const std::vector<json> own = resultBlocks(r);
+            ASSERT_EQ(own.size(), 1u) << r.out;
+            EXPECT_EQ(own[0]["Command Status"].value("Status", ""), "Failure") << r.out;
+            EXPECT_EQ(own[0]["Command Status"].value("Description", ""), listFailure) << r.out;
+            EXPECT_EQ(r.exitCode, 1);
+        }
+        // Every volume, drive and setting of both sides as before.
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), hvkBefore);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
+    }
+}
+
+// Behind the control node, an integrated-RAID instance that its own library
+// was told holds no device, but that the HBA library read whole, keeps its
+// place before the next integrated-RAID adapter: the first keeps /c3, marked
+// failed, and /c4 is still the second, whose volume a delete there takes
+// while the first's stays. (The second had taken /c3, and its volume went
+// to a delete meant for the first.)
+TEST(DiscoveryFailureNodeOrder, AnInstanceTheOtherLibraryReadKeepsItsPlaceBeforeTheNextOfItsFamily) {
+    std::ifstream in(e2e::hvkFixture("discovery-ir-it-ir"));
+    json doc = json::parse(in);
+    doc[0]["value"]["platform"]["nativeChannel"] = false;
+    doc[0]["value"]["platform"]["controlNode"] = true;
+    const std::string scenario = e2e::makeTempDir() + "/node-ir-it-ir.json";
+    std::ofstream(scenario) << doc.dump();
+    for (const int error : {ENODEV, ENXIO}) {
+        SCOPED_TRACE(error);
+        const e2e::HvkHost host(scenario);
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const json firstBefore = host.adapterState(0);
+        const std::string raidBefore = e2e::fileText(host.simDir + "/state.json");
+        ASSERT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 1u);
+        // The integrated-RAID library asks first.
+        host.faults(R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":1,"errno":)" +
+                    std::to_string(error) + "}]");
+        const e2e::RunResult show = host.run({"show", "J"});
+        const std::vector<json> blocks = resultBlocks(show);
+        ASSERT_EQ(blocks.size(), 1u) << show.out;
+        EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), "Failure") << show.out;
+        EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview"),
+                  (std::vector<long>{2, 3, 4}))
+            << show.out;
+        const e2e::RunResult first = host.run({"/c3/v0", "del", "force", "J"});
+        EXPECT_EQ(resultBlocks(first).at(0)["Command Status"].value("Status", ""), "Failure") << first.out;
+        EXPECT_NE(first.exitCode, 0);
+        EXPECT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 1u) << first.out;
+        const e2e::RunResult second = host.run({"/c4/v0", "del", "force", "J"});
+        EXPECT_EQ(resultBlocks(second).at(0)["Command Status"].value("Status", ""), "Success") << second.out;
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 0u) << second.out;
+        EXPECT_EQ(host.adapterState(0), firstBefore);
+        EXPECT_EQ(e2e::fileText(host.simDir + "/state.json"), raidBefore);
     }
 }
 

@@ -69,6 +69,21 @@ const Row kRows[] = {
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}, 0},
     {"IR before IT, the IT unread", "node-ir-before-it",
      R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":"EIO"}])", {kFails, kFails}, 1},
+    // One library told there is no device at the instance, the other not
+    // able to read it: it is there, of no known family. (Taken for no
+    // device, the second IR adapter had answered as /c3.)
+    {"second of IT and two IR unread, then no device", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":1,"errno":"EIO"},
+         {"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":2,"errno":19}])",
+     {kIt, kFails, kFails}, 1},
+    {"second of IT and two IR no device, then unread", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":1,"errno":6},
+         {"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","call":2,"errno":"EIO"}])",
+     {kIt, kFails, kFails}, 1},
+    // Both libraries told there is no device at the instance: nothing is
+    // there, and the adapter after it takes its number.
+    {"second of IT and two IR no device to both", "node-it-two-ir",
+     R"([{"kind":"ioctl","adapter":1,"ioctl":"0xC05C4C11","errno":19}])", {kIt, kIrBus175}},
     // Only the HBA library's read fails (the IR library asks first and read
     // it whole as an IR adapter): the HBA library leaves it, every number
     // is certain.

@@ -90,6 +90,21 @@ Controller* CpControllerMgmt::detectOrMark(ControllerId* id) {
     return controller;
 }
 
+bool CpControllerMgmt::detectListed(ControllerId* id, U16 position, Controller** controller) {
+    *controller = detectOrMark(id);
+    // An entry past the real ones reads as an index the library then calls
+    // no controller of its own: kept and numbered, it would move every
+    // number after it onto another controller.
+    if (isHbaKind(id) || id->getReadStatus() != static_cast<int>(QJ_STATUS_INVALID_CTRL))
+        return true;
+    ControllerMgmt::noteListFailure(ControllerMgmt::LIST_NOT_WHOLE);
+    for (U16 last = controllerIdListPtr_->getCount(); last > position; --last) {
+        delete controllerIdListPtr_->get(last - 1);
+        controllerIdListPtr_->remove(last - 1);
+    }
+    return false;
+}
+
 ControllerId* CpControllerMgmt::matchUnreadableId(U8 displayId) {
     if (!controllerIdListPtr_)
         return nullptr;
@@ -155,7 +170,9 @@ CpController* CpControllerMgmt::getCpController(ParsedObject* parsedObjectPtr) {
             return pastFailedList(wanted, parsedObjectPtr);
         for (U16 i = start; i < count && !found && !unreadable; ++i) {
             ControllerId* id = controllerIdListPtr_->get(i);
-            Controller* controller = detectOrMark(id);
+            Controller* controller = nullptr;
+            if (!detectListed(id, i, &controller))
+                return pastFailedList(wanted, parsedObjectPtr);
             const U8 number = numbered ? static_cast<U8>(previous + 1) : firstDisplayId(controller);
             id->setDisplayId(number);
             numbered = true;
@@ -201,13 +218,17 @@ ArrayList<CpController*>* CpControllerMgmt::getAllCpControllers(ParsedObject* pa
         U8 number = 0;
         for (U16 i = 0; i < count; ++i) {
             ControllerId* id = controllerIdListPtr_->get(i);
-            Controller* controller = detectOrMark(id);
+            Controller* controller = nullptr;
+            if (!detectListed(id, i, &controller))
+                break;
             number = i == 0 ? firstDisplayId(controller) : static_cast<U8>(number + 1);
             id->setDisplayId(number);
             if (controller)
                 usable->add(controller);
         }
         controllerListPtr_ = usable;
+        if (controllerIdListPtr_->getCount() == 0)
+            return nullptr;
     }
 
     auto* command = dynamic_cast<CmdObject*>(parsedObjectPtr);

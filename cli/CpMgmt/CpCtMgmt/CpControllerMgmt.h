@@ -58,6 +58,10 @@ class CpControllerMgmt {
     // The controller detected behind `id` and ready, or null with the id
     // marked by the status of what failed; either way the id is numbered.
     Controller* detectOrMark(ControllerId* id);
+    // Detects `id` as detectOrMark does; false when the RAID library listed
+    // it but does not know it: the list was not whole, so the id and every
+    // id after it are dropped unnumbered and the list's failure is noted.
+    bool detectListed(ControllerId* id, U16 position, Controller** controller);
     void appendController(Controller* controller);
     int exitLibraries();
     void freeControllers();

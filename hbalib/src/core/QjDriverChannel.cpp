@@ -763,21 +763,30 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
         KX_DRV_ADAPTER_INFO info;
         std::memset(&info, 0, sizeof info);
         U32 rval = ch.profile->adapterInfo(ctrlId, &info);
-        // Only "no such device" says that nothing is there; an instance
-        // that failed to answer keeps its place, unread.
+        // "No such device" says that nothing is there only if the other
+        // library was told the same: an instance either library reached
+        // keeps its place, unread, as one that failed to answer does.
         const int err = QJLastFixedRecordErrno();
-        const bool nothingThere = rval == QJ_STATUS_INVALID_CTRL || (rval != 0 && (err == ENODEV || err == ENXIO));
+        const bool noDevice = rval != 0 && (err == ENODEV || err == ENXIO);
         CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, ctrlId);
         if (ctrl != nullptr)
             ctrl->adapterType = static_cast<U8>(info.adapterType);
         U8 isSwitch = 0;
         U32 asked = 0;
         if (rval == 0)
-            QJNoteNodeInstance(index, true, info.adapterType);
-        if (rval != 0 && !nothingThere) {
+            QJNoteNodeInstance(index, QJNodeRead::Whole, info.adapterType);
+        if (noDevice) {
+            // Every index past the last adapter answers so: it takes no
+            // slot unless the other library's read finds it there.
+            QJNoteNodeInstance(index, QJNodeRead::NoDevice, 0);
+            CQJSystem_RemoveCtrl(ch.system, ctrlId);
+            ch.noDeviceInstances.emplace_back(index, rval);
+            QJ_LOG(QJ_DBG_ERROR, "%s: GetAdapterInfo failed for scsi port %d. rval 0x%x",
+                   static_cast<int>(index), rval);
+        } else if (rval != 0 && rval != QJ_STATUS_INVALID_CTRL) {
             // Which library it belongs to is for the other one's read to
             // tell when the list is given (QJGetCtrlList).
-            QJNoteNodeInstance(index, false, 0);
+            QJNoteNodeInstance(index, QJNodeRead::Failed, 0);
             if (ctrl != nullptr)
                 ctrl->familyUnread = true;
             QJMarkDiscoveryFailure(ctrl, rval);
@@ -802,6 +811,23 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
     QJ_LOG(QJ_DBG_DETAIL, "%s: Controller count = %d",
            static_cast<int>(CQJSystem_GetCount(ch.system)));
     return 0;
+}
+
+void QJRestoreNodeInstances(QJDriverChannel& ch) {
+    std::vector<std::pair<U32, U32>> told;
+    told.swap(ch.noDeviceInstances);
+    for (const auto& [index, status] : told) {
+        if (QJNodeInstanceAbsent(index))
+            continue;
+        const U16 count = CQJSystem_GetCount(ch.system);
+        if (count >= QJ_MAX_CTRL || keepUnreadInstance(ch, index, count, status) != 0)
+            return;
+        // Its type, or that no library could read it, settles whether it
+        // is this library's (QJGetCtrlList).
+        if (CQJCtrlBase* ctrl = CQJSystem_GetCtrl(ch.system, ch.system->idPrefix | count))
+            ctrl->familyUnread = true;
+        QJ_LOG(QJ_DBG_ERROR, "%s: instance %u, said to hold no device, was reached by the other library", index);
+    }
 }
 
 void DestroyMgmtHandles(QJDriverChannel& ch) {

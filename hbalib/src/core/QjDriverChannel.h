@@ -10,6 +10,7 @@
 #include <memory>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "hbalib/src/core/QjDebug.h"
@@ -124,6 +125,10 @@ struct QJDriverChannel {
     // The controller whose discovery runs (QJ_CTRL_ID_FREE: none): a
     // request for it that fails marks it (QJNoteDiscoveryFailure).
     std::atomic<U32> discovering{QJ_CTRL_ID_FREE};
+    // Control node: the instance indexes this library was told hold no
+    // device, with that read's status, until the list is given
+    // (QJRestoreNodeInstances). Written by discovery, read by the list.
+    std::vector<std::pair<U32, U32>> noDeviceInstances;
 };
 
 // While it lives, the failures of requests for `ctrlId` are its discovery's.
@@ -221,6 +226,11 @@ U32 init_ioctl_handler(QJDriverChannel& ch);
 U32 OSSpecificInit(QJDriverChannel& ch);
 // Control-node discovery, only without a native channel.
 U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch);
+// Control node, once both libraries have asked every instance: an instance
+// this library was told holds no device, but that the other library reached,
+// is there after all. It joins the table, unread and marked failed, for the
+// list to place by its index (QJGetCtrlList); the others are let go.
+void QJRestoreNodeInstances(QJDriverChannel& ch);
 // Closes every channel handle of the table (each once).
 void DestroyMgmtHandles(QJDriverChannel& ch);
 // Forgets what a controller answered: its driver reported events, or a

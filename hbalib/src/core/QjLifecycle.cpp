@@ -165,10 +165,23 @@ U32 QJGetCtrlList(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
     if (U32 rc = QJCheckCallerRecord(p, sizeof(QJ_CTRL_LIST_T)))
         return rc;
     auto* list = static_cast<QJ_CTRL_LIST_T*>(p->pData);
-    QJFillCtrlList(lc, list);
     QJ_LIB_CONTEXT& ctx = lc.profile.context();
-    if (ctx.channel->nativeSupport.load() != 0)
+    const bool native = ctx.channel->nativeSupport.load() != 0;
+    if (!native)
+        QJRestoreNodeInstances(*ctx.channel);
+    QJFillCtrlList(lc, list);
+    if (native)
         return 0;
+    // Numbered by the instance each stands for: one restored above joined
+    // the table after those that follow it.
+    CQJSystem* system = ctx.system;
+    auto instanceOf = [system](U32 ctrlId) {
+        const CQJCtrlBase* ctrl = CQJSystem_GetCtrl(system, ctrlId);
+        return ctrl != nullptr ? ctrl->handle : ~0u;
+    };
+    const U32 listed = std::min<U32>(list->count, QJ_MAX_CONTROLLERS);
+    std::stable_sort(list->ctrlId, list->ctrlId + listed,
+                     [&](U32 a, U32 b) { return instanceOf(a) < instanceOf(b); });
     // Behind the control node an instance of unknown family may be left out.
     bool unsure = false;
     U32 kept = 0;

@@ -11,12 +11,23 @@
 
 namespace qjcore {
 
-// A library's read of instance `index`: whole with the adapter's type, or
-// not whole. A whole read is kept over one that was not.
-void QJNoteNodeInstance(U32 index, bool read, U32 adapterType);
+// How one library's read of an instance's adapter information ended.
+enum class QJNodeRead : U8 {
+    Whole,     // the adapter's type is known
+    Failed,    // the instance answered nothing usable
+    NoDevice,  // the driver said there is no device behind the index
+};
+
+// A library's read of instance `index`. A whole read is kept over any other,
+// and one that failed over "no device": an instance one library reached
+// is there, whatever the other was told.
+void QJNoteNodeInstance(U32 index, QJNodeRead read, U32 adapterType);
 // Whether some library read instance `index` whole, and its type then.
 bool QJNodeInstanceType(U32 index, U32* adapterType);
-// Whether some instance was read by no library.
+// Whether every library that asked instance `index` was told that no device
+// is there: only then is the instance not one at all.
+bool QJNodeInstanceAbsent(U32 index);
+// Whether some instance that is there was read by no library.
 bool QJNodeFamilyUnknown();
 
 }  // namespace qjcore

@@ -48,6 +48,16 @@ bool wholeList(const QJ_CTRL_LIST_T& list, U16 count) {
     return true;
 }
 
+// Whether the entries past the count are as the library can leave them:
+// unwritten, or cleared with the rest of the list. One it wrote names a
+// controller the count leaves out, so the count is not the list's.
+bool nothingPastCount(const QJ_CTRL_LIST_T& list, U16 count) {
+    for (U16 i = count; i < QJ_MAX_CONTROLLERS; ++i)
+        if (list.ctrlId[i] != kUnwrittenEntry && list.ctrlId[i] != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDeviceId*>*) {
@@ -78,6 +88,10 @@ ArrayList<ControllerId*>* QjControllerExplorer::explore(ArrayList<CtVendorDevice
         return nullptr;
     }
     U16 count = usableCtrlCount(list);
+    if (!nothingPastCount(list, count)) {
+        ControllerMgmt::noteListFailure(ControllerMgmt::LIST_NOT_WHOLE);
+        return nullptr;
+    }
     if (count == 0)
         return nullptr;
     if (!wholeList(list, count)) {

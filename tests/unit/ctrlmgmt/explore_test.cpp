@@ -223,6 +223,9 @@ TEST(Explore, RaidLibraryFailuresLeaveNoControllerNumbered) {
         // the count names more controllers than the entries do.
         {"list cut short", R"([{"cmdType": 0, "cmd": 3, "shortData": 8}])", "0xFFFFFFFF"},
         {"count past the entries", R"([{"cmdType": 0, "cmd": 3, "listCount": 3}])", "0xFFFFFFFF"},
+        // Entries written past the count: the count is not the list's.
+        {"count short of the entries", R"([{"cmdType": 0, "cmd": 3, "listCount": 1}])", "0xFFFFFFFF"},
+        {"count 0 over two entries", R"([{"cmdType": 0, "cmd": 3, "listCount": 0}])", "0xFFFFFFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
