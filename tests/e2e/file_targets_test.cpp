@@ -345,4 +345,105 @@ TEST(FileTargets, ACommandThatDoesNotParseCreatesNoFile) {
     }
 }
 
+// The files a command reads by a typed name (an image, a key, a saved
+// configuration, a certificate) are regular files: a FIFO of the running
+// user in a folder another user owns, whose writer never comes, and a
+// device are refused at once, before they are opened.
+struct TypedRead {
+    const char* name;
+    std::vector<std::string> args;  // {F} is the name
+};
+
+const TypedRead kTypedReads[] = {
+    {"saved configuration", {"/c0", "set", "config", "file={F}"}},
+    {"image shown", {"show", "file={F}"}},
+    {"security key", {"/c0", "set", "securitykey", "file={F}"}},
+    {"VPD", {"/c2", "set", "updatevpd", "file={F}"}},
+    {"RAID image", {"/c0", "download", "file={F}"}},
+    {"adapter image", {"/c2", "download", "file={F}"}},
+    {"certificate chain",
+     {"/c2", "import", "security", "spdm", "slotgroup=0", "slot=1", "file={F}"}},
+};
+
+std::vector<std::string> named(const std::vector<std::string>& args, const std::string& name) {
+    std::vector<std::string> out;
+    for (std::string a : args) {
+        const size_t at = a.find("{F}");
+        if (at != std::string::npos)
+            a.replace(at, 3, name);
+        out.push_back(a);
+    }
+    return out;
+}
+
+TEST(TypedReads, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folder";
+    const std::string theirs = e2e::makeTempDir();
+    const std::string fifo = theirs + "/input";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+    int runs = 0;
+    for (const TypedRead& read : kTypedReads) {
+        for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+            SCOPED_TRACE(std::string(read.name) + ", " + name);
+            const e2e::SimHost host;
+            // The host's state is made by a first run that changes nothing.
+            ASSERT_EQ(host.run({"show"}).exitCode, 0);
+            const std::string before = host.stateText();
+            e2e::RunOptions options;
+            // Long enough for any run; a run that waits on the FIFO ends here.
+            options.timeoutSeconds = 30;
+            const e2e::RunResult r = host.runWith(named(read.args, name), options);
+            ++runs;
+            EXPECT_FALSE(r.timedOut) << "the run waited on " << name;
+            EXPECT_XML_OK(r);
+            EXPECT_NE(r.exitCode, 0) << r.out;
+            EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
+            EXPECT_TRUE(host.stateText() == before) << "the host changed";
+        }
+    }
+    EXPECT_EQ(runs, 14);
+}
+
+// An image larger than any adapter's flash is refused by its size before
+// it is read (sparse files: nothing of them is on disk).
+TEST(TypedReads, AnImageLargerThanAnyFlashIsRefusedByItsSize) {
+    constexpr off_t kMost = off_t(128) << 20;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        off_t size;
+        const char* says;     // in the output
+        const char* notSays;  // not in it
+    };
+    const Case cases[] = {
+        {"shown, one byte over", {"show", "file={F}"}, kMost + 1, "Reading File failed", ""},
+        {"shown, at the most", {"show", "file={F}"}, kMost, "Failure", "Reading File failed"},
+        {"adapter image, one byte over", {"/c2", "download", "file={F}"}, kMost + 1,
+         "File read failed.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = e2e::makeTempDir() + "/image.bin";
+        {
+            std::ofstream(image, std::ios::binary) << "";
+        }
+        ASSERT_EQ(::truncate(image.c_str(), c.size), 0);
+        const e2e::SimHost host;
+        ASSERT_EQ(host.run({"show"}).exitCode, 0);
+        const std::string before = host.stateText();
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(named(c.args, image), options);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        if (*c.notSays) {
+            EXPECT_EQ(r.out.find(c.notSays), std::string::npos) << r.out;
+        }
+        EXPECT_TRUE(host.stateText() == before) << "the host changed";
+    }
+}
+
 }  // namespace

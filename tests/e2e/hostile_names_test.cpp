@@ -915,38 +915,67 @@ TEST(HostileLogs, LogfileFailsTheCommandWithTheReason) {
 }
 
 // A rotation renames and removes the old logs by name: with another user's
-// file or a hard link among them it is not made, and the log grows on.
-TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlaced) {
+// file or a hard link among them it is not made, the log grows on, and the
+// run says so in one line on standard error. Both the tool's log and the
+// adapter library's.
+TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's files are made with chown, which needs root";
-    for (const Hostile& hostile : kHostiles) {
-        if (hostile.readersRefuse &&
-            std::string(hostile.name).find("hard link") == std::string::npos)
-            continue;  // the other user's file and the hard link: what a rotation could move
-        SCOPED_TRACE(hostile.name);
-        std::string secret;
-        makeSecret(&secret);
-        e2e::RunOptions options;
-        options.workDir = e2e::makeTempDir();
-        options.files["tovraneconf.ini"] = "ROTATELOGSIZE=1\nROTATELOGCOUNT=3\n";
-        const std::string log = options.workDir + "/tovrane.log";
-        std::ofstream(log, std::ios::binary) << std::string(4096, 'x') << "\n";
-        ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
-        const std::string old = log + ".2";
-        hostile.make(old, secret);
-        struct stat logBefore {
-        }, oldBefore{};
-        ASSERT_EQ(::lstat(log.c_str(), &logBefore), 0);
-        ASSERT_EQ(::lstat(old.c_str(), &oldBefore), 0);
-        const e2e::RunResult r = e2e::run({"/c0", "show"}, options);
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        expectLeftAlone(old, oldBefore);
-        struct stat logAfter {};
-        ASSERT_EQ(::lstat(log.c_str(), &logAfter), 0);
-        EXPECT_EQ(logAfter.st_ino, logBefore.st_ino) << "the log was moved aside";
-        EXPECT_GT(logAfter.st_size, logBefore.st_size);
-        EXPECT_EQ(textOf(log).find(kSecret), std::string::npos);
+    struct Rotated {
+        const char* log;       // in the working folder
+        const char* settings;  // its settings file there
+        std::string (*text)(const std::string& work);
+        const char* shown;  // the log's name as the line gives it ("" for its path)
+    };
+    const Rotated rotated[] = {
+        {"tovrane.log", "tovraneconf.ini",
+         [](const std::string&) { return std::string("ROTATELOGSIZE=1\nROTATELOGCOUNT=3\n"); },
+         "tovrane.log"},
+        {"corbelixdebugit.txt", "corbelixconfit.ini",
+         [](const std::string& work) {
+             return "DEBUGLEVEL=2\nROTATELOGSIZE=1\nDEBUGDIR=" + work + "\n";
+         },
+         ""},
+    };
+    int runs = 0;
+    for (const Rotated& kind : rotated) {
+        for (const Hostile& hostile : kHostiles) {
+            if (hostile.readersRefuse &&
+                std::string(hostile.name).find("hard link") == std::string::npos)
+                continue;  // the other user's file and the hard link: what a rotation could move
+            SCOPED_TRACE(std::string(kind.log) + ", " + hostile.name);
+            std::string secret;
+            makeSecret(&secret);
+            e2e::RunOptions options;
+            options.workDir = e2e::makeTempDir();
+            options.files[kind.settings] = kind.text(options.workDir);
+            const std::string log = options.workDir + "/" + kind.log;
+            std::ofstream(log, std::ios::binary) << std::string(4096, 'x') << "\n";
+            ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
+            const std::string old = log + ".2";
+            hostile.make(old, secret);
+            struct stat logBefore {
+            }, oldBefore{};
+            ASSERT_EQ(::lstat(log.c_str(), &logBefore), 0);
+            ASSERT_EQ(::lstat(old.c_str(), &oldBefore), 0);
+            const e2e::RunResult r = e2e::run({"/c0", "show"}, options);
+            ++runs;
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            expectLeftAlone(old, oldBefore);
+            struct stat logAfter {};
+            ASSERT_EQ(::lstat(log.c_str(), &logAfter), 0);
+            EXPECT_EQ(logAfter.st_ino, logBefore.st_ino) << "the log was moved aside";
+            EXPECT_GT(logAfter.st_size, logBefore.st_size);
+            EXPECT_EQ(textOf(log).find(kSecret), std::string::npos);
+            const std::string shown = *kind.shown ? std::string(kind.shown) : log;
+            EXPECT_EQ(countOf(r.err, "tovrane: not rotating the log " + shown + ": " + shown +
+                                         ".2: " + hostile.logWhy + "\n"),
+                      1u)
+                << r.err;
+            EXPECT_EQ(countOf(r.err, "not rotating"), 1u) << r.err;
+        }
     }
+    EXPECT_EQ(runs, 4);
 }
 
 }  // namespace
