@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -443,6 +444,56 @@ TEST(TypedReads, AnImageLargerThanAnyFlashIsRefusedByItsSize) {
             EXPECT_EQ(r.out.find(c.notSays), std::string::npos) << r.out;
         }
         EXPECT_TRUE(host.stateText() == before) << "the host changed";
+    }
+}
+
+// A name planted while a file is being written (between the first chunk
+// of a snapshot dump and the file's commit: the stand-in plants it as it
+// serves that chunk) is never replaced: where nothing stood at the start,
+// nothing is, and the command fails with the reason.
+TEST(FileTargets, ANamePlantedWhileTheFileIsWrittenIsNeverReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's file";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        unsigned plantUid;
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky folder", 01777, 12345},
+        {"a file of root's own in a folder of root's", 0700, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = e2e::makeTempDir();
+        ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
+        const std::string path = dir + "/race.snap";
+        const e2e::SimHost host;
+        host.faults(nlohmann::json::array({{{"opcode", "0x01200300"},
+                                            {"mbox", "02"},
+                                            {"call", 1},
+                                            {"plant", path},
+                                            {"plantUid", c.plantUid}}}));
+        const e2e::RunResult r =
+            host.run({"/c0", "get", "snapdump", "id=1", "file=" + path});
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("cannot write " + path +
+                             ": the name changed while the file was written"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(e2e::fileText(path) == "planted while the request ran\n")
+            << "the planted file was replaced";
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.plantUid);
+        // Nothing else is left in the folder.
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
     }
 }
 
