@@ -685,7 +685,9 @@ LogRotation::LogRotation(const std::string& path, unsigned generations) : path_(
         bad = k;
     }
     allowed_ = problem.empty();
-    if (allowed_)
+    // A log that may not be one is refused where it is opened, and said so
+    // there.
+    if (allowed_ || bad == 0)
         return;
     // Told once per log: a log that keeps growing past its limit asks again
     // with every line.
