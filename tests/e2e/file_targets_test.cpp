@@ -447,6 +447,43 @@ TEST(TypedReads, AnImageLargerThanAnyFlashIsRefusedByItsSize) {
     }
 }
 
+// An image the run has no memory for (its data held to 96 MiB, the image
+// 120 MiB, sparse) is a Failure in a whole document, not a run cut short
+// after the document began.
+TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory is not held to the limit";
+#endif
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit (util-linux) is needed to hold the run's memory";
+    const std::string image = e2e::makeTempDir() + "/image.bin";
+    {
+        std::ofstream(image, std::ios::binary) << "";
+    }
+    ASSERT_EQ(::truncate(image.c_str(), off_t(120) << 20), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"shown", {"show", "file={F}"}, "Reading File failed"},
+        {"adapter image", {"/c2", "download", "file={F}"}, "File read failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        e2e::RunOptions options;
+        options.wrapper = {"/usr/bin/prlimit", "--data=" + std::to_string(96u << 20), "--"};
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(named(c.args, image), options);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Status = Failure"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
 // A name planted while a file is being written (between the first chunk
 // of a snapshot dump and the file's commit: the stand-in plants it as it
 // serves that chunk) is never replaced: where nothing stood at the start,

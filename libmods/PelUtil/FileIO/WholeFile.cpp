@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -55,6 +56,12 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
     return WholeFileRead::kRead;
 }
 
+bool memoryFor(size_t bytes) {
+    void* probe = std::malloc(bytes == 0 ? 1 : bytes);
+    std::free(probe);
+    return probe != nullptr;
+}
+
 ImageFileRead readImageFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out) {
     std::string why;
@@ -73,6 +80,10 @@ ImageFileRead readImageFile(const std::string& path, size_t maxBytes,
         return ImageFileRead::kTooLarge;
     }
     std::vector<unsigned char> bytes;
+    if (!memoryFor(static_cast<size_t>(st.st_size))) {
+        ::close(fd);
+        return ImageFileRead::kTooLarge;
+    }
     try {
         bytes.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {

@@ -31,6 +31,12 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
 // refused by its size before any of it is read into memory.
 constexpr size_t kMostImageBytes = size_t(128) << 20;
 
+// Whether `bytes` of memory can be had now. The tool's allocator ends the
+// run when memory runs out, which would leave the XML document unended: a
+// buffer sized by a file is asked for here first, and refused with a
+// Failure when it cannot be had.
+bool memoryFor(size_t bytes);
+
 enum class ImageFileRead {
     kRead,        // the file's bytes are in the vector
     kCannotOpen,  // no regular file could be opened at the name; nothing was read

@@ -48,7 +48,8 @@ U8* ImageHandler::readFile2Buffer(const char* file_name) {
         length = io->ftell(fp);
     // No flash holds more than the bound: a larger file is refused by its
     // size before any of it is read.
-    if (length <= 0 || static_cast<unsigned long>(length) > kMostImageBytes) {
+    if (length <= 0 || static_cast<unsigned long>(length) > kMostImageBytes ||
+        !memoryFor(static_cast<size_t>(length))) {
         io->fclose(fp);
         if (length != 0)
             PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Could not read file into buffer \n");
