@@ -407,9 +407,10 @@ TEST(TypedReads, AFifoOrADeviceIsRefusedWithoutWaiting) {
     EXPECT_EQ(runs, 14);
 }
 
-// An image larger than any adapter's flash is refused by its size before
+// An image larger than any adapter's flash, or a VPD text larger than a
+// page's could be, is refused by its size before
 // it is read (sparse files: nothing of them is on disk).
-TEST(TypedReads, AnImageLargerThanAnyFlashIsRefusedByItsSize) {
+TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
     constexpr off_t kMost = off_t(128) << 20;
     struct Case {
         const char* name;
@@ -423,6 +424,11 @@ TEST(TypedReads, AnImageLargerThanAnyFlashIsRefusedByItsSize) {
         {"shown, at the most", {"show", "file={F}"}, kMost, "Failure", "Reading File failed"},
         {"adapter image, one byte over", {"/c2", "download", "file={F}"}, kMost + 1,
          "File read failed.", ""},
+        // A VPD text is no image: its bound is that of the text of a page.
+        {"VPD text, one byte over", {"/c2", "set", "updatevpd", "file={F}"}, (off_t(1) << 20) + 1,
+         "Failure", "VPD File parse failed."},
+        {"VPD text, at the most", {"/c2", "set", "updatevpd", "file={F}"}, off_t(1) << 20,
+         "VPD File parse failed.", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
