@@ -33,6 +33,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_host.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/support/FwImageBuilder.h"
 #include "tests/support/MpiImageBuilder.h"
 #include "tests/support/PsocImageBuilder.h"
 #include "tests/support/RomImageBuilder.h"
@@ -407,7 +408,7 @@ const std::map<std::string, OrdinaryInput>& ordinaryInputs() {
     auto key = [] { return std::string("securitykey Zq8!Head Tail#77\n"); };
     auto subject = [] { return std::string("CN=tovrane test\n"); };
     auto junk = [] { return std::string("not what any command takes\n"); };
-    const char* noImage = "the built-in host's adapter takes no image a test can build here";
+    const char* noCpld = "the built-in host's adapters have no CPLD to download to";
     auto itFw = [] {
         mpibuild::ItFirmware fw;
         fw.firmware = {25, 0, 0, 0};
@@ -434,6 +435,22 @@ const std::map<std::string, OrdinaryInput>& ordinaryInputs() {
         const std::vector<U8> bytes = rombuild::rom(rombuild::fcodeRom());
         return std::string(bytes.begin(), bytes.end());
     };
+    // A controller image of the built-in host's first family, newer than
+    // what it runs.
+    auto raidFw = [] {
+        const std::vector<U8> bytes = fwimage::build(
+            {0x6B3E9D12,
+             {fwimage::app("5.310.00-4200", "52.31.0-5300"),
+              fwimage::component("BIOS", "7.31.00.0_0x071F0000")}});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto pack = [] {
+        const std::vector<U8> bytes = fwimage::build(
+            {0x6B3E9D12,
+             {fwimage::gasGauge("6635-03A", {0x82, 0x10, 0x00, 'K', 'X', ' ', 'C', 'P', 'M', 0x78})},
+             0});
+        return std::string(bytes.begin(), bytes.end());
+    };
     auto psoc = [] {
         const std::vector<uint8_t> bytes = psocbuild::defaultDualImage();
         return std::string(bytes.begin(), bytes.end());
@@ -444,33 +461,39 @@ const std::map<std::string, OrdinaryInput>& ordinaryInputs() {
           {{"/c0", "get", "config", "file={F}"}, {"/c0", "delete", "config", "force"}}}},
         {"set_securitykey", {key, ""}},
         {"compare_securitykey", {key, "", {{"/c0", "set", "securitykey", "file={F}"}}, false}},
-        {"raid_download", {junk, noImage}},
+        {"raid_download", {raidFw, ""}},
         {"it_download", {itFw, ""}},
         {"it_download_bios", {x86, ""}},
         {"it_download_psoc", {psoc, ""}},
-        {"it_download_cpld", {junk, noImage}},
+        {"it_download_cpld", {junk, noCpld}},
         {"ir_download", {irFw, ""}},
         {"ir_download_bios", {x86, ""}},
-        {"ir_download_cpld", {junk, noImage}},
+        {"ir_download_cpld", {junk, noCpld}},
         {"drive_download", {drive, ""}},
         {"enclosure_download", {enclosure, ""}},
         {"it_drive_download",
          {drive, "the built-in host's drive takes its firmware only in mode E (the next row)", {},
           true,
           "the failed download leaves the adapter's SAS IO unit page 1 changed (current image)"}},
-        {"it_set_updatevpd", {junk, "no VPD text the adapter takes is built here"}},
-        {"show_file", {junk, noImage}},
+        {"it_set_updatevpd",
+         {[] { return textOf(std::string(TOVRANE_FIXTURES) + "/vpd-it/canonical.txt"); }, ""}},
+        {"show_file", {raidFw, "", {}, false}},
         {"spdm_export_subject", {subject, ""}},
-        {"spdm_import", {junk, "no certificate chain the adapter takes is built here"}},
+        // The adapter takes back the signing request it made as the chain.
+        {"spdm_import",
+         {subject, "",
+          {{"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1", "subject={F}",
+            "file={F}"}}}},
         {"raid_spdm_export_subject", {subject, "", {}, false}},
-        {"raid_spdm_import", {junk, "no certificate chain the controller takes is built here"}},
+        {"raid_spdm_import",
+         {junk, "the built-in host's controller is in no state that takes a certificate chain"}},
         {"it_download_bios_noreset", {x86, ""}},
         {"it_download_efibios", {efi, ""}},
         {"it_download_efibios_noreset", {efi, ""}},
         {"it_download_fcode", {fcode, ""}},
         {"it_download_fcode_noreset", {fcode, ""}},
-        {"it_download_cpld_noreset", {junk, noImage}},
-        {"raid_download_energy_pack", {junk, noImage}},
+        {"it_download_cpld_noreset", {junk, noCpld}},
+        {"raid_download_energy_pack", {pack, ""}},
         {"drive_download_satabridge", {drive, ""}},
         {"it_drive_download_mode_e", {drive, ""}},
         {"enclosure_download_forceactivate", {enclosure, ""}},
