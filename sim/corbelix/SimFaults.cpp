@@ -1,8 +1,5 @@
 #include "sim/corbelix/SimFaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 
 #include "sim/corbelix/SimStatus.h"
@@ -44,18 +41,8 @@ void validateFaults(const Json& list, const std::string& where) {
             throw ScenarioError(at + ": not an object");
         checkKnownKeys(r,
                        {"cmdType", "cmd", "opcode", "mbox", "ctrlId", "call", "status", "busy",
-                        "shortData", "listCount", "plant", "plantUid"},
+                        "shortData", "listCount"},
                        at);
-        checkUnsigned(r, "plantUid", 0xFFFFFFFF, at);
-        const bool plants = !member(r, "plant").is_null();
-        if (plants) {
-            const Json& p = member(r, "plant");
-            if (!p.is_string() || p.get<std::string>().empty() || p.get<std::string>()[0] != '/')
-                throw ScenarioError(at + ".plant: an absolute path");
-            if (!member(r, "status").is_null() || !member(r, "busy").is_null() ||
-                !member(r, "shortData").is_null() || !member(r, "listCount").is_null())
-                throw ScenarioError(at + ".plant: a rule that plants does nothing else");
-        }
         checkUnsigned(r, "cmdType", 0xFF, at);
         checkUnsigned(r, "cmd", 0xFF, at);
         checkUnsigned(r, "opcode", 0xFFFFFFFF, at);
@@ -91,7 +78,7 @@ void validateFaults(const Json& list, const std::string& where) {
         const bool listCount = !member(r, "listCount").is_null();
         const bool status = !member(r, "status").is_null();
         const int actions = int(busy) + int(shortData) + int(listCount);
-        if (!plants && (actions > 1 || (actions == 0 && !status) || (status && (busy || listCount))))
+        if (actions > 1 || (actions == 0 && !status) || (status && (busy || listCount)))
             throw ScenarioError(at +
                                 ": give one of status, busy, shortData (with an optional "
                                 "status) or listCount");
@@ -122,10 +109,6 @@ void Faults::add(const Json& list) {
             rule.ctrlId = static_cast<U32>(num(r, "ctrlId"));
         if (!member(r, "call").is_null())
             rule.call = num(r, "call");
-        if (const Json& p = member(r, "plant"); p.is_string()) {
-            rule.plant = p.get<std::string>();
-            rule.plantUid = static_cast<U32>(num(r, "plantUid", 0));
-        }
         if (flag(r, "busy")) {
             rule.action.kind = FaultAction::kBusy;
             rule.action.status = status::kLibBusy;
@@ -158,24 +141,8 @@ std::optional<FaultAction> Faults::match(const RequestKey& key) {
         if (rule.ctrlId && *rule.ctrlId != key.ctrlId)
             continue;
         ++rule.seen;
-        if (!rule.call || *rule.call == rule.seen) {
-            if (!rule.plant.empty()) {
-                // As another user would: a new file, never through what
-                // already stands there.
-                const int fd = ::open(rule.plant.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-                if (fd >= 0) {
-                    const char text[] = "planted while the request ran\n";
-                    const ssize_t put = ::write(fd, text, sizeof text - 1);
-                    (void)put;
-                    if (::fchown(fd, rule.plantUid, rule.plantUid) != 0) {
-                    }
-                    ::close(fd);
-                }
-            } else if (!fired) {
-                fired = rule.action;
-            }
-        }
+        if (!fired && (!rule.call || *rule.call == rule.seen))
+            fired = rule.action;
     }
     return fired;
 }

@@ -55,10 +55,6 @@ class Faults {
         std::optional<U32> ctrlId;
         std::optional<U64> call;
         FaultAction action;
-        // A name another user places when the rule fires; the request is
-        // then served as if no rule had.
-        std::string plant;
-        U32 plantUid = 0;
         U64 seen = 0;
     };
     std::vector<Rule> rules_;

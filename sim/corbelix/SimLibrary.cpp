@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "sim/corbelix/SimConfig.h"
+#include "sim/corbelix/SimPlants.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimSha256.h"
 #include "sim/corbelix/SimStatus.h"
@@ -411,6 +412,7 @@ RequestKey requestKey(const QJ_LIB_CMD_PARAM_T& p) {
 }
 
 bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* answer) {
+    plantFor(s.dir, key);
     c.fault = s.faults.match(key);
     if (!c.fault)
         return false;

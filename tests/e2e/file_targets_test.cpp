@@ -512,11 +512,13 @@ TEST(FileTargets, ANamePlantedWhileTheFileIsWrittenIsNeverReplaced) {
         ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
         const std::string path = dir + "/race.snap";
         const e2e::SimHost host;
-        host.faults(nlohmann::json::array({{{"opcode", "0x01200300"},
-                                            {"mbox", "02"},
-                                            {"call", 1},
-                                            {"plant", path},
-                                            {"plantUid", c.plantUid}}}));
+        std::ofstream(host.dir() + "/plants.json")
+            << nlohmann::json::array({{{"opcode", "0x01200300"},
+                                       {"mbox", "02"},
+                                       {"call", 1},
+                                       {"path", path},
+                                       {"uid", c.plantUid}}})
+                   .dump();
         const e2e::RunResult r =
             host.run({"/c0", "get", "snapdump", "id=1", "file=" + path});
         EXPECT_XML_OK(r);

@@ -170,37 +170,28 @@ TEST_F(SimTest, AMailboxInAFaultNeedsAnOpcodeAndHexDigits) {
     }
 }
 
-// A rule that plants makes the name once, as its call comes, and the
-// request is served as if no rule had fired; it does nothing else.
-TEST_F(SimTest, AFaultMayPlantANameAndServeTheRequest) {
-    const std::string planted = ::testing::TempDir() + "tovrane-planted-" + std::to_string(::getpid());
+// A name listed in plants.json is made once, as the request it names
+// arrives (its call among those of its opcode and mailbox), and the request
+// is answered as if nothing had happened.
+TEST_F(SimTest, ANameIsPlantedAsItsRequestArrives) {
+    const std::string planted =
+        ::testing::TempDir() + "tovrane-planted-" + std::to_string(::getpid());
     ::unlink(planted.c_str());
-    writeState("faults.json", R"([{"cmdType": 1, "cmd": 0, "call": 2, "plant": ")" + planted +
-                                  R"("}])");
+    writeState("plants.json", R"([{"opcode": "0x02020000", "mbox": "09", "call": 2, "path": ")" +
+                                  planted + R"("}])");
     QJ_CTRL_LIST_T list;
     ASSERT_EQ(initLib(&list), 0u);
-    std::vector<U8> buf(sizeof(KX_CTRL_INFO));
-    ASSERT_EQ(send(record(QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, 0, buf.data(), sizeof(KX_CTRL_INFO))),
-              0u);
+    std::vector<U8> record(512);
     struct stat st {};
-    EXPECT_NE(::lstat(planted.c_str(), &st), 0) << "planted before its call";
-    ASSERT_EQ(send(record(QJ_CTRL_CMD_TYPE, QJ_GET_CTRL_INFO, 0, buf.data(), sizeof(KX_CTRL_INFO))),
-              0u);
-    EXPECT_EQ(buf[0], 0x3C) << "the request was served";
+    for (const U8 device : {0x08, 0x09, 0x08}) {
+        EXPECT_EQ(dcmd(0, 0x02020000, QJ_DIR_READ, record.data(), 512, {device, 0x00}), 0u);
+        EXPECT_NE(::lstat(planted.c_str(), &st), 0) << "planted before its call";
+    }
+    EXPECT_EQ(dcmd(0, 0x02020000, QJ_DIR_READ, record.data(), 512, {0x09, 0x00}), 0u);
     ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     ASSERT_EQ(exitLib(), 0u);
     ::unlink(planted.c_str());
-
-    for (const char* rule : {R"({"cmdType": 1, "plant": "relative"})",
-                             R"({"cmdType": 1, "plant": "/tmp/x", "status": 3})"}) {
-        SCOPED_TRACE(rule);
-        writeState("faults.json", std::string("[") + rule + "]");
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(initLib(&list), 0x8019u);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(".plant"), std::string::npos) << err;
-    }
 }
 
 TEST_F(SimTest, ShortAndOversizedAnswersStayInsideTheCallersArea) {
