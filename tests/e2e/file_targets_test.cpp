@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -453,15 +454,18 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
     }
 }
 
-// An image the run has no memory for (its data held to 96 MiB, the image
+// An image the run has no memory for (its allocations held to 96 MiB, the image
 // 120 MiB, sparse) is a Failure in a whole document, not a run cut short
 // after the document began.
 TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's own memory is not held to the limit";
-#endif
+    // The sanitizer's allocator holds the run to the limit itself.
+    const bool sanitized = true;
+#else
+    const bool sanitized = false;
     if (::access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "prlimit (util-linux) is needed to hold the run's memory";
+#endif
     const std::string image = e2e::makeTempDir() + "/image.bin";
     {
         std::ofstream(image, std::ios::binary) << "";
@@ -480,7 +484,13 @@ TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
         SCOPED_TRACE(c.name);
         const e2e::SimHost host;
         e2e::RunOptions options;
-        options.wrapper = {"/usr/bin/prlimit", "--data=" + std::to_string(96u << 20), "--"};
+        if (sanitized) {
+            const char* inherited = std::getenv("ASAN_OPTIONS");
+            options.env["ASAN_OPTIONS"] = std::string(inherited && *inherited ? inherited : "") +
+                                          ":allocator_may_return_null=1:max_allocation_size_mb=96";
+        } else {
+            options.wrapper = {"/usr/bin/prlimit", "--data=" + std::to_string(96u << 20), "--"};
+        }
         options.timeoutSeconds = kHangGuardSeconds;
         const e2e::RunResult r = host.runWith(named(c.args, image), options);
         EXPECT_XML_OK(r);
