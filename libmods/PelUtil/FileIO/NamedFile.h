@@ -15,10 +15,15 @@
 //    FIFO, a device) is never written, replaced or appended to, and a file
 //    with more than one name (a hard link, which anybody may make to a file
 //    they cannot read) is neither read nor written;
-//  - nothing is opened for writing so that it waits on a FIFO (a FIFO the
-//    user reads is read as the pipe it is), and what is judged is
+//  - nothing is opened so that it waits on a FIFO: what the tool reads by
+//    a typed name (an image, a key, a saved configuration, a certificate)
+//    is a regular file, anything else refused before it is opened, and a
+//    FIFO written to needs its reader already there; what is judged is
 //    the descriptor that was opened (each folder is held open while the
-//    next name is looked up in it), so nothing can be swapped in between.
+//    next name is looked up in it), so nothing can be swapped in between;
+//  - a settings file, and the folder a setting sends logs to, is trusted
+//    only when no other user could have written it or any folder on its
+//    way (resolveTrusted).
 //
 // Every refusal is a text for the user: "cannot open /tmp/s/x: it is a link
 // of another user (uid 12345) in a folder others may write".
