@@ -306,30 +306,23 @@ void DebugFileLogger::applySetting(const char* key, const char* value) {
 }
 
 void DebugFileLogger::rotateLogFiles() {
-    FileIO* io = FileIO::getInstance();
     const long length = regularFileSize(_logFileName);
     if (length < 0)
         return;
     const U32 size = static_cast<U32>(length);
     if (size < static_cast<U32>(_logRotateSize))
         return;
-    const std::string name = _logFileName;
-    // Rotation renames and removes the old logs by name: another user's file
-    // or another name of a file elsewhere among them stops it for the run.
-    if (!namedfile::logNameProblem(name).empty())
+    // Without generations to keep, the log still moves to its first one.
+    const unsigned count = _logRotateCnt > 0 ? static_cast<unsigned>(_logRotateCnt) : 0;
+    const namedfile::LogRotation rotation(_logFileName, count > 0 ? count : 1);
+    if (!rotation.allowed())
         return;
-    for (int i = 1; i <= _logRotateCnt; ++i) {
-        if (!namedfile::logNameProblem(name + "." + std::to_string(i)).empty())
-            return;
+    for (unsigned i = count; i >= 2; --i) {
+        if (i == count && rotation.exists(i))
+            rotation.remove(i);
+        rotation.move(i - 1, i);
     }
-    for (int i = _logRotateCnt; i >= 2; --i) {
-        const std::string newer = name + "." + std::to_string(i);
-        const std::string older = name + "." + std::to_string(i - 1);
-        if (i == _logRotateCnt && FileExists(newer.c_str()))
-            io->remove(newer.c_str());
-        io->rename(older.c_str(), newer.c_str());
-    }
-    io->rename(name.c_str(), (name + ".1").c_str());
+    rotation.move(0, 1);
 }
 
 // Looked at, not opened: a FIFO at an old log's name must not hold the run up.

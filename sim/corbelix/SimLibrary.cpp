@@ -13,6 +13,7 @@
 
 #include "sim/common/SimFaultTally.h"
 #include "sim/corbelix/SimConfig.h"
+#include "sim/corbelix/SimPlants.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimSha256.h"
 #include "sim/corbelix/SimStatus.h"
@@ -428,6 +429,7 @@ RequestKey requestKey(const QJ_LIB_CMD_PARAM_T& p) {
 }
 
 bool faultAnswers(Session& s, Call& c, const RequestKey& key, U32* answer) {
+    plantFor(s.dir, key);
     c.fault = s.faults.match(key);
     if (!c.fault)
         return false;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -342,6 +344,211 @@ TEST(FileTargets, ACommandThatDoesNotParseCreatesNoFile) {
         EXPECT_NE(e2e::payload(r.out), "") << "the help did not reach the standard output";
         for (const auto& [name, text] : r.files)
             EXPECT_NE(name.rfind("dir/", 0), 0u) << "the run created " << name;
+    }
+}
+
+// The files a command reads by a typed name (an image, a key, a saved
+// configuration, a certificate) are regular files: a FIFO of the running
+// user in a folder another user owns, whose writer never comes, and a
+// device are refused at once, before they are opened.
+struct TypedRead {
+    const char* name;
+    std::vector<std::string> args;  // {F} is the name
+};
+
+const TypedRead kTypedReads[] = {
+    {"saved configuration", {"/c0", "set", "config", "file={F}"}},
+    {"image shown", {"show", "file={F}"}},
+    {"security key", {"/c0", "set", "securitykey", "file={F}"}},
+    {"VPD", {"/c2", "set", "updatevpd", "file={F}"}},
+    {"RAID image", {"/c0", "download", "file={F}"}},
+    {"adapter image", {"/c2", "download", "file={F}"}},
+    {"certificate chain",
+     {"/c2", "import", "security", "spdm", "slotgroup=0", "slot=1", "file={F}"}},
+};
+
+std::vector<std::string> named(const std::vector<std::string>& args, const std::string& name) {
+    std::vector<std::string> out;
+    for (std::string a : args) {
+        const size_t at = a.find("{F}");
+        if (at != std::string::npos)
+            a.replace(at, 3, name);
+        out.push_back(a);
+    }
+    return out;
+}
+
+TEST(TypedReads, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folder";
+    const std::string theirs = e2e::makeTempDir();
+    const std::string fifo = theirs + "/input";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+    int runs = 0;
+    for (const TypedRead& read : kTypedReads) {
+        for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+            SCOPED_TRACE(std::string(read.name) + ", " + name);
+            const e2e::SimHost host;
+            // The host's state is made by a first run that changes nothing.
+            ASSERT_EQ(host.run({"show"}).exitCode, 0);
+            const std::string before = host.stateText();
+            e2e::RunOptions options;
+            // Long enough for any run; a run that waits on the FIFO ends here.
+            options.timeoutSeconds = 30;
+            const e2e::RunResult r = host.runWith(named(read.args, name), options);
+            ++runs;
+            EXPECT_FALSE(r.timedOut) << "the run waited on " << name;
+            EXPECT_XML_OK(r);
+            EXPECT_NE(r.exitCode, 0) << r.out;
+            EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
+            EXPECT_TRUE(host.stateText() == before) << "the host changed";
+        }
+    }
+    EXPECT_EQ(runs, 14);
+}
+
+// An image larger than any adapter's flash, or a VPD text larger than a
+// page's could be, is refused by its size before
+// it is read (sparse files: nothing of them is on disk).
+TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
+    constexpr off_t kMost = off_t(128) << 20;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        off_t size;
+        const char* says;     // in the output
+        const char* notSays;  // not in it
+    };
+    const Case cases[] = {
+        {"shown, one byte over", {"show", "file={F}"}, kMost + 1, "Reading File failed", ""},
+        {"shown, at the most", {"show", "file={F}"}, kMost, "Failure", "Reading File failed"},
+        {"adapter image, one byte over", {"/c2", "download", "file={F}"}, kMost + 1,
+         "File read failed.", ""},
+        // A VPD text is no image: its bound is that of the text of a page.
+        {"VPD text, one byte over", {"/c2", "set", "updatevpd", "file={F}"}, (off_t(1) << 20) + 1,
+         "Failure", "VPD File parse failed."},
+        {"VPD text, at the most", {"/c2", "set", "updatevpd", "file={F}"}, off_t(1) << 20,
+         "VPD File parse failed.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = e2e::makeTempDir() + "/image.bin";
+        {
+            std::ofstream(image, std::ios::binary) << "";
+        }
+        ASSERT_EQ(::truncate(image.c_str(), c.size), 0);
+        const e2e::SimHost host;
+        ASSERT_EQ(host.run({"show"}).exitCode, 0);
+        const std::string before = host.stateText();
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(named(c.args, image), options);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        if (*c.notSays) {
+            EXPECT_EQ(r.out.find(c.notSays), std::string::npos) << r.out;
+        }
+        EXPECT_TRUE(host.stateText() == before) << "the host changed";
+    }
+}
+
+// An image the run has no memory for (its allocations held to 96 MiB, the image
+// 120 MiB, sparse) is a Failure in a whole document, not a run cut short
+// after the document began.
+TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator holds the run to the limit itself.
+    const bool sanitized = true;
+#else
+    const bool sanitized = false;
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit (util-linux) is needed to hold the run's memory";
+#endif
+    const std::string image = e2e::makeTempDir() + "/image.bin";
+    {
+        std::ofstream(image, std::ios::binary) << "";
+    }
+    ASSERT_EQ(::truncate(image.c_str(), off_t(120) << 20), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"shown", {"show", "file={F}"}, "Reading File failed"},
+        {"adapter image", {"/c2", "download", "file={F}"}, "File read failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        e2e::RunOptions options;
+        if (sanitized) {
+            const char* inherited = std::getenv("ASAN_OPTIONS");
+            options.env["ASAN_OPTIONS"] = std::string(inherited && *inherited ? inherited : "") +
+                                          ":allocator_may_return_null=1:max_allocation_size_mb=96";
+        } else {
+            options.wrapper = {"/usr/bin/prlimit", "--data=" + std::to_string(96u << 20), "--"};
+        }
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(named(c.args, image), options);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Status = Failure"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+// A name planted while a file is being written (between the first chunk
+// of a snapshot dump and the file's commit: the stand-in plants it as it
+// serves that chunk) is never replaced: where nothing stood at the start,
+// nothing is, and the command fails with the reason.
+TEST(FileTargets, ANamePlantedWhileTheFileIsWrittenIsNeverReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's file";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        unsigned plantUid;
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky folder", 01777, 12345},
+        {"a file of root's own in a folder of root's", 0700, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = e2e::makeTempDir();
+        ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
+        const std::string path = dir + "/race.snap";
+        const e2e::SimHost host;
+        std::ofstream(host.dir() + "/plants.json")
+            << nlohmann::json::array({{{"opcode", "0x01200300"},
+                                       {"mbox", "02"},
+                                       {"call", 1},
+                                       {"path", path},
+                                       {"uid", c.plantUid}}})
+                   .dump();
+        const e2e::RunResult r =
+            host.run({"/c0", "get", "snapdump", "id=1", "file=" + path});
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("cannot write " + path +
+                             ": the name changed while the file was written"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(e2e::fileText(path) == "planted while the request ran\n")
+            << "the planted file was replaced";
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.plantUid);
+        // Nothing else is left in the folder.
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -32,6 +33,11 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_host.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/support/FwImageBuilder.h"
+#include "tests/support/MpiImageBuilder.h"
+#include "tests/support/PsocImageBuilder.h"
+#include "tests/support/RomImageBuilder.h"
+#include "tests/support/TestFwImage.h"
 
 namespace {
 
@@ -372,6 +378,137 @@ void expectLeftAlone(const std::string& path, const struct stat& before) {
     }
 }
 
+// The ordinary file each reader takes in its clean run, which must say
+// Success before any hostile name is judged; readers without one say why
+// the host cannot take the file whole (the hostile runs are then judged
+// against a clean run that reached the file and changed nothing).
+struct OrdinaryInput {
+    std::string (*bytes)();      // null when `prepare` makes the file
+    const char* noCleanSuccess;  // why there is no Success, or ""
+    // Run first, {F} the ordinary name (the file saved, the key set).
+    std::vector<std::vector<std::string>> prepare = {};
+    // Its Success changes the host (a compare or an export does not).
+    bool changesHost = true;
+    // A fault of the command itself that its clean run shows, told as a
+    // finding of the sweep rather than failed here (not a file's fault).
+    const char* finding = "";
+};
+
+// Writers whose clean run on the built-in host rightly makes no file.
+const std::map<std::string, const char*> kWritesNoFileHere = {
+    {"show_pdfailevents", "the built-in host logged no drive failure to write"},
+    {"show_pdfailevents_day", "the built-in host logged no drive failure to write"},
+    {"show_pdfailevents_seq", "the built-in host logged no drive failure to write"},
+    {"show_pdfailevents_day_seq", "the built-in host logged no drive failure to write"},
+};
+
+const std::map<std::string, OrdinaryInput>& ordinaryInputs() {
+    auto drive = [] { return testfw::image("99.00Z01", 3000); };
+    auto enclosure = [] { return testfw::image("0400", 3000); };
+    auto key = [] { return std::string("securitykey Zq8!Head Tail#77\n"); };
+    auto subject = [] { return std::string("CN=tovrane test\n"); };
+    auto junk = [] { return std::string("not what any command takes\n"); };
+    const char* noCpld = "the built-in host's adapters have no CPLD to download to";
+    auto itFw = [] {
+        mpibuild::ItFirmware fw;
+        fw.firmware = {25, 0, 0, 0};
+        fw.package = {25, 0, 0, 0};
+        fw.nvdata[0].version = 0x0A000200;
+        const std::vector<U8> bytes = mpibuild::itFirmware(fw);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto irFw = [] {
+        mpibuild::IrFirmware fw;
+        fw.firmware = {25, 0, 0, 0};
+        const std::vector<U8> bytes = mpibuild::irFirmware(fw);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto x86 = [] {
+        const std::vector<U8> bytes = rombuild::rom(rombuild::x86Rom());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto efi = [] {
+        const std::vector<U8> bytes = rombuild::rom(rombuild::efiRom());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto fcode = [] {
+        const std::vector<U8> bytes = rombuild::rom(rombuild::fcodeRom());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // A controller image of the built-in host's first family, newer than
+    // what it runs.
+    auto raidFw = [] {
+        const std::vector<U8> bytes = fwimage::build(
+            {0x6B3E9D12,
+             {fwimage::app("5.310.00-4200", "52.31.0-5300"),
+              fwimage::component("BIOS", "7.31.00.0_0x071F0000")}});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto pack = [] {
+        const std::vector<U8> bytes = fwimage::build(
+            {0x6B3E9D12,
+             {fwimage::gasGauge("6635-03A", {0x82, 0x10, 0x00, 'K', 'X', ' ', 'C', 'P', 'M', 0x78})},
+             0});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto psoc = [] {
+        const std::vector<uint8_t> bytes = psocbuild::defaultDualImage();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    static const std::map<std::string, OrdinaryInput> inputs = {
+        {"set_config",
+         {nullptr, "",
+          {{"/c0", "get", "config", "file={F}"}, {"/c0", "delete", "config", "force"}}}},
+        {"set_securitykey", {key, ""}},
+        {"compare_securitykey", {key, "", {{"/c0", "set", "securitykey", "file={F}"}}, false}},
+        {"raid_download", {raidFw, ""}},
+        {"it_download", {itFw, ""}},
+        {"it_download_bios", {x86, ""}},
+        {"it_download_psoc", {psoc, ""}},
+        {"it_download_cpld", {junk, noCpld}},
+        {"ir_download", {irFw, ""}},
+        {"ir_download_bios", {x86, ""}},
+        {"ir_download_cpld", {junk, noCpld}},
+        {"drive_download", {drive, ""}},
+        {"enclosure_download", {enclosure, ""}},
+        {"it_drive_download",
+         {drive, "the built-in host's drive takes its firmware only in mode E (the next row)", {},
+          true,
+          "the failed download leaves the adapter's SAS IO unit page 1 changed (current image)"}},
+        {"it_set_updatevpd",
+         {[] { return textOf(std::string(TOVRANE_FIXTURES) + "/vpd-it/canonical.txt"); }, ""}},
+        {"show_file", {raidFw, "", {}, false}},
+        {"spdm_export_subject", {subject, ""}},
+        // The adapter takes back the signing request it made as the chain.
+        {"spdm_import",
+         {subject, "",
+          {{"/c2", "export", "security", "spdm", "slotgroup=0", "slot=1", "subject={F}",
+            "file={F}"}}}},
+        {"raid_spdm_export_subject", {subject, "", {}, false}},
+        {"raid_spdm_import",
+         {junk, "the built-in host's controller is in no state that takes a certificate chain"}},
+        {"it_download_bios_noreset", {x86, ""}},
+        {"it_download_efibios", {efi, ""}},
+        {"it_download_efibios_noreset", {efi, ""}},
+        {"it_download_fcode", {fcode, ""}},
+        {"it_download_fcode_noreset", {fcode, ""}},
+        {"it_download_cpld_noreset", {junk, noCpld}},
+        {"raid_download_energy_pack", {pack, ""}},
+        {"drive_download_satabridge", {drive, ""}},
+        {"it_drive_download_mode_e", {drive, ""}},
+        {"enclosure_download_forceactivate", {enclosure, ""}},
+        {"it_enclosure_download_mode_e", {enclosure, ""}},
+        // Rebuilt from the adapter's own pages; the file is never opened.
+        {"it_set_sbr", {junk, "", {}, false}},
+    };
+    return inputs;
+}
+
+// Both stand-ins' state files, as they stand.
+std::string statesOf(const e2e::SimHost& host) {
+    return textOf(host.dir() + "/state.json") + "\n--\n" + textOf(host.dir() + "/hvk-state.json");
+}
+
 class HostileNames : public ::testing::TestWithParam<NamedFileCommand> {};
 
 TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
@@ -385,16 +522,88 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
     }
     std::string secret;
     const std::string secretText = makeSecret(&secret);
+    const bool ownName = *c.fixedName != '\0';
 
-    for (const mode_t folderMode : {mode_t(01777), mode_t(0777)}) {
+    // First the command on an ordinary name, in a folder of root's alone:
+    // it must say Success and read or write its file, so that a hostile
+    // run that fails is the name's doing, not the command's.
+    {
+        const std::string folder = e2e::makeTempDir();
+        const std::string name = folder + "/" + (ownName ? c.fixedName : "named");
+        const auto input = ordinaryInputs().find(c.name);
+        const bool reader = !c.writes;
+        ASSERT_TRUE(!reader || input != ordinaryInputs().end())
+            << c.name << " has no ordinary input for its clean run";
+        // The stand-ins' state files are made by a run that changes nothing.
+        ASSERT_EQ(host.run({"show"}).exitCode, 0);
+        if (reader && input->second.bytes) {
+            std::ofstream(name, std::ios::binary) << input->second.bytes();
+        }
+        for (const std::vector<std::string>& step : reader ? input->second.prepare
+                                                           : std::vector<std::vector<std::string>>{}) {
+            const e2e::RunResult r = host.run(withName(step, name));
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+        }
+        e2e::RunOptions options;
+        options.workDir = ownName ? folder : e2e::makeTempDir();
+        if (!ownName)
+            options.files["subject.txt"] = "CN=tovrane test\n";
+        options.timeoutSeconds = kHangGuardSeconds;
+        const std::string before = statesOf(host);
+        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        EXPECT_XML_OK(r);
+        const bool success = !reader || *input->second.noCleanSuccess == '\0';
+        const bool changes = reader && success && input->second.changesHost;
+        if (changes) {
+            EXPECT_NE(statesOf(host), before) << "the clean run changed nothing";
+        }
+        if (success) {
+            EXPECT_EQ(r.exitCode, 0) << "the clean run failed\n" << r.out << r.err;
+            // logfile= takes the whole output into its file.
+            EXPECT_NE((r.out + textOf(name)).find("Status = Success"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.exitCode, 0) << r.out;
+            if (*input->second.finding && statesOf(host) != before)
+                std::printf("[ sweep    ] %s: finding: %s\n", c.name, input->second.finding);
+            else
+                EXPECT_EQ(statesOf(host), before) << "a failed clean run changed the host";
+        }
+        struct stat st {};
+        if (c.writes && !kWritesNoFileHere.count(c.name)) {
+            ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "the clean run wrote no file\n" << r.out;
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_GT(st.st_size, 0);
+        }
+        std::printf("[ sweep    ] %s: clean run %s%s\n", c.name,
+                    r.exitCode == 0 ? "Success" : "Failure: ",
+                    r.exitCode == 0 ? "" : input->second.noCleanSuccess);
+    }
+
+    int judged = 0;
+    // The folders the name stands in: shared as /tmp is and not, and a
+    // folder of the other user's own, where only what could hold the run (a
+    // FIFO, a device) is planted: no read may wait on it.
+    struct Folder {
+        mode_t mode;
+        bool theirs;
+        const char* label;
+    };
+    const Folder folders[] = {{01777, false, "folder mode 1777"},
+                              {0777, false, "folder mode 0777"},
+                              {0755, true, "a folder of the other user's"}};
+    for (const Folder& folder : folders) {
         for (const Hostile& hostile : kHostiles) {
-            SCOPED_TRACE(std::string(hostile.name) + ", folder mode " +
-                         (folderMode == 01777 ? "1777" : "0777"));
+            const std::string kind = hostile.name;
+            if (folder.theirs && kind.find("FIFO") == std::string::npos &&
+                kind.find("device") == std::string::npos)
+                continue;
+            SCOPED_TRACE(kind + ", " + folder.label);
             const std::string shared = e2e::makeTempDir();
-            ASSERT_EQ(::chmod(shared.c_str(), folderMode), 0);
-            const bool ownName = *c.fixedName != '\0';
+            ASSERT_EQ(::chmod(shared.c_str(), folder.mode), 0);
             const std::string name = shared + "/" + (ownName ? c.fixedName : "named");
             hostile.make(name, secret);
+            if (folder.theirs)
+                own(shared);
             struct stat before {};
             ASSERT_EQ(::lstat(name.c_str(), &before), 0);
 
@@ -405,15 +614,23 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
             if (!ownName)
                 options.files["subject.txt"] = "CN=tovrane test\n";
             options.timeoutSeconds = kHangGuardSeconds;
+            const std::string statesBefore = statesOf(host);
             const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+            ++judged;
 
             EXPECT_XML_OK(r);
+            // A run that failed left both stand-ins as they were.
+            if (r.exitCode != 0) {
+                EXPECT_TRUE(statesOf(host) == statesBefore) << "a failed run changed the host";
+            }
             EXPECT_FALSE(r.timedOut);
             EXPECT_EQ(r.signal, 0);
-            if (!c.ignoresFile && (c.writes || hostile.readersRefuse)) {
+            // In the other user's own folder a writer may write their
+            // device where it stands (it is no other user's file to replace).
+            if (!c.ignoresFile && (folder.theirs ? !c.writes : c.writes || hostile.readersRefuse)) {
                 EXPECT_NE(r.exitCode, 0) << r.out << r.err;
             }
-            if (c.tellsWhy && (c.writes || hostile.readersTellWhy)) {
+            if (!folder.theirs && c.tellsWhy && (c.writes || hostile.readersTellWhy)) {
                 EXPECT_NE(r.out.find("in a folder others may write"), std::string::npos)
                     << "the failure does not say why\n"
                     << r.out;
@@ -438,6 +655,8 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
         }
     }
     EXPECT_EQ(textOf(secret), secretText);
+    EXPECT_EQ(judged, 2 * static_cast<int>(sizeof kHostiles / sizeof kHostiles[0]) + 2);
+    std::printf("[ sweep    ] %s: %d hostile runs judged\n", c.name, judged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, HostileNames, ::testing::ValuesIn(commands()),
@@ -846,30 +1065,57 @@ const LogKind kLogs[] = {
      ""},
 };
 
+// A run of `log`'s: its working folder with the log's settings, and the
+// sticky folder its library's DEBUGDIR names.
+void prepareLog(const LogKind& log, e2e::RunOptions* options, std::string* shared) {
+    options->workDir = e2e::makeTempDir();
+    options->timeoutSeconds = kHangGuardSeconds;
+    *shared = e2e::makeTempDir();
+    ASSERT_EQ(::chmod(shared->c_str(), 01777), 0);
+    if (*log.settingsFile) {
+        const std::string file = options->workDir + "/" + log.settingsFile;
+        std::ofstream(file, std::ios::binary) << log.settings(*shared);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    }
+}
+
 TEST(HostileLogs, EachLogRefusesWhatItMayNotAppendToWithOneLine) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's files are made with chown, which needs root";
+    int judged = 0;
     for (const LogKind& log : kLogs) {
+        // First with nothing at the log's name: the run says Success and
+        // the log is written, so that a missing log below is the hostile
+        // name's doing.
+        {
+            SCOPED_TRACE(std::string(log.name) + ", clean");
+            e2e::RunOptions options;
+            std::string shared;
+            ASSERT_NO_FATAL_FAILURE(prepareLog(log, &options, &shared));
+            const e2e::RunResult r = e2e::run(log.args, options);
+            EXPECT_XML_OK(r);
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(r.err.find("tovrane: ignoring"), std::string::npos) << r.err;
+            struct stat st {};
+            const std::string path = log.path(options.workDir, shared);
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0) << "the clean run wrote no " << path;
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_GT(st.st_size, 0);
+        }
         for (const Hostile& hostile : kHostiles) {
             SCOPED_TRACE(std::string(log.name) + ", " + hostile.name);
             std::string secret;
             const std::string secretText = makeSecret(&secret);
             e2e::RunOptions options;
-            options.workDir = e2e::makeTempDir();
-            options.timeoutSeconds = kHangGuardSeconds;
-            const std::string shared = e2e::makeTempDir();
-            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-            if (*log.settingsFile) {
-                const std::string file = options.workDir + "/" + log.settingsFile;
-                std::ofstream(file, std::ios::binary) << log.settings(shared);
-                ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-            }
+            std::string shared;
+            ASSERT_NO_FATAL_FAILURE(prepareLog(log, &options, &shared));
             const std::string path = log.path(options.workDir, shared);
             hostile.make(path, secret);
             struct stat before {};
             ASSERT_EQ(::lstat(path.c_str(), &before), 0);
 
             const e2e::RunResult r = e2e::run(log.args, options);
+            ++judged;
             EXPECT_XML_OK(r);
             EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
             const std::string line =
@@ -881,8 +1127,19 @@ TEST(HostileLogs, EachLogRefusesWhatItMayNotAppendToWithOneLine) {
             expectLeftAlone(path, before);
             EXPECT_EQ(r.out.find(kSecret), std::string::npos);
             EXPECT_EQ(textOf(secret), secretText);
+            // Nothing was made beside the hostile name for the log either.
+            const std::string folder = path.substr(0, path.rfind('/'));
+            std::vector<std::string> beside = filesHolding(folder, "", path);
+            for (const char* own : {"/tovrane.log", "/corbelixconfit.ini", "/tovraneconf.ini",
+                                    "/corbelixconf.ini"})
+                beside.erase(std::remove(beside.begin(), beside.end(), folder + own), beside.end());
+            EXPECT_EQ(beside, std::vector<std::string>{});
         }
     }
+    EXPECT_EQ(judged, static_cast<int>((sizeof kLogs / sizeof kLogs[0]) *
+                                       (sizeof kHostiles / sizeof kHostiles[0])));
+    std::printf("[ sweep    ] HostileLogs: %zu logs clean, %d hostile runs judged\n",
+                sizeof kLogs / sizeof kLogs[0], judged);
 }
 
 // logfile= is the user's own output: a name it may not be written at fails
@@ -915,38 +1172,67 @@ TEST(HostileLogs, LogfileFailsTheCommandWithTheReason) {
 }
 
 // A rotation renames and removes the old logs by name: with another user's
-// file or a hard link among them it is not made, and the log grows on.
-TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlaced) {
+// file or a hard link among them it is not made, the log grows on, and the
+// run says so in one line on standard error. Both the tool's log and the
+// adapter library's.
+TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's files are made with chown, which needs root";
-    for (const Hostile& hostile : kHostiles) {
-        if (hostile.readersRefuse &&
-            std::string(hostile.name).find("hard link") == std::string::npos)
-            continue;  // the other user's file and the hard link: what a rotation could move
-        SCOPED_TRACE(hostile.name);
-        std::string secret;
-        makeSecret(&secret);
-        e2e::RunOptions options;
-        options.workDir = e2e::makeTempDir();
-        options.files["tovraneconf.ini"] = "ROTATELOGSIZE=1\nROTATELOGCOUNT=3\n";
-        const std::string log = options.workDir + "/tovrane.log";
-        std::ofstream(log, std::ios::binary) << std::string(4096, 'x') << "\n";
-        ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
-        const std::string old = log + ".2";
-        hostile.make(old, secret);
-        struct stat logBefore {
-        }, oldBefore{};
-        ASSERT_EQ(::lstat(log.c_str(), &logBefore), 0);
-        ASSERT_EQ(::lstat(old.c_str(), &oldBefore), 0);
-        const e2e::RunResult r = e2e::run({"/c0", "show"}, options);
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        expectLeftAlone(old, oldBefore);
-        struct stat logAfter {};
-        ASSERT_EQ(::lstat(log.c_str(), &logAfter), 0);
-        EXPECT_EQ(logAfter.st_ino, logBefore.st_ino) << "the log was moved aside";
-        EXPECT_GT(logAfter.st_size, logBefore.st_size);
-        EXPECT_EQ(textOf(log).find(kSecret), std::string::npos);
+    struct Rotated {
+        const char* log;       // in the working folder
+        const char* settings;  // its settings file there
+        std::string (*text)(const std::string& work);
+        const char* shown;  // the log's name as the line gives it ("" for its path)
+    };
+    const Rotated rotated[] = {
+        {"tovrane.log", "tovraneconf.ini",
+         [](const std::string&) { return std::string("ROTATELOGSIZE=1\nROTATELOGCOUNT=3\n"); },
+         "tovrane.log"},
+        {"corbelixdebugit.txt", "corbelixconfit.ini",
+         [](const std::string& work) {
+             return "DEBUGLEVEL=2\nROTATELOGSIZE=1\nDEBUGDIR=" + work + "\n";
+         },
+         ""},
+    };
+    int runs = 0;
+    for (const Rotated& kind : rotated) {
+        for (const Hostile& hostile : kHostiles) {
+            if (hostile.readersRefuse &&
+                std::string(hostile.name).find("hard link") == std::string::npos)
+                continue;  // the other user's file and the hard link: what a rotation could move
+            SCOPED_TRACE(std::string(kind.log) + ", " + hostile.name);
+            std::string secret;
+            makeSecret(&secret);
+            e2e::RunOptions options;
+            options.workDir = e2e::makeTempDir();
+            options.files[kind.settings] = kind.text(options.workDir);
+            const std::string log = options.workDir + "/" + kind.log;
+            std::ofstream(log, std::ios::binary) << std::string(4096, 'x') << "\n";
+            ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
+            const std::string old = log + ".2";
+            hostile.make(old, secret);
+            struct stat logBefore {
+            }, oldBefore{};
+            ASSERT_EQ(::lstat(log.c_str(), &logBefore), 0);
+            ASSERT_EQ(::lstat(old.c_str(), &oldBefore), 0);
+            const e2e::RunResult r = e2e::run({"/c0", "show"}, options);
+            ++runs;
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            expectLeftAlone(old, oldBefore);
+            struct stat logAfter {};
+            ASSERT_EQ(::lstat(log.c_str(), &logAfter), 0);
+            EXPECT_EQ(logAfter.st_ino, logBefore.st_ino) << "the log was moved aside";
+            EXPECT_GT(logAfter.st_size, logBefore.st_size);
+            EXPECT_EQ(textOf(log).find(kSecret), std::string::npos);
+            const std::string shown = *kind.shown ? std::string(kind.shown) : log;
+            EXPECT_EQ(countOf(r.err, "tovrane: not rotating the log " + shown + ": " + shown +
+                                         ".2: " + hostile.logWhy + "\n"),
+                      1u)
+                << r.err;
+            EXPECT_EQ(countOf(r.err, "not rotating"), 1u) << r.err;
+        }
     }
+    EXPECT_EQ(runs, 4);
 }
 
 }  // namespace

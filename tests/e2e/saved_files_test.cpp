@@ -128,4 +128,29 @@ TEST(SavedFiles, AFolderThatTakesNoNewFileIsNamedWithTheCause) {
     }
 }
 
+// A name of any length the folder takes is saved under: the file made
+// beside it on the way fits wherever the name fits (240 and 255 characters,
+// and a file at the name replaced as well as one made anew).
+TEST(SavedFiles, NamesUpToTheLongestAFolderTakesAreSaved) {
+    for (const Saver& s : savers()) {
+        for (const size_t length : {size_t(240), size_t(241), size_t(255)}) {
+            for (const bool there : {false, true}) {
+                SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(length) +
+                             (there ? ", replacing" : ", new"));
+                SimHost host;
+                const std::string dir = e2e::makeTempDir();
+                const std::string path = dir + "/" + std::string(length, 'n');
+                if (there)
+                    std::ofstream(path) << "old";
+                const e2e::RunResult r = save(host, s, path);
+                EXPECT_EQ(r.exitCode, 0) << r.out;
+                EXPECT_EQ(r.out.find("too long"), std::string::npos) << r.out;
+                const struct stat st = statOf(path);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_GT(st.st_size, 3);
+            }
+        }
+    }
+}
+
 }  // namespace

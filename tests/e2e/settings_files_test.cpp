@@ -142,6 +142,140 @@ TEST(SettingsFiles, ReadOnlyWhenNobodyElseCouldHaveWrittenThem) {
     }
 }
 
+// How the folders on the way to a good settings file stand: the run's
+// working folder is `work`, the settings file is in it; why is empty when
+// the file is read.
+struct FolderPlanting {
+    const char* name;
+    // Makes the folder the run works in below `top` (a folder of its own).
+    std::string (*make)(const std::string& top);
+    const char* why;  // the reason after "<file>: "; %s is the folder judged
+};
+
+const FolderPlanting kFolderPlantings[] = {
+    {"a folder of root",
+     [](const std::string& top) { return top; }, ""},
+    {"a sticky folder others may write",
+     [](const std::string& top) {
+         EXPECT_EQ(::chmod(top.c_str(), 01777), 0);
+         return top;
+     },
+     ""},
+    {"a folder of another user",
+     [](const std::string& top) {
+         EXPECT_EQ(::chown(top.c_str(), 12345, 12345), 0);
+         return top;
+     },
+     "the folder %s is owned by another user (uid 12345)"},
+    {"a folder others may write",
+     [](const std::string& top) {
+         EXPECT_EQ(::chmod(top.c_str(), 0777), 0);
+         return top;
+     },
+     "the folder %s is writable by group and others"},
+    {"a folder group may write",
+     [](const std::string& top) {
+         EXPECT_EQ(::chmod(top.c_str(), 0775), 0);
+         return top;
+     },
+     "the folder %s is writable by group"},
+    {"a folder below one of another user",
+     [](const std::string& top) {
+         const std::string work = top + "/work";
+         EXPECT_EQ(::mkdir(work.c_str(), 0755), 0);
+         EXPECT_EQ(::chown(top.c_str(), 12345, 12345), 0);
+         return work;
+     },
+     "the folder %s is owned by another user (uid 12345)"},
+    {"a folder of root inside a sticky one, made by another user",
+     [](const std::string& top) {
+         // Another user may not rename root's folder out of a sticky one,
+         // but one they made themselves and gave to root they still may.
+         const std::string work = top + "/work";
+         EXPECT_EQ(::mkdir(work.c_str(), 0755), 0);
+         EXPECT_EQ(::chmod(top.c_str(), 01777), 0);
+         const std::string theirs = top + "/theirs";
+         EXPECT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+         EXPECT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+         const std::string inner = theirs + "/work";
+         EXPECT_EQ(::mkdir(inner.c_str(), 0755), 0);
+         return inner;
+     },
+     "the folder %s is owned by another user (uid 12345)"},
+};
+
+TEST(SettingsFiles, ReadOnlyWhenNoOtherUserCouldWriteAFolderOnTheWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folder";
+    int read = 0, ignored = 0;
+    for (const SettingsKind& kind : kKinds) {
+        for (const FolderPlanting& planting : kFolderPlantings) {
+            SCOPED_TRACE(std::string(kind.file) + ", " + planting.name);
+            const std::string top = e2e::makeTempDir();
+            const std::string planted = e2e::makeTempDir();
+            e2e::RunOptions options;
+            options.workDir = planting.make(top);
+            const std::string text = kind.text(planted);
+            const std::string plantedLog =
+                (text.find("LOGFILENAME") != std::string::npos ? options.workDir : planted) + "/" +
+                kind.log;
+            writeText(options.workDir + "/" + kind.file, text, 0644);
+            options.timeoutSeconds = 60;
+            const e2e::RunResult r = e2e::run(kind.args, options);
+            EXPECT_XML_OK(r);
+            EXPECT_EQ(r.exitCode, kind.exitCode) << r.out << r.err;
+            if (*planting.why == '\0') {
+                ++read;
+                EXPECT_TRUE(exists(plantedLog)) << plantedLog << "\n" << r.err;
+                EXPECT_EQ(r.err.find("tovrane: ignoring"), std::string::npos) << r.err;
+                continue;
+            }
+            ++ignored;
+            std::string why = planting.why;
+            const std::string judged =
+                std::string(planting.name).find("below") != std::string::npos ||
+                        std::string(planting.name).find("made by") != std::string::npos
+                    ? options.workDir.substr(0, options.workDir.rfind('/'))
+                    : options.workDir;
+            why.replace(why.find("%s"), 2, judged);
+            EXPECT_EQ(countOf(r.err, std::string("tovrane: ignoring ") + kind.file + ": " + why +
+                                         "\n"),
+                      1u)
+                << r.err;
+            EXPECT_EQ(countOf(r.err, std::string("tovrane: ignoring ") + kind.file + ":"), 1u)
+                << r.err;
+            EXPECT_FALSE(exists(plantedLog)) << "the ignored file was read";
+        }
+    }
+    EXPECT_EQ(read, 6);
+    EXPECT_EQ(ignored, 15);
+}
+
+// Root's own log renamed to the settings file by the owner of the folder
+// root works in: the log's text (a subject file's line, split into pieces
+// by the log) must not become a setting of the next run.
+TEST(SettingsFiles, ALogRenamedToTheSettingsFileInAnotherUsersFolderSendsNothingElsewhere) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folder";
+    e2e::RunOptions options;
+    options.workDir = e2e::makeTempDir();
+    const std::string away = e2e::makeTempDir() + "/root-only";
+    writeText(away, "keep", 0600);
+    // The piece that starts a line of the log is a setting of its own.
+    const std::string line = std::string(254 - 40, 'x') + "\nLOGFILENAME=" + away + "\n";
+    writeText(options.workDir + "/tovraneconf.ini", "DEBUGLEVEL=2\n" + line, 0600);
+    ASSERT_EQ(::chown(options.workDir.c_str(), 12345, 12345), 0);
+    options.timeoutSeconds = 60;
+    const e2e::RunResult r = e2e::run({"show"}, options);
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countOf(r.err, "tovrane: ignoring tovraneconf.ini: the folder " + options.workDir +
+                                 " is owned by another user (uid 12345)\n"),
+              1u)
+        << r.err;
+    EXPECT_EQ(textOf(away), "keep");
+}
+
 // A link made in a folder of its own, to a folder or file holding "keep".
 struct Elsewhere {
     std::string folder = e2e::makeTempDir();
@@ -197,6 +331,45 @@ TEST(SettingsFiles, TheNamesTheyGiveAreNotReachedThroughALink) {
                      "/logs/ in corbelixconf.ini: a symbolic link\n";
          },
          "corbelixdebugir-3.txt"},
+        {"IR DEBUGDIR a link to a folder, named as the folder in it",
+         "corbelixconf.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::symlink(away.folder.c_str(), (work + "/logs").c_str()), 0);
+             *text = "DEBUGLEVEL=1\nDEBUGDIR=" + work + "/logs/.\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + work +
+                     "/logs/. in corbelixconf.ini: a symbolic link\n";
+         },
+         "corbelixdebugir-3.txt"},
+        {"IR DEBUGDIR below a link to another user's folder",
+         "corbelixconf.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::mkdir((away.folder + "/sub").c_str(), 0755), 0);
+             ASSERT_EQ(::chown(away.folder.c_str(), 12345, 12345), 0);
+             ASSERT_EQ(::symlink(away.folder.c_str(), (work + "/logs").c_str()), 0);
+             *text = "DEBUGLEVEL=1\nDEBUGDIR=" + work + "/logs/sub\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + work + "/logs/sub in corbelixconf.ini: the folder " +
+                     work + "/logs is owned by another user (uid 12345)\n";
+         },
+         "corbelixdebugir-3.txt",
+         true},
+        {"HBA DEBUGDIR below a folder others may write",
+         "corbelixconfit.ini",
+         {"show"},
+         0,
+         [](const std::string& work, const Elsewhere& away, std::string* text, std::string* line) {
+             ASSERT_EQ(::mkdir((away.folder + "/sub").c_str(), 0755), 0);
+             ASSERT_EQ(::chmod(away.folder.c_str(), 0777), 0);
+             *text = "DEBUGLEVEL=2\nDEBUGDIR=" + away.folder + "/sub\n";
+             *line = "tovrane: ignoring DEBUGDIR=" + away.folder +
+                     "/sub in corbelixconfit.ini: the folder " + away.folder +
+                     " is writable by group and others\n";
+             (void)work;
+         },
+         ""},
         {"IR DEBUGDIR writable by others",
          "corbelixconf.ini",
          {"show"},
@@ -272,8 +445,10 @@ TEST(SettingsFiles, TheNamesTheyGiveAreNotReachedThroughALink) {
         }
         EXPECT_EQ(textOf(away.file), "keep");
         for (const auto& entry :
-             {std::string("corbelixdebugir-3.txt"), std::string("corbelixdebugit.txt")})
+             {std::string("corbelixdebugir-3.txt"), std::string("corbelixdebugit.txt")}) {
             EXPECT_FALSE(exists(away.folder + "/" + entry)) << entry << " made through the link";
+            EXPECT_FALSE(exists(away.folder + "/sub/" + entry)) << entry << " made below";
+        }
         if (*c.defaultLog) {
             EXPECT_TRUE(exists(options.workDir + "/" + c.defaultLog)) << c.defaultLog;
         }

@@ -76,10 +76,6 @@ int openJudgedLog(CQJDebug* d, U64* size) {
     return fd;
 }
 
-bool existsNoFollow(const std::string& path) {
-    return namedfile::standsAt(path);
-}
-
 bool isDirectory(const std::string& path) {
     return namedfile::isFolder(path);
 }
@@ -627,31 +623,27 @@ void QJRotateLogFile(const std::string& path, unsigned generations,
                      void (*failed)(const char* what, const char* name, int err)) {
     if (generations < 1 || generations > 99)
         return;
-    auto gen = [&](unsigned k) { return path + "." + std::to_string(k); };
-    // The steps rename and remove the old logs by name: another user's file
-    // or another name of a file elsewhere among them stops the rotation.
-    if (!namedfile::logNameProblem(path).empty())
+    const namedfile::LogRotation rotation(path, generations);
+    if (!rotation.allowed())
         return;
-    for (unsigned k = 1; k <= generations; ++k) {
-        if (!namedfile::logNameProblem(gen(k)).empty())
-            return;
-    }
     for (unsigned k = generations - 1; k >= 1; --k) {
-        const std::string name = gen(k);
-        if (!existsNoFollow(name))
+        if (!rotation.exists(k))
             continue;
         if (k == generations - 1) {
-            if (::unlink(name.c_str()) != 0 && failed)
-                failed("removing", name.c_str(), errno);
+            const int err = rotation.remove(k);
+            if (err != 0 && failed)
+                failed("removing", rotation.path(k).c_str(), err);
         } else {
-            ::unlink(gen(k + 1).c_str());
-            if (::rename(name.c_str(), gen(k + 1).c_str()) != 0 && failed)
-                failed("renaming", name.c_str(), errno);
+            rotation.remove(k + 1);
+            const int err = rotation.move(k, k + 1);
+            if (err != 0 && failed)
+                failed("renaming", rotation.path(k).c_str(), err);
         }
     }
-    ::unlink(gen(1).c_str());
-    if (::rename(path.c_str(), gen(1).c_str()) != 0 && failed)
-        failed("renaming", path.c_str(), errno);
+    rotation.remove(1);
+    const int err = rotation.move(0, 1);
+    if (err != 0 && failed)
+        failed("renaming", path.c_str(), err);
 }
 
 }  // namespace qjcore

@@ -37,7 +37,11 @@ FileHandle* FileIOLibStdC::fopen(const char* name, const char* mode) {
     std::string why;
     int fd = -1;
     if (mode[0] == 'r' && !update) {
-        fd = namedfile::openForReading(name, &why);
+        // What the tool reads by a typed name is an image, a key, a saved
+        // configuration or a certificate: a FIFO or a device at the name is
+        // refused before it is opened, so that no writer that never comes
+        // (or an endless device) holds the run.
+        fd = namedfile::openRegularForReading(name, &why);
     } else {
         int flags = update ? O_RDWR : O_WRONLY;
         if (mode[0] == 'w')

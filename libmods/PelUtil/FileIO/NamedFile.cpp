@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace namedfile {
@@ -91,12 +93,66 @@ int openFolder(int base, const std::string& path) {
     return ::fcntl(base, F_DUPFD_CLOEXEC, 0);
 }
 
+// Judges the folders a walk holds, for a name whose contents decide what a
+// run does (a settings file, the folder a setting sends logs to): each must
+// be root's or the running user's, and one that others may write must be
+// sticky, its entry on the way then root's or the running user's too. The
+// first problem is kept; the walk goes on, so that what stands at the name
+// is still known.
+struct ChainJudge {
+    uid_t euid = 0;
+    std::string problem;
+    std::string folderShown;  // the last folder walked, as a name
+};
+
+std::string writersOf(mode_t mode) {
+    const bool group = (mode & S_IWGRP) != 0;
+    const bool others = (mode & S_IWOTH) != 0;
+    return group && others ? "group and others" : others ? "others" : group ? "group" : "";
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+void judgeFolder(ChainJudge* judge, int fd, const std::string& shown, const std::string& next) {
+    if (!judge || !judge->problem.empty())
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        judge->problem = "the folder " + shown + " cannot be looked at: " + std::strerror(errno);
+        return;
+    }
+    if (st.st_uid != judge->euid && st.st_uid != 0) {
+        judge->problem = "the folder " + shown + " is owned by another user " + uidText(st.st_uid);
+        return;
+    }
+    const std::string writers = writersOf(st.st_mode);
+    if (writers.empty())
+        return;
+    if ((st.st_mode & S_ISVTX) == 0) {
+        judge->problem = "the folder " + shown + " is writable by " + writers;
+        return;
+    }
+    // Sticky: only an entry's owner (or the folder's, root's or ours) may
+    // rename or remove it. A folder on the way is judged as itself next.
+    struct stat entry {};
+    if (!next.empty() && ::fstatat(fd, next.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(entry.st_mode) && entry.st_uid != judge->euid && entry.st_uid != 0)
+        judge->problem = joined(shown, next) + " is owned by another user " +
+                         uidText(entry.st_uid) + " in a folder others may write";
+}
+
 int walk(int base, const std::string& path, size_t keep, int* links, std::string* why,
-         std::vector<std::string>* rest);
+         std::vector<std::string>* rest, ChainJudge* judge = nullptr,
+         const std::string& shownBase = std::string());
 
 // The folder `name` in `current`, a link there followed only when the rule
 // allows it; an O_PATH descriptor, or -1 with *why.
-int descend(int current, const std::string& name, int* links, std::string* why) {
+int descend(int current, const std::string& name, int* links, std::string* why,
+            ChainJudge* judge, const std::string& shown) {
     const int next = ::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
         *why = std::strerror(errno);
@@ -131,27 +187,32 @@ int descend(int current, const std::string& name, int* links, std::string* why) 
         *why = std::strerror(ELOOP);
         return -1;
     }
-    return walk(current, target, 0, links, why, nullptr);
+    return walk(current, target, 0, links, why, nullptr, judge, target[0] == '/' ? "" : shown);
 }
 
 // Walks `path` from `base`, every component but the last `keep` ones
 // (handed back in *rest); the folder reached, or -1 with *why.
 int walk(int base, const std::string& path, size_t keep, int* links, std::string* why,
-         std::vector<std::string>* rest) {
+         std::vector<std::string>* rest, ChainJudge* judge, const std::string& shownBase) {
     std::vector<std::string> parts = componentsOf(path);
     int current = openFolder(base, path);
     if (current < 0) {
         *why = std::strerror(errno);
         return -1;
     }
+    std::string shown = !path.empty() && path[0] == '/' ? std::string("/") : shownBase;
     const size_t walked = parts.size() > keep ? parts.size() - keep : 0;
     for (size_t i = 0; i < walked; ++i) {
-        const int next = descend(current, parts[i], links, why);
+        judgeFolder(judge, current, shown.empty() ? std::string(".") : shown, parts[i]);
+        const int next = descend(current, parts[i], links, why, judge, shown);
         ::close(current);
         if (next < 0)
             return -1;
         current = next;
+        shown = joined(shown, parts[i]);
     }
+    if (judge && rest)
+        judge->folderShown = shown.empty() ? std::string(".") : shown;
     if (rest)
         rest->assign(parts.begin() + static_cast<long>(walked), parts.end());
     return current;
@@ -211,6 +272,55 @@ bool Place::resolveFrom(int base, const std::string& path, int* links, std::stri
         return false;
     }
     name_ = rest.empty() ? std::string(".") : rest.back();
+    refresh();
+    return true;
+}
+
+bool Place::resolveTrusted(const std::string& path, std::string* why, std::string* distrust) {
+    distrust->clear();
+    std::string absolute = path;
+    if (!path.empty() && path[0] != '/') {
+        // The folders above the working one count as much as those below.
+        std::vector<char> cwd(4096);
+        while (!::getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE || cwd.size() > (1u << 20)) {
+                const int error = errno;
+                if (folder_ >= 0)
+                    ::close(folder_);
+                folder_ = -1;
+                exists_ = false;
+                path_ = path;
+                reason_ = std::strerror(error);
+                *why = failure(path, error);
+                errno = error;
+                return false;
+            }
+            cwd.resize(cwd.size() * 2);
+        }
+        absolute = joined(cwd.data(), path);
+    }
+    if (folder_ >= 0)
+        ::close(folder_);
+    folder_ = -1;
+    exists_ = false;
+    path_ = path;
+    reason_.clear();
+    ChainJudge judge;
+    judge.euid = ::geteuid();
+    int links = 0;
+    std::vector<std::string> rest;
+    errno = 0;
+    folder_ = walk(AT_FDCWD, absolute, 1, &links, &reason_, &rest, &judge);
+    if (folder_ < 0 || ::fstat(folder_, &folderStat_) != 0) {
+        if (reason_.empty())
+            reason_ = std::strerror(errno);
+        *why = "cannot open " + path + ": " + reason_;
+        *distrust = judge.problem;
+        return false;
+    }
+    name_ = rest.empty() ? std::string(".") : rest.back();
+    judgeFolder(&judge, folder_, judge.folderShown, name_);
+    *distrust = judge.problem;
     refresh();
     return true;
 }
@@ -401,7 +511,7 @@ int openRegularForReading(const std::string& path, std::string* why) {
 
 std::FILE* fopenForReading(const char* path) {
     std::string why;
-    const int fd = openForReading(path ? path : "", &why);
+    const int fd = openRegularForReading(path ? path : "", &why);
     if (fd < 0) {
         noteFailure(why);
         return nullptr;
@@ -556,6 +666,64 @@ std::string logNameProblem(const std::string& path) {
     if (problem.empty())
         problem = writeDistrust(place.entry(), place.folderStat(), euid);
     return problem;
+}
+
+LogRotation::LogRotation(const std::string& path, unsigned generations) : path_(path) {
+    std::string why;
+    if (!place_.resolve(path, &why) || !place_.exists())
+        return;
+    const uid_t euid = ::geteuid();
+    std::string problem;
+    unsigned bad = 0;
+    for (unsigned k = 0; k <= generations && problem.empty(); ++k) {
+        struct stat st {};
+        if (::fstatat(place_.folder(), name(k).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        problem = logDistrust(st, euid, false);
+        if (problem.empty())
+            problem = writeDistrust(st, place_.folderStat(), euid);
+        bad = k;
+    }
+    allowed_ = problem.empty();
+    // A log that may not be one is refused where it is opened, and said so
+    // there.
+    if (allowed_ || bad == 0)
+        return;
+    // Told once per log: a log that keeps growing past its limit asks again
+    // with every line.
+    static std::mutex told;
+    static std::set<std::string>* paths = new std::set<std::string>;
+    std::lock_guard<std::mutex> lock(told);
+    if (paths->insert(path).second)
+        std::fprintf(stderr, "tovrane: not rotating the log %s: %s: %s\n", path.c_str(),
+                     this->path(bad).c_str(), problem.c_str());
+}
+
+std::string LogRotation::name(unsigned k) const {
+    return k == 0 ? place_.name() : place_.name() + "." + std::to_string(k);
+}
+
+std::string LogRotation::path(unsigned k) const {
+    return k == 0 ? path_ : path_ + "." + std::to_string(k);
+}
+
+bool LogRotation::exists(unsigned k) const {
+    struct stat st {};
+    return allowed_ && ::fstatat(place_.folder(), name(k).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int LogRotation::remove(unsigned k) const {
+    if (!allowed_)
+        return EPERM;
+    return ::unlinkat(place_.folder(), name(k).c_str(), 0) == 0 ? 0 : errno;
+}
+
+int LogRotation::move(unsigned from, unsigned to) const {
+    if (!allowed_)
+        return EPERM;
+    return ::renameat(place_.folder(), name(from).c_str(), place_.folder(), name(to).c_str()) == 0
+               ? 0
+               : errno;
 }
 
 const std::string& lastFailure() {

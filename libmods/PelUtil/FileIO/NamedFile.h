@@ -15,10 +15,15 @@
 //    FIFO, a device) is never written, replaced or appended to, and a file
 //    with more than one name (a hard link, which anybody may make to a file
 //    they cannot read) is neither read nor written;
-//  - nothing is opened for writing so that it waits on a FIFO (a FIFO the
-//    user reads is read as the pipe it is), and what is judged is
+//  - nothing is opened so that it waits on a FIFO: what the tool reads by
+//    a typed name (an image, a key, a saved configuration, a certificate)
+//    is a regular file, anything else refused before it is opened, and a
+//    FIFO written to needs its reader already there; what is judged is
 //    the descriptor that was opened (each folder is held open while the
-//    next name is looked up in it), so nothing can be swapped in between.
+//    next name is looked up in it), so nothing can be swapped in between;
+//  - a settings file, and the folder a setting sends logs to, is trusted
+//    only when no other user could have written it or any folder on its
+//    way (resolveTrusted).
 //
 // Every refusal is a text for the user: "cannot open /tmp/s/x: it is a link
 // of another user (uid 12345) in a folder others may write".
@@ -47,6 +52,14 @@ class Place {
     // The same for `path` taken from the folder `base`, the links followed
     // counted in *links (for a link's target).
     bool resolveFrom(int base, const std::string& path, int* links, std::string* why);
+    // The same, the path taken from "/" (a relative one from the working
+    // folder's own place), with every folder on the way judged as for a
+    // name whose contents decide what a run does: each must be root's or
+    // the running user's, and one that group or others may write must be
+    // sticky with its entry on the way theirs too. The first folder that
+    // fails is told in *distrust ("the folder /w is owned by another user
+    // (uid 12345)"), and the walk still goes on to the name.
+    bool resolveTrusted(const std::string& path, std::string* why, std::string* distrust);
     // Why the latest resolve failed, without the name ("No such file or
     // directory", "d is a link of another user ...").
     const std::string& reason() const { return reason_; }
@@ -109,8 +122,8 @@ int openForReading(const std::string& path, std::string* why);
 // file whose size is read from what was opened (fstat), as an image is.
 int openRegularForReading(const std::string& path, std::string* why);
 
-// The same as a C stream ("rb"), for code that reads through one; null with
-// the reason in lastFailure().
+// A regular file as a C stream ("rb"), for code that reads through one;
+// null with the reason in lastFailure().
 std::FILE* fopenForReading(const char* path);
 
 // The entry at `path` opened as it stands, no link followed at the name,
@@ -136,6 +149,33 @@ int openLog(const std::string& path, bool truncate, bool streams, std::string* w
 // rename and remove the old logs by name: none of them may be another
 // user's file or a name of a file elsewhere.
 std::string logNameProblem(const std::string& path);
+
+// The rotation of a log through its generations (path.1, path.2, ...), its
+// steps done on the log's folder held open, so that a folder swapped on
+// the way cannot send a rename or a removal elsewhere. A generation that
+// may not be a log (another user's file, a name of a file elsewhere)
+// stops the rotation, and that is told once per log and run on standard
+// error: the log then grows on.
+class LogRotation {
+  public:
+    LogRotation(const std::string& path, unsigned generations);
+    // The rotation may run: every name is one a log may be; otherwise the
+    // line "tovrane: not rotating the log P: P.2: it is ..." was told.
+    bool allowed() const { return allowed_; }
+    // Generation k (0: the log itself) stands.
+    bool exists(unsigned k) const;
+    // 0 or the errno of the step.
+    int remove(unsigned k) const;
+    int move(unsigned from, unsigned to) const;
+    // The path of generation k, for a message.
+    std::string path(unsigned k) const;
+
+  private:
+    std::string name(unsigned k) const;
+    Place place_;
+    std::string path_;
+    bool allowed_ = false;
+};
 
 // The text of the latest refusal or failure of an open through this door
 // in this thread, for callers that reach it through a layer that returns a

@@ -63,22 +63,47 @@ std::string settingsFolderDistrust(mode_t mode, uid_t owner, uid_t euid) {
 SettingsFileState openSettingsFile(const std::string& path, int* fd, std::string* why) {
     *fd = -1;
     why->clear();
-    struct stat st {};
+    namedfile::Place place;
     std::string text;
-    int err = 0;
-    const int opened = namedfile::openAsItStands(path, O_RDONLY, &st, &text, &err);
-    if (opened < 0) {
-        if (err == ENOENT || err == ENOTDIR)
+    std::string distrust;
+    if (!place.resolveTrusted(path, &text, &distrust)) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR || err == 0)
             return SettingsFileState::kAbsent;
-        const std::string prefix = "cannot open " + path + ": ";
-        if (err == ELOOP || err == EPERM) {
-            *why = err == ELOOP ? std::string("a symbolic link") : text.substr(prefix.size());
+        if (err == EPERM) {
+            *why = place.reason();
             return SettingsFileState::kIgnored;
         }
         *why = std::strerror(err);
         return SettingsFileState::kUnreadable;
     }
-    *why = settingsFileDistrust(st.st_mode, st.st_uid, ::geteuid());
+    if (!place.exists())
+        return SettingsFileState::kAbsent;
+    const uid_t euid = ::geteuid();
+    // What stands at the name is judged before it is opened, so that no
+    // FIFO or device is opened at all.
+    const struct stat& entry = place.entry();
+    *why = settingsFileDistrust(entry.st_mode, entry.st_uid, euid);
+    if (why->empty())
+        *why = distrust;
+    if (!why->empty())
+        return SettingsFileState::kIgnored;
+    const int opened = ::openat(place.folder(), place.name().c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return SettingsFileState::kAbsent;
+        *why = err == ELOOP ? std::string("a symbolic link") : std::strerror(err);
+        return err == ELOOP ? SettingsFileState::kIgnored : SettingsFileState::kUnreadable;
+    }
+    struct stat st {};
+    if (::fstat(opened, &st) != 0)
+        *why = std::strerror(errno);
+    else if (st.st_dev != entry.st_dev || st.st_ino != entry.st_ino)
+        *why = "it changed while it was opened";
+    else
+        *why = settingsFileDistrust(st.st_mode, st.st_uid, euid);
     if (!why->empty()) {
         ::close(opened);
         return SettingsFileState::kIgnored;
@@ -110,10 +135,23 @@ SettingsFileState readSettingsFile(const std::string& path, size_t maxBytes, std
 }
 
 std::string settingsFolderProblem(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::lstat(withoutTrailingSlashes(path).c_str(), &st) != 0)
+    if (path.empty())
         return std::string();
-    if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode))
+    // "a/b/" and "a/b/." name what "a/b" names: a link at "b" is the
+    // folder's own name then, and refused as such.
+    std::string name = withoutTrailingSlashes(path);
+    while (name.size() > 2 && name.compare(name.size() - 2, 2, "/.") == 0)
+        name = withoutTrailingSlashes(name.substr(0, name.size() - 2));
+    namedfile::Place place;
+    std::string why;
+    std::string distrust;
+    if (!place.resolveTrusted(name, &why, &distrust)) {
+        return errno == EPERM ? place.reason() : std::string();
+    }
+    if (!distrust.empty())
+        return distrust;
+    const struct stat& st = place.entry();
+    if (!place.exists() || (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)))
         return std::string();
     return settingsFolderDistrust(st.st_mode, st.st_uid, ::geteuid());
 }

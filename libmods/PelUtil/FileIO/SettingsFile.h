@@ -34,8 +34,12 @@ std::string settingsFolderDistrust(mode_t mode, uid_t owner, uid_t euid);
 
 // Opens the settings file `path` for reading without following a link at
 // its name and without waiting on a FIFO, and judges the descriptor it
-// opened, so that the file judged is the file read. kTrusted: *fd is open
-// (closed by the caller). Otherwise *fd is -1 and, for kIgnored and
+// opened, so that the file judged is the file read. Every folder on its way
+// from "/" (those above the working folder too, for a relative name) must
+// be root's or the running user's and written by no other user, a sticky
+// folder excepted for entries of theirs: a file another user could have
+// renamed into place is ignored however it stands itself. kTrusted: *fd is
+// open (closed by the caller). Otherwise *fd is -1 and, for kIgnored and
 // kUnreadable, *why says why.
 SettingsFileState openSettingsFile(const std::string& path, int* fd, std::string* why);
 
@@ -46,7 +50,8 @@ SettingsFileState readSettingsFile(const std::string& path, size_t maxBytes, std
 // Why the folder a setting names at `path` may not take the files made in
 // it; empty when it may, and when nothing or something other than a
 // directory stands there (the reader's own rule for a missing folder then
-// holds). A link at the name is refused, never followed.
+// holds). A link at the name (also as "lnk/.") is refused, never followed;
+// every folder on the way is judged as a settings file's are.
 std::string settingsFolderProblem(const std::string& path);
 
 // Why a file a setting names at `path` may not be opened as a log: a link

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -54,6 +56,12 @@ WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
     return WholeFileRead::kRead;
 }
 
+bool memoryFor(size_t bytes) {
+    void* probe = std::malloc(bytes == 0 ? 1 : bytes);
+    std::free(probe);
+    return probe != nullptr;
+}
+
 ImageFileRead readImageFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out) {
     std::string why;
@@ -72,6 +80,10 @@ ImageFileRead readImageFile(const std::string& path, size_t maxBytes,
         return ImageFileRead::kTooLarge;
     }
     std::vector<unsigned char> bytes;
+    if (!memoryFor(static_cast<size_t>(st.st_size))) {
+        ::close(fd);
+        return ImageFileRead::kTooLarge;
+    }
     try {
         bytes.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
@@ -123,8 +135,40 @@ FileHandle* handleOf(int fd, const char* mode) {
     return handle;
 }
 
+// Puts the new file `temp` at the name of `place`. When nothing stood at
+// the name as the write began, nothing may be replaced now: a name planted
+// meanwhile (another user's file in /tmp) makes the commit fail. When
+// something stood there, it must still be what was judged then. 0, or the
+// errno of the failure (EEXIST for a name that changed).
+int putInPlace(const std::string& temp, const namedfile::Place& place) {
+    const int folder = place.folder();
+    const char* name = place.name().c_str();
+    if (!place.exists()) {
+        if (::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errnoOr(EIO);
+        // A file system without the flag: a second name made exclusively,
+        // then the temporary one removed.
+        if (::linkat(folder, temp.c_str(), folder, name, 0) != 0)
+            return errnoOr(EIO);
+        ::unlinkat(folder, temp.c_str(), 0);
+        return 0;
+    }
+    struct stat now {};
+    const struct stat& then = place.entry();
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? EEXIST : errnoOr(EIO);
+    if (now.st_dev != then.st_dev || now.st_ino != then.st_ino ||
+        !namedfile::writeDistrust(now, place.folderStat(), ::geteuid()).empty())
+        return EEXIST;
+    if (::renameat(folder, temp.c_str(), folder, name) != 0)
+        return errnoOr(EIO);
+    return 0;
+}
+
 // Ends a file: flushed and closed, then, for a file made beside the name
-// in `place`'s folder, renamed over it when it was written whole and every
+// in `place`'s folder, put at the name when it was written whole and every
 // step succeeded, else removed. 0, or the errno of the step that failed
 // (`failed` when the writes already had).
 int closeAndRename(FileHandle** file, int failed, const std::string& temp,
@@ -140,17 +184,34 @@ int closeAndRename(FileHandle** file, int failed, const std::string& temp,
     if (inPlace)
         return failed;
     errno = 0;
-    if (failed == 0 &&
-        ::renameat(place.folder(), temp.c_str(), place.folder(), place.name().c_str()) != 0)
-        failed = errnoOr(EIO);
+    if (failed == 0)
+        failed = putInPlace(temp, place);
     if (failed != 0)
         ::unlinkat(place.folder(), temp.c_str(), 0);
     return failed;
 }
 
-// The name of the new file beside the one it replaces, in the same folder.
+// The text of a failed commit: a name that changed while the file was
+// written is told as such, not as "File exists".
+std::string commitFailure(const std::string& path, int error) {
+    if (error == EEXIST)
+        return "cannot write " + path + ": the name changed while the file was written";
+    return "cannot write " + path + ": " + std::strerror(error);
+}
+
+// The name of the new file beside the one it replaces, in the same folder:
+// the name with the process's mark after it, the name cut so that the
+// whole fits wherever the name itself fits.
 std::string tempNameFor(const namedfile::Place& place) {
-    return place.name() + "." + std::to_string(static_cast<long>(getpid())) + ".part";
+    const std::string mark = "." + std::to_string(static_cast<long>(getpid())) + ".part";
+    long most = place.folder() >= 0 ? ::fpathconf(place.folder(), _PC_NAME_MAX) : -1;
+    if (most <= 0)
+        most = NAME_MAX;
+    const std::string& name = place.name();
+    const size_t room = static_cast<size_t>(most) > mark.size() + 1
+                            ? static_cast<size_t>(most) - mark.size()
+                            : 1;
+    return (name.size() > room ? name.substr(0, room) : name) + mark;
 }
 
 std::string folderOf(const std::string& path) {
@@ -340,7 +401,8 @@ bool ReplacingFile::commit() {
         return false;
     const int failed = closeAndRename(&file_, writeError_, temp_, *place_, inPlace_);
     if (failed != 0)
-        error_ = lastError_ = failureText("cannot write", path_, failed);
+        error_ = lastError_ =
+            writeError_ != 0 ? failureText("cannot write", path_, failed) : commitFailure(path_, failed);
     return failed == 0;
 }
 
@@ -441,7 +503,7 @@ bool AppendingFile::commit() {
     const int failed = io->ferror(file_) != 0 ? EIO : 0;
     const int cause = closeAndRename(&file_, failed, temp_, *place_, inPlace_);
     if (cause != 0 && error_.empty())
-        error_ = failureText("cannot write", path_, cause);
+        error_ = failed != 0 ? failureText("cannot write", path_, cause) : commitFailure(path_, cause);
     return cause == 0;
 }
 

@@ -18,16 +18,29 @@ enum class WholeFileRead {
     kTooLarge,    // the file holds more than the bound; nothing is handed over
 };
 
-// The whole file `path` into *out when it holds at most maxBytes bytes. The
-// bound is kept by the read itself, not by a size looked up beforehand, so a
-// file that grows meanwhile, or one without a size (a pipe), is still held to it.
+// The whole regular file `path` into *out when it holds at most maxBytes
+// bytes (anything else at the name is refused before it is opened, so
+// nothing waits on a FIFO). The bound is kept by the read itself, not by a
+// size looked up beforehand, so a file that grows meanwhile is still held
+// to it.
 WholeFileRead readWholeFile(const std::string& path, size_t maxBytes,
                             std::vector<unsigned char>* out);
+
+// The most an adapter's flash holds, of any family the tool serves: an
+// image file larger than this cannot be flashed or inspected, and is
+// refused by its size before any of it is read into memory.
+constexpr size_t kMostImageBytes = size_t(128) << 20;
+
+// Whether `bytes` of memory can be had now. The tool's allocator ends the
+// run when memory runs out, which would leave the XML document unended: a
+// buffer sized by a file is asked for here first, and refused with a
+// Failure when it cannot be had.
+bool memoryFor(size_t bytes);
 
 enum class ImageFileRead {
     kRead,        // the file's bytes are in the vector
     kCannotOpen,  // no regular file could be opened at the name; nothing was read
-    kTooLarge,    // the opened file holds more than the bound
+    kTooLarge,    // the opened file holds more than the bound, or memory ran out
     kShort,       // the file read fewer bytes than its size, or it is empty
 };
 

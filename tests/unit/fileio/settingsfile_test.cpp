@@ -179,10 +179,20 @@ TEST(SettingsFile, TheFolderASettingNames) {
     ::chmod("sticky", 01777);
     ::symlink("own", "link");
     writeFile("file", "x");
+    ::mkdir("shared/inner", 0700);
+    ::symlink("shared", "toshared");
+    const std::string here = dir.path().string();
+    const std::string sharedWhy = "the folder " + here + "/shared is writable by group and others";
+    const std::string throughWhy = "the folder " + here + "/toshared is writable by group and others";
     struct Case {
         const char* path;
-        const char* why;
+        std::string why;
     } cases[] = {
+        {"link/.", "a symbolic link"},
+        {"link/./", "a symbolic link"},
+        {"shared/inner", sharedWhy},
+        {"toshared/inner", throughWhy},
+        {"toshared/inner/.", throughWhy},
         {"own", ""},
         {"own/", ""},
         {"sticky", ""},

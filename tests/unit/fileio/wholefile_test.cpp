@@ -39,6 +39,23 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     return names;
 }
 
+// readWholeFile of `path` in a child that an alarm ends, so that a read
+// that waits fails the test instead of holding it up: "refused", "read",
+// or "hung".
+std::string inChildRead(const char* path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        std::vector<unsigned char> out;
+        _exit(readWholeFile(path, 1 << 20, &out) == WholeFileRead::kCannotOpen ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status))
+        return "hung";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "refused" : "read";
+}
+
 TEST(WholeFileRead, HeldToTheBound) {
     testsupport::ScratchDir dir;
     struct Case {
@@ -62,25 +79,13 @@ TEST(WholeFileRead, HeldToTheBound) {
     EXPECT_EQ(readWholeFile(".", 10, nullptr), WholeFileRead::kCannotOpen);
 }
 
-TEST(WholeFileRead, FileWithoutASizeIsHeldToo) {
-    // A pipe reports no size; the bound still holds as it is read.
+TEST(WholeFileRead, AFifoOrDeviceIsRefusedWithoutWaiting) {
+    // What is read by a typed name is a regular file: a FIFO that no writer
+    // ever opens, or a device without end, is refused before it is opened.
     testsupport::ScratchDir dir;
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        FILE* f = std::fopen("pipe", "wb");
-        const std::string bytes(5000, 'p');
-        if (f) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        _exit(0);
-    }
-    std::vector<unsigned char> out;
-    EXPECT_EQ(readWholeFile("pipe", 4096, &out), WholeFileRead::kTooLarge);
-    EXPECT_TRUE(out.empty());
-    int status = 0;
-    waitpid(writer, &status, 0);
+    EXPECT_EQ(inChildRead("pipe"), "refused");
+    EXPECT_EQ(inChildRead("/dev/zero"), "refused");
 }
 
 // An image is a regular file, sized by what was opened: a FIFO at the name
@@ -178,6 +183,118 @@ TEST(ReplacingFile, NeverWritesThroughAPlantedName) {
     EXPECT_FALSE(file.commit("x", 1));
     EXPECT_EQ(readFile("victim"), "keep");
     EXPECT_FALSE(testsupport::fileExists("out.bin"));
+}
+
+// A name planted while the file is written (by another user, in a folder
+// others may write) is never replaced at the commit: where nothing stood at
+// the start nothing may be replaced, and what stood must still be what was
+// judged then. Each writer is started, the name planted, then committed.
+TEST(FileWriters, ANamePlantedWhileTheFileIsWrittenIsNotReplaced) {
+    const bool root = geteuid() == 0;
+    struct Plant {
+        const char* name;
+        bool before;  // a file of ours stood at the name at the start
+        void (*plant)(const char* path);
+        bool needsRoot;
+    };
+    const Plant plants[] = {
+        {"another user's file where nothing stood", false,
+         [](const char* p) {
+             writeFile(p, "theirs");
+             ASSERT_EQ(chown(p, 12345, 12345), 0);
+         },
+         true},
+        {"a file where nothing stood", false, [](const char* p) { writeFile(p, "theirs"); },
+         false},
+        {"a link where nothing stood", false,
+         [](const char* p) { ASSERT_EQ(symlink("elsewhere", p), 0); }, false},
+        {"another file put over ours", true,
+         [](const char* p) {
+             writeFile("swap", "theirs");
+             ASSERT_EQ(rename("swap", p), 0);
+         },
+         false},
+        {"ours removed", true, [](const char* p) { ASSERT_EQ(unlink(p), 0); }, false},
+    };
+    struct Writer {
+        const char* name;
+        // Starts the writer on "out", plants, commits; whether it committed.
+        bool (*run)(const Plant& plant, std::string* error);
+    };
+    const Writer writers[] = {
+        {"replacing",
+         [](const Plant& plant, std::string* error) {
+             ReplacingFile file("out");
+             EXPECT_TRUE(file.opened()) << file.error();
+             EXPECT_TRUE(file.write("mine", 4));
+             plant.plant("out");
+             const bool done = file.commit();
+             *error = file.error();
+             return done;
+         }},
+        {"appending",
+         [](const Plant& plant, std::string* error) {
+             AppendingFile file("out");
+             EXPECT_TRUE(file.opened()) << file.error();
+             FileIO::getInstance()->fwrite("mine", 1, 4, file.handle());
+             plant.plant("out");
+             const bool done = file.commit();
+             *error = file.error();
+             return done;
+         }},
+    };
+    for (const Writer& writer : writers) {
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + plant.name);
+            if (plant.needsRoot && !root)
+                continue;
+            testsupport::ScratchDir dir;
+            ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+            if (plant.before)
+                writeFile("out", "old");
+            std::string error;
+            EXPECT_FALSE(writer.run(plant, &error));
+            EXPECT_EQ(error,
+                      "cannot write out: the name changed while the file was written");
+            struct stat st {};
+            if (std::string(plant.name) == "ours removed") {
+                EXPECT_NE(lstat("out", &st), 0);
+            } else if (std::string(plant.name).find("link") != std::string::npos) {
+                ASSERT_EQ(lstat("out", &st), 0);
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            } else {
+                EXPECT_EQ(readFile("out"), "theirs");
+            }
+            std::vector<std::string> names = namesIn(dir.path());
+            names.erase(std::remove(names.begin(), names.end(), "out"), names.end());
+            EXPECT_EQ(names, std::vector<std::string>{}) << "a temporary file was left";
+        }
+    }
+}
+
+// The temporary file beside a name fits wherever the name fits: a name of
+// the longest length a folder takes is written as any other.
+TEST(FileWriters, TheLongestNamesAreWrittenToo) {
+    testsupport::ScratchDir dir;
+    for (const size_t length : {size_t(1), size_t(240), size_t(241), size_t(250), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        {
+            ReplacingFile file(name);
+            ASSERT_TRUE(file.opened()) << file.error();
+            EXPECT_TRUE(file.commit("bytes", 5)) << file.error();
+        }
+        EXPECT_EQ(readFile(name), "bytes");
+        {
+            AppendingFile file(name);
+            ASSERT_TRUE(file.opened()) << file.error();
+            FileIO::getInstance()->fwrite(" more", 1, 5, file.handle());
+            EXPECT_TRUE(file.commit()) << file.error();
+        }
+        EXPECT_EQ(readFile(name), "bytes more");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+        ASSERT_EQ(unlink(name.c_str()), 0);
+    }
 }
 
 mode_t modeOf(const char* path) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,29 @@ TEST_F(SimTest, AMailboxInAFaultNeedsAnOpcodeAndHexDigits) {
     }
 }
 
+// A name listed in plants.json is made once, as the request it names
+// arrives (its call among those of its opcode and mailbox), and the request
+// is answered as if nothing had happened.
+TEST_F(SimTest, ANameIsPlantedAsItsRequestArrives) {
+    const std::string planted =
+        ::testing::TempDir() + "tovrane-planted-" + std::to_string(::getpid());
+    ::unlink(planted.c_str());
+    writeState("plants.json", R"([{"opcode": "0x02020000", "mbox": "09", "call": 2, "path": ")" +
+                                  planted + R"("}])");
+    QJ_CTRL_LIST_T list;
+    ASSERT_EQ(initLib(&list), 0u);
+    std::vector<U8> record(512);
+    struct stat st {};
+    for (const U8 device : {0x08, 0x09, 0x08}) {
+        EXPECT_EQ(dcmd(0, 0x02020000, QJ_DIR_READ, record.data(), 512, {device, 0x00}), 0u);
+        EXPECT_NE(::lstat(planted.c_str(), &st), 0) << "planted before its call";
+    }
+    EXPECT_EQ(dcmd(0, 0x02020000, QJ_DIR_READ, record.data(), 512, {0x09, 0x00}), 0u);
+    ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(exitLib(), 0u);
+    ::unlink(planted.c_str());
+}
 
 TEST_F(SimTest, ShortAndOversizedAnswersStayInsideTheCallersArea) {
     writeState("faults.json", R"([

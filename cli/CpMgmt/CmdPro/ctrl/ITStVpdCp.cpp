@@ -154,9 +154,12 @@ int ITStVpdCp::updateVpd(const std::string& fileName) {
         size = io->ftell(file);
     if (size == 0)
         return handleOuput(-1, "Invalid VPD data.");
-    // A size the stream cannot tell (a folder, a pipe), or more than one read
-    // takes, reads as nothing.
-    if (size < 0 || size >= static_cast<long>(UINT_MAX) || io->fseek(file, 0, FILE_IO_SEEK_SET) != 0)
+    // A size the stream cannot tell (a folder, a pipe), or more than the
+    // text of any page the adapter keeps could take (or than memory holds),
+    // reads as nothing, before any of it is read.
+    constexpr long kMostVpdText = 1L << 20;
+    if (size < 0 || size > kMostVpdText || !memoryFor(static_cast<size_t>(size) + 1) ||
+        io->fseek(file, 0, FILE_IO_SEEK_SET) != 0)
         return -1;
     std::vector<char> text;
     try {

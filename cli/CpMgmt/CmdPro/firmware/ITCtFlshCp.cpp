@@ -221,10 +221,11 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
 
     // Opened once, a regular file only (a FIFO at the name must not hold the
     // run): the size checked and the bytes flashed are of the file opened.
-    // The library takes a 32-bit length: a longer file cannot be read for it.
-    // The whole file is read before anything goes to the controller.
+    // A file larger than any adapter's flash is refused by its size before
+    // it is read. The whole file is read before anything goes to the
+    // controller.
     std::vector<U8> tempFileBuffer;
-    switch (readImageFile(fileName, 0xFFFFFFFFu, &tempFileBuffer)) {
+    switch (readImageFile(fileName, kMostImageBytes, &tempFileBuffer)) {
     case ImageFileRead::kRead:
         break;
     case ImageFileRead::kCannotOpen:
@@ -238,10 +239,6 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     }
     const U32 length = static_cast<U32>(tempFileBuffer.size());
     DEBUG_LOG(EVERYTHING, "ITCtFlshCp::process file=%s length=%u", fileName.c_str(), length);
-    std::unique_ptr<U8[]> fileBufferPtr(new (std::nothrow) U8[length]);
-    if (!fileBufferPtr)
-        return finish(-1, "Buffer allocation failed for fileBufferPtr");
-    std::memcpy(fileBufferPtr.get(), tempFileBuffer.data(), length);
 
     auto info = std::make_unique<KX_CTRL_INFO>();
     const int infoStatus = getQjCtrlInfo(libKind, ctrlId, info.get(), true);
@@ -373,7 +370,7 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     }
 
     QJ_LIB_CMD_PARAM_T flash =
-        qjLibRequest(QJ_CTRL_CMD_TYPE, QJ_FLASH_CTRL_FIRMWARE, ctrlId, fileBufferPtr.get(), length);
+        qjLibRequest(QJ_CTRL_CMD_TYPE, QJ_FLASH_CTRL_FIRMWARE, ctrlId, tempFileBuffer.data(), length);
     U8 flashType = isBios    ? QJ_FLASH_TYPE_BIOS
                    : isEfi   ? QJ_FLASH_TYPE_EFI_BIOS
                    : isFcode ? QJ_FLASH_TYPE_FCODE

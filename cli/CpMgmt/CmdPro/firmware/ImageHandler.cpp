@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -45,15 +46,18 @@ U8* ImageHandler::readFile2Buffer(const char* file_name) {
     long length = -1;
     if (io->fseek(fp, 0, FILE_IO_SEEK_END) == 0)
         length = io->ftell(fp);
-    if (length <= 0 || static_cast<unsigned long>(length) > 0xFFFFFFFFUL) {
+    // No flash holds more than the bound: a larger file is refused by its
+    // size before any of it is read.
+    if (length <= 0 || static_cast<unsigned long>(length) > kMostImageBytes ||
+        !memoryFor(static_cast<size_t>(length))) {
         io->fclose(fp);
         if (length != 0)
             PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Could not read file into buffer \n");
         return nullptr;
     }
     const U32 size = static_cast<U32>(length);
-    U8* buffer = new U8[size];
-    if (io->fseek(fp, 0, FILE_IO_SEEK_SET) != 0 || io->fread(buffer, 1, size, fp) != size) {
+    U8* buffer = new (std::nothrow) U8[size];
+    if (!buffer || io->fseek(fp, 0, FILE_IO_SEEK_SET) != 0 || io->fread(buffer, 1, size, fp) != size) {
         PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Could not read file into buffer \n");
         delete[] buffer;
         io->fclose(fp);

@@ -85,13 +85,10 @@ U8* ShowSystemCp::readFile2Buffer(const char* file_name, U32& filesize) {
     DEBUG_LOG(INFO, "Entering ShowSystemCp::readFile2Buffer");
     filesize = 0;
     std::vector<U8> bytes;
-    WholeFileRead result = WholeFileRead::kCannotOpen;
-    try {
-        result = readWholeFile(file_name ? file_name : "", 0xFFFFFFFFu, &bytes);
-    } catch (const std::bad_alloc&) {
-        result = WholeFileRead::kTooLarge;
-    }
-    if (result != WholeFileRead::kRead || bytes.empty()) {
+    // Sized by the file opened: one larger than any flash is refused before
+    // any of it is read.
+    const ImageFileRead result = readImageFile(file_name ? file_name : "", kMostImageBytes, &bytes);
+    if (result != ImageFileRead::kRead || bytes.empty()) {
         DEBUG_LOG(INFO, "Exiting ShowSystemCp::readFile2Buffer: not read (%d, %zu bytes)",
                   static_cast<int>(result), bytes.size());
         return nullptr;
