@@ -1,7 +1,6 @@
 #include "cli/TknZer/Lexer.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -422,6 +421,7 @@ int lexRawString(void* scanner, const char* text, char** value, int* condition) 
     return appendText(scanner, result, t, value);
 }
 
-void lexUnmatched(const char* text, std::size_t length) {
-    std::fwrite(text, 1, length, stderr);
+int lexUnknownCharacter(const char* text, char** value) {
+    *value = newText(text);
+    return TOKEN_UNKNOWN;
 }
