@@ -40,7 +40,7 @@ std::string visible(const std::string& text) {
 }
 
 const std::vector<std::string> kBytes = {
-    "\x01", "\x1b", "\x7f", "\x80", "\xa0", "\xff",
+    "\x01", "\x0b", "\x0c", "\x0d", "\x1b", "\x7f", "\x80", "\xa0", "\xff",
     // Letters of two and three bytes.
     "\xc3\xa9", "\xe2\x82\xac",
     // Shell metacharacters.

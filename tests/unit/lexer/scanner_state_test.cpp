@@ -73,6 +73,13 @@ TEST_F(ScannerState, UnmatchedCharactersAreUnknownTokens) {
          true,
          {{TOKEN_SHOW, "show"}, {TOKEN_NUMBER, "1"}, {TOKEN_UNKNOWN, "\xff"}},
          {{TOKEN_SHOW, "show"}, {TOKEN_NUMBER, "1"}}},
+        // Only spaces and tabs are blanks: a carriage return stays in the
+        // first word, which is then no keyword.
+        {"\r/ c 0 show",
+         true,
+         {{TOKEN_UNKNOWN, "\r/"}, {TOKEN_OBJ_CONTROLLER, "c"}, {TOKEN_NUMBER, "0"},
+          {TOKEN_SHOW, "show"}},
+         {{TOKEN_OBJ_CONTROLLER, "c"}, {TOKEN_NUMBER, "0"}, {TOKEN_SHOW, "show"}}},
         // A newline inside a free-text value.
         {"legacy\nabc",
          true,
