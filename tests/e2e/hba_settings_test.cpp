@@ -499,7 +499,10 @@ TEST(HbaSettings, RunOptionsAfterASettingChangeNothingOfIt) {
         {"/c2", "set", "sasadd=5a1b2c3d4e5f6070", "devicename"},
         {"/c3", "set", "assemblynumber=A9"},
         {"/c3", "set", "tracernumber=T2"},
+        {"/c3", "set", "sasadd=5a1b2c3d4e5f6070"},
         {"/c3", "set", "sasaddhi=5a1b2c3", "sasaddlow=d4e5f6070"},
+        {"/c3", "set", "sasadd=5a1b2c3d4e5f6070", "methodport"},
+        {"/c3", "set", "sasadd=5a1b2c3d4e5f6070", "devicename"},
     };
     const std::vector<std::vector<std::string>> tails = {
         {"nolog"}, {"J", "nolog"}, {"nolog", "logfile=run.txt"}};
