@@ -252,7 +252,8 @@ TEST(HbaEncl, EveryFormAnswersOnHostsOfSeveralProcessors) {
 }
 
 // An enclosure processor that answers none of its pages fails its own row;
-// the other enclosures are shown, and the command fails with that row.
+// the other enclosures are shown, and the command fails with that row, in
+// the enclosure report and in the controller's whole report.
 TEST(HbaEncl, AnEnclosureThatCannotBeReadFailsOnlyItsRow) {
     const json faults = json::parse(
         R"([{"kind":"mpi","function":"0x00","devHandle":"0x005F","opcode":"0x1C",)"
@@ -269,6 +270,18 @@ TEST(HbaEncl, AnEnclosureThatCannotBeReadFailsOnlyItsRow) {
     for (const json& row : block["Response Data"]["Properties"])
         shown.push_back(row["EID"].get<int>());
     EXPECT_EQ(shown, (std::vector<int>{0, 152, 228}));
+
+    // The controller's whole report shows the others and fails for it.
+    const EnclRun all = runOn({"/c2", "show", "all", "J"}, "many-devices", faults);
+    const json report = oneBlock(all.result);
+    EXPECT_EQ(report["Command Status"]["Status"], "Failure") << all.result.out;
+    EXPECT_NE(all.result.exitCode, 0);
+    EXPECT_EQ(report["Command Status"]["Detailed Status"][0]["ErrMsg"],
+              "Failed to get Enclosure Info");
+    std::vector<int> listed;
+    for (const json& row : report["Response Data"]["Enclosure Information"])
+        listed.push_back(row["EID"].get<int>());
+    EXPECT_EQ(listed, (std::vector<int>{0, 152, 228}));
 }
 
 // The PCIe switch: its own section and NVMe drives in its slots.
