@@ -1,7 +1,6 @@
 #include "cli/TknZer/Lexer.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -42,11 +41,15 @@ char* newText(const std::string& text) {
     return tokenTexts().back().data();
 }
 
+// Without the blanks (spaces and tabs) at both ends: the rules take no
+// other character as a blank, so a carriage return, a form feed or a
+// vertical tab stays in the word it was typed in.
 std::string trimmed(const char* text) {
     std::string s(text);
-    rtrim(ltrim(&s[0]));
-    s.resize(std::strlen(s.c_str()));
-    return s;
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 // The word to look up: in the older syntax an option may carry one '-'.
@@ -422,6 +425,7 @@ int lexRawString(void* scanner, const char* text, char** value, int* condition) 
     return appendText(scanner, result, t, value);
 }
 
-void lexUnmatched(const char* text, std::size_t length) {
-    std::fwrite(text, 1, length, stderr);
+int lexUnknownCharacter(const char* text, char** value) {
+    *value = newText(text);
+    return TOKEN_UNKNOWN;
 }

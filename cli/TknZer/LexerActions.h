@@ -33,6 +33,8 @@ int lexQuotedString(void* scanner, const char* text, char** value);
 int lexComma(void* scanner, const char* text, char** value);
 int lexSlash(void* scanner, const char* text, char** value);
 int lexRawString(void* scanner, const char* text, char** value, int* condition);
-// A character no rule takes: shown on standard error, never on standard
-// output, which carries the XML document.
-void lexUnmatched(const char* text, std::size_t length);
+// A character no other rule takes (a control character, a byte outside
+// ASCII, '|', a lone '-'): TOKEN_UNKNOWN, which no grammar rule shifts, so
+// the command fails as a syntax error instead of being obeyed without it.
+// Nothing is appended and nothing printed.
+int lexUnknownCharacter(const char* text, char** value);

@@ -53,6 +53,9 @@ constexpr U8 QJ_ENCL_TYPE_SAFTE = 1;
 constexpr U8 QJ_ENCL_TYPE_SES = 2;
 constexpr U8 QJ_ENCL_TYPE_SGPIO = 3;
 constexpr U8 QJ_ENCL_CONNECTOR_UNKNOWN = 255;
+// The fault byte of a listed enclosure whose status page could not be read:
+// the enclosure is listed, and what it is in is not known.
+constexpr U8 QJ_ENCL_FAULT_UNREAD = 0xFF;
 
 #pragma pack(push, 1)
 

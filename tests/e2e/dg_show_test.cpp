@@ -4,6 +4,7 @@
 // forms and what the firmware fails to hand out.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/sim_host.h"
 #include "tests/e2e/sim_runs.h"
 
 namespace {
@@ -176,4 +177,39 @@ TEST(DgShow, FirmwareFailuresFailTheCommand) {
                                   json::array({{{"opcode", "0x04010000"}, {"status", 3}}}));
     EXPECT_NE(r.exitCode, 0) << r.out;
     EXPECT_EQ(blockOf(r)["Command Status"]["Status"], "Failure");
+}
+
+// A RAID 50 whose first span lost a drive, during its background
+// initialisation: each span's row tells its own state, and both show the
+// virtual drive's running task, in the disk-group and the controller report.
+TEST(DgShow, EachSpanRowIsItsOwn) {
+    const std::string when = "2026-03-02 10:00:00";
+    const e2e::SimHost host(std::string(TOVRANE_FIXTURES) + "/sim/addvd/every_level.json");
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"/c0", "add", "vd", "r50", "name=r50a", "drives=4-9",
+                                   "pdperarray=3"},
+          std::vector<std::string>{"/c0/s5", "set", "offline"},
+          std::vector<std::string>{"/c0/s5", "set", "missing"}}) {
+        const e2e::RunResult r = host.run(step, when);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+    }
+    // DG, State and BT of the group's rows that are no drive row.
+    const auto spans = [](const json& topology) {
+        std::vector<std::string> out;
+        for (const json& row : topology)
+            if (row.value("Type", "") != "DRIVE" && row["DG"] == 2)
+                out.push_back(row["Arr"].dump() + " " + row.value("Type", "") + " " +
+                              row.value("State", "") + " " + row.value("BT", "") + " " +
+                              row.value("PDC", "") + " " + row.value("GF3", ""));
+        return out;
+    };
+    const std::vector<std::string> expected = {"\"-\" RAID50 Dgrd Y dflt dflt",
+                                               "0 RAID5 Dgrd Y dflt dflt",
+                                               "1 RAID5 Optl Y dflt dflt"};
+    const e2e::RunResult group = host.run({"/c0/d2", "show", "J"}, when);
+    EXPECT_EQ(group.exitCode, 0) << group.out;
+    EXPECT_EQ(spans(reportOf(blockOf(group))["TOPOLOGY"]), expected);
+    const e2e::RunResult summary = host.run({"/c0", "show", "J"}, when);
+    EXPECT_EQ(summary.exitCode, 0) << summary.out;
+    EXPECT_EQ(spans(blockOf(summary)["Response Data"]["TOPOLOGY"]), expected);
 }

@@ -26,9 +26,12 @@ struct EnclRun {
     std::string simDir;
 };
 
-EnclRun runOn(const std::vector<std::string>& args, const std::string& host = "default-host") {
+EnclRun runOn(const std::vector<std::string>& args, const std::string& host = "default-host",
+              const json& faults = json()) {
     EnclRun run;
     run.simDir = e2e::makeTempDir();
+    if (!faults.is_null())
+        std::ofstream(run.simDir + "/hvk-faults.json") << faults.dump();
     e2e::RunOptions options;
     options.env["TOVRANE_SIM_DIR"] = run.simDir;
     options.env["TOVRANE_SIM_SCENARIO"] = std::string(TOVRANE_FIXTURES) + "/hvk/" + host + ".json";
@@ -202,6 +205,12 @@ TEST(HbaEncl, FixtureEnclosuresShowTheirSlotsAndDrives) {
         {"encl-slots4", {{0, 24, 3, "OK"}}},
         {"encl-two-secondary", {{0, 8, 7, "OK"}}},
         {"encl-failing", {{0, 8, 7, "OK"}}},
+        // One drive seen through both halves.
+        {"dualpath", {{0, 8, 1, "OK"}}},
+        {"zoned", {{0, 8, 7, "OK"}}},
+        // The cache keeps 256 devices: the last enclosure lists what is left.
+        {"many-devices", {{0, 75, 75, "OK"}, {76, 75, 75, "OK"}, {152, 75, 75, "OK"},
+                          {228, 75, 27, "OK"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
@@ -217,6 +226,62 @@ TEST(HbaEncl, FixtureEnclosuresShowTheirSlotsAndDrives) {
             EXPECT_EQ(rows[i]["State"], c.rows[i].state);
         }
     }
+}
+
+// The hosts of several enclosure processors answer every enclosure form,
+// and a slot of an enclosure that is not there says so.
+TEST(HbaEncl, EveryFormAnswersOnHostsOfSeveralProcessors) {
+    for (const char* host : {"dualpath", "zoned", "many-devices"}) {
+        for (const char* command : {"/c2/eall show", "/c2/e0 show", "/c2/e0 show all",
+                                    "/c2 show all"}) {
+            SCOPED_TRACE(std::string(host) + ": " + command);
+            std::vector<std::string> args = split(command);
+            args.push_back("J");
+            const EnclRun run = runOn(args, host);
+            const json block = oneBlock(run.result);
+            EXPECT_EQ(block["Command Status"]["Status"], "Success") << run.result.out;
+            EXPECT_EQ(run.result.exitCode, 0);
+        }
+        SCOPED_TRACE(host);
+        const EnclRun slot = runOn({"/c2/e1/s0", "show", "J"}, host);
+        const json status = oneBlock(slot.result)["Command Status"];
+        EXPECT_NE(slot.result.exitCode, 0);
+        EXPECT_EQ(status["Detailed Status"][0]["ErrMsg"], "Enclosure 1 not found")
+            << slot.result.out;
+    }
+}
+
+// An enclosure processor that answers none of its pages fails its own row;
+// the other enclosures are shown, and the command fails with that row, in
+// the enclosure report and in the controller's whole report.
+TEST(HbaEncl, AnEnclosureThatCannotBeReadFailsOnlyItsRow) {
+    const json faults = json::parse(
+        R"([{"kind":"mpi","function":"0x00","devHandle":"0x005F","opcode":"0x1C",)"
+        R"("sense":"05/24/00"}])");
+    const EnclRun run = runOn({"/c2/eall", "show", "J"}, "many-devices", faults);
+    const json block = oneBlock(run.result);
+    EXPECT_EQ(block["Command Status"]["Status"], "Failure") << run.result.out;
+    EXPECT_NE(run.result.exitCode, 0);
+    const json failed = block["Command Status"]["Detailed Status"];
+    ASSERT_EQ(failed.size(), 1u) << run.result.out;
+    EXPECT_EQ(failed[0]["EID"], 76);
+    EXPECT_EQ(failed[0]["ErrMsg"], "Failed to get enclosure information");
+    std::vector<int> shown;
+    for (const json& row : block["Response Data"]["Properties"])
+        shown.push_back(row["EID"].get<int>());
+    EXPECT_EQ(shown, (std::vector<int>{0, 152, 228}));
+
+    // The controller's whole report shows the others and fails for it.
+    const EnclRun all = runOn({"/c2", "show", "all", "J"}, "many-devices", faults);
+    const json report = oneBlock(all.result);
+    EXPECT_EQ(report["Command Status"]["Status"], "Failure") << all.result.out;
+    EXPECT_NE(all.result.exitCode, 0);
+    EXPECT_EQ(report["Command Status"]["Detailed Status"][0]["ErrMsg"],
+              "Failed to get Enclosure Info");
+    std::vector<int> listed;
+    for (const json& row : report["Response Data"]["Enclosure Information"])
+        listed.push_back(row["EID"].get<int>());
+    EXPECT_EQ(listed, (std::vector<int>{0, 152, 228}));
 }
 
 // The PCIe switch: its own section and NVMe drives in its slots.

@@ -6,6 +6,8 @@
 // and each run names its zone, so that the times hold in the golden files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,6 +130,36 @@ TEST(HbaEvents, TheLogsOfTheEventFixtures) {
                   std::string::npos)
             << r.out;
     }
+}
+
+// An adapter always keeps an event log: on every host of the fixtures, the
+// log of /c2 and of /c3, where they are, reads, empty or not, with Success.
+TEST(HbaEvents, EveryFixtureAdapterKeepsALog) {
+    std::vector<std::string> fixtures;
+    for (const auto& entry : std::filesystem::directory_iterator(TOVRANE_FIXTURES "/hvk"))
+        if (entry.path().extension() == ".json")
+            fixtures.push_back(entry.path().string());
+    std::sort(fixtures.begin(), fixtures.end());
+    ASSERT_GT(fixtures.size(), 50u);
+    size_t read = 0;
+    for (const std::string& fixture : fixtures) {
+        for (const char* adapter : {"/c2", "/c3"}) {
+            SCOPED_TRACE(fixture + " " + adapter);
+            EventHost host(fixture);
+            const e2e::RunResult r = host.run({adapter, "show", "events", "J"});
+            const json status = payloadJson(r)["Command Status"];
+            // No such adapter, or one whose discovery a fixture fails on
+            // purpose: it has no log to read.
+            const std::string description = status.value("Description", "");
+            if (description.find(" not found") != std::string::npos ||
+                description.rfind("Failed to get controller information", 0) == 0)
+                continue;
+            ++read;
+            EXPECT_EQ(status.value("Status", ""), "Success") << r.out;
+            EXPECT_EQ(r.exitCode, 0);
+        }
+    }
+    EXPECT_GT(read, 80u);
 }
 
 // A log that the adapter keeps read-only is not cleared: the command

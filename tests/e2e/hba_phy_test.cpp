@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -75,9 +77,9 @@ TEST(HbaPhy, ReportsMatchTheirGoldenFiles) {
         {{"/c2/p0,8,40", "show"}, "hba/phy_table_named.txt", 255},
         {{"/c2/p0-3", "show", "phyerrorcounters"}, "hba/phy_errorcounters.txt", 0},
         {{"/c2/p0-3", "show", "phyerrorcounters", "J"}, "hba/phy_errorcounters_J.txt", 0},
-        // The log ends in code 0: its rows and a failure row.
-        {{"/c2/p8", "show", "phyevents"}, "hba/phy_events.txt", 255},
-        {{"/c2/p8", "show", "phyevents", "J"}, "hba/phy_events_J.txt", 255},
+        // The log ends in an unused slot (code 0): its two events.
+        {{"/c2/p8", "show", "phyevents"}, "hba/phy_events.txt", 0},
+        {{"/c2/p8", "show", "phyevents", "J"}, "hba/phy_events_J.txt", 0},
         {{"/c2/p0,8,40", "compare", "linkspeed=3"}, "hba/phy_compare.txt", 255},
     };
     for (const GoldenCase& c : cases) {
@@ -91,6 +93,74 @@ TEST(HbaPhy, ReportsMatchTheirGoldenFiles) {
             EXPECT_ONE_JSON(r, doc);
         }
         EXPECT_GOLDEN(c.golden, hostNeutral(r));
+    }
+}
+
+// The default host with phy 8's event log (SAS PHY page 2) holding `events`,
+// (code, info) slots of 8 bytes from byte 16.
+std::string hostWithPhy8Events(const std::vector<std::pair<unsigned, unsigned>>& events) {
+    std::string hex = std::string(16, '0') + "00000000";
+    char byte[3];
+    std::snprintf(byte, sizeof(byte), "%02x", static_cast<unsigned>(events.size()));
+    hex += std::string(byte) + "000000";
+    for (const auto& [code, info] : events) {
+        char slot[17];
+        std::snprintf(slot, sizeof(slot), "%02x000000%02x%02x%02x%02x", code, info & 0xFF,
+                      info >> 8 & 0xFF, info >> 16 & 0xFF, info >> 24 & 0xFF);
+        hex += slot;
+    }
+    std::ifstream in(kItHost);
+    json patch = json::parse(in);
+    for (json& op : patch)
+        if (op.value("path", "") == "/hvk")
+            for (json& adapter : op["value"]["adapters"])
+                if (adapter.value("minor", -1) == 0)
+                    adapter["pages"]["15/0x13/2"]["instances"]["0x0008"]["current"] = hex;
+    const std::string path = e2e::makeTempDir() + "/phy-events-host.json";
+    std::ofstream(path) << patch.dump(1);
+    return path;
+}
+
+// A slot of code 0 is unused wherever it stands: it gives no row and fails
+// nothing; a log without a slot in use is not configured.
+TEST(HbaPhy, UnusedEventSlotsAreNoEventAndNoFailure) {
+    const json invalidDword = {{"Phy No", 8}, {"Event Data", "Invalid Dword"},
+                               {"Event Info", "0x00000004"}};
+    const json lossSync = {{"Phy No", 8}, {"Event Data", "Loss Dword Sync"},
+                           {"Event Info", "0x00010001"}};
+    const struct {
+        const char* name;
+        std::vector<std::pair<unsigned, unsigned>> events;
+        json rows;  // "SAS Link Event Info", null when none
+        int exitCode;
+    } cases[] = {
+        {"unused last", {{1, 4}, {3, 0x10001}, {0, 0}}, json::array({invalidDword, lossSync}), 0},
+        {"unused first", {{0, 7}, {1, 4}, {3, 0x10001}}, json::array({invalidDword, lossSync}), 0},
+        {"unused between", {{1, 4}, {0, 0}, {0, 0}, {3, 0x10001}},
+         json::array({invalidDword, lossSync}), 0},
+        {"all in use", {{1, 4}, {3, 0x10001}}, json::array({invalidDword, lossSync}), 0},
+        {"none in use", {{0, 0}, {0, 9}}, json(), 255},
+        {"no slot", {}, json(), 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.scenario = hostWithPhy8Events(c.events);
+        const e2e::RunResult r = host.run({"/c2/p8", "show", "phyevents", "J"});
+        const json block = blockOf(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        const json& status = block["Command Status"];
+        if (c.rows.is_null()) {
+            EXPECT_EQ(status.value("Status", ""), "Failure");
+            EXPECT_EQ(status["Detailed Status"],
+                      json::parse(R"([{"PhyNo":8,"Status":"Failure","ErrCd":255,)"
+                                  R"("ErrMsg":"SAS Phy Events are not configured"}])"));
+            EXPECT_FALSE(block.value("Response Data", json::object()).contains("SAS Link Event Info"));
+        } else {
+            EXPECT_EQ(status.value("Status", ""), "Success");
+            EXPECT_FALSE(status.contains("Detailed Status")) << r.out;
+            EXPECT_EQ(block["Response Data"]["SAS Link Event Info"], c.rows);
+        }
     }
 }
 

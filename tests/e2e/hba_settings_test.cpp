@@ -461,6 +461,81 @@ TEST(HbaSettings, APageReadCutShortWritesNothingBack) {
     }
 }
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words)
+        text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
+// Both adapters' kept pages.
+json keptPages(const std::string& simDir) {
+    std::ifstream in(simDir + "/hvk-state.json");
+    json pages = json::object();
+    if (!in)
+        return pages;
+    const json state = json::parse(in);
+    for (const json& a : state.value("adapters", json::array()))
+        pages[std::to_string(a.value("minor", -1))] = a["pages"];
+    return pages;
+}
+
+// The options a command may end with (nolog, logfile, J) say how the run
+// prints and logs; they are no property of the adapter. Each setting form of
+// both adapters, followed by them, must change both adapters' pages exactly
+// as the same form alone does, with as many NVRAM writes.
+TEST(HbaSettings, RunOptionsAfterASettingChangeNothingOfIt) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"/c2", "set", "assemblynumber=A12345"},
+        {"/c2", "set", "tracernumber=T7"},
+        {"/c2", "set", "htbparams", "maxsize=2048", "minsize=1024", "decrementsize=64"},
+        {"/c2", "set", "htbparams=off"},
+        {"/c2", "set", "refclk=1"},
+        {"/c2", "set", "perst=2"},
+        {"/c2", "set", "sbr"},
+        {"/c2", "set", "sasadd=5a1b2c3d4e5f6070"},
+        {"/c2", "set", "sasaddhi=5a1b2c3", "sasaddlow=d4e5f6070"},
+        {"/c2", "set", "sasadd=5a1b2c3d4e5f6070", "methodport"},
+        {"/c2", "set", "sasadd=5a1b2c3d4e5f6070", "devicename"},
+        {"/c3", "set", "assemblynumber=A9"},
+        {"/c3", "set", "tracernumber=T2"},
+        {"/c3", "set", "sasadd=5a1b2c3d4e5f6070"},
+        {"/c3", "set", "sasaddhi=5a1b2c3", "sasaddlow=d4e5f6070"},
+        {"/c3", "set", "sasadd=5a1b2c3d4e5f6070", "methodport"},
+        {"/c3", "set", "sasadd=5a1b2c3d4e5f6070", "devicename"},
+    };
+    const std::vector<std::vector<std::string>> tails = {
+        {"nolog"}, {"J", "nolog"}, {"nolog", "logfile=run.txt"}};
+    const std::string scenario = itHostWith(persistentManufacturingPages);
+    json initial;
+    {
+        Host host{scenario};
+        host.run({"/c2", "show"});
+        initial = keptPages(host.simDir);
+    }
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(joined(form));
+        Host clean{scenario};
+        const e2e::RunResult done = clean.run(form);
+        ASSERT_EQ(done.exitCode, 0) << done.out;
+        const json changed = keptPages(clean.simDir);
+        // The serial boot ROM is rebuilt from the NVRAM copy as it stands:
+        // its write leaves the same bytes.
+        ASSERT_TRUE(changed != initial || clean.nvramWrites() > 0);
+        for (const std::vector<std::string>& tail : tails) {
+            std::vector<std::string> args = form;
+            args.insert(args.end(), tail.begin(), tail.end());
+            SCOPED_TRACE(joined(args));
+            Host host{scenario};
+            const e2e::RunResult r = host.run(args);
+            EXPECT_XML_OK(r);
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_EQ(keptPages(host.simDir), changed);
+            EXPECT_EQ(host.nvramWrites(), clean.nvramWrites());
+        }
+    }
+}
+
 TEST(HbaSettings, OutputsMatchTheirGoldenFiles) {
     const std::string scenario = itHostWith(persistentManufacturingPages);
     const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {

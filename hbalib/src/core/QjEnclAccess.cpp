@@ -303,10 +303,13 @@ U32 QJEnclFault(const QJEnclAccess& a, U32 ctrlId, U16 enclDeviceId, const char*
     U32 received = 0;
     const U32 rval =
         QJGetEnclosurePages(a, ctrlId, enclDeviceId, 2, kPage2Bytes, page.data(), &received);
+    // One enclosure that cannot be read does not take the others' list with
+    // it: it is listed with its state unread, for its own row to fail.
     if (rval != 0) {
         a.log(8, "%s: GetEnclosurePages Failed for page code 0x%x.  Encl Dev Id 0x%x, rval 0x%x%s", fn,
               2, enclDeviceId, rval, a.eol);
-        return rval;
+        *isFault = QJ_ENCL_FAULT_UNREAD;
+        return 0;
     }
     *isFault = received >= 2 ? page[1] & 0x01 : 0;
     return 0;

@@ -120,7 +120,8 @@ U32 QJSetTempWarnings(const QJEnclAccess& a, U32 ctrlId, U16 enclDeviceId, U8 hi
 // else unknown. `fn` names the list in the log line.
 U8 QJEnclosureType(const QJEnclAccess& a, U32 ctrlId, const QJSesTarget& target, U8 enclType,
                    U8 scsiDevType, const char* fn);
-// CRIT of page 2 into *isFault (0 when too little of the page arrived).
+// CRIT of page 2 into *isFault (0 when too little of the page arrived;
+// QJ_ENCL_FAULT_UNREAD, logged, when the page could not be read). Returns 0.
 U32 QJEnclFault(const QJEnclAccess& a, U32 ctrlId, U16 enclDeviceId, const char* fn, U8* isFault);
 
 // Commands (1, 5), (8, 0), (8, 1) and (8, 5): an enclosure list (the

@@ -139,6 +139,22 @@ struct TopologyCells {
         &gf3, &fspace, &tr;
 };
 
+// Every drive of the array there and online, as its own state tells.
+bool allDrivesOnline(Array* array) {
+    ArrayList<PhysicalDevice*>* pds = nullptr;
+    if (array->getPdList(&pds) != 0 || !pds || pds->getCount() == 0)
+        return false;
+    for (U16 k = 0; k < pds->getCount(); ++k) {
+        PhysicalDevice* pd = pds->get(k);
+        bool missing = true;
+        U16 state = 0;
+        if (!pd || pd->isPdMissing(&missing) != 0 || missing || pd->getFwState(&state) != 0 ||
+            state != KX_PD_STATE_ONLINE)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string getpowpolstr(U8 powpol) {
@@ -427,7 +443,8 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
     const bool r1eMode = enhancedR1E && prl == 1;
 
     // One record serves every row: a cell a row does not set shows what the
-    // row before it had.
+    // row before it had. Each array row sets every cell of its own, so that a
+    // span never shows the last drive of the span before it.
     json::Object row;
     setNumber(row, "DG", dgindex);
     setText(row, "Arr", "-");
@@ -466,12 +483,21 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
         setText(cells.rowNo, "-");
         setText(cells.fspace, yesNo(getArrayFreeSpace(a) != 0));
         setText(cells.size, arraySize);
+        setText(cells.bt, yesNo(vdActive != 0));
+        setText(cells.pdc, pdcText);
+        setText(cells.pi, piText);
+        setText(cells.sed, sedText);
+        setText(cells.gf3, gf3Text);
 
         bool optimal = false;
         bool missing = false;
         array->isArrOptimal(&optimal);
         if (array->isArrMissing(&missing) != 0)
             return;
+        // The virtual drive's state is that of its worst span: a span whose
+        // own drives are all online is optimal while another is degraded.
+        if (!optimal && !missing)
+            optimal = allDrivesOnline(array);
         if (missing)
             setText(cells.state, "Misng");
         else if (isforeign)

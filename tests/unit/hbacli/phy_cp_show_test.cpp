@@ -109,7 +109,7 @@ TEST(HbaPhyCounters, AllPhysAddTheLinksThatAnswerAndNoneWithoutPhyRows) {
 }
 
 // Event logs are walked only as far as the page holds entries, whatever
-// its count says; a log ending in code 0 also gives a failure row.
+// its count says; a slot of code 0 is unused and fails nothing.
 TEST(HbaPhyEvents, LogsAreWalkedOnlyAsFarAsThePageHolds) {
     PhyAdapter adapter;
     basicAdapter(adapter, 4, 4, 4);
@@ -131,13 +131,12 @@ TEST(HbaPhyEvents, LogsAreWalkedOnlyAsFarAsThePageHolds) {
               R"([{"Link No":4,"Event Data":"Non-Fatal error","Event Info":"0x00000002"},)"
               R"({"Link No":4,"Event Data":"Event #13","Event Info":"0x00000013"}])");
     EXPECT_EQ(adapter.pageRequests(kLinkType, 2).size(), 2u) << "link 4 read once (header, page)";
-    // Phy 1's log ends in 0, phy 2's holds nothing, phy 3 has no log page
-    // and no lane entry: no row.
+    // Phy 1's log ends in an unused slot: its event and no failure. Phy 2's
+    // holds nothing; phy 3 has no log page and no lane entry: no row.
     const ordered_json failed = r.block["Command Status"]["Detailed Status"];
-    ASSERT_EQ(failed.size(), 2u);
-    EXPECT_EQ(failed[0].dump(), R"({"PhyNo":1,"Status":"Failure","ErrCd":255,)"
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].dump(), R"({"PhyNo":2,"Status":"Failure","ErrCd":255,)"
                                 R"("ErrMsg":"SAS Phy Events are not configured"})");
-    EXPECT_EQ(failed[1]["PhyNo"], 2);
 }
 
 // Consecutive phys on one link read its events once; a link met again after

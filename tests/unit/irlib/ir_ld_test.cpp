@@ -2,6 +2,7 @@
 // stand-in's RAID engine: the records of each kind of volume, the list,
 // progress, allowed operations, members, locate, properties, delete,
 // consistency checks and expansion, and what each command refuses.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -555,9 +556,17 @@ void refusals() {
     QJ_DRIVE_DISTRIBUTION_T map;
     std::memset(&map, 0xEE, sizeof map);
     const U32 rc = irtest::libCmd(QJ_CTRL_CMD_TYPE, QJ_LD_DISTRIBUTION, kCtrl, &map, sizeof map);
-    EXPECT_TRUE(rc == 0 || rc == 0xFFFFFFFFu) << std::hex << rc;
-    EXPECT_LE(0, map.mappedDevicesCount);
-    EXPECT_EQ(0u, map.entries[map.mappedDevicesCount].ldNumber);
+    // The fixture presents its one volume (target 0) to the host.
+    EXPECT_EQ(0u, rc) << std::hex << rc;
+    ASSERT_EQ(1, map.mappedDevicesCount);
+    EXPECT_EQ(0u, map.entries[0].ldNumber);
+    EXPECT_NE(0, map.entries[0].osDiskName[0]);
+    EXPECT_EQ(0u, map.entries[0].reserved);
+    // No byte the record held before is left, past the entry either.
+    const U8* bytes = reinterpret_cast<const U8*>(&map);
+    EXPECT_EQ(std::count(bytes, bytes + sizeof map, U8(0xEE)), 0);
+    const U8* past = reinterpret_cast<const U8*>(&map.entries[1]);
+    EXPECT_TRUE(std::all_of(past, bytes + sizeof map, [](U8 b) { return b == 0; }));
 }
 
 void itRules() {

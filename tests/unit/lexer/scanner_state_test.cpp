@@ -40,24 +40,58 @@ TEST_F(ScannerState, RawArmingFlagCarriesIntoTheObjectPathPass) {
         << show(armed.returned);
 }
 
-TEST_F(ScannerState, UnmatchedCharactersGoToStandardErrorOnly) {
+// A character that no rule takes reaches the grammar as an unknown token, one
+// per byte, in both passes: the grammar then rejects the text instead of the
+// character being dropped and the rest obeyed. Nothing is appended to the
+// list and nothing printed.
+TEST_F(ScannerState, UnmatchedCharactersAreUnknownTokens) {
     struct Case {
         const char* text;
         bool objectPath;
         TokenTexts returned;
-        const char* err;
+        TokenTexts listed;
     } cases[] = {
-        {"show | all", true, {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}, "|"},
-        {"show -", true, {{TOKEN_SHOW, "show"}}, "-"},
-        {"show \x01 all", false, {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}, "\x01"},
+        {"show | all",
+         true,
+         {{TOKEN_SHOW, "show"}, {TOKEN_UNKNOWN, "|"}, {TOKEN_ALL, "all"}},
+         {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}},
+        {"show -", true, {{TOKEN_SHOW, "show"}, {TOKEN_UNKNOWN, "-"}}, {{TOKEN_SHOW, "show"}}},
+        {"show \x01 all",
+         false,
+         {{TOKEN_SHOW, "show"}, {TOKEN_UNKNOWN, "\x01"}, {TOKEN_ALL, "all"}},
+         {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}},
+        {"show all\x7f",
+         true,
+         {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}, {TOKEN_UNKNOWN, "\x7f"}},
+         {{TOKEN_SHOW, "show"}, {TOKEN_ALL, "all"}}},
+        // A letter of two bytes gives two unknown tokens.
+        {"show \xc3\xa9",
+         true,
+         {{TOKEN_SHOW, "show"}, {TOKEN_UNKNOWN, "\xc3"}, {TOKEN_UNKNOWN, "\xa9"}},
+         {{TOKEN_SHOW, "show"}}},
+        {"show 1\xff",
+         true,
+         {{TOKEN_SHOW, "show"}, {TOKEN_NUMBER, "1"}, {TOKEN_UNKNOWN, "\xff"}},
+         {{TOKEN_SHOW, "show"}, {TOKEN_NUMBER, "1"}}},
+        // Only spaces and tabs are blanks: a carriage return stays in the
+        // first word, which is then no keyword.
+        {"\r/ c 0 show",
+         true,
+         {{TOKEN_UNKNOWN, "\r/"}, {TOKEN_OBJ_CONTROLLER, "c"}, {TOKEN_NUMBER, "0"},
+          {TOKEN_SHOW, "show"}},
+         {{TOKEN_OBJ_CONTROLLER, "c"}, {TOKEN_NUMBER, "0"}, {TOKEN_SHOW, "show"}}},
         // A newline inside a free-text value.
-        {"legacy\nabc", true, {{TOKEN_LEGACY, "legacy"}, {TOKEN_ALPHANUM_CONSTANT, "abc"}}, "\n"},
+        {"legacy\nabc",
+         true,
+         {{TOKEN_LEGACY, "legacy"}, {TOKEN_UNKNOWN, "\n"}, {TOKEN_ALPHANUM_CONSTANT, "abc"}},
+         {{TOKEN_LEGACY, "legacy"}, {TOKEN_ALPHANUM_CONSTANT, "abc"}}},
     };
     for (const Case& c : cases) {
         lexertest::Scan scan = scanFresh(c.text, c.objectPath);
         EXPECT_EQ(scan.returned, c.returned) << c.text << ": " << show(scan.returned);
+        EXPECT_EQ(scan.listed, c.listed) << c.text << ": " << show(scan.listed);
         EXPECT_EQ(scan.out, "") << c.text;
-        EXPECT_EQ(scan.err, c.err) << c.text;
+        EXPECT_EQ(scan.err, "") << c.text;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include <malloc.h>
+
 #include "libmods/PelUtil/Memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,11 +73,25 @@ TEST(Memory, ZeroSizedAllocationsAreDistinctBlocks) {
     ::operator delete[](b);
 }
 
+// No form takes a null pointer for a block: none is kept for the next
+// allocation, which must still be a block of its own.
 TEST(Memory, NullDeleteIsIgnored) {
+    const std::size_t kept = keptFreedBytes();
     __dodelete__(nullptr);
     ::operator delete(nullptr);
     ::operator delete[](nullptr);
+    ::operator delete(nullptr, std::size_t(16));
+    ::operator delete[](nullptr, std::size_t(16));
+    ::operator delete(nullptr, std::nothrow);
     ::operator delete(nullptr, std::align_val_t(64));
+    EXPECT_EQ(keptFreedBytes(), kept);
+    void* p = ::operator new(16);
+    void* q = ::operator new(16);
+    EXPECT_NE(p, nullptr);
+    EXPECT_NE(q, nullptr);
+    EXPECT_NE(p, q);
+    ::operator delete(p);
+    ::operator delete(q);
 }
 
 TEST(Memory, OveralignedObjectsKeepTheirAlignment) {
@@ -89,13 +105,29 @@ TEST(Memory, OveralignedObjectsKeepTheirAlignment) {
 
 TEST(Memory, BlocksComeFromTheCLibrary) {
     // A block from new may go back through free(), and one from malloc through
-    // delete: both sides are the C library's allocator.
+    // delete: both sides are the C library's allocator, which knows each
+    // block's size.
     void* p = __donew__(32);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(malloc_usable_size(p), 32u);
     std::memset(p, 0xA5, 32);
     std::free(p);
+
     void* q = std::malloc(16);
+    ASSERT_NE(q, nullptr);
+    const std::size_t kept = keptFreedBytes();
     __dodelete__(q);
-    SUCCEED();
+#ifndef TOVRANE_ASAN
+    // Outside the sanitizer build delete keeps the C library's small block
+    // for the next new of its size, as it keeps its own.
+    EXPECT_GT(keptFreedBytes(), kept);
+    void* again = __donew__(16);
+    EXPECT_EQ(again, q);
+    EXPECT_EQ(keptFreedBytes(), kept);
+    std::free(again);
+#else
+    EXPECT_EQ(keptFreedBytes(), 0u);
+#endif
 }
 
 }  // namespace

@@ -293,9 +293,10 @@ TEST(DiskGroupTopology, RowsOfEachLayout) {
           driveRow(3, 0, 0, 12), driveRow(3, 0, 1, 13),
           "DG=3 Arr=0 Row=2 EID:Slot=- DID=- Type=DRIVE State=Msng BT=- Size=1.090 TB PDC=- "
           "PI=- SED=- GF3=- FSpace=- TR=N",
-          // The row after a missing drive keeps its dashes.
-          "DG=3 Arr=1 Row=- EID:Slot=- DID=- Type=RAID5 State=Dgrd BT=- Size=2.181 TB PDC=- "
-          "PI=- SED=- GF3=- FSpace=N TR=N",
+          // The next span's row is its own, not the missing drive's: its
+          // drives are all online, whatever the span before it lacks.
+          "DG=3 Arr=1 Row=- EID:Slot=- DID=- Type=RAID5 State=Optl BT=N Size=2.181 TB "
+          "PDC=dflt PI=N SED=N GF3=dflt FSpace=N TR=N",
           driveRow(3, 1, 0, 14), driveRow(3, 1, 1, 15), driveRow(3, 1, 2, 16)}},
         {"RAID 50 whose second array is missing",
          "config/missing_member_and_array.json",
@@ -307,7 +308,8 @@ TEST(DiskGroupTopology, RowsOfEachLayout) {
          false,
          {"DG=1 Arr=- Row=- EID:Slot=- DID=- Type=RAID50 State=OfLn BT=N Size=4.363 TB "
           "PDC=dflt PI=N SED=N GF3=dflt FSpace=N TR=N",
-          "DG=1 Arr=0 Row=- EID:Slot=- DID=- Type=RAID5 State=Dgrd BT=N Size=2.181 TB "
+          // The span that has all its drives is whole, though the drive is not.
+          "DG=1 Arr=0 Row=- EID:Slot=- DID=- Type=RAID5 State=Optl BT=N Size=2.181 TB "
           "PDC=dflt PI=N SED=N GF3=dflt FSpace=N TR=N",
           driveRow(1, 0, 0, 3), driveRow(1, 0, 1, 4), driveRow(1, 0, 2, 5),
           "DG=1 Arr=1 Row=- EID:Slot=- DID=- Type=RAID5 State=Misng BT=N Size=0 KB PDC=dflt "

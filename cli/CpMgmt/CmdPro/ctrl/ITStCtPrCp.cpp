@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/ctrl/RunOptions.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
@@ -110,7 +111,7 @@ bool onlyAdapterSettings(const ItCommand& command) {
     for (int i = 0; i < command.options.count(); ++i) {
         const KeyValue* kv = command.options.get(i);
         const int key = kv ? kv->getKey() : 0;
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        if (!isRunOption(key) && std::find(keys.begin(), keys.end(), key) == keys.end()) {
             DEBUG_LOG(4, "ITStCtPrCp: key %d is no setting of the adapter", key);
             return false;
         }

@@ -21,6 +21,7 @@
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/ThMesg/ThMessage.h"
 #include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/QjEnclRecords.h"
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/EnclList.h"
@@ -494,8 +495,15 @@ int ITSwCtAlCp::getEnclList(int ctrlType, unsigned int ctrlId, json::Object& out
     if (status != 0)
         return status;
     json::Array enclosures;
+    bool unread = false;
     for (int i = 0; list && i < count; ++i) {
         const CLI_ENCL_INFO& encl = list[i];
+        // An enclosure whose state the adapter could not read is no row of
+        // the table, and the section fails for it; the others are shown.
+        if (encl.isFault == QJ_ENCL_FAULT_UNREAD) {
+            unread = true;
+            continue;
+        }
         json::Object row;
         row["EID"] = json::Number(static_cast<long>(encl.deviceId));
         row["State"] = json::String(encl.isFault != 0 ? "Fault" : "OK");
@@ -522,7 +530,7 @@ int ITSwCtAlCp::getEnclList(int ctrlType, unsigned int ctrlId, json::Object& out
     }
     if (!enclosures.Empty())
         out["Enclosure Information"] = enclosures;
-    return 0;
+    return unread ? -1 : 0;
 }
 
 int ITSwCtAlCp::getPDallInfo(int ctrlType, unsigned int ctrlId, json::Object& out,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/CpMgmt/CmdPro/ctrl/RunOptions.h"
 #include "cli/CpMgmt/CmdPro/drive/ITDriveOrder.h"
 #include "cli/CpMgmt/CmdPro/drive/ITPdRow.h"
 #include "cli/CpMgmt/CmdPro/security/ITSecurity.h"
@@ -155,11 +156,7 @@ int ITSwCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     DEBUG_LOG(EVERYTHING, "ITSwCtPrCp::process controller record status=0x%x", infoStatus);
 
     const KeyValueAdapter& attributes = command.options;
-    int remaining = attributes.count();
-    if (attributes.count(TOKEN_LOG_FILE))
-        --remaining;
-    if (attributes.count(TOKEN_NOLOG))
-        --remaining;
+    const int remaining = attributes.count() - runOptionCount(attributes);
     const int first = attributes.count(TOKEN_OBJ_CONTROLLER);
 
     if (remaining == first) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "cli/CpMgmt/CmdPro/ctrl/RunOptions.h"
 #include "cli/CpMgmt/CmdPro/ctrl/SummaryTables.h"
 #include "cli/CpMgmt/CmdPro/foreign/ForeignCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -153,10 +154,7 @@ int SwCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         return handleOuput(status, "getOem failed");
 
     // The run options are not property words.
-    for (int option : {TOKEN_LOG_FILE, TOKEN_KXONLY, TOKEN_NOLOG}) {
-        if (keyValues.count(option) > 0)
-            --attributeCount;
-    }
+    attributeCount -= runOptionCount(keyValues);
 
     if (attributeCount == objectCount)
         return showSummary(*run, keyValues);

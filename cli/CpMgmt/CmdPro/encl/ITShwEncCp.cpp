@@ -151,6 +151,16 @@ int ITShwEncCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
             partial = true;
             continue;
         }
+        // An enclosure whose state the adapter could not read fails its own
+        // row; the others are shown.
+        if (enclIntList[entry].isFault == QJ_ENCL_FAULT_UNREAD) {
+            json::Object row;
+            dtlErrStatus(display, static_cast<U8>(enclIntList[entry].deviceId), -1,
+                         "Failed to get enclosure information", row);
+            arrStat.Insert(row);
+            partial = true;
+            continue;
+        }
         if (!showAll) {
             json::Object row;
             formEnclosureProperties(kind, index, entry, row);

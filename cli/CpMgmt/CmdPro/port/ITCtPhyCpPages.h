@@ -32,6 +32,8 @@ constexpr U32 kSasDeviceByHandle = 0x20000000;
 constexpr U32 kPcieLinkAddress = 0x10000000;
 // PhyFlags bit of SAS IO unit pages 0 and 1: the phy is disabled.
 constexpr U8 kPhyFlagDisabled = 0x08;
+// PCIe IO unit page 0, a lane's PhyFlags: its Link number is not valid.
+constexpr U8 kLaneLinkNotValid = 0x08;
 
 // Fields of the pages placed as the reports read them.
 static_assert(offsetof(MPI2_SAS_IO_UNIT0_PHY_DATA, PhyFlags) == 2);

@@ -346,9 +346,15 @@ int ITCtPhyCp::showEvents(CpController* cpControllerPtr, const Selection& sel) {
                                    sizeof(MPI26_PCIE_IO_UNIT0_PHY_DATA));
         if (n >= held)
             continue;
-        const unsigned int link = lanes.field<U8>(offsetof(MPI26_CONFIG_PAGE_PIOUNIT_0, PhyData) +
-                                                  n * sizeof(MPI26_PCIE_IO_UNIT0_PHY_DATA) +
-                                                  offsetof(MPI26_PCIE_IO_UNIT0_PHY_DATA, Link));
+        const U32 entry = offsetof(MPI26_CONFIG_PAGE_PIOUNIT_0, PhyData) +
+                          n * sizeof(MPI26_PCIE_IO_UNIT0_PHY_DATA);
+        // A lane whose link number is not valid is on no PCIe link: there is
+        // no link log to read for it (a SAS phy's lane, say).
+        if (lanes.field<U8>(entry + offsetof(MPI26_PCIE_IO_UNIT0_PHY_DATA, PhyFlags)) &
+            kLaneLinkNotValid)
+            continue;
+        const unsigned int link =
+            lanes.field<U8>(entry + offsetof(MPI26_PCIE_IO_UNIT0_PHY_DATA, Link));
         if (link == lastLink)
             continue;
         lastLink = link;
@@ -375,22 +381,16 @@ int ITCtPhyCp::GetPhyLinkEventStat(CpController* cpControllerPtr, unsigned int p
                                  page.field<U8>(offsetof(MPI2_CONFIG_PAGE_SAS_PHY_2, NumPhyEvents)),
                                  offsetof(MPI2_CONFIG_PAGE_SAS_PHY_2, PhyEvent),
                                  sizeof(MPI2_SASPHY2_PHY_EVENT));
-    const std::string notConfigured = "SAS Phy Events are not configured";
-    if (events == 0) {
-        formShowPhyLinkEventStatFail(phyNum, notConfigured, -1);
-        arrErr.Insert(objErr);
-        return -1;
-    }
-    int status = 0;
+    // A slot of code 0 is unused, as the PCIe link events have it too: it
+    // shows no row and fails nothing. A log with no slot in use is not
+    // configured.
+    U32 shown = 0;
     for (U32 i = 0; i < events; ++i) {
         const U32 at = offsetof(MPI2_CONFIG_PAGE_SAS_PHY_2, PhyEvent) +
                        i * sizeof(MPI2_SASPHY2_PHY_EVENT);
         const U8 code = page.field<U8>(at + offsetof(MPI2_SASPHY2_PHY_EVENT, PhyEventCode));
-        if (code == 0) {
-            status = -1;
+        if (code == 0)
             continue;
-        }
-        status = 0;
         char info[16];
         std::snprintf(info, sizeof(info), "0x%08x",
                       page.field<U32>(at + offsetof(MPI2_SASPHY2_PHY_EVENT, PhyEventInfo)));
@@ -398,12 +398,14 @@ int ITCtPhyCp::GetPhyLinkEventStat(CpController* cpControllerPtr, unsigned int p
                                  cmniGetConstString(sCorvinaStringsEventTypes, code, "Event"),
                                  info);
         arrSasEvt.Insert(objResp);
+        ++shown;
     }
-    if (status == -1) {
-        formShowPhyLinkEventStatFail(phyNum, notConfigured, -1);
+    if (shown == 0) {
+        formShowPhyLinkEventStatFail(phyNum, "SAS Phy Events are not configured", -1);
         arrErr.Insert(objErr);
+        return -1;
     }
-    return status;
+    return 0;
 }
 
 int ITCtPhyCp::GetPCIELinkEventStat(CpController* cpControllerPtr, unsigned int linkNum) {
