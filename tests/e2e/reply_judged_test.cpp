@@ -193,3 +193,37 @@ TEST(ReplyJudged, ThePciUtilitysOutputIsTakenOnlyWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplyJudged, AVolumesProgressIsReadWholeOrNotAtAll) {
+    // The progress of a rebuilding volume travels in the RAID action's
+    // reply after its status: cut there, it had read as no progress at
+    // all. Cut once, it is asked again and the report is the clean one.
+    const std::string fixture = e2e::hvkFixture("ir-rebuilding");
+    const std::vector<std::string> show = {"/c3/vall", "show", "all", "J"};
+    std::string clean;
+    {
+        const e2e::HvkHost host(fixture);
+        const e2e::RunResult r = host.run(show);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        clean = e2e::hostIndependentPayload(r.out);
+    }
+    {
+        const e2e::HvkHost host(fixture);
+        host.faults(R"([{"kind":"mpi","function":"0x15","shortData":24,"call":1}])");
+        const e2e::RunResult r = host.run(show);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::hostIndependentPayload(r.out), clean);
+        EXPECT_EQ(faulted(host, 0), 1);
+    }
+    {
+        const e2e::HvkHost host(fixture);
+        host.faults(R"([{"kind":"mpi","function":"0x15","shortData":24}])");
+        const e2e::RunResult r = host.run(show);
+        e2e::expectOneFailureBlock(r);
+        EXPECT_NE(r.out.find("The reply to a RAID action was not read whole"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
