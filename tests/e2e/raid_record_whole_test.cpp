@@ -167,6 +167,9 @@ TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
         // Reads whose requests go both ways.
         {"0x04070100", 8, "", {"/c0", "show", "autoconfig"}, nullptr,
          "Incomplete automatic configuration parameters"},
+        // The settings the controller supports, read first.
+        {"0x04070100", 8, "", {"/c0", "show", "autoconfig"}, nullptr,
+         "Incomplete automatic configuration parameters", "030000000000000000000000"},
         {"0x010F0600", 12, "", {"/c0", "show", "badblocks"}, nullptr,
          "Incomplete NV cache block counts"},
     };
