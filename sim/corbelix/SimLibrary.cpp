@@ -11,6 +11,7 @@
 #include <random>
 #include <utility>
 
+#include "sim/common/SimFaultTally.h"
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimSha256.h"
@@ -126,7 +127,20 @@ void loadHost(Session& s) {
     }
 }
 
+// What the session's fault rules matched and did joins what earlier
+// sessions of the folder counted; written while the folder is still held.
+void addFaultTally(Session& s) {
+    if (s.dir.empty() || !s.lock.held() || s.faults.empty())
+        return;
+    try {
+        simcommon::addToTallyFile(s.dir + "/" + kFaultTallyFile, s.faults.tally());
+    } catch (const std::exception& e) {
+        complain(e.what());
+    }
+}
+
 void endSession(Session& s) {
+    addFaultTally(s);
     s.initialised = false;
     s.host = Host();
     s.faults.clear();
@@ -147,11 +161,13 @@ U32 fillList(Session& s, Call& c) {
     QJ_CTRL_LIST_T list;
     std::memset(&list, 0, sizeof(list));
     const std::vector<U32> indexes = s.host.controllerIndexes();
-    for (size_t i = 0; i < indexes.size() && i < QJ_MAX_CONTROLLERS; ++i)
-        list.ctrlId[i] = indexes[i];
+    size_t written = 0;
+    for (; written < indexes.size() && written < QJ_MAX_CONTROLLERS; ++written)
+        list.ctrlId[written] = indexes[written];
     list.count = static_cast<U16>(indexes.size());
+    // The entries stay as they are, those past the last zeros.
     if (c.fault && c.fault->kind == FaultAction::kListCount)
-        list.count = static_cast<U16>(c.fault->listCount);
+        list.count = static_cast<U16>(c.fault->listCount.of(written, QJ_MAX_CONTROLLERS, 0xFFFF));
     c.line["count"] = list.count;
     c.deliver(c.param->pData, c.param->dataSize, &list, sizeof(list));
     return status::kOk;
@@ -369,6 +385,7 @@ Session::~Session() {
     } catch (const std::exception& e) {
         complain(e.what());
     }
+    addFaultTally(*this);
 }
 
 ConfigRef liveConfig(const Json& ctrl) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkSim.h"
 
 namespace hvksim {
@@ -14,36 +15,36 @@ namespace {
 const char* const kKinds[] = {"mgmtInit", "begin", "invoke", "destroy", "ioctl", "poll",
                               "mpi",      "fs",    "proc",   "uname", "storage"};
 
+// Every error a driver answers a call with, and those of the system calls
+// the stand-in makes on the platform's behalf.
+struct NamedErrno {
+    const char* name;
+    int err;
+};
+const NamedErrno kErrnos[] = {
+    {"EIO", EIO},       {"ENODEV", ENODEV},         {"ENXIO", ENXIO},
+    {"EBUSY", EBUSY},   {"EAGAIN", EAGAIN},         {"EINTR", EINTR},
+    {"ENOMEM", ENOMEM}, {"EFAULT", EFAULT},         {"EACCES", EACCES},
+    {"EPERM", EPERM},   {"ENOTTY", ENOTTY},         {"ETIMEDOUT", ETIMEDOUT},
+    {"ENOENT", ENOENT}, {"EINVAL", EINVAL},         {"EBADF", EBADF},
+    {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY},
+    {"ECHILD", ECHILD}, {"ELOOP", ELOOP},           {"ENOTDIR", ENOTDIR},
+};
+
+bool knownFsOperation(const std::string& op) {
+    for (const char* each : {"stat", "lstat", "open", "readlink", "scandir"}) {
+        if (op == each)
+            return true;
+    }
+    return false;
+}
+
 bool knownKind(const std::string& k) {
     for (const char* each : kKinds) {
         if (k == each)
             return true;
     }
     return false;
-}
-
-int errnoOf(const Json& v) {
-    if (v.is_string()) {
-        const std::string n = v.get<std::string>();
-        if (n == "EAGAIN")
-            return EAGAIN;
-        if (n == "EIO")
-            return EIO;
-        if (n == "EINTR")
-            return EINTR;
-        if (n == "ENOENT")
-            return ENOENT;
-        if (n == "EINVAL")
-            return EINVAL;
-        if (n == "EBUSY")
-            return EBUSY;
-        if (n == "ENOMEM")
-            return ENOMEM;
-    }
-    uint64_t n = 0;
-    if (parseUnsigned(v, n) && n > 0 && n < 4096)
-        return static_cast<int>(n);
-    return 0;
 }
 
 // "02/04/01": sense key, ASC and ASCQ in hex; empty when it is not that.
@@ -58,7 +59,57 @@ std::vector<uint8_t> senseTriple(const Json& v) {
     return {static_cast<uint8_t>(k), static_cast<uint8_t>(a), static_cast<uint8_t>(q)};
 }
 
+// A list-count rule names a list that counts its entries: a page that
+// does, the driver's event query (the size of its ring, against the records
+// an event page read gives), or a storage list; its number fits the count.
+void checkListCount(const Json& r, const std::string& at) {
+    uint64_t field = 0;
+    if (r.contains("pageKey")) {
+        const EntryCountField f =
+            entryCountField(PageId::fromKey(canonicalPageKey(text(r, "pageKey"))));
+        field = f.width == 1 ? 0xFF : f.width == 2 ? 0xFFFF : 0;
+    } else if ((text(r, "kind") == "invoke" && r.contains("callback") &&
+                num(r, "callback") == KX_DRV_CB_EVENT_QUERY) ||
+               (text(r, "kind") == "ioctl" && r.contains("ioctl") &&
+                num(r, "ioctl") == KX_DRV_IOCTL_EVENT_QUERY)) {
+        field = 0xFFFF;
+    } else if (text(r, "kind") == "storage" && (text(r, "program") == "activeDeviceUIDs" ||
+                                                text(r, "program") == "channelsTargetsLuns")) {
+        field = 0xFFFFFFFF;
+    }
+    if (field == 0)
+        throw ScenarioError(at +
+                            ".listCount: only on a page that counts its entries, the driver's "
+                            "event query (callback 19 or ioctl 0xC0204C15) or the storage lists "
+                            "activeDeviceUIDs and channelsTargetsLuns");
+    ListCount c;
+    if (!simcommon::parseListCount(r["listCount"], field, &c))
+        throw ScenarioError(at + ".listCount: a count up to " + std::to_string(field) +
+                            ", \"+k\", \"-k\" or \"max\"");
+}
+
 }  // namespace
+
+std::string errnoName(int err) {
+    for (const NamedErrno& e : kErrnos) {
+        if (e.err == err)
+            return e.name;
+    }
+    return std::to_string(err);
+}
+
+int errnoOf(const Json& v) {
+    if (v.is_string()) {
+        for (const NamedErrno& e : kErrnos) {
+            if (v.get<std::string>() == e.name)
+                return e.err;
+        }
+    }
+    uint64_t n = 0;
+    if (parseUnsigned(v, n) && n > 0 && n < 4096)
+        return static_cast<int>(n);
+    return 0;
+}
 
 // "T/N" for a standard page, "15/0xEE/N" for an extended one: the key of
 // the page in an adapter's `pages`, in fault rules and in the transcript.
@@ -103,14 +154,19 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         if (!r.is_object())
             throw ScenarioError(at + ": a rule is an object");
         simcommon::checkKnownKeys(
-            r,
-            {"kind", "adapter", "minor", "callback", "ioctl", "function", "pageKey", "action",
-             "opcode", "devHandle", "program", "call", "times", "iocStatus", "logInfo", "errno",
-             "noReply", "shortData", "hostile", "beginFails", "inCOSFails", "output", "exitStatus",
-             "transferCount", "sense", "senseCode", "scsiStatus", "noAutosense", "sasStatus"},
+            r, {"kind",    "adapter",    "minor",      "callback",    "ioctl",      "function",
+                "pageKey", "action",     "opcode",     "devHandle",   "program",    "call",
+                "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
+                "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
+                "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
+                "operation"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
+        if (r.contains("operation") &&
+            (text(r, "kind") != "fs" || !r["operation"].is_string() ||
+             !knownFsOperation(r["operation"].get<std::string>())))
+            throw ScenarioError(at + ".operation: with kind fs, one of stat, lstat, open, readlink, scandir");
         for (const char* k : {"adapter", "minor", "callback", "ioctl", "function", "action",
                               "opcode", "call", "times", "iocStatus", "logInfo", "shortData",
                               "exitStatus", "devHandle", "transferCount"})
@@ -138,9 +194,13 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
         int effects = 0;
+        if (r.contains("times") && num(r, "times") == 0)
+            throw ScenarioError(at + ".times: at least one call");
+        if (r.contains("listCount"))
+            checkListCount(r, at);
         for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",
                               "inCOSFails", "output", "exitStatus", "sense", "scsiStatus",
-                              "noAutosense", "sasStatus"})
+                              "noAutosense", "sasStatus", "listCount"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
@@ -158,7 +218,7 @@ void FaultRules::add(const Json& rules) {
     for (const Json& r : list) {
         Rule rule;
         rule.match = Json::object();
-        for (const char* k : {"kind", "program"}) {
+        for (const char* k : {"kind", "program", "operation"}) {
             if (r.contains(k))
                 rule.match[k] = text(r, k);
         }
@@ -169,8 +229,8 @@ void FaultRules::add(const Json& rules) {
         }
         if (r.contains("pageKey"))
             rule.match["pageKey"] = canonicalPageKey(text(r, "pageKey"));
-        rule.call = num(r, "call");
-        rule.times = num(r, "times");
+        rule.given = r;
+        rule.tally = simcommon::RuleTally(num(r, "call"), num(r, "times"));
         FaultEffect& e = rule.effect;
         if (r.contains("iocStatus")) {
             e.iocStatus = static_cast<uint16_t>(num(r, "iocStatus"));
@@ -212,6 +272,11 @@ void FaultRules::add(const Json& rules) {
         } else if (r.contains("sasStatus")) {
             e.sasStatus = static_cast<uint8_t>(num(r, "sasStatus"));
             e.name = "sasStatus " + std::to_string(*e.sasStatus);
+        } else if (r.contains("listCount")) {
+            ListCount c;
+            simcommon::parseListCount(r["listCount"], 0xFFFFFFFF, &c);
+            e.listCount = c;
+            e.name = "listCount " + c.describe();
         } else if (r.contains("output") || r.contains("exitStatus")) {
             if (r.contains("output"))
                 e.output = text(r, "output");
@@ -234,6 +299,8 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
             continue;
         if (m.contains("program") && m["program"].get<std::string>() != key.program)
             continue;
+        if (m.contains("operation") && m["operation"].get<std::string>() != key.operation)
+            continue;
         if (m.contains("pageKey") && m["pageKey"].get<std::string>() != key.pageKey)
             continue;
         if (differs("adapter", key.adapter) || differs("callback", key.callback) ||
@@ -247,18 +314,19 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
             if (!a || num(*a, "minor") != m["minor"].get<uint64_t>())
                 continue;
         }
-        const uint64_t n = ++r.seen;
-        bool fires;
-        if (r.times != 0) {
-            const uint64_t first = r.call != 0 ? r.call : 1;
-            fires = n >= first && n < first + r.times;
-        } else {
-            fires = r.call == 0 || n == r.call;
-        }
-        if (fires && !fired)
+        if (r.tally.matches() && !fired) {
             fired = r.effect;
+            r.tally.acted();
+        }
     }
     return fired;
+}
+
+Json FaultRules::tally() const {
+    Json list = Json::array();
+    for (const Rule& r : rules_)
+        list.push_back(simcommon::tallyEntry(r.given, r.tally));
+    return list;
 }
 
 }  // namespace hvksim

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/common/SimFaultTally.h"
 #include "sim/common/SimJson.h"
 #include "sim/common/SimStore.h"
 #include "sim/common/SimTranscript.h"
@@ -27,11 +28,13 @@ struct HvkWake;
 namespace hvksim {
 
 using simcommon::Json;
+using simcommon::ListCount;
 using simcommon::ScenarioError;
 using simcommon::TranscriptLine;
 
 constexpr const char* kStateFile = "hvk-state.json";
 constexpr const char* kFaultFile = "hvk-faults.json";
+constexpr const char* kFaultTallyFile = "hvk-faults-fired.json";
 constexpr const char* kTranscriptFile = "hvk-transcript.jsonl";
 constexpr const char* kLockFile = "hvk-lock";
 
@@ -51,6 +54,7 @@ struct CallKey {
     int opcode = -1;        // CDB byte 0
     int devHandle = -1;     // device requests: the device handle addressed
     std::string program;    // proc: argv[0]
+    const char* operation = "";  // fs: the call (stat, lstat, open, readlink, scandir)
 };
 
 // What a fired rule makes of the call.
@@ -73,6 +77,8 @@ struct FaultEffect {
     std::optional<uint8_t> scsiStatus;          // a status other than GOOD, without data
     bool noAutosense = false;                   // CHECK CONDITION whose sense was not returned
     std::optional<uint8_t> sasStatus;           // SMP and SATA: the reply's SASStatus
+    // Lists that count their entries: the count answered, the entries as written.
+    std::optional<simcommon::ListCount> listCount;
 };
 
 class FaultRules {
@@ -81,16 +87,18 @@ class FaultRules {
     static void validate(const Json& rules, const std::string& where);
     void add(const Json& rules);
     void clear() { rules_.clear(); }
+    bool empty() const { return rules_.empty(); }
     // Counts the call for each matching rule; the first that fires answers.
     std::optional<FaultEffect> match(const CallKey& key);
+    // What each rule matched and did, in the order the rules are kept.
+    Json tally() const;
 
   private:
     struct Rule {
         Json match;
         FaultEffect effect;
-        uint64_t call = 0;   // fires from this matching call (1-based); 0: from the first
-        uint64_t times = 0;  // and for this many calls; 0: for every call (or only `call`)
-        uint64_t seen = 0;
+        Json given;  // the rule as it was written
+        simcommon::RuleTally tally;
     };
     std::vector<Rule> rules_;
 };
@@ -142,6 +150,11 @@ Session& session();
 TranscriptLine startLine(const char* kind, int adapter = -1);
 // 16 hex digits of a digest of the bytes, salted with the session's salt.
 std::string dataDigest(const Session& s, const void* data, size_t n);
+// The name of an errno as fault rules and the transcript write it (the
+// number for one without a name here), and the errno of a rule's name or
+// number (0 for neither).
+std::string errnoName(int err);
+int errnoOf(const Json& nameOrNumber);
 // Ends the line with the call's result and writes it.
 void finishLine(Session& s, TranscriptLine& line, int status, int err,
                 const std::optional<FaultEffect>& fault);
@@ -163,6 +176,14 @@ struct PageId {
 std::string pageKey(unsigned type, unsigned extType, unsigned number);
 // A key as a scenario may write it, in canonical form; "" when it is none.
 std::string canonicalPageKey(const std::string& key);
+// Where a page counts the entries it holds (phys, volume members, paths,
+// configuration elements, log entries): offset and width (1 or 2 bytes);
+// width 0 for a page without such a count.
+struct EntryCountField {
+    uint32_t offset = 0;
+    uint32_t width = 0;
+};
+EntryCountField entryCountField(const PageId& id);
 // Writes the page header as the firmware answers it (length in words).
 void writePageHeader(uint8_t* page, const PageId& id, uint8_t version, uint8_t attribute,
                      uint32_t words);
@@ -197,6 +218,10 @@ struct MpiExchange {
     uint8_t* sense = nullptr;  // the driver's sense buffer for SCSI IO
     uint32_t senseSize = 0;
     uint32_t timeout = 0;
+    // The road it came by, as fault rules name it: the channel's callback
+    // or the control node's request code (-1 for the other).
+    int64_t callback = -1;
+    int64_t ioctl = -1;
 };
 // Returns 0, or -1 with *err set when the call itself fails.
 int answerMpi(Session& s, int adapter, const MpiExchange& x, TranscriptLine& line, int* err);
