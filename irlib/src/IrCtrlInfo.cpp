@@ -284,8 +284,10 @@ U32 GetPCIBusType(U32 ctrlId, U8* busType) {
     if (GetCtrl(ctrlId) == nullptr)
         return QJ_STATUS_INVALID_CTRL;
     U8 config[qjcore::QJ_PCI_CONFIG_SPACE] = {};
-    if (qjcore::GetPCIInfoFunc(IrChannel(), ctrlId, config, sizeof config) != 0)
-        return 0;
+    // A space that could not be read tells no bus: its failure is the
+    // answer, not a bus of no known type.
+    if (const U32 rc = qjcore::GetPCIInfoFunc(IrChannel(), ctrlId, config, sizeof config))
+        return rc;
     *busType = PciBusTypeOfConfigSpace(config);
     return 0;
 }
@@ -344,7 +346,10 @@ U32 GetCtrlInfoFunc(U32 ctrlId, KX_CTRL_INFO* info) {
     // 2. The bus type from the PCI capability list.
     {
         U8 bus = QJ_IR_BUS_UNKNOWN;
-        GetPCIBusType(ctrlId, &bus);
+        if (const U32 rc = GetPCIBusType(ctrlId, &bus)) {
+            IrLevelLog(1, "%s: GetPCIBusType failed rval 0x%x\n", fn, rc);
+            return rc;
+        }
         info->hostInterface.PCIX = bus == QJ_IR_BUS_PCIX ? 1 : 0;
         info->hostInterface.PCIE = bus == QJ_IR_BUS_PCIE ? 1 : 0;
     }

@@ -63,7 +63,7 @@ U32 GetFirmwareVersion(U32 ctrlId, char* text);
 U32 GetChipName(U16 deviceId, U8 revision, char* text);
 
 // Bus type from the PCI capability list: *busType 1 PCI-X, 2 PCI Express,
-// 0 neither (or the space could not be read). 0 or 0x800A.
+// 0 neither. 0, 0x800A, or the failure of the space's read.
 enum : U8 { QJ_IR_BUS_UNKNOWN = 0, QJ_IR_BUS_PCIX = 1, QJ_IR_BUS_PCIE = 2 };
 U32 GetPCIBusType(U32 ctrlId, U8* busType);
 // The walk itself over a 256-byte configuration space.

@@ -11,6 +11,7 @@
 #include "hbalib/src/core/QjBytes.h"
 #include "irlib/src/QjIrLib.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 
 namespace qjir {
 
@@ -160,10 +161,41 @@ U32 RaidActionRequest(QJ_IR_CMD_PARAM_T* p) {
             mpi.dataReadSize = p->dataLen;
         }
     }
-    U32 rval = qjcore::SendMpiIoctlChecked(IrChannel(), &mpi);
-    if (rval != 0) {
-        DebugLog("RaidActionRequest: SendMpiIoctl failed rval 0x%x\n", rval);
-        return rval;
+    // The reply's action data (a volume's progress, a drive's attributes)
+    // comes after its status and tells no length of its own: the reads
+    // that answer it are judged by a mark in its last byte, asked once more
+    // under the other mark, and cut twice they fail. The actions that
+    // change the adapter are sent once.
+    const bool answersData = msg->Action == KX_MPI2_RAID_ACTION_INDICATOR_STRUCT ||
+                             msg->Action == KX_MPI2_RAID_ACTION_COMPATIBILITY_CHECK;
+    constexpr U8 kMarks[] = {0xA5, 0x5A};
+    constexpr U32 kDataAt = offsetof(KX_MPI2_RAID_ACTION_REPLY, ActionData);
+    constexpr U32 kLast = sizeof(KX_MPI2_RAID_ACTION_REPLY) - 1;
+    auto* reply = static_cast<U8*>(mpi.pReplyFrame);
+    U32 rval = 0;
+    for (size_t asked = 0;; ++asked) {
+        std::memset(reply, 0, kReplySize);
+        if (answersData)
+            std::memset(reply + kDataAt, kMarks[asked], kLast + 1 - kDataAt);
+        rval = qjcore::SendMpiIoctlChecked(IrChannel(), &mpi);
+        if (rval != 0) {
+            DebugLog("RaidActionRequest: SendMpiIoctl failed rval 0x%x\n", rval);
+            return rval;
+        }
+        // The answer to another action is none to this one.
+        if (reply[offsetof(KX_MPI2_RAID_ACTION_REPLY, Action)] != msg->Action) {
+            DebugLog("RaidActionRequest: the reply answers action 0x%x, not 0x%x\n",
+                     unsigned(reply[offsetof(KX_MPI2_RAID_ACTION_REPLY, Action)]), unsigned(msg->Action));
+            recordnotes::note("the reply to a RAID action was another action's");
+            return QJ_STATUS_OS_CMD_FAILED;
+        }
+        if (!answersData || qjcore::QJReplyIocStatus(reply) != 0 || reply[kLast] != kMarks[asked])
+            break;
+        if (asked + 1 == sizeof kMarks) {
+            DebugLog("RaidActionRequest: the reply to action 0x%x was not read whole\n", unsigned(msg->Action));
+            recordnotes::note("the reply to a RAID action was not read whole");
+            return QJ_STATUS_OS_CMD_FAILED;
+        }
     }
     std::memcpy(p->reply, mpi.pReplyFrame, sizeof p->reply);
     U16 status = qjcore::QJReplyIocStatus(mpi.pReplyFrame);

@@ -607,6 +607,37 @@ TEST(CtrlConfigFile, DamagedOrMismatchedFilesChangeNothing) {
     EXPECT_GOLDEN("ctrlmisc/config_damaged.txt", e2e::hostIndependentPayload(text.out));
 }
 
+TEST(CtrlConfigFile, APropertiesReadThatFailsRestoresNothing) {
+    // The restored properties carry the controller's sequence number, so
+    // the properties must be read whole before anything is sent; a read
+    // refused or cut on every asking had left the volumes restored and the
+    // properties written with sequence number 0, with Success.
+    const std::string scenario = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
+    const char* const kPropertiesGet = "0x01020100";
+    const json cases[] = {
+        json::array({{{"opcode", kPropertiesGet}, {"status", 3}}}),
+        json::array({{{"opcode", kPropertiesGet}, {"shortData", 8}}}),
+        json::array({{{"opcode", kPropertiesGet}, {"shortData", 0}}}),
+    };
+    for (const json& faults : cases) {
+        SCOPED_TRACE(faults.dump());
+        e2e::SimHost host(scenario);
+        const std::string dir = e2e::makeTempDir();
+        ASSERT_EQ(runIn(host, dir, "/c0 get config file=saved.cfg").exitCode, 0);
+        ASSERT_EQ(runIn(host, dir, "/c0 delete config force").exitCode, 0);
+        const json before = host.state();
+        host.faults(faults);
+        std::ofstream(host.dir() + "/transcript.jsonl", std::ios::trunc);
+        const e2e::RunResult r = runIn(host, dir, "/c0 set config file=saved.cfg J");
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(statusOf(r), "Failure") << r.out;
+        EXPECT_NE(descriptionOf(r), "Config data is restored to the adapter");
+        EXPECT_EQ(host.mailboxes(kConfigAdd).size(), 0u);
+        EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 0u);
+        EXPECT_TRUE(host.state()["controllers"] == before["controllers"]) << "the controllers changed";
+    }
+}
+
 TEST(CtrlConfigFile, AConflictTheFirmwareRefusesIsReported) {
     // The global spare of the saved configuration is still a spare.
     e2e::SimHost host;

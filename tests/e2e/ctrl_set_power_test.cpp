@@ -4,6 +4,7 @@
 // it was and ends with a status that is not 0.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -303,6 +304,45 @@ TEST(CtrlSetPower, AutoConfigurationAnswersAsItsGoldenFiles) {
         {"jbodled_unsupported", {"/c0", "set", "jbodhostledmgmt=on"}, nullptr, 255},
         {"jbodled_on", {"/c0", "set", "jbodhostledmgmt=on"}, autoConfigHost, 0},
     });
+}
+
+TEST(CtrlSetPower, AnAutomaticConfigurationReadThatFailsWritesNothing) {
+    // A setting is written back in the record the controller answered: the
+    // host LED setting had written back the parameters of a read that was
+    // refused or came back cut, and a change of mode the target mode's.
+    const char* const kAutoConfig = "0x04070100";
+    const std::string currentRead = "000000000000000000000000";
+    const std::string r0Read = "000000000200000000000000";
+    struct Case {
+        const char* what;
+        std::vector<std::string> command;
+        std::string mbox;
+        json effect;
+    };
+    const Case cases[] = {
+        {"host LED, the parameters cut", {"/c0", "set", "jbodhostledmgmt=on"}, currentRead, {{"shortData", 8}}},
+        {"host LED, the parameters refused", {"/c0", "set", "jbodhostledmgmt=on"}, currentRead, {{"status", 3}}},
+        {"mode, the target mode's parameters cut", {"/c0", "set", "autoconfig=R0"}, r0Read, {{"shortData", 8}}},
+        {"mode, the target mode's parameters refused", {"/c0", "set", "autoconfig=R0"}, r0Read, {{"status", 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::SimHost h(autoConfigHost());
+        ASSERT_EQ(h.run({"/c0", "show"}).exitCode, 0);
+        const std::string before = h.stateText();
+        json rule = {{"opcode", kAutoConfig}, {"ctrlId", 0}, {"mbox", c.mbox}};
+        rule.update(c.effect);
+        h.faults(json::array({rule}));
+        std::ofstream(h.dir() + "/transcript.jsonl", std::ios::trunc);
+        std::vector<std::string> args = c.command;
+        args.push_back("J");
+        const e2e::RunResult r = h.run(args);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::controllerBlock(r)["Command Status"].value("Status", ""), "Failure") << r.out;
+        for (const std::string& mbox : h.mailboxes(kAutoConfig))
+            EXPECT_TRUE(mbox.rfind("00", 0) == 0 || mbox.rfind("03", 0) == 0) << "written: " << mbox;
+        EXPECT_TRUE(h.stateText() == before) << "the controller changed";
+    }
 }
 
 TEST(CtrlSetPower, AutoConfigurationModesAreShownAfterTheyAreSet) {

@@ -208,6 +208,30 @@ int firstRegionRead(const char* region, int imageType) {
     return 0;
 }
 
+// An upload cut once is asked again, and what is saved is the region byte
+// for byte.
+TEST(HbaGetImage, AnUploadCutOnceIsAskedAgainAndSavedWhole) {
+    // The region's own read is the clean run's last upload.
+    int last = 0;
+    {
+        ImageHost clean;
+        ASSERT_EQ(clean.get({"/c2", "get", "bios", "file=out.bin"}).exitCode, 0);
+        int uploads = 0;
+        for (const json& line : clean.transcript())
+            if (line.value("kind", "") == "mpi" && line.value("function", "") == "0x12") {
+                ++uploads;
+                if (line.value("imageSize", 0) != 0)
+                    last = uploads;
+            }
+    }
+    ImageHost host;
+    host.faults(R"([{"kind":"mpi","function":"0x12","shortData":100,"call":)" + std::to_string(last) + "}]");
+    const e2e::RunResult r = host.get({"/c2", "get", "bios", "file=out.bin", "J"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(r.files.count("out.bin"), 1u);
+    EXPECT_TRUE(r.files.at("out.bin") == savedRegions().bios) << "the saved region differs";
+}
+
 // Each failed upload keeps what the name held and fails the command.
 TEST(HbaGetImage, AFailedUploadLeavesAnExistingFileAsItWas) {
     struct Case {
@@ -226,6 +250,13 @@ TEST(HbaGetImage, AFailedUploadLeavesAnExistingFileAsItWas) {
          "bios", "Failed to Get the Length of Image.\n"},
         {"read refused", "", readRefused.c_str(), "firmware", "Failed to upload the image \n"},
         {"no backup on the adapter", "default", "[]", "fwbackup", "Failed to upload the image \n"},
+        // Cut on every asking: a chunk cut short had been saved with the
+        // rest of it as zeros and Success, and a reply cut before its image
+        // size had read as an image of no length.
+        {"every chunk cut", "", R"([{"kind":"mpi","function":"0x12","shortData":100}])", "bios",
+         "Failed to upload the image: the firmware upload's reply or data was not read whole."},
+        {"every reply cut before its image size", "", R"([{"kind":"mpi","function":"0x12","shortData":20}])",
+         "bios", "Failed to Get the Length of Image: the firmware upload's reply or data was not read whole."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

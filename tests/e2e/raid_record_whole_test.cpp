@@ -164,6 +164,14 @@ TEST(RaidRecordWhole, LogsAndRecordsReadIntoTheirRoomFailWhenCut) {
          "Incomplete configuration page"},
         {"0x01400100", 40, raidOnly, {"/c0", "show", "all"}, nullptr,
          "Incomplete configuration page"},
+        // Reads whose requests go both ways.
+        {"0x04070100", 8, "", {"/c0", "show", "autoconfig"}, nullptr,
+         "Incomplete automatic configuration parameters"},
+        // The settings the controller supports, read first.
+        {"0x04070100", 8, "", {"/c0", "show", "autoconfig"}, nullptr,
+         "Incomplete automatic configuration parameters", "030000000000000000000000"},
+        {"0x010F0600", 12, "", {"/c0", "show", "badblocks"}, nullptr,
+         "Incomplete NV cache block counts"},
     };
     for (const Read& c : reads) {
         for (const unsigned bytes : {0u, 8u, c.half}) {

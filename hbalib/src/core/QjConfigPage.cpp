@@ -114,7 +114,8 @@ ReplyVerdict judgeReply(const U8* reply, U32 replySize, U8 function, U8 fill) {
 }
 
 U32 exchangeOnce(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messageSize,
-                 void* replyOut, U32 replySize, U32 senseSize, bool judge, U8 fill = 0) {
+                 void* replyOut, U32 replySize, U32 senseSize, bool judge, U8 fill = 0,
+                 QJReplyVerdict* verdict = nullptr) {
     MpiBuffers b;
     b.mpi.ctrlId = ctrlId;
     b.mpi.pMessageFrame = qjcore::QJZeroAlloc(messageSize);
@@ -129,7 +130,14 @@ U32 exchangeOnce(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 messa
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
         b.mpi.senseDataSize = senseSize;
     }
-    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    QJReplyVerdict v = QJReplyVerdict::Answered;
+    U32 rval = SendMpiIoctlChecked(ch, &b.mpi, &v);
+    if (verdict != nullptr)
+        *verdict = v;
+    // A reply cut before its status is handed back as it came, for the
+    // caller to ask again.
+    if (v == QJReplyVerdict::Cut)
+        std::memcpy(replyOut, b.mpi.pReplyFrame, replySize);
     if (rval != 0)
         return rval;
     if (judge) {
@@ -155,10 +163,14 @@ U32 factsExchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 mess
     const U8 function = static_cast<const U8*>(message)[3];
     U32 rval = 0;
     for (const U8 fill : kFill) {
-        rval = exchangeOnce(ch, ctrlId, message, messageSize, replyOut, replySize, 0, true, fill);
-        if (rval != 0)
+        QJReplyVerdict arrived = QJReplyVerdict::Answered;
+        rval = exchangeOnce(ch, ctrlId, message, messageSize, replyOut, replySize, 0, true, fill, &arrived);
+        if (rval != 0 && arrived != QJReplyVerdict::Cut)
             return noted(ch, ctrlId, rval);
-        const ReplyVerdict verdict = judgeReply(static_cast<const U8*>(replyOut), replySize, function, fill);
+        // A reply without its status is cut as much as one without its end.
+        const ReplyVerdict verdict = arrived == QJReplyVerdict::Cut
+                                         ? ReplyVerdict::LooksCut
+                                         : judgeReply(static_cast<const U8*>(replyOut), replySize, function, fill);
         if (verdict == ReplyVerdict::Whole)
             return 0;
         // The kept answer is the one that looked cut.
@@ -170,6 +182,40 @@ U32 factsExchange(QJDriverChannel& ch, U32 ctrlId, const void* message, U32 mess
     QJ_LOG(QJ_DBG_ERROR, "%s: the %s reply was not read whole", what);
     recordnotes::note(std::string("the ") + what + " reply was not read whole");
     return noted(ch, ctrlId, QJ_STATUS_OS_CMD_FAILED);
+}
+
+// A configuration reply is the answer to its request when it carries the
+// request's action and names the page asked for; any other is no answer of
+// the adapter's to this request, whatever its status says.
+U32 judgedConfigReply(QJDriverChannel& ch, const QJ_MPI_IOCTL_T& mpi) {
+    const U8* reply = static_cast<const U8*>(mpi.pReplyFrame);
+    const auto* msg = static_cast<const KX_MPI2_CONFIG_REQUEST_MSG*>(mpi.pMessageFrame);
+    constexpr U32 kReplyExtPageType = offsetof(KX_MPI2_CONFIG_REPLY_MSG, ExtPageType);
+    const U8* header = reply + kReplyPageHeaderOffset;
+    const bool extended = isExtended(msg->Header.PageType);
+    const bool answers =
+        reply[offsetof(KX_MPI2_CONFIG_REPLY_MSG, Action)] == msg->Action &&
+        header[offsetof(MPI2_CONFIG_PAGE_HEADER, PageNumber)] == msg->Header.PageNumber &&
+        (header[offsetof(MPI2_CONFIG_PAGE_HEADER, PageType)] & KX_MPI2_CONFIG_PAGETYPE_MASK) ==
+            (msg->Header.PageType & KX_MPI2_CONFIG_PAGETYPE_MASK) &&
+        (!extended || reply[kReplyExtPageType] == msg->ExtPageType);
+    if (answers)
+        return 0;
+    char name[24];
+    QJPageName(*msg, name, sizeof name);
+    QJ_LOG(QJ_DBG_ERROR, "%s: the reply to configuration page %s (action 0x%x) named another request",
+           name, unsigned(msg->Action));
+    recordnotes::note(std::string("the reply to configuration page ") + name +
+                      " was not the answer to its request");
+    ch.reads.drop(mpi.ctrlId);
+    return QJ_STATUS_OS_CMD_FAILED;
+}
+
+// A configuration request sent with its reply judged: 0, a transport
+// status, or 0x8017 for a reply that did not arrive or is not its answer.
+U32 sendConfig(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
+    const U32 rval = SendMpiIoctlChecked(ch, mpi);
+    return rval != 0 ? rval : judgedConfigReply(ch, *mpi);
 }
 
 // The reads themselves, under their own names (the log lines carry them),
@@ -229,7 +275,7 @@ U32 GetConfigPageSize(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, Unnoted) {
     if (!buildConfigMessage(&b.mpi, p, KX_MPI2_CONFIG_ACTION_PAGE_HEADER) ||
         !allocReply(&b.mpi, QJ_CONFIG_REPLY_SIZE))
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    U32 rval = sendConfig(ch, &b.mpi);
     if (rval != 0)
         return rval;
     U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
@@ -321,7 +367,7 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
             p->dataLen = callerLen;
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
         }
-        U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+        U32 rval = sendConfig(ch, &b.mpi);
         if (rval != 0) {
             QJ_LOG(QJ_DBG_ERROR, "%s: SendMpiIoctl failed with rval = 0x%x and errno = 0x%x", rval,
                    errno);
@@ -509,7 +555,7 @@ U32 WriteConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action) {
         std::memcpy(b.mpi.pDataWrite, p->pData, p->dataLen);
     b.mpi.dataWriteSize = p->dataLen;
     b.mpi.direction = 1;
-    U32 rval = SendMpiIoctlChecked(ch, &b.mpi);
+    U32 rval = sendConfig(ch, &b.mpi);
     if (rval == 0) {
         U16 status = QJReplyIocStatus(b.mpi.pReplyFrame);
         if (status != 0)

@@ -16,6 +16,7 @@
 #include "hbalib/src/core/QjNodeCensus.h"
 #include "hbalib/src/core/QjThread.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 
 namespace qjcore {
 
@@ -231,22 +232,44 @@ U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
     return rval;
 }
 
-U32 SendMpiIoctlChecked(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi) {
+U32 SendMpiIoctlChecked(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi, QJReplyVerdict* verdict) {
+    if (verdict != nullptr)
+        *verdict = QJReplyVerdict::Answered;
     if (mpi == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
-    bool sentinel = ch.nativeSupport.load() != 0 && mpi->pReplyFrame != nullptr &&
-                    mpi->replyFrameSize >= KX_MPI2_REPLY_IOCSTATUS_OFFSET + 2;
-    auto* status = static_cast<U8*>(mpi->pReplyFrame) + KX_MPI2_REPLY_IOCSTATUS_OFFSET;
-    if (sentinel) {
+    constexpr U32 kFunction = 3;
+    const bool judged = mpi->pReplyFrame != nullptr &&
+                        mpi->replyFrameSize >= KX_MPI2_REPLY_IOCSTATUS_OFFSET + 2 &&
+                        mpi->pMessageFrame != nullptr && mpi->messageFrameSize > kFunction;
+    auto* reply = static_cast<U8*>(mpi->pReplyFrame);
+    if (judged) {
         U16 noReply = KX_MPI2_IOCSTATUS_NO_REPLY;
-        std::memcpy(status, &noReply, sizeof noReply);
+        std::memcpy(reply + KX_MPI2_REPLY_IOCSTATUS_OFFSET, &noReply, sizeof noReply);
     }
     U32 rval = SendMpiIoctl(ch, mpi);
-    if (rval != 0 || !sentinel)
+    if (rval != 0 || !judged)
         return rval;
+    const U8 function = static_cast<const U8*>(mpi->pMessageFrame)[kFunction];
     U16 word;
-    std::memcpy(&word, status, sizeof word);
-    return word == KX_MPI2_IOCSTATUS_NO_REPLY ? U32(QJ_STATUS_OS_CMD_FAILED) : 0;
+    std::memcpy(&word, reply + KX_MPI2_REPLY_IOCSTATUS_OFFSET, sizeof word);
+    QJReplyVerdict v = QJReplyVerdict::Answered;
+    if (reply[kFunction] != function)
+        v = word == KX_MPI2_IOCSTATUS_NO_REPLY ? QJReplyVerdict::NoReply : QJReplyVerdict::NotTheAnswer;
+    else if (word == KX_MPI2_IOCSTATUS_NO_REPLY)
+        v = QJReplyVerdict::Cut;
+    if (verdict != nullptr)
+        *verdict = v;
+    if (v == QJReplyVerdict::Answered)
+        return 0;
+    QJ_LOG(QJ_DBG_ERROR, "%s: the reply to function 0x%x %s", unsigned(function),
+           v == QJReplyVerdict::NoReply ? "did not arrive"
+           : v == QJReplyVerdict::Cut   ? "arrived without its status"
+                                        : "was another request's");
+    // Whatever was kept of it is not the adapter's answer. Whether the
+    // failure is the discovery's is the caller's to say: a cut reply may be
+    // asked again.
+    ch.reads.drop(mpi->ctrlId);
+    return QJ_STATUS_OS_CMD_FAILED;
 }
 
 void FreeMpiIOCTL(QJ_MPI_IOCTL_T* mpi) {
@@ -414,40 +437,49 @@ char* GetPathOfUtility(QJDriverChannel& ch, char* buffer, size_t size) {
 
 namespace {
 
-// Reads the utility's output, at most `size` bytes: 0, or 0x8017.
+// Reads the utility's output, which must be `size` bytes exactly: 0, or
+// 0x8017. The configuration space has no length of its own to tell a cut
+// print by, so a shorter output (or a longer one: then it is not the space
+// asked for) is no answer, never a space whose missing bytes read as zeros.
 U32 runPciUtility(QJDriverChannel& ch, const char* const argv[], U8* output, size_t size) {
+    // One byte more than the space, to see an output that goes past it.
+    std::string taken(size + 1, '\0');
+    size_t got = 0;
     bool inConsole = false;
     if (hvk::HvkuserCompat_InCOS(&inConsole) != 0)
         return QJ_STATUS_OS_CMD_FAILED;
     if (inConsole) {
-        size_t got = 0;
         int exitStatus = 0;
-        if (hvk::hvkRun(argv, reinterpret_cast<char*>(output), size, &got, &exitStatus) != 0 ||
-            exitStatus != 0)
+        if (hvk::hvkRun(argv, &taken[0], taken.size(), &got, &exitStatus) != 0 || exitStatus != 0)
             return QJ_STATUS_OS_CMD_FAILED;
-        return 0;
-    }
-    hvk::HvkProcess process;
-    if (hvk::HvkuserCompat_POpen(argv, &process) != 0)
-        return QJ_STATUS_OS_CMD_FAILED;
-    size_t got = 0;
-    bool readFailed = false;
-    while (got < size) {
-        ssize_t n = hvk::hvkRead(process.outputFd, output + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            readFailed = true;
-            break;
+    } else {
+        hvk::HvkProcess process;
+        if (hvk::HvkuserCompat_POpen(argv, &process) != 0)
+            return QJ_STATUS_OS_CMD_FAILED;
+        bool readFailed = false;
+        while (got < taken.size()) {
+            ssize_t n = hvk::hvkRead(process.outputFd, &taken[got], taken.size() - got);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                readFailed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
         }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+        int exitStatus = 0;
+        if (hvk::HvkuserCompat_PClose(&process, &exitStatus) != 0 || exitStatus != 0 || readFailed)
+            return QJ_STATUS_OS_CMD_FAILED;
     }
-    int exitStatus = 0;
-    if (hvk::HvkuserCompat_PClose(&process, &exitStatus) != 0 || exitStatus != 0 || readFailed)
+    if (got != size) {
+        QJ_LOG(QJ_DBG_ERROR, "%s: the PCI utility printed %u bytes, not the %u of a configuration space",
+               unsigned(got), unsigned(size));
+        recordnotes::note("the PCI utility's output was not a whole configuration space");
         return QJ_STATUS_OS_CMD_FAILED;
-    (void)ch;
+    }
+    std::memcpy(output, taken.data(), size);
     return 0;
 }
 

@@ -165,10 +165,22 @@ inline U32 QJMgmtSlot(U32 ctrlId) { return ctrlId & 0xFFFF; }
 // answered whole in this run, with nothing sent since that may change it, is
 // answered from the channel's reads (QjReadCache.h) without being sent.
 U32 SendMpiIoctl(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi);
-// SendMpiIoctl with the reply sentinel kept: on the native channel the
-// reply's IOCStatus is preset to 0x7FFF, and a reply still holding it after a
-// successful send gives 0x8017.
-U32 SendMpiIoctlChecked(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi);
+// How the reply of a request that was sent stands.
+enum class QJReplyVerdict : U8 {
+    Answered,      // the adapter's answer to the request came back
+    NoReply,       // nothing of the reply came back
+    Cut,           // its head came back, its status word did not
+    NotTheAnswer,  // the reply is another request's (its function differs)
+};
+// SendMpiIoctl with the reply judged before anything is taken from it, on
+// either channel: the reply's IOCStatus is preset to 0x7FFF, which the
+// driver leaves when no reply arrived (the control node's reply area is
+// the caller's too, so a reply that did not come reads as no status at
+// all, never as status 0); the reply must then be the answer to the
+// request's function. Any verdict but Answered gives 0x8017. `verdict`
+// (may be null) receives it; it is Answered when no reply was asked for or
+// the send itself failed.
+U32 SendMpiIoctlChecked(QJDriverChannel& ch, QJ_MPI_IOCTL_T* mpi, QJReplyVerdict* verdict = nullptr);
 // Frees the five buffers of a request allocated with malloc, and nulls them.
 void FreeMpiIOCTL(QJ_MPI_IOCTL_T* mpi);
 // The IOCStatus of a reply (bit 15, the log-info flag, masked off), and its

@@ -13,6 +13,7 @@
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/KxMpiToolboxClean.h"
 #include "libmods/DataPro/QjLibStatus.h"
+#include "libmods/PelUtil/RecordNotes.h"
 
 namespace qjcore {
 
@@ -24,7 +25,9 @@ constexpr U32 kUploadSenseSize = 256;
 // Offsets of the MPI firmware-upload request and reply.
 constexpr U32 kReqImageType = 0, kReqFunction = 3, kReqImageOffset = 24, kReqImageSize = 28;
 constexpr U32 kReplyActualImageSize = 20;
+constexpr U32 kReplyMsgLength = 2;
 constexpr U16 kIocStatusInvalidField = 0x0007;
+constexpr U8 kMarks[] = {0xA5, 0x5A};
 
 }  // namespace
 
@@ -50,12 +53,39 @@ U32 QJUploadImage(QJDriverChannel& ch, const QJFwTransferProfile& p, U32 ctrlId,
         const U32 offset = startOffset + done;
         std::memcpy(m + kReqImageOffset, &offset, sizeof offset);
         std::memcpy(m + kReqImageSize, &chunk, sizeof chunk);
-        const U32 rval = SendMpiIoctlChecked(ch, &mpi);
-        if (rval != 0) {
-            p.log(8, "%s: SendMpiIoctl failed retVal 0x%x", fn, rval);
-            return rval;
+        U8* reply = static_cast<U8*>(mpi.pReplyFrame);
+        U8* data = static_cast<U8*>(mpi.pDataRead);
+        // Neither the chunk nor the reply's image size tells how much of it
+        // arrived: both are marked before the request, and an answer that
+        // keeps a mark is asked once more under the other. One that keeps
+        // it twice was cut, and nothing of it reaches the image.
+        U32 rval = 0;
+        for (U32 asked = 0;; ++asked) {
+            const U8 mark = kMarks[asked];
+            std::memset(reply, 0, kUploadReplySize);
+            std::memset(reply + kReplyActualImageSize, mark, sizeof(U32));
+            if (chunk)
+                std::memset(data, mark, chunk);
+            rval = SendMpiIoctlChecked(ch, &mpi);
+            if (rval != 0) {
+                p.log(8, "%s: SendMpiIoctl failed retVal 0x%x", fn, rval);
+                return rval;
+            }
+            U32 markWord;
+            std::memset(&markWord, mark, sizeof markWord);
+            const bool whole = U32(reply[kReplyMsgLength]) * 4 >= kUploadReplySize &&
+                               GetField<U32>(reply, kReplyActualImageSize) != markWord &&
+                               (chunk == 0 || QJReplyIocStatus(reply) != 0 || data[chunk - 1] != mark);
+            if (whole)
+                break;
+            // What was kept of it is the answer that looked cut.
+            QJDropReads(ch, ctrlId);
+            if (asked + 1 == sizeof kMarks) {
+                p.log(8, "%s: the upload of offset 0x%x was not read whole", fn, offset);
+                recordnotes::note("the firmware upload's reply or data was not read whole");
+                return QJ_STATUS_OS_CMD_FAILED;
+            }
         }
-        const U8* reply = static_cast<const U8*>(mpi.pReplyFrame);
         const U32 actual = GetField<U32>(reply, kReplyActualImageSize);
         const U16 ioc = QJReplyIocStatus(reply) & KX_MPI2_IOCSTATUS_MASK;
         if (ioc != 0) {

@@ -27,8 +27,9 @@ QJDriverChannel& QJChannelOf(U32 ctrlId);
 
 // The transport and configuration requests (statuses as in
 // QjDriverChannel.h and QjConfigPage.h).
+// A request sent by controller id alone has its reply judged as every other.
 inline U32 SendMpiIoctl(QJ_MPI_IOCTL_T* mpi) {
-    return SendMpiIoctl(QJChannelOf(mpi ? mpi->ctrlId : 0), mpi);
+    return SendMpiIoctlChecked(QJChannelOf(mpi ? mpi->ctrlId : 0), mpi);
 }
 inline U32 DriverPassThru(U32 ctrlId, QJ_DRV_OPERATION operation, void* buffer, U32 length,
                           U32* out) {

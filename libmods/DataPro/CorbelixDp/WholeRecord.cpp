@@ -12,7 +12,9 @@
 #include "libmods/DataPro/OxuRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxCacheOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfigSpan.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPower.h"
@@ -98,6 +100,9 @@ constexpr Named kDcmdNames[] = {
     {KX_DCMD_LD_SNAPSHOT_VIEW_GET_INFO, "snapshot view information"},
     {KX_DCMD_CTRL_CONFIG_PAGE_GET, "configuration page"},
     {KX_DCMD_SAS_CONFIG_PAGE_PASSTHROUGH, "configuration page"},
+    {KX_DCMD_CFG_AUTOCFG, "automatic configuration parameters"},
+    {KX_DCMD_LD_GET_SPAN_LIST, "span list"},
+    {KX_DCMD_CTRL_NVCACHE_ERASE, "NV cache block counts"},
 };
 
 // Reads whose mailbox picks one of several records, named each.
@@ -146,7 +151,11 @@ constexpr Shape kTargetIdsShape{Kind::SizeAt0, offsetof(KX_LD_TARGETID_LIST, pad
 constexpr Shape kFixedShape{Kind::Fixed, 0, 0};
 constexpr Shape kNotARead{};
 constexpr Shape kMpiPageShape{Kind::MpiPage, KX_SAS_CONFIG_PAGE_HEAD + sizeof(MPI2_CONFIG_PAGE_HEADER),
-                              0, 0, 0, KX_SAS_CONFIG_PAGE_HEAD};
+                              0, 0, 0, KX_SAS_CONFIG_PAGE_HEAD, 0, true};
+
+// A record of its own size read by a request that goes both ways, with no
+// input of the caller's in its area.
+constexpr Shape kFixedBothWays{Kind::Fixed, 0, 0, 0, 0, 0, 0, true};
 
 // A count in the head: `width` bytes at `at` counting `entry`-byte units
 // after `head` bytes, the first `keep` of them the caller's.
@@ -167,7 +176,24 @@ constexpr Shape ownSize(U32 bytes) {
     return counted(bytes, 0, 0, 0);
 }
 
+// The span list: the caller gives the record's size and the drives to
+// divide, the firmware answers the count of spans and the drives of each
+// ahead of the drive list, which it hands back as it came.
+constexpr Shape spanListShape() {
+    Shape s = counted(offsetof(KX_CONFIG_SPAN, pdDeviceList), 0, 0, 0, offsetof(KX_CONFIG_SPAN, spanCount));
+    s.inputFrom = offsetof(KX_CONFIG_SPAN, pdDeviceList);
+    s.bothWays = true;
+    return s;
+}
+
 constexpr Declared kDeclared[] = {
+    // Reads sent both ways: word 0 of 0 or 3 reads the automatic
+    // configuration (1 and 2 write it); byte 0 of 1 reads the NV cache's
+    // block counts (0 erases the cache, which is not asked twice).
+    {KX_DCMD_CFG_AUTOCFG, KX_AUTO_CFG_GET, kFixedBothWays},
+    {KX_DCMD_CFG_AUTOCFG, KX_AUTO_CFG_GET_SUPPORT, kFixedBothWays},
+    {KX_DCMD_CTRL_NVCACHE_ERASE, 1, kFixedBothWays},
+    {KX_DCMD_LD_GET_SPAN_LIST, kAnyForm, spanListShape()},
     {KX_DCMD_CTRL_PROPERTIES_GET, kAnyForm, kFixedShape},
     {KX_DCMD_CTRL_PR_GET_PROPERTIES, kAnyForm, kFixedShape},
     {KX_DCMD_CTRL_CC_SCHEDULE_GET_PROPERTIES, kAnyForm, kFixedShape},
@@ -366,9 +392,11 @@ Area areaOf(const QJ_LIB_CMD_PARAM_T& param) {
         a.bytes = static_cast<U8*>(in.pData);
         a.size = in.dataTransferLength;
         a.shape = dcmdShape(in.opCode, in.mbox.b[0], in.mbox.w[1]);
-        // What goes both ways is the caller's record, but for a page read
-        // after the request's head.
-        if (in.flags == QJ_DIR_BOTH && !(a.shape.kind == Kind::MpiPage && readsPage(a)))
+        // What goes both ways is the caller's record, but for the reads
+        // known to carry input of their own (a page read after the
+        // request's head).
+        if (in.flags == QJ_DIR_BOTH &&
+            (!a.shape.bothWays || (a.shape.kind == Kind::MpiPage && !readsPage(a))))
             a.shape = Shape{};
         return a;
     }
@@ -455,32 +483,35 @@ U32 send(QJ_LIB_CMD_PARAM_T* param, const Entry& entry) {
         return entry(param);
     // What the caller gave: kept where the answer did not reach.
     const std::vector<U8> given(a.bytes, a.bytes + a.size);
-    auto restoreFrom = [&](U32 from, U8 fill, bool onlyFill) {
-        for (U32 i = from; i < a.size; ++i) {
+    auto restoreFrom = [&](U32 from, U8 fill, bool onlyFill, U32 to) {
+        for (U32 i = from; i < to; ++i) {
             if (!onlyFill || a.bytes[i] == fill)
                 a.bytes[i] = given[i];
         }
     };
     const U32 keep = std::min(a.shape.keep, a.size);
+    // Bytes from here on are the caller's input again: never filled.
+    const U32 filled = a.shape.inputFrom != 0 ? std::max(keep, std::min(a.shape.inputFrom, a.size)) : a.size;
     for (const U8 fill : kFills) {
         // Asked again, the caller's bytes go out as it wrote them, not as
         // the cut answer left them.
         std::memcpy(a.bytes, given.data(), keep);
-        std::memset(a.bytes + keep, fill, a.size - keep);
+        std::memcpy(a.bytes + filled, given.data() + filled, a.size - filled);
+        std::memset(a.bytes + keep, fill, filled - keep);
         const U32 status = entry(param);
         if (status != QJ_STATUS_SUCCESS) {
             // A failed read keeps what the library wrote, and nothing of the
             // pattern.
-            restoreFrom(keep, fill, true);
+            restoreFrom(keep, fill, true, a.size);
             return status;
         }
-        const U32 end = wholeEnd(a.shape, a.bytes, a.size, fill);
+        const U32 end = wholeEnd(a.shape, a.bytes, filled, fill);
         if (end != 0) {
-            restoreFrom(end, fill, false);
+            restoreFrom(end, fill, false, filled);
             return QJ_STATUS_SUCCESS;
         }
     }
-    restoreFrom(0, 0, false);
+    restoreFrom(0, 0, false, a.size);
     noteCut(*param);
     return kIncompleteRecord;
 }

@@ -12,8 +12,11 @@
 // as it gave it; the bytes past a whole record are left as the caller gave
 // them too. What the caller writes at the head of a read for the firmware
 // to read (the room it gives, the page it asks for) is sent as written on
-// every asking and never filled; what else goes both ways is the caller's
-// record and is sent as it is.
+// every asking and never filled. A request that goes both ways is judged
+// when it is known to be a read with input of its own (a configuration
+// page, the automatic-configuration parameters, a span list, the NV cache's
+// counts): its input is sent as written, the rest filled and judged; any
+// other is the caller's record and is sent as it is.
 #pragma once
 
 #include <functional>
@@ -53,6 +56,13 @@ struct Shape {
     // Leading bytes the caller writes for the firmware to read (the room it
     // gives, say): sent as given, never filled.
     U32 keep = 0;
+    // Where the caller's own bytes begin again after the record the firmware
+    // writes (0: they do not): a list the firmware reads and hands back as
+    // it came, sent as given, never filled and never judged.
+    U32 inputFrom = 0;
+    // A read whose request goes both ways: the caller's `keep` leading bytes
+    // (and those from `inputFrom`) are its input, the rest the answer.
+    bool bothWays = false;
 };
 
 // The shape of the record a DCMD read with this opcode and mailbox (byte 0,

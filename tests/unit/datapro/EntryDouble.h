@@ -3,6 +3,7 @@
 // what the test scripts. DoubleDp is the RAID provider bound to it.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixDp.h"
 #include "libmods/DataPro/KxDcmd.h"
@@ -71,6 +73,16 @@ inline void zeroReadArea(QJ_LIB_CMD_PARAM_T* param) {
         if (reads && in.flags == QJ_DIR_BOTH && in.dataTransferLength > KX_SAS_CONFIG_PAGE_HEAD)
             std::memset(static_cast<U8*>(in.pData) + KX_SAS_CONFIG_PAGE_HEAD, 0,
                         in.dataTransferLength - KX_SAS_CONFIG_PAGE_HEAD);
+        // The other reads sent both ways answer their record around the
+        // caller's input.
+        const wholerecord::Shape shape = wholerecord::dcmdShape(in.opCode, in.mbox.b[0], in.mbox.w[1]);
+        if (!page && shape.bothWays && in.flags == QJ_DIR_BOTH && in.pData) {
+            const U32 from = std::min(shape.keep, in.dataTransferLength);
+            const U32 to = shape.inputFrom != 0 ? std::min(shape.inputFrom, in.dataTransferLength)
+                                                : in.dataTransferLength;
+            if (to > from)
+                std::memset(static_cast<U8*>(in.pData) + from, 0, to - from);
+        }
     } else if (param->cmdType == QJ_CTRL_CMD_TYPE) {
         std::memset(param->pData, 0, param->dataSize);
     }

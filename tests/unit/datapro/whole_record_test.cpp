@@ -15,6 +15,7 @@
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfigSpan.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlPower.h"
@@ -436,3 +437,99 @@ TEST_F(WholeRecord, TheLibrarysControllerRecords) {
 }
 
 }  // namespace
+
+// Reads sent both ways: the automatic-configuration parameters (word 0 of 0
+// or 3) and the NV cache's block counts (byte 0 of 1) have no input of the
+// caller's in their area, the span list its record's size ahead of the
+// answer and the drive list after it. Their answers are judged like any
+// read; the input goes out as the caller wrote it on every asking. The same
+// opcodes that write (the parameters set, the cache erased) go once, as
+// they are.
+TEST_F(WholeRecord, ReadsThatGoBothWaysAreJudgedAroundTheCallersInput) {
+    const U32 cut = wholerecord::kIncompleteRecord;
+    struct Case {
+        const char* name;
+        U32 opcode;
+        U32 mbox0;
+        U32 room;
+        std::vector<size_t> delivered;
+        int status;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"parameters read, whole", KX_DCMD_CFG_AUTOCFG, 0, 16, {}, 0, 1},
+        {"parameters read, cut at 8", KX_DCMD_CFG_AUTOCFG, 0, 16, {8}, static_cast<int>(cut), 2},
+        {"supported parameters, empty", KX_DCMD_CFG_AUTOCFG, 3, 16, {0}, static_cast<int>(cut), 2},
+        {"parameters read, cut once", KX_DCMD_CFG_AUTOCFG, 0, 16, {8, 16}, 0, 2},
+        {"parameters written", KX_DCMD_CFG_AUTOCFG, 1, 16, {0}, 0, 1},
+        {"block counts, whole", KX_DCMD_CTRL_NVCACHE_ERASE, 1, 24, {}, 0, 1},
+        {"block counts, cut at 16", KX_DCMD_CTRL_NVCACHE_ERASE, 1, 24, {16}, static_cast<int>(cut), 2},
+        {"cache erased", KX_DCMD_CTRL_NVCACHE_ERASE, 0, 24, {0}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A provider of its own: the run's cache keeps a whole answer.
+        TearDown();
+        SetUp();
+        firmware.record = bytesOf(c.room, 0x21, 0x07);
+        firmware.delivered = c.delivered;
+        std::vector<U8> area(c.room, 0x3C);
+        const std::vector<U8> given = area;
+        DcmdOxuDpParams record(c.opcode, c.mbox0, 0, 0, area.data(), c.room, 0, 0, c.room);
+        EXPECT_EQ(send(record), c.status);
+        EXPECT_EQ(calls().size(), c.requests);
+        if (c.status != 0) {
+            EXPECT_EQ(area, given);
+        }
+    }
+
+    // The span list of four drives: the firmware answers the spans and the
+    // drives of each and hands the drive list back.
+    constexpr U32 kDrives = 4;
+    const U32 size = static_cast<U32>(kxConfigSpanSize(kDrives));
+    std::vector<U8> request(size, 0);
+    KX_CONFIG_SPAN head{};
+    head.size = size;
+    head.pdDeviceList.size = static_cast<U32>(kxConfigSpanListSize(kDrives));
+    head.pdDeviceList.count = kDrives;
+    std::memcpy(request.data(), &head, sizeof(head));
+    const U16 ids[kDrives] = {7, 8, 9, 10};
+    const size_t idsAt = offsetof(KX_CONFIG_SPAN, pdDeviceList) + offsetof(KX_PD_DEVICEID_LIST, deviceId);
+    std::memcpy(request.data() + idsAt, ids, sizeof(ids));
+    std::vector<U8> answer = request;
+    KX_CONFIG_SPAN spans = head;
+    spans.spanCount = 2;
+    spans.pdPerSpan[0] = 2;
+    spans.pdPerSpan[1] = 2;
+    std::memcpy(answer.data(), &spans, offsetof(KX_CONFIG_SPAN, pdDeviceList));
+    firmware.record = answer;
+    for (const size_t delivered : {size_t{8}, size_t{size}}) {
+        SCOPED_TRACE(delivered);
+        TearDown();
+        SetUp();
+        headsSeen.clear();
+        firmware.delivered = {delivered};
+        std::vector<U8> area = request;
+        DcmdOxuDpParams record(KX_DCMD_LD_GET_SPAN_LIST, 0, 0, 0, area.data(), size, 0, 0, size);
+        const int status = send(record);
+        // Every asking carried the record's size and the drive list as given.
+        for (const std::vector<U8>& seen : headsSeen) {
+            EXPECT_EQ(std::memcmp(seen.data(), request.data(), 4), 0);
+            EXPECT_EQ(std::memcmp(seen.data() + offsetof(KX_CONFIG_SPAN, pdDeviceList),
+                                  request.data() + offsetof(KX_CONFIG_SPAN, pdDeviceList),
+                                  std::min<size_t>(seen.size(), size) - offsetof(KX_CONFIG_SPAN, pdDeviceList)),
+                      0);
+        }
+        if (delivered == size) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(calls().size(), 1u);
+            EXPECT_EQ(area, answer);
+        } else {
+            EXPECT_EQ(status, static_cast<int>(cut));
+            EXPECT_EQ(calls().size(), 2u);
+            EXPECT_EQ(area, request);
+            EXPECT_EQ(wholerecord::incompleteRecordText(),
+                      "Incomplete span list received from the controller (0x03020200)");
+        }
+    }
+}

@@ -413,7 +413,9 @@ struct UploadCase {
 constexpr U8 kFirmware = 0x01, kBootRom = 0x02, kWholeFlash = 0x0A, kDump = 0x17;
 const UploadCase kUploads[] = {
     {"a firmware upload repeated is sent once", kFirmware, 0, 256, false, 0, 1},
-    {"a flash between two uploads sends both", kBootRom, 0, 256, true, 0, 2},
+    // The second image ends in 0xA5, the first mark an upload's data is
+    // judged by: its whole answer is asked once more under the second.
+    {"a flash between two uploads sends both", kBootRom, 0, 256, true, 0, 3},
     {"the whole flash's size is asked once", kWholeFlash, 0, 0, false, 0, 1},
     {"the whole flash's bytes are asked every time", kWholeFlash, 0, 256, false, 0, 2},
     {"a dump is asked every time", kDump, 0, 0, false, 0, 2},

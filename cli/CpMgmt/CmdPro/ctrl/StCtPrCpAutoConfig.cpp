@@ -10,6 +10,7 @@
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/TknZer/TokenIds.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCacheOps.h"
@@ -141,9 +142,18 @@ void StCtPrCp::setAutoConfigMode(bool pdCache) {
             autoCfgParamTgt.flags.autoSecureSED = 0;
             autoCfgParamTgt.flags.disableSESManagement = 0;
         } else if (ivalue8 != currMode) {
-            adapter_->getAutoConfigParam(&autoCfgParamSrc, false, 0, false);
-            adapter_->getAutoConfigParam(&autoCfgParamSupp, true, ivalue8, suppNone);
-            adapter_->getAutoConfigParam(&autoCfgParamTgt, false, ivalue8, suppNone);
+            // The record written is the target mode's as the controller
+            // gives it: a read that fails leaves nothing to write.
+            retCode = adapter_->getAutoConfigParam(&autoCfgParamSrc, false, 0, false);
+            if (retCode == 0)
+                retCode = adapter_->getAutoConfigParam(&autoCfgParamSupp, true, ivalue8, suppNone);
+            if (retCode == 0)
+                retCode = adapter_->getAutoConfigParam(&autoCfgParamTgt, false, ivalue8, suppNone);
+            if (retCode != 0) {
+                const std::string text = getfwerrordescription(retCode);
+                addAutoCfgRow(tokenAttr, retCode, text.empty() ? "getautoconfig failed" : text);
+                return;
+            }
             if (useCurrent) {
                 KX_AUTO_CFG_PARAMETER& t = autoCfgParamTgt;
                 const KX_AUTO_CFG_PARAMETER& s = autoCfgParamSrc;
@@ -218,15 +228,27 @@ void StCtPrCp::setJbodHostLedMgmt() {
     KX_AUTO_CFG_PARAMETER params;
     std::memset(&supported, 0, sizeof(supported));
     std::memset(&params, 0, sizeof(params));
-    if (adapter_)
-        adapter_->getAutoConfigParam(&supported, true, 0, false);
+    // A controller that refuses the supported settings supports none of
+    // them; one whose answer came back cut is not known to.
+    const int supportRead = adapter_ ? adapter_->getAutoConfigParam(&supported, true, 0, false) : 0;
+    if (supportRead == static_cast<int>(wholerecord::kIncompleteRecord)) {
+        retCode = supportRead;
+        addAutoCfgRow(tokenAttr, retCode, getfwerrordescription(retCode));
+        return;
+    }
     if (!adapter_ || !supported.flags.disableSESManagement) {
         retCode = -1;
         addAutoCfgRow(tokenAttr, retCode,
                       "Controller does not support Host LED Management for JBOD");
         return;
     }
-    adapter_->getAutoConfigParam(&params, false, 0, false);
+    // The record is written back whole: one that was not read is not.
+    retCode = adapter_->getAutoConfigParam(&params, false, 0, false);
+    if (retCode != 0) {
+        const std::string text = getfwerrordescription(retCode);
+        addAutoCfgRow(tokenAttr, retCode, text.empty() ? "getautoconfig failed" : text);
+        return;
+    }
     if (value8 == "ON") {
         ivalue8 = 1;
         params.flags.disableSESManagement = 1;

@@ -8,6 +8,7 @@
 #include "cli/CpMgmt/CmdPro/ctrl/SwCtAlCp.h"
 #include "cli/CpMgmt/CmdPro/security/ITSecurity.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCacheOps.h"
@@ -54,8 +55,12 @@ int SwCtAlCp::getAutoConfigInfo(json::Object& objAutoCfg) {
     std::memset(&current, 0, sizeof(current));
     int oem = 0;
     adpP->getOem(&oem);
-    // Without the supported settings none of the behaviour settings shows.
-    if (adpP->getAutoConfigParam(&supported, true, 0, false) != 0)
+    // Without the supported settings none of the behaviour settings shows;
+    // settings whose answer came back cut show nothing.
+    const int support = adpP->getAutoConfigParam(&supported, true, 0, false);
+    if (support == static_cast<int>(wholerecord::kIncompleteRecord))
+        return support;
+    if (support != 0)
         std::memset(&supported, 0, sizeof(supported));
     const int status = adpP->getAutoConfigParam(&current, false, 0, false);
     if (status != 0)

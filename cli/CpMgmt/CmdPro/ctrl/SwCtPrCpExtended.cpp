@@ -18,6 +18,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/DataPro/OxuRecords.h"
+#include "libmods/DataPro/CorbelixDp/WholeRecord.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
@@ -292,7 +293,11 @@ void epdRows(SwCtPrCp& cp, SwCtPrCpRun& run, const KX_AUTO_CFG_PARAMETER& suppor
 int readAutoCfg(Adapter& a, KX_AUTO_CFG_PARAMETER& supported, KX_AUTO_CFG_PARAMETER& current) {
     std::memset(&supported, 0, sizeof supported);
     std::memset(&current, 0, sizeof current);
-    a.getAutoConfigParam(&supported, true, 0, false);
+    // A controller that refuses the supported settings shows none of them;
+    // an answer that came back cut shows nothing.
+    const int support = a.getAutoConfigParam(&supported, true, 0, false);
+    if (support == static_cast<int>(wholerecord::kIncompleteRecord))
+        return support;
     return a.getAutoConfigParam(&current, false, 0, false);
 }
 
@@ -406,7 +411,11 @@ int jbodHostLed(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
     KX_AUTO_CFG_PARAMETER supported, current;
     std::memset(&supported, 0, sizeof supported);
     std::memset(&current, 0, sizeof current);
-    a.getAutoConfigParam(&supported, true, 0, false);
+    const int support = a.getAutoConfigParam(&supported, true, 0, false);
+    if (support == static_cast<int>(wholerecord::kIncompleteRecord)) {
+        addError(cp, run, support, "Auto config params get", fwText(cp, support));
+        return support;
+    }
     if (!supported.flags.disableSESManagement) {
         addError(cp, run, 0, run.propName, "Controller does not support Host LED Management for JBOD");
         return 0;

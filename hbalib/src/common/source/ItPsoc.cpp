@@ -21,7 +21,6 @@ namespace qjit {
 namespace {
 
 constexpr U32 kIocFailed = 0x4000;
-constexpr U16 kReplySentinel = 0x7FFF;
 constexpr U32 kReadPauseMs = 50;
 constexpr U32 kIdentityBytes = 8;
 constexpr int kFirstPsocFirmware = 24;
@@ -36,18 +35,11 @@ struct IstwiFrames {
     }
 };
 
-U16 rawReplyStatus(const void* reply) {
-    U16 v = 0;
-    std::memcpy(&v, static_cast<const U8*>(reply) + KX_MPI2_REPLY_IOCSTATUS_OFFSET, sizeof v);
-    return v;
-}
-
 struct Exchange {
     U8 action = 0;
     U32 address = KX_ISTWI_PSOC_CHANNEL;
     U8* data = nullptr;
     U32 length = 0;
-    bool sentinel = true;  // the native channel's no-reply mark
     bool logSend = false;  // the part-number read logs the transport's result
     bool pause = true;     // reads wait before they go out
 };
@@ -85,21 +77,18 @@ U32 sendIstwi(const char* fn, U32 ctrlId, const Exchange& e) {
     }
     if (e.action == KX_MPI2_ISTWI_ACTION_READ_DATA && e.pause)
         Sleep(kReadPauseMs);
-    const bool sentinel = e.sentinel && NativeChannelInUse();
-    if (sentinel) {
-        const U16 mark = kReplySentinel;
-        std::memcpy(static_cast<U8*>(f.mpi.pReplyFrame) + KX_MPI2_REPLY_IOCSTATUS_OFFSET, &mark,
-                    sizeof mark);
-    }
-    const U32 rval = qjcore::SendMpiIoctl(ItChannel(), &f.mpi);
+    // Every access, the part-number read too, is judged by its reply on
+    // either channel: a reply that did not come is no answer of the bus.
+    qjcore::QJReplyVerdict verdict = qjcore::QJReplyVerdict::Answered;
+    const U32 rval = qjcore::SendMpiIoctlChecked(ItChannel(), &f.mpi, &verdict);
     // The caller's buffer is never the transport's to free.
     f.mpi.pDataRead = nullptr;
     f.mpi.pDataWrite = nullptr;
     if (e.logSend)
         DebugLog(2, "%s: SendMpiIoctl rval =0x%x", fn, rval);
-    if (sentinel && rawReplyStatus(f.mpi.pReplyFrame) == kReplySentinel) {
-        DebugLog(8, "%s: Exit rval = 0x%x", fn, static_cast<U32>(QJ_STATUS_OS_CMD_FAILED));
-        return QJ_STATUS_OS_CMD_FAILED;
+    if (verdict != qjcore::QJReplyVerdict::Answered) {
+        DebugLog(8, "%s: Exit rval = 0x%x", fn, rval);
+        return rval;
     }
     if (rval != 0) {
         DebugLog(8, "%s: failed while programming PSOC", fn);
@@ -248,7 +237,6 @@ U32 psocGetPartNo(U32 ctrlId, U8* partNumber) {
     e.address = KX_ISTWI_PSOC_PART_NUMBER;
     e.data = digits;
     e.length = sizeof digits;
-    e.sentinel = false;
     e.logSend = true;
     rval = sendIstwi(fn, ctrlId, e);
     if (rval != 0) {

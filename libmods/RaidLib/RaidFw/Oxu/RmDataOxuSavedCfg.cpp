@@ -256,6 +256,16 @@ int RmDataOxu::restoreConfiguration(char* fileName) {
     PdList* drives = nullptr;
     if (rm->cfgAdapter(&adapter) != 0 || !adapter || getPdList(&drives) != 0 || !drives)
         return -1;
+    // The properties carry the controller's sequence number of now, which
+    // adding the configuration leaves as it is: it is read before anything
+    // is written, so that a read that fails changes nothing.
+    U16 seq = 0;
+    int status = adapter->getseqNum(&seq);
+    if (status != 0) {
+        freePdList(drives);
+        DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=%d (properties)", status);
+        return status;
+    }
 
     // Every drive the file names is found before any is woken.
     U8* rec = file.cfg.data();
@@ -287,7 +297,7 @@ int RmDataOxu::restoreConfiguration(char* fileName) {
         if (pd)
             bindings.push_back({ref + offsetof(KX_PD_REF, seqNum), pd, false});
     }
-    int status = missing ? -1 : 0;
+    status = missing ? -1 : 0;
     for (const Binding& b : bindings) {
         if (status != 0)
             break;
@@ -314,9 +324,6 @@ int RmDataOxu::restoreConfiguration(char* fileName) {
     if (exposeToHost(0, 0) != 0)
         return -2;
 
-    // The properties carry the controller's sequence number of now.
-    U16 seq = 0;
-    adapter->getseqNum(&seq);
     file.props.seqNum = seq;
     status = sendDcmd(controllerPtr_, KX_DCMD_CTRL_PROPERTIES_SET, mailbox(), &file.props,
                       sizeof(file.props), sizeof(file.props));
