@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
@@ -175,10 +176,28 @@ ArrayList<VirtualDisk*>* StCtPrCp::vdsToExclude() {
 
 // --- Patrol read
 
+bool StCtPrCp::prRecordRead() {
+    if (prStopped_) {
+        addRefusalRow("Not done: an earlier patrol read change of the command failed");
+        return false;
+    }
+    U8 held = 0;
+    const int status = adapter_->getMaxConcurrentPD(&held);
+    if (status == 0)
+        return true;
+    DEBUG_LOG(4, "StCtPrCp::prRecordRead the patrol read properties read %d", status);
+    addFailureRow(status, readfailure::text("the patrol read properties", status));
+    prStopped_ = true;
+    return false;
+}
+
 void StCtPrCp::setPatrolReadSchedule() {
     DEBUG_LOG(3, "Entering StCtPrCp::setPatrolReadSchedule");
+    prStopped_ = false;
     if (value8 == "OFF") {
         tokenAttr = "patrolread mode";
+        if (!prRecordRead())
+            return;
         retCode = adapter_->setPrMode(kPrDisabled);
         addOutcomeRow("setPrMode failed", "disabled");
         DEBUG_LOG(3, "Exiting StCtPrCp::setPatrolReadSchedule retCode=%d", retCode);
@@ -198,6 +217,8 @@ void StCtPrCp::setPatrolReadSchedule() {
                 tokenAttr = "Patrol Read Mode";
                 // Every mode option of the command takes the first one's word.
                 const bool automatic = upper(attrs_->get(TOKEN_MODE, 0)->getValue()) == "AUTO";
+                if (!prRecordRead())
+                    break;
                 retCode = adapter_->setPrMode(automatic ? kPrAuto : kPrManual);
                 addOutcomeRow("setPrMode failed", automatic ? "auto" : "manual");
                 break;
@@ -219,6 +240,8 @@ void StCtPrCp::setPatrolReadSchedule() {
                     addRefusalRow(text);
                     break;
                 }
+                if (!prRecordRead())
+                    break;
                 retCode = adapter_->setMaxConcurrentPD(static_cast<U8>(n));
                 addOutcomeRow(getfwerrordescription(retCode), std::to_string(n));
                 break;
@@ -234,9 +257,16 @@ void StCtPrCp::setPatrolReadSchedule() {
                 break;
             }
             case TOKEN_STARTTIME:
-                if (start.add(static_cast<int>(*kv)))
+                if (start.add(static_cast<int>(*kv))) {
+                    tokenAttr = "PR Starttime";
+                    // A time the calendar refuses is refused whatever the record.
+                    if (isValidStartTime(start.value[0], start.value[1], start.value[2],
+                                         start.value[3]) &&
+                        !prRecordRead())
+                        break;
                     setScheduleStart(true, start.value[0], start.value[1], start.value[2],
                                      start.value[3]);
+                }
                 break;
             case TOKEN_EXCLUDE_VD:
                 setPrExcludedVds(value);
@@ -252,6 +282,8 @@ void StCtPrCp::setPatrolReadSchedule() {
                     addRefusalRow("Invalid Delay");
                     break;
                 }
+                if (!prRecordRead())
+                    break;
                 retCode = adapter_->setPrExecDelay(
                     hours == 0 ? kContinuous : static_cast<U32>(hours) * kSecondsPerHour);
                 addOutcomeRow("setPrExecDelay failed", std::to_string(hours) + " hours");
@@ -285,6 +317,8 @@ void StCtPrCp::setScheduleStart(bool patrolRead, int year, int month, int day, i
 // pending properties at once; "off" leaves the switch to the final commit.
 void StCtPrCp::setPrIncludeSsds(const std::string& value) {
     tokenAttr = "PR IncludeSSDs";
+    if (!prRecordRead())
+        return;
     U8 current = 0;
     adapter_->getSSDPrStatus(&current);
     if (value == "ON" || value == "ONLYMIXED") {
@@ -314,6 +348,8 @@ void StCtPrCp::setPrExcludedVds(const std::string& value) {
         return;
     if (value == "none") {
         tokenAttr = "PR ExcludeVD(None)";
+        if (!prRecordRead())
+            return;
         const IdList none({});
         retCode = adapter_->setPRSchedExcludedLdList(none.get());
         addOutcomeRow("set PR ExcludeVD failed", "Success");
@@ -340,6 +376,8 @@ void StCtPrCp::setPrExcludedVds(const std::string& value) {
     if (ldAddedToList == 0)
         return;
     tokenAttr = "PR ExcludeVD";
+    if (!prRecordRead())
+        return;
     retCode = adapter_->setPRSchedExcludedLdList(IdList(ids).get());
     addOutcomeRow("set PR ExcludeVD failed", "Success");
 }

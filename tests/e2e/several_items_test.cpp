@@ -1,0 +1,287 @@
+// Commands of several targets or several options: every target and every
+// option is judged, with the reads that judging needs, before the first
+// change, so a read that fails there fails the command with both state
+// files as they were. Where one change follows another's write, the change
+// made stays, the row of the one whose read failed names it and the read,
+// and the rows of those not made say so. Judged by the state files alone.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/sim_host.h"
+#include "tests/e2e/sim_runs.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Every run sees the same stopped clock, so that two runs of one command
+// leave the same state byte for byte.
+const char* const kWhen = "2026-06-01 12:00:00";
+
+const char* const kPdInfo = "0x02020000";
+const char* const kPdAllowedOps = "0x020A0000";
+const char* const kLdInfo = "0x03020000";
+const char* const kPrProperties = "0x01070200";
+
+std::string raidOnly() {
+    return std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// Both stand-ins' state files of a folder.
+struct States {
+    std::string raid;
+    std::string adapters;
+    bool operator==(const States& o) const { return raid == o.raid && adapters == o.adapters; }
+};
+
+States statesIn(const std::string& dir) {
+    return {e2e::fileText(dir + "/state.json"), e2e::fileText(dir + "/hvk-state.json")};
+}
+
+// A host that has been shown once (so both state files exist), its states
+// then, and fresh copies of it for each run.
+class Baseline {
+  public:
+    explicit Baseline(const std::string& scenario) : host_(scenario) {
+        EXPECT_EQ(host_.run({"show"}, kWhen).exitCode, 0);
+        states_ = statesIn(host_.dir());
+        EXPECT_FALSE(states_.raid.empty());
+    }
+
+    const States& states() const { return states_; }
+
+    // A new folder holding the baseline's state files, with these faults.
+    std::string copy(const json& faults = json()) const {
+        const std::string dir = e2e::makeTempDir();
+        std::ofstream(dir + "/state.json") << states_.raid;
+        if (!states_.adapters.empty())
+            std::ofstream(dir + "/hvk-state.json") << states_.adapters;
+        if (!faults.is_null())
+            std::ofstream(dir + "/faults.json") << faults.dump();
+        return dir;
+    }
+
+  private:
+    e2e::SimHost host_;
+    States states_;
+};
+
+e2e::RunResult runIn(const std::string& dir, const std::string& command) {
+    e2e::RunOptions options;
+    options.env["TOVRANE_SIM_DIR"] = dir;
+    options.env["TZ"] = "UTC";
+    options.env["FAKETIME_NO_CACHE"] = "1";
+    options.wrapper = e2e::clockStoppedAt(kWhen);
+    return e2e::run(e2e::withJ(words(command)), options);
+}
+
+// The detailed rows of a J run as "<object> <message>" (object: the drive,
+// the virtual drive and property, or the controller property).
+std::vector<std::string> rowsOf(const e2e::RunResult& r) {
+    std::vector<std::string> out;
+    const json status = e2e::cmdStatusOf(r);
+    for (const json& row : status.value("Detailed Status", json::array())) {
+        std::string object;
+        if (row.contains("Drive"))
+            object = row.value("Drive", "");
+        else if (row.contains("VD"))
+            object = std::to_string(row.value("VD", -1)) + " " + row.value("Property", "");
+        else
+            object = row.value("Ctrl_Prop", "");
+        out.push_back(object + " " + row.value("ErrMsg", ""));
+    }
+    return out;
+}
+
+json faultOn(const std::string& opcode, const std::string& mbox, int call = 0) {
+    json rule = {{"opcode", opcode}, {"status", 3}};
+    if (!mbox.empty())
+        rule["mbox"] = mbox;
+    if (call > 0)
+        rule["call"] = call;
+    return json::array({rule});
+}
+
+// A read the judging needs fails on every asking: the command fails, names
+// the target and the read, leaves every other target's row saying so, and
+// changes nothing.
+TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
+    struct Case {
+        std::string scenario;
+        std::string command;
+        json faults;
+        std::vector<std::string> rows;
+    };
+    const std::string pdInfo = "Failed to read the drive's information (status 3)";
+    const std::string notChanged = "Not changed: another drive could not be judged.";
+    const std::string ldInfo = "Failed to read the virtual drive's properties (status 3)";
+    const std::string notDone = "Not done: an earlier patrol read change of the command failed";
+    const std::vector<Case> cases = {
+        // Device 13 is 252:3 of the RAID 5, device 16 the unconfigured 252:7.
+        {raidOnly(), "/c0/e252/s3,5 set offline", faultOn(kPdInfo, "0d00"),
+         {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
+        {raidOnly(), "/c0/e252/s5,3 set offline", faultOn(kPdInfo, "0d00"),
+         {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
+        {raidOnly(), "/c0/e252/s3,5 set offline", faultOn(kPdAllowedOps, "0d00"),
+         {"/c0/e252/s3 Failed to read the drive's allowed operations (status 3)",
+          "/c0/e252/s5 " + notChanged}},
+        {raidOnly(), "/c0/e252/s7,9 add hotsparedrive", faultOn(kPdInfo, "1000"),
+         {"/c0/e252/s7 " + pdInfo, "/c0/e252/s9 " + notChanged}},
+        {raidOnly(), "/c0/e252/s3,5 start locate", faultOn(kPdInfo, "0d00"),
+         {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
+        {raidOnly(), "/c0/e252/s3,5 stop locate", faultOn(kPdInfo, "0d00"),
+         {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
+        {"", "/c0/v0 set wrcache=awb rdcache=nora", faultOn(kLdInfo, "00"), {"0 - " + ldInfo}},
+        // The second volume's record is read before the first is written.
+        {"", "/c0/v0,1 set rdcache=nora", faultOn(kLdInfo, "01"), {"1 - " + ldInfo}},
+        {"", "/c0 set pr mode=auto delay=24 starttime=2030/01/01 00", faultOn(kPrProperties, ""),
+         {"Patrol Read Mode Failed to read the patrol read properties (status 3)",
+          "PR delay " + notDone, "PR Starttime " + notDone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.faults.dump());
+        const Baseline base(c.scenario);
+        const std::string dir = base.copy(c.faults);
+        const e2e::RunResult r = runIn(dir, c.command);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
+    }
+}
+
+// A read that a change must follow fails (its second asking): what was
+// changed before it stays, shown as done, exactly as the first option alone
+// would leave it; the option whose read failed, and each after it, is not
+// made, and its row says why.
+TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
+    struct Case {
+        std::string command;
+        std::string firstAlone;  // the command of its first option only
+        json faults;
+        std::vector<std::string> rows;
+        const char* member;  // what of the controller's state the command changes
+    };
+    const std::vector<Case> cases = {
+        {"/c0/v0 set wrcache=awb rdcache=nora", "/c0/v0 set wrcache=awb", faultOn(kLdInfo, "00", 2),
+         {"0 wrCache -", "0 rdCache Failed to read the virtual drive's properties (status 3)"},
+         "virtualDrives"},
+        {"/c0/v0 set wrcache=awb rdcache=nora iopolicy=cached", "/c0/v0 set wrcache=awb",
+         json::array({{{"opcode", kLdInfo}, {"mbox", "00"}, {"call", 2}, {"status", 3}},
+                      {{"opcode", kLdInfo}, {"mbox", "00"}, {"call", 3}, {"status", 3}}}),
+         {"0 wrCache -", "0 rdCache Failed to read the virtual drive's properties (status 3)",
+          "0 IoPolicy Failed to read the virtual drive's properties (status 3)"},
+         "virtualDrives"},
+        {"/c0 set pr mode=manual delay=24 starttime=2030/01/01 00", "/c0 set pr mode=manual",
+         faultOn(kPrProperties, "", 2),
+         {"PR delay Failed to read the patrol read properties (status 3)",
+          "PR Starttime Not done: an earlier patrol read change of the command failed"},
+         "patrolRead"},
+    };
+    const Baseline base("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string aloneDir = base.copy();
+        ASSERT_EQ(runIn(aloneDir, c.firstAlone).exitCode, 0);
+        const json alone = json::parse(statesIn(aloneDir).raid)["controllers"][0][c.member];
+        const json before = json::parse(base.states().raid)["controllers"][0][c.member];
+        ASSERT_NE(alone, before);
+
+        const std::string dir = base.copy(c.faults);
+        const e2e::RunResult r = runIn(dir, c.command);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        EXPECT_EQ(json::parse(statesIn(dir).raid)["controllers"][0][c.member], alone);
+        EXPECT_EQ(statesIn(dir).adapters, base.states().adapters);
+    }
+}
+
+// The first request of the transcript that changes the host, and every
+// distinct read before it: the reads judging a command can make.
+std::vector<std::pair<std::string, std::string>> readsBeforeTheFirstChange(
+    const std::string& dir) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const json& line : e2e::transcript(dir)) {
+        if (line.value("kind", "") != "dcmd")
+            continue;
+        const std::string direction = line.value("dir", "read");
+        if (line.value("changed", false) || (direction != "read" && direction != "both"))
+            break;
+        const std::pair<std::string, std::string> read{line.value("opcode", ""),
+                                                       line.value("mbox", "")};
+        if (seen.insert(read).second)
+            out.push_back(read);
+    }
+    return out;
+}
+
+// Every form of the command language that takes several targets or several
+// options, on the RAID path: its clean run says Success and changes the
+// host; then each read it makes before its first change fails on every
+// asking, and the run either changes nothing and fails, or (a read it could
+// do without) makes exactly the clean change and says Success.
+TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
+    const std::vector<std::string> commands = {
+        "/c0/e252/s3,5 set offline",
+        "/c0/e252/s7,8 add hotsparedrive",
+        "/c0/e252/s7,8 set jbod",
+        "/c0/e252/s2,4 start locate",
+        "/c0/e252/s9,10 start initialization",
+        "/c0/v0 set wrcache=awb rdcache=nora",
+        "/c0/v0,1 set rdcache=nora iopolicy=cached",
+        "/c0/vall set rdcache=nora",
+        "/c0 set pr mode=auto delay=24 starttime=2030/01/01 00",
+        "/c0 set rebuildrate=30 ccrate=40",
+        "/c0 set cc=seq delay=2 starttime=2030/01/01 00",
+        "/c0 add vd r1 drives=252:7,8 wt nora",
+        "/c0/p0,1 set linkspeed=12",
+    };
+    const Baseline base("");
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const std::string cleanDir = base.copy();
+        const e2e::RunResult clean = runIn(cleanDir, command);
+        ASSERT_EQ(clean.exitCode, 0) << clean.out;
+        ASSERT_EQ(e2e::cmdStatusOf(clean).value("Status", ""), "Success") << clean.out;
+        const States changed = statesIn(cleanDir);
+        ASSERT_FALSE(changed == base.states()) << "the clean run changed nothing";
+        const auto reads = readsBeforeTheFirstChange(cleanDir);
+        ASSERT_FALSE(reads.empty());
+        for (const auto& [opcode, mbox] : reads) {
+            SCOPED_TRACE(opcode + " " + mbox);
+            const std::string dir = base.copy(faultOn(opcode, mbox));
+            const e2e::RunResult r = runIn(dir, command);
+            EXPECT_XML_OK(r);
+            const bool success = e2e::cmdStatusOf(r).value("Status", "") == "Success";
+            EXPECT_EQ(success, r.exitCode == 0) << r.out;
+            const States after = statesIn(dir);
+            if (success)
+                EXPECT_TRUE(after == changed) << "a Success that is not the clean change\n"
+                                              << r.out;
+            else
+                EXPECT_TRUE(after == base.states()) << "a Failure that changed the host\n"
+                                                    << r.out;
+        }
+    }
+}
+
+}  // namespace
