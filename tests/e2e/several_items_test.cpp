@@ -28,6 +28,7 @@ const char* const kWhen = "2026-06-01 12:00:00";
 const char* const kPdInfo = "0x02020000";
 const char* const kPdAllowedOps = "0x020A0000";
 const char* const kLdInfo = "0x03020000";
+const char* const kLdAllowedOps = "0x030B0000";
 const char* const kPrProperties = "0x01070200";
 
 std::string raidOnly() {
@@ -100,7 +101,8 @@ std::vector<std::string> rowsOf(const e2e::RunResult& r) {
         if (row.contains("Drive"))
             object = row.value("Drive", "");
         else if (row.contains("VD"))
-            object = std::to_string(row.value("VD", -1)) + " " + row.value("Property", "");
+            object = std::to_string(row.value("VD", -1)) + " " +
+                     row.value("Property", row.value("Operation", ""));
         else
             object = row.value("Ctrl_Prop", "");
         out.push_back(object + " " + row.value("ErrMsg", ""));
@@ -146,9 +148,18 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
          {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
         {raidOnly(), "/c0/e252/s3,5 stop locate", faultOn(kPdInfo, "0d00"),
          {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
+        {raidOnly(), "/c0/e252/s7,8 start erase simple", faultOn(kPdAllowedOps, "1000"),
+         {"/c0/e252/s7 Failed to read the drive's allowed operations (status 3)",
+          "/c0/e252/s8 " + notChanged}},
         {"", "/c0/v0 set wrcache=awb rdcache=nora", faultOn(kLdInfo, "00"), {"0 - " + ldInfo}},
         // The second volume's record is read before the first is written.
         {"", "/c0/v0,1 set rdcache=nora", faultOn(kLdInfo, "01"), {"1 - " + ldInfo}},
+        {"", "/c0/v0,1 start init", faultOn(kLdAllowedOps, "00"),
+         {"0 INIT Failed to read the virtual drive's allowed operations (status 3)",
+          "1 INIT Not changed: another virtual drive could not be judged."}},
+        {"", "/c0/v0,1 start cc", faultOn(kLdInfo, "01"),
+         {"0 CC Not changed: another virtual drive could not be judged.",
+          "1 CC Failed to read the virtual drive's information (status 3)"}},
         {"", "/c0 set pr mode=auto delay=24 starttime=2030/01/01 00", faultOn(kPrProperties, ""),
          {"Patrol Read Mode Failed to read the patrol read properties (status 3)",
           "PR delay " + notDone, "PR Starttime " + notDone}},
@@ -254,6 +265,17 @@ TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
         "/c0 set cc=seq delay=2 starttime=2030/01/01 00",
         "/c0 add vd r1 drives=252:7,8 wt nora",
         "/c0/p0,1 set linkspeed=12",
+        "/c0/ln0,1 set lanespeed=8",
+        "/c0/e252/s0-2 set offline",
+        "/c0/e252/s7,8 start erase simple",
+        "/c0/e252/s7,8 start sanitize cryptoerase",
+        "/c0/v0,1 start init",
+        "/c0/v0,1 start cc",
+        "/c0/v0,1 set name=a",
+        "/c0/vall del force",
+        "/c0 set patrolread=on mode=manual maxconcurrentpd=8 includessds=on",
+        "/c0 set gf=on type=2 spindowntime=60",
+        "/c0 set bios state=off rebuildrate=40",
     };
     const Baseline base("");
     for (const std::string& command : commands) {

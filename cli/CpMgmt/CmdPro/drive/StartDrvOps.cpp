@@ -126,6 +126,17 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
                 status = pd->isCopyBackAllowedToStart(&valid);
                 what = kDriveRecord;
                 break;
+            case Op::Erase:
+                // The erase's own allowance is a yes or no read from the
+                // drive's allowed operations: that record is read here, so
+                // that a drive whose record cannot be read fails the command
+                // rather than reading as "not allowed". Its answer is the
+                // erase's own to judge.
+                if (epd == 0) {
+                    bool clearable = false;
+                    status = pd->isPdValidToClear(&clearable);
+                }
+                break;
             default:
                 break;
         }
