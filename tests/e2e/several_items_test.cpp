@@ -306,4 +306,66 @@ TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
     }
 }
 
+// The integrated-RAID adapter's drive commands read every drive named
+// before the first is changed: the second drive's record failing from its
+// first reading on (5:1, handle 0x000B on both hosts) fails the command with
+// neither drive changed.
+TEST(SeveralItems, AnAdapterReadsEveryDriveBeforeTheFirstChange) {
+    struct Case {
+        std::string scenario;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {std::string(TOVRANE_FIXTURES) + "/hvk/ir-unconfigured.json",
+         "/c3/e5/s0,1 add hotsparedrive"},
+        {"", "/c3/e5/s0,1 set offline"},
+    };
+    // The SAS device page reads of the adapter, counted as the stand-in
+    // counts a rule's calls.
+    auto isDevicePageRead = [](const json& line) {
+        return line.value("kind", "") == "mpi" && line.value("minor", -1) == 1 &&
+               line.value("function", "") == "0x04" && line.value("action", -1) == 1 &&
+               line.value("pageType", -1) == 15 && line.value("extPageType", -1) == 18;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Baseline base(c.scenario);
+        const std::string cleanDir = base.copy();
+        ASSERT_EQ(runIn(cleanDir, c.command).exitCode, 0);
+        ASSERT_FALSE(statesIn(cleanDir) == base.states());
+        int call = 0;
+        int secondDrive = 0;
+        std::ifstream in(cleanDir + "/hvk-transcript.jsonl");
+        for (std::string text; std::getline(in, text) && secondDrive == 0;) {
+            const json line = json::parse(text);
+            if (!isDevicePageRead(line))
+                continue;
+            ++call;
+            if (line.value("pageAddress", "") == "0x2000000B")
+                secondDrive = call;
+        }
+        ASSERT_GT(secondDrive, 0);
+        const std::string dir = base.copy();
+        std::ofstream(dir + "/hvk-faults.json")
+            << json::array({{{"kind", "mpi"},
+                             {"minor", 1},
+                             {"function", "0x04"},
+                             {"pageKey", "15/0x12/0"},
+                             {"action", 1},
+                             {"call", secondDrive},
+                             {"times", 100000},
+                             {"iocStatus", "0x0022"}}})
+                   .dump();
+        const e2e::RunResult r = runIn(dir, c.command);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(rowsOf(r), (std::vector<std::string>{
+                                 "/c3/e5/s0 Not changed: another drive could not be judged.",
+                                 "/c3/e5/s1 Failed to get PD Information"}))
+            << r.out;
+        EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
+    }
+}
+
 }  // namespace

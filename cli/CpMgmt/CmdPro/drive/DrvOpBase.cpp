@@ -94,7 +94,7 @@ bool DrvOpBase::endIfUnjudged(ArrayList<PhysicalDevice*>& drives,
         if (v.readStatus != 0)
             row(nameOf(drives.get(i)), readfailure::text(v.unread, v.readStatus), v.readStatus);
         else
-            row(nameOf(drives.get(i)), kNotChanged, -1);
+            row(nameOf(drives.get(i)), readfailure::kDriveNotChanged, -1);
     }
     overall_.fail(failed);
     *result = handleOuput(overall_.value(), "");

@@ -32,8 +32,6 @@ class DrvOpBase : public MWCliRootCp {
 
     // The row of an exposed drive whose virtual drive cannot be found.
     static constexpr const char* kEpdUnread = "Failed to read the JBOD of the drive.";
-    // The row of a drive left as it was because another could not be judged.
-    static constexpr const char* kNotChanged = "Not changed: another drive could not be judged.";
 
     // A new list holding the one processor id; the caller deletes it.
     static ArrayList<unsigned short>* supportedIds(U16 id);

@@ -6,6 +6,7 @@
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -36,24 +37,6 @@ bool supportsVolumes(const ItCommand& command) {
     DEBUG_LOG(EVERYTHING, "controller record status=0x%x maxLDs=%u", status,
               unsigned(info.maxLDs));
     return info.maxLDs != 0;
-}
-
-// The name of a drive whose own record could not be read, from the
-// controller's drive list; the controller alone when that fails too.
-void unreadDriveName(char* out, size_t size, const ItCommand& command, U16 deviceId) {
-    std::snprintf(out, size, "/c%d", command.displayId);
-    std::vector<U8> buffer(6152, 0);
-    auto* list = reinterpret_cast<KX_PD_LIST*>(buffer.data());
-    if (GetPdList(command.libKind, command.ctrlId, list) != 0)
-        return;
-    const U32 count = list->count > 256 ? 256 : list->count;
-    for (U32 i = 0; i < count; ++i) {
-        const KX_PD_ADDRESS* entry = kxPdListEntry(list, i);
-        if (entry->deviceId == deviceId) {
-            itDriveName(out, size, command.displayId, entry->enclDeviceId, entry->slotNumber);
-            return;
-        }
-    }
 }
 
 // One drive's or volume's row: "-" and 0, or the operation's failure text
@@ -114,7 +97,8 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
 
     int overall = arrStat.Empty() ? 0 : kNotFoundStatus;
     char name[64];
-    itEachDrive(
+    // Every drive is read before the first is changed.
+    itEachJudgedDrive(
         command, drives, &overall,
         [&](U16 deviceId, const KX_PD_INFO& pd) {
             const int status =
@@ -123,9 +107,13 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
             objectRow(cp, name, op, status, overall);
         },
         [&](U16 deviceId, int status) {
-            unreadDriveName(name, sizeof(name), command, deviceId);
+            itUnreadDriveName(name, sizeof(name), command, deviceId);
             char text[] = "Failed to get PD Information";
             cp.buildDrvCmdStatus(name, text, status);
+        },
+        [&](U16, const KX_PD_INFO& pd) {
+            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kDriveNotChanged), -1);
         });
     return finish(overall, overall == 0 ? op.successText : "");
 }
