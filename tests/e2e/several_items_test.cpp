@@ -199,6 +199,10 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
          {"0 wrCache -", "0 rdCache Failed to read the virtual drive's properties (status 3)",
           "0 IoPolicy Failed to read the virtual drive's properties (status 3)"},
          "virtualDrives"},
+        // The second volume is read again once the first was written.
+        {"/c0/v0,1 set rdcache=nora", "/c0/v0 set rdcache=nora", faultOn(kLdInfo, "01", 2),
+         {"0 rdCache -", "1 rdCache Failed to read the virtual drive's properties (status 3)"},
+         "virtualDrives"},
         {"/c0 set pr mode=manual delay=24 starttime=2030/01/01 00", "/c0 set pr mode=manual",
          faultOn(kPrProperties, "", 2),
          {"PR delay Failed to read the patrol read properties (status 3)",
@@ -276,6 +280,9 @@ TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
         "/c0 set patrolread=on mode=manual maxconcurrentpd=8 includessds=on",
         "/c0 set gf=on type=2 spindowntime=60",
         "/c0 set bios state=off rebuildrate=40",
+        "/c0/v0,1 del force",
+        "/c0 set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1",
+        "/c0/v0,1 set wrcache=wt rdcache=nora iopolicy=cached pdcache=off",
     };
     const Baseline base("");
     for (const std::string& command : commands) {
