@@ -181,6 +181,8 @@ bool StCtPrCp::prRecordRead() {
         addRefusalRow("Not done: an earlier patrol read change of the command failed");
         return false;
     }
+    // The concurrent-drive count is read from the patrol-read record itself,
+    // and the setter's own read is then answered from this one.
     U8 held = 0;
     const int status = adapter_->getMaxConcurrentPD(&held);
     if (status == 0)

@@ -177,8 +177,7 @@ int DeleteHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     std::vector<Verdict> verdicts(drives.getCount());
     for (U16 i = 0; i < drives.getCount(); ++i) {
         bool valid = false;
-        if (readOk(drives.get(i)->isPdValidToRemoveSpare(&valid), kDriveAllowedOps,
-                   &verdicts[i]) &&
+        if (readOk(drives.get(i)->isPdValidToRemoveSpare(&valid), kDriveAllowedOps, &verdicts[i]) &&
             !valid)
             verdicts[i].refusal = "Device state invalid";
     }

@@ -251,8 +251,8 @@ int SetDrvStateCp::act(Op op, PhysicalDevice* pd, const Drive& d, U16 target,
         case Op::Online:
         case Op::Offline:
         case Op::Jbod:
-            status = target == kTargetEpd ? pd->makeDriveAsEPD()
-                                          : pd->setState(static_cast<U8>(target));
+            status =
+                target == kTargetEpd ? pd->makeDriveAsEPD() : pd->setState(static_cast<U8>(target));
             break;
         case Op::None:
             break;

@@ -470,24 +470,42 @@ SetVdPropCp::Flow SetVdPropCp::runProperty(const KeyValue& kv, KeyValueAdapter& 
 
 std::string SetVdPropCp::propertyLabel(U16 key) {
     switch (key) {
-        case TOKEN_WRITE_CACHE: return "wrCache";
-        case TOKEN_HOSTACCESS: return "HostAccess";
-        case TOKEN_RC: return "rdCache";
-        case TOKEN_IOPOLICY: return "IoPolicy";
-        case TOKEN_ACCPOLICY: return "AccPolicy";
-        case TOKEN_PDCACHE: return "PdCac";
-        case TOKEN_NAME: return "Name";
-        case TOKEN_GF: return "GF";
-        case TOKEN_AUTOBGI: return "AutoBGI";
-        case TOKEN_SSDCACHING: return "SSDCaching";
-        case TOKEN_SECURITY: return "Security";
-        case TOKEN_HIDE: return "Hidden";
-        case TOKEN_UNMAP: return "SCSI Unmap";
-        case TOKEN_BOOTDRIVE: return "Boot Drive";
-        case TOKEN_PI: return words()->STR_OBJ_PI;
-        case TOKEN_CACHEBYPASSSIZE: return "Cachebypass";
-        case TOKEN_EMULATION_TYPE: return "Emulation Type";
-        default: return "-";
+        case TOKEN_WRITE_CACHE:
+            return "wrCache";
+        case TOKEN_HOSTACCESS:
+            return "HostAccess";
+        case TOKEN_RC:
+            return "rdCache";
+        case TOKEN_IOPOLICY:
+            return "IoPolicy";
+        case TOKEN_ACCPOLICY:
+            return "AccPolicy";
+        case TOKEN_PDCACHE:
+            return "PdCac";
+        case TOKEN_NAME:
+            return "Name";
+        case TOKEN_GF:
+            return "GF";
+        case TOKEN_AUTOBGI:
+            return "AutoBGI";
+        case TOKEN_SSDCACHING:
+            return "SSDCaching";
+        case TOKEN_SECURITY:
+            return "Security";
+        case TOKEN_HIDE:
+            return "Hidden";
+        case TOKEN_UNMAP:
+            return "SCSI Unmap";
+        case TOKEN_BOOTDRIVE:
+            return "Boot Drive";
+        case TOKEN_PI:
+            return words()->STR_OBJ_PI;
+        case TOKEN_CACHEBYPASSSIZE:
+            return "Cachebypass";
+        case TOKEN_EMULATION_TYPE:
+            return "Emulation Type";
+        default:
+            return "-";
     }
 }
 
