@@ -139,18 +139,32 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
 
     int overall = arrStat.Empty() ? 0 : -1;
     char name[32];
+    // Every volume is read before the first is acted on: one that cannot be
+    // read fails the command with none of them changed.
+    std::vector<KX_LD_INFO> records(volumes.getCount());
+    std::vector<int> reads(volumes.getCount(), 0);
+    bool anyUnread = false;
+    for (U16 i = 0; i < volumes.getCount(); ++i) {
+        std::memset(&records[i], 0, sizeof(records[i]));
+        reads[i] = getLdInfo(command.libKind, command.ctrlId,
+                             static_cast<U8>(volumes.get(i)), &records[i]);
+        anyUnread = anyUnread || reads[i] != 0;
+    }
     for (U16 i = 0; i < volumes.getCount(); ++i) {
         const U8 targetId = static_cast<U8>(volumes.get(i));
-        KX_LD_INFO ld;
-        std::memset(&ld, 0, sizeof(ld));
-        const int read = getLdInfo(command.libKind, command.ctrlId, targetId, &ld);
-        if (read != 0) {
-            overall = read;
+        std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
+        if (reads[i] != 0) {
+            overall = reads[i];
+            cp.buildDrvCmdStatus(name, const_cast<char*>("Failed to get VD information"),
+                                 reads[i]);
             continue;
         }
-        std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
+        if (anyUnread) {
+            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kVolumeNotChanged), -1);
+            continue;
+        }
         const int status = static_cast<int>(op.sendVolume(
-            command.libKind, command.ctrlId, targetId, ld.ldConfig.properties.ldRef.seqNum));
+            command.libKind, command.ctrlId, targetId, records[i].ldConfig.properties.ldRef.seqNum));
         objectRow(cp, name, op, status, overall);
     }
     return finish(overall, overall == 0 ? op.successText : "");

@@ -12,6 +12,9 @@ namespace readfailure {
 // The row of a drive left as it was because another drive of the command
 // could not be judged.
 constexpr const char* kDriveNotChanged = "Not changed: another drive could not be judged.";
+// The same of a virtual drive.
+constexpr const char* kVolumeNotChanged =
+    "Not changed: another virtual drive could not be judged.";
 
 // "Failed to read <what> (status N)": a firmware status (or the tool's own
 // -1) in decimal, a library status (above a byte) in hex as the library

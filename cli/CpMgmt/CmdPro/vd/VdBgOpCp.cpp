@@ -22,7 +22,6 @@ using vdnumbers::displayNumberOf;
 namespace {
 
 const char* const kVdRecord = "the virtual drive's information";
-const char* const kNotChanged = "Not changed: another virtual drive could not be judged.";
 
 }  // namespace
 
@@ -155,7 +154,7 @@ int VdBgOpCp::walk(CpController* cpControllerPtr, KeyValueAdapter& attrs, const 
                 addRow(u.number, u.operation, u.status, readfailure::text(u.what, u.status));
                 failed = failed != 0 ? failed : u.status;
             } else {
-                addRow(u.number, u.operation, -1, kNotChanged);
+                addRow(u.number, u.operation, -1, readfailure::kVolumeNotChanged);
             }
         }
         handleOuput(failed, "");
