@@ -284,9 +284,17 @@ TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
         "/c0 set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1",
         "/c0/v0,1 set wrcache=wt rdcache=nora iopolicy=cached pdcache=off",
     };
-    const Baseline base("");
-    for (const std::string& command : commands) {
+    // Forms that need a host of their own: the energy pack's settings.
+    const std::string battery = std::string(TOVRANE_FIXTURES) + "/sim/bbu/battery.json";
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const std::string& command : commands)
+        runs.emplace_back("", command);
+    runs.emplace_back(battery, "/c0/bbu set learndelayinterval=24 learnstarttime=mon 3");
+    const Baseline builtIn("");
+    const Baseline batteryHost(battery);
+    for (const auto& [scenario, command] : runs) {
         SCOPED_TRACE(command);
+        const Baseline& base = scenario.empty() ? builtIn : batteryHost;
         const std::string cleanDir = base.copy();
         const e2e::RunResult clean = runIn(cleanDir, command);
         ASSERT_EQ(clean.exitCode, 0) << clean.out;
