@@ -16,6 +16,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sim_host.h"
 #include "tests/e2e/sim_runs.h"
+#include "tests/support/TestFwImage.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ e2e::RunResult runIn(const std::string& dir, const std::string& command) {
     options.env["TZ"] = "UTC";
     options.env["FAKETIME_NO_CACHE"] = "1";
     options.wrapper = e2e::clockStoppedAt(kWhen);
+    // The image the download forms name.
+    options.files["fw.bin"] = testfw::image("0400");
+    // A download that waits for a drive to allow it would wait on the
+    // stopped clock for ever: it fails its case instead.
+    options.timeoutSeconds = 120;
     return e2e::run(e2e::withJ(words(command)), options);
 }
 
@@ -151,6 +157,9 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
         {raidOnly(), "/c0/e252/s7,8 start erase simple", faultOn(kPdAllowedOps, "1000"),
          {"/c0/e252/s7 Failed to read the drive's allowed operations (status 3)",
           "/c0/e252/s8 " + notChanged}},
+        // Device 17 is 252:8: 252:7 is not given its image first.
+        {raidOnly(), "/c0/e252/s7,8 download src=fw.bin", faultOn(kPdInfo, "1100"),
+         {"/c0/e252/s7 " + notChanged, "/c0/e252/s8 " + pdInfo}},
         {"", "/c0/v0 set wrcache=awb rdcache=nora", faultOn(kLdInfo, "00"), {"0 - " + ldInfo}},
         // The second volume's record is read before the first is written.
         {"", "/c0/v0,1 set rdcache=nora", faultOn(kLdInfo, "01"), {"1 - " + ldInfo}},
