@@ -292,6 +292,7 @@ TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
         "/c0/v0,1 del force",
         "/c0 set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1",
         "/c0/v0,1 set wrcache=wt rdcache=nora iopolicy=cached pdcache=off",
+        "/c0/e252/s7,8 download src=fw.bin",
     };
     // Forms that need a host of their own: the energy pack's settings.
     const std::string battery = std::string(TOVRANE_FIXTURES) + "/sim/bbu/battery.json";
