@@ -501,6 +501,8 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
          "/c0/v0 set wrcache=wt name=ABCDEFGHIJKLMNO"},
         {"", "/c0/v0 set name=ABCDEFGHIJKLMNOP rdcache=nora", "name cannot exceed 15 characters",
          "/c0/v0 set name=ABCDEFGHIJKLMNO rdcache=nora"},
+        {"", "/c0/v0 set wrcache=wt names=a,b", "Multiple names not accepted.",
+         "/c0/v0 set wrcache=wt name=a"},
         {"", "/c0/v0 set wrcache=wt emulationtype=3", "Invalid Emulation Type.",
          "/c0/v0 set wrcache=wt emulationtype=1"},
         {"", "/c0/v0 set rdcache=nora cbsize=3 cbmode=0", "range 0&lt;=val&lt;=2",

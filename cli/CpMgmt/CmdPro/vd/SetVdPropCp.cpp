@@ -258,6 +258,14 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         if (KeyValue* first = attrs.get(key, 0))
             number_ = static_cast<U8>(first->getIntValue());
     }
+    // One name cannot go to several volumes, nor several names to one: the
+    // command ends, as the name's own turn ends it, but before the first
+    // property is written.
+    if (attrs.count(TOKEN_NAME) > 1) {
+        addRow("Name", attrs.get(TOKEN_NAME, 1)->getValue(), -1, "Multiple names not accepted.");
+        DEBUG_LOG(3, "Exiting SetVdPropCp::process several names refused");
+        return -1;
+    }
     if (typedValuesRefused(attrs) || controllerRefusesAny(attrs)) {
         handleOuput(1, desc_);
         DEBUG_LOG(3, "Exiting SetVdPropCp::process refused before any change");

@@ -66,12 +66,8 @@ bool SetVdPropCp::typedValuesRefused(KeyValueAdapter& attrs) {
     return false;
 }
 
-SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) {
-    if (attrs.count(TOKEN_NAME) > 1) {
-        // One name cannot go to several volumes, nor several names to one.
-        addRow("Name", attrs.get(TOKEN_NAME, 1)->getValue(), -1, "Multiple names not accepted.");
-        return Flow::EndRun;
-    }
+SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& /*attrs*/) {
+    // Several names were refused before any volume was changed.
     const std::string text = kv.getValue();
     commit(vd_->setName(text.c_str()), "Name", text, "Failed to set Name ", cliMessage(74));
     return Flow::Next;
