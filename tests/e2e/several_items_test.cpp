@@ -31,6 +31,7 @@ const char* const kPdAllowedOps = "0x020A0000";
 const char* const kLdInfo = "0x03020000";
 const char* const kLdAllowedOps = "0x030B0000";
 const char* const kPrProperties = "0x01070200";
+const char* const kCcSchedule = "0x01140200";
 
 std::string raidOnly() {
     return std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
@@ -218,9 +219,32 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
           "PR Starttime Not done: an earlier patrol read change of the command failed"},
          "patrolRead"},
     };
-    const Baseline base("");
-    for (const Case& c : cases) {
+    // A board keeping the extended schedule records, which are read again
+    // at each change of the consistency-check schedule.
+    const std::string extended = e2e::builtInHostWith(
+        "several-extended",
+        [](json& doc) {
+            e2e::addCapabilityBits(doc["controllers"][0]["capabilities"], "adapterOperations3",
+                                   0x00000020);
+        },
+        {"/c0", "show"});
+    struct OnHost {
+        std::string scenario;
+        Case c;
+    };
+    std::vector<OnHost> runs;
+    for (const Case& c : cases)
+        runs.push_back({"", c});
+    runs.push_back(
+        {extended,
+         {"/c0 set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1", "/c0 set cc=seq delay=2",
+          faultOn(kCcSchedule, "", 3),
+          {"CC Starttime Failed to read the consistency check schedule (status 3)",
+           "CC ExcludeVD Not done: an earlier consistency check change of the command failed"},
+          "consistencyCheck"}});
+    for (const auto& [scenario, c] : runs) {
         SCOPED_TRACE(c.command);
+        const Baseline base(scenario);
         const std::string aloneDir = base.copy();
         ASSERT_EQ(runIn(aloneDir, c.firstAlone).exitCode, 0);
         const json alone = json::parse(statesIn(aloneDir).raid)["controllers"][0][c.member];
