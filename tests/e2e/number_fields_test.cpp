@@ -63,13 +63,90 @@ const std::string& ssdCachesKeptHost() {
     return path;
 }
 
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+// The built-in host whose first board has an alarm.
+const std::string& alarmHost() {
+    static const std::string path = e2e::builtInHostWith(
+        "numbers-alarm",
+        [](json& doc) {
+            e2e::addCapabilityBits(doc["controllers"][0]["capabilities"], "hwPresent", 0x2);
+        },
+        {"/c0", "show"});
+    return path;
+}
+
 std::string simFixture(const std::string& name) {
     return std::string(TOVRANE_FIXTURES) + "/sim/" + name;
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+// The integrated-RAID adapter /c3 with unconfigured drives of one kind.
+std::string irUnconfigured() {
+    return std::string(TOVRANE_FIXTURES) + "/hvk/ir-unconfigured.json";
+}
+
+// Every run of the tables that judge the state sees the same stopped
+// clock, so that a run changes the state only by what it does.
+const char* const kNow = "2026-06-01 12:00:00";
+
+// Both stand-ins' state files of a host.
+struct StateFiles {
+    std::string raid;
+    std::string adapters;
+};
+
+StateFiles stateFilesOf(const e2e::SimHost& host) {
+    return {e2e::fileText(host.dir() + "/state.json"),
+            e2e::fileText(host.dir() + "/hvk-state.json")};
+}
+
+// A fresh host from the scenario, shown once so that both state files exist.
+StateFiles shownOnce(const e2e::SimHost& host) {
+    EXPECT_EQ(host.run({"show"}, kNow).exitCode, 0);
+    const StateFiles files = stateFilesOf(host);
+    EXPECT_FALSE(files.raid.empty());
+    EXPECT_FALSE(files.adapters.empty());
+    return files;
+}
+
+// The command runs whole on a fresh host: Success, exit 0, and the state
+// of the controller it names (the adapters' for /c2 and /c3) changed.
+void expectCleanChange(const std::string& scenario, const std::string& command) {
+    SCOPED_TRACE("clean: " + command);
+    const e2e::SimHost host(scenario);
+    const StateFiles before = shownOnce(host);
+    const e2e::RunResult r = host.run(words(command), kNow);
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Status = Success"), std::string::npos) << r.out;
+    const StateFiles after = stateFilesOf(host);
+    const bool adapter = command.rfind("/c2", 0) == 0 || command.rfind("/c3", 0) == 0;
+    if (adapter)
+        EXPECT_NE(after.adapters, before.adapters) << "the clean run changed no adapter";
+    else
+        EXPECT_NE(after.raid, before.raid) << "the clean run changed no RAID controller";
+}
+
+// The command is refused for its own reason on a fresh host: a failure with
+// that text, a non-zero exit and both state files byte for byte as before.
+void expectRefusedUnchanged(const std::string& scenario, const std::string& command,
+                            const std::string& refusal) {
+    SCOPED_TRACE("refused: " + command);
+    const e2e::SimHost host(scenario);
+    const StateFiles before = shownOnce(host);
+    const e2e::RunResult r = host.run(words(command), kNow);
+    EXPECT_XML_OK(r);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(refusal), std::string::npos) << r.out;
+    const std::vector<json> changing = e2e::changingRequests(host.dir());
+    EXPECT_TRUE(changing.empty()) << changing.front().dump();
+    const StateFiles after = stateFilesOf(host);
+    EXPECT_EQ(after.raid, before.raid);
+    EXPECT_EQ(after.adapters, before.adapters);
 }
 
 struct Case {
@@ -114,6 +191,18 @@ void expectEdges(const std::vector<Case>& cases) {
             const std::vector<json> changing = e2e::changingRequests(simDir);
             EXPECT_TRUE(changing.empty()) << changing.front().dump();
         }
+    }
+}
+
+// The edges of fields that a command writes: the value taken runs whole
+// and changes the host; each refused one is refused for its own reason and
+// leaves both state files as they were.
+void expectFixedFields(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        expectCleanChange(c.host, filled(c.command, c.taken));
+        for (const std::string& value : c.refused)
+            expectRefusedUnchanged(c.host, filled(c.command, value), c.refusal);
     }
 }
 
@@ -360,111 +449,155 @@ TEST(NumberFields, TheScannersLimit) {
 // A command of several items, one of them refused: the others are not made
 // either. Each command is whole but for its last item (or its first, where
 // the order matters), so that a refusal judged late would show as a change.
+// Each row's clean counterpart (the refused item given a value the host
+// takes, or left out where the host takes none) first runs whole and
+// changes the host, so a row whose command never reaches its judging, or
+// fails for another reason, cannot pass; the row itself is then refused
+// with its own text and both state files stay byte for byte as they were.
 TEST(NumberFields, OneRefusedItemChangesNothing) {
     const std::string battery = simFixture("bbu/battery.json");
     struct Multi {
         std::string host;
         std::string command;
         std::string refusal;
+        std::string clean;
     };
     const std::vector<Multi> cases = {
-        {"", "/c0 set gf=on type=2 spindowntime=65536", "SpinDown time value should be"},
+        {"", "/c0 set gf=on type=2 spindowntime=65536", "SpinDown time value should be",
+         "/c0 set gf=on type=2 spindowntime=60"},
         {"", "/c0 set gf=on type=1 spindowntime=60 spinupencdrvcnt=256",
-         "spinUpEncDrvCnt value range is from 0 to 255"},
+         "spinUpEncDrvCnt value range is from 0 to 255",
+         "/c0 set gf=on type=1 spindowntime=60 spinupencdrvcnt=8"},
         {"", "/c0 set gf spinupencdrvcnt=8 spinupencdelay=300",
-         "spinUpEncDelay value range is from 0 to 255"},
-        {"", "/c0 set gf=on type=5 spindowntime=60", "Parameter type should be"},
-        {"", "/c0 set rebuildrate=30 ccrate=101", "Valid range for Check Consistency"},
-        {"", "/c0 set coercion=3 rebuildrate=30", "Valid range for Coercion mode"},
+         "spinUpEncDelay value range is from 0 to 255",
+         "/c0 set gf spinupencdrvcnt=8 spinupencdelay=30"},
+        {"", "/c0 set gf=on type=5 spindowntime=60", "Parameter type should be",
+         "/c0 set gf=on type=2 spindowntime=60"},
+        {"", "/c0 set rebuildrate=30 ccrate=101", "Valid range for Check Consistency",
+         "/c0 set rebuildrate=30 ccrate=40"},
+        {"", "/c0 set coercion=3 rebuildrate=30", "Valid range for Coercion mode",
+         "/c0 set coercion=1 rebuildrate=30"},
         {"", "/c0 set eccbucketsize=10 abortcconerror=on spinupdelay=256",
-         "Valid range for Spin up delay"},
+         "Valid range for Spin up delay",
+         "/c0 set eccbucketsize=10 abortcconerror=on spinupdelay=10"},
         // Options that write a record of their own at once, before a refusal.
-        {"", "/c0 set bios state=off rebuildrate=101", "Valid range for Rebuild rate"},
-        {"", "/c0 set alarm=on coercion=3", "Valid range for Coercion mode"},
-        {"", "/c0 set directpdmapping=on spinupdelay=256", "Valid range for Spin up delay"},
-        {"", "/c0 set time=systemtime ccrate=101", "Valid range for Check Consistency"},
-        {"", "/c0 set patrolread includessds=on excludevd=1,7", "Invalid Vd Number"},
-        {"", "/c0 set cc=seq delay=2 starttime=2026/12/31 23 excludevd=1,7", "Invalid"},
-        {battery, "/c0/bbu set learndelayinterval=24 learnstarttime=mon 24", "not valid hour."},
+        {"", "/c0 set bios state=off rebuildrate=101", "Valid range for Rebuild rate",
+         "/c0 set bios state=off rebuildrate=40"},
+        {alarmHost(), "/c0 set alarm=on coercion=3", "Valid range for Coercion mode",
+         "/c0 set alarm=on coercion=1"},
+        {"", "/c0 set directpdmapping=on spinupdelay=256", "Valid range for Spin up delay",
+         "/c0 set directpdmapping=on spinupdelay=10"},
+        {"", "/c0 set time=systemtime ccrate=101", "Valid range for Check Consistency",
+         "/c0 set time=systemtime ccrate=40"},
+        {"", "/c0 set patrolread includessds=on excludevd=1,7", "Invalid Vd Number",
+         "/c0 set patrolread includessds=on excludevd=1"},
+        {"", "/c0 set cc=seq delay=2 starttime=2026/12/31 23 excludevd=1,7", "Invalid VD Number",
+         "/c0 set cc=seq delay=2 starttime=2026/12/31 23 excludevd=1"},
+        {battery, "/c0/bbu set learndelayinterval=24 learnstarttime=mon 24", "not valid hour.",
+         "/c0/bbu set learndelayinterval=24 learnstarttime=mon 3"},
         {battery, "/c0/bbu set learnstarttime=mon 3 learndelayinterval=169",
-         "learnDelayInterval shouldn"},
-        {"", "/c0/v0 set wrcache=wt name=ABCDEFGHIJKLMNOP", "name cannot exceed 15 characters"},
-        {"", "/c0/v0 set name=ABCDEFGHIJKLMNOP rdcache=nora", "name cannot exceed 15 characters"},
-        {"", "/c0/v0 set wrcache=wt emulationtype=3", "Invalid Emulation Type."},
-        {"", "/c0/v0 set rdcache=nora cbsize=3 cbmode=0", "range 0&lt;=val&lt;=2"},
+         "learnDelayInterval shouldn", "/c0/bbu set learnstarttime=mon 3 learndelayinterval=168"},
+        {"", "/c0/v0 set wrcache=wt name=ABCDEFGHIJKLMNOP", "name cannot exceed 15 characters",
+         "/c0/v0 set wrcache=wt name=ABCDEFGHIJKLMNO"},
+        {"", "/c0/v0 set name=ABCDEFGHIJKLMNOP rdcache=nora", "name cannot exceed 15 characters",
+         "/c0/v0 set name=ABCDEFGHIJKLMNO rdcache=nora"},
+        {"", "/c0/v0 set wrcache=wt names=a,b", "Multiple names not accepted.",
+         "/c0/v0 set wrcache=wt name=a"},
+        {"", "/c0/v0 set wrcache=wt emulationtype=3", "Invalid Emulation Type.",
+         "/c0/v0 set wrcache=wt emulationtype=1"},
+        {"", "/c0/v0 set rdcache=nora cbsize=3 cbmode=0", "range 0&lt;=val&lt;=2",
+         "/c0/v0 set rdcache=nora cbsize=2 cbmode=0"},
         // What the controller refuses of a property whatever the volume is
         // judged before the first property is written.
-        {"", "/c0/v0 set rdcache=nora ssdcaching=on", "Controller has no Ambertide support."},
+        {"", "/c0/v0 set rdcache=nora ssdcaching=on", "Controller has no Ambertide support.",
+         "/c0/v0 set rdcache=nora"},
         {"", "/c0/v0 set wrcache=wt hostaccess=sharedaccess",
-         "This feature is not supported on this Controller"},
+         "This feature is not supported on this Controller", "/c0/v0 set wrcache=wt"},
         {"", "/c0/v0 set rdcache=nora emulationtype=2",
-         "512E-Force Emulation is disabled on this Controller"},
+         "512E-Force Emulation is disabled on this Controller", "/c0/v0 set rdcache=nora"},
         // And what the volume refuses, before its first property is written.
-        {"", "/c0/v0 set rdcache=nora security=on", "Not allowed"},
+        {"", "/c0/v0 set rdcache=nora security=on", "Not allowed", "/c0/v0 set rdcache=nora"},
         {"", "/c0/v0,1 set wrcache=wt accesspolicy=rmvblkd",
-         "No Offline SSCD or NO VD with blkdaccess"},
-        {ssdCachesKeptHost(), "/c0/v1 set rdcache=nora pdcache=on", "SSD Physical drive is present"},
+         "No Offline SSCD or NO VD with blkdaccess", "/c0/v0,1 set wrcache=wt"},
+        {ssdCachesKeptHost(), "/c0/v1 set rdcache=nora pdcache=on", "SSD Physical drive is present",
+         "/c0/v1 set rdcache=nora pdcache=default"},
         {"", "/c2 set sasaddhi=5000ABC sasaddlow=1234567890",
-         "Partial SAS Address low part should be at most 9 hex digits"},
+         "Partial SAS Address low part should be at most 9 hex digits",
+         "/c2 set sasaddhi=5000ABC sasaddlow=123456789"},
         {"", "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=256",
-         "valid range of Host trace buffer decrement size"},
+         "valid range of Host trace buffer decrement size",
+         "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=255"},
         {"", "/c0 add vd r1 name=Data2 drives=252:7,8 wt nora emulationtype=3",
-         "Valid range for EmulationType is from 0 to 2"},
-        {"", "/c3 add vd r1 name=ABCDEFGHIJKLMNOP drives=5:3,4",
-         "VD name cannot exceed more than 15 characters"},
+         "Valid range for EmulationType is from 0 to 2",
+         "/c0 add vd r1 name=Data2 drives=252:7,8 wt nora emulationtype=1"},
+        {irUnconfigured(), "/c3 add vd r1 name=ABCDEFGHIJKLMNOP drives=5:0,1",
+         "VD name cannot exceed more than 15 characters",
+         "/c3 add vd r1 name=ABCDEFGHIJKLMNO drives=5:0,1"},
         // More settings of the RAID path that take several items.
-        {"", "/c0 set snapdump savecount=5 delayocr=61", "Valid range for delayocr is from 15 to 60"},
-        {"", "/c0 set personality behavior multipath=on discardpinnedcache=4", kInvalidValue},
-        {"", "/c0 set autoconfig multipath=on discardpinnedcache=4", kInvalidValue},
+        {"", "/c0 set snapdump savecount=3 delayocr=61",
+         "Valid range for delayocr is from 15 to 60", "/c0 set snapdump savecount=3 delayocr=45"},
+        {"", "/c0 set personality behavior multipath=on discardpinnedcache=4", kInvalidValue,
+         "/c0 set personality behavior multipath=on discardpinnedcache=1"},
+        {"", "/c0 set autoconfig multipath=on discardpinnedcache=4", kInvalidValue,
+         "/c0 set autoconfig multipath=on discardpinnedcache=1"},
         {"", "/c0 set patrolread=on mode=manual maxconcurrentpd=241",
-         "Valid range for Concurrent Physical drive"},
-        {"", "/c0 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536", kInvalidValue},
-        {"", "/c0 set debug type=1 option=5", "Invalid Input Parameter"},
-        {"", "/c0 set securitykey=Tv7!secure-Key01 passphrase=password keyid=k1", "Invalid Key"},
+         "Valid range for Concurrent Physical drive",
+         "/c0 set patrolread=on mode=manual maxconcurrentpd=240"},
+        {"", "/c0 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536", kInvalidValue,
+         "/c0 set oob mode=pcie maxpayloadsize=1 maxpacketsize=64"},
+        {"", "/c0 set debug type=1 option=5", "Invalid Input Parameter",
+         "/c0 set debug type=1 option=4"},
+        {"", "/c0 set securitykey=Tv7!secure-Key01 passphrase=password keyid=k1", "Invalid Key",
+         "/c0 set securitykey=Tv7!secure-Key01 passphrase=Tv7!secure-Pass1 keyid=k1"},
         {"", "/c0/e252/s9 start erase normal patterna=1 patternb=111111111",
-         "Erase pattern exceeds 8 bits."},
-        {"", "/c0/e252/s9 add hotsparedrive dgs=0,5", "Drive Group 5 not found."},
+         "Erase pattern exceeds 8 bits.",
+         "/c0/e252/s9 start erase normal patterna=1 patternb=11111111"},
+        {"", "/c0/e252/s9 add hotsparedrive dgs=0,5", "Drive Group 5 not found.",
+         "/c0/e252/s9 add hotsparedrive dgs=0,1"},
         {capableHost(), "/c0 set pdfaileventoptions detectiontype=1 correctiveaction=2",
-         "Valid range for Drive corrective Action is from 0 to 1"},
+         "Valid range for Drive corrective Action is from 0 to 1",
+         "/c0 set pdfaileventoptions detectiontype=1 correctiveaction=1"},
         {capableHost(), "/c0 set rebuildrate=30 refclk=3",
-         "Valid range for PCIe reference clock setting is from 0 to 2"},
-        {capableHost(), "/c0 set perfmode=1 maxflushlines=256", kInvalidValue},
+         "Valid range for PCIe reference clock setting is from 0 to 2",
+         "/c0 set rebuildrate=30 refclk=2"},
+        {capableHost(), "/c0 set perfmode=1 maxflushlines=256", kInvalidValue,
+         "/c0 set perfmode=1 maxflushlines=255"},
         // The adapters take one setting a command: a controller property
         // typed before refclk= or perst= is not passed over while the
         // override is written, nor a second override left unjudged.
-        {"", "/c2 set rebuildrate=30 refclk=1", "Un-supported Command"},
-        {"", "/c2 set rebuildrate=30 refclk=1 perst=5", "Un-supported Command"},
-        {"", "/c2 set ccrate=40 perst=1 refclk=1", "Un-supported Command"},
-        {"", "/c3 set rebuildrate=30 perst=1", "Un-supported Command"},
+        {"", "/c2 set rebuildrate=30 refclk=1", "Un-supported Command", "/c2 set refclk=1"},
+        {"", "/c2 set rebuildrate=30 refclk=1 perst=5", "Un-supported Command", "/c2 set refclk=1"},
+        {"", "/c2 set ccrate=40 perst=1 refclk=1", "Un-supported Command", "/c2 set perst=1"},
+        {"", "/c3 set sasaddhi=5000ABC sasaddlow=1234567890",
+         "Partial SAS Address low part should be at most 9 hex digits",
+         "/c3 set sasaddhi=5000ABC sasaddlow=123456789"},
         {"", "/c2 set htbparams maxsize=1024 minsize=2048 decrementsize=1",
-         "Minimum trace buffer size is greater than maximum size"},
+         "Minimum trace buffer size is greater than maximum size",
+         "/c2 set htbparams maxsize=1024 minsize=512 decrementsize=1"},
         {"", "/c2 db register type=trace size=4195324 prodmask=1 iopmask=1:1 plmask=1:100000000",
-         "User specified PL Mask is invalid"},
+         "User specified PL Mask is invalid",
+         "/c2 db register type=trace size=4195324 prodmask=1 iopmask=1:1 plmask=1:1"},
         {"", "/c2 db set master=1 event eventlogqualifier=1 eventvalue=1 scsi sensekey=1 asc=100 "
              "ascq=1",
-         "User specified ASC is invalid"},
-        {"", "/c2 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536", kUnsupported},
-        {"", "/c3 add vd r1 name=Mirror drives=5:3,4 strip=1024", "Un-supported option provided"},
+         "User specified ASC is invalid",
+         "/c2 db set master=1 event eventlogqualifier=1 eventvalue=1 scsi sensekey=1 asc=1 ascq=1"},
+        {"", "/c2 set htbparams maxsize=65536 minsize=1 decrementsize=1",
+         "valid range of Host trace buffer max size",
+         "/c2 set htbparams maxsize=1024 minsize=1 decrementsize=1"},
+        {irUnconfigured(), "/c3 add vd r1 name=Mirror drives=5:0,1 strip=1024",
+         "Un-supported option provided", "/c3 add vd r1 name=Mirror drives=5:0,1"},
     };
     for (const Multi& c : cases) {
         SCOPED_TRACE(c.command);
-        const e2e::SimHost host(c.host);
-        // The state as the host starts, written by a first run: the RAID
-        // controllers' and the adapters'.
-        EXPECT_XML_OK(host.run({"show"}));
-        const std::string before = e2e::fileText(host.dir() + "/state.json");
-        const std::string adaptersBefore = e2e::fileText(host.dir() + "/hvk-state.json");
-        ASSERT_FALSE(adaptersBefore.empty());
-        const e2e::RunResult r = host.run(words(c.command));
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
-        const std::vector<json> changing = e2e::changingRequests(host.dir());
-        EXPECT_TRUE(changing.empty()) << changing.front().dump();
-        EXPECT_EQ(e2e::fileText(host.dir() + "/state.json"), before);
-        EXPECT_EQ(e2e::fileText(host.dir() + "/hvk-state.json"), adaptersBefore);
+        expectCleanChange(c.host, c.clean);
+        expectRefusedUnchanged(c.host, c.command, c.refusal);
     }
+    // Commands an adapter serves no item of (the integrated-RAID adapter no
+    // clock override, the HBA no out-of-band setting): refused whole, with
+    // no clean form on that adapter.
+    expectRefusedUnchanged("", "/c3 set rebuildrate=30 perst=1", "Un-supported Command");
+    expectRefusedUnchanged("", "/c2 set oob mode=pcie maxpayloadsize=1 maxpacketsize=65536",
+                           kUnsupported);
 }
 
 // The controller refusing a change after every option was judged and an
@@ -521,18 +654,20 @@ TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
 }
 
 // Typed text that goes into a field of fixed width: the longest that fits
-// is taken whole, one character more is refused, never stored cut.
+// is taken whole (the command runs and changes the host), one character
+// more is refused with the field's own text and changes nothing, never
+// stored cut.
 TEST(NumberFields, TextIntoAFixedField) {
     const std::string fits15 = "ABCDEFGHIJKLMNO";
     const std::string fits16 = "0123456789ABCDEF";
     const std::string keyId255(255, 'k');
     // A strong key of the 32 characters its field holds.
     const std::string key32 = "Tv7!secure-Key01" + std::string(16, 'x');
-    expectEdges({
+    expectFixedFields({
         {"", "/c0/v0 set name=#", fits15, {fits15 + "P"}, "name cannot exceed 15 characters"},
         {"", "/c0 add vd r1 name=# drives=252:7,8", fits15, {fits15 + "P"},
          "VD name cannot be exceeded more than 15 characters"},
-        {"", "/c3 add vd r1 name=# drives=5:3,4", fits15, {fits15 + "P"},
+        {irUnconfigured(), "/c3 add vd r1 name=# drives=5:0,1", fits15, {fits15 + "P"},
          "VD name cannot exceed more than 15 characters"},
         {"", "/c2 set tracernumber=#", fits16, {fits16 + "G"}, "Invalid Tracer Number."},
         {"", "/c2 set assemblynumber=#", fits16, {fits16 + "G"}, "Invalid Assembly Number."},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -94,19 +95,13 @@ std::vector<DiskGroup*> countedDiskGroups(RaidManager* rm) {
 }  // namespace
 
 int sortDrives(PhysicalDevice** p1, PhysicalDevice** p2) {
-    U16 e1 = 0, e2 = 0;
-    if ((*p1)->getEnclDeviceId(&e1) != 0)
-        return -1;
-    if ((*p2)->getEnclDeviceId(&e2) != 0)
-        return 1;
-    if (e1 != e2)
-        return e1 < e2 ? -1 : 1;
-    U8 s1 = 0, s2 = 0;
-    if ((*p1)->getSlotNumber(&s1) != 0)
-        return -1;
-    if ((*p2)->getSlotNumber(&s2) != 0)
-        return 1;
-    return static_cast<int>(s1) - static_cast<int>(s2);
+    // A drive whose record cannot be read takes the place the drive list
+    // gave it, so the rows keep the order the drives were named in.
+    const drivepaths::Location a = drivepaths::locationOf(*p1);
+    const drivepaths::Location b = drivepaths::locationOf(*p2);
+    if (a.encl != b.encl)
+        return a.encl < b.encl ? -1 : 1;
+    return static_cast<int>(a.slot) - static_cast<int>(b.slot);
 }
 
 unsigned long atoh(const char* str) {

@@ -223,6 +223,15 @@ class StCtPrCp : public MWCliRootCp {
     void setScheduleStart(bool patrolRead, int year, int month, int day, int hour);
     void setPrExcludedVds(const std::string& value);
     void setPrIncludeSsds(const std::string& value);
+    // The schedule record (patrol read, else consistency check) a
+    // sub-option's change starts from, read again after the change before
+    // it: false, with the sub-option's row, when it cannot be read, and for
+    // every sub-option after that one, whose change is not made then.
+    bool scheduleRecordRead(bool patrolRead);
+    // The consistency check's interval into *seconds: false, with the
+    // sub-option's row, when the schedule cannot be read.
+    bool ccIntervalRead(U32* seconds);
+    bool scheduleStopped_ = false;
     // Ends the command (endCommandAt) when the schedule cannot be read.
     void setCcSchedule();
     // `list` is the exclusion list a later mode option writes; `held` false

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
@@ -175,10 +176,41 @@ ArrayList<VirtualDisk*>* StCtPrCp::vdsToExclude() {
 
 // --- Patrol read
 
+bool StCtPrCp::scheduleRecordRead(bool patrolRead) {
+    if (scheduleStopped_) {
+        addRefusalRow(patrolRead ? "Not done: an earlier patrol read change of the command failed"
+                                 : "Not done: an earlier consistency check change of the command "
+                                   "failed");
+        return false;
+    }
+    // The concurrent-drive count and the interval are read from the record
+    // itself, and the setter's own read is then answered from this one.
+    int status = 0;
+    if (patrolRead) {
+        U8 held = 0;
+        status = adapter_->getMaxConcurrentPD(&held);
+    } else {
+        U32 held = 0;
+        status = adapter_->getCcSchedExecDelay(&held);
+    }
+    if (status == 0)
+        return true;
+    DEBUG_LOG(4, "StCtPrCp::scheduleRecordRead patrolRead=%d read %d", patrolRead ? 1 : 0,
+              status);
+    addFailureRow(status, readfailure::text(patrolRead ? "the patrol read properties"
+                                                       : "the consistency check schedule",
+                                            status));
+    scheduleStopped_ = true;
+    return false;
+}
+
 void StCtPrCp::setPatrolReadSchedule() {
     DEBUG_LOG(3, "Entering StCtPrCp::setPatrolReadSchedule");
+    scheduleStopped_ = false;
     if (value8 == "OFF") {
         tokenAttr = "patrolread mode";
+        if (!scheduleRecordRead(true))
+            return;
         retCode = adapter_->setPrMode(kPrDisabled);
         addOutcomeRow("setPrMode failed", "disabled");
         DEBUG_LOG(3, "Exiting StCtPrCp::setPatrolReadSchedule retCode=%d", retCode);
@@ -198,6 +230,8 @@ void StCtPrCp::setPatrolReadSchedule() {
                 tokenAttr = "Patrol Read Mode";
                 // Every mode option of the command takes the first one's word.
                 const bool automatic = upper(attrs_->get(TOKEN_MODE, 0)->getValue()) == "AUTO";
+                if (!scheduleRecordRead(true))
+                    break;
                 retCode = adapter_->setPrMode(automatic ? kPrAuto : kPrManual);
                 addOutcomeRow("setPrMode failed", automatic ? "auto" : "manual");
                 break;
@@ -219,6 +253,8 @@ void StCtPrCp::setPatrolReadSchedule() {
                     addRefusalRow(text);
                     break;
                 }
+                if (!scheduleRecordRead(true))
+                    break;
                 retCode = adapter_->setMaxConcurrentPD(static_cast<U8>(n));
                 addOutcomeRow(getfwerrordescription(retCode), std::to_string(n));
                 break;
@@ -234,9 +270,16 @@ void StCtPrCp::setPatrolReadSchedule() {
                 break;
             }
             case TOKEN_STARTTIME:
-                if (start.add(static_cast<int>(*kv)))
+                if (start.add(static_cast<int>(*kv))) {
+                    tokenAttr = "PR Starttime";
+                    // A time the calendar refuses is refused whatever the record.
+                    if (isValidStartTime(start.value[0], start.value[1], start.value[2],
+                                         start.value[3]) &&
+                        !scheduleRecordRead(true))
+                        break;
                     setScheduleStart(true, start.value[0], start.value[1], start.value[2],
                                      start.value[3]);
+                }
                 break;
             case TOKEN_EXCLUDE_VD:
                 setPrExcludedVds(value);
@@ -252,6 +295,8 @@ void StCtPrCp::setPatrolReadSchedule() {
                     addRefusalRow("Invalid Delay");
                     break;
                 }
+                if (!scheduleRecordRead(true))
+                    break;
                 retCode = adapter_->setPrExecDelay(
                     hours == 0 ? kContinuous : static_cast<U32>(hours) * kSecondsPerHour);
                 addOutcomeRow("setPrExecDelay failed", std::to_string(hours) + " hours");
@@ -285,6 +330,8 @@ void StCtPrCp::setScheduleStart(bool patrolRead, int year, int month, int day, i
 // pending properties at once; "off" leaves the switch to the final commit.
 void StCtPrCp::setPrIncludeSsds(const std::string& value) {
     tokenAttr = "PR IncludeSSDs";
+    if (!scheduleRecordRead(true))
+        return;
     U8 current = 0;
     adapter_->getSSDPrStatus(&current);
     if (value == "ON" || value == "ONLYMIXED") {
@@ -314,6 +361,8 @@ void StCtPrCp::setPrExcludedVds(const std::string& value) {
         return;
     if (value == "none") {
         tokenAttr = "PR ExcludeVD(None)";
+        if (!scheduleRecordRead(true))
+            return;
         const IdList none({});
         retCode = adapter_->setPRSchedExcludedLdList(none.get());
         addOutcomeRow("set PR ExcludeVD failed", "Success");
@@ -340,6 +389,8 @@ void StCtPrCp::setPrExcludedVds(const std::string& value) {
     if (ldAddedToList == 0)
         return;
     tokenAttr = "PR ExcludeVD";
+    if (!scheduleRecordRead(true))
+        return;
     retCode = adapter_->setPRSchedExcludedLdList(IdList(ids).get());
     addOutcomeRow("set PR ExcludeVD failed", "Success");
 }
@@ -348,6 +399,7 @@ void StCtPrCp::setPrExcludedVds(const std::string& value) {
 
 void StCtPrCp::setCcSchedule() {
     DEBUG_LOG(3, "Entering StCtPrCp::setCcSchedule");
+    scheduleStopped_ = false;
     U8 intmode = kCcDisabled;
     const int read = adapter_->getCcSchedMode(&intmode);
     if (read != 0) {
@@ -384,6 +436,8 @@ void StCtPrCp::setCcSchedule() {
                 const U8 code = mode == "OFF"   ? kCcDisabled
                                 : mode == "SEQ" ? kCcSequential
                                                 : kCcConcurrent;
+                if (!scheduleRecordRead(false))
+                    break;
                 const IdList held(ldIdList);
                 retCode = adapter_->setCcSchedMode(code, listHeld ? held.get() : nullptr, nullptr,
                                                    kContinuous);
@@ -411,9 +465,15 @@ void StCtPrCp::setCcSchedule() {
                     }
                     break;
                 }
-                if (start.add(static_cast<int>(*kv)))
+                if (start.add(static_cast<int>(*kv))) {
+                    tokenAttr = "CC Starttime";
+                    if (isValidStartTime(start.value[0], start.value[1], start.value[2],
+                                         start.value[3]) &&
+                        !scheduleRecordRead(false))
+                        break;
                     setScheduleStart(false, start.value[0], start.value[1], start.value[2],
                                      start.value[3]);
+                }
                 break;
             case TOKEN_EXCLUDE_VD:
                 tokenAttr = "CC ExcludeVD";
@@ -421,6 +481,8 @@ void StCtPrCp::setCcSchedule() {
                     addRefusalRow("CC Schedule mode Disabled");
                     break;
                 }
+                if (!scheduleRecordRead(false))
+                    break;
                 setCcExcludedVds(value, intmode, ldIdList, listHeld);
                 break;
             case TOKEN_DELAY: {
@@ -434,6 +496,8 @@ void StCtPrCp::setCcSchedule() {
                     addRefusalRow("Invalid Delay");
                     break;
                 }
+                if (!scheduleRecordRead(false))
+                    break;
                 retCode =
                     adapter_->setCcScExecDelay(hours == 0 ? kContinuous : hours * kSecondsPerHour);
                 addOutcomeRow("setCcScExecDelay failed", std::to_string(hours));
@@ -444,6 +508,15 @@ void StCtPrCp::setCcSchedule() {
         }
     }
     DEBUG_LOG(3, "Exiting StCtPrCp::setCcSchedule retCode=%d", retCode);
+}
+
+bool StCtPrCp::ccIntervalRead(U32* seconds) {
+    const int status = adapter_->getCcSchedExecDelay(seconds);
+    if (status == 0)
+        return true;
+    addFailureRow(status, readfailure::text("the consistency check schedule", status));
+    scheduleStopped_ = true;
+    return false;
 }
 
 // The mode passed is the one the controller holds, so only the list and the
@@ -459,7 +532,8 @@ void StCtPrCp::setCcExcludedVds(const std::string& value, U8 mode, std::vector<U
         list.clear();
         held = true;
         U32 seconds = kContinuous;
-        adapter_->getCcSchedExecDelay(&seconds);
+        if (!ccIntervalRead(&seconds))
+            return;
         retCode = adapter_->setCcSchedMode(mode, IdList(list).get(), nullptr, seconds);
         addOutcomeRow("set CC SchedMode failed", "Success");
         return;
@@ -486,7 +560,10 @@ void StCtPrCp::setCcExcludedVds(const std::string& value, U8 mode, std::vector<U
         list.push_back(targetIdOf(vd));
         held = true;
         U32 seconds = kContinuous;
-        adapter_->getCcSchedExecDelay(&seconds);
+        // The interval written with the list is the schedule's own: one
+        // that cannot be read is never written as continuous instead.
+        if (!ccIntervalRead(&seconds))
+            return;
         retCode = adapter_->setCcSchedMode(mode, IdList(list).get(), nullptr, seconds);
         if (retCode != 0) {
             addFailureRow(retCode, "set CC SchedMode failed");

@@ -9,6 +9,7 @@
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
+#include "libmods/RaidLib/RaidFw/Oxu/OxuIds.h"
 
 namespace drivepaths {
 
@@ -32,10 +33,19 @@ struct Location {
     U8 slot = 0;
 };
 
+// From the drive's record; a drive whose record cannot be read is named by
+// the place the drive list gave it, so that its row names the drive it is
+// about and not a slot 0 without an enclosure.
 inline Location locationOf(PhysicalDevice* pd) {
     Location at;
-    pd->getEnclDeviceId(&at.encl);
-    pd->getSlotNumber(&at.slot);
+    if (pd->getEnclDeviceId(&at.encl) == 0 && pd->getSlotNumber(&at.slot) == 0)
+        return at;
+    at = Location();
+    auto* listed = dynamic_cast<PdIdOxu*>(pd->getId());
+    if (listed && listed->getSlotNumber() != 0xFF) {
+        at.encl = listed->getEnclDeviceId();
+        at.slot = listed->getSlotNumber();
+    }
     return at;
 }
 

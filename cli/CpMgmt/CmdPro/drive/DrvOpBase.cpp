@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CmdPro/drive/DrvOpBase.h"
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -55,6 +56,48 @@ bool DrvOpBase::selectDrives(CpController* cpControllerPtr, CmdObject* cmd,
         return false;
     }
     drivepaths::sortForHandling(drives);
+    return !endIfUnread(drives, result);
+}
+
+bool DrvOpBase::endIfUnread(ArrayList<PhysicalDevice*>& drives, int* result) {
+    std::vector<Verdict> verdicts(drives.getCount());
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        U16 state = 0;
+        readOk(drives.get(i)->getFwState(&state), kDriveRecord, &verdicts[i]);
+    }
+    return endIfUnjudged(drives, verdicts, result);
+}
+
+bool DrvOpBase::readOk(int status, const char* what, Verdict* verdict) {
+    if (status == 0)
+        return true;
+    if (verdict->readStatus == 0) {
+        verdict->readStatus = status;
+        verdict->unread = what;
+    }
+    return false;
+}
+
+bool DrvOpBase::endIfUnjudged(ArrayList<PhysicalDevice*>& drives,
+                              const std::vector<Verdict>& verdicts, int* result) {
+    int failed = 0;
+    for (const Verdict& v : verdicts) {
+        if (v.readStatus != 0 && failed == 0)
+            failed = v.readStatus;
+    }
+    if (failed == 0)
+        return false;
+    DEBUG_LOG(4, "DrvOpBase::endIfUnjudged a judging read failed with %d", failed);
+    // Rows the selection left (drives not found) stay ahead of these.
+    for (U16 i = 0; i < drives.getCount() && i < verdicts.size(); ++i) {
+        const Verdict& v = verdicts[i];
+        if (v.readStatus != 0)
+            row(nameOf(drives.get(i)), readfailure::text(v.unread, v.readStatus), v.readStatus);
+        else
+            row(nameOf(drives.get(i)), readfailure::kDriveNotChanged, -1);
+    }
+    overall_.fail(failed);
+    *result = handleOuput(overall_.value(), "");
     return true;
 }
 

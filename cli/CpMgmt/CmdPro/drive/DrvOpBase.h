@@ -1,12 +1,15 @@
 // What the processors that act on the selected drives share (start, stop,
 // pause and resume an operation, reset counters): the selection of the
 // drives, one status row per drive and the run's overall status. The drives
-// are handled in ascending enclosure and slot; one drive's failure becomes its
-// row and never stops the others.
+// are handled in ascending enclosure and slot; one drive's refusal or failure
+// becomes its row and never stops the others. What judging a drive must read
+// is read for every drive before the first is acted on: a read that fails
+// there ends the command with no drive changed.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
@@ -50,13 +53,38 @@ class DrvOpBase : public MWCliRootCp {
     // Takes the controller's RaidManager into rmPtr_; false when there is none.
     bool takeManager(CpController* cpControllerPtr);
 
-    // The drives the path names, sorted for handling. A selection that
-    // failed has printed its block (or prints "No drive found!") and gives
-    // false with *result the value to return; rows the selection left for
-    // missing drives count as a failure. With emptyListEnds, an empty list
-    // ends the command with "No drives found\n".
+    // The drives the path names, sorted for handling, each with its record
+    // read. A selection that failed has printed its block (or prints "No
+    // drive found!") and gives false with *result the value to return; rows
+    // the selection left for missing drives count as a failure. With
+    // emptyListEnds, an empty list ends the command with "No drives
+    // found\n". A drive whose record cannot be read ends the command as
+    // endIfUnjudged does.
     bool selectDrives(CpController* cpControllerPtr, CmdObject* cmd,
                       ArrayList<PhysicalDevice*>& drives, bool emptyListEnds, int* result);
+
+    // What judging one drive found before any drive is acted on.
+    struct Verdict {
+        int readStatus = 0;   // a read the judging needed failed with this status
+        std::string unread;   // what that read was to give
+        std::string refusal;  // the drive's own refusal: its row, the others go on
+        bool go() const { return readStatus == 0 && refusal.empty(); }
+    };
+    static constexpr const char* kDriveRecord = "the drive's information";
+    static constexpr const char* kDriveAllowedOps = "the drive's allowed operations";
+    static constexpr const char* kExposingVdAllowedOps =
+        "the allowed operations of the drive's JBOD";
+    // Notes the status of a read the judging made: false, with the verdict
+    // naming what was not read, when it failed.
+    static bool readOk(int status, const char* what, Verdict* verdict);
+    // True when a read failed while the drives were judged: the command then
+    // ends with nothing changed, a row for every drive (the unread one names
+    // what was not read and the status, the others that they were left as
+    // they were), and *result the value to return.
+    bool endIfUnjudged(ArrayList<PhysicalDevice*>& drives, const std::vector<Verdict>& verdicts,
+                       int* result);
+    // endIfUnjudged for the drives' records, read for each drive.
+    bool endIfUnread(ArrayList<PhysicalDevice*>& drives, int* result);
 
     void row(const std::string& name, const std::string& message, int status);
     // A refusal of the processor's own: the row with code -1, overall 255.

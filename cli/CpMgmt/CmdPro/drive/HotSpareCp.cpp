@@ -115,18 +115,27 @@ int AddHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
 
     const bool revertible = attrs.count(TOKEN_NONREVERTIBLE) == 0;
     const bool enclAffinity = attrs.count(TOKEN_ENCL_AFFINITY) > 0;
+    // Every drive is judged before the first becomes a spare.
+    std::vector<Verdict> verdicts(drives.getCount());
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        PhysicalDevice* pd = drives.get(i);
+        Verdict& v = verdicts[i];
+        bool valid = false;
+        bool configurable = false;
+        if (readOk(pd->isPdValidToMakeSpare(&valid), kDriveAllowedOps, &v) && valid)
+            readOk(pd->isConfigurable(&configurable), kDriveRecord, &v);
+        DEBUG_LOG(4, "AddHSPCp::process %s valid=%d configurable=%d", nameOf(pd).c_str(),
+                  valid ? 1 : 0, configurable ? 1 : 0);
+        if (!valid || !configurable)
+            v.refusal = words()->getCliMessage(kDeviceStateInvalid);
+    }
+    if (endIfUnjudged(drives, verdicts, &result))
+        return result;
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
         const std::string name = nameOf(pd);
-        bool valid = false;
-        pd->isPdValidToMakeSpare(&valid);
-        bool configurable = false;
-        if (valid)
-            pd->isConfigurable(&configurable);
-        DEBUG_LOG(4, "AddHSPCp::process %s valid=%d configurable=%d", name.c_str(), valid ? 1 : 0,
-                  configurable ? 1 : 0);
-        if (!valid || !configurable) {
-            refuse(name, words()->getCliMessage(kDeviceStateInvalid));
+        if (!verdicts[i].go()) {
+            refuse(name, verdicts[i].refusal);
             continue;
         }
         const int status = pd->makeSpare(arrays.get(), revertible, enclAffinity);
@@ -164,14 +173,22 @@ int DeleteHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     if (!selectDrives(cpControllerPtr, cmd, drives, false, &result))
         return result;
 
+    // Every drive is judged before the first gives up its spare.
+    std::vector<Verdict> verdicts(drives.getCount());
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        bool valid = false;
+        if (readOk(drives.get(i)->isPdValidToRemoveSpare(&valid), kDriveAllowedOps, &verdicts[i]) &&
+            !valid)
+            verdicts[i].refusal = "Device state invalid";
+    }
+    if (endIfUnjudged(drives, verdicts, &result))
+        return result;
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
         const std::string name = nameOf(pd);
-        bool valid = false;
-        pd->isPdValidToRemoveSpare(&valid);
-        if (!valid) {
+        if (!verdicts[i].go()) {
             DEBUG_LOG(4, "DeleteHSPCp::process %s may not give up a spare", name.c_str());
-            refuse(name, "Device state invalid");
+            refuse(name, verdicts[i].refusal);
             continue;
         }
         const int status = pd->removeSpare();

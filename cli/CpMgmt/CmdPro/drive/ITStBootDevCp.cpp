@@ -7,6 +7,7 @@
 #include "cli/CpMgmt/CmdPro/shared/ITBootPage.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -207,17 +208,30 @@ int ITStBootDevCp::setDriveState(CpController* cpControllerPtr, ParsedObject* pa
 
     const bool online = command.has(TOKEN_ONLINE);
     int overall = arrStat.Empty() ? 0 : kNamedDriveMissing;
-    itEachDrive(command, drives, &overall, [&](U16 deviceId, const KX_PD_INFO& pd) {
-        OprStr = online ? "Set Drive Online" : "Set Drive Offline";
-        const int status =
-            online ? makeDriveOnline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum)
-                   : makeDriveOffline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum);
-        std::string name = driveName(command.displayId, pd);
-        const char* failed = online ? "Set drive online failed" : "Set drive offline failed";
-        buildDrvCmdStatus(&name[0], const_cast<char*>(status != 0 ? failed : "-"), status);
-        if (status != 0)
-            overall = status;
-    });
+    OprStr = online ? "Set Drive Online" : "Set Drive Offline";
+    // Every drive is read before the first changes state.
+    itEachJudgedDrive(
+        command, drives, &overall,
+        [&](U16 deviceId, const KX_PD_INFO& pd) {
+            const int status =
+                online ? makeDriveOnline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum)
+                       : makeDriveOffline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum);
+            std::string name = driveName(command.displayId, pd);
+            const char* failed = online ? "Set drive online failed" : "Set drive offline failed";
+            buildDrvCmdStatus(&name[0], const_cast<char*>(status != 0 ? failed : "-"), status);
+            if (status != 0)
+                overall = status;
+        },
+        [&](U16 deviceId, int status) {
+            char name[64];
+            itUnreadDriveName(name, sizeof(name), command, deviceId);
+            char text[] = "Failed to get PD Information";
+            buildDrvCmdStatus(name, text, status);
+        },
+        [&](U16, const KX_PD_INFO& pd) {
+            std::string name = driveName(command.displayId, pd);
+            buildDrvCmdStatus(&name[0], const_cast<char*>(readfailure::kDriveNotChanged), -1);
+        });
     if (drives.getCount() == 0)
         return noDrive();
     return handleOuput(overall, "");

@@ -77,20 +77,26 @@ int ResetDrvPhyErrorCcounters::process(CpController* cpControllerPtr,
     ArrayList<PhysicalDevice*> drives(8);
     ArrayList<EnclSlotId*> emptySlots(4);
     const int selected = extractDriveList(cpControllerPtr, cmd, &drives, &emptySlots);
-    if (selected != 0) {
-        if (!counters) {
-            for (U16 i = 0; i < emptySlots.getCount(); ++i)
-                delete emptySlots.get(i);
-            handleOuput(-1, "No drive found!");
-            return selected;
-        }
-        emptySlotPass(cpControllerPtr, emptySlots, type);
+    if (selected != 0 && !counters) {
+        for (U16 i = 0; i < emptySlots.getCount(); ++i)
+            delete emptySlots.get(i);
+        handleOuput(-1, "No drive found!");
+        return selected;
     }
+    // Every drive's record is read before any counter, of a drive or of an
+    // empty slot, is reset.
+    drivepaths::sortForHandling(drives);
+    if (endIfUnread(drives, &result)) {
+        for (U16 i = 0; i < emptySlots.getCount(); ++i)
+            delete emptySlots.get(i);
+        return result;
+    }
+    if (selected != 0)
+        emptySlotPass(cpControllerPtr, emptySlots, type);
     if (arrStat.Size() > 0)
         overall_.fail(-1);
     if (drives.getCount() == 0)
         return handleOuput(-1, "No drives found\n");
-    drivepaths::sortForHandling(drives);
 
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);

@@ -1,6 +1,7 @@
 #include "cli/CpMgmt/CmdPro/drive/SetDrvStateCp.h"
 
 #include <cstring>
+#include <vector>
 
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -87,31 +88,65 @@ int SetDrvStateCp::sendTaskMgmt(CpController* cpControllerPtr, PhysicalDevice* p
     return status;
 }
 
-bool SetDrvStateCp::validate(Op op, PhysicalDevice* pd, const std::string& name, U16 fwState,
-                             bool epd, KeyValueAdapter& attrs, U16* target, int* status) {
-    bool valid = true;
+void SetDrvStateCp::nameOperation(Op op, KeyValueAdapter& attrs) {
+    // Marking missing and JBOD security are named once they are made.
     switch (op) {
         case Op::BootDrive:
             OprStr = has(attrs, TOKEN_ON) ? "Set Drive Boot Drive" : "Unset Drive Boot Drive";
-            if (fwState != kStateSystem && !epd) {
-                refuse(name, cliText(kTextNotJbod));
-                return false;
-            }
             break;
         case Op::Online:
             OprStr = "Set Drive Online";
-            pd->isPdValidToMakeOnLine(&valid);
-            *target = kStateOnline;
             break;
         case Op::Offline:
             OprStr = "Set Drive Offline";
-            pd->isPdValidToMakeOffLine(&valid);
-            *target = kStateOffline;
             break;
         case Op::Jbod:
             OprStr = cliText(kTextSetJbod);
+            break;
+        case Op::Good:
+            OprStr = "Set Drive Good";
+            break;
+        case Op::TaskMgmt:
+            OprStr = "Drive Task MGMT";
+            break;
+        case Op::DeleteJbod:
+            OprStr = "Delete JBOD Drive";
+            break;
+        default:
+            break;
+    }
+}
+
+bool SetDrvStateCp::judge(Op op, PhysicalDevice* pd, const Drive& d, KeyValueAdapter& attrs,
+                          U16* target, Verdict* verdict) {
+    bool valid = true;
+    const bool force = has(attrs, TOKEN_FORCE);
+    auto refused = [verdict](const std::string& text) {
+        verdict->refusal = text;
+        return false;
+    };
+    // A question the judging asks that is not answered refuses nothing of
+    // its own: the whole command ends unchanged.
+    auto asked = [verdict](int status, const char* what) { return readOk(status, what, verdict); };
+    switch (op) {
+        case Op::BootDrive:
+            if (d.fwState != kStateSystem && !d.epd)
+                return refused(cliText(kTextNotJbod));
+            break;
+        case Op::Online:
+            if (!asked(pd->isPdValidToMakeOnLine(&valid), kDriveAllowedOps))
+                return false;
+            *target = kStateOnline;
+            break;
+        case Op::Offline:
+            if (!asked(pd->isPdValidToMakeOffLine(&valid), kDriveAllowedOps))
+                return false;
+            *target = kStateOffline;
+            break;
+        case Op::Jbod:
             if (jbodEnabled_ != 0) {
-                pd->isMakesystemAllowed(&valid);
+                if (!asked(pd->isMakesystemAllowed(&valid), kDriveRecord))
+                    return false;
                 *target = kStateSystem;
             } else {
                 valid = true;
@@ -119,128 +154,110 @@ bool SetDrvStateCp::validate(Op op, PhysicalDevice* pd, const std::string& name,
             }
             break;
         case Op::Good:
-            OprStr = "Set Drive Good";
-            pd->isPdValidToMakeUnConfigured(&valid);
-            *target = kStateUnconfiguredGood;
-            if (fwState == kStateSystem && !has(attrs, TOKEN_FORCE)) {
-                refuse(name, cliText(pd->scanPdPartitions() ? kTextJbodWithOs : kTextJbodForce));
+            if (!asked(pd->isPdValidToMakeUnConfigured(&valid), kDriveAllowedOps))
                 return false;
-            }
-            if (epd)
+            *target = kStateUnconfiguredGood;
+            if (d.fwState == kStateSystem && !force)
+                return refused(cliText(pd->scanPdPartitions() ? kTextJbodWithOs : kTextJbodForce));
+            if (d.epd)
                 valid = true;
             break;
-        case Op::TaskMgmt: {
-            OprStr = "Drive Task MGMT";
-            const U8 type = has(attrs, TOKEN_STOP) ? 1 : has(attrs, TOKEN_RESET) ? 2 : 3;
-            *status = sendTaskMgmt(controller_, pd, type);
+        case Op::TaskMgmt:
             break;
-        }
         case Op::Missing:
-            pd->isPdValidToMarkMissing(&valid);
+            if (!asked(pd->isPdValidToMarkMissing(&valid), kDriveAllowedOps))
+                return false;
             break;
         case Op::Security:
-            *status = pd->isenableSecurityOnJBODAllowed(&valid);
-            if (epd)
+            if (!asked(pd->isenableSecurityOnJBODAllowed(&valid), kDriveRecord))
+                return false;
+            if (d.epd)
                 valid = true;
             break;
         case Op::DeleteJbod:
-            OprStr = "Delete JBOD Drive";
-            valid = epd || fwState == kStateSystem;
+            valid = d.epd || d.fwState == kStateSystem;
             break;
         case Op::None:
             break;
     }
-    if (!valid) {
-        refuse(name, "Operation not allowed.");
-        return false;
-    }
-    if (fwState == *target) {
-        refuse(name, "Already in requested state.");
-        return false;
-    }
-    return true;
-}
-
-bool SetDrvStateCp::releaseJbod(PhysicalDevice* pd, VirtualDisk* vd, const std::string& name,
-                                U16 fwState, bool epd, bool force, int* status) {
-    if (epd) {
-        // A failed partition scan counts as a partition found: without force
-        // nothing is deleted on a guess.
-        if (!force && vd->isOSVD() != 0) {
-            refuse(name, "JBOD has OS/FS, Use 'force' option.");
-            return false;
-        }
-        *status = rmPtr_->deleteVd(dynamic_cast<VdId*>(vd->getId()), 0, 0, 0);
-        return true;
-    }
-    if (fwState == kStateSystem && !force && pd->scanPdPartitions()) {
-        refuse(name, "Drive is JBOD with OS/FS! Use 'force' option to confirm.");
-        return false;
-    }
-    *status = pd->setState(static_cast<U8>(kStateUnconfiguredGood));
-    return true;
-}
-
-bool SetDrvStateCp::operate(Op op, PhysicalDevice* pd, VirtualDisk* vd, const std::string& name,
-                            U16 fwState, bool epd, U16 target, KeyValueAdapter& attrs,
-                            int* status) {
-    const bool force = has(attrs, TOKEN_FORCE);
+    if (!valid)
+        return refused("Operation not allowed.");
+    if (d.fwState == *target)
+        return refused("Already in requested state.");
     // Boot drive, security, delete and good act on an EPD through the
     // virtual drive that exposes it; without it there is nothing to act on.
     const bool needsVd = op == Op::BootDrive || op == Op::Security || op == Op::DeleteJbod ||
                          op == Op::Good;
-    if (epd && needsVd && !vd && !(op == Op::BootDrive && !has(attrs, TOKEN_ON))) {
-        refuse(name, kEpdUnread);
-        return false;
+    if (d.epd && needsVd && !d.vd && !(op == Op::BootDrive && !has(attrs, TOKEN_ON)))
+        return refused(kEpdUnread);
+    // A JBOD or EPD given back keeps, without force, a drive that holds a
+    // partition; a failed partition scan counts as a partition found, so
+    // nothing is deleted on a guess.
+    const bool releases = op == Op::DeleteJbod || (op == Op::Good && d.epd);
+    if (releases && !force) {
+        if (d.epd && d.vd->isOSVD() != 0)
+            return refused("JBOD has OS/FS, Use 'force' option.");
+        if (!d.epd && d.fwState == kStateSystem && pd->scanPdPartitions())
+            return refused("Drive is JBOD with OS/FS! Use 'force' option to confirm.");
     }
+    return true;
+}
+
+int SetDrvStateCp::act(Op op, PhysicalDevice* pd, const Drive& d, U16 target,
+                       KeyValueAdapter& attrs) {
+    int status = 0;
     switch (op) {
         case Op::BootDrive: {
             Adapter* adapter = nullptr;
-            *status = rmPtr_->getAdapter(&adapter);
-            if (*status == 0 && !adapter)
-                *status = -1;
-            if (*status == 0)
-                *status = adapter->beginBIOSDataUpdate();
-            if (*status == 0) {
+            status = rmPtr_->getAdapter(&adapter);
+            if (status == 0 && !adapter)
+                status = -1;
+            if (status == 0)
+                status = adapter->beginBIOSDataUpdate();
+            if (status == 0) {
                 if (!has(attrs, TOKEN_ON))
-                    *status = adapter->unsetBootVd();
-                else if (epd)
-                    *status = adapter->setBootVd(vd);
+                    status = adapter->unsetBootVd();
+                else if (d.epd)
+                    status = adapter->setBootVd(d.vd);
                 else
-                    *status = adapter->setBootVd(pd);
+                    status = adapter->setBootVd(pd);
             }
             // The record is written back only when every step before worked.
-            if (*status == 0)
-                *status = adapter->endBIOSDataUpdate();
+            if (status == 0)
+                status = adapter->endBIOSDataUpdate();
             break;
         }
         case Op::Missing:
             OprStr = "Set Drive Missing";
-            *status = pd->markMissing();
+            status = pd->markMissing();
             break;
-        case Op::TaskMgmt:
+        case Op::TaskMgmt: {
+            const U8 type = has(attrs, TOKEN_STOP) ? 1 : has(attrs, TOKEN_RESET) ? 2 : 3;
+            status = sendTaskMgmt(controller_, pd, type);
             break;
+        }
         case Op::Security:
             OprStr = "Set JBOD Security On";
-            *status = epd ? vd->LdMakeSecure() : pd->setJBODSecure();
+            status = d.epd ? d.vd->LdMakeSecure() : pd->setJBODSecure();
             break;
         case Op::DeleteJbod:
-            return releaseJbod(pd, vd, name, fwState, epd, force, status);
         case Op::Good:
-            if (epd)
-                return releaseJbod(pd, vd, name, fwState, epd, force, status);
-            *status = pd->setState(static_cast<U8>(kStateUnconfiguredGood));
+            // An EPD is given back by deleting the virtual drive that exposes it.
+            if (d.epd)
+                status = rmPtr_->deleteVd(dynamic_cast<VdId*>(d.vd->getId()), 0, 0, 0);
+            else
+                status = pd->setState(static_cast<U8>(kStateUnconfiguredGood));
             break;
         case Op::Online:
         case Op::Offline:
         case Op::Jbod:
-            *status = target == kTargetEpd ? pd->makeDriveAsEPD()
-                                           : pd->setState(static_cast<U8>(target));
+            status =
+                target == kTargetEpd ? pd->makeDriveAsEPD() : pd->setState(static_cast<U8>(target));
             break;
         case Op::None:
             break;
     }
-    return true;
+    return status;
 }
 
 int SetDrvStateCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
@@ -259,13 +276,6 @@ int SetDrvStateCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
     DEBUG_LOG(4, "SetDrvStateCp::process JBOD setting %u", static_cast<unsigned>(jbodEnabled_));
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
-    ArrayList<PhysicalDevice*> drives(8);
-    int result = 0;
-    if (!selectDrives(cpControllerPtr, cmd, drives, false, &result))
-        return result;
-    if (has(attrs, TOKEN_BOOTDRIVE) && has(attrs, TOKEN_ON) && drives.getCount() > 1)
-        return handleOuput(-1, "Only one drive can be set as Boot Drive.");
-
     Op op = Op::None;
     for (const OpEntry& entry : kOps) {
         if (has(attrs, entry.token)) {
@@ -273,27 +283,43 @@ int SetDrvStateCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
             break;
         }
     }
+    nameOperation(op, attrs);
+
+    ArrayList<PhysicalDevice*> drives(8);
+    int result = 0;
+    if (!selectDrives(cpControllerPtr, cmd, drives, false, &result))
+        return result;
+    if (has(attrs, TOKEN_BOOTDRIVE) && has(attrs, TOKEN_ON) && drives.getCount() > 1)
+        return handleOuput(-1, "Only one drive can be set as Boot Drive.");
+
+    // Every drive is judged before the first is changed.
+    std::vector<Drive> judged(drives.getCount());
+    std::vector<Verdict> verdicts(drives.getCount());
+    std::vector<U16> targets(drives.getCount(), kNoTarget);
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        PhysicalDevice* pd = drives.get(i);
+        Drive& d = judged[i];
+        pd->getFwState(&d.fwState);
+        U32 epdFlag = 0;
+        pd->isPdEpd(&epdFlag);
+        d.epd = epdFlag != 0;
+        if (d.epd && pd->getPdVdConfig(&d.vd) != 0)
+            d.vd = nullptr;
+        DEBUG_LOG(4, "SetDrvStateCp::process drive %s state=%u isEPD=%d", nameOf(pd).c_str(),
+                  d.fwState, d.epd ? 1 : 0);
+        judge(op, pd, d, attrs, &targets[i], &verdicts[i]);
+    }
+    if (endIfUnjudged(drives, verdicts, &result))
+        return result;
 
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
         const std::string name = nameOf(pd);
-        U16 fwState = 0;
-        pd->getFwState(&fwState);
-        U32 epdFlag = 0;
-        pd->isPdEpd(&epdFlag);
-        const bool epd = epdFlag != 0;
-        VirtualDisk* vd = nullptr;
-        if (epd && pd->getPdVdConfig(&vd) != 0)
-            vd = nullptr;
-        DEBUG_LOG(4, "SetDrvStateCp::process drive %s state=%u isEPD=%d", name.c_str(), fwState,
-                  epd ? 1 : 0);
-
-        int status = 0;
-        U16 target = kNoTarget;
-        if (!validate(op, pd, name, fwState, epd, attrs, &target, &status))
+        if (!verdicts[i].go()) {
+            refuse(name, verdicts[i].refusal);
             continue;
-        if (!operate(op, pd, vd, name, fwState, epd, target, attrs, &status))
-            continue;
+        }
+        const int status = act(op, pd, judged[i], targets[i], attrs);
         DEBUG_LOG(4, "SetDrvStateCp::process %s on %s: status %d", OprStr.c_str(), name.c_str(),
                   status);
         outcome(name, status);

@@ -35,17 +35,21 @@ class SetDrvStateCp : public DrvOpBase {
                     DeleteJbod };
 
   private:
-    // The validity stage; false when the drive got its refusal row.
-    bool validate(Op op, PhysicalDevice* pd, const std::string& name, U16 fwState, bool epd,
-                  KeyValueAdapter& attrs, U16* target, int* status);
-    // The operation stage; false when the drive got its refusal row.
-    bool operate(Op op, PhysicalDevice* pd, VirtualDisk* vd, const std::string& name,
-                 U16 fwState, bool epd, U16 target, KeyValueAdapter& attrs, int* status);
-    // A JBOD or EPD given back: the EPD's virtual drive is deleted, a JBOD
-    // becomes unconfigured good; either refused without force when it holds
-    // a partition.
-    bool releaseJbod(PhysicalDevice* pd, VirtualDisk* vd, const std::string& name, U16 fwState,
-                     bool epd, bool force, int* status);
+    // What the judging read of one drive.
+    struct Drive {
+        U16 fwState = 0;
+        bool epd = false;
+        VirtualDisk* vd = nullptr;  // the virtual drive that exposes an EPD
+    };
+    // The operation's name in the command's description.
+    void nameOperation(Op op, KeyValueAdapter& attrs);
+    // The judging of one drive, which sends nothing: true when it may be
+    // changed (*target the state asked for), else the verdict says why.
+    bool judge(Op op, PhysicalDevice* pd, const Drive& d, KeyValueAdapter& attrs, U16* target,
+               Verdict* verdict);
+    // The change of a judged drive; its status. A JBOD or EPD given back:
+    // the EPD's virtual drive is deleted, a JBOD becomes unconfigured good.
+    int act(Op op, PhysicalDevice* pd, const Drive& d, U16 target, KeyValueAdapter& attrs);
     // The drive task-management request of the given type (1 stop, 2 reset,
     // 3 logical-unit reset).
     int sendTaskMgmt(CpController* cpControllerPtr, PhysicalDevice* pd, U8 type);

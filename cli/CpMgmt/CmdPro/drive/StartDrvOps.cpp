@@ -5,6 +5,7 @@
 #include "cli/CpMgmt/CmdPro/drive/StartDrvOps.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -83,76 +84,93 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     const bool force = attrs.count(TOKEN_FORCE) > 0;
 
     // The checks that only read are made for every drive before any drive
-    // is acted on: a drive whose record could not be read is no drive the
-    // operation may start on, and the ones before it must not have started.
-    if (chosen->op == Op::Locate || chosen->op == Op::Copyback) {
-        for (U16 i = 0; i < drives.getCount(); ++i) {
-            bool valid = true;
-            PhysicalDevice* pd = drives.get(i);
-            const int status = chosen->op == Op::Locate ? pd->isPdValidToLocate(&valid)
-                                                        : pd->isCopyBackAllowedToStart(&valid);
-            if (status != 0) {
-                const std::string text = getfwerrordescription(status);
-                return handleOuput(status, text.empty() ? nameOf(pd) + ": " + chosen->name +
-                                                              " Failed."
-                                                        : text);
-            }
+    // is acted on: a drive whose answer could not be read is no drive the
+    // operation may start on, and the others are left as they are then.
+    std::vector<Verdict> verdicts(drives.getCount());
+    std::vector<VirtualDisk*> exposing(drives.getCount(), nullptr);
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        PhysicalDevice* pd = drives.get(i);
+        Verdict& v = verdicts[i];
+        U32 epd = 0;
+        if (!readOk(pd->isPdEpd(&epd), kDriveRecord, &v))
+            continue;
+        VirtualDisk* vd = nullptr;
+        if (epd != 0 && pd->getPdVdConfig(&vd) != 0)
+            vd = nullptr;
+        exposing[i] = vd;
+        // The initialisation and erase of an exposed drive run on the
+        // virtual drive that exposes it; without it there is nothing to run.
+        if (epd != 0 && !vd && (chosen->op == Op::Initialization || chosen->op == Op::Erase)) {
+            v.refusal = kEpdUnread;
+            continue;
         }
+        bool valid = true;
+        int status = 0;
+        const char* what = kDriveAllowedOps;
+        switch (chosen->op) {
+            case Op::Locate:
+                status = pd->isPdValidToLocate(&valid);
+                break;
+            case Op::Rebuild:
+                status = pd->isPdValidToStartRebuild(&valid);
+                break;
+            case Op::Initialization:
+                if (epd != 0) {
+                    status = vd->isVdValidToStartInit(&valid);
+                    what = kExposingVdAllowedOps;
+                } else {
+                    status = pd->isPdValidToClear(&valid);
+                }
+                break;
+            case Op::Copyback:
+                status = pd->isCopyBackAllowedToStart(&valid);
+                what = kDriveRecord;
+                break;
+            case Op::Erase:
+                // The erase's own allowance is a yes or no read from the
+                // drive's allowed operations: that record is read here, so
+                // that a drive whose record cannot be read fails the command
+                // rather than reading as "not allowed". Its answer is the
+                // erase's own to judge.
+                if (epd == 0) {
+                    bool clearable = false;
+                    status = pd->isPdValidToClear(&clearable);
+                }
+                break;
+            default:
+                break;
+        }
+        if (readOk(status, what, &v) && !valid)
+            v.refusal = "Operation not allowed.";
     }
+    OprStr = chosen->name;
+    if (endIfUnjudged(drives, verdicts, &result))
+        return result;
 
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
         const std::string name = nameOf(pd);
         U32 epd = 0;
         pd->isPdEpd(&epd);
-        VirtualDisk* vd = nullptr;
-        if (epd != 0 && pd->getPdVdConfig(&vd) != 0)
-            vd = nullptr;
+        VirtualDisk* vd = exposing[i];
         DEBUG_LOG(4, "StartDrvOps::process processing the drive %s isEPD=%u", name.c_str(),
                   static_cast<unsigned>(epd));
         OprStr = chosen->name;
-
-        // The initialisation and erase of an exposed drive run on the
-        // virtual drive that exposes it; without it there is nothing to run.
-        if (epd != 0 && !vd && (chosen->op == Op::Initialization || chosen->op == Op::Erase)) {
-            refuse(name, kEpdUnread);
+        if (!verdicts[i].go()) {
+            refuse(name, verdicts[i].refusal);
             continue;
         }
 
-        bool valid = true;
         int status = 0;
         switch (chosen->op) {
             case Op::Locate:
-                status = pd->isPdValidToLocate(&valid);
-                break;
-            case Op::Rebuild:
-                pd->isPdValidToStartRebuild(&valid);
-                break;
-            case Op::Initialization:
-                status = epd != 0 ? vd->isVdValidToStartInit(&valid) : pd->isPdValidToClear(&valid);
-                break;
-            case Op::Copyback:
-                status = pd->isCopyBackAllowedToStart(&valid);
+                status = pd->startLocate(0);
                 break;
             case Op::SpinDown:
                 status = pd->prepareForRemoval();
-                valid = true;
                 break;
             case Op::SpinUp:
                 status = pd->undoPrepareForRemoval();
-                valid = true;
-                break;
-            default:
-                break;
-        }
-        if (!valid) {
-            refuse(name, "Operation not allowed.");
-            continue;
-        }
-
-        switch (chosen->op) {
-            case Op::Locate:
-                status = pd->startLocate(0);
                 break;
             case Op::Sanitize:
                 if (!sanitize(pd, name, attrs, &status))

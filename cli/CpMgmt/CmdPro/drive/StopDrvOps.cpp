@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -58,37 +59,53 @@ int StopDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     if (!chosen)
         return handleOuput(-1, "Un-supported command");
 
+    // Every drive is judged before the first is stopped.
+    std::vector<Verdict> verdicts(drives.getCount());
+    std::vector<VirtualDisk*> exposing(drives.getCount(), nullptr);
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives.get(i);
-        const std::string name = nameOf(pd);
+        Verdict& v = verdicts[i];
         U32 epd = 0;
-        pd->isPdEpd(&epd);
+        if (!readOk(pd->isPdEpd(&epd), kDriveRecord, &v))
+            continue;
         VirtualDisk* vd = nullptr;
         if (epd != 0 && pd->getPdVdConfig(&vd) != 0)
             vd = nullptr;
-        DEBUG_LOG(4, "StopDrvOps::process processing the drive %s isEPD=%u", name.c_str(),
-                  static_cast<unsigned>(epd));
-        OprStr = chosen->name;
-
+        exposing[i] = vd;
         // The initialisation and erase of an exposed drive run on its virtual
         // drive; without it there is nothing to stop.
         if (epd != 0 && !vd && (chosen->op == Op::Initialization || chosen->op == Op::Erase)) {
-            refuse(name, kEpdUnread);
+            v.refusal = kEpdUnread;
             continue;
         }
-
         bool valid = true;
         int status = 0;
-        if (chosen->op == Op::Locate)
+        const char* what = kDriveAllowedOps;
+        if (chosen->op == Op::Locate) {
             status = pd->isPdValidToLocate(&valid);
-        else if (chosen->op == Op::Rebuild)
-            pd->isPdValidToStopRebuild(&valid);
-        else if (chosen->op == Op::Copyback)
+        } else if (chosen->op == Op::Rebuild) {
+            status = pd->isPdValidToStopRebuild(&valid);
+        } else if (chosen->op == Op::Copyback) {
             status = pd->isCopyBackAllowedToStop(&valid);
-        if (!valid) {
-            refuse(name, "Operation not allowed.");
+            what = kDriveRecord;
+        }
+        if (readOk(status, what, &v) && !valid)
+            v.refusal = "Operation not allowed.";
+    }
+    OprStr = chosen->name;
+    if (endIfUnjudged(drives, verdicts, &result))
+        return result;
+
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        PhysicalDevice* pd = drives.get(i);
+        const std::string name = nameOf(pd);
+        VirtualDisk* vd = exposing[i];
+        DEBUG_LOG(4, "StopDrvOps::process processing the drive %s", name.c_str());
+        if (!verdicts[i].go()) {
+            refuse(name, verdicts[i].refusal);
             continue;
         }
+        int status = 0;
 
         PD_PROGRESS progress;
         std::memset(&progress, 0, sizeof(progress));

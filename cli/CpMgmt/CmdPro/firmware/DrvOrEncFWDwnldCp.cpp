@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -114,6 +117,37 @@ bool DrvOrEncFWDwnldCp::downloadAllowed(PhysicalDevice* pd) {
         console("MicroCode Update Operation not allowed. Retrying...\n");
         System::getInstance()->sysSleep(kRetrySeconds);
     }
+    return false;
+}
+
+bool DrvOrEncFWDwnldCp::drivesJudged(PdList& drives) {
+    std::vector<int> reads(drives.getCount(), 0);
+    std::vector<std::string> unread(drives.getCount());
+    int failed = 0;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        PhysicalDevice* pd = drives[i];
+        U8 intf = 0;
+        bool notAllowed = true;
+        reads[i] = pd->getDeviceInterface(&intf);
+        unread[i] = "the drive's information";
+        if (reads[i] == 0) {
+            reads[i] = pd->isPdFwDownloadNotAllowed(&notAllowed);
+            unread[i] = "the drive's allowed operations";
+        }
+        if (reads[i] != 0 && failed == 0)
+            failed = reads[i];
+    }
+    if (failed == 0)
+        return true;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        const std::string name = targetText(drives[i]);
+        if (reads[i] != 0)
+            drivepaths::statusRow(*this, name, readfailure::text(unread[i], reads[i]), reads[i]);
+        else
+            drivepaths::statusRow(*this, name, readfailure::kDriveNotChanged, -1);
+    }
+    overall_ = drivepaths::keptStatus(failed);
+    handleOuput(overall_, "");
     return false;
 }
 
@@ -253,6 +287,12 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
               "cdbCount=%d",
               support16ByteCdb ? 1 : 0, mode_, fileLength, cdbCount_);
 
+    // Every drive's record and allowed operations are read before the first
+    // is given the image: one that cannot be read fails the command with no
+    // drive's firmware changed. (Whether a drive allows the download now is
+    // asked again, with its retries, in its own turn.)
+    if (driveForm && !drivesJudged(*drives))
+        return overall_;
     if (driveForm && has(attrs, TOKEN_PARALLEL))
         return parallelDownload(cpControllerPtr, drives.get(), attrs);
     if (driveForm) {

@@ -106,6 +106,10 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     // The controller allows the download to the drive, asked at most ten
     // times, 30 seconds apart.
     bool downloadAllowed(PhysicalDevice* pd);
+    // The reads every drive's download is judged by, made for all drives
+    // before the first download: false, with a row per drive and the block
+    // printed, when one of them failed.
+    bool drivesJudged(PdList& drives);
     // The image may go to a device of this interface.
     bool sizeGatePassed(U8 intf) const;
     std::string targetText(PhysicalDevice* pd);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
@@ -14,6 +15,7 @@
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
 
 namespace {
 
@@ -182,6 +184,48 @@ void itEachDrive(const ItCommand& command, const ArrayList<unsigned short>& driv
             continue;
         }
         each(deviceId, pd);
+    }
+}
+
+// The name of a drive whose own record could not be read, from the
+// controller's drive list; the controller alone when that fails too.
+void itUnreadDriveName(char* out, size_t size, const ItCommand& command, U16 deviceId) {
+    std::snprintf(out, size, "/c%d", command.displayId);
+    std::vector<U8> buffer(6152, 0);
+    auto* list = reinterpret_cast<KX_PD_LIST*>(buffer.data());
+    if (GetPdList(command.libKind, command.ctrlId, list) != 0)
+        return;
+    const U32 count = list->count > 256 ? 256 : list->count;
+    for (U32 i = 0; i < count; ++i) {
+        const KX_PD_ADDRESS* entry = kxPdListEntry(list, i);
+        if (entry->deviceId == deviceId) {
+            itDriveName(out, size, command.displayId, entry->enclDeviceId, entry->slotNumber);
+            return;
+        }
+    }
+}
+
+void itEachJudgedDrive(const ItCommand& command, const ArrayList<unsigned short>& drives,
+                       int* overall, const std::function<void(U16, const KX_PD_INFO&)>& each,
+                       const std::function<void(U16, int)>& unread,
+                       const std::function<void(U16, const KX_PD_INFO&)>& untouched) {
+    std::vector<KX_PD_INFO> records(drives.getCount());
+    std::vector<int> reads(drives.getCount(), 0);
+    bool anyUnread = false;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        std::memset(&records[i], 0, sizeof(records[i]));
+        reads[i] = getPdInfo(command.libKind, command.ctrlId, drives.get(i), &records[i], true);
+        anyUnread = anyUnread || reads[i] != 0;
+    }
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        if (!anyUnread) {
+            each(drives.get(i), records[i]);
+        } else if (reads[i] != 0) {
+            *overall = reads[i];
+            unread(drives.get(i), reads[i]);
+        } else {
+            untouched(drives.get(i), records[i]);
+        }
     }
 }
 

@@ -117,3 +117,17 @@ void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot);
 void itEachDrive(const ItCommand& command, const ArrayList<unsigned short>& drives, int* overall,
                  const std::function<void(U16 deviceId, const KX_PD_INFO& pd)>& each,
                  const std::function<void(U16 deviceId, int status)>& unread = nullptr);
+
+// The name of a drive whose own record could not be read, from the
+// controller's drive list; the controller alone when that fails too.
+void itUnreadDriveName(char* out, size_t size, const ItCommand& command, U16 deviceId);
+
+// For commands that change the drives: every drive's record is read before
+// the first is handed to `each`. When one cannot be read, no drive goes to
+// `each`: those not read go to `unread` with the read's status (which
+// becomes *overall), the others to `untouched`, so that the command fails
+// with no drive changed.
+void itEachJudgedDrive(const ItCommand& command, const ArrayList<unsigned short>& drives,
+                       int* overall, const std::function<void(U16, const KX_PD_INFO&)>& each,
+                       const std::function<void(U16, int)>& unread,
+                       const std::function<void(U16, const KX_PD_INFO&)>& untouched);

@@ -7,6 +7,7 @@
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -36,24 +37,6 @@ bool supportsVolumes(const ItCommand& command) {
     DEBUG_LOG(EVERYTHING, "controller record status=0x%x maxLDs=%u", status,
               unsigned(info.maxLDs));
     return info.maxLDs != 0;
-}
-
-// The name of a drive whose own record could not be read, from the
-// controller's drive list; the controller alone when that fails too.
-void unreadDriveName(char* out, size_t size, const ItCommand& command, U16 deviceId) {
-    std::snprintf(out, size, "/c%d", command.displayId);
-    std::vector<U8> buffer(6152, 0);
-    auto* list = reinterpret_cast<KX_PD_LIST*>(buffer.data());
-    if (GetPdList(command.libKind, command.ctrlId, list) != 0)
-        return;
-    const U32 count = list->count > 256 ? 256 : list->count;
-    for (U32 i = 0; i < count; ++i) {
-        const KX_PD_ADDRESS* entry = kxPdListEntry(list, i);
-        if (entry->deviceId == deviceId) {
-            itDriveName(out, size, command.displayId, entry->enclDeviceId, entry->slotNumber);
-            return;
-        }
-    }
 }
 
 // One drive's or volume's row: "-" and 0, or the operation's failure text
@@ -114,7 +97,8 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
 
     int overall = arrStat.Empty() ? 0 : kNotFoundStatus;
     char name[64];
-    itEachDrive(
+    // Every drive is read before the first is changed.
+    itEachJudgedDrive(
         command, drives, &overall,
         [&](U16 deviceId, const KX_PD_INFO& pd) {
             const int status =
@@ -123,9 +107,13 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
             objectRow(cp, name, op, status, overall);
         },
         [&](U16 deviceId, int status) {
-            unreadDriveName(name, sizeof(name), command, deviceId);
+            itUnreadDriveName(name, sizeof(name), command, deviceId);
             char text[] = "Failed to get PD Information";
             cp.buildDrvCmdStatus(name, text, status);
+        },
+        [&](U16, const KX_PD_INFO& pd) {
+            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kDriveNotChanged), -1);
         });
     return finish(overall, overall == 0 ? op.successText : "");
 }
@@ -151,18 +139,32 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
 
     int overall = arrStat.Empty() ? 0 : -1;
     char name[32];
+    // Every volume is read before the first is acted on: one that cannot be
+    // read fails the command with none of them changed.
+    std::vector<KX_LD_INFO> records(volumes.getCount());
+    std::vector<int> reads(volumes.getCount(), 0);
+    bool anyUnread = false;
+    for (U16 i = 0; i < volumes.getCount(); ++i) {
+        std::memset(&records[i], 0, sizeof(records[i]));
+        reads[i] = getLdInfo(command.libKind, command.ctrlId,
+                             static_cast<U8>(volumes.get(i)), &records[i]);
+        anyUnread = anyUnread || reads[i] != 0;
+    }
     for (U16 i = 0; i < volumes.getCount(); ++i) {
         const U8 targetId = static_cast<U8>(volumes.get(i));
-        KX_LD_INFO ld;
-        std::memset(&ld, 0, sizeof(ld));
-        const int read = getLdInfo(command.libKind, command.ctrlId, targetId, &ld);
-        if (read != 0) {
-            overall = read;
+        std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
+        if (reads[i] != 0) {
+            overall = reads[i];
+            cp.buildDrvCmdStatus(name, const_cast<char*>("Failed to get VD information"),
+                                 reads[i]);
             continue;
         }
-        std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
+        if (anyUnread) {
+            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kVolumeNotChanged), -1);
+            continue;
+        }
         const int status = static_cast<int>(op.sendVolume(
-            command.libKind, command.ctrlId, targetId, ld.ldConfig.properties.ldRef.seqNum));
+            command.libKind, command.ctrlId, targetId, records[i].ldConfig.properties.ldRef.seqNum));
         objectRow(cp, name, op, status, overall);
     }
     return finish(overall, overall == 0 ? op.successText : "");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -56,6 +57,9 @@ bool isPropertyKey(U16 key) {
 Resource* words() {
     return gResStr ? gResStr : Resource::getInstance();
 }
+
+// What a failed read of a volume's properties names.
+const char* const kPropertiesRecord = "the virtual drive's properties";
 
 U8 targetIdOf(VirtualDisk* vd) {
     auto* id = vd ? dynamic_cast<VdId*>(vd->getId()) : nullptr;
@@ -202,13 +206,17 @@ int SetVdPropCp::setup(CpController* cpControllerPtr, KeyValueAdapter& attrs) {
         }
     }
     if (attrs.count(TOKEN_EMULATION_TYPE) > 0) {
-        // A failed read leaves the defaults zero, which refuses 512e.
+        // The emulation type is judged by the defaults: without them the
+        // command cannot be judged, and nothing is changed.
         DcmdOxuDpParams request(KX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0,
                                 reinterpret_cast<U8*>(&mfc_), 0, 0, 0, sizeof(mfc_));
         const int read = controller_->execute(&request);
         DEBUG_LOG(4, "SetVdPropCp::setup manufacturing defaults read=%d", read);
-        if (read != 0)
+        if (read != 0) {
             std::memset(&mfc_, 0, sizeof(mfc_));
+            handleOuput(read, readfailure::text("the controller's manufacturing defaults", read));
+            return -1;
+        }
     }
     vds_ = nullptr;
     if (rm_->getVdList(&vds_) != 0 || !vds_) {
@@ -250,6 +258,14 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         if (KeyValue* first = attrs.get(key, 0))
             number_ = static_cast<U8>(first->getIntValue());
     }
+    // One name cannot go to several volumes, nor several names to one: the
+    // command ends, as the name's own turn ends it, but before the first
+    // property is written.
+    if (attrs.count(TOKEN_NAME) > 1) {
+        addRow("Name", attrs.get(TOKEN_NAME, 1)->getValue(), -1, "Multiple names not accepted.");
+        DEBUG_LOG(3, "Exiting SetVdPropCp::process several names refused");
+        return -1;
+    }
     if (typedValuesRefused(attrs) || controllerRefusesAny(attrs)) {
         handleOuput(1, desc_);
         DEBUG_LOG(3, "Exiting SetVdPropCp::process refused before any change");
@@ -268,8 +284,22 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         std::stable_sort(order.begin(), order.end(),
                          [&](U16 a, U16 b) { return valueAt(a) < valueAt(b); });
     }
+    // Every volume is judged, with the reads that takes, before the first
+    // is changed: a read that fails there ends the command unchanged.
+    std::vector<Judged> judged;
     for (U16 i : order) {
-        runVolume(i, attrs);
+        judged.push_back(judgeVolume(i, attrs));
+        if (judged.back().readStatus != 0) {
+            number_ = judged.back().number;
+            addRow("-", "-", judged.back().readStatus,
+                   readfailure::text(kPropertiesRecord, judged.back().readStatus));
+            handleOuput(1, desc_);
+            DEBUG_LOG(3, "Exiting SetVdPropCp::process a volume could not be read");
+            return judged.back().readStatus;
+        }
+    }
+    for (const Judged& j : judged) {
+        runVolume(j, attrs);
         if (endStatus_ != 0) {
             DEBUG_LOG(3, "Exiting SetVdPropCp::process ended retCode=%d", endStatus_);
             return endStatus_;
@@ -289,40 +319,67 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     return failed_;
 }
 
-void SetVdPropCp::runVolume(U16 index, KeyValueAdapter& attrs) {
+SetVdPropCp::Judged SetVdPropCp::judgeVolume(U16 index, KeyValueAdapter& attrs) {
+    Judged j;
+    // The rows of a volume that is refused are kept aside and shown in its
+    // turn, so the rows stay in the order the volumes are handled.
+    const json::Array before = arrStat;
+    arrStat.Clear();
     vd_ = nullptr;
     if (all_) {
-        if (index >= vds_->getCount())
-            return;
-        number_ = displayNumberOf(vds_->get(index));
+        if (index < vds_->getCount())
+            number_ = displayNumberOf(vds_->get(index));
     } else if (!vdnumbers::namesConfiguredDrive(attrs, isVD_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD, index,
                                                 rm_, &number_)) {
         addRow("", "", -1, fillWord(cliMessage(70), objWord_));
-        return;
     }
+    j.number = number_;
+    if (arrStat.Size() == 0 && (!all_ || index < vds_->getCount())) {
+        for (U16 v = 0; v < vds_->getCount() && !vd_; ++v) {
+            if (displayNumberOf(vds_->get(v)) == number_)
+                vd_ = vds_->get(v);
+        }
+        char noOperation[] = "";
+        if (!vd_) {
+            j.failsRun = !all_;
+        } else if (validateIsVDorEPD(vd_, isVD_, noOperation, all_, number_, isEPD_) == -1) {
+            j.failsRun = !all_;
+        } else {
+            // What this volume refuses of any property is judged before the
+            // first of them is written to any volume.
+            bool refused = false;
+            for (int a = 0; a < attrs.count() && !refused; ++a) {
+                const KeyValue* kv = attrs.get(a);
+                refused = kv && !isObjectKey(kv->getKey()) && volumeRefuses(*kv);
+            }
+            bool changes = false;
+            for (int a = 0; a < attrs.count() && !changes; ++a) {
+                const KeyValue* kv = attrs.get(a);
+                changes = kv && isPropertyKey(kv->getKey());
+            }
+            // The record every property starts from: the first property's
+            // own read is answered from this one.
+            if (!refused && changes)
+                j.readStatus = vd_->beginUpdate();
+            if (!refused && j.readStatus == 0)
+                j.vd = vd_;
+        }
+    }
+    j.rows = arrStat;
+    arrStat = before;
+    return j;
+}
+
+void SetVdPropCp::runVolume(const Judged& j, KeyValueAdapter& attrs) {
+    number_ = j.number;
+    vd_ = j.vd;
+    for (size_t r = 0; r < j.rows.Size(); ++r)
+        arrStat.Insert(j.rows[r]);
+    if (j.failsRun || j.rows.Size() > 0)
+        failed_ = 1;
+    if (!vd_)
+        return;
     DEBUG_LOG(4, "SetVdPropCp::process processing ld=%d", number_);
-    for (U16 v = 0; v < vds_->getCount() && !vd_; ++v) {
-        if (displayNumberOf(vds_->get(v)) == number_)
-            vd_ = vds_->get(v);
-    }
-    if (!vd_) {
-        if (!all_)
-            failed_ = 1;
-        return;
-    }
-    char noOperation[] = "";
-    if (validateIsVDorEPD(vd_, isVD_, noOperation, all_, number_, isEPD_) == -1) {
-        if (!all_)
-            failed_ = 1;
-        return;
-    }
-    // What this volume refuses of any property is judged before the first
-    // of them is written to it.
-    for (int a = 0; a < attrs.count(); ++a) {
-        const KeyValue* kv = attrs.get(a);
-        if (kv && !isObjectKey(kv->getKey()) && volumeRefuses(*kv))
-            return;
-    }
     for (int a = 0; a < attrs.count(); ++a) {
         const KeyValue* kv = attrs.get(a);
         if (!kv || isObjectKey(kv->getKey()))
@@ -342,9 +399,12 @@ SetVdPropCp::Flow SetVdPropCp::runProperty(const KeyValue& kv, KeyValueAdapter& 
     const U16 key = kv.getKey();
     if (!isPropertyKey(key))
         return Flow::Next;
+    // Each property starts from the record as the controller holds it, read
+    // again after the change before it; a read that fails is that
+    // property's row, and each property after it gets its own.
     int s = vd_->beginUpdate();
     if (s != 0) {
-        addRow("", "", s, fwTextOr(s, fillWord(cliMessage(71), objWord_)));
+        addRow(propertyLabel(key), "-", s, readfailure::text(kPropertiesRecord, s));
         return Flow::Next;
     }
     curPolicy_ = 0;
@@ -414,6 +474,47 @@ SetVdPropCp::Flow SetVdPropCp::runProperty(const KeyValue& kv, KeyValueAdapter& 
             break;
     }
     return Flow::Next;
+}
+
+std::string SetVdPropCp::propertyLabel(U16 key) {
+    switch (key) {
+        case TOKEN_WRITE_CACHE:
+            return "wrCache";
+        case TOKEN_HOSTACCESS:
+            return "HostAccess";
+        case TOKEN_RC:
+            return "rdCache";
+        case TOKEN_IOPOLICY:
+            return "IoPolicy";
+        case TOKEN_ACCPOLICY:
+            return "AccPolicy";
+        case TOKEN_PDCACHE:
+            return "PdCac";
+        case TOKEN_NAME:
+            return "Name";
+        case TOKEN_GF:
+            return "GF";
+        case TOKEN_AUTOBGI:
+            return "AutoBGI";
+        case TOKEN_SSDCACHING:
+            return "SSDCaching";
+        case TOKEN_SECURITY:
+            return "Security";
+        case TOKEN_HIDE:
+            return "Hidden";
+        case TOKEN_UNMAP:
+            return "SCSI Unmap";
+        case TOKEN_BOOTDRIVE:
+            return "Boot Drive";
+        case TOKEN_PI:
+            return words()->STR_OBJ_PI;
+        case TOKEN_CACHEBYPASSSIZE:
+            return "Cachebypass";
+        case TOKEN_EMULATION_TYPE:
+            return "Emulation Type";
+        default:
+            return "-";
+    }
 }
 
 // Read cache and I/O policy: one new default cache policy byte.

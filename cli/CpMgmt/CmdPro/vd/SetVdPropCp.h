@@ -2,7 +2,8 @@
 // volumes (/cx/vN set wrcache=wb rdcache=nora ..., /cx/vall set ...). Every
 // property a command names is one read-modify-write of the volume's property
 // record, or one firmware operation of its own, and one result row per
-// volume; one volume's failure never stops the others.
+// volume; one volume's failure never stops the others. Every volume is judged
+// and its record read before the first is changed.
 // Its operations are spread over files named for what they hold:
 // SetVdPropCp.cpp (the run, the volume and property loops, the cache and
 // access policies), SetVdPropCpSettings.cpp (name, host access, power
@@ -54,9 +55,22 @@ class SetVdPropCp : public MWCliRootCp {
     // What a property leaves to the loops.
     enum class Flow { Next, EndVolume, EndRun };
 
+    // One volume as judged before any is changed.
+    struct Judged {
+        U8 number = 0;
+        VirtualDisk* vd = nullptr;  // null: nothing to change on it
+        json::Array rows;           // its refusal rows, shown in its turn
+        bool failsRun = false;      // a volume named that is not there
+        int readStatus = 0;         // its property record could not be read
+    };
+
     int setup(CpController* cpControllerPtr, KeyValueAdapter& attrs);
-    void runVolume(U16 index, KeyValueAdapter& attrs);
+    // The volume at `index` of the order found, judged, and its record read.
+    Judged judgeVolume(U16 index, KeyValueAdapter& attrs);
+    void runVolume(const Judged& judged, KeyValueAdapter& attrs);
     Flow runProperty(const KeyValue& kv, KeyValueAdapter& attrs);
+    // The label a property's rows show.
+    static std::string propertyLabel(U16 key);
 
     // One result row of the current volume; a failing row marks the run
     // failed and clears the description.

@@ -5,6 +5,7 @@
 // property before anything is written, so that a refusal sends nothing.
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/SetVdPropCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
@@ -65,12 +66,8 @@ bool SetVdPropCp::typedValuesRefused(KeyValueAdapter& attrs) {
     return false;
 }
 
-SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& attrs) {
-    if (attrs.count(TOKEN_NAME) > 1) {
-        // One name cannot go to several volumes, nor several names to one.
-        addRow("Name", attrs.get(TOKEN_NAME, 1)->getValue(), -1, "Multiple names not accepted.");
-        return Flow::EndRun;
-    }
+SetVdPropCp::Flow SetVdPropCp::name(const KeyValue& kv, KeyValueAdapter& /*attrs*/) {
+    // Several names were refused before any volume was changed.
     const std::string text = kv.getValue();
     commit(vd_->setName(text.c_str()), "Name", text, "Failed to set Name ", cliMessage(74));
     return Flow::Next;
@@ -171,13 +168,7 @@ SetVdPropCp::Flow SetVdPropCp::scsiUnmap(const KeyValue& kv) {
     const std::string label = "SCSI Unmap";
     const bool on = kv.getIntValue() == TOKEN_ON;
     const std::string value = on ? "ON" : "OFF";
-    U8 supported = 0;
-    int s = adapter_->isUnmapVDSupported(&supported);
-    if (s != 0) {
-        DEBUG_LOG(4, "SetVdPropCp::scsiUnmap support read=%d", s);
-        endStatus_ = s;
-        return Flow::EndRun;
-    }
+    // The controller's support was judged before any volume was changed.
     if (commit(vd_->setScsiUnmap(on ? 1 : 0), label, value, "Failed to set SCSI Unmap.",
                "Failed to set SCSI Unmap."))
         desc_.clear();
@@ -263,9 +254,13 @@ bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
             const std::string label = "SCSI Unmap";
             const std::string shown = kv.getIntValue() == TOKEN_ON ? "ON" : "OFF";
             U8 supported = 0;
-            // An unreadable answer ends the run in the property's own turn.
-            if (adapter_->isUnmapVDSupported(&supported) != 0)
-                return false;
+            // An unreadable answer refuses the command before any change.
+            const int read = adapter_->isUnmapVDSupported(&supported);
+            if (read != 0) {
+                addRow(label, shown, read,
+                       readfailure::text("the controller's unmap support", read));
+                return true;
+            }
             if (!supported) {
                 addRow(label, shown, -1, "SCSI Unmap not supported.");
                 return true;

@@ -110,6 +110,28 @@ bool StartVdOpCp::runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     return true;
 }
 
+int StartVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
+                            std::string* operation) {
+    int status = VdBgOpCp::judgeReads(vd, attrs, what, operation);
+    bool valid = false;
+    if (attrs.count(TOKEN_INIT) > 0) {
+        *operation = "INIT";
+        if (status == 0) {
+            *what = "the virtual drive's allowed operations";
+            status = vd->isVdValidToStartInit(&valid);
+        }
+    } else if (attrs.count(TOKEN_CC) > 0) {
+        *operation = "CC";
+        if (status == 0) {
+            *what = "the virtual drive's allowed operations";
+            status = vd->isVdValidToStartCC(&valid);
+        }
+    } else if (attrs.count(TOKEN_ERASE) > 0 && attrs.count(TOKEN_MIGRATE) == 0) {
+        *operation = "ERASE";
+    }
+    return status;
+}
+
 void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "INIT";
     bool valid = false;

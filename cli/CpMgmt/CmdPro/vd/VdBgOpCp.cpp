@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -18,8 +19,23 @@
 
 using vdnumbers::displayNumberOf;
 
+namespace {
+
+const char* const kVdRecord = "the virtual drive's information";
+
+}  // namespace
+
 int VdBgOpCp::checkAdapter(Adapter* /*adapter*/) {
     return 0;
+}
+
+int VdBgOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& /*attrs*/, std::string* what,
+                         std::string* /*operation*/) {
+    // The size comes from the drive's information record, which the
+    // operations' own checks (a partition scan among them) read too.
+    U64 size = 0;
+    *what = kVdRecord;
+    return vd->getSscVdSize(&size);
 }
 
 std::string VdBgOpCp::fwTextOr(int status, const std::string& fallback) {
@@ -94,18 +110,65 @@ int VdBgOpCp::walk(CpController* cpControllerPtr, KeyValueAdapter& attrs, const 
     }
     DEBUG_LOG(4, "VdBgOpCp::walk isVD=%d all=%d objects=%d", isVD_ ? 1 : 0, all_ ? 1 : 0, named);
 
+    // The drive a place of the order names (null when none, *number its
+    // number then too).
+    auto namedAt = [&](int i, U8* number, bool* invalid) -> VirtualDisk* {
+        *invalid = false;
+        if (all_) {
+            *number = displayNumberOf(vds_->get(static_cast<U16>(i)));
+        } else if (!vdnumbers::namesConfiguredDrive(attrs, key, i, rm_, number)) {
+            *invalid = true;
+            return nullptr;
+        }
+        for (U16 v = 0; v < vds_->getCount(); ++v) {
+            if (displayNumberOf(vds_->get(v)) == *number)
+                return vds_->get(v);
+        }
+        return nullptr;
+    };
+    // Every drive is read as its judging needs before the first is acted
+    // on: a read that fails ends the command with none of them changed.
+    struct Unjudged {
+        U8 number;
+        int status;
+        std::string what;
+        std::string operation;
+    };
+    std::vector<Unjudged> judged;
+    bool anyUnread = false;
     for (int i : order) {
         U8 number = 0;
-        if (all_) {
-            number = displayNumberOf(vds_->get(static_cast<U16>(i)));
-        } else if (!vdnumbers::namesConfiguredDrive(attrs, key, i, rm_, &number)) {
+        bool invalid = false;
+        VirtualDisk* vd = namedAt(i, &number, &invalid);
+        if (!vd || (vd->isVolumeEPD() ? isVD_ : !isVD_))
+            continue;
+        Unjudged u{number, 0, "", ""};
+        u.status = judgeReads(vd, attrs, &u.what, &u.operation);
+        anyUnread = anyUnread || u.status != 0;
+        judged.push_back(u);
+    }
+    if (anyUnread) {
+        int failed = 0;
+        for (const Unjudged& u : judged) {
+            if (u.status != 0) {
+                addRow(u.number, u.operation, u.status, readfailure::text(u.what, u.status));
+                failed = failed != 0 ? failed : u.status;
+            } else {
+                addRow(u.number, u.operation, -1, readfailure::kVolumeNotChanged);
+            }
+        }
+        handleOuput(failed, "");
+        DEBUG_LOG(3, "Exiting VdBgOpCp::walk a drive could not be judged: %d", failed);
+        return failed;
+    }
+
+    for (int i : order) {
+        U8 number = 0;
+        bool invalid = false;
+        VirtualDisk* vd = namedAt(i, &number, &invalid);
+        if (invalid) {
             addRow(number, "", -1, isVD_ ? t.invalidVd : t.invalidJbod);
             continue;
-        }
-        VirtualDisk* vd = nullptr;
-        for (U16 v = 0; v < vds_->getCount() && !vd; ++v) {
-            if (displayNumberOf(vds_->get(v)) == number)
-                vd = vds_->get(v);
         }
         if (!vd)
             continue;

@@ -55,6 +55,12 @@ class VdBgOpCp : public MWCliRootCp {
     virtual int checkAdapter(Adapter* adapter);
     // One drive; false ends the command with endStatus_.
     virtual bool runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) = 0;
+    // The reads judging one drive takes, made for every drive before the
+    // first is acted on: 0, or the failed read's status with *what naming
+    // the record and *operation the row's operation. By default the drive's
+    // information record.
+    virtual int judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
+                           std::string* operation);
 
     // Appends the drive's row; a failed one marks the run partly failed.
     void addRow(U8 number, const std::string& operation, int status, const std::string& text);
