@@ -126,7 +126,8 @@ TEST(Memory, BlocksComeFromTheCLibrary) {
     EXPECT_EQ(keptFreedBytes(), kept);
     std::free(again);
 #else
-    EXPECT_EQ(keptFreedBytes(), 0u);
+    EXPECT_EQ(keptFreedBytes(), kept) << "the sanitizer build keeps no freed block";
+    EXPECT_EQ(kept, 0u);
 #endif
 }
 
