@@ -17,6 +17,9 @@ namespace {
 
 const char kBusyText[] = "At least one controller is busy, try after sometime";
 
+// More askings than any command makes of one request.
+constexpr int kEveryAsking = 1000000;
+
 // The members of the stand-ins' state files that differ between two runs
 // that make the same change: the clock's readings (event and log times,
 // when an operation started, how far it got and the last tenth of it told,
@@ -73,15 +76,6 @@ void statusesOfText(const std::string& text, std::vector<std::string>& statuses,
     }
 }
 
-bool isRefusal(const Fault* fault) {
-    if (!fault)
-        return false;
-    const json& w = fault->what;
-    return (w.contains("status") || w.contains("busy") || w.contains("iocStatus") ||
-            w.contains("errno") || w.contains("noReply")) &&
-           !w.contains("shortData");
-}
-
 // The stand-in's page key of a CONFIG request: "T/N", or "15/0xEE/N" for an
 // extended page.
 std::string pageKeyOf(const json& line) {
@@ -102,20 +96,6 @@ unsigned numberOf(const json& v) {
     if (v.is_string())
         return static_cast<unsigned>(std::stoul(v.get<std::string>(), nullptr, 0));
     return 0;
-}
-
-// A call of the stand-in that the clean run saw take effect: a hard reset,
-// or a CONFIG write the firmware accepted.
-bool hvkChanged(const json& line) {
-    if (line.value("status", -1) != 0 || line.contains("fault"))
-        return false;
-    const std::string kind = line.value("kind", "");
-    if (kind == "invoke")
-        return line.value("callback", 0) == 22;
-    if (kind != "mpi" || numberOf(line.value("function", json("0"))) != 0x04)
-        return false;
-    const unsigned action = line.value("action", 0u);
-    return (action == 2 || action == 4) && numberOf(line.value("iocStatus", json("0"))) == 0;
 }
 
 // The control node's requests that hand a record back: the adapter
@@ -168,18 +148,29 @@ json withUntouchedMasks(json end, const json& reference, const std::vector<json>
     return end;
 }
 
-std::string differences(const json& from, const json& to, size_t most = 3) {
+// Each difference with what it became, so that a member the stand-in wrote
+// out at its default reads apart from one that changed.
+std::string differences(const json& from, const json& to, size_t most = 4) {
     const json patch = json::diff(from, to);
     std::string text;
-    for (size_t i = 0; i < patch.size() && i < most; ++i)
+    for (size_t i = 0; i < patch.size() && i < most; ++i) {
         text += (text.empty() ? "" : ", ") + patch[i].value("op", std::string()) + " " +
                 patch[i].value("path", std::string());
+        if (patch[i].contains("value")) {
+            const std::string value = patch[i]["value"].dump();
+            text += "=" + (value.size() > 40 ? value.substr(0, 37) + "..." : value);
+        }
+    }
     if (patch.size() > most)
         text += " and " + std::to_string(patch.size() - most) + " more";
     return text;
 }
 
 }  // namespace
+
+const char* const kDriverErrnos[12] = {"EIO",    "ENODEV", "ENXIO",  "EBUSY",
+                                       "EAGAIN", "EINTR",  "ENOMEM", "EFAULT",
+                                       "EACCES", "EPERM",  "ENOTTY", "ETIMEDOUT"};
 
 std::string requestOf(const json& line) {
     const std::string kind = line.value("kind", "");
@@ -221,10 +212,13 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
         Target t;
         t.hvk = true;
         t.request = request;
-        t.call = ++calls[request];
-        t.rule["kind"] = line.value("kind", "");
-        if (line.contains("adapter"))
+        // A rule naming the adapter counts its calls there alone.
+        if (line.contains("adapter")) {
             t.rule["adapter"] = line["adapter"];
+            t.request = "a" + line["adapter"].dump() + " " + request;
+        }
+        t.call = ++calls[t.request];
+        t.rule["kind"] = line.value("kind", "");
         if (t.rule["kind"] == "invoke") {
             t.rule["callback"] = line.value("callback", 0);
             t.reads = line.value("callback", 0) != 22;
@@ -253,7 +247,6 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
             t.reads = t.length > 0;
         }
         t.rule["call"] = t.call;
-        t.changed = hvkChanged(line);
         out.push_back(t);
     }
     return out;
@@ -277,6 +270,8 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
             t.rule["cmdType"] = line.value("cmdType", 0);
             t.rule["cmd"] = line.value("cmd", 0);
             t.isList = line.value("cmdType", 0) == 0;
+            if (t.isList && line.contains("count"))
+                t.count = line.value("count", -1);
             t.reads = true;
             t.length = line.value("dataSize", 0u);
         }
@@ -304,10 +299,11 @@ std::vector<Fault> faultsFor(const Target& target) {
             out.push_back({"hostile", {{"hostile", true}}});
         // Every call of the request busy, so the library's retries run out.
         out.push_back({"EAGAIN always", {{"errno", "EAGAIN"}, {"call", 0}}});
-        out.push_back({"EIO", {{"errno", "EIO"}}});
+        for (const char* name : kDriverErrnos)
+            out.push_back({name, {{"errno", name}}});
         if (target.reads && target.length > 1)
             out.push_back({"short " + std::to_string(target.length / 2),
-                           {{"shortData", target.length / 2}}});
+                           everyAsking({{"shortData", target.length / 2}})});
         return out;
     }
     std::vector<Fault> out = {
@@ -319,9 +315,47 @@ std::vector<Fault> faultsFor(const Target& target) {
     };
     if (target.reads && target.length > 1)
         out.push_back({"short " + std::to_string(target.length / 2),
-                       {{"shortData", target.length / 2}}});
+                       everyAsking({{"shortData", target.length / 2}})});
     if (target.isList)
         out.push_back({"count 70", {{"listCount", 70}}});
+    const std::vector<Fault> counts = listCountFaultsFor(target);
+    out.insert(out.end(), counts.begin(), counts.end());
+    return out;
+}
+
+std::vector<Fault> listCountFaultsFor(const Target& target) {
+    std::vector<Fault> out;
+    if (!target.isList || target.hvk || target.count < 0)
+        return out;
+    // The list holds 64 entries; the count 70 of the table is past them.
+    std::set<int> counts = {0, target.count - 1, target.count + 1, 64};
+    counts.erase(target.count);
+    for (int n : counts) {
+        if (n >= 0)
+            out.push_back({"count " + std::to_string(n), {{"listCount", n}}});
+    }
+    return out;
+}
+
+json everyAsking(json what) {
+    what["times"] = kEveryAsking;
+    return what;
+}
+
+std::vector<json> unfired(const Outcome& run, bool hvk, const json& rules) {
+    std::vector<json> out;
+    const json& fired = hvk ? run.hvkFired : run.fired;
+    if (fired.is_array()) {
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (i >= fired.size() || !fired[i].is_object() || fired[i].value("fired", 0) == 0)
+                out.push_back(rules[i]);
+        }
+        return out;
+    }
+    // A stand-in that keeps no count: its transcript marks what fired.
+    const std::vector<json>& lines = hvk ? run.hvkTranscript : run.transcript;
+    if (!std::any_of(lines.begin(), lines.end(), [](const json& l) { return l.contains("fault"); }))
+        out.insert(out.end(), rules.begin(), rules.end());
     return out;
 }
 
@@ -329,12 +363,12 @@ std::vector<Fault> recordFaultsFor(const Target& target) {
     std::vector<Fault> out;
     if (!target.reads || target.length == 0)
         return out;
-    out.push_back({"empty", {{"shortData", 0}}});
+    out.push_back({"empty", everyAsking({{"shortData", 0}})});
     if (target.length > 8)
-        out.push_back({"short 8", {{"shortData", 8}}});
+        out.push_back({"short 8", everyAsking({{"shortData", 8}})});
     const unsigned half = target.length / 2;
     if (half != 0 && half != 8)
-        out.push_back({"short " + std::to_string(half), {{"shortData", half}}});
+        out.push_back({"short " + std::to_string(half), everyAsking({{"shortData", half}})});
     return out;
 }
 
@@ -351,10 +385,45 @@ json settledState(const json& state) {
     return out;
 }
 
+std::string saidBy(const std::vector<std::string>& args, const Outcome& run) {
+    const std::string text = e2e::payload(run.out);
+    if (withJ(args)) {
+        std::function<const json*(const json&)> block = [&](const json& doc) -> const json* {
+            if (doc.is_object() && doc.contains("Command Status") &&
+                doc["Command Status"].is_object())
+                return &doc["Command Status"];
+            if (doc.is_object() || doc.is_array()) {
+                for (const json& item : doc) {
+                    if (const json* found = block(item))
+                        return found;
+                }
+            }
+            return nullptr;
+        };
+        const json doc = json::parse(text, nullptr, false);
+        const json* b = block(doc);
+        if (!b)
+            return "no result block";
+        return b->value("Status", std::string("?")) + " \"" +
+               b->value("Description", std::string()) + "\"";
+    }
+    // The text report: its "Status = " and "Description = " lines.
+    const std::string lines = "\n" + text;
+    auto valueOf = [&](const std::string& key) {
+        const size_t at = lines.find("\n" + key + " = ");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + key.size() + 4;
+        return lines.substr(from, lines.find('\n', from) - from);
+    };
+    const std::string status = valueOf("Status");
+    if (status.empty())
+        return "no result block";
+    return status + " \"" + valueOf("Description") + "\"";
+}
+
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
-                           const Target* target, const Fault* fault,
-                           const std::vector<json>& cleanTranscript,
-                           const std::vector<json>& cleanHvkTranscript, const StateCheck* state) {
+                           const StateCheck* state) {
     std::vector<Finding> found;
     // 1. It ended by itself, in time, without a sanitizer's report.
     if (run.timedOut)
@@ -400,48 +469,10 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     else if (busy && run.exitCode != 250)
         found.push_back({"status", "busy with exit " + std::to_string(run.exitCode)});
 
-    // 4. No success for a refused change, and no change by a call the clean
-    // run made of a request it only read with. Calls beyond those of the
-    // clean run are the failure's own (the close of a flash session a
-    // failed download left open undoes what the run began).
-    bool retried = false;
-    // Both transcripts are judged alike; the target belongs to one of them.
-    auto walk = [&](const std::vector<json>& lines, const std::vector<json>& cleanLines,
-                    const std::function<std::string(const json&)>& nameOf,
-                    const std::function<bool(const json&)>& changedBy, bool ofTarget) {
-        std::set<std::string> cleanChanges;
-        std::map<std::string, int> cleanCalls;
-        for (const json& line : cleanLines) {
-            ++cleanCalls[nameOf(line)];
-            if (changedBy(line))
-                cleanChanges.insert(nameOf(line));
-        }
-        std::map<std::string, int> calls;
-        bool pastFault = false;
-        for (const json& line : lines) {
-            const std::string request = nameOf(line);
-            const int call = ++calls[request];
-            if (line.contains("fault"))
-                pastFault = true;
-            else if (ofTarget && pastFault && target && request == target->request &&
-                     changedBy(line))
-                retried = true;
-            if (changedBy(line) && call <= cleanCalls[request] && !cleanChanges.count(request))
-                found.push_back({"change", "changed by " + request + "#" + std::to_string(call) +
-                                               ", a call the clean run only reads with"});
-        }
-    };
-    walk(run.transcript, cleanTranscript, requestOf,
-         [](const json& l) { return l.value("changed", false); }, !target || !target->hvk);
-    walk(run.hvkTranscript, cleanHvkTranscript, hvkRequestOf, hvkChanged,
-         target && target->hvk);
-    if (target && target->changed && isRefusal(fault) && allSuccess && run.exitCode == 0 &&
-        !retried)
-        found.push_back({"change", "success reported for the refused change"});
-
-    // 5. A read delivered empty or cut either let the command make exactly
-    // the clean run's change, or made it change nothing and say so.
-    if (state && fault && fault->what.contains("shortData") && !statuses.empty()) {
+    // 4. The host ends as the clean run left it, with Success, or as it
+    // was before the command, with Failure: a change is told by the state,
+    // whatever the requests were.
+    if (state && !statuses.empty()) {
         const json end = settledState(run.state);
         const bool success = allSuccess && run.exitCode == 0;
         const bool asClean = withUntouchedMasks(end, state->clean, run.hvkTranscript) == state->clean;

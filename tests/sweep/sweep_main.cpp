@@ -54,6 +54,7 @@ constexpr std::chrono::minutes kSeedAge{10};
 struct Known {
     std::string command, target, fault, check, reason;
     int seen = 0;
+    bool tried = false;  // a run of this form met its command, request and fault
 };
 
 // The shared options, and --records: only the record faults of the change
@@ -196,9 +197,12 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
     return out;
 }
 
-// The short form: the first call of each request, each with one fault of
-// the table in turn, so that every fault meets every command.
-std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full) {
+// The short form: each with one fault of the table in turn, so that every
+// fault meets every command, the first call of each request, and of a
+// command that changes the host every call of each (a change need not come
+// at the first, and a read judged at the first may be used at the next).
+std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full,
+                        bool change) {
     std::vector<Job> out;
     std::vector<std::string> seen;
     size_t turn = index;
@@ -209,7 +213,7 @@ std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets,
                 out.push_back({index, t, f});
             continue;
         }
-        if (std::find(seen.begin(), seen.end(), t.request) != seen.end())
+        if (!change && std::find(seen.begin(), seen.end(), t.request) != seen.end())
             continue;
         seen.push_back(t.request);
         out.push_back({index, t, faults[turn++ % faults.size()]});
@@ -218,6 +222,20 @@ std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets,
             out.push_back({index, t, faults[1]});
     }
     return out;
+}
+
+// The words that make a command a report: it changes nothing of the host.
+// Any other command must change the host when it runs cleanly, unless the
+// expectations say why not.
+bool reports(const std::vector<std::string>& args) {
+    static const std::set<std::string> kReports = {"show",  "get",     "compare", "query",
+                                                   "read",  "preview", "status"};
+    return std::any_of(args.begin(), args.end(), [](const std::string& w) {
+        std::string lower;
+        for (char ch : w)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return kReports.count(lower) != 0;
+    });
 }
 
 Options parse(int argc, char** argv) {
@@ -266,6 +284,11 @@ int main(int argc, char** argv) {
     auto record = [&](const std::string& command, const std::string& target,
                       const std::string& fault, const std::vector<sweep::Finding>& found) {
         std::lock_guard<std::mutex> guard(lock);
+        for (Known& k : known) {
+            if (sweep::matches(k.command, command) && sweep::matches(k.target, target) &&
+                sweep::matches(k.fault, fault))
+                k.tried = true;
+        }
         for (const sweep::Finding& f : found) {
             Row r{command, target, fault, f.check, f.detail};
             for (Known& k : known) {
@@ -309,6 +332,7 @@ int main(int argc, char** argv) {
     // reads that discovery makes, which the command's own come after.
     std::vector<sweep::StateCheck> states(commands.size());
     std::vector<char> changes(commands.size(), 0);  // written by several threads at once
+    std::vector<char> baseline(commands.size(), 0);  // the clean run passed every check
     struct Before {
         std::mutex lock;
         bool made = false;
@@ -350,15 +374,21 @@ int main(int argc, char** argv) {
             const sweep::Outcome run =
                 sweep::runTool(o.tool, c.args, {c.scenario, json(), seed, json(), true}, o.timeout);
             ++runs;
-            std::vector<sweep::Finding> found =
-                sweep::judge(c.args, run, nullptr, nullptr, run.transcript, run.hvkTranscript);
+            std::vector<sweep::Finding> found = sweep::judge(c.args, run);
+            states[i] = {before.state, sweep::settledState(run.state)};
+            const bool changed = states[i].initial != states[i].clean;
+            // A clean run that fails, or a change that changes nothing, is no
+            // baseline: its faults are not run.
             if (run.exitCode != 0)
-                found.push_back({"clean", "the clean run exits " + std::to_string(run.exitCode)});
+                found.push_back({"clean", "the clean run exits " + std::to_string(run.exitCode) +
+                                              " (" + saidBy(c.args, run) + ")"});
+            else if (!changed && !reports(c.args))
+                found.push_back({"clean", "the clean run changes nothing of the host"});
+            baseline[i] = found.empty();
             record(c.text, "-", "-", found);
             clean[i] = run.transcript;
             cleanHvk[i] = run.hvkTranscript;
-            states[i] = {before.state, sweep::settledState(run.state)};
-            changes[i] = run.exitCode == 0 && states[i].initial != states[i].clean;
+            changes[i] = run.exitCode == 0 && changed;
             discovery[i] = before.reads;
         },
         commands.size());
@@ -370,7 +400,7 @@ int main(int argc, char** argv) {
         // fault once on each scenario, shared out among its change commands.
         std::map<std::string, std::vector<size_t>> byScenario;
         for (size_t i = 0; i < commands.size(); ++i) {
-            if (changes[i])
+            if (changes[i] && baseline[i])
                 byScenario[commands[i].scenario].push_back(i);
         }
         for (const auto& group : byScenario) {
@@ -401,10 +431,13 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < commands.size() && !o.records; ++i) {
         changers += changes[i] != 0;
+        if (!baseline[i])
+            continue;
         const size_t from = jobs.size();
-        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full);
+        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full, changes[i]);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
-        const std::vector<Job> hvk = jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full);
+        const std::vector<Job> hvk =
+            jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i]);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
         // The full form cuts every read of a change command in every way too.
         if (o.full && changes[i]) {
@@ -437,23 +470,19 @@ int main(int argc, char** argv) {
                 record(c.text, job.target.name(), job.fault.name, {{"clean", problem}});
                 return;
             }
-            // Only a cut read of a change command has its end judged.
-            sweep::Host host{c.scenario, json(), seed, json(),
-                             changes[job.command] != 0 && job.fault.what.contains("shortData")};
-            (job.target.hvk ? host.hvkFaults : host.faults) = json::array({rule});
+            // Every run's end is judged from both stand-ins' state.
+            sweep::Host host{c.scenario, json(), seed, json(), true};
+            const json rules = json::array({rule});
+            (job.target.hvk ? host.hvkFaults : host.faults) = rules;
             const sweep::Outcome run = sweep::runTool(o.tool, c.args, host, o.timeout);
             ++runs;
-            const std::vector<json>& lines = job.target.hvk ? run.hvkTranscript : run.transcript;
-            const bool fired = std::any_of(lines.begin(), lines.end(),
-                                           [](const json& l) { return l.contains("fault"); });
-            if (!fired) {
+            std::vector<sweep::Finding> found = sweep::judge(c.args, run, &states[job.command]);
+            for (const json& r : sweep::unfired(run, job.target.hvk, rules)) {
                 std::lock_guard<std::mutex> guard(lock);
                 ++unfired;
+                found.push_back({"fired", "the rule " + r.dump() + " never fired"});
             }
-            record(c.text, job.target.name(), job.fault.name,
-                   sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command],
-                                cleanHvk[job.command],
-                                changes[job.command] ? &states[job.command] : nullptr));
+            record(c.text, job.target.name(), job.fault.name, found);
         },
         jobs.size());
 
@@ -471,6 +500,13 @@ int main(int argc, char** argv) {
         return std::tie(a.command, a.target, a.fault, a.check) <
                std::tie(b.command, b.target, b.fault, b.check);
     });
+    // A known finding this form would meet and no longer does is a finding
+    // too: what it stood for has changed.
+    for (const Known& k : known) {
+        if (k.tried && k.seen == 0)
+            rows.push_back({k.command, k.target, k.fault, k.check,
+                            "the expectation is not met any more: " + k.reason});
+    }
     size_t fresh = 0;
     if (!rows.empty()) {
         std::printf("%-40s %-26s %-14s %-7s %s\n", "command", "request", "fault", "check",
@@ -482,11 +518,6 @@ int main(int argc, char** argv) {
             if (!r.known)
                 ++fresh;
         }
-    }
-    for (const Known& k : known) {
-        if (k.seen == 0 && o.full && o.only.empty())
-            std::printf("not seen any more: %s %s %s %s\n", k.command.c_str(), k.target.c_str(),
-                        k.fault.c_str(), k.check.c_str());
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
