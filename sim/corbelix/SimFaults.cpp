@@ -40,14 +40,15 @@ void validateFaults(const Json& list, const std::string& where) {
         if (!r.is_object())
             throw ScenarioError(at + ": not an object");
         checkKnownKeys(r,
-                       {"cmdType", "cmd", "opcode", "mbox", "ctrlId", "call", "status", "busy",
-                        "shortData", "listCount"},
+                       {"cmdType", "cmd", "opcode", "mbox", "ctrlId", "call", "times", "status",
+                        "busy", "shortData", "listCount"},
                        at);
         checkUnsigned(r, "cmdType", 0xFF, at);
         checkUnsigned(r, "cmd", 0xFF, at);
         checkUnsigned(r, "opcode", 0xFFFFFFFF, at);
         checkUnsigned(r, "ctrlId", 0xFFFFFFFF, at);
         checkUnsigned(r, "call", ~0ULL, at);
+        checkUnsigned(r, "times", ~0ULL, at);
         checkUnsigned(r, "status", 0xFFFFFFFF, at);
         checkBool(r, "busy", at);
         checkUnsigned(r, "shortData", 0xFFFFFFFF, at);
@@ -70,6 +71,8 @@ void validateFaults(const Json& list, const std::string& where) {
         }
         if (!member(r, "call").is_null() && num(r, "call") == 0)
             throw ScenarioError(at + ".call: calls are counted from 1");
+        if (!member(r, "times").is_null() && num(r, "times") == 0)
+            throw ScenarioError(at + ".times: at least one call");
 
         const bool busy = flag(r, "busy");
         if (!member(r, "busy").is_null() && !busy)
@@ -107,8 +110,8 @@ void Faults::add(const Json& list) {
         }
         if (!member(r, "ctrlId").is_null())
             rule.ctrlId = static_cast<U32>(num(r, "ctrlId"));
-        if (!member(r, "call").is_null())
-            rule.call = num(r, "call");
+        rule.given = r;
+        rule.tally = simcommon::RuleTally(num(r, "call"), num(r, "times"));
         if (flag(r, "busy")) {
             rule.action.kind = FaultAction::kBusy;
             rule.action.status = status::kLibBusy;
@@ -140,11 +143,19 @@ std::optional<FaultAction> Faults::match(const RequestKey& key) {
             continue;
         if (rule.ctrlId && *rule.ctrlId != key.ctrlId)
             continue;
-        ++rule.seen;
-        if (!fired && (!rule.call || *rule.call == rule.seen))
+        if (rule.tally.matches() && !fired) {
             fired = rule.action;
+            rule.tally.acted();
+        }
     }
     return fired;
+}
+
+Json Faults::tally() const {
+    Json list = Json::array();
+    for (const Rule& rule : rules_)
+        list.push_back(simcommon::tallyEntry(rule.given, rule.tally));
+    return list;
 }
 
 }  // namespace corbelixsim

@@ -1,13 +1,14 @@
 // Faults the simulated library is told to show: a given request (by command
 // type and command, or by DCMD opcode and the start of its mailbox, optionally
-// on one controller and only on its n-th call) answers a status, busy, short data, or a controller-list
-// count larger than the list holds.
+// on one controller and only on some of its calls) answers a status, busy,
+// short data, or a controller-list count other than its entries.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/common/SimFaultTally.h"
 #include "sim/corbelix/SimJson.h"
 
 namespace corbelixsim {
@@ -45,6 +46,8 @@ class Faults {
     // Counts the request for every rule it matches and returns the action of
     // the first rule that fires on this call.
     std::optional<FaultAction> match(const RequestKey& key);
+    // What each rule matched and did, in the order the rules were added.
+    Json tally() const;
 
   private:
     struct Rule {
@@ -53,9 +56,9 @@ class Faults {
         std::optional<U32> opcode;
         std::string mbox;  // a prefix of the request's mailbox in hex, lower case
         std::optional<U32> ctrlId;
-        std::optional<U64> call;
         FaultAction action;
-        U64 seen = 0;
+        Json given;  // the rule as its list wrote it
+        simcommon::RuleTally tally;
     };
     std::vector<Rule> rules_;
 };

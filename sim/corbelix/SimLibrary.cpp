@@ -11,6 +11,7 @@
 #include <random>
 #include <utility>
 
+#include "sim/common/SimFaultTally.h"
 #include "sim/corbelix/SimConfig.h"
 #include "sim/corbelix/SimSession.h"
 #include "sim/corbelix/SimSha256.h"
@@ -126,7 +127,20 @@ void loadHost(Session& s) {
     }
 }
 
+// What the session's fault rules matched and did joins what earlier
+// sessions of the folder counted; written while the folder is still held.
+void addFaultTally(Session& s) {
+    if (s.dir.empty() || !s.lock.held() || s.faults.empty())
+        return;
+    try {
+        simcommon::addToTallyFile(s.dir + "/" + kFaultTallyFile, s.faults.tally());
+    } catch (const std::exception& e) {
+        complain(e.what());
+    }
+}
+
 void endSession(Session& s) {
+    addFaultTally(s);
     s.initialised = false;
     s.host = Host();
     s.faults.clear();
@@ -369,6 +383,7 @@ Session::~Session() {
     } catch (const std::exception& e) {
         complain(e.what());
     }
+    addFaultTally(*this);
 }
 
 ConfigRef liveConfig(const Json& ctrl) {

@@ -9,6 +9,7 @@ namespace corbelixsim {
 
 constexpr const char* kStateFile = "state.json";
 constexpr const char* kFaultFile = "faults.json";
+constexpr const char* kFaultTallyFile = "faults-fired.json";
 constexpr const char* kTranscriptFile = "transcript.jsonl";
 constexpr const char* kLockFile = "lock";
 

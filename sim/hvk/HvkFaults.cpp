@@ -14,36 +14,27 @@ namespace {
 const char* const kKinds[] = {"mgmtInit", "begin", "invoke", "destroy", "ioctl", "poll",
                               "mpi",      "fs",    "proc",   "uname", "storage"};
 
+// Every error a driver answers a call with, and those of the system calls
+// the stand-in makes on the platform's behalf.
+struct NamedErrno {
+    const char* name;
+    int err;
+};
+const NamedErrno kErrnos[] = {
+    {"EIO", EIO},         {"ENODEV", ENODEV},   {"ENXIO", ENXIO},       {"EBUSY", EBUSY},
+    {"EAGAIN", EAGAIN},   {"EINTR", EINTR},     {"ENOMEM", ENOMEM},     {"EFAULT", EFAULT},
+    {"EACCES", EACCES},   {"EPERM", EPERM},     {"ENOTTY", ENOTTY},     {"ETIMEDOUT", ETIMEDOUT},
+    {"ENOENT", ENOENT},   {"EINVAL", EINVAL},   {"EBADF", EBADF},       {"ENOSYS", ENOSYS},
+    {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY}, {"ECHILD", ECHILD}, {"ELOOP", ELOOP},
+    {"ENOTDIR", ENOTDIR},
+};
+
 bool knownKind(const std::string& k) {
     for (const char* each : kKinds) {
         if (k == each)
             return true;
     }
     return false;
-}
-
-int errnoOf(const Json& v) {
-    if (v.is_string()) {
-        const std::string n = v.get<std::string>();
-        if (n == "EAGAIN")
-            return EAGAIN;
-        if (n == "EIO")
-            return EIO;
-        if (n == "EINTR")
-            return EINTR;
-        if (n == "ENOENT")
-            return ENOENT;
-        if (n == "EINVAL")
-            return EINVAL;
-        if (n == "EBUSY")
-            return EBUSY;
-        if (n == "ENOMEM")
-            return ENOMEM;
-    }
-    uint64_t n = 0;
-    if (parseUnsigned(v, n) && n > 0 && n < 4096)
-        return static_cast<int>(n);
-    return 0;
 }
 
 // "02/04/01": sense key, ASC and ASCQ in hex; empty when it is not that.
@@ -59,6 +50,27 @@ std::vector<uint8_t> senseTriple(const Json& v) {
 }
 
 }  // namespace
+
+std::string errnoName(int err) {
+    for (const NamedErrno& e : kErrnos) {
+        if (e.err == err)
+            return e.name;
+    }
+    return std::to_string(err);
+}
+
+int errnoOf(const Json& v) {
+    if (v.is_string()) {
+        for (const NamedErrno& e : kErrnos) {
+            if (v.get<std::string>() == e.name)
+                return e.err;
+        }
+    }
+    uint64_t n = 0;
+    if (parseUnsigned(v, n) && n > 0 && n < 4096)
+        return static_cast<int>(n);
+    return 0;
+}
 
 // "T/N" for a standard page, "15/0xEE/N" for an extended one: the key of
 // the page in an adapter's `pages`, in fault rules and in the transcript.
@@ -169,8 +181,8 @@ void FaultRules::add(const Json& rules) {
         }
         if (r.contains("pageKey"))
             rule.match["pageKey"] = canonicalPageKey(text(r, "pageKey"));
-        rule.call = num(r, "call");
-        rule.times = num(r, "times");
+        rule.given = r;
+        rule.tally = simcommon::RuleTally(num(r, "call"), num(r, "times"));
         FaultEffect& e = rule.effect;
         if (r.contains("iocStatus")) {
             e.iocStatus = static_cast<uint16_t>(num(r, "iocStatus"));
@@ -247,18 +259,19 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
             if (!a || num(*a, "minor") != m["minor"].get<uint64_t>())
                 continue;
         }
-        const uint64_t n = ++r.seen;
-        bool fires;
-        if (r.times != 0) {
-            const uint64_t first = r.call != 0 ? r.call : 1;
-            fires = n >= first && n < first + r.times;
-        } else {
-            fires = r.call == 0 || n == r.call;
-        }
-        if (fires && !fired)
+        if (r.tally.matches() && !fired) {
             fired = r.effect;
+            r.tally.acted();
+        }
     }
     return fired;
+}
+
+Json FaultRules::tally() const {
+    Json list = Json::array();
+    for (const Rule& r : rules_)
+        list.push_back(simcommon::tallyEntry(r.given, r.tally));
+    return list;
 }
 
 }  // namespace hvksim

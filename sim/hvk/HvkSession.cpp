@@ -45,31 +45,6 @@ Global& global() {
 
 thread_local bool tNotifier = false;
 
-std::string errnoName(int err) {
-    switch (err) {
-        case EAGAIN: return "EAGAIN";
-        case EIO: return "EIO";
-        case EINVAL: return "EINVAL";
-        case ENOENT: return "ENOENT";
-        case EBADF: return "EBADF";
-        case EPERM: return "EPERM";
-        case ENOTTY: return "ENOTTY";
-        case EFAULT: return "EFAULT";
-        case ENOMEM: return "ENOMEM";
-        case ENOSYS: return "ENOSYS";
-        case ENODEV: return "ENODEV";
-        case EOPNOTSUPP: return "EOPNOTSUPP";
-        case EALREADY: return "EALREADY";
-        case ECHILD: return "ECHILD";
-        case EINTR: return "EINTR";
-        case EBUSY: return "EBUSY";
-        case EACCES: return "EACCES";
-        case ELOOP: return "ELOOP";
-        case ENOTDIR: return "ENOTDIR";
-        default: return std::to_string(err);
-    }
-}
-
 // The operations of a JSON Patch that concern the `hvk` member, applied to
 // a host that has nothing else: the rest of the host is the RAID stand-in's.
 Json hvkFromPatch(const Json& patch) {
@@ -238,6 +213,15 @@ void closeSession(Global& g, std::unique_lock<std::recursive_mutex>& held) {
         try {
             simcommon::writeJsonFileAtomically(s.dir + "/" + kStateFile, s.hvk);
             s.unsaved = false;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hvk stand-in: %s\n", e.what());
+        }
+    }
+    // What the rules matched and did joins what the folder's earlier
+    // sessions counted, while the folder is still held.
+    if (!s.faults.empty() && !s.dir.empty() && s.lock.held()) {
+        try {
+            simcommon::addToTallyFile(s.dir + "/" + kFaultTallyFile, s.faults.tally());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "hvk stand-in: %s\n", e.what());
         }
@@ -419,7 +403,7 @@ void startSession(const std::string& folder, const std::string& scenario) {
     if (folder.empty())
         throw std::runtime_error("hvk stand-in: a test session needs a folder");
     simcommon::makeStateDir(folder);
-    for (const char* f : {kStateFile, kTranscriptFile, kFaultFile})
+    for (const char* f : {kStateFile, kTranscriptFile, kFaultFile, kFaultTallyFile})
         ::unlink((folder + "/" + f).c_str());
     g.testFolderSet = true;
     g.testFolder = folder;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/common/SimFaultTally.h"
 #include "sim/common/SimJson.h"
 #include "sim/common/SimStore.h"
 #include "sim/common/SimTranscript.h"
@@ -32,6 +33,7 @@ using simcommon::TranscriptLine;
 
 constexpr const char* kStateFile = "hvk-state.json";
 constexpr const char* kFaultFile = "hvk-faults.json";
+constexpr const char* kFaultTallyFile = "hvk-faults-fired.json";
 constexpr const char* kTranscriptFile = "hvk-transcript.jsonl";
 constexpr const char* kLockFile = "hvk-lock";
 
@@ -81,16 +83,18 @@ class FaultRules {
     static void validate(const Json& rules, const std::string& where);
     void add(const Json& rules);
     void clear() { rules_.clear(); }
+    bool empty() const { return rules_.empty(); }
     // Counts the call for each matching rule; the first that fires answers.
     std::optional<FaultEffect> match(const CallKey& key);
+    // What each rule matched and did, in the order the rules are kept.
+    Json tally() const;
 
   private:
     struct Rule {
         Json match;
         FaultEffect effect;
-        uint64_t call = 0;   // fires from this matching call (1-based); 0: from the first
-        uint64_t times = 0;  // and for this many calls; 0: for every call (or only `call`)
-        uint64_t seen = 0;
+        Json given;  // the rule as it was written
+        simcommon::RuleTally tally;
     };
     std::vector<Rule> rules_;
 };
@@ -142,6 +146,11 @@ Session& session();
 TranscriptLine startLine(const char* kind, int adapter = -1);
 // 16 hex digits of a digest of the bytes, salted with the session's salt.
 std::string dataDigest(const Session& s, const void* data, size_t n);
+// The name of an errno as fault rules and the transcript write it (the
+// number for one without a name here), and the errno of a rule's name or
+// number (0 for neither).
+std::string errnoName(int err);
+int errnoOf(const Json& nameOrNumber);
 // Ends the line with the call's result and writes it.
 void finishLine(Session& s, TranscriptLine& line, int status, int err,
                 const std::optional<FaultEffect>& fault);

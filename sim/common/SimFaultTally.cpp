@@ -1,0 +1,70 @@
+#include "sim/common/SimFaultTally.h"
+
+#include <vector>
+
+#include "sim/common/SimStore.h"
+
+namespace simcommon {
+
+bool RuleTally::matches() {
+    const U64 n = ++matched_;
+    if (times_ != 0) {
+        const U64 first = call_ != 0 ? call_ : 1;
+        return n >= first && n - first < times_;
+    }
+    return call_ == 0 || n == call_;
+}
+
+Json tallyEntry(const Json& rule, const RuleTally& tally) {
+    Json e = Json::object();
+    e["rule"] = rule;
+    e["matched"] = tally.matched();
+    e["fired"] = tally.fired();
+    return e;
+}
+
+namespace {
+
+bool isEntry(const Json& e) {
+    return e.is_object() && e.contains("rule") && e.contains("matched") &&
+           e["matched"].is_number_unsigned() && e.contains("fired") &&
+           e["fired"].is_number_unsigned();
+}
+
+}  // namespace
+
+void addToTallyFile(const std::string& path, const Json& entries) {
+    Json kept;
+    bool readable = false;
+    try {
+        readable = readJsonFile(path, kept);
+    } catch (const ScenarioError&) {
+        readable = false;  // half a file from elsewhere: ours replaces it
+    }
+    if (!readable || !kept.is_array())
+        kept = Json::array();
+    for (const Json& e : kept) {
+        if (!isEntry(e)) {
+            kept = Json::array();
+            break;
+        }
+    }
+    std::vector<bool> taken(kept.size(), false);
+    for (const Json& e : entries) {
+        size_t i = 0;
+        while (i < kept.size() && (taken[i] || kept[i]["rule"] != e["rule"]))
+            ++i;
+        if (i == kept.size()) {
+            kept.push_back(e);
+            taken.push_back(true);
+            continue;
+        }
+        taken[i] = true;
+        Json& k = kept[i];
+        k["matched"] = k["matched"].get<U64>() + e["matched"].get<U64>();
+        k["fired"] = k["fired"].get<U64>() + e["fired"].get<U64>();
+    }
+    writeJsonFileAtomically(path, kept);
+}
+
+}  // namespace simcommon
