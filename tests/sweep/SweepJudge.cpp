@@ -121,37 +121,18 @@ void dropMembers(json& doc, const std::set<std::string>& names) {
     }
 }
 
-// The paths (RFC 6901) where `to` differs from `from`, at most `most` of them.
-// `end` with the driver event mask of each adapter the run never sent an
-// event enable to taken from `reference`: such a mask is the one the run
-// started from, and a run that leaves an adapter unstarted (its discovery
-// failed) does not enable its events as a clean run does.
-json withUntouchedMasks(json end, const json& reference, const std::vector<json>& hvkTranscript) {
-    if (!end.contains("hvk") || !end["hvk"].contains("adapters") ||
-        !end["hvk"]["adapters"].is_array() || !reference.contains("hvk") ||
-        !reference["hvk"].contains("adapters") || !reference["hvk"]["adapters"].is_array())
-        return end;
-    std::set<int> enabled;
-    for (const json& line : hvkTranscript) {
-        if (line.value("kind", "") == "invoke" && line.value("callback", -1) == 20)
-            enabled.insert(line.value("adapter", -1));
-    }
-    json& adapters = end["hvk"]["adapters"];
-    const json& from = reference["hvk"]["adapters"];
-    const json::json_pointer mask("/events/driver/mask");
-    for (size_t i = 0; i < adapters.size() && i < from.size(); ++i) {
-        if (enabled.count(static_cast<int>(i)) || !adapters[i].contains(mask) ||
-            !from[i].contains(mask))
-            continue;
-        adapters[i][mask] = from[i][mask];
-    }
-    return end;
-}
-
 // Each difference with what it became, so that a member the stand-in wrote
 // out at its default reads apart from one that changed.
 std::string differences(const json& from, const json& to, size_t most = 4) {
-    const json patch = json::diff(from, to);
+    // A member written out where it had stood at its default is an "add":
+    // the replaced and removed ones come first.
+    json patch = json::array();
+    for (const bool adds : {false, true}) {
+        for (const json& op : json::diff(from, to)) {
+            if ((op.value("op", std::string()) == "add") == adds)
+                patch.push_back(op);
+        }
+    }
     std::string text;
     for (size_t i = 0; i < patch.size() && i < most; ++i) {
         text += (text.empty() ? "" : ", ") + patch[i].value("op", std::string()) + " " +
@@ -207,7 +188,9 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
     std::map<std::string, int> calls;
     for (const json& line : transcript) {
         const std::string request = hvkRequestOf(line);
-        if (request.empty())
+        // A control-node request to an index where no adapter is fails by
+        // itself, and no rule reaches it.
+        if (request.empty() || (line.value("kind", "") == "ioctl" && !line.contains("adapter")))
             continue;
         Target t;
         t.hvk = true;
@@ -372,14 +355,35 @@ std::vector<Fault> recordFaultsFor(const Target& target) {
     return out;
 }
 
+void dropDriverEvents(json& adapter) {
+    if (!adapter.is_object() || !adapter.contains("events") || !adapter["events"].is_object())
+        return;
+    json& events = adapter["events"];
+    events.erase("driver");
+    if (events.empty())
+        adapter.erase("events");
+}
+
 json settledState(const json& state) {
     json out = state;
     dropMembers(out, kVolatile);
     if (out.contains("hvk") && out["hvk"].is_object() && out["hvk"].contains("adapters") &&
         out["hvk"]["adapters"].is_array()) {
         for (json& adapter : out["hvk"]["adapters"]) {
-            if (adapter.is_object() && adapter.contains("pages") && adapter["pages"].is_object())
+            if (!adapter.is_object())
+                continue;
+            if (adapter.contains("pages") && adapter["pages"].is_object())
                 adapter["pages"].erase(kLogPage);
+            // The driver's event ring is the sessions' own: its mask is what
+            // a library enabled as it started, its records what that mask
+            // let through, and a run that stops before it enables leaves
+            // both as they were. What the adapter keeps is its log.
+            dropDriverEvents(adapter);
+            // The bus reservation ends with the session that took it; its
+            // member is written only once a session has reserved it.
+            const json::json_pointer reserved("/images/psoc/reserved");
+            if (adapter.contains(reserved) && adapter[reserved] == false)
+                adapter["images"]["psoc"].erase("reserved");
         }
     }
     return out;
@@ -475,17 +479,19 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     if (state && !statuses.empty()) {
         const json end = settledState(run.state);
         const bool success = allSuccess && run.exitCode == 0;
-        const bool asClean = withUntouchedMasks(end, state->clean, run.hvkTranscript) == state->clean;
-        const bool asBefore =
-            withUntouchedMasks(end, state->initial, run.hvkTranscript) == state->initial;
+        const bool asClean = end == state->clean;
+        const bool asBefore = end == state->initial;
         if (success && !asClean)
             found.push_back({"state", asBefore ? "Success, and nothing changed"
                                                : "Success with another change: " +
                                                      differences(state->clean, end)});
         else if (!success && !asBefore)
-            found.push_back({"state", (asClean ? std::string("Failure, and the change was made: ")
-                                               : std::string("Failure with a change: ")) +
-                                          differences(state->initial, end)});
+            found.push_back({"state", asClean ? "Failure, and the change was made: " +
+                                                    differences(state->initial, end)
+                                              : "Failure with a change: " +
+                                                    differences(state->initial, end) +
+                                                    "; unlike the clean run's: " +
+                                                    differences(state->clean, end)});
     }
     return found;
 }

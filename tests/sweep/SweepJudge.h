@@ -68,8 +68,13 @@ nlohmann::json everyAsking(nlohmann::json what);
 std::vector<nlohmann::json> unfired(const Outcome& run, bool hvk, const nlohmann::json& rules);
 
 // What the host holds, with the members that move by themselves between two
-// runs of the same command (clocks, counters of requests) left out.
+// runs of the same command (clocks, counters of requests, what a session
+// registers with the driver) left out.
 nlohmann::json settledState(const nlohmann::json& state);
+
+// An adapter of hvk-state.json without what its driver delivers to the
+// session that registered (the event mask), which each session sets anew.
+void dropDriverEvents(nlohmann::json& adapter);
 
 // What a command's host must end as under any fault: the clean run's end
 // with Success, or its start with Failure (both settled; the same for a

@@ -140,14 +140,8 @@ std::map<std::string, std::string> partsOf(const std::string& dir) {
 std::map<std::string, std::string> withoutEventMasks(std::map<std::string, std::string> parts) {
     for (auto& [name, bytes] : parts) {
         json part = json::parse(bytes, nullptr, false);
-        if (part.is_object() && part.contains("events") && part["events"].is_object() &&
-            part["events"].contains("driver") && part["events"]["driver"].is_object()) {
-            // A driver that never registered keeps no member for it.
-            part["events"]["driver"].erase("mask");
-            if (part["events"]["driver"].empty())
-                part["events"].erase("driver");
-            if (part["events"].empty())
-                part.erase("events");
+        if (name[0] == 'a' && part.is_object()) {
+            sweep::dropDriverEvents(part);
             bytes = part.dump();
         }
     }

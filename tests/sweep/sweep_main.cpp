@@ -57,10 +57,12 @@ struct Known {
     bool tried = false;  // a run of this form met its command, request and fault
 };
 
-// The shared options, and --records: only the record faults of the change
-// commands.
+// The shared options, --records: only the record faults of the change
+// commands, and --sample N: only every N-th command of the table (the
+// sanitizer build's share of the sweep).
 struct Options : sweep::Options {
     bool records = false;
+    size_t sample = 1;
 };
 using sweep::splitWords;
 
@@ -126,8 +128,9 @@ std::vector<Command> loadCommands(const Options& o, const std::string& work) {
         std::exit(2);
     }
     std::vector<Command> out;
+    size_t position = 0;
     for (const auto& row : rows) {
-        if (row.size() < 2)
+        if (row.size() < 2 || position++ % o.sample != 0)
             continue;
         Command c;
         c.args = splitWords(row[1]);
@@ -199,10 +202,15 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
 
 // The short form: each with one fault of the table in turn, so that every
 // fault meets every command, the first call of each request, and of a
-// command that changes the host every call of each (a change need not come
-// at the first, and a read judged at the first may be used at the next).
+// command that changes the host every call of each beyond those of the
+// overview (`discovery`, which every command of the host makes alike and
+// the discovery sweep fails call by call): a change need not come at the
+// first call, and a read judged at the first may be used at the next.
 std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full,
-                        bool change) {
+                        bool change, const std::vector<sweep::Target>& discovery) {
+    std::map<std::pair<bool, std::string>, int> before;
+    for (const sweep::Target& t : discovery)
+        ++before[{t.hvk, t.request}];
     std::vector<Job> out;
     std::vector<std::string> seen;
     size_t turn = index;
@@ -213,7 +221,8 @@ std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets,
                 out.push_back({index, t, f});
             continue;
         }
-        if (!change && std::find(seen.begin(), seen.end(), t.request) != seen.end())
+        const bool own = change && t.call > before[{t.hvk, t.request}];
+        if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end())
             continue;
         seen.push_back(t.request);
         out.push_back({index, t, faults[turn++ % faults.size()]});
@@ -244,16 +253,25 @@ Options parse(int argc, char** argv) {
     o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
                {"--expectations", SWEEP_DIR "/expectations.tsv"}};
     // --records is this sweep's own; the rest are every sweep's.
+    const char* usage =
+        "usage: tovrane-sweep [--full | --records] [--sample N] [--jobs N] [--only TEXT]\n"
+        "                     [--tool PATH] [--commands FILE] [--expectations FILE] [--timeout S]\n";
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::string(argv[i]) == "--records")
+        const std::string word = argv[i];
+        if (i > 0 && word == "--records") {
             o.records = true;
-        else
+        } else if (i > 0 && word == "--sample" && i + 1 < argc) {
+            const long n = std::strtol(argv[++i], nullptr, 10);
+            if (n < 1) {
+                std::cerr << usage;
+                std::exit(2);
+            }
+            o.sample = static_cast<size_t>(n);
+        } else {
             rest.push_back(argv[i]);
+        }
     }
-    const char* usage =
-        "usage: tovrane-sweep [--full | --records] [--jobs N] [--only TEXT] [--tool PATH]\n"
-        "                     [--commands FILE] [--expectations FILE] [--timeout S]\n";
     sweep::parseOptions(static_cast<int>(rest.size()), rest.data(), usage, o);
     if (o.full && o.records) {
         std::cerr << usage;
@@ -434,10 +452,10 @@ int main(int argc, char** argv) {
         if (!baseline[i])
             continue;
         const size_t from = jobs.size();
-        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full, changes[i]);
+        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full, changes[i], discovery[i]);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
         const std::vector<Job> hvk =
-            jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i]);
+            jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i], discovery[i]);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
         // The full form cuts every read of a change command in every way too.
         if (o.full && changes[i]) {
@@ -457,6 +475,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::fprintf(stderr, "fault sweep: %zu faulted runs\n", jobs.size());
     size_t unfired = 0;
     pool(
         [&](size_t i) {
