@@ -15,6 +15,59 @@ bool RuleTally::matches() {
     return call_ == 0 || n == call_;
 }
 
+U64 ListCount::of(U64 written, U64 most, U64 field) const {
+    U64 n = value;
+    switch (form) {
+        case kNumber:
+            break;
+        case kMore:
+            n = written + value;
+            break;
+        case kFewer:
+            n = written > value ? written - value : 0;
+            break;
+        case kMost:
+            n = most;
+            break;
+    }
+    return n < field ? n : field;
+}
+
+std::string ListCount::describe() const {
+    switch (form) {
+        case kMore:
+            return "+" + std::to_string(value);
+        case kFewer:
+            return "-" + std::to_string(value);
+        case kMost:
+            return "max";
+        case kNumber:
+            break;
+    }
+    return std::to_string(value);
+}
+
+bool parseListCount(const Json& v, U64 field, ListCount* out) {
+    ListCount c;
+    if (v.is_string() && v.get<std::string>() == "max") {
+        c.form = ListCount::kMost;
+    } else if (v.is_string() && !v.get<std::string>().empty() &&
+               (v.get<std::string>()[0] == '+' || v.get<std::string>()[0] == '-')) {
+        const std::string t = v.get<std::string>();
+        c.form = t[0] == '+' ? ListCount::kMore : ListCount::kFewer;
+        if (t.size() < 2 || t.find_first_not_of("0123456789", 1) != std::string::npos ||
+            t.size() > 7)
+            return false;
+        c.value = std::stoull(t.substr(1));
+        if (c.value == 0)
+            return false;
+    } else if (!parseUnsigned(v, c.value) || c.value > field) {
+        return false;
+    }
+    *out = c;
+    return true;
+}
+
 Json tallyEntry(const Json& rule, const RuleTally& tally) {
     Json e = Json::object();
     e["rule"] = rule;

@@ -34,6 +34,22 @@ class RuleTally {
     U64 fired_ = 0;
 };
 
+// The count a fault makes a list's answer say, its entries written as they
+// are: a number; the entries written and k more ("+k") or fewer ("-k"); or
+// "max", the most the list holds.
+struct ListCount {
+    enum Form { kNumber, kMore, kFewer, kMost };
+    Form form = kNumber;
+    U64 value = 0;
+    // The count for a list of `written` entries that holds at most `most`
+    // (never below 0; "+k" and a number may pass `most`, up to `field`, the
+    // largest the count field takes).
+    U64 of(U64 written, U64 most, U64 field) const;
+    std::string describe() const;
+};
+// False when the value is none of those forms (a number above `field` included).
+bool parseListCount(const Json& value, U64 field, ListCount* out);
+
 // One entry of the counts file: {"rule": <the rule as given>, "matched": n, "fired": n}.
 Json tallyEntry(const Json& rule, const RuleTally& tally);
 

@@ -22,7 +22,7 @@ std::string FaultAction::describe() const {
         case kShortData:
             return "shortData:" + std::to_string(bytes);
         case kListCount:
-            return "listCount:" + std::to_string(listCount);
+            return "listCount:" + listCount.describe();
         case kStatus:
             break;
     }
@@ -52,7 +52,9 @@ void validateFaults(const Json& list, const std::string& where) {
         checkUnsigned(r, "status", 0xFFFFFFFF, at);
         checkBool(r, "busy", at);
         checkUnsigned(r, "shortData", 0xFFFFFFFF, at);
-        checkUnsigned(r, "listCount", 0xFFFF, at);
+        simcommon::ListCount count;
+        if (!member(r, "listCount").is_null() && !simcommon::parseListCount(r["listCount"], 0xFFFF, &count))
+            throw ScenarioError(at + ".listCount: a count up to 65535, \"+k\", \"-k\" or \"max\"");
 
         const bool byOpcode = !member(r, "opcode").is_null();
         const bool byType = !member(r, "cmdType").is_null();
@@ -69,8 +71,6 @@ void validateFaults(const Json& list, const std::string& where) {
             if (!hexDigits || m.get<std::string>().empty() || m.get<std::string>().size() > 24)
                 throw ScenarioError(at + ".mbox: the start of a mailbox, 1 to 24 hex digits");
         }
-        if (!member(r, "call").is_null() && num(r, "call") == 0)
-            throw ScenarioError(at + ".call: calls are counted from 1");
         if (!member(r, "times").is_null() && num(r, "times") == 0)
             throw ScenarioError(at + ".times: at least one call");
 
@@ -117,7 +117,7 @@ void Faults::add(const Json& list) {
             rule.action.status = status::kLibBusy;
         } else if (!member(r, "listCount").is_null()) {
             rule.action.kind = FaultAction::kListCount;
-            rule.action.listCount = static_cast<U32>(num(r, "listCount"));
+            simcommon::parseListCount(r["listCount"], 0xFFFF, &rule.action.listCount);
         } else if (!member(r, "shortData").is_null()) {
             rule.action.kind = FaultAction::kShortData;
             rule.action.bytes = static_cast<U32>(num(r, "shortData"));

@@ -28,7 +28,7 @@ struct FaultAction {
     Kind kind = kStatus;
     std::optional<U32> status;  // kStatus, and kShortData when given
     U32 bytes = 0;              // kShortData: at most this many data bytes are delivered
-    U32 listCount = 0;          // kListCount: the count the list reports
+    simcommon::ListCount listCount;  // kListCount: the count the list reports
     // How the transcript names it.
     std::string describe() const;
 };

@@ -161,11 +161,13 @@ U32 fillList(Session& s, Call& c) {
     QJ_CTRL_LIST_T list;
     std::memset(&list, 0, sizeof(list));
     const std::vector<U32> indexes = s.host.controllerIndexes();
-    for (size_t i = 0; i < indexes.size() && i < QJ_MAX_CONTROLLERS; ++i)
-        list.ctrlId[i] = indexes[i];
+    size_t written = 0;
+    for (; written < indexes.size() && written < QJ_MAX_CONTROLLERS; ++written)
+        list.ctrlId[written] = indexes[written];
     list.count = static_cast<U16>(indexes.size());
+    // The entries stay as they are, those past the last zeros.
     if (c.fault && c.fault->kind == FaultAction::kListCount)
-        list.count = static_cast<U16>(c.fault->listCount);
+        list.count = static_cast<U16>(c.fault->listCount.of(written, QJ_MAX_CONTROLLERS, 0xFFFF));
     c.line["count"] = list.count;
     c.deliver(c.param->pData, c.param->dataSize, &list, sizeof(list));
     return status::kOk;

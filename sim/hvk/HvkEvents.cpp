@@ -125,12 +125,18 @@ int eventRequest(Session& s, Json& adapter, uint32_t op, uint8_t* rec, uint32_t 
         case KX_DRV_CB_EVENT_QUERY: {
             const Ring r = ringOf(adapter);
             uint8_t out[kHead + sizeof(MPI_EVENTS_QUERY_MSG)] = {0};
-            put16(out + kHead, r.reported);
+            // A list-count fault makes the ring's size disagree with the
+            // records a page read gives.
+            const uint32_t entries =
+                fault && fault->listCount
+                    ? static_cast<uint32_t>(fault->listCount->of(r.reported, r.capacity, 0xFFFF))
+                    : r.reported;
+            put16(out + kHead, entries);
             for (int i = 0; i < 4; ++i)
                 put32(out + kHead + 4 + 4 * i, r.mask[i]);
             if (limit > kHead)
                 std::memcpy(rec + kHead, out + kHead, std::min<uint32_t>(limit, sizeof out) - kHead);
-            line["entries"] = r.reported;
+            line["entries"] = entries;
             return 0;
         }
         case KX_DRV_CB_EVENT_ENABLE: {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "libmods/DataPro/KxMpiPages.h"
 #include "sim/hvk/HvkSim.h"
 
 namespace hvksim {
@@ -47,6 +48,35 @@ std::vector<uint8_t> senseTriple(const Json& v) {
     if (std::sscanf(t.c_str(), "%2x/%2x/%2x%c", &k, &a, &q, &end) != 3 || k > 0x0F)
         return {};
     return {static_cast<uint8_t>(k), static_cast<uint8_t>(a), static_cast<uint8_t>(q)};
+}
+
+// A list-count rule names a list that counts its entries: a page that
+// does, the driver's event query (the size of its ring, against the records
+// an event page read gives), or a storage list; its number fits the count.
+void checkListCount(const Json& r, const std::string& at) {
+    uint64_t field = 0;
+    if (r.contains("pageKey")) {
+        const EntryCountField f =
+            entryCountField(PageId::fromKey(canonicalPageKey(text(r, "pageKey"))));
+        field = f.width == 1 ? 0xFF : f.width == 2 ? 0xFFFF : 0;
+    } else if ((text(r, "kind") == "invoke" && r.contains("callback") &&
+                num(r, "callback") == KX_DRV_CB_EVENT_QUERY) ||
+               (text(r, "kind") == "ioctl" && r.contains("ioctl") &&
+                num(r, "ioctl") == KX_DRV_IOCTL_EVENT_QUERY)) {
+        field = 0xFFFF;
+    } else if (text(r, "kind") == "storage" &&
+               (text(r, "program") == "activeDeviceUIDs" || text(r, "program") == "channelsTargetsLuns")) {
+        field = 0xFFFFFFFF;
+    }
+    if (field == 0)
+        throw ScenarioError(at +
+                            ".listCount: only on a page that counts its entries, the driver's "
+                            "event query (callback 19 or ioctl 0xC0204C15) or the storage lists "
+                            "activeDeviceUIDs and channelsTargetsLuns");
+    ListCount c;
+    if (!simcommon::parseListCount(r["listCount"], field, &c))
+        throw ScenarioError(at + ".listCount: a count up to " + std::to_string(field) +
+                            ", \"+k\", \"-k\" or \"max\"");
 }
 
 }  // namespace
@@ -119,7 +149,8 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             {"kind", "adapter", "minor", "callback", "ioctl", "function", "pageKey", "action",
              "opcode", "devHandle", "program", "call", "times", "iocStatus", "logInfo", "errno",
              "noReply", "shortData", "hostile", "beginFails", "inCOSFails", "output", "exitStatus",
-             "transferCount", "sense", "senseCode", "scsiStatus", "noAutosense", "sasStatus"},
+             "transferCount", "sense", "senseCode", "scsiStatus", "noAutosense", "sasStatus",
+             "listCount"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
@@ -150,9 +181,13 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
         int effects = 0;
+        if (r.contains("times") && num(r, "times") == 0)
+            throw ScenarioError(at + ".times: at least one call");
+        if (r.contains("listCount"))
+            checkListCount(r, at);
         for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",
                               "inCOSFails", "output", "exitStatus", "sense", "scsiStatus",
-                              "noAutosense", "sasStatus"})
+                              "noAutosense", "sasStatus", "listCount"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
@@ -224,6 +259,11 @@ void FaultRules::add(const Json& rules) {
         } else if (r.contains("sasStatus")) {
             e.sasStatus = static_cast<uint8_t>(num(r, "sasStatus"));
             e.name = "sasStatus " + std::to_string(*e.sasStatus);
+        } else if (r.contains("listCount")) {
+            ListCount c;
+            simcommon::parseListCount(r["listCount"], 0xFFFFFFFF, &c);
+            e.listCount = c;
+            e.name = "listCount " + c.describe();
         } else if (r.contains("output") || r.contains("exitStatus")) {
             if (r.contains("output"))
                 e.output = text(r, "output");

@@ -6,10 +6,13 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "libmods/DataPro/KxMpiPages.h"
+#include "libmods/DataPro/KxMpiRaid.h"
+#include "libmods/DataPro/QjEventRecords.h"
 #include "sim/hvk/HvkDiag.h"
 #include "sim/hvk/HvkEvents.h"
 #include "sim/hvk/HvkFlash.h"
@@ -86,6 +89,22 @@ int numPhysOffset(const PageId& id) {
                           id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_IO_UNIT))
         return id.number == 0 ? 12 : id.number == 1 ? 16 : -1;
     return -1;
+}
+
+// A page as a list-count fault answers it: its count of entries says what
+// the rule says, the entries and the page's length stay as they are.
+void applyListCount(std::vector<uint8_t>& page, const PageId& id, const ListCount& c) {
+    const EntryCountField f = entryCountField(id);
+    if (f.width == 0 || page.size() < f.offset + f.width)
+        return;
+    uint8_t* at = page.data() + f.offset;
+    const uint64_t written = f.width == 1 ? at[0] : get16(at);
+    const uint64_t field = f.width == 1 ? 0xFF : 0xFFFF;
+    const uint64_t n = c.of(written, field, field);
+    if (f.width == 1)
+        at[0] = static_cast<uint8_t>(n);
+    else
+        put16(at, static_cast<uint32_t>(n));
 }
 
 // The instance of a page that a page address names, or "" when there is
@@ -236,6 +255,8 @@ void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLin
         }
         if (fault && fault->hostile)
             makeHostile(built, id);
+        if (fault && fault->listCount)
+            applyListCount(built, id, *fault->listCount);
         std::memcpy(r.bytes + 20, built.data(), 4);
         if (id.extended()) {
             put16(r.bytes + 4, get16(built.data() + 4));
@@ -271,6 +292,8 @@ void answerConfig(Session& s, Json& adapter, const MpiExchange& x, TranscriptLin
     auto deliver = [&](std::vector<uint8_t> page) {
         if (hostile)
             makeHostile(page, id);
+        if (fault && fault->listCount)
+            applyListCount(page, id, *fault->listCount);
         uint32_t n = std::min<uint32_t>(x.dataInSize, static_cast<uint32_t>(page.size()));
         if (fault && fault->shortData)
             n = std::min(n, *fault->shortData);
@@ -811,6 +834,20 @@ void describeRequest(uint8_t function, const MpiExchange& x, TranscriptLine& lin
 }
 
 }  // namespace
+
+EntryCountField entryCountField(const PageId& id) {
+    if (const int phys = numPhysOffset(id); phys >= 0)
+        return {static_cast<uint32_t>(phys), 1};
+    if (!id.extended() && id.type == KX_MPI2_CONFIG_PAGETYPE_RAID_VOLUME && id.number == 0)
+        return {offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, NumPhysDisks), 1};
+    if (!id.extended() && id.type == KX_MPI2_CONFIG_PAGETYPE_RAID_PHYSDISK && id.number == 1)
+        return {offsetof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1, NumPhysDiskPaths), 1};
+    if (id.extended() && id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_RAID_CONFIG && id.number == 0)
+        return {offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumElements), 1};
+    if (id.extended() && id.extType == KX_MPI2_CONFIG_EXTPAGETYPE_LOG && id.number == 0)
+        return {offsetof(MPI2_CONFIG_PAGE_LOG_0, NumLogEntries), 2};
+    return {0, 0};
+}
 
 uint32_t iocCapabilitiesOf(const Json& adapter) {
     Reply r;

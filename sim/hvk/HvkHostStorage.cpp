@@ -730,6 +730,8 @@ HvkStatus HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier(const 
         ++written;
     }
     *count = hostile ? maxUids + 7 : written;
+    if (c.fault && c.fault->listCount)
+        *count = static_cast<uint32_t>(c.fault->listCount->of(written, maxUids, 0xFFFFFFFF));
     return c.end(0, *count);
 }
 
@@ -790,6 +792,8 @@ HvkStatus HvkuserStorage_GetAllChannelsTargetsLunsForHvkernelDeviceUID(
         ++written;
     }
     *count = hostile ? maxPaths + 1 : written;
+    if (c.fault && c.fault->listCount)
+        *count = static_cast<uint32_t>(c.fault->listCount->of(written, maxPaths, 0xFFFFFFFF));
     return c.end(0, *count);
 }
 

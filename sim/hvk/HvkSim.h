@@ -30,6 +30,7 @@ namespace hvksim {
 using simcommon::Json;
 using simcommon::ScenarioError;
 using simcommon::TranscriptLine;
+using simcommon::ListCount;
 
 constexpr const char* kStateFile = "hvk-state.json";
 constexpr const char* kFaultFile = "hvk-faults.json";
@@ -75,6 +76,8 @@ struct FaultEffect {
     std::optional<uint8_t> scsiStatus;          // a status other than GOOD, without data
     bool noAutosense = false;                   // CHECK CONDITION whose sense was not returned
     std::optional<uint8_t> sasStatus;           // SMP and SATA: the reply's SASStatus
+    // Lists that count their entries: the count answered, the entries as written.
+    std::optional<simcommon::ListCount> listCount;
 };
 
 class FaultRules {
@@ -172,6 +175,14 @@ struct PageId {
 std::string pageKey(unsigned type, unsigned extType, unsigned number);
 // A key as a scenario may write it, in canonical form; "" when it is none.
 std::string canonicalPageKey(const std::string& key);
+// Where a page counts the entries it holds (phys, volume members, paths,
+// configuration elements, log entries): offset and width (1 or 2 bytes);
+// width 0 for a page without such a count.
+struct EntryCountField {
+    uint32_t offset = 0;
+    uint32_t width = 0;
+};
+EntryCountField entryCountField(const PageId& id);
 // Writes the page header as the firmware answers it (length in words).
 void writePageHeader(uint8_t* page, const PageId& id, uint8_t version, uint8_t attribute,
                      uint32_t words);

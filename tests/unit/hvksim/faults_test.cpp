@@ -1,8 +1,10 @@
 // Faults by what they match and what they make of a call.
 #include <errno.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "libmods/DataPro/KxMpiRaid.h"
 #include "tests/unit/hvksim/HvkSimHarness.h"
 
 namespace hvksimtest {
@@ -141,7 +143,8 @@ TEST_F(Faults, MalformedRulesAreRefused) {
                             R"({"logInfo":1})", R"({"sense":"2/4"})", R"({"sense":"12/04/01"})",
                             R"({"scsiStatus":2})", R"({"transferCount":512})",
                             R"({"senseCode":"0x7F"})", R"({"sense":"02/04/01","scsiStatus":8})",
-                            R"({"devHandle":"0x10000","noReply":true})"}) {
+                            R"({"devHandle":"0x10000","noReply":true})",
+                            R"({"kind":"mpi","times":0,"errno":"EIO"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
@@ -473,6 +476,228 @@ TEST_F(Faults, NoReplyLeavesTheCallersAreasOnTheNodeForEveryFunction) {
         EXPECT_EQ(linesOf("mpi").back()["fault"], "noReply");
     }
     hvk::hvkClose(fd);
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+// The counts a rule's list count gives for a list of n entries whose field
+// holds at most `field`: 0, one fewer, one more, the most, and 2.
+struct CountCase {
+    const char* given;
+    uint64_t (*want)(uint64_t n, uint64_t most);
+};
+const CountCase kCounts[] = {
+    {"0", [](uint64_t, uint64_t) -> uint64_t { return 0; }},
+    {"\"-1\"", [](uint64_t n, uint64_t) -> uint64_t { return n ? n - 1 : 0; }},
+    {"\"+1\"", [](uint64_t n, uint64_t) -> uint64_t { return n + 1; }},
+    {"\"max\"", [](uint64_t, uint64_t most) -> uint64_t { return most; }},
+    {"2", [](uint64_t, uint64_t) -> uint64_t { return 2; }},
+};
+
+// A page that counts its entries answers the count the rule gives; its
+// entries and its length stay as they are.
+TEST_F(Faults, APageCountsWhatTheRuleSaysOverTheEntriesItHolds) {
+    struct Page {
+        const char* key;
+        uint8_t number, ext;
+        size_t at, width;
+        bool ir;  // a page the integrated-RAID firmware works out
+    };
+    const Page pages[] = {{"15/0x10/0", 0, 0x10, 12, 1, false},
+                          {"15/0x10/1", 1, 0x10, 16, 1, false},
+                          {"15/0x14/0", 0, 0x14, 16, 2, false},
+                          {"15/0x16/0", 0, 0x16, 44, 1, true}};
+    Library irLibrary(true);
+    const hvk::HvkMgmtHandle ir = irLibrary.open(1);
+    ASSERT_NE(ir, 0u);
+    for (const Page& p : pages) {
+        const hvk::HvkMgmtHandle h = p.ir ? ir : h_;
+        const uint32_t address = p.ir ? KX_MPI2_RAID_CONFIG_PGAD_ACTIVE : 0;
+        const Mpi clean = readPage(h, 1, 15, p.number, p.ext, address);
+        ASSERT_EQ(clean.iocStatus(), 0) << p.key;
+        ASSERT_GT(clean.dataIn.size(), p.at + p.width) << p.key;
+        const uint64_t n = p.width == 1 ? clean.dataIn[p.at] : le16(clean.dataIn, p.at);
+        for (const CountCase& c : kCounts) {
+            SCOPED_TRACE(std::string(p.key) + " listCount " + c.given);
+            hvksim::clearFaults();
+            hvksim::injectFault(std::string(R"({"pageKey":")") + p.key + R"(","listCount":)" + c.given + "}");
+            const Mpi got = readPage(h, 1, 15, p.number, p.ext, address);
+            ASSERT_EQ(got.dataIn.size(), clean.dataIn.size());
+            const uint64_t count = p.width == 1 ? got.dataIn[p.at] : le16(got.dataIn, p.at);
+            EXPECT_EQ(count, c.want(n, p.width == 1 ? 0xFF : 0xFFFF));
+            std::vector<uint8_t> rest = got.dataIn;
+            std::copy(clean.dataIn.begin() + p.at, clean.dataIn.begin() + p.at + p.width,
+                      rest.begin() + p.at);
+            EXPECT_EQ(rest, clean.dataIn) << "the entries are as they were";
+        }
+    }
+}
+
+// The driver's event query gives its ring's size, which the records of an
+// event page read follow; the storage list of an adapter's devices counts
+// the texts it wrote.
+TEST_F(Faults, TheEventRingAndTheDeviceListCountWhatTheRuleSays) {
+    auto query = [&] {
+        uint8_t rec[32] = {0};
+        EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 19, 1, rec, nullptr), 0);
+        return uint64_t(rec[12] | rec[13] << 8);
+    };
+    struct Listed {
+        uint32_t count = 0;
+        std::vector<char*> texts = std::vector<char*>(8, nullptr);
+        ~Listed() {
+            for (char* t : texts)
+                std::free(t);
+        }
+        size_t written() const {
+            return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [](char* t) { return t; }));
+        }
+    };
+    auto devices = [](Listed& l) {
+        EXPECT_EQ(hvk::HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier("vmhba1", l.texts.data(),
+                                                                                    6, &l.count),
+                  0);
+    };
+    const uint64_t ring = query();
+    Listed clean;
+    devices(clean);
+    ASSERT_GT(clean.count, 0u);
+    for (const CountCase& c : kCounts) {
+        SCOPED_TRACE(std::string("listCount ") + c.given);
+        hvksim::clearFaults();
+        hvksim::injectFault(std::string(R"([{"kind":"invoke","callback":19,"listCount":)") + c.given +
+                            R"(},{"kind":"storage","program":"activeDeviceUIDs","listCount":)" + c.given + "}]");
+        EXPECT_EQ(query(), c.want(ring, ring));
+        Listed l;
+        devices(l);
+        EXPECT_EQ(l.count, c.want(clean.count, 6));
+        EXPECT_EQ(l.written(), clean.written()) << "the entries are as they were";
+    }
+}
+
+TEST_F(Faults, AListCountNamesAListThatCountsItsEntries) {
+    for (const char* bad : {R"({"pageKey":"1/0","listCount":1})", R"({"kind":"mpi","listCount":1})",
+                            R"({"pageKey":"15/0x10/0","listCount":256})",
+                            R"({"pageKey":"15/0x10/0","listCount":"+0"})",
+                            R"({"pageKey":"15/0x10/0","listCount":"least"})",
+                            R"({"kind":"invoke","callback":16,"listCount":1})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
+    }
+    for (const char* good : {R"({"pageKey":"15/0x14/0","listCount":65535})",
+                             R"({"pageKey":"8/0","listCount":"+1"})",
+                             R"({"pageKey":"10/1","listCount":"-1"})",
+                             R"({"pageKey":"15/0x16/0","listCount":"max"})",
+                             R"({"pageKey":"9/5","listCount":0})",
+                             R"({"kind":"ioctl","ioctl":"0xC0204C15","listCount":"+1"})",
+                             R"({"kind":"storage","program":"channelsTargetsLuns","listCount":"-1"})"}) {
+        SCOPED_TRACE(good);
+        EXPECT_NO_THROW(hvksim::injectFault(good));
+    }
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+constexpr uint32_t kCut = 16;
+
+// True when nothing of the area past the cut was written.
+bool cutAt16(const std::vector<uint8_t>& area) {
+    return std::all_of(area.begin() + kCut, area.end(), [](uint8_t b) { return b == 0xEE; });
+}
+
+// A page read whose data area starts filled: the header is asked first, as
+// the libraries do.
+std::vector<uint8_t> filledPageRead(const std::function<void(Mpi&)>& send) {
+    Mpi head = config(0, 15, 0, 0x10);
+    send(head);
+    Mpi read = config(1, 15, 0, 0x10, 0, 4u * le16(head.reply, 4));
+    read.dataIn.assign(read.dataIn.size(), 0xEE);
+    std::memcpy(read.message.data() + 4, head.reply.data() + 4, 2);
+    send(read);
+    return read.dataIn;
+}
+
+// A cut with `times` cuts each of those askings, whatever the read: the
+// channel's driver records, configuration pages and facts replies, and the
+// control node's records, pages and replies.
+TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
+    struct Read {
+        const char* rule;  // the cut and its times are added
+        bool node;
+        std::function<std::vector<uint8_t>(int fd)> ask;  // the answer's area, filled before
+    };
+    const Read reads[] = {
+        {R"({"kind":"invoke","callback":16)", false, [&](int) {
+             std::vector<uint8_t> rec(92, 0xEE);
+             EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 16, 1, rec.data(), nullptr), 0);
+             return rec;
+         }},
+        {R"({"kind":"invoke","callback":17)", false, [&](int) {
+             std::vector<uint8_t> rec(280, 0xEE);
+             std::fill(rec.begin(), rec.begin() + 12, 0);
+             EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 17, 1, rec.data(), nullptr), 0);
+             return std::vector<uint8_t>(rec.begin() + 12, rec.end());
+         }},
+        {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", false,
+         [&](int) { return filledPageRead([&](Mpi& m) { m.send(h_); }); }},
+        {R"({"kind":"mpi","function":3)", false, [&](int) {
+             Mpi m;
+             m.message = factsRequest();
+             m.reply.assign(64, 0xEE);
+             m.send(h_);
+             return m.reply;
+         }},
+        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true, [&](int fd) {
+             std::vector<uint8_t> rec(92, 0xEE);
+             std::fill(rec.begin(), rec.begin() + 12, 0);
+             EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, rec.data()), 0);
+             return std::vector<uint8_t>(rec.begin() + 12, rec.end());
+         }},
+        {R"({"kind":"ioctl","ioctl":"0xC1184C11")", true, [&](int fd) {
+             std::vector<uint8_t> rec(280, 0xEE);
+             std::fill(rec.begin(), rec.begin() + 12, 0);
+             EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_PCI_CONFIG, rec.data()), 0);
+             return std::vector<uint8_t>(rec.begin() + 12, rec.end());
+         }},
+        {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", true, [&](int fd) {
+             return filledPageRead([&](Mpi& m) {
+                 NodeMpi n;
+                 n.reply.assign(m.reply.size(), 0);
+                 n.send(fd, m.message, m.dataIn.empty() ? nullptr : &m.dataIn);
+                 m.reply = n.reply;
+             });
+         }},
+        {R"({"kind":"mpi","function":3)", true, [&](int fd) {
+             NodeMpi m;
+             m.reply.assign(64, 0xEE);
+             m.send(fd, factsRequest());
+             return m.reply;
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(std::string(r.rule) + (r.node ? " on the node" : " on the channel"));
+        int fd = -1;
+        if (r.node) {
+            start(fixture("node-channel.json"));
+            fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+            ASSERT_GE(fd, 0);
+        }
+        hvksim::clearFaults();
+        hvksim::injectFault(std::string(r.rule) + R"(,"call":2,"times":3,"shortData":16})");
+        const bool want[] = {false, true, true, true, false};
+        for (size_t asking = 0; asking < 5; ++asking)
+            EXPECT_EQ(cutAt16(r.ask(fd)), want[asking]) << "asking " << asking + 1;
+        if (fd >= 0)
+            hvk::hvkClose(fd);
+    }
 }
 
 }  // namespace
