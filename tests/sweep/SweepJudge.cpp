@@ -253,8 +253,6 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
             t.rule["cmdType"] = line.value("cmdType", 0);
             t.rule["cmd"] = line.value("cmd", 0);
             t.isList = line.value("cmdType", 0) == 0;
-            if (t.isList && line.contains("count"))
-                t.count = line.value("count", -1);
             t.reads = true;
             t.length = line.value("dataSize", 0u);
         }
@@ -284,6 +282,8 @@ std::vector<Fault> faultsFor(const Target& target) {
         out.push_back({"EAGAIN always", {{"errno", "EAGAIN"}, {"call", 0}}});
         for (const char* name : kDriverErrnos)
             out.push_back({name, {{"errno", name}}});
+        const std::vector<Fault> counts = listCountFaultsFor(target);
+        out.insert(out.end(), counts.begin(), counts.end());
         if (target.reads && target.length > 1)
             out.push_back({"short " + std::to_string(target.length / 2),
                            everyAsking({{"shortData", target.length / 2}})});
@@ -306,18 +306,36 @@ std::vector<Fault> faultsFor(const Target& target) {
     return out;
 }
 
+// The HBA side's reads that count their entries: the pages with a count
+// (phys of manufacturing pages 5 and 7 and of the SAS and PCIe IO unit
+// pages 0 and 1, a volume's members, a drive's paths, the configuration's
+// elements, the log's entries), the driver's event query, and the host
+// storage library's lists.
+bool countsEntries(const Target& t) {
+    static const std::set<std::string> kPages = {
+        "9/5",       "9/7",       "15/0x10/0", "15/0x10/1", "15/0x1B/0",
+        "15/0x1B/1", "8/0",       "10/1",      "15/0x16/0", "15/0x14/0"};
+    const std::string kind = t.rule.value("kind", "");
+    if (kind == "mpi")
+        return t.rule.contains("pageKey") && t.reads &&
+               kPages.count(t.rule.value("pageKey", "")) != 0;
+    if (kind == "invoke")
+        return t.rule.value("callback", 0) == 19;
+    if (kind == "ioctl")
+        return t.rule.value("ioctl", "") == "0xC0204C15";
+    if (kind == "storage")
+        return t.rule.value("program", "") == "activeDeviceUIDs" ||
+               t.rule.value("program", "") == "channelsTargetsLuns";
+    return false;
+}
+
 std::vector<Fault> listCountFaultsFor(const Target& target) {
-    std::vector<Fault> out;
-    if (!target.isList || target.hvk || target.count < 0)
-        return out;
-    // The list holds 64 entries; the count 70 of the table is past them.
-    std::set<int> counts = {0, target.count - 1, target.count + 1, 64};
-    counts.erase(target.count);
-    for (int n : counts) {
-        if (n >= 0)
-            out.push_back({"count " + std::to_string(n), {{"listCount", n}}});
-    }
-    return out;
+    if (target.hvk ? !countsEntries(target) : !target.isList)
+        return {};
+    return {{"count 0", {{"listCount", 0}}},
+            {"count -1", {{"listCount", "-1"}}},
+            {"count +1", {{"listCount", "+1"}}},
+            {"count max", {{"listCount", "max"}}}};
 }
 
 json everyAsking(json what) {

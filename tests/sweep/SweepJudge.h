@@ -23,7 +23,6 @@ struct Target {
     unsigned length = 0;  // the data area's size
     bool changed = false; // the clean run's request changed the host
     bool hvk = false;     // a request of the HBA platform stand-in, failed by its own rules
-    int count = -1;       // a controller list's count as the clean run answered it
     std::string name() const { return request + "#" + std::to_string(call); }
 };
 
@@ -56,8 +55,8 @@ std::vector<Fault> faultsFor(const Target& target);
 // its call and every asking after it, so that no second asking heals it.
 std::vector<Fault> recordFaultsFor(const Target& target);
 
-// The faults of a controller list whose count disagrees with its entries:
-// none, one less and one more than the clean run's, and the most it holds.
+// The faults of a list whose count disagrees with its entries: none, one
+// less and one more than the entries written, and the most it holds.
 std::vector<Fault> listCountFaultsFor(const Target& target);
 
 // A rule that fires from its call on, every time the request is asked again.

@@ -414,6 +414,8 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t tur
         reads();
         if (config && t.rule.value("action", 0u) != 2 && t.rule.value("action", 0u) != 4)
             out.push_back({"hostile", {{"hostile", true}}});
+        const std::vector<sweep::Fault> counts = sweep::listCountFaultsFor(t);
+        out.insert(out.end(), counts.begin(), counts.end());
         return out;
     }
     reads();
@@ -427,6 +429,8 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t tur
     const std::string ioctl = t.rule.value("ioctl", "");
     if (callback == 16 || callback == 17 || ioctl == "0xC05C4C11" || ioctl == "0xC1184C11")
         out.push_back({"hostile", {{"hostile", true}}});
+    const std::vector<sweep::Fault> counts = sweep::listCountFaultsFor(t);
+    out.insert(out.end(), counts.begin(), counts.end());
     return out;
 }
 

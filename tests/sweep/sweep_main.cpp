@@ -229,6 +229,18 @@ std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets,
         // A change is always tried refused as well.
         if (t.changed && out.back().fault.what.contains("shortData"))
             out.push_back({index, t, faults[1]});
+        // An adapter request of a change command's own that is not a page
+        // read may be the change: it is also tried unanswered, whose reply
+        // area the firmware leaves as the caller filled it.
+        const bool pageRead = t.rule.contains("pageKey") && t.rule.value("action", 0u) != 2 &&
+                              t.rule.value("action", 0u) != 4;
+        if (own && t.rule.value("kind", "") == "mpi" && !pageRead &&
+            !out.back().fault.what.contains("noReply")) {
+            for (const sweep::Fault& f : faults) {
+                if (f.what.contains("noReply"))
+                    out.push_back({index, t, f});
+            }
+        }
     }
     return out;
 }
