@@ -189,8 +189,10 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
     for (const json& line : transcript) {
         const std::string request = hvkRequestOf(line);
         // A control-node request to an index where no adapter is fails by
-        // itself, and no rule reaches it.
-        if (request.empty() || (line.value("kind", "") == "ioctl" && !line.contains("adapter")))
+        // itself, and no rule reaches it; nor the driver's own calls into
+        // the library (its event notifications).
+        if (request.empty() || (line.value("kind", "") == "ioctl" && !line.contains("adapter")) ||
+            line.value("direction", "") == "toLibrary")
             continue;
         Target t;
         t.hvk = true;
