@@ -53,6 +53,7 @@ constexpr std::chrono::minutes kSeedAge{10};
 
 struct Known {
     std::string command, target, fault, check, reason;
+    std::vector<std::string> forms;  // the forms that must meet it; empty: every form
     int seen = 0;
     bool tried = false;  // a run of this form met its command, request and fault
 };
@@ -151,7 +152,8 @@ std::vector<Known> loadKnown(const Options& o) {
     std::vector<Known> out;
     for (const auto& row : rows) {
         if (row.size() >= 5)
-            out.push_back({row[0], row[1], row[2], row[3], row[4]});
+            out.push_back({row[0], row[1], row[2], row[3], row[4],
+                           row.size() > 5 ? splitWords(row[5]) : std::vector<std::string>()});
     }
     return out;
 }
@@ -533,8 +535,11 @@ int main(int argc, char** argv) {
     });
     // A known finding this form would meet and no longer does is a finding
     // too: what it stood for has changed.
+    const std::string form = o.full ? "full" : o.records ? "records" : "short";
     for (const Known& k : known) {
-        if (k.tried && k.seen == 0)
+        const bool mine =
+            k.forms.empty() || std::find(k.forms.begin(), k.forms.end(), form) != k.forms.end();
+        if (k.tried && k.seen == 0 && mine)
             rows.push_back({k.command, k.target, k.fault, k.check,
                             "the expectation is not met any more: " + k.reason});
     }
@@ -554,7 +559,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("fault sweep (%s): %zu commands (%zu of them change the host), %zu runs (%zu faults "
                 "did not fire), %zu findings, %zu of them known; %.0f s\n",
-                o.full ? "full" : o.records ? "records" : "short", commands.size(), changers,
+                form.c_str(), commands.size(), changers,
                 runs.load(), unfired, rows.size(), rows.size() - fresh, seconds);
     return fresh == 0 ? 0 : 1;
 }
