@@ -646,9 +646,10 @@ int main(int argc, char** argv) {
                std::tie(b.host, b.target, b.fault, b.check, b.detail);
     });
     // A known finding this form would meet and no longer does is a finding
-    // too: what it stood for has changed.
+    // too: what it stood for has changed. Only all the hosts tell: a row
+    // may stand for several, of which a part need not meet it.
     for (const Known& k : known) {
-        if (k.tried && k.seen == 0)
+        if (o.only.empty() && k.tried && k.seen == 0)
             rows.push_back({k.host, k.target, k.fault, k.check,
                             "the expectation is not met any more: " + k.reason});
     }

@@ -33,6 +33,7 @@ using nlohmann::json;
 namespace {
 
 struct Command {
+    size_t row = 0;        // its place in the table, which picks its faults in turn
     std::string scenario;  // a path, or "" for the built-in host
     std::vector<std::string> args;
     std::string text;      // the words joined, as the table names it
@@ -136,6 +137,7 @@ std::vector<Command> loadCommands(const Options& o, const std::string& work) {
         Command c;
         c.args = splitWords(row[1]);
         c.text = row[1];
+        c.row = position - 1;
         if (!o.only.empty() && c.text.find(o.only) == std::string::npos)
             continue;
         if (row[0] != "-")
@@ -208,14 +210,16 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
 // overview (`discovery`, which every command of the host makes alike and
 // the discovery sweep fails call by call): a change need not come at the
 // first call, and a read judged at the first may be used at the next.
-std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full,
-                        bool change, const std::vector<sweep::Target>& discovery) {
+std::vector<Job> jobsOf(size_t index, size_t row, const std::vector<sweep::Target>& targets,
+                        bool full, bool change, const std::vector<sweep::Target>& discovery) {
     std::map<std::pair<bool, std::string>, int> before;
     for (const sweep::Target& t : discovery)
         ++before[{t.hvk, t.request}];
     std::vector<Job> out;
     std::vector<std::string> seen;
-    size_t turn = index;
+    // The table's place, not the run's: a sample or --only meets each
+    // command with the faults the whole sweep gives it.
+    size_t turn = row;
     for (const sweep::Target& t : targets) {
         const std::vector<sweep::Fault> faults = sweep::faultsFor(t);
         if (full) {
@@ -466,10 +470,12 @@ int main(int argc, char** argv) {
         if (!baseline[i])
             continue;
         const size_t from = jobs.size();
-        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full, changes[i], discovery[i]);
+        const std::vector<Job> mine = jobsOf(i, commands[i].row, sweep::targetsOf(clean[i]), o.full, changes[i],
+                                            discovery[i]);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
         const std::vector<Job> hvk =
-            jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i], discovery[i]);
+            jobsOf(i, commands[i].row, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i],
+                   discovery[i]);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
         // The full form cuts every read of a change command in every way too.
         if (o.full && changes[i]) {
@@ -534,12 +540,14 @@ int main(int argc, char** argv) {
                std::tie(b.command, b.target, b.fault, b.check);
     });
     // A known finding this form would meet and no longer does is a finding
-    // too: what it stood for has changed.
+    // too: what it stood for has changed. Only the whole table tells: a row
+    // may stand for several commands, of which a part need not meet it.
     const std::string form = o.full ? "full" : o.records ? "records" : "short";
+    const bool whole = o.sample == 1 && o.only.empty();
     for (const Known& k : known) {
         const bool mine =
             k.forms.empty() || std::find(k.forms.begin(), k.forms.end(), form) != k.forms.end();
-        if (k.tried && k.seen == 0 && mine)
+        if (whole && k.tried && k.seen == 0 && mine)
             rows.push_back({k.command, k.target, k.fault, k.check,
                             "the expectation is not met any more: " + k.reason});
     }
