@@ -117,7 +117,9 @@ void addToTallyFile(const std::string& path, const Json& entries) {
         k["matched"] = k["matched"].get<U64>() + e["matched"].get<U64>();
         k["fired"] = k["fired"].get<U64>() + e["fired"].get<U64>();
     }
-    writeJsonFileAtomically(path, kept);
+    // Counts of a test run need not outlive a crash of the machine: the
+    // rename alone keeps a reader from half a file, without a flush per run.
+    writeJsonFileAtomically(path, kept, false);
 }
 
 }  // namespace simcommon

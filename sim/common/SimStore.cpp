@@ -260,7 +260,7 @@ bool readJsonFile(const std::string& path, Json& out) {
     return true;
 }
 
-void writeJsonFileAtomically(const std::string& path, const Json& doc) {
+void writeJsonFileAtomically(const std::string& path, const Json& doc, bool durable) {
     const std::string tmp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno == EEXIST) {
@@ -272,7 +272,7 @@ void writeJsonFileAtomically(const std::string& path, const Json& doc) {
         throw StoreError(why("cannot create", tmp));
     try {
         printJson(doc, [fd, &tmp](const char* data, size_t size) { writeAll(fd, data, size, tmp); });
-        if (::fsync(fd) != 0)
+        if (durable && ::fsync(fd) != 0)
             throw StoreError(why("cannot flush", tmp));
     } catch (...) {
         ::close(fd);
@@ -288,6 +288,8 @@ void writeJsonFileAtomically(const std::string& path, const Json& doc) {
         ::unlink(tmp.c_str());
         throw StoreError(message);
     }
+    if (!durable)
+        return;
     // The rename itself is durable only once the folder is flushed.
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);

@@ -50,7 +50,8 @@ class FolderLock {
 bool readJsonFile(const std::string& path, Json& out);
 
 // Replaces the file atomically: a temporary file in the same folder, flushed
-// to disk, then renamed over the old one. Throws StoreError on failure.
-void writeJsonFileAtomically(const std::string& path, const Json& doc);
+// to disk (unless `durable` is false: a reader still never sees half a
+// file), then renamed over the old one. Throws StoreError on failure.
+void writeJsonFileAtomically(const std::string& path, const Json& doc, bool durable = true);
 
 }  // namespace simcommon

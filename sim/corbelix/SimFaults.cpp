@@ -53,7 +53,8 @@ void validateFaults(const Json& list, const std::string& where) {
         checkBool(r, "busy", at);
         checkUnsigned(r, "shortData", 0xFFFFFFFF, at);
         simcommon::ListCount count;
-        if (!member(r, "listCount").is_null() && !simcommon::parseListCount(r["listCount"], 0xFFFF, &count))
+        if (!member(r, "listCount").is_null() &&
+            !simcommon::parseListCount(r["listCount"], 0xFFFF, &count))
             throw ScenarioError(at + ".listCount: a count up to 65535, \"+k\", \"-k\" or \"max\"");
 
         const bool byOpcode = !member(r, "opcode").is_null();

@@ -138,8 +138,10 @@ void deliverRecord(void* to, const uint8_t* from, size_t size, const std::option
 int mpiFromRecord(Session& s, int adapter, const uint8_t* message, uint32_t messageSize,
                   uint64_t reply, uint32_t replySize, uint64_t dataRead, uint32_t dataReadSize,
                   uint64_t dataWrite, uint32_t dataWriteSize, uint64_t sense, uint32_t senseSize,
-                  uint32_t timeout, TranscriptLine& line) {
+                  uint32_t timeout, TranscriptLine& line, int64_t callback, int64_t ioctl) {
     MpiExchange x;
+    x.callback = callback;
+    x.ioctl = ioctl;
     x.message = message;
     x.messageSize = messageSize;
     x.reply = reinterpret_cast<uint8_t*>(reply);
@@ -234,7 +236,8 @@ int nodeIoctl(int fd, unsigned long request, void* argument) {
             return mpiFromRecord(s, adapter, arg + KX_DRV_QUINTO3COMMAND_HEAD, cmd.dataSgeOffset * 4,
                                  cmd.replyAddress, cmd.replySize, cmd.dataReadAddress,
                                  cmd.dataReadSize, cmd.dataWriteAddress, cmd.dataWriteSize,
-                                 cmd.senseAddress, cmd.senseSize, cmd.timeout, line);
+                                 cmd.senseAddress, cmd.senseSize, cmd.timeout, line, -1,
+                                 static_cast<int64_t>(request));
         }
         default:
             // Diagnostic requests are not taught on the node.
@@ -440,7 +443,8 @@ int hvk_MgmtUserCallbackInvokeInt(HvkMgmtHandle handle, uint64_t cookie, uint64_
             static_cast<uint32_t>(cmd.replySize), cmd.dataReadAddress,
             static_cast<uint32_t>(cmd.dataReadSize), cmd.dataWriteAddress,
             static_cast<uint32_t>(cmd.dataWriteSize), cmd.senseAddress,
-            static_cast<uint32_t>(cmd.senseSize), cmd.timeout, line);
+            static_cast<uint32_t>(cmd.senseSize), cmd.timeout, line,
+            static_cast<int64_t>(callbackId), -1);
     }
     hvksim::CallKey key;
     key.kind = "invoke";

@@ -22,13 +22,22 @@ struct NamedErrno {
     int err;
 };
 const NamedErrno kErrnos[] = {
-    {"EIO", EIO},         {"ENODEV", ENODEV},   {"ENXIO", ENXIO},       {"EBUSY", EBUSY},
-    {"EAGAIN", EAGAIN},   {"EINTR", EINTR},     {"ENOMEM", ENOMEM},     {"EFAULT", EFAULT},
-    {"EACCES", EACCES},   {"EPERM", EPERM},     {"ENOTTY", ENOTTY},     {"ETIMEDOUT", ETIMEDOUT},
-    {"ENOENT", ENOENT},   {"EINVAL", EINVAL},   {"EBADF", EBADF},       {"ENOSYS", ENOSYS},
-    {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY}, {"ECHILD", ECHILD}, {"ELOOP", ELOOP},
-    {"ENOTDIR", ENOTDIR},
+    {"EIO", EIO},       {"ENODEV", ENODEV},         {"ENXIO", ENXIO},
+    {"EBUSY", EBUSY},   {"EAGAIN", EAGAIN},         {"EINTR", EINTR},
+    {"ENOMEM", ENOMEM}, {"EFAULT", EFAULT},         {"EACCES", EACCES},
+    {"EPERM", EPERM},   {"ENOTTY", ENOTTY},         {"ETIMEDOUT", ETIMEDOUT},
+    {"ENOENT", ENOENT}, {"EINVAL", EINVAL},         {"EBADF", EBADF},
+    {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EALREADY", EALREADY},
+    {"ECHILD", ECHILD}, {"ELOOP", ELOOP},           {"ENOTDIR", ENOTDIR},
 };
+
+bool knownFsOperation(const std::string& op) {
+    for (const char* each : {"stat", "lstat", "open", "readlink", "scandir"}) {
+        if (op == each)
+            return true;
+    }
+    return false;
+}
 
 bool knownKind(const std::string& k) {
     for (const char* each : kKinds) {
@@ -64,8 +73,8 @@ void checkListCount(const Json& r, const std::string& at) {
                (text(r, "kind") == "ioctl" && r.contains("ioctl") &&
                 num(r, "ioctl") == KX_DRV_IOCTL_EVENT_QUERY)) {
         field = 0xFFFF;
-    } else if (text(r, "kind") == "storage" &&
-               (text(r, "program") == "activeDeviceUIDs" || text(r, "program") == "channelsTargetsLuns")) {
+    } else if (text(r, "kind") == "storage" && (text(r, "program") == "activeDeviceUIDs" ||
+                                                text(r, "program") == "channelsTargetsLuns")) {
         field = 0xFFFFFFFF;
     }
     if (field == 0)
@@ -145,15 +154,19 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
         if (!r.is_object())
             throw ScenarioError(at + ": a rule is an object");
         simcommon::checkKnownKeys(
-            r,
-            {"kind", "adapter", "minor", "callback", "ioctl", "function", "pageKey", "action",
-             "opcode", "devHandle", "program", "call", "times", "iocStatus", "logInfo", "errno",
-             "noReply", "shortData", "hostile", "beginFails", "inCOSFails", "output", "exitStatus",
-             "transferCount", "sense", "senseCode", "scsiStatus", "noAutosense", "sasStatus",
-             "listCount"},
+            r, {"kind",    "adapter",    "minor",      "callback",    "ioctl",      "function",
+                "pageKey", "action",     "opcode",     "devHandle",   "program",    "call",
+                "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
+                "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
+                "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
+                "operation"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
+        if (r.contains("operation") &&
+            (text(r, "kind") != "fs" || !r["operation"].is_string() ||
+             !knownFsOperation(r["operation"].get<std::string>())))
+            throw ScenarioError(at + ".operation: with kind fs, one of stat, lstat, open, readlink, scandir");
         for (const char* k : {"adapter", "minor", "callback", "ioctl", "function", "action",
                               "opcode", "call", "times", "iocStatus", "logInfo", "shortData",
                               "exitStatus", "devHandle", "transferCount"})
@@ -205,7 +218,7 @@ void FaultRules::add(const Json& rules) {
     for (const Json& r : list) {
         Rule rule;
         rule.match = Json::object();
-        for (const char* k : {"kind", "program"}) {
+        for (const char* k : {"kind", "program", "operation"}) {
             if (r.contains(k))
                 rule.match[k] = text(r, k);
         }
@@ -285,6 +298,8 @@ std::optional<FaultEffect> FaultRules::match(const CallKey& key) {
         if (m.contains("kind") && m["kind"].get<std::string>() != key.kind)
             continue;
         if (m.contains("program") && m["program"].get<std::string>() != key.program)
+            continue;
+        if (m.contains("operation") && m["operation"].get<std::string>() != key.operation)
             continue;
         if (m.contains("pageKey") && m["pageKey"].get<std::string>() != key.pageKey)
             continue;

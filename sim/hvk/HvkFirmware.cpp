@@ -883,6 +883,8 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
     key.kind = "mpi";
     key.adapter = adapterPos;
     key.function = function;
+    key.callback = x.callback;
+    key.ioctl = x.ioctl;
     const bool isConfig = function == KX_MPI2_FUNCTION_CONFIG && x.messageSize >= 28;
     if (isConfig) {
         PageId id;

@@ -28,9 +28,9 @@ struct HvkWake;
 namespace hvksim {
 
 using simcommon::Json;
+using simcommon::ListCount;
 using simcommon::ScenarioError;
 using simcommon::TranscriptLine;
-using simcommon::ListCount;
 
 constexpr const char* kStateFile = "hvk-state.json";
 constexpr const char* kFaultFile = "hvk-faults.json";
@@ -54,6 +54,7 @@ struct CallKey {
     int opcode = -1;        // CDB byte 0
     int devHandle = -1;     // device requests: the device handle addressed
     std::string program;    // proc: argv[0]
+    const char* operation = "";  // fs: the call (stat, lstat, open, readlink, scandir)
 };
 
 // What a fired rule makes of the call.
@@ -217,6 +218,10 @@ struct MpiExchange {
     uint8_t* sense = nullptr;  // the driver's sense buffer for SCSI IO
     uint32_t senseSize = 0;
     uint32_t timeout = 0;
+    // The road it came by, as fault rules name it: the channel's callback
+    // or the control node's request code (-1 for the other).
+    int64_t callback = -1;
+    int64_t ioctl = -1;
 };
 // Returns 0, or -1 with *err set when the call itself fails.
 int answerMpi(Session& s, int adapter, const MpiExchange& x, TranscriptLine& line, int* err);

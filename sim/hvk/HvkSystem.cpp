@@ -177,10 +177,12 @@ int fail(int err) {
     return -1;
 }
 
-std::optional<FaultEffect> matchCall(Session& s, const char* kind, const std::string& program = "") {
+std::optional<FaultEffect> matchCall(Session& s, const char* kind, const std::string& program = "",
+                                     const char* operation = "") {
     CallKey key;
     key.kind = kind;
     key.program = program;
+    key.operation = operation;
     return s.faults.match(key);
 }
 
@@ -190,7 +192,7 @@ int statCall(const char* call, const char* path, hvk::HvkFileStat* st, bool foll
     TranscriptLine line = startLine("fs");
     line["call"] = call;
     line["path"] = path ? path : "";
-    std::optional<FaultEffect> fault = matchCall(s, "fs", path ? path : "");
+    std::optional<FaultEffect> fault = matchCall(s, "fs", path ? path : "", call);
     int err = 0;
     if (!path || !st)
         err = EFAULT;
@@ -432,7 +434,7 @@ int hvkOpen(const char* path, int flags) {
     TranscriptLine line = startLine("fs");
     line["call"] = "open";
     line["path"] = path ? path : "";
-    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "");
+    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "", "open");
     int fd = -1, err = 0;
     if (!path) {
         err = EFAULT;
@@ -558,7 +560,7 @@ ssize_t hvkReadLink(const char* path, char* buffer, size_t size) {
     line["path"] = path ? path : "";
     ssize_t n = -1;
     int err = 0;
-    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "");
+    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "", "readlink");
     if (!path || !buffer || size == 0) {
         err = EINVAL;
     } else if (fault && fault->err) {
@@ -595,7 +597,7 @@ int hvkScanDir(const char* path, char*** names) {
     line["path"] = path ? path : "";
     std::vector<std::string> found;
     int err = 0;
-    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "");
+    std::optional<hvksim::FaultEffect> fault = hvksim::matchCall(s, "fs", path ? path : "", "scandir");
     if (!path || !names) {
         err = EFAULT;
     } else if (fault && fault->err) {

@@ -138,13 +138,15 @@ TEST_F(Faults, TheFaultFileOfTheFolderIsReadWhenASessionOpens) {
 }
 
 TEST_F(Faults, MalformedRulesAreRefused) {
-    for (const char* bad : {R"({"kind":"mpi"})", R"({"kind":"nope","errno":"EIO"})",
-                            R"({"errno":"EIO","noReply":true})", R"({"pageKey":"1/x","hostile":true})",
-                            R"({"logInfo":1})", R"({"sense":"2/4"})", R"({"sense":"12/04/01"})",
-                            R"({"scsiStatus":2})", R"({"transferCount":512})",
-                            R"({"senseCode":"0x7F"})", R"({"sense":"02/04/01","scsiStatus":8})",
-                            R"({"devHandle":"0x10000","noReply":true})",
-                            R"({"kind":"mpi","times":0,"errno":"EIO"})"}) {
+    for (const char* bad :
+         {R"({"kind":"mpi"})", R"({"kind":"nope","errno":"EIO"})",
+          R"({"errno":"EIO","noReply":true})", R"({"pageKey":"1/x","hostile":true})",
+          R"({"logInfo":1})", R"({"sense":"2/4"})", R"({"sense":"12/04/01"})",
+          R"({"scsiStatus":2})", R"({"transferCount":512})", R"({"senseCode":"0x7F"})",
+          R"({"sense":"02/04/01","scsiStatus":8})", R"({"devHandle":"0x10000","noReply":true})",
+          R"({"kind":"mpi","times":0,"errno":"EIO"})",
+          R"({"kind":"proc","operation":"open","errno":"EIO"})",
+          R"({"kind":"fs","operation":"write","errno":"EIO"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
@@ -285,7 +287,8 @@ TEST_F(Faults, CallsAreCountedAmongTheCallsTheRuleMatches) {
         std::vector<int> wantErrnos;  // calls alternate: IT adapter, IR adapter, ...
     };
     const Case cases[] = {
-        {R"({"kind":"invoke","callback":16,"adapter":1,"call":2,"errno":"EIO"})", {0, 0, 0, EIO, 0, 0}},
+        {R"({"kind":"invoke","callback":16,"adapter":1,"call":2,"errno":"EIO"})",
+         {0, 0, 0, EIO, 0, 0}},
         {R"({"kind":"invoke","callback":16,"call":2,"errno":"EIO"})", {0, EIO, 0, 0, 0, 0}},
         {R"({"kind":"invoke","callback":16,"adapter":0,"call":2,"times":2,"errno":"EIO"})",
          {0, 0, EIO, 0, EIO, 0}},
@@ -299,8 +302,8 @@ TEST_F(Faults, CallsAreCountedAmongTheCallsTheRuleMatches) {
         for (size_t i = 0; i < c.wantErrnos.size(); ++i) {
             uint8_t rec[92] = {0};
             errno = 0;
-            const int rc = hvk::hvk_MgmtUserCallbackInvokeInt(i % 2 ? irHandle : h_, 0, 16, 1, rec,
-                                                             nullptr);
+            const int rc =
+                hvk::hvk_MgmtUserCallbackInvokeInt(i % 2 ? irHandle : h_, 0, 16, 1, rec, nullptr);
             EXPECT_EQ(rc ? errno : 0, c.wantErrnos[i]) << "call " << i + 1;
         }
     }
@@ -370,32 +373,41 @@ TEST_F(Faults, EveryDriverErrorFailsEveryKindOfCallOnBothChannels) {
     const Kind kinds[] = {
         {R"({"kind":"mgmtInit")", false,
          [&] { return failure(hvk::hvk_MgmtUserInit(&lib.forMinor(0), 0, &h)); }},
-        {R"({"kind":"begin")", false, [&] {
+        {R"({"kind":"begin")", false,
+         [&] {
              EXPECT_EQ(hvk::hvk_MgmtUserInit(&lib.forMinor(0), 0, &h), 0);
              return failure(hvk::hvk_MgmtUserBegin(h));
          }},
-        {R"({"kind":"invoke","callback":16)", false, [&] {
+        {R"({"kind":"invoke","callback":16)", false,
+         [&] {
              h = lib.open(0);
              uint8_t rec[92] = {0};
              return failure(hvk::hvk_MgmtUserCallbackInvokeInt(h, 0, 16, 1, rec, nullptr));
          }},
-        {R"({"kind":"mpi","function":3)", false, [&] {
+        {R"({"kind":"mpi","function":3)", false,
+         [&] {
              h = lib.open(0);
              Mpi m;
              m.message = factsRequest();
              m.send(h);
              return m.err;
          }},
-        {R"({"kind":"fs","program":"/dev/quinto3ctl")", true, [&] {
+        {R"({"kind":"fs","program":"/dev/quinto3ctl","operation":"open")", true,
+         [&] {
+             // The node is there to be looked at; its open fails.
+             hvk::HvkFileStat st;
+             EXPECT_EQ(hvk::hvkStat("/dev/quinto3ctl", &st), 0);
              fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
              return fd < 0 ? errno : 0;
          }},
-        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true, [&] {
+        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true,
+         [&] {
              fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
              uint8_t info[92] = {0};
              return failure(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, info));
          }},
-        {R"({"kind":"mpi","function":3)", true, [&] {
+        {R"({"kind":"mpi","function":3)", true,
+         [&] {
              fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
              NodeMpi m;
              m.send(fd, factsRequest());
@@ -403,11 +415,13 @@ TEST_F(Faults, EveryDriverErrorFailsEveryKindOfCallOnBothChannels) {
          }},
     };
     for (const Named& e : errors) {
-        for (const std::string& given : {std::string("\"") + e.name + "\"", std::to_string(e.err)}) {
+        for (const std::string& given :
+             {std::string("\"") + e.name + "\"", std::to_string(e.err)}) {
             for (const Kind& k : kinds) {
                 SCOPED_TRACE(std::string(k.rule) + " errno " + given);
                 start(fixture(k.node ? "node-channel.json" : "default-host.json"));
-                ASSERT_NO_THROW(hvksim::injectFault(std::string(k.rule) + ",\"errno\":" + given + "}"));
+                ASSERT_NO_THROW(
+                    hvksim::injectFault(std::string(k.rule) + ",\"errno\":" + given + "}"));
                 EXPECT_EQ(k.call(), e.err);
                 EXPECT_EQ(transcriptLines().back()["errno"], e.name);
                 if (fd >= 0)
@@ -419,8 +433,9 @@ TEST_F(Faults, EveryDriverErrorFailsEveryKindOfCallOnBothChannels) {
 }
 
 TEST_F(Faults, AnErrorWithoutANameOrNumberIsRefused) {
-    for (const char* bad : {R"({"kind":"mpi","errno":"ENOSUCH"})", R"({"kind":"mpi","errno":"eio"})",
-                            R"({"kind":"mpi","errno":0})", R"({"kind":"mpi","errno":4096})"}) {
+    for (const char* bad :
+         {R"({"kind":"mpi","errno":"ENOSUCH"})", R"({"kind":"mpi","errno":"eio"})",
+          R"({"kind":"mpi","errno":0})", R"({"kind":"mpi","errno":4096})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
@@ -451,8 +466,8 @@ TEST_F(Faults, NoReplyLeavesTheCallersAreasOnTheNodeForEveryFunction) {
     start(fixture("ir-node-only.json"));
     const int fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
     ASSERT_GE(fd, 0);
-    const uint8_t functions[] = {0x00, 0x03, 0x04, 0x05, 0x09, 0x12, 0x15, 0x16,
-                                 0x17, 0x18, 0x1A, 0x1B, 0x20, 0x2A};
+    const uint8_t functions[] = {0x00, 0x03, 0x04, 0x05, 0x09, 0x12, 0x15,
+                                 0x16, 0x17, 0x18, 0x1A, 0x1B, 0x20, 0x2A};
     for (uint8_t function : functions) {
         SCOPED_TRACE(static_cast<int>(function));
         hvksim::clearFaults();
@@ -468,9 +483,8 @@ TEST_F(Faults, NoReplyLeavesTheCallersAreasOnTheNodeForEveryFunction) {
             std::vector<uint8_t> sent = message;
             m.send(fd, sent, &dataIn);
             EXPECT_EQ(m.rc, 0) << "call " << call;
-            const bool untouched =
-                std::count(m.reply.begin(), m.reply.end(), 0xA5) == 68 &&
-                std::count(dataIn.begin(), dataIn.end(), 0x5A) == 64;
+            const bool untouched = std::count(m.reply.begin(), m.reply.end(), 0xA5) == 68 &&
+                                   std::count(dataIn.begin(), dataIn.end(), 0x5A) == 64;
             EXPECT_EQ(untouched, call == 2) << "call " << call;
         }
         EXPECT_EQ(linesOf("mpi").back()["fault"], "noReply");
@@ -524,7 +538,8 @@ TEST_F(Faults, APageCountsWhatTheRuleSaysOverTheEntriesItHolds) {
         for (const CountCase& c : kCounts) {
             SCOPED_TRACE(std::string(p.key) + " listCount " + c.given);
             hvksim::clearFaults();
-            hvksim::injectFault(std::string(R"({"pageKey":")") + p.key + R"(","listCount":)" + c.given + "}");
+            hvksim::injectFault(std::string(R"({"pageKey":")") + p.key + R"(","listCount":)" +
+                                c.given + "}");
             const Mpi got = readPage(h, 1, 15, p.number, p.ext, address);
             ASSERT_EQ(got.dataIn.size(), clean.dataIn.size());
             const uint64_t count = p.width == 1 ? got.dataIn[p.at] : le16(got.dataIn, p.at);
@@ -554,12 +569,13 @@ TEST_F(Faults, TheEventRingAndTheDeviceListCountWhatTheRuleSays) {
                 std::free(t);
         }
         size_t written() const {
-            return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [](char* t) { return t; }));
+            return static_cast<size_t>(
+                std::count_if(texts.begin(), texts.end(), [](char* t) { return t; }));
         }
     };
     auto devices = [](Listed& l) {
-        EXPECT_EQ(hvk::HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier("vmhba1", l.texts.data(),
-                                                                                    6, &l.count),
+        EXPECT_EQ(hvk::HvkuserStorage_GetActiveDeviceUIDsFromHvkernelAdapterIdentifier(
+                      "vmhba1", l.texts.data(), 6, &l.count),
                   0);
     };
     const uint64_t ring = query();
@@ -569,8 +585,9 @@ TEST_F(Faults, TheEventRingAndTheDeviceListCountWhatTheRuleSays) {
     for (const CountCase& c : kCounts) {
         SCOPED_TRACE(std::string("listCount ") + c.given);
         hvksim::clearFaults();
-        hvksim::injectFault(std::string(R"([{"kind":"invoke","callback":19,"listCount":)") + c.given +
-                            R"(},{"kind":"storage","program":"activeDeviceUIDs","listCount":)" + c.given + "}]");
+        hvksim::injectFault(
+            std::string(R"([{"kind":"invoke","callback":19,"listCount":)") + c.given +
+            R"(},{"kind":"storage","program":"activeDeviceUIDs","listCount":)" + c.given + "}]");
         EXPECT_EQ(query(), c.want(ring, ring));
         Listed l;
         devices(l);
@@ -588,13 +605,12 @@ TEST_F(Faults, AListCountNamesAListThatCountsItsEntries) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
-    for (const char* good : {R"({"pageKey":"15/0x14/0","listCount":65535})",
-                             R"({"pageKey":"8/0","listCount":"+1"})",
-                             R"({"pageKey":"10/1","listCount":"-1"})",
-                             R"({"pageKey":"15/0x16/0","listCount":"max"})",
-                             R"({"pageKey":"9/5","listCount":0})",
-                             R"({"kind":"ioctl","ioctl":"0xC0204C15","listCount":"+1"})",
-                             R"({"kind":"storage","program":"channelsTargetsLuns","listCount":"-1"})"}) {
+    for (const char* good :
+         {R"({"pageKey":"15/0x14/0","listCount":65535})", R"({"pageKey":"8/0","listCount":"+1"})",
+          R"({"pageKey":"10/1","listCount":"-1"})", R"({"pageKey":"15/0x16/0","listCount":"max"})",
+          R"({"pageKey":"9/5","listCount":0})",
+          R"({"kind":"ioctl","ioctl":"0xC0204C15","listCount":"+1"})",
+          R"({"kind":"storage","program":"channelsTargetsLuns","listCount":"-1"})"}) {
         SCOPED_TRACE(good);
         EXPECT_NO_THROW(hvksim::injectFault(good));
     }
@@ -635,12 +651,14 @@ TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
         std::function<std::vector<uint8_t>(int fd)> ask;  // the answer's area, filled before
     };
     const Read reads[] = {
-        {R"({"kind":"invoke","callback":16)", false, [&](int) {
+        {R"({"kind":"invoke","callback":16)", false,
+         [&](int) {
              std::vector<uint8_t> rec(92, 0xEE);
              EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 16, 1, rec.data(), nullptr), 0);
              return rec;
          }},
-        {R"({"kind":"invoke","callback":17)", false, [&](int) {
+        {R"({"kind":"invoke","callback":17)", false,
+         [&](int) {
              std::vector<uint8_t> rec(280, 0xEE);
              std::fill(rec.begin(), rec.begin() + 12, 0);
              EXPECT_EQ(hvk::hvk_MgmtUserCallbackInvokeInt(h_, 0, 17, 1, rec.data(), nullptr), 0);
@@ -648,26 +666,30 @@ TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
          }},
         {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", false,
          [&](int) { return filledPageRead([&](Mpi& m) { m.send(h_); }); }},
-        {R"({"kind":"mpi","function":3)", false, [&](int) {
+        {R"({"kind":"mpi","function":3)", false,
+         [&](int) {
              Mpi m;
              m.message = factsRequest();
              m.reply.assign(64, 0xEE);
              m.send(h_);
              return m.reply;
          }},
-        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true, [&](int fd) {
+        {R"({"kind":"ioctl","ioctl":"0xC05C4C11")", true,
+         [&](int fd) {
              std::vector<uint8_t> rec(92, 0xEE);
              std::fill(rec.begin(), rec.begin() + 12, 0);
              EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_ADAPTER_INFO, rec.data()), 0);
              return std::vector<uint8_t>(rec.begin() + 12, rec.end());
          }},
-        {R"({"kind":"ioctl","ioctl":"0xC1184C11")", true, [&](int fd) {
+        {R"({"kind":"ioctl","ioctl":"0xC1184C11")", true,
+         [&](int fd) {
              std::vector<uint8_t> rec(280, 0xEE);
              std::fill(rec.begin(), rec.begin() + 12, 0);
              EXPECT_EQ(hvk::hvkIoctl(fd, KX_DRV_IOCTL_PCI_CONFIG, rec.data()), 0);
              return std::vector<uint8_t>(rec.begin() + 12, rec.end());
          }},
-        {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", true, [&](int fd) {
+        {R"({"kind":"mpi","pageKey":"15/0x10/0","action":1)", true,
+         [&](int fd) {
              return filledPageRead([&](Mpi& m) {
                  NodeMpi n;
                  n.reply.assign(m.reply.size(), 0);
@@ -675,7 +697,8 @@ TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
                  m.reply = n.reply;
              });
          }},
-        {R"({"kind":"mpi","function":3)", true, [&](int fd) {
+        {R"({"kind":"mpi","function":3)", true,
+         [&](int fd) {
              NodeMpi m;
              m.reply.assign(64, 0xEE);
              m.send(fd, factsRequest());
@@ -698,6 +721,43 @@ TEST_F(Faults, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
         if (fd >= 0)
             hvk::hvkClose(fd);
     }
+}
+
+}  // namespace
+}  // namespace hvksimtest
+
+namespace hvksimtest {
+namespace {
+
+// An MPI rule may name the road as the transcript does: the channel's
+// callback 27 or the node's request code; it then matches that road alone.
+TEST_F(Faults, AnMpiRuleMayNameItsRoad) {
+    const char* onChannel = R"({"kind":"mpi","callback":27,"function":3,"errno":"EIO"})";
+    const char* onNode = R"({"kind":"mpi","ioctl":"0xC0484C14","function":3,"errno":"EIO"})";
+    auto channelFacts = [&] {
+        Mpi m;
+        m.message = factsRequest();
+        m.send(h_);
+        return m.err;
+    };
+    hvksim::injectFault(onNode);
+    EXPECT_EQ(channelFacts(), 0);
+    hvksim::injectFault(onChannel);
+    EXPECT_EQ(channelFacts(), EIO);
+
+    start(fixture("node-channel.json"));
+    const int fd = hvk::hvkOpen("/dev/quinto3ctl", O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto nodeFacts = [&] {
+        NodeMpi m;
+        m.send(fd, factsRequest());
+        return m.err;
+    };
+    hvksim::injectFault(onChannel);
+    EXPECT_EQ(nodeFacts(), 0);
+    hvksim::injectFault(onNode);
+    EXPECT_EQ(nodeFacts(), EIO);
+    hvk::hvkClose(fd);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST_F(FaultRules, CallAndTimesCountTheCallsTheRuleMatches) {
 }
 
 TEST_F(FaultRules, TimesIsAtLeastOneCall) {
-    for (const char* rule : {R"({"cmdType":1,"times":0,"status":7})",
-                             R"({"cmdType":1,"times":"x","status":7})"}) {
+    for (const char* rule :
+         {R"({"cmdType":1,"times":0,"status":7})", R"({"cmdType":1,"times":"x","status":7})"}) {
         SCOPED_TRACE(rule);
         writeState("faults.json", std::string("[") + rule + "]");
         testing::internal::CaptureStderr();
@@ -69,8 +69,8 @@ TEST_F(FaultRules, AListCountsWhatTheRuleSaysOverItsEntries) {
         const char* count;
         U16 want;  // the built-in host has controllers 0 and 3
     };
-    const Case cases[] = {{"0", 0},      {"\"-1\"", 1}, {"\"-5\"", 0},   {"\"+1\"", 3},
-                          {"\"max\"", 64}, {"64", 64},     {"70", 70}};
+    const Case cases[] = {{"0", 0},        {"\"-1\"", 1}, {"\"-5\"", 0}, {"\"+1\"", 3},
+                          {"\"max\"", 64}, {"64", 64},    {"70", 70}};
     for (U8 cmd : {U8(QJ_INIT_LIB), U8(QJ_GET_CTRL_LIST)}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.count) + " on command " + std::to_string(cmd));
@@ -79,7 +79,8 @@ TEST_F(FaultRules, AListCountsWhatTheRuleSaysOverItsEntries) {
             std::vector<U8> area(sizeof(QJ_CTRL_LIST_T) + 16, 0xAA);
             QJ_CTRL_LIST_T list;
             if (cmd == QJ_INIT_LIB) {
-                ASSERT_EQ(send(qjInitLibRequest(*reinterpret_cast<QJ_CTRL_LIST_T*>(area.data()))), 0u);
+                ASSERT_EQ(send(qjInitLibRequest(*reinterpret_cast<QJ_CTRL_LIST_T*>(area.data()))),
+                          0u);
             } else {
                 ASSERT_EQ(initLib(&list), 0u);
                 ASSERT_EQ(send(record(QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, area.data(),
@@ -101,7 +102,8 @@ TEST_F(FaultRules, AListCountsWhatTheRuleSaysOverItsEntries) {
 TEST_F(FaultRules, AListCountIsACountOrOneMoreOrFewerOrTheMost) {
     for (const char* count : {"65536", "\"+0\"", "\"-x\"", "\"most\"", "-1", "\"1x\""}) {
         SCOPED_TRACE(count);
-        writeState("faults.json", std::string(R"([{"cmdType":0,"cmd":3,"listCount":)") + count + "}]");
+        writeState("faults.json",
+                   std::string(R"([{"cmdType":0,"cmd":3,"listCount":)") + count + "}]");
         testing::internal::CaptureStderr();
         QJ_CTRL_LIST_T list;
         EXPECT_EQ(initLib(&list), 0x8019u);
@@ -115,7 +117,7 @@ TEST_F(FaultRules, AListCountIsACountOrOneMoreOrFewerOrTheMost) {
 // library's controller records and its controller list.
 TEST_F(FaultRules, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
     struct Read {
-        const char* rule;  // the cut and its times are added
+        const char* rule;                      // the cut and its times are added
         std::function<std::vector<U8>()> ask;  // the answer's area, filled before
     };
     auto filled = [](size_t n) { return std::vector<U8>(n, 0xEE); };
@@ -125,20 +127,25 @@ TEST_F(FaultRules, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
         return area;
     };
     const Read reads[] = {
-        {R"({"opcode":"0x01010000")", [&] {
+        {R"({"opcode":"0x01010000")",
+         [&] {
              std::vector<U8> area = filled(sizeof(KX_CTRL_INFO));
              EXPECT_EQ(dcmd(0, 0x01010000, QJ_DIR_READ, area.data(), U32(area.size()), {1}), 0u);
              return area;
          }},
-        {R"({"opcode":"0x04010000")", [&] {
+        {R"({"opcode":"0x04010000")",
+         [&] {
              std::vector<U8> area = filled(4000);
              EXPECT_EQ(dcmd(0, 0x04010000, QJ_DIR_READ, area.data(), U32(area.size()), {1}), 0u);
              return area;
          }},
         {R"({"cmdType":1,"cmd":0)", [&] { return record(QJ_GET_CTRL_INFO, sizeof(KX_CTRL_INFO)); }},
-        {R"({"cmdType":1,"cmd":11)", [&] { return record(QJ_GET_PCI_INFO, sizeof(KX_DRV_PCI_INFORMATION)); }},
-        {R"({"cmdType":1,"cmd":19)", [&] { return record(QJ_GET_DRIVER_VER, sizeof(KX_DRV_DRIVER_VERSION)); }},
-        {R"({"cmdType":0,"cmd":3)", [&] {
+        {R"({"cmdType":1,"cmd":11)",
+         [&] { return record(QJ_GET_PCI_INFO, sizeof(KX_DRV_PCI_INFORMATION)); }},
+        {R"({"cmdType":1,"cmd":19)",
+         [&] { return record(QJ_GET_DRIVER_VER, sizeof(KX_DRV_DRIVER_VERSION)); }},
+        {R"({"cmdType":0,"cmd":3)",
+         [&] {
              std::vector<U8> area = filled(sizeof(QJ_CTRL_LIST_T));
              EXPECT_EQ(send(simtest::record(QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, area.data(),
                                             U32(area.size()))),
@@ -148,13 +155,15 @@ TEST_F(FaultRules, ACutWithTimesCutsEveryAskingOfEveryReadKind) {
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.rule);
-        writeState("faults.json", std::string("[") + r.rule + R"(,"call":2,"times":3,"shortData":4}])");
+        writeState("faults.json",
+                   std::string("[") + r.rule + R"(,"call":2,"times":3,"shortData":4}])");
         QJ_CTRL_LIST_T list;
         ASSERT_EQ(initLib(&list), 0u);
         const bool want[] = {false, true, true, true, false};
         for (size_t asking = 0; asking < 5; ++asking) {
             const std::vector<U8> area = r.ask();
-            const bool cut = std::all_of(area.begin() + 4, area.end(), [](U8 b) { return b == 0xEE; });
+            const bool cut =
+                std::all_of(area.begin() + 4, area.end(), [](U8 b) { return b == 0xEE; });
             EXPECT_EQ(cut, want[asking]) << "asking " << asking + 1;
         }
         ASSERT_EQ(exitLib(), 0u);
