@@ -31,6 +31,12 @@ echo "== build"
 cmake --build "$top/build" -j "$jobs" --target tovrane
 echo "== benchmark smoke"
 "$top/bench/run.sh" --size tiny --pairs 2 --scale-pairs 1 --build "$top/build"
+echo "== fault sweeps (optimised build)"
+# The large sweeps run the product as it ships, whose runs cost a fraction of
+# the sanitizer build's; the sanitizer build below runs a sample of them.
+cmake --build "$top/build" -j "$jobs" --target tovrane-sweep tovrane-discovery-sweep
+ctest --test-dir "$top/build" -j "$jobs" -L '^sweep$' --output-on-failure --timeout 1500 \
+  --no-tests=error
 prune "$top/build"
 
 echo "== sanitizer build"

@@ -39,7 +39,8 @@ bool readFile(const fs::path& path, std::string& bytes) {
 void tidy(const fs::path& dir) {
     std::error_code ec;
     for (const char* name : {"transcript.jsonl", "transcript.jsonl.1", "faults.json", "lock",
-                             "hvk-transcript.jsonl", "hvk-faults.json", "hvk-lock"})
+                             "hvk-transcript.jsonl", "hvk-faults.json", "hvk-lock", "faults-fired.json",
+                             "hvk-faults-fired.json"})
         fs::remove(dir / name, ec);
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();

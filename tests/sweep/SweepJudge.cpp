@@ -17,6 +17,9 @@ namespace {
 
 const char kBusyText[] = "At least one controller is busy, try after sometime";
 
+// More askings than any command makes of one request.
+constexpr int kEveryAsking = 1000000;
+
 // The members of the stand-ins' state files that differ between two runs
 // that make the same change: the clock's readings (event and log times,
 // when an operation started, how far it got and the last tenth of it told,
@@ -73,15 +76,6 @@ void statusesOfText(const std::string& text, std::vector<std::string>& statuses,
     }
 }
 
-bool isRefusal(const Fault* fault) {
-    if (!fault)
-        return false;
-    const json& w = fault->what;
-    return (w.contains("status") || w.contains("busy") || w.contains("iocStatus") ||
-            w.contains("errno") || w.contains("noReply")) &&
-           !w.contains("shortData");
-}
-
 // The stand-in's page key of a CONFIG request: "T/N", or "15/0xEE/N" for an
 // extended page.
 std::string pageKeyOf(const json& line) {
@@ -102,20 +96,6 @@ unsigned numberOf(const json& v) {
     if (v.is_string())
         return static_cast<unsigned>(std::stoul(v.get<std::string>(), nullptr, 0));
     return 0;
-}
-
-// A call of the stand-in that the clean run saw take effect: a hard reset,
-// or a CONFIG write the firmware accepted.
-bool hvkChanged(const json& line) {
-    if (line.value("status", -1) != 0 || line.contains("fault"))
-        return false;
-    const std::string kind = line.value("kind", "");
-    if (kind == "invoke")
-        return line.value("callback", 0) == 22;
-    if (kind != "mpi" || numberOf(line.value("function", json("0"))) != 0x04)
-        return false;
-    const unsigned action = line.value("action", 0u);
-    return (action == 2 || action == 4) && numberOf(line.value("iocStatus", json("0"))) == 0;
 }
 
 // The control node's requests that hand a record back: the adapter
@@ -141,45 +121,37 @@ void dropMembers(json& doc, const std::set<std::string>& names) {
     }
 }
 
-// The paths (RFC 6901) where `to` differs from `from`, at most `most` of them.
-// `end` with the driver event mask of each adapter the run never sent an
-// event enable to taken from `reference`: such a mask is the one the run
-// started from, and a run that leaves an adapter unstarted (its discovery
-// failed) does not enable its events as a clean run does.
-json withUntouchedMasks(json end, const json& reference, const std::vector<json>& hvkTranscript) {
-    if (!end.contains("hvk") || !end["hvk"].contains("adapters") ||
-        !end["hvk"]["adapters"].is_array() || !reference.contains("hvk") ||
-        !reference["hvk"].contains("adapters") || !reference["hvk"]["adapters"].is_array())
-        return end;
-    std::set<int> enabled;
-    for (const json& line : hvkTranscript) {
-        if (line.value("kind", "") == "invoke" && line.value("callback", -1) == 20)
-            enabled.insert(line.value("adapter", -1));
+// Each difference with what it became, so that a member the stand-in wrote
+// out at its default reads apart from one that changed.
+std::string differences(const json& from, const json& to, size_t most = 4) {
+    // A member written out where it had stood at its default is an "add":
+    // the replaced and removed ones come first.
+    json patch = json::array();
+    for (const bool adds : {false, true}) {
+        for (const json& op : json::diff(from, to)) {
+            if ((op.value("op", std::string()) == "add") == adds)
+                patch.push_back(op);
+        }
     }
-    json& adapters = end["hvk"]["adapters"];
-    const json& from = reference["hvk"]["adapters"];
-    const json::json_pointer mask("/events/driver/mask");
-    for (size_t i = 0; i < adapters.size() && i < from.size(); ++i) {
-        if (enabled.count(static_cast<int>(i)) || !adapters[i].contains(mask) ||
-            !from[i].contains(mask))
-            continue;
-        adapters[i][mask] = from[i][mask];
-    }
-    return end;
-}
-
-std::string differences(const json& from, const json& to, size_t most = 3) {
-    const json patch = json::diff(from, to);
     std::string text;
-    for (size_t i = 0; i < patch.size() && i < most; ++i)
+    for (size_t i = 0; i < patch.size() && i < most; ++i) {
         text += (text.empty() ? "" : ", ") + patch[i].value("op", std::string()) + " " +
                 patch[i].value("path", std::string());
+        if (patch[i].contains("value")) {
+            const std::string value = patch[i]["value"].dump();
+            text += "=" + (value.size() > 40 ? value.substr(0, 37) + "..." : value);
+        }
+    }
     if (patch.size() > most)
         text += " and " + std::to_string(patch.size() - most) + " more";
     return text;
 }
 
 }  // namespace
+
+const char* const kDriverErrnos[12] = {"EIO",    "ENODEV", "ENXIO",  "EBUSY",
+                                       "EAGAIN", "EINTR",  "ENOMEM", "EFAULT",
+                                       "EACCES", "EPERM",  "ENOTTY", "ETIMEDOUT"};
 
 std::string requestOf(const json& line) {
     const std::string kind = line.value("kind", "");
@@ -216,15 +188,22 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
     std::map<std::string, int> calls;
     for (const json& line : transcript) {
         const std::string request = hvkRequestOf(line);
-        if (request.empty())
+        // A control-node request to an index where no adapter is fails by
+        // itself, and no rule reaches it; nor the driver's own calls into
+        // the library (its event notifications).
+        if (request.empty() || (line.value("kind", "") == "ioctl" && !line.contains("adapter")) ||
+            line.value("direction", "") == "toLibrary")
             continue;
         Target t;
         t.hvk = true;
         t.request = request;
-        t.call = ++calls[request];
-        t.rule["kind"] = line.value("kind", "");
-        if (line.contains("adapter"))
+        // A rule naming the adapter counts its calls there alone.
+        if (line.contains("adapter")) {
             t.rule["adapter"] = line["adapter"];
+            t.request = "a" + line["adapter"].dump() + " " + request;
+        }
+        t.call = ++calls[t.request];
+        t.rule["kind"] = line.value("kind", "");
         if (t.rule["kind"] == "invoke") {
             t.rule["callback"] = line.value("callback", 0);
             t.reads = line.value("callback", 0) != 22;
@@ -253,7 +232,6 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
             t.reads = t.length > 0;
         }
         t.rule["call"] = t.call;
-        t.changed = hvkChanged(line);
         out.push_back(t);
     }
     return out;
@@ -304,10 +282,13 @@ std::vector<Fault> faultsFor(const Target& target) {
             out.push_back({"hostile", {{"hostile", true}}});
         // Every call of the request busy, so the library's retries run out.
         out.push_back({"EAGAIN always", {{"errno", "EAGAIN"}, {"call", 0}}});
-        out.push_back({"EIO", {{"errno", "EIO"}}});
+        for (const char* name : kDriverErrnos)
+            out.push_back({name, {{"errno", name}}});
+        const std::vector<Fault> counts = listCountFaultsFor(target);
+        out.insert(out.end(), counts.begin(), counts.end());
         if (target.reads && target.length > 1)
             out.push_back({"short " + std::to_string(target.length / 2),
-                           {{"shortData", target.length / 2}}});
+                           everyAsking({{"shortData", target.length / 2}})});
         return out;
     }
     std::vector<Fault> out = {
@@ -319,9 +300,65 @@ std::vector<Fault> faultsFor(const Target& target) {
     };
     if (target.reads && target.length > 1)
         out.push_back({"short " + std::to_string(target.length / 2),
-                       {{"shortData", target.length / 2}}});
+                       everyAsking({{"shortData", target.length / 2}})});
     if (target.isList)
         out.push_back({"count 70", {{"listCount", 70}}});
+    const std::vector<Fault> counts = listCountFaultsFor(target);
+    out.insert(out.end(), counts.begin(), counts.end());
+    return out;
+}
+
+// The HBA side's reads that count their entries: the pages with a count
+// (phys of manufacturing pages 5 and 7 and of the SAS and PCIe IO unit
+// pages 0 and 1, a volume's members, a drive's paths, the configuration's
+// elements, the log's entries), the driver's event query, and the host
+// storage library's lists.
+bool countsEntries(const Target& t) {
+    static const std::set<std::string> kPages = {
+        "9/5",       "9/7",       "15/0x10/0", "15/0x10/1", "15/0x1B/0",
+        "15/0x1B/1", "8/0",       "10/1",      "15/0x16/0", "15/0x14/0"};
+    const std::string kind = t.rule.value("kind", "");
+    if (kind == "mpi")
+        return t.rule.contains("pageKey") && t.reads &&
+               kPages.count(t.rule.value("pageKey", "")) != 0;
+    if (kind == "invoke")
+        return t.rule.value("callback", 0) == 19;
+    if (kind == "ioctl")
+        return t.rule.value("ioctl", "") == "0xC0204C15";
+    if (kind == "storage")
+        return t.rule.value("program", "") == "activeDeviceUIDs" ||
+               t.rule.value("program", "") == "channelsTargetsLuns";
+    return false;
+}
+
+std::vector<Fault> listCountFaultsFor(const Target& target) {
+    if (target.hvk ? !countsEntries(target) : !target.isList)
+        return {};
+    return {{"count 0", {{"listCount", 0}}},
+            {"count -1", {{"listCount", "-1"}}},
+            {"count +1", {{"listCount", "+1"}}},
+            {"count max", {{"listCount", "max"}}}};
+}
+
+json everyAsking(json what) {
+    what["times"] = kEveryAsking;
+    return what;
+}
+
+std::vector<json> unfired(const Outcome& run, bool hvk, const json& rules) {
+    std::vector<json> out;
+    const json& fired = hvk ? run.hvkFired : run.fired;
+    if (fired.is_array()) {
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (i >= fired.size() || !fired[i].is_object() || fired[i].value("fired", 0) == 0)
+                out.push_back(rules[i]);
+        }
+        return out;
+    }
+    // A stand-in that keeps no count: its transcript marks what fired.
+    const std::vector<json>& lines = hvk ? run.hvkTranscript : run.transcript;
+    if (!std::any_of(lines.begin(), lines.end(), [](const json& l) { return l.contains("fault"); }))
+        out.insert(out.end(), rules.begin(), rules.end());
     return out;
 }
 
@@ -329,13 +366,22 @@ std::vector<Fault> recordFaultsFor(const Target& target) {
     std::vector<Fault> out;
     if (!target.reads || target.length == 0)
         return out;
-    out.push_back({"empty", {{"shortData", 0}}});
+    out.push_back({"empty", everyAsking({{"shortData", 0}})});
     if (target.length > 8)
-        out.push_back({"short 8", {{"shortData", 8}}});
+        out.push_back({"short 8", everyAsking({{"shortData", 8}})});
     const unsigned half = target.length / 2;
     if (half != 0 && half != 8)
-        out.push_back({"short " + std::to_string(half), {{"shortData", half}}});
+        out.push_back({"short " + std::to_string(half), everyAsking({{"shortData", half}})});
     return out;
+}
+
+void dropDriverEvents(json& adapter) {
+    if (!adapter.is_object() || !adapter.contains("events") || !adapter["events"].is_object())
+        return;
+    json& events = adapter["events"];
+    events.erase("driver");
+    if (events.empty())
+        adapter.erase("events");
 }
 
 json settledState(const json& state) {
@@ -344,17 +390,64 @@ json settledState(const json& state) {
     if (out.contains("hvk") && out["hvk"].is_object() && out["hvk"].contains("adapters") &&
         out["hvk"]["adapters"].is_array()) {
         for (json& adapter : out["hvk"]["adapters"]) {
-            if (adapter.is_object() && adapter.contains("pages") && adapter["pages"].is_object())
+            if (!adapter.is_object())
+                continue;
+            if (adapter.contains("pages") && adapter["pages"].is_object())
                 adapter["pages"].erase(kLogPage);
+            // The driver's event ring is the sessions' own: its mask is what
+            // a library enabled as it started, its records what that mask
+            // let through, and a run that stops before it enables leaves
+            // both as they were. What the adapter keeps is its log.
+            dropDriverEvents(adapter);
+            // The bus reservation ends with the session that took it; its
+            // member is written only once a session has reserved it.
+            const json::json_pointer reserved("/images/psoc/reserved");
+            if (adapter.contains(reserved) && adapter[reserved] == false)
+                adapter["images"]["psoc"].erase("reserved");
         }
     }
     return out;
 }
 
+std::string saidBy(const std::vector<std::string>& args, const Outcome& run) {
+    const std::string text = e2e::payload(run.out);
+    if (withJ(args)) {
+        std::function<const json*(const json&)> block = [&](const json& doc) -> const json* {
+            if (doc.is_object() && doc.contains("Command Status") &&
+                doc["Command Status"].is_object())
+                return &doc["Command Status"];
+            if (doc.is_object() || doc.is_array()) {
+                for (const json& item : doc) {
+                    if (const json* found = block(item))
+                        return found;
+                }
+            }
+            return nullptr;
+        };
+        const json doc = json::parse(text, nullptr, false);
+        const json* b = block(doc);
+        if (!b)
+            return "no result block";
+        return b->value("Status", std::string("?")) + " \"" +
+               b->value("Description", std::string()) + "\"";
+    }
+    // The text report: its "Status = " and "Description = " lines.
+    const std::string lines = "\n" + text;
+    auto valueOf = [&](const std::string& key) {
+        const size_t at = lines.find("\n" + key + " = ");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + key.size() + 4;
+        return lines.substr(from, lines.find('\n', from) - from);
+    };
+    const std::string status = valueOf("Status");
+    if (status.empty())
+        return "no result block";
+    return status + " \"" + valueOf("Description") + "\"";
+}
+
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
-                           const Target* target, const Fault* fault,
-                           const std::vector<json>& cleanTranscript,
-                           const std::vector<json>& cleanHvkTranscript, const StateCheck* state) {
+                           const StateCheck* state) {
     std::vector<Finding> found;
     // 1. It ended by itself, in time, without a sanitizer's report.
     if (run.timedOut)
@@ -400,61 +493,25 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     else if (busy && run.exitCode != 250)
         found.push_back({"status", "busy with exit " + std::to_string(run.exitCode)});
 
-    // 4. No success for a refused change, and no change by a call the clean
-    // run made of a request it only read with. Calls beyond those of the
-    // clean run are the failure's own (the close of a flash session a
-    // failed download left open undoes what the run began).
-    bool retried = false;
-    // Both transcripts are judged alike; the target belongs to one of them.
-    auto walk = [&](const std::vector<json>& lines, const std::vector<json>& cleanLines,
-                    const std::function<std::string(const json&)>& nameOf,
-                    const std::function<bool(const json&)>& changedBy, bool ofTarget) {
-        std::set<std::string> cleanChanges;
-        std::map<std::string, int> cleanCalls;
-        for (const json& line : cleanLines) {
-            ++cleanCalls[nameOf(line)];
-            if (changedBy(line))
-                cleanChanges.insert(nameOf(line));
-        }
-        std::map<std::string, int> calls;
-        bool pastFault = false;
-        for (const json& line : lines) {
-            const std::string request = nameOf(line);
-            const int call = ++calls[request];
-            if (line.contains("fault"))
-                pastFault = true;
-            else if (ofTarget && pastFault && target && request == target->request &&
-                     changedBy(line))
-                retried = true;
-            if (changedBy(line) && call <= cleanCalls[request] && !cleanChanges.count(request))
-                found.push_back({"change", "changed by " + request + "#" + std::to_string(call) +
-                                               ", a call the clean run only reads with"});
-        }
-    };
-    walk(run.transcript, cleanTranscript, requestOf,
-         [](const json& l) { return l.value("changed", false); }, !target || !target->hvk);
-    walk(run.hvkTranscript, cleanHvkTranscript, hvkRequestOf, hvkChanged,
-         target && target->hvk);
-    if (target && target->changed && isRefusal(fault) && allSuccess && run.exitCode == 0 &&
-        !retried)
-        found.push_back({"change", "success reported for the refused change"});
-
-    // 5. A read delivered empty or cut either let the command make exactly
-    // the clean run's change, or made it change nothing and say so.
-    if (state && fault && fault->what.contains("shortData") && !statuses.empty()) {
+    // 4. The host ends as the clean run left it, with Success, or as it
+    // was before the command, with Failure: a change is told by the state,
+    // whatever the requests were.
+    if (state && !statuses.empty()) {
         const json end = settledState(run.state);
         const bool success = allSuccess && run.exitCode == 0;
-        const bool asClean = withUntouchedMasks(end, state->clean, run.hvkTranscript) == state->clean;
-        const bool asBefore =
-            withUntouchedMasks(end, state->initial, run.hvkTranscript) == state->initial;
+        const bool asClean = end == state->clean;
+        const bool asBefore = end == state->initial;
         if (success && !asClean)
             found.push_back({"state", asBefore ? "Success, and nothing changed"
                                                : "Success with another change: " +
                                                      differences(state->clean, end)});
         else if (!success && !asBefore)
-            found.push_back({"state", (asClean ? std::string("Failure, and the change was made: ")
-                                               : std::string("Failure with a change: ")) +
-                                          differences(state->initial, end)});
+            found.push_back({"state", asClean ? "Failure, and the change was made: " +
+                                                    differences(state->initial, end)
+                                              : "Failure with a change: " +
+                                                    differences(state->initial, end) +
+                                                    "; unlike the clean run's: " +
+                                                    differences(state->clean, end)});
     }
     return found;
 }

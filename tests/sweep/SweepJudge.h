@@ -26,7 +26,12 @@ struct Target {
     std::string name() const { return request + "#" + std::to_string(call); }
 };
 
-// The requests of a run's transcript, each call of each in order.
+// The errors a driver answers an open, an ioctl or a callback with.
+extern const char* const kDriverErrnos[12];
+
+// The requests of a run's transcript, each call of each in order, counted
+// as the stand-ins count a rule's calls: per rule, so per adapter when the
+// rule names one (the HBA side's requests are named "aM request" then).
 std::vector<Target> targetsOf(const std::vector<nlohmann::json>& transcript);
 // The same of the HBA platform stand-in's transcript: its MPI requests
 // ("mpi(0x04 9/5 a6)": function, CONFIG page and action) and its driver
@@ -46,16 +51,33 @@ struct Fault {
 std::vector<Fault> faultsFor(const Target& target);
 
 // The record faults of a request that reads data: its data delivered empty,
-// cut at 8 bytes, and cut at half (each once, when the area is that long).
+// cut at 8 bytes, and cut at half (each when the area is that long), at
+// its call and every asking after it, so that no second asking heals it.
 std::vector<Fault> recordFaultsFor(const Target& target);
 
+// The faults of a list whose count disagrees with its entries: none, one
+// less and one more than the entries written, and the most it holds.
+std::vector<Fault> listCountFaultsFor(const Target& target);
+
+// A rule that fires from its call on, every time the request is asked again.
+nlohmann::json everyAsking(nlohmann::json what);
+
+// The rules of `rules` that the run's stand-in says never fired (its
+// fired file, else the transcript's fault marks), as the rules read.
+std::vector<nlohmann::json> unfired(const Outcome& run, bool hvk, const nlohmann::json& rules);
+
 // What the host holds, with the members that move by themselves between two
-// runs of the same command (clocks, counters of requests) left out.
+// runs of the same command (clocks, counters of requests, what a session
+// registers with the driver) left out.
 nlohmann::json settledState(const nlohmann::json& state);
 
-// What a change command's host must end as when one of its reads is
-// delivered empty or cut: the clean run's end with Success, or its start
-// with Failure (both settled).
+// An adapter of hvk-state.json without what its driver delivers to the
+// session that registered (the event mask), which each session sets anew.
+void dropDriverEvents(nlohmann::json& adapter);
+
+// What a command's host must end as under any fault: the clean run's end
+// with Success, or its start with Failure (both settled; the same for a
+// command that changes nothing).
 struct StateCheck {
     nlohmann::json initial;
     nlohmann::json clean;
@@ -66,14 +88,12 @@ struct Finding {
     std::string detail;
 };
 
-// The four checks of a run of `args` whose `target` failed with `fault`,
-// against the clean run's transcripts (the simulated RAID library's and the
-// HBA platform stand-in's); with `state`, and a fault that cuts the data,
-// the fifth: the host ends as `state` allows (the run's Outcome::state).
+// The checks of a run of `args` (crash, xml, json, status); with `state`
+// the last: the host ends as `state` allows (the run's Outcome::state).
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
-                           const Target* target, const Fault* fault,
-                           const std::vector<nlohmann::json>& cleanTranscript,
-                           const std::vector<nlohmann::json>& cleanHvkTranscript = {},
                            const StateCheck* state = nullptr);
+
+// What the first result block of a run says: `Status "Description"`.
+std::string saidBy(const std::vector<std::string>& args, const Outcome& run);
 
 }  // namespace sweep

@@ -63,6 +63,11 @@ Outcome runIn(const std::string& tool, const std::vector<std::string>& args,
         drop.push_back("TOVRANE_SIM_SCENARIO");
     else
         set.push_back("TOVRANE_SIM_SCENARIO=" + scenario);
+    // What fired is counted per session and added up in the file: only this
+    // run's is wanted.
+    std::error_code ec;
+    for (const char* name : {"faults-fired.json", "hvk-faults-fired.json"})
+        fs::remove(fs::path(dir) / name, ec);
     std::vector<std::string> argv = {tool};
     argv.insert(argv.end(), args.begin(), args.end());
     const Spawned s = spawnAndWait(argv, childEnvironment(set, drop), dir, "", seconds);
@@ -74,7 +79,8 @@ Outcome runIn(const std::string& tool, const std::vector<std::string>& args,
     o.timedOut = s.timedOut;
     o.transcript = transcriptOf(dir);
     o.hvkTranscript = transcriptOf(dir, "hvk-transcript.jsonl");
-    std::error_code ec;
+    o.fired = fileOf(fs::path(dir) / "faults-fired.json");
+    o.hvkFired = fileOf(fs::path(dir) / "hvk-faults-fired.json");
     fs::remove(fs::path(dir) / "transcript.jsonl", ec);
     fs::remove(fs::path(dir) / "hvk-transcript.jsonl", ec);
     return o;

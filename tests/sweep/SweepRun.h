@@ -18,6 +18,10 @@ struct Outcome {
     std::vector<nlohmann::json> transcript;  // the simulator's lines of the run
     std::vector<nlohmann::json> hvkTranscript;  // the HBA platform stand-in's lines
     nlohmann::json state;  // what the host holds as the run ends (Host::state), else null
+    // What each stand-in says of its fault rules, in rule order: {"rule",
+    // "matched", "fired"} (faults-fired.json, hvk-faults-fired.json); null
+    // when the stand-in wrote none.
+    nlohmann::json fired, hvkFired;
 };
 
 struct Host {

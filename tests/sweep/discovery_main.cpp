@@ -71,6 +71,7 @@ struct HostPlan {
 struct Known {
     std::string host, target, fault, check, reason;
     int seen = 0;
+    bool tried = false;  // a case of this form met its host, request and fault
 };
 
 struct Job {
@@ -139,14 +140,8 @@ std::map<std::string, std::string> partsOf(const std::string& dir) {
 std::map<std::string, std::string> withoutEventMasks(std::map<std::string, std::string> parts) {
     for (auto& [name, bytes] : parts) {
         json part = json::parse(bytes, nullptr, false);
-        if (part.is_object() && part.contains("events") && part["events"].is_object() &&
-            part["events"].contains("driver") && part["events"]["driver"].is_object()) {
-            // A driver that never registered keeps no member for it.
-            part["events"]["driver"].erase("mask");
-            if (part["events"]["driver"].empty())
-                part["events"].erase("driver");
-            if (part["events"].empty())
-                part.erase("events");
+        if (name[0] == 'a' && part.is_object()) {
+            sweep::dropDriverEvents(part);
             bytes = part.dump();
         }
     }
@@ -214,27 +209,6 @@ json payloadOf(const sweep::Outcome& run) {
     } catch (const std::exception&) {
         return json();
     }
-}
-
-// What the first result block of a run says: its status and description.
-std::string saidBy(const sweep::Outcome& run) {
-    std::function<const json*(const json&)> block = [&](const json& doc) -> const json* {
-        if (doc.is_object() && doc.contains("Command Status"))
-            return &doc["Command Status"];
-        if (doc.is_object() || doc.is_array()) {
-            for (const json& item : doc) {
-                if (const json* found = block(item))
-                    return found;
-            }
-        }
-        return nullptr;
-    };
-    const json doc = payloadOf(run);
-    const json* b = block(doc);
-    if (!b)
-        return "no result block";
-    return b->value("Status", std::string("?")) + " \"" +
-           b->value("Description", std::string()) + "\"";
 }
 
 // A fresh state folder whose host comes from the scenario at the first run,
@@ -363,11 +337,9 @@ std::vector<sweep::Target> hvkTargets(const std::vector<json>& transcript) {
         out.push_back(t);
     }
     for (auto& [adapter, lines] : byAdapter) {
-        for (sweep::Target t : sweep::hvkTargetsOf(lines)) {
-            if (t.rule.value("kind", "") == "storage")
-                continue;  // the host's disks, no adapter's
-            t.request = "a" + std::to_string(adapter) + " " + t.request;
-            out.push_back(t);
+        for (const sweep::Target& t : sweep::hvkTargetsOf(lines)) {
+            if (t.rule.value("kind", "") != "storage")  // the host's disks, no adapter's
+                out.push_back(t);
         }
     }
     return out;
@@ -395,8 +367,18 @@ std::vector<sweep::Target> raidTargets(const std::vector<json>& transcript) {
 }
 
 // Every way the stand-ins fail a request of discovery: an error, a status,
-// no reply, nothing delivered, half delivered, a hostile answer.
-std::vector<sweep::Fault> faultsOf(const sweep::Target& t) {
+// no reply, nothing delivered, half delivered, a hostile answer, a list
+// whose count disagrees with its entries. A driver's errors: each of them
+// with --full, else EIO and one more in turn (`turn`), and all of them on
+// the control node's own requests, whose answers decide the numbers.
+std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t turn) {
+    std::vector<sweep::Fault> errnos;
+    const std::string kindOf = t.rule.value("kind", "");
+    for (size_t i = 0; i < std::size(sweep::kDriverErrnos); ++i) {
+        if (full || i == 0 || kindOf == "ioctl" ||
+            i == 1 + turn % (std::size(sweep::kDriverErrnos) - 1))
+            errnos.push_back({sweep::kDriverErrnos[i], {{"errno", sweep::kDriverErrnos[i]}}});
+    }
     std::vector<sweep::Fault> out;
     auto reads = [&]() {
         if (!t.reads)
@@ -410,18 +392,20 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t) {
         reads();
         if (t.isList)
             out.push_back({"count 70", {{"listCount", 70}}});
+        const std::vector<sweep::Fault> counts = sweep::listCountFaultsFor(t);
+        out.insert(out.end(), counts.begin(), counts.end());
         return out;
     }
     const std::string kind = t.rule.value("kind", "");
     if (kind == "mgmtInit")
-        return {{"EIO", {{"errno", "EIO"}}}};
+        return errnos;
     if (kind == "begin")
         return {{"begin fails", {{"beginFails", true}}}};
     if (kind == "proc")
         return {{"inCOS fails", {{"inCOSFails", true}}}};
     if (kind == "fs")
         return {{"EIO", {{"errno", "EIO"}}}};
-    out.push_back({"EIO", {{"errno", "EIO"}}});
+    out = errnos;
     if (kind == "mpi") {
         const bool config = t.rule.contains("pageKey");
         out.push_back({config ? "ioc 0x0022" : "ioc 0x0004",
@@ -430,6 +414,8 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t) {
         reads();
         if (config && t.rule.value("action", 0u) != 2 && t.rule.value("action", 0u) != 4)
             out.push_back({"hostile", {{"hostile", true}}});
+        const std::vector<sweep::Fault> counts = sweep::listCountFaultsFor(t);
+        out.insert(out.end(), counts.begin(), counts.end());
         return out;
     }
     reads();
@@ -443,6 +429,8 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t) {
     const std::string ioctl = t.rule.value("ioctl", "");
     if (callback == 16 || callback == 17 || ioctl == "0xC05C4C11" || ioctl == "0xC1184C11")
         out.push_back({"hostile", {{"hostile", true}}});
+    const std::vector<sweep::Fault> counts = sweep::listCountFaultsFor(t);
+    out.insert(out.end(), counts.begin(), counts.end());
     return out;
 }
 
@@ -504,6 +492,16 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     std::atomic<size_t> runs{0};
     std::vector<std::string> unfired;  // cases whose fault no run met
+    // A case this form runs: the expectations it meets are tried.
+    auto tried = [&](const std::string& host, const std::string& target,
+                     const std::string& fault) {
+        std::lock_guard<std::mutex> guard(lock);
+        for (Known& k : known) {
+            if (sweep::matches(k.host, host) && sweep::matches(k.target, target) &&
+                sweep::matches(k.fault, fault))
+                k.tried = true;
+        }
+    };
     auto record = [&](const std::string& host, const std::string& target, const std::string& fault,
                       const std::string& check, const std::string& detail) {
         std::lock_guard<std::mutex> guard(lock);
@@ -529,6 +527,7 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs;
     for (size_t i = 0; i < hosts.size(); ++i) {
         const HostPlan& h = hosts[i];
+        tried(h.name, "-", "-");
         for (const std::string& p : h.problems)
             record(h.name, "-", "-", "clean", p);
         if (h.steps.empty())
@@ -537,12 +536,16 @@ int main(int argc, char** argv) {
         const std::vector<sweep::Target> hvk = hvkTargets(h.showHvkTranscript);
         targets.insert(targets.end(), hvk.begin(), hvk.end());
         std::set<std::string> seen;
+        size_t turn = 0;
         for (const sweep::Target& t : targets) {
             // The short form fails the first call of each request of each
-            // adapter; the full form every call.
-            if (!o.full && !seen.insert(t.request).second)
+            // adapter, and every call of the control node's own requests
+            // (the libraries ask them one after the other); the full form
+            // every call.
+            if (!o.full && !seen.insert(t.request).second &&
+                t.rule.value("kind", "") != "ioctl")
                 continue;
-            const std::vector<sweep::Fault> faults = faultsOf(t);
+            const std::vector<sweep::Fault> faults = faultsOf(t, o.full, turn++);
             for (size_t f = 0; f < faults.size(); ++f)
                 jobs.push_back({i, t, faults[f], f});
         }
@@ -555,28 +558,24 @@ int main(int argc, char** argv) {
             const std::string dir = freshHost();
             json rule = job.target.rule;
             rule.update(job.fault.what);
+            const json rules = json::array({rule});
             std::ofstream(fs::path(dir) / (job.target.hvk ? "hvk-faults.json" : "faults.json"))
-                << json::array({rule}).dump();
+                << rules.dump();
             const std::string name = job.target.name();
+            tried(h.name, name, job.fault.name);
             auto report = [&](const std::vector<sweep::Finding>& found, const std::string& what) {
                 for (const sweep::Finding& f : found)
                     record(h.name, name, job.fault.name, f.check, what + ": " + f.detail);
             };
             bool fired = false;
             auto firedIn = [&](const sweep::Outcome& run) {
-                const std::vector<json>& lines =
-                    job.target.hvk ? run.hvkTranscript : run.transcript;
-                fired = fired || std::any_of(lines.begin(), lines.end(), [](const json& l) {
-                            return l.contains("fault");
-                        });
+                fired = fired || sweep::unfired(run, job.target.hvk, rules).empty();
             };
             const std::vector<std::string> showArgs = {"show", "J"};
             const sweep::Outcome show = sweep::runIn(o.tool, showArgs, dir, h.scenario, o.timeout);
             ++runs;
             firedIn(show);
-            report(sweep::judge(showArgs, show, &job.target, &job.fault, h.showTranscript,
-                                h.showHvkTranscript),
-                   "show J");
+            report(sweep::judge(showArgs, show), "show J");
             // A row of the show is its own number's, or marked failed; never
             // another's.
             std::map<int, std::string> listed;
@@ -613,9 +612,7 @@ int main(int argc, char** argv) {
                 const sweep::Outcome run = sweep::runIn(o.tool, s.args, dir, h.scenario, o.timeout);
                 ++runs;
                 firedIn(run);
-                report(sweep::judge(s.args, run, &job.target, &job.fault, s.transcript,
-                                    s.hvkTranscript),
-                       s.text);
+                report(sweep::judge(s.args, run), s.text);
                 const std::map<std::string, std::string> after = partsOf(dir);
                 std::set<std::string> foreign;
                 for (const std::string& part : changedParts(before, after)) {
@@ -625,15 +622,19 @@ int main(int argc, char** argv) {
                 if (!foreign.empty()) {
                     record(h.name, name, job.fault.name, "moved",
                            s.text + " (exit " + std::to_string(run.exitCode) + ", " +
-                               saidBy(run) + ") changed " +
+                               sweep::saidBy(s.args, run) + ") changed " +
                                joined(foreign) + ", with nothing failing /c" +
                                std::to_string(s.number) + " is " + joined(s.owners));
                 }
                 before = after;
             }
             if (!fired) {
-                std::lock_guard<std::mutex> guard(lock);
-                unfired.push_back(h.name + " " + name + " " + job.fault.name);
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    unfired.push_back(h.name + " " + name + " " + job.fault.name);
+                }
+                record(h.name, name, job.fault.name, "fired",
+                       "the rule " + rule.dump() + " never fired");
             }
             std::error_code ec;
             fs::remove_all(dir, ec);
@@ -644,6 +645,14 @@ int main(int argc, char** argv) {
         return std::tie(a.host, a.target, a.fault, a.check, a.detail) <
                std::tie(b.host, b.target, b.fault, b.check, b.detail);
     });
+    // A known finding this form would meet and no longer does is a finding
+    // too: what it stood for has changed. Only all the hosts tell: a row
+    // may stand for several, of which a part need not meet it.
+    for (const Known& k : known) {
+        if (o.only.empty() && k.tried && k.seen == 0)
+            rows.push_back({k.host, k.target, k.fault, k.check,
+                            "the expectation is not met any more: " + k.reason});
+    }
     size_t fresh = 0;
     if (!rows.empty()) {
         std::printf("%-32s %-30s %-12s %-7s %s\n", "host", "request", "fault", "check",
@@ -656,9 +665,6 @@ int main(int argc, char** argv) {
                 ++fresh;
         }
     }
-    std::sort(unfired.begin(), unfired.end());
-    for (const std::string& u : unfired)
-        std::printf("did not fire: %s\n", u.c_str());
     size_t steps = 0;
     for (const HostPlan& h : hosts) {
         steps += h.steps.size();

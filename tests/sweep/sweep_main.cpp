@@ -33,6 +33,7 @@ using nlohmann::json;
 namespace {
 
 struct Command {
+    size_t row = 0;        // its place in the table, which picks its faults in turn
     std::string scenario;  // a path, or "" for the built-in host
     std::vector<std::string> args;
     std::string text;      // the words joined, as the table names it
@@ -53,13 +54,17 @@ constexpr std::chrono::minutes kSeedAge{10};
 
 struct Known {
     std::string command, target, fault, check, reason;
+    std::vector<std::string> forms;  // the forms that must meet it; empty: every form
     int seen = 0;
+    bool tried = false;  // a run of this form met its command, request and fault
 };
 
-// The shared options, and --records: only the record faults of the change
-// commands.
+// The shared options, --records: only the record faults of the change
+// commands, and --sample N: only every N-th command of the table (the
+// sanitizer build's share of the sweep).
 struct Options : sweep::Options {
     bool records = false;
+    size_t sample = 1;
 };
 using sweep::splitWords;
 
@@ -125,12 +130,14 @@ std::vector<Command> loadCommands(const Options& o, const std::string& work) {
         std::exit(2);
     }
     std::vector<Command> out;
+    size_t position = 0;
     for (const auto& row : rows) {
-        if (row.size() < 2)
+        if (row.size() < 2 || position++ % o.sample != 0)
             continue;
         Command c;
         c.args = splitWords(row[1]);
         c.text = row[1];
+        c.row = position - 1;
         if (!o.only.empty() && c.text.find(o.only) == std::string::npos)
             continue;
         if (row[0] != "-")
@@ -147,7 +154,8 @@ std::vector<Known> loadKnown(const Options& o) {
     std::vector<Known> out;
     for (const auto& row : rows) {
         if (row.size() >= 5)
-            out.push_back({row[0], row[1], row[2], row[3], row[4]});
+            out.push_back({row[0], row[1], row[2], row[3], row[4],
+                           row.size() > 5 ? splitWords(row[5]) : std::vector<std::string>()});
     }
     return out;
 }
@@ -196,12 +204,22 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
     return out;
 }
 
-// The short form: the first call of each request, each with one fault of
-// the table in turn, so that every fault meets every command.
-std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets, bool full) {
+// The short form: each with one fault of the table in turn, so that every
+// fault meets every command, the first call of each request, and of a
+// command that changes the host every call of each beyond those of the
+// overview (`discovery`, which every command of the host makes alike and
+// the discovery sweep fails call by call): a change need not come at the
+// first call, and a read judged at the first may be used at the next.
+std::vector<Job> jobsOf(size_t index, size_t row, const std::vector<sweep::Target>& targets,
+                        bool full, bool change, const std::vector<sweep::Target>& discovery) {
+    std::map<std::pair<bool, std::string>, int> before;
+    for (const sweep::Target& t : discovery)
+        ++before[{t.hvk, t.request}];
     std::vector<Job> out;
     std::vector<std::string> seen;
-    size_t turn = index;
+    // The table's place, not the run's: a sample or --only meets each
+    // command with the faults the whole sweep gives it.
+    size_t turn = row;
     for (const sweep::Target& t : targets) {
         const std::vector<sweep::Fault> faults = sweep::faultsFor(t);
         if (full) {
@@ -209,15 +227,42 @@ std::vector<Job> jobsOf(size_t index, const std::vector<sweep::Target>& targets,
                 out.push_back({index, t, f});
             continue;
         }
-        if (std::find(seen.begin(), seen.end(), t.request) != seen.end())
+        const bool own = change && t.call > before[{t.hvk, t.request}];
+        if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end())
             continue;
         seen.push_back(t.request);
         out.push_back({index, t, faults[turn++ % faults.size()]});
         // A change is always tried refused as well.
         if (t.changed && out.back().fault.what.contains("shortData"))
             out.push_back({index, t, faults[1]});
+        // An adapter request of a change command's own that is not a page
+        // read may be the change: it is also tried unanswered, whose reply
+        // area the firmware leaves as the caller filled it.
+        const bool pageRead = t.rule.contains("pageKey") && t.rule.value("action", 0u) != 2 &&
+                              t.rule.value("action", 0u) != 4;
+        if (own && t.rule.value("kind", "") == "mpi" && !pageRead &&
+            !out.back().fault.what.contains("noReply")) {
+            for (const sweep::Fault& f : faults) {
+                if (f.what.contains("noReply"))
+                    out.push_back({index, t, f});
+            }
+        }
     }
     return out;
+}
+
+// The words that make a command a report: it changes nothing of the host.
+// Any other command must change the host when it runs cleanly, unless the
+// expectations say why not.
+bool reports(const std::vector<std::string>& args) {
+    static const std::set<std::string> kReports = {"show",  "get",     "compare", "query",
+                                                   "read",  "preview", "status"};
+    return std::any_of(args.begin(), args.end(), [](const std::string& w) {
+        std::string lower;
+        for (char ch : w)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return kReports.count(lower) != 0;
+    });
 }
 
 Options parse(int argc, char** argv) {
@@ -226,16 +271,25 @@ Options parse(int argc, char** argv) {
     o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
                {"--expectations", SWEEP_DIR "/expectations.tsv"}};
     // --records is this sweep's own; the rest are every sweep's.
+    const char* usage =
+        "usage: tovrane-sweep [--full | --records] [--sample N] [--jobs N] [--only TEXT]\n"
+        "                     [--tool PATH] [--commands FILE] [--expectations FILE] [--timeout S]\n";
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::string(argv[i]) == "--records")
+        const std::string word = argv[i];
+        if (i > 0 && word == "--records") {
             o.records = true;
-        else
+        } else if (i > 0 && word == "--sample" && i + 1 < argc) {
+            const long n = std::strtol(argv[++i], nullptr, 10);
+            if (n < 1) {
+                std::cerr << usage;
+                std::exit(2);
+            }
+            o.sample = static_cast<size_t>(n);
+        } else {
             rest.push_back(argv[i]);
+        }
     }
-    const char* usage =
-        "usage: tovrane-sweep [--full | --records] [--jobs N] [--only TEXT] [--tool PATH]\n"
-        "                     [--commands FILE] [--expectations FILE] [--timeout S]\n";
     sweep::parseOptions(static_cast<int>(rest.size()), rest.data(), usage, o);
     if (o.full && o.records) {
         std::cerr << usage;
@@ -266,6 +320,11 @@ int main(int argc, char** argv) {
     auto record = [&](const std::string& command, const std::string& target,
                       const std::string& fault, const std::vector<sweep::Finding>& found) {
         std::lock_guard<std::mutex> guard(lock);
+        for (Known& k : known) {
+            if (sweep::matches(k.command, command) && sweep::matches(k.target, target) &&
+                sweep::matches(k.fault, fault))
+                k.tried = true;
+        }
         for (const sweep::Finding& f : found) {
             Row r{command, target, fault, f.check, f.detail};
             for (Known& k : known) {
@@ -309,6 +368,7 @@ int main(int argc, char** argv) {
     // reads that discovery makes, which the command's own come after.
     std::vector<sweep::StateCheck> states(commands.size());
     std::vector<char> changes(commands.size(), 0);  // written by several threads at once
+    std::vector<char> baseline(commands.size(), 0);  // the clean run passed every check
     struct Before {
         std::mutex lock;
         bool made = false;
@@ -350,15 +410,21 @@ int main(int argc, char** argv) {
             const sweep::Outcome run =
                 sweep::runTool(o.tool, c.args, {c.scenario, json(), seed, json(), true}, o.timeout);
             ++runs;
-            std::vector<sweep::Finding> found =
-                sweep::judge(c.args, run, nullptr, nullptr, run.transcript, run.hvkTranscript);
+            std::vector<sweep::Finding> found = sweep::judge(c.args, run);
+            states[i] = {before.state, sweep::settledState(run.state)};
+            const bool changed = states[i].initial != states[i].clean;
+            // A clean run that fails, or a change that changes nothing, is no
+            // baseline: its faults are not run.
             if (run.exitCode != 0)
-                found.push_back({"clean", "the clean run exits " + std::to_string(run.exitCode)});
+                found.push_back({"clean", "the clean run exits " + std::to_string(run.exitCode) +
+                                              " (" + saidBy(c.args, run) + ")"});
+            else if (!changed && !reports(c.args))
+                found.push_back({"clean", "the clean run changes nothing of the host"});
+            baseline[i] = found.empty();
             record(c.text, "-", "-", found);
             clean[i] = run.transcript;
             cleanHvk[i] = run.hvkTranscript;
-            states[i] = {before.state, sweep::settledState(run.state)};
-            changes[i] = run.exitCode == 0 && states[i].initial != states[i].clean;
+            changes[i] = run.exitCode == 0 && changed;
             discovery[i] = before.reads;
         },
         commands.size());
@@ -370,7 +436,7 @@ int main(int argc, char** argv) {
         // fault once on each scenario, shared out among its change commands.
         std::map<std::string, std::vector<size_t>> byScenario;
         for (size_t i = 0; i < commands.size(); ++i) {
-            if (changes[i])
+            if (changes[i] && baseline[i])
                 byScenario[commands[i].scenario].push_back(i);
         }
         for (const auto& group : byScenario) {
@@ -401,10 +467,15 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < commands.size() && !o.records; ++i) {
         changers += changes[i] != 0;
+        if (!baseline[i])
+            continue;
         const size_t from = jobs.size();
-        const std::vector<Job> mine = jobsOf(i, sweep::targetsOf(clean[i]), o.full);
+        const std::vector<Job> mine = jobsOf(i, commands[i].row, sweep::targetsOf(clean[i]), o.full, changes[i],
+                                            discovery[i]);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
-        const std::vector<Job> hvk = jobsOf(i, sweep::hvkTargetsOf(cleanHvk[i]), o.full);
+        const std::vector<Job> hvk =
+            jobsOf(i, commands[i].row, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i],
+                   discovery[i]);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
         // The full form cuts every read of a change command in every way too.
         if (o.full && changes[i]) {
@@ -424,6 +495,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::fprintf(stderr, "fault sweep: %zu faulted runs\n", jobs.size());
     size_t unfired = 0;
     pool(
         [&](size_t i) {
@@ -437,23 +509,19 @@ int main(int argc, char** argv) {
                 record(c.text, job.target.name(), job.fault.name, {{"clean", problem}});
                 return;
             }
-            // Only a cut read of a change command has its end judged.
-            sweep::Host host{c.scenario, json(), seed, json(),
-                             changes[job.command] != 0 && job.fault.what.contains("shortData")};
-            (job.target.hvk ? host.hvkFaults : host.faults) = json::array({rule});
+            // Every run's end is judged from both stand-ins' state.
+            sweep::Host host{c.scenario, json(), seed, json(), true};
+            const json rules = json::array({rule});
+            (job.target.hvk ? host.hvkFaults : host.faults) = rules;
             const sweep::Outcome run = sweep::runTool(o.tool, c.args, host, o.timeout);
             ++runs;
-            const std::vector<json>& lines = job.target.hvk ? run.hvkTranscript : run.transcript;
-            const bool fired = std::any_of(lines.begin(), lines.end(),
-                                           [](const json& l) { return l.contains("fault"); });
-            if (!fired) {
+            std::vector<sweep::Finding> found = sweep::judge(c.args, run, &states[job.command]);
+            for (const json& r : sweep::unfired(run, job.target.hvk, rules)) {
                 std::lock_guard<std::mutex> guard(lock);
                 ++unfired;
+                found.push_back({"fired", "the rule " + r.dump() + " never fired"});
             }
-            record(c.text, job.target.name(), job.fault.name,
-                   sweep::judge(c.args, run, &job.target, &job.fault, clean[job.command],
-                                cleanHvk[job.command],
-                                changes[job.command] ? &states[job.command] : nullptr));
+            record(c.text, job.target.name(), job.fault.name, found);
         },
         jobs.size());
 
@@ -471,6 +539,18 @@ int main(int argc, char** argv) {
         return std::tie(a.command, a.target, a.fault, a.check) <
                std::tie(b.command, b.target, b.fault, b.check);
     });
+    // A known finding this form would meet and no longer does is a finding
+    // too: what it stood for has changed. Only the whole table tells: a row
+    // may stand for several commands, of which a part need not meet it.
+    const std::string form = o.full ? "full" : o.records ? "records" : "short";
+    const bool whole = o.sample == 1 && o.only.empty();
+    for (const Known& k : known) {
+        const bool mine =
+            k.forms.empty() || std::find(k.forms.begin(), k.forms.end(), form) != k.forms.end();
+        if (whole && k.tried && k.seen == 0 && mine)
+            rows.push_back({k.command, k.target, k.fault, k.check,
+                            "the expectation is not met any more: " + k.reason});
+    }
     size_t fresh = 0;
     if (!rows.empty()) {
         std::printf("%-40s %-26s %-14s %-7s %s\n", "command", "request", "fault", "check",
@@ -483,16 +563,11 @@ int main(int argc, char** argv) {
                 ++fresh;
         }
     }
-    for (const Known& k : known) {
-        if (k.seen == 0 && o.full && o.only.empty())
-            std::printf("not seen any more: %s %s %s %s\n", k.command.c_str(), k.target.c_str(),
-                        k.fault.c_str(), k.check.c_str());
-    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("fault sweep (%s): %zu commands (%zu of them change the host), %zu runs (%zu faults "
                 "did not fire), %zu findings, %zu of them known; %.0f s\n",
-                o.full ? "full" : o.records ? "records" : "short", commands.size(), changers,
+                form.c_str(), commands.size(), changers,
                 runs.load(), unfired, rows.size(), rows.size() - fresh, seconds);
     return fresh == 0 ? 0 : 1;
 }
