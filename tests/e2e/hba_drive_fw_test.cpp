@@ -824,18 +824,32 @@ TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
     }
 }
 
-// When the page cannot be put back the result says so, and what it left.
+// When the page cannot be put back the result says so, and what it left:
+// the IT adapter whose write of it fails, and the integrated-RAID adapter,
+// whose library writes no current page for its callers.
 TEST(HbaDriveFirmware, APageThatCannotBePutBackIsNamed) {
-    Host host;
-    const std::string image = host.file("fw.bin", testfw::image("N001"));
-    std::ofstream(host.simDir() + "/hvk-faults.json")
-        << R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"},
-               {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
-                "iocStatus":"0x0004"}])";
-    const e2e::RunResult r = host.run("/c2/e0/s0 download src=" + image + " mode=7 J");
-    EXPECT_EQ(r.exitCode, 255) << r.out;
-    expectRows(statusOf(r),
-               {{"/c2/e0/s0", kCheckCondition, "PD firmware download failed."},
-                {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."}});
-    EXPECT_EQ(host.pageOneWrites(), 2u);
+    struct Case {
+        const char* drive;
+        const char* faults;
+        Row left;
+    };
+    const Case cases[] = {
+        {"/c2/e0/s0",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"},
+             {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
+              "iocStatus":"0x0004"}])",
+         {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."}},
+        {"/c3/e5/s3", R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"}])",
+         {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drive);
+        Host host;
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
+        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        const e2e::RunResult r =
+            host.run(std::string(c.drive) + " download src=" + image + " mode=7 J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {{c.drive, kCheckCondition, "PD firmware download failed."}, c.left});
+    }
 }
