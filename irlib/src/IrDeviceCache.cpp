@@ -240,6 +240,7 @@ struct SasWalk {
     CQJIRPDInfo* c;
     U32 failed = 0;
 
+    static qjcore::QJDriverChannel& channel() { return IrChannel(); }
     static MPI2_CONFIG_PAGE_SAS_DEV_0 decode(const U8* p) { return viewOf<MPI2_CONFIG_PAGE_SAS_DEV_0>(p); }
     U32 readDevice(U16 after, PageBuf& b) const {
         return readInto(b, [&](U8** p) { return GetSasDevicePage0(ctrlId, kFormGetNext | after, p); });

@@ -85,6 +85,8 @@ struct Step {
 constexpr const char* kIocInfoCut = "the driver's IOC information record was not read whole";
 constexpr const char* kParametersCut = "the driver's parameters record was not read whole";
 constexpr const char* kAdapterInfoCut = "the driver's adapter information record was not read whole";
+constexpr const char* kDevicePageCut =
+    "configuration page 15/0x12/0 was not read whole: it arrived shorter than its header declares";
 
 // Every error a driver may answer an open, an ioctl or a callback with.
 constexpr int kDriverErrors[] = {EIO,    ENODEV, ENXIO,  EBUSY, EAGAIN, EINTR,
@@ -125,6 +127,22 @@ const Step kSteps[] = {
      R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x12/0","call":2,"noReply":true}])", nullptr, kIt, 0x8017, false},
     {"enclosure page", nullptr, R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x15/0","call":1,"iocStatus":"0x0004"}])",
      nullptr, kIt, 0x4004, false},
+    // Only a device page's "no such page" ends the walk: the same answer
+    // for the enclosure a device names, or any other failure of a later
+    // device's page, had left the devices after it out of a report that
+    // said Success.
+    {"enclosure page answering no such page", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x15/0","call":1,"iocStatus":"0x0022"}])", nullptr, kIt, 0x4022,
+     false},
+    {"enclosure page read answering no such page", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x15/0","action":1,"call":1,"iocStatus":"0x0022"}])", nullptr, kIt,
+     0x4022, false},
+    {"device page of a later device", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x12/0","action":1,"call":5,"iocStatus":"0x0004"}])", nullptr, kIt,
+     0x4004, false},
+    {"device page of a later device cut short", nullptr,
+     R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x12/0","action":1,"call":5,"times":2,"shortData":20}])", nullptr,
+     kIt, 0x8111, false, kDevicePageCut},
     {"SAS IO unit page 0", nullptr,
      R"([{"kind":"mpi","adapter":0,"pageKey":"15/0x10/0","call":1,"iocStatus":"0x0004"}])", nullptr, kIt, 0x4004,
      false},
@@ -418,6 +436,8 @@ TEST(DiscoveryFailureIr, AnIntegratedRaidAdapterThatWasNotReadKeepsItsVolume) {
         R"([{"kind":"invoke","adapter":1,"callback":16,"call":2,"errno":"EIO"}])",
         R"([{"kind":"mpi","adapter":1,"pageKey":"1/6","iocStatus":"0x0004"}])",
         R"([{"kind":"mpi","adapter":1,"pageKey":"15/0x12/0","call":2,"errno":"EIO"}])",
+        R"([{"kind":"mpi","adapter":1,"pageKey":"15/0x12/0","action":1,"call":4,"noReply":true}])",
+        R"([{"kind":"mpi","adapter":1,"pageKey":"15/0x15/0","call":1,"iocStatus":"0x0022"}])",
     };
     for (const char* rules : faults) {
         SCOPED_TRACE(rules);
@@ -652,3 +672,56 @@ TEST(DiscoveryFailureNodeOrder, AnInstanceTheOtherLibraryReadKeepsItsPlaceBefore
 }
 
 }  // namespace
+
+// One later device of a host of two enclosures and NVMe drives, read in the
+// walk of the IT adapter's start, each way its page can fail. Only a device
+// page that answers "no such page" ends the list (the devices after it are
+// not there, and the report says so with Success); any other failure, and
+// that answer for the enclosure a device names, fails the adapter: its
+// report does not say Success with fewer drives, and a drive command under
+// it reaches no drive.
+TEST(DiscoveryFailureWalk, OnlyTheListsOwnEndEndsTheWalk) {
+    struct Case {
+        const char* name;
+        const char* rule;
+        unsigned status;  // 0: the list's end
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the list's end", R"("pageKey":"15/0x12/0","action":1,"call":12,"iocStatus":"0x0022")", 0, nullptr},
+        {"another status", R"("pageKey":"15/0x12/0","action":1,"call":12,"iocStatus":"0x0004")", 0x4004, nullptr},
+        {"a driver error", R"("pageKey":"15/0x12/0","action":1,"call":12,"errno":"EIO")", 0x8017, nullptr},
+        {"no reply", R"("pageKey":"15/0x12/0","action":1,"call":12,"noReply":true)", 0x8017, nullptr},
+        {"a cut page", R"("pageKey":"15/0x12/0","action":1,"call":12,"times":2,"shortData":20)", 0x8111,
+         kDevicePageCut},
+        {"its enclosure's page missing", R"("pageKey":"15/0x15/0","action":1,"call":1,"iocStatus":"0x0022")",
+         0x4022, nullptr},
+        {"its enclosure's page failing", R"("pageKey":"15/0x15/0","action":1,"call":1,"errno":"EIO")", 0x8017,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::HvkHost host(e2e::hvkFixture("trimode"));
+        const e2e::RunResult clean = host.run({"/c2", "show", "J"});
+        ASSERT_EQ(clean.exitCode, 0) << clean.out;
+        const long drives = resultBlocks(clean).at(0)["Response Data"].value("Physical Drives", 0L);
+        const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
+        host.faults(std::string(R"([{"kind":"mpi","adapter":0,)") + c.rule + "}]");
+        const e2e::RunResult r = host.run({"/c2", "show", "J"});
+        const std::vector<json> blocks = resultBlocks(r);
+        ASSERT_EQ(blocks.size(), 1u) << r.out;
+        if (c.status == 0) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_LT(blocks[0]["Response Data"].value("Physical Drives", 0L), drives) << r.out;
+            continue;
+        }
+        const Step step{c.name, "trimode", nullptr, nullptr, kIt, c.status, false, c.why};
+        expectFailedUnder(r, kIt, step);
+        host.faults(std::string(R"([{"kind":"mpi","adapter":0,)") + c.rule + "}]");
+        const size_t mark = host.transcript().size();
+        expectFailedUnder(host.run({"/c2/s12", "download", "mode=F", "J"}), kIt, step);
+        for (const json& line : host.transcript(mark))
+            EXPECT_NE(line.value("function", ""), "0x00") << "a drive was sent " << line.dump();
+        EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+    }
+}

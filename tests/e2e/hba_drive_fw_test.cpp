@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,8 @@ TEST(HbaDriveFirmware, EveryDriveIsTriedAndTheFailureCounts) {
                         {"/c2/e0/s1", 0, "-"}});
     EXPECT_EQ(host.revision("0x0013"), "K004");
     EXPECT_EQ(host.revision("0x0014"), "N001");
+    // The drive that took its image keeps the prepared delays.
+    EXPECT_EQ(host.pageOneWrites(), 1u);
 
     // A name that matches no drive is a failure too, the others still go.
     const e2e::RunResult missing = host.run("/c2/e0/s6-7 download src=" + image + " J");
@@ -555,7 +558,7 @@ TEST(HbaDriveFirmware, SataDrivesRefuseModesEAndF) {
         const e2e::RunResult r = host.run("/c2/e0/s4 download" + options + " J");
         EXPECT_EQ(r.exitCode, 255) << r.out;
         expectRows(statusOf(r), {{"/c2/e0/s4", kRefused, c.text}});
-        EXPECT_EQ(host.pageOneWrites(), 1u) << "the prepare went out";
+        EXPECT_EQ(host.pageOneWrites(), 2u) << "the prepare went out and its page was put back";
         EXPECT_TRUE(host.commands().empty());
         EXPECT_EQ(host.revision("0x0017"), "QV3B0104");
     }
@@ -749,3 +752,104 @@ TEST(HbaDriveFirmware, DevicesRefuseWhatTheirFirmwareDoesNotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string keptState(const Host& host) {
+    std::ifstream in(host.simDir() + "/hvk-state.json");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The prepare makes the adapter wait longer before it reports a drive
+// missing (SAS IO unit page 1). A command whose every target failed after
+// that puts the page back: the kept host is byte for byte what it was.
+TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
+    std::string badSum = testfw::image("N001");
+    badSum[16] = static_cast<char>(badSum[16] ^ 0x01);
+    struct Case {
+        const char* name;
+        const char* target;
+        const char* options;  // {IMG} the image
+        const char* faults;
+        Row row;
+    };
+    const Case cases[] = {
+        {"an image the drive refuses in modes 7 and 5", "/c2/e0/s0", " src={BAD}", "[]",
+         {"/c2/e0/s0", kCheckCondition, "PD firmware download failed."}},
+        {"the drive is busy", "/c2/e0/s0", " src={IMG} mode=7",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","scsiStatus":8}])",
+         {"/c2/e0/s0", 0x4000, "PD firmware download failed."}},
+        {"the request fails in the driver", "/c2/e0/s1", " src={IMG} mode=7",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","errno":"EIO"}])",
+         {"/c2/e0/s1", 0x8017, "PD firmware download failed."}},
+        {"the adapter does not answer", "/c2/e0/s1", " src={IMG} mode=5",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","noReply":true}])",
+         {"/c2/e0/s1", 0x8017, "PD firmware download failed."}},
+        {"the second prepare fails", "/c2/e0/s0", " src={IMG}",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","call":1,"sense":"05/24/00"},
+             {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":1,"call":3,"iocStatus":"0x0004"}])",
+         {"/c2/e0/s0", 0x4004, "Prepare for download failed."}},
+        {"a SATA drive in mode E", "/c2/e0/s4", " src={IMG} mode=E", "[]",
+         {"/c2/e0/s4", kRefused, "ModeE PD FW Flash is not supported on SATA Drives."}},
+        {"mode E refused", "/c2/e0/s0", " src={IMG} mode=E",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"}])",
+         {"/c2/e0/s0", kCheckCondition, "Mode E download failed."}},
+        {"nothing to activate", "/c2/e0/s0", " mode=F", "[]",
+         {"/c2/e0/s0", kCheckCondition, "Mode F activate failed."}},
+        {"the expander refuses", "/c2/e0", " src={IMG}",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"}])",
+         {"/c2/e0", kCheckCondition, "Expander firmware download failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
+        const std::string bad = host.file("bad.bin", badSum);
+        // A change of its own makes the host keep its state first.
+        ASSERT_EQ(host.run("/c2/e0/s0 start locate").exitCode, 0);
+        const std::string before = keptState(host);
+        ASSERT_FALSE(before.empty());
+        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        std::string options = c.options;
+        if (options.find("{IMG}") != std::string::npos)
+            options.replace(options.find("{IMG}"), 5, image);
+        if (options.find("{BAD}") != std::string::npos)
+            options.replace(options.find("{BAD}"), 5, bad);
+        const e2e::RunResult r = host.run(std::string(c.target) + " download" + options + " J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {c.row});
+        EXPECT_EQ(keptState(host), before);
+    }
+}
+
+// When the page cannot be put back the result says so, and what it left:
+// the IT adapter whose write of it fails, and the integrated-RAID adapter,
+// whose library writes no current page for its callers.
+TEST(HbaDriveFirmware, APageThatCannotBePutBackIsNamed) {
+    struct Case {
+        const char* drive;
+        const char* faults;
+        Row left;
+    };
+    const Case cases[] = {
+        {"/c2/e0/s0",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"},
+             {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
+              "iocStatus":"0x0004"}])",
+         {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."}},
+        {"/c3/e5/s3", R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"}])",
+         {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drive);
+        Host host;
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
+        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        const e2e::RunResult r =
+            host.run(std::string(c.drive) + " download src=" + image + " mode=7 J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {{c.drive, kCheckCondition, "PD firmware download failed."}, c.left});
+    }
+}

@@ -389,9 +389,6 @@ struct OrdinaryInput {
     std::vector<std::vector<std::string>> prepare = {};
     // Its Success changes the host (a compare or an export does not).
     bool changesHost = true;
-    // A fault of the command itself that its clean run shows, told as a
-    // finding of the sweep rather than failed here (not a file's fault).
-    const char* finding = "";
 };
 
 // Writers whose clean run on the built-in host rightly makes no file.
@@ -472,9 +469,7 @@ const std::map<std::string, OrdinaryInput>& ordinaryInputs() {
         {"drive_download", {drive, ""}},
         {"enclosure_download", {enclosure, ""}},
         {"it_drive_download",
-         {drive, "the built-in host's drive takes its firmware only in mode E (the next row)", {},
-          true,
-          "the failed download leaves the adapter's SAS IO unit page 1 changed (current image)"}},
+         {drive, "the built-in host's drive takes its firmware only in mode E (the next row)"}},
         {"it_set_updatevpd",
          {[] { return textOf(std::string(TOVRANE_FIXTURES) + "/vpd-it/canonical.txt"); }, ""}},
         {"show_file", {raidFw, "", {}, false}},
@@ -563,10 +558,7 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
             EXPECT_NE((r.out + textOf(name)).find("Status = Success"), std::string::npos) << r.out;
         } else {
             EXPECT_NE(r.exitCode, 0) << r.out;
-            if (*input->second.finding && statesOf(host) != before)
-                std::printf("[ sweep    ] %s: finding: %s\n", c.name, input->second.finding);
-            else
-                EXPECT_EQ(statesOf(host), before) << "a failed clean run changed the host";
+            EXPECT_EQ(statesOf(host), before) << "a failed clean run changed the host";
         }
         struct stat st {};
         if (c.writes && !kWritesNoFileHere.count(c.name)) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjPageBuf.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
@@ -23,7 +24,12 @@ using QJPageBuf = PageBuf;
 // again only when the enclosure changes), until the list ends, the cache is
 // full or the library stops. 0x800A for a taken device without an
 // enclosure, 0x8015, else what w.end makes of the status that ended it.
-// Walk: decode(page), readDevice(after, buf), readEnclosure(handle, buf),
+// An enclosure that a taken device names and whose page cannot be read,
+// "no such page" included, is no end of the list: while the adapter is
+// discovered it fails that discovery, so that the devices it leaves out are
+// never shown as all there is.
+// Walk: ctrlId, channel(), decode(page), readDevice(after, buf),
+// readEnclosure(handle, buf),
 // full(), stopping(), taken(dev, loop), place(dev, enclBuf), end(status),
 // and the log lines noMemory(devicePage) (its status), notRising(handle,
 // after), noEnclosure(handle), enclosureFailed(status).
@@ -58,6 +64,7 @@ U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
                 return QJ_STATUS_MEMORY_ALLOC_FAILED;
             if (erc != 0) {
                 w.enclosureFailed(erc);
+                QJNoteDiscoveryFailure(w.channel(), w.ctrlId, erc);
                 PutField<U16>(enclBuf.get(), kEnclOfPage, 0);
                 taken = false;
             }

@@ -59,6 +59,29 @@ void ITDrEnFwCp::row(const std::string& name, const char* text, int status) {
     buildDrvCmdStatus(&drive[0], &message[0], status);
 }
 
+int ITDrEnFwCp::keepUnitPage1(const ItCommand& command) {
+    if (unitPage1Kept_)
+        return 0;
+    const int status = readSasIoUnit1Current(getCtrlType(), command.ctrlId, &unitPage1_);
+    unitPage1Kept_ = status == 0;
+    return status;
+}
+
+void ITDrEnFwCp::putBackUnitPage1(const ItCommand& command) {
+    if (!unitPage1Kept_ || anyTargetTook_)
+        return;
+    bool written = false;
+    const int status = restoreSasIoUnit1Current(getCtrlType(), command.ctrlId, unitPage1_, &written);
+    if (written)
+        DEBUG_LOG(INFO, "ITDrEnFwCp::process - SAS IO unit page 1 put back as it was");
+    if (status != 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/c%d", command.displayId);
+        row(name, "SAS IO unit page 1 (device missing delays) left changed.", status);
+        overallStat = kFailed;
+    }
+}
+
 int ITDrEnFwCp::readOptions(ItCommand& command) {
     if (command.has(TOKEN_STATUS))
         return handleOuput(-1, "Un-supported command");
@@ -145,6 +168,8 @@ int ITDrEnFwCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     if (!itCommonStart(*this, kFrameClass, cpControllerPtr, command))
         return -1;
     std::memset(&params, 0, sizeof params);
+    unitPage1Kept_ = false;
+    anyTargetTook_ = false;
     int status = readOptions(command);
     if (status == 0)
         status = command.has(TOKEN_OBJ_SLOT)
@@ -178,8 +203,12 @@ bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId) {
         row(name, "Device type should be either SAS or SATA or NVMe", -1);
         return false;
     }
-    result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
-                                          &params, filename);
+    // The prepare reads the same page: when it cannot be kept, nothing is
+    // prepared.
+    result = keepUnitPage1(command);
+    if (result == 0)
+        result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
+                                              &params, filename);
     if (result != 0) {
         row(name, prepareFailureText(result), result);
         return false;
@@ -233,6 +262,7 @@ bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId) {
         }
     }
     row(name, "-", 0);
+    anyTargetTook_ = true;
     return true;
 }
 
@@ -252,6 +282,7 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
     for (U16 i = 0; i < drives.getCount(); ++i)
         if (!downloadToDrive(command, drives.get(i)))
             overallStat = kFailed;
+    putBackUnitPage1(command);
     return handleOuput(overallStat, "");
 }
 
@@ -291,8 +322,10 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
         }
         int result = 0;
         if (modeType != kModeF) {
-            result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
-                                                  &params, filename);
+            result = keepUnitPage1(command);
+            if (result == 0)
+                result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId,
+                                                      modeType, &params, filename);
             if (result != 0) {
                 row(name, prepareFailureText(result), result);
                 overallStat = kFailed;
@@ -324,7 +357,9 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
             }
         }
         row(name, kExpanderInProgress, 0);
+        anyTargetTook_ = true;
     }
+    putBackUnitPage1(command);
     if (overallStat == 0)
         handleOuput(0, kExpanderInProgress);
     return handleOuput(overallStat, "");

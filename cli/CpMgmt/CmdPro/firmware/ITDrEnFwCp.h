@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/DataPro/QjLibRecords.h"
@@ -90,6 +91,12 @@ class ITDrEnFwCp : public MWCliRootCp {
     // One drive; false when it got its failure row.
     bool downloadToDrive(ItCommand& command, U16 deviceId);
     void row(const std::string& name, const char* text, int status);
+    // Keeps the adapter's SAS IO unit page 1 once, before the command's
+    // first prepare changes its device-missing delays; its read's status.
+    int keepUnitPage1(const ItCommand& command);
+    // A command whose every target failed leaves the adapter's page as it
+    // found it; a target that took its image needs the delays it was given.
+    void putBackUnitPage1(const ItCommand& command);
 
     // Download settings, in force for every target of the command.
     int ctrlType_ = 0;
@@ -112,4 +119,7 @@ class ITDrEnFwCp : public MWCliRootCp {
     char filename[500] = {};
     FILE* image_ = nullptr;
     std::string imageName_;
+    std::vector<U8> unitPage1_;
+    bool unitPage1Kept_ = false;
+    bool anyTargetTook_ = false;
 };

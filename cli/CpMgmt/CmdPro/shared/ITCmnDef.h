@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/ThMesg/Resource.h"
 #include "libmods/PelUtil/ArList.h"
@@ -108,6 +109,12 @@ int getPcieIoUnitPage1(int ctrlType, unsigned int ctrlId, MPI26_CONFIG_PAGE_PIOU
 // Writes the caller's first 32 bytes of PCIe IO unit page 1 (fewer for a
 // shorter page) over the current page into its NVRAM copy.
 int setPcieIoUnitPage1(int ctrlType, unsigned int ctrlId, MPI26_CONFIG_PAGE_PIOUNIT_1** page);
+// The whole current copy of SAS IO unit page 1, as the adapter holds it.
+int readSasIoUnit1Current(int ctrlType, unsigned int ctrlId, std::vector<U8>* page);
+// Puts the current copy of SAS IO unit page 1 back to `page` (as read by
+// readSasIoUnit1Current) when it differs; *written tells whether it did.
+int restoreSasIoUnit1Current(int ctrlType, unsigned int ctrlId, const std::vector<U8>& page,
+                             bool* written);
 int GetConfigSasIoUnitPage250(int ctrlType, unsigned int ctrlId, IOC_SAS_IO_UNIT_PAGE_250* page);
 int GetConfigPcieIoUnitPage250(int ctrlType, unsigned int ctrlId, IOC_PCI_IO_UNIT_PAGE_250* page);
 // Any current page after its header: a new block (free() it) of exactly

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
@@ -363,6 +364,47 @@ int setPcieIoUnitPage1(int ctrlType, unsigned int ctrlId, MPI26_CONFIG_PAGE_PIOU
                   written);
     DEBUG_LOG(INFO, "Exiting ITCtPhyCp::setPcieIoUnitPage1");
     return written;
+}
+
+int readSasIoUnit1Current(int ctrlType, unsigned int ctrlId, std::vector<U8>* page) {
+    if (!page)
+        return -1;
+    std::unique_ptr<PageRequest> read;
+    U32 words = 0;
+    const int status = readPageAfterHeader(
+        ctrlType, ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 1,
+        KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, kStandardHeaderRoom, "readSasIoUnit1Current", read,
+        &words);
+    if (status != 0)
+        return status;
+    page->assign(read->page(), read->page() + KX_MPI2_PAGE_WORD * words);
+    return 0;
+}
+
+int restoreSasIoUnit1Current(int ctrlType, unsigned int ctrlId, const std::vector<U8>& page,
+                             bool* written) {
+    *written = false;
+    std::unique_ptr<PageRequest> request;
+    U32 words = 0;
+    const int status = readPageAfterHeader(
+        ctrlType, ctrlId, KX_MPI2_CONFIG_ACTION_READ_CURRENT, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 1,
+        KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, kStandardHeaderRoom, "restoreSasIoUnit1Current",
+        request, &words);
+    if (status != 0)
+        return status;
+    // A page of another length is not the page that was saved.
+    if (KX_MPI2_PAGE_WORD * words != page.size())
+        return -1;
+    if (std::equal(page.begin(), page.end(), request->page()))
+        return 0;
+    std::copy(page.begin(), page.end(), request->page());
+    request->head().action = KX_MPI2_CONFIG_ACTION_WRITE_CURRENT;
+    const int sent = request->send(ctrlType, ctrlId);
+    if (sent != 0)
+        DEBUG_LOG(CRITICAL, "ITUtils::restoreSasIoUnit1Current failed in writing the page retCode=%d",
+                  sent);
+    *written = sent == 0;
+    return sent;
 }
 
 int GetConfigSasIoUnitPage250(int ctrlType, unsigned int ctrlId, IOC_SAS_IO_UNIT_PAGE_250* page) {

@@ -445,6 +445,7 @@ struct DevWalk {
     bool pcie;
     const char* fn = pcie ? "CollectPcieDevInfo" : "CollectSasDevInfo";
 
+    static qjcore::QJDriverChannel& channel() { return ItChannel(); }
     DevPage decode(const U8* p) const { return pcie ? decodePcieDev(p) : decodeSasDev(p); }
     U32 readDevice(U16 after, PageBuf& b) const { return readPage(ctrlId, pcie ? kExtPcieDevice : kExtSasDevice, after, b); }
     U32 readEnclosure(U16 handle, PageBuf& b) const {
