@@ -32,9 +32,12 @@ struct Plants {
     std::vector<Plant> list;
 };
 
+// An object of the library's own, not a block it leaves: the tool unloads
+// the library before it exits, and a block only the library pointed at
+// would be a leak then.
 Plants& plants() {
-    static Plants* p = new Plants;
-    return *p;
+    static Plants p;
+    return p;
 }
 
 // The rules of `dir`'s file: [{"opcode": ..., "mbox": ..., "call": n,
