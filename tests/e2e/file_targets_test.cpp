@@ -458,8 +458,9 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
 // 120 MiB, sparse) is a Failure in a whole document, not a run cut short
 // after the document began.
 TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's allocator holds the run to the limit itself.
+#if defined(TOVRANE_TOOL_SANITIZED)
+    // The tool of the sanitizer build reserves its shadow memory beyond any
+    // data limit; the sanitizer's allocator holds the run to the limit itself.
     const bool sanitized = true;
 #else
     const bool sanitized = false;

@@ -113,11 +113,14 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
                              : std::string());
     // A preloaded library (the mask, a wrapper such as faketime) comes ahead
     // of the sanitizer runtime of a sanitizer build, which the runtime would
-    // refuse.
-    if (!env.count("ASAN_OPTIONS")) {
+    // refuse: whatever sanitizer options the run has, it is told not to.
+    {
         const char* inherited = std::getenv("ASAN_OPTIONS");
-        env["ASAN_OPTIONS"] = std::string(inherited && *inherited ? inherited : "") +
-                              (inherited && *inherited ? ":" : "") + "verify_asan_link_order=0";
+        std::string asan = env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"]
+                                                     : std::string(inherited ? inherited : "");
+        if (asan.find("verify_asan_link_order") == std::string::npos)
+            asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+        env["ASAN_OPTIONS"] = asan;
     }
 #ifdef TOVRANE_RAID_REDIRECT
     // The tool of this build loads only the RAID access library installed
