@@ -364,6 +364,14 @@ TEST(ConnectorMode, ShowAllAndOne) {
     const json block = e2e::controllerBlock(host.run({"/c0/m0", "show", "J"}));
     EXPECT_EQ(block["Response Data"]["Connector Mode Info"][0]["Value"], "Auto");
     EXPECT_EQ(block["Response Data"]["Connector Mode Info"][0]["Status"], "Success ");
+    // a list shows each connector it names, in the order typed
+    const json listed = e2e::controllerBlock(host.run({"/c0/m1,0", "show", "J"}));
+    const json rows = listed["Response Data"]["Connector Mode Info"];
+    ASSERT_EQ(rows.size(), 2u) << listed.dump();
+    EXPECT_EQ(rows[0]["Modecount_No"], 1);
+    EXPECT_EQ(rows[0]["Value"], "Internal");
+    EXPECT_EQ(rows[1]["Modecount_No"], 0);
+    EXPECT_EQ(rows[1]["Value"], "Auto");
 }
 
 TEST(ConnectorMode, SetIsKeptAndShown) {
