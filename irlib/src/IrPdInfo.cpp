@@ -651,14 +651,14 @@ U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate) {
     qjcore::PutField<U16>(req, qjcore::QJ_SEP_SLOT, e.slotNumber);
     qjcore::PutField<U16>(req, qjcore::QJ_SEP_ENCLOSURE_HANDLE, enclosure);
     U32 rc = FireSEPRequest(ctrlId, req);
-    U32 slotStatus = 0;
     if (rc != 0) {
+        // A status made up in place of the one the enclosure keeps would set
+        // or clear the slot's other indications with the identify request:
+        // the locate ends here, the slot as it was.
         DebugLog("LocatePD: Read FireSEPRequest Failed rval = 0x%x\n", rc);
-        DebugLog("LocatePD: Calling GetSlotStatus for deviceId = %d", int(deviceId));
-        GetSlotStatus(ctrlId, e.physDiskNum, e.devHandle, &slotStatus);
-    } else {
-        slotStatus = qjcore::GetField<U32>(req, qjcore::QJ_SEP_SLOT_STATUS);
+        return rc;
     }
+    U32 slotStatus = qjcore::GetField<U32>(req, qjcore::QJ_SEP_SLOT_STATUS);
     slotStatus = stopLocate ? (slotStatus & ~qjcore::QJ_SEP_SLOT_IDENTIFY_REQUEST)
                             : (slotStatus | qjcore::QJ_SEP_SLOT_IDENTIFY_REQUEST);
     std::memset(req, 0, sizeof req);

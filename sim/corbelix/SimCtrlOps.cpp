@@ -97,8 +97,9 @@ void checkIov(const Json& value, const std::string& where) {
 void checkNvCache(const Json& value, const std::string& where) {
     if (!value.is_object())
         throw ScenarioError(where + ": not an object");
-    checkKnownKeys(value, {"totalBlocks", "badBlocks", "blockSize"}, where);
+    checkKnownKeys(value, {"totalBlocks", "badBlocks", "blockSize", "erases"}, where);
     checkUnsigned(value, "totalBlocks", ~0ULL, where);
+    checkUnsigned(value, "erases", ~0ULL, where);
     checkUnsigned(value, "badBlocks", ~0ULL, where);
     checkUnsigned(value, "blockSize", 0xFF, where);
     if (num(value, "badBlocks") > num(value, "totalBlocks"))
@@ -364,7 +365,8 @@ U32 flushCache(Session& s, Call&, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U
 }
 
 // Byte 0: 0 erases, 1 only reports. The caller's record goes out zeroed and
-// comes back with the counts.
+// comes back with the counts. An erase wipes the flash's contents, not its
+// blocks: the counts stay, and the erase is kept in `erases`.
 U32 nvCacheErase(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& in, U8* data,
                  bool reads) {
     if (!identity(s, ctrl).adapterOperations3.supportNVCacheErase)
@@ -377,6 +379,11 @@ U32 nvCacheErase(Session& s, Call& c, const Json& ctrl, const QJ_DCMD_INPUT_T& i
     info.totalBlockCount = num(nv, "totalBlocks");
     info.badBlockCount = num(nv, "badBlocks");
     info.blockSize = static_cast<U8>(num(nv, "blockSize"));
+    if (in.mbox.b[0] == 0) {
+        Json& kept = controllerDoc(s, ctrl)["nvCache"];
+        kept["erases"] = num(kept, "erases") + 1;
+        s.dirty = true;
+    }
     return answer(c, in, data, reads, &info, sizeof(info));
 }
 

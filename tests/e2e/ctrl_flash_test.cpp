@@ -364,6 +364,14 @@ TEST(ConnectorMode, ShowAllAndOne) {
     const json block = e2e::controllerBlock(host.run({"/c0/m0", "show", "J"}));
     EXPECT_EQ(block["Response Data"]["Connector Mode Info"][0]["Value"], "Auto");
     EXPECT_EQ(block["Response Data"]["Connector Mode Info"][0]["Status"], "Success ");
+    // a list shows each connector it names, in the order typed
+    const json listed = e2e::controllerBlock(host.run({"/c0/m1,0", "show", "J"}));
+    const json rows = listed["Response Data"]["Connector Mode Info"];
+    ASSERT_EQ(rows.size(), 2u) << listed.dump();
+    EXPECT_EQ(rows[0]["Modecount_No"], 1);
+    EXPECT_EQ(rows[0]["Value"], "Internal");
+    EXPECT_EQ(rows[1]["Modecount_No"], 0);
+    EXPECT_EQ(rows[1]["Value"], "Auto");
 }
 
 TEST(ConnectorMode, SetIsKeptAndShown) {
@@ -373,6 +381,43 @@ TEST(ConnectorMode, SetIsKeptAndShown) {
     EXPECT_EQ(host.controller()["muxes"], json::array({"auto", "auto"}));
     const json block = e2e::controllerBlock(host.run({"/c0/mall", "show", "J"}));
     EXPECT_EQ(block["Response Data"]["Mux Info"][1]["Value"], "Auto");
+}
+
+// A list or range of connectors sets every one named, or none of them. The
+// first board starts with its two muxes on other modes than auto.
+TEST(ConnectorMode, ListSetsEveryConnectorOrNone) {
+    struct Case {
+        const char* path;
+        int exitCode;
+        const char* text;
+        int ctrl;
+        json muxes;
+        size_t writes;
+    };
+    const Case cases[] = {
+        {"/c0/m0,1", 0, "MUX Mode Set Successfully.", 0, json::array({"auto", "auto"}), 1},
+        {"/c0/m1,0", 0, "MUX Mode Set Successfully.", 0, json::array({"auto", "auto"}), 1},
+        {"/c0/m0-1", 0, "MUX Mode Set Successfully.", 0, json::array({"auto", "auto"}), 1},
+        {"/c0/m1", 0, "MUX Mode Set Successfully.", 0, json::array({"internal", "auto"}), 1},
+        // the second connector has no multiplexer on this controller
+        {"/c1/m0,1", 255, "Set Connector Mode Failed.", 1, json::array({"internal"}), 0},
+        // a number out of range is refused before anything is set
+        {"/c0/m0,2", 255, "Invalid  Connector Mode Number.", 0,
+         json::array({"internal", "external"}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Host host;
+        ASSERT_EQ(host.run({"/c0/mall", "show"}).exitCode, 0);
+        json state = host.state();
+        state["controllers"][0]["muxes"] = json::array({"internal", "external"});
+        std::ofstream(host.dir() + "/state.json") << state.dump();
+        const e2e::RunResult r = host.run({c.path, "set", "mode=auto"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+        EXPECT_EQ(host.controller(c.ctrl)["muxes"], c.muxes);
+        EXPECT_EQ(host.mailboxes("0x07020200").size(), c.writes);
+    }
 }
 
 TEST(ConnectorMode, OneMuxControllerRefusesTheSecond) {

@@ -126,6 +126,36 @@ TEST(CtrlOneShot, FlashEraseWithoutSupportSendsNothingAndFails) {
     EXPECT_TRUE(host.mailboxes("0x010F0600").empty());
 }
 
+// The controller keeps each erase; a report of the block counts alone (what
+// the controller show sends) erases nothing, and the counts stay.
+TEST(CtrlOneShot, FlashEraseIsKeptByTheControllerAndAReportIsNot) {
+    SimHost host;
+    struct Step {
+        std::vector<std::string> args;
+        const char* mbox;
+        int erases;
+    };
+    const Step steps[] = {
+        {{"/c0", "flasherase"}, "00", 1},
+        {{"/c0", "show", "all"}, "01", 1},
+        {{"/c0", "flasherase"}, "00", 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(e2e::joinedArgs(step.args));
+        const size_t sent = host.mailboxes("0x010F0600").size();
+        const e2e::RunResult r = host.run(step.args, kT0);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::vector<std::string> mboxes = host.mailboxes("0x010F0600");
+        ASSERT_EQ(mboxes.size(), sent + 1);
+        EXPECT_EQ(mboxes.back().substr(0, 2), step.mbox);
+        const json nv = host.state()["controllers"][0]["nvCache"];
+        EXPECT_EQ(nv.value("erases", 0), step.erases);
+        // the built-in board's flash: 12 of 7864320 blocks retired
+        EXPECT_EQ(nv["badBlocks"], 12);
+        EXPECT_EQ(nv["totalBlocks"], 7864320);
+    }
+}
+
 TEST(CtrlOneShot, FactoryDefaultsGiveBackTheFactorySchedule) {
     SimHost host;
     ASSERT_EQ(host.run({"/c0", "show", "patrolread"}, kT0).exitCode, 0);

@@ -241,13 +241,15 @@ void locate() {
     EXPECT_EQ("0x00020000", keptSlotStatus("0x0002/1"));
     ASSERT_EQ(0u, pdCmd(ctrl, QJ_STOP_LOCATE_PD, 1));
     EXPECT_EQ("0x00000000", keptSlotStatus("0x0002/1"));
-    // The enclosure processor cannot be read: the status written comes from
-    // the member's physical disk page (optimal: no error).
+    // The enclosure processor cannot be read: the locate fails with the
+    // refusal and writes nothing, so the slot keeps no status at all.
     hvksim::injectFault(R"({"kind":"mpi","function":"0x18","call":1,"iocStatus":"0x0004"})");
     // Sent again, not answered from the reads the run made before it.
     qjcore::QJDropAllReads(qjir::IrChannel());
-    ASSERT_EQ(0u, pdCmd(ctrl, QJ_START_LOCATE_PD, 0));
-    EXPECT_EQ("0x00020001", keptSlotStatus("0x0002/0"));
+    const size_t refused = irtest::lines({{"kind", "mpi"}, {"function", "0x18"}}).size();
+    EXPECT_EQ(0x4004u, pdCmd(ctrl, QJ_START_LOCATE_PD, 0));
+    EXPECT_EQ(refused + 1, irtest::lines({{"kind", "mpi"}, {"function", "0x18"}}).size());
+    EXPECT_EQ("", keptSlotStatus("0x0002/0"));
     EXPECT_EQ(U32(QJ_STATUS_DEVICE_NOT_FOUND), pdCmd(ctrl, QJ_START_LOCATE_PD, 9));
 }
 TEST(IrPdInfo, LocateWithAndWithoutAReadableEnclosureProcessor) { IR_ISOLATED(locate); }

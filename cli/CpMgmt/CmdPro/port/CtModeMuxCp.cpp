@@ -2,6 +2,7 @@
 // the adapter; a set changes the cached list and writes it once, so a
 // refused change leaves the firmware's list as it was.
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/port/CtModeMuxCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -107,26 +108,40 @@ int CtModeMuxCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     if (status != 0 || !adapter)
         return handleOuput(status != 0 ? status : -1, "Failed communicating to adapter");
 
-    KeyValue* connector = attrs.get(TOKEN_OBJ_CONNECTORMODE, 0);
-    const int selected = connector ? static_cast<int>(connector->getIntValue()) : 0;
-    const bool all = selected == kAllMuxes;
+    // The path names all muxes, one, or a list or range of them; every mux
+    // named is served, in the order typed.
+    const int named = attrs.count(TOKEN_OBJ_CONNECTORMODE);
+    KeyValue* first = attrs.get(TOKEN_OBJ_CONNECTORMODE, 0);
+    const bool all = first && static_cast<unsigned long long>(*first) == static_cast<unsigned long long>(kAllMuxes);
     U8 count = 0;
     status = adapter->getMuxCount(&count);
-    DEBUG_LOG(4, "CtModeMuxCp connector=%d count=%d status=%d", selected, count, status);
+    DEBUG_LOG(4, "CtModeMuxCp connectors=%d all=%d count=%d status=%d", named, all ? 1 : 0,
+              count, status);
     if (status != 0)
         return handleOuput(status, "Connector Mode Count Operation Failed.");
     if (count == 0)
         return handleOuput(-1, "Connector Mode Not Found on the Controller.");
-    if (!all && (selected < 0 || selected > 1))
-        return handleOuput(-1, "Invalid  Connector Mode Number.");
-    const U8 mux = static_cast<U8>(all ? 0 : selected);
+    std::vector<U8> muxes;
+    if (all) {
+        for (U8 n = 0; n < kServedMuxes; ++n)
+            muxes.push_back(n);
+    } else {
+        // No number at all selects mux 0, as a bare path always has.
+        for (int i = 0; i < (named > 0 ? named : 1); ++i) {
+            KeyValue* kv = attrs.get(TOKEN_OBJ_CONNECTORMODE, i);
+            const unsigned long long n = kv ? static_cast<unsigned long long>(*kv) : 0;
+            if (n >= kServedMuxes)
+                return handleOuput(-1, "Invalid  Connector Mode Number.");
+            muxes.push_back(static_cast<U8>(n));
+        }
+    }
 
     const U16 verb = cmd ? cmd->getTokenId() : 0;
     if (verb == TOKEN_SHOW)
-        status = show(adapter, all, mux);
+        status = show(adapter, all, muxes);
     else if (verb == TOKEN_SET) {
         KeyValue* mode = attrs.get(TOKEN_MODE, 0);
-        status = set(adapter, all, mux, modeOf(mode ? static_cast<int>(mode->getIntValue()) : 0));
+        status = set(adapter, all, muxes, modeOf(mode ? static_cast<int>(mode->getIntValue()) : 0));
     } else
         status = 0;
     DEBUG_LOG(3, "Exiting CtModeMuxCp::process status=%d", status);
@@ -139,11 +154,9 @@ int CtModeMuxCp::failed(int status) {
     return handleOuput(status, errorStr);
 }
 
-int CtModeMuxCp::show(Adapter* adapter, bool all, U8 mux) {
+int CtModeMuxCp::show(Adapter* adapter, bool all, const std::vector<U8>& muxes) {
     const char* table = all ? "Mux Info" : "Connector Mode Info";
-    const U8 first = all ? 0 : mux;
-    const U8 last = all ? kServedMuxes - 1 : mux;
-    for (U8 n = first; n <= last; ++n) {
+    for (const U8 n : muxes) {
         U8 mode = 0;
         const int status = adapter->getMuxMode(&mode, n);
         if (status != 0) {
@@ -159,15 +172,13 @@ int CtModeMuxCp::show(Adapter* adapter, bool all, U8 mux) {
     return handleOuput(0, "");
 }
 
-int CtModeMuxCp::set(Adapter* adapter, bool all, U8 mux, U8 mode) {
+int CtModeMuxCp::set(Adapter* adapter, bool all, const std::vector<U8>& muxes, U8 mode) {
     int status = adapter->beginMuxModeUpdate();
     if (status != 0) {
         formSetmux(status, getctrlId(), "Connector Mode Count Operation Failed.");
         return failed(status);
     }
-    const U8 first = all ? 0 : mux;
-    const U8 last = all ? kServedMuxes - 1 : mux;
-    for (U8 n = first; n <= last; ++n) {
+    for (const U8 n : muxes) {
         status = adapter->setMuxMode(mode, n);
         DEBUG_LOG(4, "CtModeMuxCp set mux %d mode %d status=%d", n, mode, status);
         if (status != 0) {

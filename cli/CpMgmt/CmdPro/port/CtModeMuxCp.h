@@ -1,10 +1,11 @@
 // The connector mode command: /cx/mN show, /cx/mall show, /cx/mN set
 // mode=<mode>, /cx/mall set mode=<mode>. Shows and sets the mode of the
 // controller's SAS connector multiplexers (internal, external or auto);
-// muxes 0 and 1 are served.
+// muxes 0 and 1 are served, singly, as a list or range, or all.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/PelUtil/ArList.h"
@@ -35,8 +36,10 @@ class CtModeMuxCp : public MWCliRootCp {
     void formSetmux(int retCode, int ctrl, std::string msg);
 
   private:
-    int show(Adapter* adapter, bool all, U8 mux);
-    int set(Adapter* adapter, bool all, U8 mux, U8 mode);
+    // `muxes` are the mux numbers to serve, each checked below the served
+    // count; `all` picks the texts of the whole-list form.
+    int show(Adapter* adapter, bool all, const std::vector<U8>& muxes);
+    int set(Adapter* adapter, bool all, const std::vector<U8>& muxes, U8 mode);
     int failed(int status);
 
     json::Object objResp;
