@@ -367,17 +367,6 @@ const TypedRead kTypedReads[] = {
      {"/c2", "import", "security", "spdm", "slotgroup=0", "slot=1", "file={F}"}},
 };
 
-std::vector<std::string> named(const std::vector<std::string>& args, const std::string& name) {
-    std::vector<std::string> out;
-    for (std::string a : args) {
-        const size_t at = a.find("{F}");
-        if (at != std::string::npos)
-            a.replace(at, 3, name);
-        out.push_back(a);
-    }
-    return out;
-}
-
 TEST(TypedReads, AFifoOrADeviceIsRefusedWithoutWaiting) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make another user's folder";
@@ -396,7 +385,7 @@ TEST(TypedReads, AFifoOrADeviceIsRefusedWithoutWaiting) {
             e2e::RunOptions options;
             // Long enough for any run; a run that waits on the FIFO ends here.
             options.timeoutSeconds = 30;
-            const e2e::RunResult r = host.runWith(named(read.args, name), options);
+            const e2e::RunResult r = host.runWith(e2e::withFileName(read.args, name), options);
             ++runs;
             EXPECT_FALSE(r.timedOut) << "the run waited on " << name;
             EXPECT_XML_OK(r);
@@ -443,7 +432,7 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
         const std::string before = host.stateText();
         e2e::RunOptions options;
         options.timeoutSeconds = kHangGuardSeconds;
-        const e2e::RunResult r = host.runWith(named(c.args, image), options);
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, image), options);
         EXPECT_XML_OK(r);
         EXPECT_NE(r.exitCode, 0) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
@@ -493,7 +482,7 @@ TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
             options.wrapper = {"/usr/bin/prlimit", "--data=" + std::to_string(96u << 20), "--"};
         }
         options.timeoutSeconds = kHangGuardSeconds;
-        const e2e::RunResult r = host.runWith(named(c.args, image), options);
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, image), options);
         EXPECT_XML_OK(r);
         EXPECT_NE(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("Status = Failure"), std::string::npos) << r.out << r.err;

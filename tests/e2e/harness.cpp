@@ -77,6 +77,17 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
 
 }  // namespace
 
+std::vector<std::string> withFileName(const std::vector<std::string>& args, const std::string& name) {
+    std::vector<std::string> out;
+    for (std::string a : args) {
+        const size_t at = a.find("{F}");
+        if (at != std::string::npos)
+            a.replace(at, 3, name);
+        out.push_back(a);
+    }
+    return out;
+}
+
 std::string makeTempDir() {
     std::string tmpl = (fs::temp_directory_path() / "tovrane-e2e-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))

@@ -37,6 +37,10 @@ struct RunOptions {
     int timeoutSeconds = 0;
 };
 
+// The arguments with "{F}" in each written as `name`: one table of commands
+// that take a file serves every name a test tries.
+std::vector<std::string> withFileName(const std::vector<std::string>& args, const std::string& name);
+
 // Runs tovrane with the arguments (without the program name).
 RunResult run(const std::vector<std::string>& args, const RunOptions& options = {});
 

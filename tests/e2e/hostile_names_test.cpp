@@ -352,17 +352,6 @@ const std::vector<NamedFileCommand>& commands() {
     return table;
 }
 
-std::vector<std::string> withName(const std::vector<std::string>& args, const std::string& name) {
-    std::vector<std::string> out;
-    for (std::string a : args) {
-        const size_t at = a.find("{F}");
-        if (at != std::string::npos)
-            a.replace(at, 3, name);
-        out.push_back(a);
-    }
-    return out;
-}
-
 void expectLeftAlone(const std::string& path, const struct stat& before) {
     struct stat after {};
     ASSERT_EQ(::lstat(path.c_str(), &after), 0);
@@ -536,7 +525,7 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
         }
         for (const std::vector<std::string>& step : reader ? input->second.prepare
                                                            : std::vector<std::vector<std::string>>{}) {
-            const e2e::RunResult r = host.run(withName(step, name));
+            const e2e::RunResult r = host.run(e2e::withFileName(step, name));
             ASSERT_EQ(r.exitCode, 0) << r.out;
         }
         e2e::RunOptions options;
@@ -545,7 +534,7 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
             options.files["subject.txt"] = "CN=tovrane test\n";
         options.timeoutSeconds = kHangGuardSeconds;
         const std::string before = statesOf(host);
-        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, name), options);
         EXPECT_XML_OK(r);
         const bool success = !reader || *input->second.noCleanSuccess == '\0';
         const bool changes = reader && success && input->second.changesHost;
@@ -607,7 +596,7 @@ TEST_P(HostileNames, NothingAnotherUserPlacedIsReadThroughOrWritten) {
                 options.files["subject.txt"] = "CN=tovrane test\n";
             options.timeoutSeconds = kHangGuardSeconds;
             const std::string statesBefore = statesOf(host);
-            const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+            const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, name), options);
             ++judged;
 
             EXPECT_XML_OK(r);
@@ -735,7 +724,7 @@ TEST(HostileNamesRows, EachCommandReachesItsFileOnItsHost) {
             options.files["subject.txt"] = "CN=tovrane test\n";
         options.timeoutSeconds = kHangGuardSeconds;
         FolderWatch watch(dir);
-        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, name), options);
         EXPECT_FALSE(r.timedOut);
         std::set<std::string> touched = watch.touched();
         touched.erase("tovrane.log");
@@ -773,7 +762,7 @@ TEST(TypedFiles, AnImageIsOpenedOnceForItsCommand) {
         e2e::RunOptions options;
         options.timeoutSeconds = kHangGuardSeconds;
         FolderWatch watch(dir);
-        const e2e::RunResult r = host.runWith(withName(c.args, name), options);
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, name), options);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(watch.opens("image.bin"), 1) << r.out;
     }
