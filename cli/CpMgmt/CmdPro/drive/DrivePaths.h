@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
@@ -55,26 +56,10 @@ inline void sortForHandling(ArrayList<PhysicalDevice*>& drives) {
     drives.sort(&sortDrives);
 }
 
-// The status a run keeps for a failure: -1 reads 255 as the rows show it;
-// any other status is kept whole, so a library status is never mistaken for
-// success by its low byte.
-inline int keptStatus(int status) {
-    return status == -1 ? 255 : status;
-}
-
-// The overall status of a drive command: the last failure of any drive.
-class Overall {
-  public:
-    void reset() { value_ = 0; }
-    void fail(int status) {
-        if (status != 0)
-            value_ = keptStatus(status);
-    }
-    int value() const { return value_; }
-
-  private:
-    int value_ = 0;
-};
+// The status and the overall status of a drive command are the change
+// plan's, which every command over several targets shares.
+using changeplan::keptStatus;
+using Overall = changeplan::Overall;
 
 // One drive's row of the detailed status.
 inline void statusRow(MWCliRootCp& cp, const std::string& name, const std::string& message,

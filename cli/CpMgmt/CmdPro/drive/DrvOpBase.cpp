@@ -1,5 +1,6 @@
 #include "cli/CpMgmt/CmdPro/drive/DrvOpBase.h"
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -80,23 +81,17 @@ bool DrvOpBase::readOk(int status, const char* what, Verdict* verdict) {
 
 bool DrvOpBase::endIfUnjudged(ArrayList<PhysicalDevice*>& drives,
                               const std::vector<Verdict>& verdicts, int* result) {
-    int failed = 0;
-    for (const Verdict& v : verdicts) {
-        if (v.readStatus != 0 && failed == 0)
-            failed = v.readStatus;
-    }
-    if (failed == 0)
-        return false;
-    DEBUG_LOG(4, "DrvOpBase::endIfUnjudged a judging read failed with %d", failed);
     // Rows the selection left (drives not found) stay ahead of these.
+    changeplan::Plan plan("drive", [this](const std::string& name, const std::string& message,
+                                          int status) { row(name, message, status); });
     for (U16 i = 0; i < drives.getCount() && i < verdicts.size(); ++i) {
-        const Verdict& v = verdicts[i];
-        if (v.readStatus != 0)
-            row(nameOf(drives.get(i)), readfailure::text(v.unread, v.readStatus), v.readStatus);
-        else
-            row(nameOf(drives.get(i)), readfailure::kDriveNotChanged, -1);
+        const size_t item = plan.add(nameOf(drives.get(i)));
+        plan.read(item, verdicts[i].readStatus, verdicts[i].unread);
     }
-    overall_.fail(failed);
+    if (!plan.endUnjudged())
+        return false;
+    DEBUG_LOG(4, "DrvOpBase::endIfUnjudged a judging read failed with %d", plan.overall());
+    overall_.fail(plan.overall());
     *result = handleOuput(overall_.value(), "");
     return true;
 }

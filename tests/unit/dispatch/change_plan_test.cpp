@@ -1,0 +1,134 @@
+// A command over several targets changes nothing until every target is
+// judged, and each row names its own target and what became of it.
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row {
+    std::string name, message;
+    int status;
+    bool operator==(const Row& o) const {
+        return name == o.name && message == o.message && status == o.status;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << "{" << r.name << ", " << r.message << ", " << r.status << "}";
+}
+
+struct Recorder {
+    std::vector<Row> rows;
+    changeplan::Plan plan{"drive", [this](const std::string& n, const std::string& m, int s) {
+                              rows.push_back({n, m, s});
+                          }};
+    void add(std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            plan.add(n);
+    }
+};
+
+TEST(ChangePlan, AReadThatFailsEndsTheCommandBeforeAnyChange) {
+    Recorder r;
+    r.add({"/c0/e252/s0", "/c0/e252/s1", "/c0/e252/s2"});
+    EXPECT_TRUE(r.plan.read(0, 0, "the drive's information"));
+    EXPECT_FALSE(r.plan.read(1, 3, "the drive's information"));
+    r.plan.read(1, 4, "the drive's allowed operations");  // later reads of it are not named
+    ASSERT_FALSE(r.plan.judged());
+    ASSERT_TRUE(r.plan.endUnjudged());
+    const std::vector<Row> want = {
+        {"/c0/e252/s0", "Not changed: another drive could not be judged.", -1},
+        {"/c0/e252/s1", "Failed to read the drive's information (status 3)", 3},
+        {"/c0/e252/s2", "Not changed: another drive could not be judged.", -1},
+    };
+    EXPECT_EQ(r.rows, want);
+    EXPECT_EQ(r.plan.overall(), 3);
+    EXPECT_EQ(r.plan.changed(), 0u);
+}
+
+TEST(ChangePlan, AForetoldRefusalChangesNothingOfTheCommand) {
+    Recorder r;
+    r.add({"a", "b"});
+    r.plan.refuse(1, "RAID 0 has no consistency check");
+    ASSERT_TRUE(r.plan.endUnjudged());
+    const std::vector<Row> want = {{"a", "Not changed: another drive is refused.", -1},
+                                   {"b", "RAID 0 has no consistency check", -1}};
+    EXPECT_EQ(r.rows, want);
+    EXPECT_EQ(r.plan.overall(), 255);
+}
+
+TEST(ChangePlan, ASharedReadNamesItselfInEveryRow) {
+    Recorder r;
+    r.add({"a", "b"});
+    r.plan.readForAll(0x8017, "the controller's information");
+    ASSERT_TRUE(r.plan.endUnjudged());
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[1].message, "Failed to read the controller's information (status 0x8017)");
+    EXPECT_EQ(r.plan.overall(), 0x8017);  // kept whole, never its low byte
+}
+
+TEST(ChangePlan, TargetsNotFoundChangeNothing) {
+    Recorder r;
+    r.add({"a"});
+    r.plan.refusedOutside(-1);
+    EXPECT_TRUE(r.plan.endUnjudged());
+    EXPECT_EQ(r.plan.overall(), 255);
+}
+
+TEST(ChangePlan, ChangesRunInOrderAndARefusalStopsOrNotAsAsked) {
+    struct Case {
+        changeplan::AfterRefusal after;
+        std::vector<Row> want;
+        size_t tried;
+    };
+    const Case cases[] = {
+        {changeplan::AfterRefusal::GoOn,
+         {{"a", "-", 0}, {"b", "busy", 0x0C}, {"c", "-", 0}, {"d", "already so", 0}},
+         3},
+        {changeplan::AfterRefusal::Stop,
+         {{"a", "-", 0},
+          {"b", "busy", 0x0C},
+          {"c", "Not changed: the command stopped when b was refused.", -1},
+          {"d", "Not changed: the command stopped when b was refused.", -1}},
+         2},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        r.add({"a", "b", "c", "d"});
+        r.plan.leave(3, "already so");
+        ASSERT_TRUE(r.plan.judged());
+        EXPECT_FALSE(r.plan.endUnjudged());
+        size_t tried = 0;
+        r.plan.change(
+            [&](size_t i) {
+                ++tried;
+                return i == 1 ? changeplan::Outcome::failed(0x0C, "busy")
+                              : changeplan::Outcome::done();
+            },
+            c.after);
+        EXPECT_EQ(r.rows, c.want);
+        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(r.plan.overall(), 0x0C);  // the refusal's, not the rows not tried
+    }
+}
+
+TEST(ChangePlan, AllChangedIsSuccess) {
+    Recorder r;
+    r.add({"a", "b"});
+    r.plan.change([](size_t) { return changeplan::Outcome::done(); },
+                  changeplan::AfterRefusal::GoOn);
+    EXPECT_EQ(r.plan.overall(), 0);
+    EXPECT_EQ(r.plan.changed(), 2u);
+}
+
+TEST(ChangePlan, AFailureWithoutAStatusIsNoSuccess) {
+    EXPECT_EQ(changeplan::Outcome::failed(0, "x").status, -1);
+    EXPECT_EQ(changeplan::keptStatus(-1), 255);
+    EXPECT_EQ(changeplan::keptStatus(0x8111), 0x8111);
+}
+
+}  // namespace
