@@ -393,6 +393,9 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
         return finish(0,
                       "CRITICAL! Flash successful. Please power cycle the system for the changes "
                       "to take effect");
+    // The flash took the image; only the reset that would start it failed.
+    if (status == QJ_STATUS_FLASHED_RESET_FAILED)
+        return finish(static_cast<int>(status), getQJErrorString(static_cast<int>(status)));
     if (status != 0) {
         const int code = static_cast<int>(status);
         for (const FlashText& row : kFlashTexts)
