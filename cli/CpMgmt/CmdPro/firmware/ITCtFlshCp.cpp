@@ -512,6 +512,10 @@ int ITCtFlshCp::programPsoc(unsigned int ctrlId, const std::vector<U8>& file,
     }
     const int result = psoc::PSOCProgramming(ctrlId, image.data(), image.size());
     DEBUG_LOG(INFO, "Exiting ITCtFlshCp::programPsoc with retCode=%d", result);
+    if (result == psoc::kBootloaderNotLeft)
+        return handleOuput(-1,
+                           "PSoC programming failed: the PSoC bootloader was not left, so the PSoC "
+                           "runs no application until the system is power cycled.");
     if (result != 0)
         return handleOuput(result, "PSoC programming failed.");
     return handleOuput(0,
