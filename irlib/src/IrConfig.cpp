@@ -401,8 +401,7 @@ U32 AddConfig(QJ_LIB_CMD_PARAM_T* p) {
     if (rval != 0)
         return rval;
     rval = AddConfigFunc(p->ctrlId, static_cast<KX_CONFIG_DATA*>(p->pData));
-    RescanHostAfterChange(p->ctrlId);
-    return rval;
+    return RescanHostAfterChange(p->ctrlId, rval);
 }
 
 U32 AddConfigFunc(U32 ctrlId, KX_CONFIG_DATA* cfg) {
@@ -847,9 +846,7 @@ U32 RemoveHotSpareFunc(U32 ctrlId, U16 deviceId) {
 // --- clearing --------------------------------------------------------------------------------
 
 U32 ClearConfig(QJ_LIB_CMD_PARAM_T* p) {
-    const U32 rc = ClearConfigFunc(p->ctrlId);
-    RescanHostAfterChange(p->ctrlId);
-    return rc;
+    return RescanHostAfterChange(p->ctrlId, ClearConfigFunc(p->ctrlId));
 }
 
 U32 ClearConfigFunc(U32 ctrlId) {
@@ -904,12 +901,17 @@ void RefreshCacheAndWait(U32 ctrlId) {
     RefreshCtrlCache(ctrlId);
 }
 
-void RescanHostAfterChange(U32 ctrlId) {
-    // The change is made whatever the host saw of it: a failed rescan is
-    // logged and the command keeps its own status.
+U32 RescanHostAfterChange(U32 ctrlId, U32 change) {
+    // The host is rescanned whatever the change's own outcome, since a part
+    // of it may have been made. A change that failed keeps its status; one
+    // that was made is never reported as a plain failure, nor as a success
+    // the host does not see yet.
     const U32 rval = Rescan(ctrlId);
     if (rval != 0)
         DebugLog("RescanHostAfterChange: Rescan of ctrl 0x%x failed rval 0x%x\n", ctrlId, rval);
+    if (change != 0)
+        return change;
+    return rval != 0 ? U32(QJ_STATUS_CHANGED_RESCAN_FAILED) : 0;
 }
 
 // --- counts and lists ------------------------------------------------------------------------

@@ -67,7 +67,9 @@ U32 ClearConfigFunc(U32 ctrlId);
 // Asks for a drive-cache update and waits until it is no longer aborted.
 void RefreshCacheAndWait(U32 ctrlId);
 // After add, clear and delete: the host looks for the adapter's disks again.
-void RescanHostAfterChange(U32 ctrlId);
+// `change` the change's own status, which a failed change keeps; a change
+// made whose rescan failed answers QJ_STATUS_CHANGED_RESCAN_FAILED.
+U32 RescanHostAfterChange(U32 ctrlId, U32 change);
 
 U32 GetNumberOfNativeVolumes(U32 ctrlId, U32* count);
 U32 GetNumberOfForeignVolumes(U32 ctrlId, U32* count);

@@ -684,9 +684,7 @@ U32 SetLDProperties(QJ_LIB_CMD_PARAM_T* p) {
 }
 
 U32 DeleteLD(QJ_LIB_CMD_PARAM_T* p) {
-    const U32 rval = DeleteLdFunc(p->ctrlId, p->ldRef.targetId);
-    RescanHostAfterChange(p->ctrlId);
-    return rval;
+    return RescanHostAfterChange(p->ctrlId, DeleteLdFunc(p->ctrlId, p->ldRef.targetId));
 }
 
 U32 StartLocateLD(QJ_LIB_CMD_PARAM_T* p) {

@@ -394,3 +394,97 @@ TEST(DriveFirmware, FailedSnapshotStopsTheParallelStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controller information the download is judged by is read and judged
+// before the prepare: whichever of its reads fails, the command fails with
+// no download left prepared and the drive as it was.
+TEST(DriveFirmware, AControllerInformationReadThatFailsLeavesNothingPrepared) {
+    const std::string image = testfw::image("83.00B10", 70000);
+    size_t reads = 0;
+    {
+        e2e::SimHost clean;
+        ASSERT_EQ(download(clean, {"/c0/e252/s9", "download", "src=fw.bin"}, &image).exitCode, 0);
+        reads = clean.mailboxes("0x01010000").size();
+        ASSERT_GT(reads, 0u);
+    }
+    for (size_t call = 1; call <= reads; ++call) {
+        SCOPED_TRACE("controller information read " + std::to_string(call));
+        e2e::SimHost host;
+        const std::string before = revisionOf(host, "/c0/e252/s9");
+        host.faults(json::array({{{"opcode", "0x01010000"}, {"call", call}, {"status", 3}}}));
+        const e2e::RunResult r = download(host, {"/c0/e252/s9", "download", "src=fw.bin"}, &image, true);
+        host.faults(json::array());
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+        EXPECT_FALSE(downloadState(host).contains("prepared")) << downloadState(host).dump();
+        EXPECT_TRUE(transfers(host).empty());
+        EXPECT_EQ(revisionOf(host, "/c0/e252/s9"), before);
+    }
+}
+
+// A step that cannot be taken back is named in the row: the deferred image
+// this command saved on the drive when only its activation failed, and the
+// offline download mode that could not be switched off again.
+TEST(DriveFirmware, AFailedStepSaysWhatStays) {
+    const std::string image = testfw::image("E202");
+    // The activation's place among the pass-through requests of a clean run.
+    int activation = 0;
+    {
+        e2e::SimHost clean(deferredHost());
+        ASSERT_EQ(download(clean,
+                           {"/c0/e252/s0", "download", "src=fw.bin", "mode=E", "offline",
+                            "activatenow", "delay=1"},
+                           &image)
+                      .exitCode,
+                  0);
+        int n = 0;
+        for (const json& line : e2e::transcript(clean.dir())) {
+            if (line.value("kind", "") != "scsi")
+                continue;
+            ++n;
+            const std::string cdb = line.value("cdb", "");
+            if ((cdb.rfind("3B0F", 0) == 0 || cdb.rfind("3b0f", 0) == 0) && activation == 0)
+                activation = n;
+        }
+        ASSERT_GT(activation, 0);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        json faults;
+        std::string text;
+        bool offline;  // the offline download mode stays on
+    };
+    const Case cases[] = {
+        {"the activation after mode E fails",
+         {"/c0/e252/s0", "download", "src=fw.bin", "mode=E", "offline", "activatenow", "delay=1"},
+         json::array({{{"cmdType", 6}, {"cmd", 0}, {"call", activation}, {"status", 45}}}),
+         "ModeF PD FW Download failed; the new firmware is saved on the device and runs from its "
+         "next reset or power cycle.",
+         false},
+        {"the offline mode cannot be switched off",
+         {"/c0/e252/s0", "download", "mode=F", "offline", "delay=1"},
+         json::array({{{"opcode", "0x01130100"}, {"call", 2}, {"status", 3}}}),
+         "ModeF PD FW Download failed; the controller is left in its offline download mode; run "
+         "the command again or reset the controller.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::SimHost host(deferredHost());
+        host.faults(c.faults);
+        const e2e::RunResult r = download(host, c.args, c.args[2] == "src=fw.bin" ? &image : nullptr, true);
+        host.faults(json::array());
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json rows = e2e::cmdStatusOf(r).value("Detailed Status", json::array());
+        ASSERT_EQ(rows.size(), 1u) << r.out;
+        EXPECT_EQ(rows[0].value("ErrMsg", ""), c.text);
+        EXPECT_EQ(downloadState(host).value("offline", false), c.offline);
+    }
+}
+
+}  // namespace

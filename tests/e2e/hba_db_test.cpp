@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -281,6 +282,86 @@ TEST(HbaDb, ACutAnswerOfTheDriverFailsTheCommandAndWritesNothing) {
         EXPECT_EQ(block["Command Status"]["Status"], "Failure") << r.out;
         EXPECT_FALSE(std::filesystem::exists(work + "/cut.bin")) << "a cut read left a file";
     }
+}
+
+// Every list is read and judged before the first trigger is set; a set
+// cannot be taken back, so the first failed one stops the rest and a row per
+// kind says which was set, which failed and which was not tried.
+TEST(HbaDb, AFailedTriggerSetStopsTheRestAndTheRowsSayWhatWasSet) {
+    const std::string command =
+        "/c2 db set master=0xF event eventlogqualifier=1 eventvalue=16 mpi "
+        "loginfo=0x31120000 iocstatus=0x4 J";
+    // The trigger callbacks of that command: the event and MPI lists read,
+    // then master, event and MPI set.
+    struct Case {
+        const char* what;
+        int failingCall;
+        std::vector<std::string> changed;  // trigger kinds the driver holds anew
+        json rows;                         // Operation and Message of each row
+    };
+    const Case cases[] = {
+        {"the MPI list unreadable: nothing is set", 2, {},
+         json::array({{"MPI Trigger", "Command failed by OS"}})},
+        {"the master set fails", 3, {},
+         json::array({{"Master Trigger", "Command failed by OS"},
+                      {"Event Trigger", "Not set: an earlier trigger failed"},
+                      {"MPI Trigger", "Not set: an earlier trigger failed"}})},
+        {"the event set fails after the master", 4, {"master"},
+         json::array({{"Master Trigger", "Set"},
+                      {"Event Trigger", "Command failed by OS"},
+                      {"MPI Trigger", "Not set: an earlier trigger failed"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DbHost host;
+        ASSERT_EQ(host.db("/c2 db set event eventlogqualifier=7 eventvalue=7").exitCode, 0);
+        const json before = host.diag();
+        host.faults(R"([{"kind":"invoke","adapter":0,"callback":28,"call":)" +
+                    std::to_string(c.failingCall) + R"(,"errno":"EIO"}])");
+        const size_t from = host.transcript().size();
+        const e2e::RunResult r = host.db(command);
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json block = e2e::blockOf(r);
+        EXPECT_EQ(block["Command Status"]["Status"], "Failure") << r.out;
+        json rows = json::array();
+        for (const json& row : block["Command Status"]["Detailed Status"])
+            rows.push_back({row.value("Operation", ""), row.value("Message", "")});
+        EXPECT_EQ(rows, c.rows) << block.dump();
+        const json after = host.diag();
+        for (const char* kind : {"master", "event", "mpi"}) {
+            const bool changed = std::find(c.changed.begin(), c.changed.end(), kind) !=
+                                 c.changed.end();
+            EXPECT_EQ(after["triggers"].value(kind, json()) != before["triggers"].value(kind, json()),
+                      changed)
+                << kind << ": " << after.dump();
+        }
+        // Nothing is sent after the failure (a set that failed in the driver
+        // holds no action in the transcript).
+        int sets = 0;
+        for (const json& line : callbacksSince(host, from))
+            if (line.value("callback", 0) == kTriggerCallback && line.value("triggerAction", -1) == 0)
+                ++sets;
+        EXPECT_EQ(sets, std::max(0, c.failingCall - 3)) << "trigger sets taken";
+    }
+}
+
+// A list that would overflow is refused before anything is set, the master
+// trigger asked with it too.
+TEST(HbaDb, AnOverflowingListIsRefusedBeforeTheMasterIsSet) {
+    const DbHost host;
+    std::string twenty = "/c2 db set";
+    for (int i = 0; i < 20; ++i)
+        twenty += " event eventlogqualifier=" + std::to_string(i) + " eventvalue=10";
+    ASSERT_EQ(host.db(twenty).exitCode, 0);
+    const json before = host.diag();
+    const e2e::RunResult r = host.db("/c2 db set master=0xF event eventlogqualifier=1 eventvalue=1 J");
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const json block = e2e::blockOf(r);
+    EXPECT_EQ(block["Command Status"]["Description"],
+              "Number of entries for Event trigger reached max count.");
+    EXPECT_EQ(host.diag(), before);
 }
 
 TEST(HbaDb, RefusalsChangeNothing) {

@@ -853,3 +853,48 @@ TEST(HbaDriveFirmware, APageThatCannotBePutBackIsNamed) {
         expectRows(statusOf(r), {{c.drive, kCheckCondition, "PD firmware download failed."}, c.left});
     }
 }
+
+namespace {
+
+// SAS IO unit page 1 whose phy count is past its entries is not whole: a
+// prepare that would write it back fails the command with nothing written,
+// both where the tool keeps its copy and where the library prepares.
+TEST(HbaDriveFirmware, AnIoUnitPageThatIsNotWholeIsNeverWrittenBack) {
+    struct Case {
+        const char* name;
+        const char* faults;
+        Row row;
+    };
+    const Case cases[] = {
+        {"every read counts three phys too many",
+         R"([{"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":1,"listCount":"+3"}])",
+         {"/c2", kRefused, "Failed to read SAS IO unit page 1 (status -1)"}},
+        // The first prepare's read is the tool's own, from the library's
+        // cache; the drive refuses mode 7 and the second prepare reads anew.
+        {"the second prepare's read counts three phys too many",
+         R"([{"kind":"mpi","adapter":0,"function":"0x04","pageKey":"15/0x10/1","action":1,"call":2,"listCount":"+3"}])",
+         {"/c2/e0/s0", 0x800C, "Prepare for download failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        const bool second = c.row.drive != "/c2";
+        std::string badSum = testfw::image("N001");
+        badSum[16] = static_cast<char>(badSum[16] ^ 0x01);
+        const std::string image = host.file("fw.bin", second ? badSum : testfw::image("N001"));
+        ASSERT_EQ(host.run("/c2/e0/s1 start locate").exitCode, 0);
+        const std::string before = keptState(host);
+        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        const e2e::RunResult r = host.run("/c2/e0/s0 download src=" + image + " chunksize=1 J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {c.row});
+        if (!second) {
+            EXPECT_EQ(host.pageOneWrites(), 0u);
+            EXPECT_TRUE(host.commands().empty());
+        }
+        // The second case's first prepare set the delays, which are put back.
+        EXPECT_EQ(keptState(host), before);
+    }
+}
+
+}  // namespace

@@ -279,24 +279,62 @@ TEST(HbaEvents, OnlyTheCountersWhoseFlagsAreSet) {
     EXPECT_EQ(rows[1]["Ctrl_Prop"], "SAS Discovery Event Counter");
 }
 
-// A failed reset of the SAS unit fails the command even though the PCIe
-// reset that follows it is taken.
-TEST(HbaEvents, AFailedFirstResetFailsTheCommand) {
-    EventHost host;
-    host.faults(R"([{ "kind": "mpi", "function": "0x1B", "call": 1, "iocStatus": "0x0004" }])");
-    const size_t before = host.transcriptLines();
-    const e2e::RunResult r = host.run({"/c2", "delete", "eventcounters", "J"});
-    EXPECT_NE(r.exitCode, 0) << r.out;
-    const json block = payloadJson(r);
-    EXPECT_EQ(block["Command Status"]["Status"], "Failure");
-    EXPECT_EQ(block["Command Status"]["Description"], "Delete Event Counters Failed.");
-    EXPECT_EQ(block["Command Status"]["Detailed Status"][0]["Method"], "Delete Event Counters");
-    EXPECT_FALSE(block.contains("Response Data"));
-    const std::vector<json> resets =
-        host.requests(before, [](const json& l) { return l.contains("operation"); });
-    ASSERT_EQ(resets.size(), 2u);
-    EXPECT_EQ(resets[0]["operation"], "0x85");
-    EXPECT_EQ(resets[1]["operation"], "0x86");
+// A cleared counter cannot be given back: the first failed reset fails the
+// command and stops the rest, and a row per unit says which was cleared,
+// which failed and which was not tried.
+TEST(HbaEvents, AFailedResetStopsTheRestAndTheRowsSayWhatWasCleared) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int failingCall;
+        std::vector<std::string> sent;  // reset operations in the transcript
+        json rows;                      // Method, Status and text of each row
+    };
+    const char* const kSas = "Delete SAS Event Counters";
+    const char* const kPcie = "Delete PCIe Event Counters";
+    const Case cases[] = {
+        {"the SAS reset fails", {"/c2", "delete", "eventcounters", "J"}, 1, {"0x85"},
+         json::array({{kSas, "Failed", "Invalid data"}, {kPcie, "Failed", "Not tried"}})},
+        {"the PCIe reset fails after the SAS one", {"/c2", "delete", "eventcounters", "J"}, 2,
+         {"0x85", "0x86"},
+         json::array({{kSas, "Success", "cleared"}, {kPcie, "Failed", "Invalid data"}})},
+        {"the one type asked for fails", {"/c2", "delete", "eventcounters", "type=pcie", "J"}, 1,
+         {"0x86"}, json::array({{kPcie, "Failed", "Invalid data"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventHost host;
+        const json counters = payloadJson(host.run({"/c2", "show", "eventcounters", "J"}));
+        host.faults(R"([{ "kind": "mpi", "function": "0x1B", "call": )" +
+                    std::to_string(c.failingCall) + R"(, "iocStatus": "0x0004" }])");
+        const size_t before = host.transcriptLines();
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json block = payloadJson(r);
+        EXPECT_EQ(block["Command Status"]["Status"], "Failure");
+        EXPECT_EQ(block["Command Status"]["Description"], "Delete Event Counters Failed.");
+        EXPECT_FALSE(block.contains("Response Data"));
+        json rows = json::array();
+        for (const json& row : block["Command Status"]["Detailed Status"])
+            rows.push_back({row.value("Method", ""), row.value("Status", ""),
+                            row.contains("Value") ? row["Value"] : row["ErrMsg"]});
+        EXPECT_EQ(rows, c.rows) << block.dump();
+        std::vector<std::string> sent;
+        for (const json& l :
+             host.requests(before, [](const json& l) { return l.contains("operation"); }))
+            sent.push_back(l.value("operation", ""));
+        EXPECT_EQ(sent, c.sent);
+        // A unit that was not cleared keeps its counts.
+        host.faults("[]");
+        const json after = payloadJson(host.run({"/c2", "show", "eventcounters", "J"}));
+        const bool sasCleared = c.rows[0][1] == "Success";
+        EXPECT_EQ(after["Response Data"]["PCIe Event Counters"],
+                  counters["Response Data"]["PCIe Event Counters"]);
+        if (!sasCleared) {
+            EXPECT_EQ(after["Response Data"]["SAS Event Counters"],
+                      counters["Response Data"]["SAS Event Counters"]);
+        }
+    }
 }
 
 TEST(HbaEvents, RefusedCommandsChangeNothing) {

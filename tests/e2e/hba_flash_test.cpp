@@ -451,6 +451,61 @@ TEST(HbaFlash, FirmwareTakesEffectAtTheReset) {
     }
 }
 
+// A download that broke off left nothing new to start, so no reset follows
+// it: a reset would move manufacturing page 11's waiting NVRAM copy into use.
+// A reset that fails after a good download is a failure of its own that says
+// the image waits in flash for the next reset.
+TEST(HbaFlash, OnlyATakenImageIsFollowedByTheReset) {
+    struct Case {
+        const char* name;
+        const char* faults;
+        std::string description;
+        int exitCode;
+        size_t resets;  // hard-reset requests sent, a failing one too
+        bool waits;     // the new image is in flash, not yet running
+    };
+    const Case cases[] = {
+        {"the download breaks off", R"([{"kind":"mpi","function":"0x09","call":1,"iocStatus":"0x0004"}])",
+         "", 0, 0, false},
+        {"the reset fails", R"([{"kind":"invoke","adapter":0,"callback":22,"call":1,"errno":"EIO"}])",
+         "The image is in flash, but the controller reset after it failed: the new firmware runs "
+         "from the next reset.",
+         0xF1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlashHost host;
+        const auto page11 = [&] {
+            return host.adapterState(0)["pages"]["9/11"].value("current", std::string());
+        };
+        ASSERT_EQ(host.run({"/c2", "show", "J"}).exitCode, 0);
+        const std::string before = page11();
+        host.faults(c.faults);
+        const size_t from = host.transcript().size();
+        const e2e::RunResult r = host.run({"/c2", "download", "file=fw.bin", "J"},
+                                          {{"fw.bin", text(mpibuild::itFirmware(firmware(25, 0)))}});
+        host.faults("[]");
+        const Status s = statusOf(r);
+        EXPECT_EQ(s.status, "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(r.exitCode, c.exitCode);
+        }
+        if (!c.description.empty()) {
+            EXPECT_EQ(s.description, c.description);
+        }
+        const std::vector<json> lines = host.transcript();
+        EXPECT_EQ(resets(std::vector<json>(lines.begin() + from, lines.end())), c.resets);
+        EXPECT_EQ(host.versions().value("Firmware Version", ""), "24.00.01.00");
+        if (!c.waits) {
+            EXPECT_EQ(page11(), before) << "the waiting NVRAM copy was moved into use";
+            continue;
+        }
+        ASSERT_EQ(host.run({"/c2", "restart", "J"}).exitCode, 0);
+        EXPECT_EQ(host.versions().value("Firmware Version", ""), "25.00.00.00");
+    }
+}
+
 TEST(HbaFlash, PackageFlashesItsImagesWithTheFirmwareLast) {
     FlashHost host;
     mpibuild::FmpPackage package;

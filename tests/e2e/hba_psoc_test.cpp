@@ -52,6 +52,13 @@ Bus bus(const e2e::HvkHost& host) {
     return b;
 }
 
+// The bootloader commands end with the exit and the one question after it
+// that finds the application running (an idle bus).
+bool endsLeft(const std::vector<std::string>& commands) {
+    return commands.size() >= 2 && commands[commands.size() - 2] == "0x3B" &&
+           commands.back() == "0x32";
+}
+
 json psocKept(const e2e::HvkHost& host) {
     return host.adapterState().value("images", json::object()).value("psoc", json::object());
 }
@@ -77,7 +84,7 @@ TEST(HbaPsoc, DualImageTakesOverAfterItsVerify) {
     const Bus b = bus(host);
     ASSERT_FALSE(b.commands.empty());
     EXPECT_EQ(b.commands.front(), "0x38");
-    EXPECT_EQ(b.commands.back(), "0x3B");
+    EXPECT_TRUE(endsLeft(b.commands));
 
     // The next image goes into application 0, which no longer runs.
     const e2e::RunResult again = download(host, psocbuild::defaultDualImage(9));
@@ -121,9 +128,48 @@ TEST(HbaPsoc, FailingBootloadersEndFailedWithTheBusReleased) {
         const Bus b = bus(host);
         EXPECT_EQ(std::count(b.commands.begin(), b.commands.end(), "0x38"), c.started ? 1 : 10);
         if (c.started) {
-            EXPECT_EQ(b.commands.back(), "0x3B");
+            EXPECT_TRUE(endsLeft(b.commands));
             EXPECT_FALSE(psoc["bootloader"].value("entered", false));
         }
+    }
+}
+
+// The exit packet that does not reach the bootloader leaves the PSoC in it,
+// running no application: the download fails and says so, with the bus
+// given back.
+TEST(HbaPsoc, ABootloaderNotLeftFailsTheDownload) {
+    // Which bus write carries the exit, as a clean run sends it.
+    size_t exitWrite = 0;
+    {
+        e2e::HvkHost clean(e2e::hvkFixture("default-host"));
+        ASSERT_EQ(download(clean, psocbuild::defaultDualImage()).exitCode, 0);
+        size_t writes = 0;
+        for (const json& line : clean.transcript()) {
+            if (line.value("istwiAction", "") != "0x02")
+                continue;
+            ++writes;
+            if (line.value("psocCommand", "") == "0x3B")
+                exitWrite = writes;
+        }
+        ASSERT_NE(exitWrite, 0u);
+    }
+    for (const char* effect : {R"("errno":"EBUSY")", R"("noReply":true)"}) {
+        SCOPED_TRACE(effect);
+        e2e::HvkHost host(e2e::hvkFixture("default-host"));
+        host.faults(std::string(R"([{"kind":"mpi","function":"0x17","opcode":2,"call":)") +
+                    std::to_string(exitWrite) + "," + effect + "}]");
+        const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        const json status = blockOf(r)["Command Status"];
+        EXPECT_EQ(status["Status"], "Failure") << r.out;
+        EXPECT_EQ(status["Description"],
+                  "PSoC programming failed: the PSoC bootloader was not left, so the PSoC runs "
+                  "no application until the system is power cycled.");
+        EXPECT_NE(r.exitCode, 0);
+        const json psoc = psocKept(host);
+        EXPECT_TRUE(psoc["bootloader"].value("entered", false)) << psoc.dump();
+        EXPECT_FALSE(psoc.value("reserved", true)) << "the bus is given back";
     }
 }
 

@@ -205,6 +205,44 @@ TEST(HbaSasAdd, AFailedWriteIsAFailureRowAndNoReset) {
     EXPECT_EQ(host.page5(), before);
 }
 
+// A reset that fails after the write leaves the new address in NVRAM: the
+// page read back says so, and the command fails with that text; where the
+// read back cannot tell, the failure is the reset's alone.
+TEST(HbaSasAdd, AFailedResetSaysWhetherTheAddressIsStored) {
+    const json resetFails = {{"kind", "invoke"}, {"adapter", 0}, {"callback", 22}, {"errno", "EIO"}};
+    struct Case {
+        const char* name;
+        json faults;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"the page is read back", json::array({resetFails}),
+         "The SAS address is stored and takes effect at the next reset: the controller reset "
+         "failed."},
+        {"the read back fails too",
+         json::array({resetFails, {{"kind", "mpi"}, {"function", "0x04"}, {"pageKey", "9/5"},
+                                   {"action", 6}, {"call", 2}, {"iocStatus", "0x0022"}}}),
+         "Reset Controller failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        std::ofstream(host.simDir + "/hvk-faults.json") << c.faults.dump();
+        const e2e::RunResult r = host.run({"/c2", "set", "sasadd=5a1b2c3d4e5f6070", "J"});
+        std::ofstream(host.simDir + "/hvk-faults.json") << "[]";
+        EXPECT_XML_OK(r);
+        const json status = e2e::blockOf(r)["Command Status"];
+        EXPECT_EQ(status["Status"], "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(status.value("Description", ""), c.description) << r.out;
+        EXPECT_EQ(host.writesAndResets(), "wR");
+        // The address waits in NVRAM and runs from the next reset.
+        EXPECT_EQ(u64At(host.page5().value("nvram", ""), 16), 0x5A1B2C3D4E5F6070ull);
+        ASSERT_EQ(host.run({"/c2", "restart"}).exitCode, 0);
+        EXPECT_EQ(u64At(host.page5().value("current", ""), 16), 0x5A1B2C3D4E5F6070ull);
+    }
+}
+
 TEST(HbaSasAdd, OutputsMatchTheirGoldenFiles) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
         {{"/c2", "set", "sasadd=5a1b2c3d4e5f6070"}, "sasadd_whole.txt"},

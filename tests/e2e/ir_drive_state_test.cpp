@@ -189,7 +189,7 @@ struct BootCase {
 
 const BootCase kBootCases[] = {
     {"mapping mode 0 asks for the drive by its SAS address", kIr, [] { return defaultHost(); },
-     {"/c3/e5/s0", "set", "bootdrive=on"}, 2,
+     {"/c3/e5/s0", "set", "bootdrive=on"}, 1,
      [](const Bytes& before, const Bytes& after) {
          EXPECT_EQ(after.at(kReqForm), 5u);
          EXPECT_EQ(le(after, kReqDevice, 8), kC3E5S0Address);
@@ -198,7 +198,7 @@ const BootCase kBootCases[] = {
          EXPECT_EQ(le(after, kCurDevice, 8), le(before, kCurDevice, 8));
      }},
     {"mapping mode 1 asks for the enclosure and slot", kIr,
-     [] { return hostWith(kIr, nullptr, 0x0002); }, {"/c3/e5/s3", "set", "bootdrive=on"}, 2,
+     [] { return hostWith(kIr, nullptr, 0x0002); }, {"/c3/e5/s3", "set", "bootdrive=on"}, 1,
      [](const Bytes&, const Bytes& after) {
          EXPECT_EQ(after.at(kReqForm), 6u);
          EXPECT_EQ(le(after, kReqDevice, 8), kC3EnclosureId);
@@ -211,7 +211,7 @@ const BootCase kBootCases[] = {
              put(b, kAltDevice, 8, kC3E5S0Address);
          });
      },
-     {"/c3/e5/s0", "set", "bootdrive=on"}, 2,
+     {"/c3/e5/s0", "set", "bootdrive=on"}, 1,
      [](const Bytes&, const Bytes& after) {
          EXPECT_EQ(after.at(kAltForm), 0u);
          EXPECT_EQ(le(after, kAltDevice, 8), 0u);
@@ -226,7 +226,7 @@ const BootCase kBootCases[] = {
              put(b, kAltSlot, 2, 4);
          });
      },
-     {"/c3/e5/s0", "set", "bootdrive=on"}, 2,
+     {"/c3/e5/s0", "set", "bootdrive=on"}, 1,
      [](const Bytes& before, const Bytes& after) {
          for (size_t at = kAltForm; at < kCurForm; ++at)
              EXPECT_EQ(after.at(at), before.at(at)) << "byte " << at;
@@ -336,7 +336,19 @@ const Refusal kRefusals[] = {
      json::array({row("/c2/s8", -1, "Not a valid boot device.")}), 0},
     {"a mapping mode that names no form", [] { return hostWith(kIr, nullptr, 0x0004); },
      {"/c3/e5/s0", "set", "bootdrive=on"}, nullptr, "Set Boot Drive Failed.",
-     json::array({row("/c3/e5/s0", -1, "Error setting boot device.")}), 1},
+     json::array({row("/c3/e5/s0", -1, "Error setting boot device.")}), 0},
+    {"a mapping mode that names no form, the drive the alternate",
+     [] {
+         return hostWith(
+             kIr,
+             [](Bytes& b) {
+                 b.at(kAltForm) = 5;
+                 put(b, kAltDevice, 8, kC3E5S0Address);
+             },
+             0x0004);
+     },
+     {"/c3/e5/s0", "set", "bootdrive=on"}, nullptr, "Set Boot Drive Failed.",
+     json::array({row("/c3/e5/s0", -1, "Error setting boot device.")}), 0},
     {"two drives", [] { return defaultHost(); }, {"/c3/e5/s0,1", "set", "bootdrive=on"}, nullptr,
      "Only one drive can be set/unset as Boot Drive.", json(), 0},
     {"BIOS page 2 unreadable", [] { return defaultHost(); }, {"/c3/e5/s0", "set", "bootdrive=on"},
@@ -347,7 +359,24 @@ const Refusal kRefusals[] = {
      "Set Boot Drive Failed.", json(), 1},
     {"IOC page 8 unreadable", [] { return defaultHost(); }, {"/c3/e5/s0", "set", "bootdrive=on"},
      R"([{"kind": "mpi", "minor": 1, "pageKey": "1/8", "iocStatus": "0x0022"}])",
-     "Set Boot Drive Failed.", json(), 1},
+     "Set Boot Drive Failed.",
+     json::array({row("/c3/e5/s0", 0x8111, "Cannot retreive IOC Page 8.")}), 0},
+    {"IOC page 8 unreadable, the drive the alternate",
+     [] {
+         return hostWith(kIr, [](Bytes& b) {
+             b.at(kAltForm) = 5;
+             put(b, kAltDevice, 8, kC3E5S0Address);
+         });
+     },
+     {"/c3/e5/s0", "set", "bootdrive=on"},
+     R"([{"kind": "mpi", "minor": 1, "pageKey": "1/8", "iocStatus": "0x0022"}])",
+     "Set Boot Drive Failed.",
+     json::array({row("/c3/e5/s0", 0x8111, "Cannot retreive IOC Page 8.")}), 0},
+    {"IOC page 8 unreadable outside an enclosure", [] { return defaultHost(); },
+     {"/c2/s8", "set", "bootdrive=on"},
+     R"([{"kind": "mpi", "minor": 0, "pageKey": "1/8", "iocStatus": "0x0022"}])",
+     "Set Boot Drive Failed.", json::array({row("/c2/s8", 0x8111, "Cannot retreive IOC Page 8.")}),
+     0},
     {"off whose write fails", [] { return defaultHost(); }, {"/c2/e0/s0", "set", "bootdrive=off"},
      R"([{"kind": "mpi", "minor": 0, "pageKey": "2/2", "action": 4, "iocStatus": "0x0020"}])",
      kReboot, json(), 1},

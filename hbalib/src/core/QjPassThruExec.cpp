@@ -4,6 +4,7 @@
 #include "hbalib/src/core/QjPassThruExec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -415,6 +416,15 @@ U32 QJPrepareForPdFirmwareDownload(const QJFwPrepareRules& r, QJ_LIB_CMD_PARAM_T
         return failed(r.shortPageLogged ? r.readFailed : nullptr, QJ_STATUS_INVALID_DATA_SIZE);
     MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
     std::memcpy(&unit1, raw, sizeof unit1);
+    // The page goes back as it was read: one that counts more phys than it
+    // holds is not whole and is never written.
+    if (offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData) +
+            U64(unit1.NumPhys) * sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) >
+        length) {
+        r.log(8, "%s: SAS IO unit page 1 counts %u phys past its %u bytes", fn, unsigned(unit1.NumPhys),
+              unsigned(length));
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    }
     if (r.delays != nullptr)
         r.log(2, r.delays, fn, unit1.ReportDeviceMissingDelay, unit1.IODeviceMissingDelay);
     const bool setIo = r.ioMissingDelay != 0 && unit1.IODeviceMissingDelay == 0;

@@ -192,19 +192,16 @@ TEST(HbaDbSet, ListsAreHeldToTwentyEntries) {
          20,
          0,
          "Set Trigger",
-         {{kMaster, kSet}, {kEvent, kGet}, {kEvent, kSet}, {kMpi, kGet}, {kMpi, kSet}}},
-        // The master set before the refusal stays; the MPI kind is not reached.
-        {"one on twenty", 20, 1, -1, full, {{kMaster, kSet}, {kEvent, kGet}}},
-        {"eleven on ten", 10, 11, -1, full, {{kMaster, kSet}, {kEvent, kGet}}},
+         {{kEvent, kGet}, {kMpi, kGet}, {kMaster, kSet}, {kEvent, kSet}, {kMpi, kSet}}},
+        // Every list is judged before the first set: the master is not set
+        // and the MPI kind is not read.
+        {"one on twenty", 20, 1, -1, full, {{kEvent, kGet}}},
+        {"eleven on ten", 10, 11, -1, full, {{kEvent, kGet}}},
         // Refused before anything is sent: the list could not hold them.
         {"twenty-one groups", 0, 21, -1, full, {}},
-        // A count no list holds is that kind's failure; the next kind goes on.
-        {"driver holds 65535",
-         65535,
-         1,
-         0x8126,
-         "Invalid number of trigger entries",
-         {{kMaster, kSet}, {kEvent, kGet}, {kMpi, kGet}, {kMpi, kSet}}},
+        // A count no list holds fails the command before anything is set.
+        {"driver holds 65535", 65535, 1, 0x8126, "Invalid number of trigger entries",
+         {{kEvent, kGet}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +222,7 @@ TEST(HbaDbSet, ListsAreHeldToTwentyEntries) {
             const ordered_json& row = r.block["Command Status"]["Detailed Status"][0];
             EXPECT_EQ(row["Operation"], "Event Trigger");
             EXPECT_EQ(row["ErrorCode"], 0x8126);
-            EXPECT_EQ(d.mpi.NumEntries, 1u);
+            EXPECT_EQ(d.mpi.NumEntries, 0u);
         }
     }
 }
@@ -289,10 +286,13 @@ TEST(HbaDbSet, AllThirtyTwoBitsOfALogInfoAndEverySenseByteAreKept) {
               R"("SCSI Trigger Information":[{"SenseKey":6,"ASC":41,"ASCQ":255}]})");
 }
 
-TEST(HbaDbSet, AFailedSetOfOneKindIsItsRowAndTheOthersStillLand) {
+// A set cannot be taken back: the first failed one stops the rest, and the
+// rows name what was set, what failed and what was not tried.
+TEST(HbaDbSet, AFailedSetStopsTheRestAndTheRowsSayWhatWasSet) {
     Driver d;
     d.triggerStatus[{kMpi, kSet}] = 0x816D;
     Command cmd;
+    cmd.add(TOKEN_MASTER, "1");
     cmd.add(TOKEN_MPI).add(TOKEN_LOGINFO, "1").add(TOKEN_IOCSTATUS, "2");
     cmd.add(TOKEN_SCSI).add(TOKEN_SENSEKEY, "6").add(TOKEN_ASC, "29").add(TOKEN_ASCQ, "0");
     cmd.add(TOKEN_SET);
@@ -300,11 +300,16 @@ TEST(HbaDbSet, AFailedSetOfOneKindIsItsRowAndTheOthersStillLand) {
     EXPECT_EQ(r.status, 0x816D);
     EXPECT_EQ(r.description(), "Invalid trigger entries");
     const ordered_json& rows = r.block["Command Status"]["Detailed Status"];
-    ASSERT_EQ(rows.size(), 1u) << r.printed;
-    EXPECT_EQ(rows[0]["Operation"], "MPI Trigger");
-    EXPECT_EQ(d.scsi.NumEntries, 1u);
-    EXPECT_TRUE(r.block["Response Data"].contains("SCSI Trigger Information"));
-    EXPECT_FALSE(r.block["Response Data"].contains("MPI Trigger Information"));
+    ASSERT_EQ(rows.size(), 3u) << r.printed;
+    EXPECT_EQ(rows[0]["Operation"], "Master Trigger");
+    EXPECT_EQ(rows[0]["Message"], "Set");
+    EXPECT_EQ(rows[1]["Operation"], "MPI Trigger");
+    EXPECT_EQ(rows[1]["ErrorCode"], 0x816D);
+    EXPECT_EQ(rows[2]["Operation"], "SCSI Trigger");
+    EXPECT_EQ(rows[2]["Message"], "Not set: an earlier trigger failed");
+    EXPECT_EQ(d.scsi.NumEntries, 0u);
+    EXPECT_EQ(sequence(d), (std::vector<std::pair<U32, U32>>{
+                               {kMpi, kGet}, {kScsi, kGet}, {kMaster, kSet}, {kMpi, kSet}}));
 }
 
 TEST(HbaDbDelete, EachKindIsClearedAndAFailureKeepsItsList) {

@@ -412,7 +412,8 @@ TEST(HbaEventsProcessor, CounterResetsByType) {
         {"no type: SAS, then PCIe", {kCounters}, 0, 0, {{4, 0}, {5, 0}}, 0},
         {"type=sas", {kSas, kCounters}, 0, 0, {{4, 0}}, 0},
         {"type=pcie", {kPcie, kCounters}, 0, 0, {{5, 0}}, 0},
-        {"a failed SAS reset stays a failure", {kCounters}, 0x8004, 0, {{4, 0}, {5, 0}}, 0x8004},
+        // A failed reset stops the rest: the PCIe counters are not tried.
+        {"a failed SAS reset stays a failure", {kCounters}, 0x8004, 0, {{4, 0}}, 0x8004},
         {"a failed PCIe reset", {kCounters}, 0, 0x8017, {{4, 0}, {5, 0}}, 0x8017},
     };
     for (const Case& c : cases) {
@@ -432,7 +433,9 @@ TEST(HbaEventsProcessor, CounterResetsByType) {
         } else {
             EXPECT_EQ(r.text("Status"), "Failure");
             EXPECT_FALSE(r.block.contains("Response Data"));
-            EXPECT_EQ(r.block["Command Status"]["Detailed Status"][0]["ErrCd"], c.status);
+            // The row of the reset that failed, after that of one cleared.
+            const size_t failed = c.sasStatus != 0 ? 0 : 1;
+            EXPECT_EQ(r.block["Command Status"]["Detailed Status"][failed]["ErrCd"], c.status);
         }
     }
 }

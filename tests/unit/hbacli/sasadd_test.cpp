@@ -73,9 +73,12 @@ class HbaSasAddress : public ::testing::Test {
                     else
                         std::memcpy(page, image.data(), 4);
                     return 0;
-                case 6:
-                    std::memcpy(page, image.data(), std::min<size_t>(room, image.size()));
+                case 6: {
+                    // NVRAM keeps what was written.
+                    const std::vector<U8>& kept = !ioUnit && !written_.empty() ? written_ : image;
+                    std::memcpy(page, kept.data(), std::min<size_t>(room, kept.size()));
                     return 0;
+                }
                 case 4:
                     written_.assign(page, page + room);
                     return writeAnswer_;
@@ -267,7 +270,10 @@ TEST_F(HbaSasAddress, FailuresAfterTheTextIsAccepted) {
     };
     const Case cases[] = {
         {"the page write", 0, 0x8004, "hruuw", ""},
-        {"the reset", 1, -1, "hruuwR", "Reset Controller failed."},
+        // The page read back holds the address: it waits for the next reset.
+        {"the reset", 1, -1, "hruuwRr",
+         "The SAS address is stored and takes effect at the next reset: the controller reset "
+         "failed."},
         {"SAS IO unit page 1", 2, -1, "hru", "Failed to get GetSasIoUnit1"},
         {"a phy without a port entry", 3, -1, "hruu", ""},
     };

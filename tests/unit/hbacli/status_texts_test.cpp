@@ -8,7 +8,7 @@
 namespace {
 
 TEST(HbaStatusTexts, TableHoldsEveryLibraryStatus) {
-    EXPECT_EQ(qjErrorStringCount(), 69u);
+    EXPECT_EQ(qjErrorStringCount(), 71u);
 }
 
 TEST(HbaStatusTexts, KnownCodesAndTheirNeighbours) {

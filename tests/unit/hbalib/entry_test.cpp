@@ -163,7 +163,7 @@ TEST(EntryGateTest, FlashTypesWithoutAction) {
 TEST(EntryGateTest, StatusTableTakenOverWhole) {
     size_t count = 0;
     const QjLibStatusRow* rows = QjLibStatusRows(&count);
-    EXPECT_EQ(64u, count);
+    EXPECT_EQ(66u, count);
     EXPECT_EQ(0x8001u, rows[0].status);
     EXPECT_EQ(0x8232u, rows[count - 1].status);
     for (size_t i = 1; i < count; ++i)
@@ -171,6 +171,7 @@ TEST(EntryGateTest, StatusTableTakenOverWhole) {
     EXPECT_EQ(0x801Au, U32(QJ_STATUS_LIB_NOT_INITIALIZED));
     EXPECT_EQ(0x800Au, U32(QJ_STATUS_INVALID_CTRL));
     EXPECT_EQ(0x8043u, U32(QJ_STATUS_DRIVER_NO_64BIT));
+    EXPECT_EQ(0x81F1u, U32(QJ_STATUS_FLASHED_RESET_FAILED));
 }
 
 }  // namespace

@@ -544,8 +544,8 @@ void rescanFailingEveryTime() {
     EXPECT_EQ(60000u, hvksim::clockMs() - before);
     EXPECT_EQ(20u, irctrl::linesFrom(m, {{"kind", "storage"}, {"call", "rescan"}}).size());
 
-    // The delete keeps its own status whatever the rescan gives.
-    EXPECT_EQ(0u, deleteVolume(1));
+    // The delete is made, and its status says the host did not see it.
+    EXPECT_EQ(U32(QJ_STATUS_CHANGED_RESCAN_FAILED), deleteVolume(1));
     EXPECT_EQ(40u, irctrl::linesFrom(m, {{"kind", "storage"}, {"call", "rescan"}}).size());
     EXPECT_EQ(U32(QJ_STATUS_INVALID_CTRL), qjir::Rescan(kCtrl + 5));
 }

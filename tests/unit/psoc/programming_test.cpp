@@ -96,8 +96,10 @@ void expectLeftAndReleased(const Seen& s) {
     EXPECT_FALSE(s.psoc.value("reserved", true));
     EXPECT_FALSE(s.psoc["bootloader"].value("entered", false));
     EXPECT_FALSE(s.commands.empty());
-    if (!s.commands.empty()) {
-        EXPECT_EQ(s.commands.back(), "0x3B");
+    // The exit, and the one question after it that meets an idle bus.
+    if (s.commands.size() >= 2) {
+        EXPECT_EQ(s.commands[s.commands.size() - 2], "0x3B");
+        EXPECT_EQ(s.commands.back(), "0x32");
     }
 }
 

@@ -586,7 +586,17 @@ int ITStCtPrCp::SetManufacturingPage5(CpController* cpControllerPtr, ParsedObjec
         qjLibRequest(QJ_CTRL_CMD_TYPE, QJ_RESET_CONTROLLER, ctrlId, nullptr, 0);
     const int resetStatus = sendItLibCommand(libKind_, reset);
     if (resetStatus != 0) {
-        handleOuput(resetStatus, "Reset Controller failed.");
+        // The page was written before the reset was asked for: what NVRAM
+        // holds now tells the user whether the address waits for the next
+        // reset.
+        ConfigRecord back(KX_MPI2_CONFIG_ACTION_READ_NVRAM, 5, words, bytes);
+        const bool stored =
+            back.send(libKind_, ctrlId) == 0 &&
+            std::equal(work.begin() + sizeof(MPI2_CONFIG_PAGE_HEADER), work.end(),
+                       back.page() + sizeof(MPI2_CONFIG_PAGE_HEADER));
+        handleOuput(resetStatus, stored ? "The SAS address is stored and takes effect at the next "
+                                          "reset: the controller reset failed."
+                                        : "Reset Controller failed.");
         return -1;
     }
     DEBUG_LOG(INFO, "Exiting ITStCtPrCp::SetManufacturingPage5");

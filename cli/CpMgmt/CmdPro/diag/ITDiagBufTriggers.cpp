@@ -3,6 +3,8 @@
 // its new entries in front of those the driver holds (duplicates kept).
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/diag/ITDiagBuf.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
@@ -290,41 +292,47 @@ int ITDiagBuf::getDiagTriggers(ParsedObject* parsedObjectPtr, unsigned int ctrlI
 
 namespace {
 
-// Adds the driver's current entries of a kind behind the new ones and sets
-// the merged list. False when the set must end for the entry count (the
-// refusal is for the caller to print).
+// A trigger list read and merged, ready to be sent.
+struct TriggerWrite {
+    const TriggerKind* kind;
+    U8* data;
+    std::function<void(json::Object&)> rows;  // the entries added, once written
+};
+
+constexpr int kCountRefused = -1;
+
+// Reads the driver's current entries of a kind and puts them behind the new
+// ones. 0 when the merged list is ready, the failure (its row added) when the
+// read or its count is bad, kCountRefused when the entries would not fit.
 template <class Record>
-bool setList(ITDiagBuf& p, TriggerRun& run, json::Object& response, const TriggerKind& kind,
-             Record& fresh, unsigned int ctrlId, int ctrlType) {
+int mergeList(ITDiagBuf& p, TriggerRun& run, const TriggerKind& kind, Record& fresh,
+              unsigned int ctrlId, int ctrlType, std::vector<TriggerWrite>* writes) {
     Record current;
     std::memset(&current, 0, sizeof(current));
-    int status = p.sendTriggerCmd(ctrlId, ctrlType, kind.type, QJ_DIAGNOSTIC_TRIGGER_ACTION_GET,
-                                  kind.size, reinterpret_cast<U8*>(&current));
+    const int status = p.sendTriggerCmd(ctrlId, ctrlType, kind.type,
+                                        QJ_DIAGNOSTIC_TRIGGER_ACTION_GET, kind.size,
+                                        reinterpret_cast<U8*>(&current));
     if (status != 0) {
         run.failed(kind, kind.label, status);
-        return true;
+        return status;
     }
-    // A driver's count beyond what its list holds cannot be merged: that
-    // kind fails, nothing is set for it.
+    // A driver's count beyond what its list holds cannot be merged.
     if (current.NumEntries > kMaxEntries) {
         run.failed(kind, kind.label, ITDiagBuf::kBadEntryCount);
-        return true;
+        return ITDiagBuf::kBadEntryCount;
     }
     const U32 added = fresh.NumEntries;
     const U32 total = current.NumEntries + added;  // both at most 20: no wrap
     if (total > kMaxEntries)
-        return false;
+        return kCountRefused;
     for (U32 j = 0; j < current.NumEntries; ++j)
         entriesOf(fresh)[added + j] = entriesOf(current)[j];
     fresh.NumEntries = total;
-    status = p.sendTriggerCmd(ctrlId, ctrlType, kind.type, QJ_DIAGNOSTIC_TRIGGER_ACTION_SET,
-                              kind.size, reinterpret_cast<U8*>(&fresh));
-    if (status != 0) {
-        run.failed(kind, kind.label, status);
-        return true;
-    }
-    response[kind.key] = entryRows(p, fresh, added);
-    return true;
+    writes->push_back({&kind, reinterpret_cast<U8*>(&fresh), [&p, &kind, &fresh, added](
+                                                                 json::Object& response) {
+                           response[kind.key] = entryRows(p, fresh, added);
+                       }});
+    return 0;
 }
 
 }  // namespace
@@ -333,37 +341,69 @@ int ITDiagBuf::setDiagTriggers(ParsedObject* parsedObjectPtr, unsigned int ctrlI
     DEBUG_LOG(INFO, "Entering ITDiagBuf::setDiagTriggers");
     const KeyValueAdapter options(attributesOf(parsedObjectPtr));
     TriggerRun run{*this, arrStat};
-    if (options.count(kMaster.token) != 0) {
-        U32 word = masterTrigEntry;
-        const int status =
-            sendTriggerCmd(ctrlId, ctrlType, kMaster.type, QJ_DIAGNOSTIC_TRIGGER_ACTION_SET,
-                           kMaster.size, reinterpret_cast<U8*>(&word));
-        if (status != 0) {
-            run.failed(kMaster, kMaster.label, status);
-        } else {
-            char text[32];
-            std::snprintf(text, sizeof(text), "0x%X", masterTrigEntry);
-            json::Object row;
-            formOperObject(row, kMaster.label, text, 0);
-            json::Array rows;
-            rows.Insert(row);
-            objObj[kMaster.key] = rows;
-        }
-    }
-    const TriggerKind* refusedKind = nullptr;
-    if (options.count(kEvent.token) != 0 &&
-        !setList(*this, run, objObj, kEvent, m_eventTrig, ctrlId, ctrlType))
-        refusedKind = &kEvent;
-    if (!refusedKind && options.count(kMpi.token) != 0 &&
-        !setList(*this, run, objObj, kMpi, m_mpiTrig, ctrlId, ctrlType))
-        refusedKind = &kMpi;
-    if (!refusedKind && options.count(kScsi.token) != 0 &&
-        !setList(*this, run, objObj, kScsi, m_scsiTrig, ctrlId, ctrlType))
-        refusedKind = &kScsi;
-    if (refusedKind) {
-        handleOuput(-1, refusedKind->maxCount);
+    // Every list is read and judged before the first trigger is set, so a
+    // failed read or a list that would overflow leaves the driver as it was.
+    std::vector<TriggerWrite> writes;
+    U32 word = masterTrigEntry;
+    if (options.count(kMaster.token) != 0)
+        writes.push_back({&kMaster, reinterpret_cast<U8*>(&word), [this](json::Object& response) {
+                              char text[32];
+                              std::snprintf(text, sizeof(text), "0x%X", masterTrigEntry);
+                              json::Object row;
+                              formOperObject(row, kMaster.label, text, 0);
+                              json::Array rows;
+                              rows.Insert(row);
+                              response[kMaster.key] = rows;
+                          }});
+    int judged = 0;
+    const TriggerKind* refused = nullptr;
+    auto merge = [&](const TriggerKind& kind, auto& record) {
+        if (judged != 0 || options.count(kind.token) == 0)
+            return;
+        judged = mergeList(*this, run, kind, record, ctrlId, ctrlType, &writes);
+        if (judged == kCountRefused)
+            refused = &kind;
+    };
+    merge(kEvent, m_eventTrig);
+    merge(kMpi, m_mpiTrig);
+    merge(kScsi, m_scsiTrig);
+    if (refused) {
+        handleOuput(-1, refused->maxCount);
         DEBUG_LOG(INFO, "Exiting ITDiagBuf::setDiagTriggers status=-1");
         return -1;
+    }
+    if (judged != 0) {
+        DEBUG_LOG(INFO, "Exiting ITDiagBuf::setDiagTriggers status=0x%X", judged);
+        return judged;
+    }
+    // A trigger set cannot be taken back: the first failed write stops the
+    // rest, and a row per kind says what was set and what was not.
+    size_t failedAt = writes.size();
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const TriggerWrite& w = writes[i];
+        const int status = sendTriggerCmd(ctrlId, ctrlType, w.kind->type,
+                                          QJ_DIAGNOSTIC_TRIGGER_ACTION_SET, w.kind->size, w.data);
+        if (status != 0) {
+            failedAt = i;
+            run.status = status;
+            break;
+        }
+        w.rows(objObj);
+    }
+    if (failedAt < writes.size()) {
+        for (size_t i = 0; i < writes.size(); ++i) {
+            const TriggerKind& kind = *writes[i].kind;
+            json::Object row;
+            if (i < failedAt) {
+                formOperObject(row, kind.label, "Set", 0);
+            } else if (i == failedAt) {
+                formOperObject(row, kind.label, getQJErrorString(run.status), run.status);
+                DEBUG_LOG(INFO, "ITDiagBuf: %s failed with 0x%X", kind.label, run.status);
+            } else {
+                formOperObject(row, kind.label, "Not set: an earlier trigger failed", 0);
+            }
+            arrStat.Insert(row);
+        }
     }
     DEBUG_LOG(INFO, "Exiting ITDiagBuf::setDiagTriggers status=0x%X", run.status);
     return run.status;

@@ -132,21 +132,9 @@ int ITStBootDevCp::setBootDrive(CpController* cpControllerPtr, ParsedObject* par
     }
 
     OprStr = "Set Boot Drive";
-    // A drive that is the alternate boot device stops being it first.
-    const U8 altForm = bios.u8(kBios2AltForm);
-    if (altForm == kBootFormSasWwid && bios.u64(kBios2AltDevice) == sasAddress) {
-        bios.setU64(kBios2AltDevice, 0);
-        bios.setU8(kBios2AltForm, kBootFormNone);
-    } else if (altForm == kBootFormEnclosureSlot && bios.u64(kBios2AltDevice) == logicalId &&
-               bios.u16(kBios2AltSlot) == pd.slotNumber) {
-        bios.setU64(kBios2AltDevice, 0);
-        bios.setU16(kBios2AltSlot, 0);
-    }
-    status = bios.write(command.libKind, command.ctrlId);
-    if (status != 0) {
-        row("Error setting boot device.", status);
-        return handleOuput(status, "");
-    }
+    // The mapping mode picks the form the request takes; it is read and
+    // judged before anything goes to NVRAM, so the page is written once and a
+    // refusal leaves it as it was.
     MPI2_CONFIG_PAGE_IOC_8 ioc8;
     std::memset(&ioc8, 0, sizeof(ioc8));
     status = getIOCPage8(command.libKind, command.ctrlId, &ioc8);
@@ -158,18 +146,29 @@ int ITStBootDevCp::setBootDrive(CpController* cpControllerPtr, ParsedObject* par
     std::memcpy(&flags, reinterpret_cast<const U8*>(&ioc8) + kIoc8Flags, sizeof(flags));
     const U16 mode = readMappingMode(flags, kMappingModePosition, kMappingModeBits);
     DEBUG_LOG(EVERYTHING, "ITStBootDevCp::setBootDrive mapping mode %u", unsigned(mode));
-    if (mode == kMappingByDevice) {
-        bios.setU8(kBios2ReqForm, kBootFormSasWwid);
-        bios.setU64(kBios2ReqDevice, sasAddress);
-    } else if (mode == kMappingByEnclosureSlot) {
-        bios.setU8(kBios2ReqForm, kBootFormEnclosureSlot);
-        bios.setU64(kBios2ReqDevice, logicalId);
-        bios.setU16(kBios2ReqSlot, pd.slotNumber);
-    } else {
+    if (mode != kMappingByDevice && mode != kMappingByEnclosureSlot) {
         // No form names a drive under another mapping: nothing is recorded,
         // and saying so is the only honest answer.
         row("Error setting boot device.", -1);
         return handleOuput(-1, "");
+    }
+    // A drive that is the alternate boot device stops being it.
+    const U8 altForm = bios.u8(kBios2AltForm);
+    if (altForm == kBootFormSasWwid && bios.u64(kBios2AltDevice) == sasAddress) {
+        bios.setU64(kBios2AltDevice, 0);
+        bios.setU8(kBios2AltForm, kBootFormNone);
+    } else if (altForm == kBootFormEnclosureSlot && bios.u64(kBios2AltDevice) == logicalId &&
+               bios.u16(kBios2AltSlot) == pd.slotNumber) {
+        bios.setU64(kBios2AltDevice, 0);
+        bios.setU16(kBios2AltSlot, 0);
+    }
+    if (mode == kMappingByDevice) {
+        bios.setU8(kBios2ReqForm, kBootFormSasWwid);
+        bios.setU64(kBios2ReqDevice, sasAddress);
+    } else {
+        bios.setU8(kBios2ReqForm, kBootFormEnclosureSlot);
+        bios.setU64(kBios2ReqDevice, logicalId);
+        bios.setU16(kBios2ReqSlot, pd.slotNumber);
     }
     status = bios.write(command.libKind, command.ctrlId);
     if (status != 0) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/events/ITEvtLogRead.h"
 #include "cli/CpMgmt/CmdPro/events/ITUtilsEvents.h"
@@ -104,16 +105,36 @@ int ITSwEvtCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     const int type = static_cast<int>(command.number(TOKEN_RAID_TYPE, 0));
 
     int status = 0;
+    // Rows of a failed counter reset, one per unit asked for.
+    std::vector<json::Object> unitRows;
     if (remove && events) {
         OprStr = "Delete Events";
         status = qjCtrlDeleteEvents(command.libKind, command.ctrlId);
     } else if (remove) {
         OprStr = "Delete Event Counters";
-        if (wants(type, TOKEN_SAS))
-            status = qjCtrlDeleteEventCounters(cpControllerPtr, kResetSasCounters, 0);
-        if (wants(type, TOKEN_PCIE))
-            status = firstFailure(
-                status, qjCtrlDeleteEventCounters(cpControllerPtr, kResetPcieCounters, 0));
+        struct Unit {
+            int token;
+            U8 operation;
+            const char* method;
+        };
+        const Unit units[] = {{TOKEN_SAS, kResetSasCounters, "Delete SAS Event Counters"},
+                              {TOKEN_PCIE, kResetPcieCounters, "Delete PCIe Event Counters"}};
+        // A cleared counter cannot be given back: the first failed reset stops
+        // the rest, and the rows say which unit was cleared and which was not
+        // tried.
+        for (const Unit& unit : units) {
+            if (!wants(type, unit.token))
+                continue;
+            json::Object row;
+            if (status != 0) {
+                formOpStat(command.displayId, -1, unit.method, "Not tried", row);
+            } else {
+                status = qjCtrlDeleteEventCounters(cpControllerPtr, unit.operation, 0);
+                formOpStat(command.displayId, status, unit.method,
+                           status == 0 ? "cleared" : getQJErrorString(status), row);
+            }
+            unitRows.push_back(row);
+        }
     } else if (events) {
         OprStr = "Show Events";
         status = displayCtrlEvents(command.libKind, command.ctrlId);
@@ -123,7 +144,10 @@ int ITSwEvtCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     }
 
     json::Object row;
-    if (status != 0) {
+    if (status != 0 && !unitRows.empty()) {
+        for (const json::Object& unitRow : unitRows)
+            arrStat.Insert(unitRow);
+    } else if (status != 0) {
         formOpStat(command.displayId, status, OprStr, getQJErrorString(status), row);
         arrStat.Insert(row);
     } else if (remove) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CmdPro/firmware/KeptPieces.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -172,9 +173,10 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     Adapter* adapter = nullptr;
     if (rmPtr_->getAdapter(&adapter) != 0 || !adapter)
         return refuse("Failed to communicate with the Controller.");
-    // A failed read leaves every capability clear.
+    // The status form asks nothing of the record; a download is judged by it
+    // before anything is prepared.
     std::memset(&ctrlInfo_, 0, sizeof(ctrlInfo_));
-    adapter->getControllerInfo(&ctrlInfo_);
+    const int infoRead = adapter->getControllerInfo(&ctrlInfo_);
 
     KeyValueAdapter attrs(*cmd->getAttributeList());
     const bool driveForm = has(attrs, TOKEN_OBJ_SLOT);
@@ -201,6 +203,11 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
         const int result = status == 0 ? overall_ : status;
         handleOuput(result, "None");
         return result;
+    }
+
+    if (infoRead != 0) {
+        handleOuput(infoRead, "Failed to get controller information.");
+        return infoRead;
     }
 
     const bool chunkGiven = has(attrs, TOKEN_CHUNK_SIZE);
@@ -308,17 +315,29 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
 
 // ---- One drive after another ----
 
+std::string DrvOrEncFWDwnldCp::leaveOfflineMode(CpController* cpControllerPtr,
+                                               const std::string& text) {
+    // The controller must not be left in its offline download mode; when it
+    // cannot be switched off, the row says so.
+    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Disabling the offline command");
+    if (sendEnableOfflineCmd(cpControllerPtr, false) != 0)
+        return keptpieces::withNote(text, keptpieces::kOfflineModeLeft);
+    return text;
+}
+
 bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, U8 intf,
-                                      const std::string& name) {
+                                      const std::string& name, bool imageSent) {
     std::string errMsg;
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode F pd firmware download");
     int status = ModeFPdFwdownLoad(cpControllerPtr, devId, intf, errMsg);
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode F pd firmware download - retCode:%d",
               status);
     if (status != 0) {
-        failRow(name, errMsg.empty() ? "Mode F activate failed." : errMsg, status, true);
-        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
-        sendEnableOfflineCmd(cpControllerPtr, false);
+        std::string text = errMsg.empty() ? "Mode F activate failed." : errMsg;
+        // The image this command sent stays saved on the drive.
+        if (imageSent)
+            text = keptpieces::withNote(text, keptpieces::kImageSaved);
+        failRow(name, leaveOfflineMode(cpControllerPtr, text), status, true);
         return false;
     }
     System::getInstance()->sysSleep(static_cast<unsigned>(delay_));
@@ -326,10 +345,7 @@ bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, 
     status = sendInquiryCommand(cpControllerPtr, devId, 0);
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing SCSI Passthru - retCode:%d", status);
     if (status != 0) {
-        failRow(name, "Failed in standard Inquiry.", status);
-        // The controller must not be left in its offline download mode.
-        DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
-        sendEnableOfflineCmd(cpControllerPtr, false);
+        failRow(name, leaveOfflineMode(cpControllerPtr, "Failed in standard Inquiry."), status);
         return false;
     }
     return true;
@@ -369,11 +385,6 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
             failRow(name, errMsg.empty() ? "Prepare for download failed." : errMsg, status);
             return;
         }
-        status = isAdpFwReadyForDw(cpControllerPtr);
-        if (status != 0) {
-            failRow(name, "Adapter not yet ready for download.", status);
-            return;
-        }
         console("Flashing PD image .....please wait...\n");
         bool fallback = false;
         if (mode_ == 7) {
@@ -394,11 +405,6 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
                 if (status != 0) {
                     failRow(name, prepMsg.empty() ? "Prepare for download failed." : prepMsg,
                             status);
-                    return;
-                }
-                status = isAdpFwReadyForDw(cpControllerPtr);
-                if (status != 0) {
-                    failRow(name, "Controller not yet ready for download.", status);
                     return;
                 }
                 fallback = true;
@@ -433,14 +439,16 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
     if (modeE_) {
         status = ModeEPdFwDownload(cpControllerPtr, devId, src_, intf, errMsg);
         if (status != 0) {
-            failRow(name, errMsg.empty() ? "Mode E download failed." : errMsg, status);
-            DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
-            sendEnableOfflineCmd(cpControllerPtr, false);
+            failRow(name,
+                    leaveOfflineMode(cpControllerPtr,
+                                     errMsg.empty() ? "Mode E download failed." : errMsg),
+                    status);
             return;
         }
-        if (has(attrs, TOKEN_ACTIVATENOW) && !activateDrive(cpControllerPtr, devId, intf, name))
+        if (has(attrs, TOKEN_ACTIVATENOW) &&
+            !activateDrive(cpControllerPtr, devId, intf, name, true))
             return;
-    } else if (!activateDrive(cpControllerPtr, devId, intf, name)) {
+    } else if (!activateDrive(cpControllerPtr, devId, intf, name, false)) {
         return;
     }
 
@@ -547,8 +555,10 @@ void DrvOrEncFWDwnldCp::downloadToEnclosures(CpController* cpControllerPtr,
             failedRequest(name, status, "Enable Offline failed.");
             continue;
         }
+        bool imageSent = false;
         if (modeE_) {
             status = ModeEPdFwDownload(cpControllerPtr, enclId, src_, 0, errMsg);
+            imageSent = status == 0;
             DEBUG_LOG(4,
                       "DrvOrEncFWDwnldCp::process - Mode E enclosure firwmare download - "
                       "retCode:%d",
@@ -570,8 +580,13 @@ void DrvOrEncFWDwnldCp::downloadToEnclosures(CpController* cpControllerPtr,
             }
         }
         if (status != 0) {
-            failedRequest(name, status, errMsg);
-            sendEnableOfflineCmd(cpControllerPtr, false);
+            std::string text = getfwerrordescription(status);
+            if (text.empty())
+                text = errMsg.empty() ? transferFailureText(status, "") : errMsg;
+            // A mode E image that reached the enclosure stays saved there.
+            if (modeE_ && imageSent)
+                text = keptpieces::withNote(text, keptpieces::kImageSaved);
+            failRow(name, leaveOfflineMode(cpControllerPtr, text), status);
             continue;
         }
         status = sendEnableOfflineCmd(cpControllerPtr, false);

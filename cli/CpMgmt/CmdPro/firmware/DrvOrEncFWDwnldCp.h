@@ -60,7 +60,6 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     int prepareParallelPDFwDownload(CpController* cpControllerPtr,
                                     KX_PD_FW_DOWNLOAD_PARAMS* ptrpdFwDwParams, bool isForce,
                                     std::string& errMsg, int cdbCount);
-    int isAdpFwReadyForDw(CpController* cpControllerPtr);
     int sendEnableOfflineCmd(CpController* cpControllerPtr, bool enbl);
 
     // ---- The transfer modes (phyDrvTyp: 3 SATA, 0 an enclosure) ----
@@ -93,8 +92,12 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
                          KeyValueAdapter& attrs);
     // The activation (mode F, or mode E with activatenow) of one drive and
     // the INQUIRY after it; false when the drive got its failure row.
+    // `imageSent`: this command downloaded the image being activated.
     bool activateDrive(CpController* cpControllerPtr, U16 devId, U8 intf,
-                       const std::string& name);
+                       const std::string& name, bool imageSent);
+    // Switches the offline download mode off after a failure; `text` with a
+    // note when that fails too.
+    std::string leaveOfflineMode(CpController* cpControllerPtr, const std::string& text);
     void downloadToEnclosures(CpController* cpControllerPtr, KeyValueAdapter& attrs);
     int parallelDownload(CpController* cpControllerPtr, PdList* drives, KeyValueAdapter& attrs);
 

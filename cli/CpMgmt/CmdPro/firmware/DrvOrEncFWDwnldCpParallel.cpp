@@ -102,14 +102,6 @@ int DrvOrEncFWDwnldCp::parallelDownload(CpController* cpControllerPtr, PdList* d
         handleOuput(status, errMsg.empty() ? "Prepare for download failed." : errMsg);
         return status;
     }
-    DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Checking whether adapter is ready for download");
-    status = isAdpFwReadyForDw(cpControllerPtr);
-    if (status != 0) {
-        overall_ = 255;
-        handleOuput(status, "Controller not yet ready for download.");
-        return status;
-    }
-
     PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Flashing PD image .....please wait...\n");
     if (mode_ == 7) {
         DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode 7 pd firmware download");

@@ -275,23 +275,6 @@ int DrvOrEncFWDwnldCp::prepareParallelPDFwDownload(CpController* cpControllerPtr
     return status;
 }
 
-int DrvOrEncFWDwnldCp::isAdpFwReadyForDw(CpController* cpControllerPtr) {
-    if (!OxuDataProvider::getInstance(UNKNOWN_DATA_PROVIDER_ID)) {
-        PRINT_MESSAGE(MSGID_CP_OXU_OXUFAIL, getctrlId());
-        return -1;
-    }
-    std::unique_ptr<KX_CTRL_INFO> info(new KX_CTRL_INFO);
-    std::memset(info.get(), 0, sizeof(KX_CTRL_INFO));
-    DCMD_MBOX mbox;
-    std::memset(&mbox, 0, sizeof(mbox));
-    const int status =
-        sendCmd(KX_DCMD_CTRL_GET_INFO, reinterpret_cast<U8*>(info.get()), cpControllerPtr, mbox);
-    if (status != 0)
-        PRINT_MESSAGE(MSGID_CP_COMMON_OPERATION_FAIL, getctrlId(),
-                      "Get Controller Info command failed");
-    return status;
-}
-
 int DrvOrEncFWDwnldCp::sendEnableOfflineCmd(CpController* cpControllerPtr, bool enbl) {
     DEBUG_LOG(3, "Entering DrvOrEncFWDwnldCp::sendEnableOfflineCmd");
     DCMD_MBOX mbox;

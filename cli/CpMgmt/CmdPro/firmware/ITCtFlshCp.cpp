@@ -393,6 +393,9 @@ int ITCtFlshCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
         return finish(0,
                       "CRITICAL! Flash successful. Please power cycle the system for the changes "
                       "to take effect");
+    // The flash took the image; only the reset that would start it failed.
+    if (status == QJ_STATUS_FLASHED_RESET_FAILED)
+        return finish(static_cast<int>(status), getQJErrorString(static_cast<int>(status)));
     if (status != 0) {
         const int code = static_cast<int>(status);
         for (const FlashText& row : kFlashTexts)
@@ -509,6 +512,10 @@ int ITCtFlshCp::programPsoc(unsigned int ctrlId, const std::vector<U8>& file,
     }
     const int result = psoc::PSOCProgramming(ctrlId, image.data(), image.size());
     DEBUG_LOG(INFO, "Exiting ITCtFlshCp::programPsoc with retCode=%d", result);
+    if (result == psoc::kBootloaderNotLeft)
+        return handleOuput(-1,
+                           "PSoC programming failed: the PSoC bootloader was not left, so the PSoC "
+                           "runs no application until the system is power cycled.");
     if (result != 0)
         return handleOuput(result, "PSoC programming failed.");
     return handleOuput(0,

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "cli/CpMgmt/CmdPro/firmware/KeptPieces.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThMesg/ThMessage.h"
 #include "cli/TknZer/TokenIds.h"
@@ -179,18 +183,10 @@ int ITDrEnFwCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     return status;
 }
 
-bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId) {
-    KX_PD_INFO pd;
-    std::memset(&pd, 0, sizeof pd);
-    int result = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
-    if (result != 0) {
-        row("", "Failed to get PD Info", -1);
-        return false;
-    }
+bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_INFO& pd,
+                                 U8 lun) {
     const U8 intf = static_cast<U8>(pd.state.intf);
-    lunNo = 0;
-    if (intf == kHbaIntfSas)
-        GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, deviceId, lunNo);
+    lunNo = lun;
 
     char name[48];
     if (pd.enclDeviceId == kNoEnclosure)
@@ -199,16 +195,13 @@ bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId) {
         std::snprintf(name, sizeof name, "/c%d/e%d/s%d", command.displayId, pd.enclDeviceId,
                       pd.slotNumber);
 
+    int result = 0;
     if (intf != kHbaIntfSas && intf != kHbaIntfSata && intf != kHbaIntfNvme) {
         row(name, "Device type should be either SAS or SATA or NVMe", -1);
         return false;
     }
-    // The prepare reads the same page: when it cannot be kept, nothing is
-    // prepared.
-    result = keepUnitPage1(command);
-    if (result == 0)
-        result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
-                                              &params, filename);
+    result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
+                                          &params, filename);
     if (result != 0) {
         row(name, prepareFailureText(result), result);
         return false;
@@ -245,7 +238,9 @@ bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId) {
         if (activateNow) {
             result = ModeFPdFwdownLoad(deviceId, command.ctrlId, intf);
             if (result != 0) {
-                row(name, "Mode F activate failed.", result);
+                const std::string text =
+                    keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved);
+                row(name, text.c_str(), result);
                 return false;
             }
         }
@@ -279,8 +274,54 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
     // A console note: under J it goes to standard error, so that the payload
     // stays one JSON document.
     PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Starting microcode update.please wait...\n");
-    for (U16 i = 0; i < drives.getCount(); ++i)
-        if (!downloadToDrive(command, drives.get(i)))
+
+    // Every drive is read and judged, and the page the prepares change is
+    // kept, before the first drive is prepared: a read that fails leaves no
+    // download prepared.
+    struct Target {
+        U16 deviceId;
+        KX_PD_INFO pd;
+        U8 lun;
+    };
+    std::vector<Target> targets;
+    int unread = 0;
+    itEachJudgedDrive(
+        command, drives, &unread,
+        [&](U16 deviceId, const KX_PD_INFO& pd) {
+            U8 lun = 0;
+            // A device that lists no LUNs is addressed at LUN 0.
+            if (pd.state.intf == kHbaIntfSas)
+                GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, deviceId, lun);
+            targets.push_back({deviceId, pd, lun});
+        },
+        [&](U16 deviceId, int status) {
+            char name[64];
+            itUnreadDriveName(name, sizeof(name), command, deviceId);
+            row(name, "Failed to get PD Info", status);
+        },
+        [&](U16, const KX_PD_INFO& pd) {
+            char name[48];
+            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+            row(name, readfailure::kDriveNotChanged, -1);
+        });
+    if (unread != 0)
+        return handleOuput(kFailed, "");
+
+    bool anyPrepare = false;
+    for (const Target& t : targets) {
+        const U8 intf = static_cast<U8>(t.pd.state.intf);
+        anyPrepare |= intf == kHbaIntfSas || intf == kHbaIntfSata || intf == kHbaIntfNvme;
+    }
+    const int kept = anyPrepare ? keepUnitPage1(command) : 0;
+    if (kept != 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/c%d", command.displayId);
+        const std::string text = readfailure::text("SAS IO unit page 1", kept);
+        row(name, text.c_str(), kept);
+        return handleOuput(kFailed, "");
+    }
+    for (const Target& t : targets)
+        if (!downloadToDrive(command, t.deviceId, t.pd, t.lun))
             overallStat = kFailed;
     putBackUnitPage1(command);
     return handleOuput(overallStat, "");
@@ -351,7 +392,12 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
         if (modeType == kModeF || forceActivate) {
             result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
             if (result != 0) {
-                row(name, "Mode F activate failed.", result);
+                // A mode E image went to the expander before this activation.
+                const std::string text =
+                    modeType == kModeE
+                        ? keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved)
+                        : std::string("Mode F activate failed.");
+                row(name, text.c_str(), result);
                 overallStat = kFailed;
                 continue;
             }

@@ -19,6 +19,7 @@
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxPdInfo.h"
 
 class CpController;
 class ParsedObject;
@@ -88,8 +89,8 @@ class ITDrEnFwCp : public MWCliRootCp {
     int downloadToDrives(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
                          ItCommand& command);
     int downloadToExpanders(ItCommand& command);
-    // One drive; false when it got its failure row.
-    bool downloadToDrive(ItCommand& command, U16 deviceId);
+    // One drive, read and judged already; false when it got its failure row.
+    bool downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_INFO& pd, U8 lun);
     void row(const std::string& name, const char* text, int status);
     // Keeps the adapter's SAS IO unit page 1 once, before the command's
     // first prepare changes its device-missing delays; its read's status.

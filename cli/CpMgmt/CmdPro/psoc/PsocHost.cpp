@@ -114,12 +114,34 @@ int BootloaderHost::verifyApplication() {
     return a.data[0] != 0 ? kHostOk : kHostAppInvalid;
 }
 
+int BootloaderHost::confirmLeft() {
+    // A question the bootloader would answer: the application leaves the
+    // bus idle, which reads as 0xFF.
+    const uint8_t arrayId = 0;
+    if (send(buildPacket(kCmdGetFlashSize, &arrayId, 1, checksumType_)) != kHostOk)
+        return kHostNotLeft;
+    std::vector<uint8_t> in(4 + kPacketOverhead, 0);
+    const size_t piece = comm_->MaxTransferSize;
+    for (size_t at = 0; at < in.size(); at += piece) {
+        const size_t n = std::min(piece, in.size() - at);
+        if (comm_->ReadData(in.data() + at, static_cast<int>(n)) != 0)
+            return kHostNotLeft;
+    }
+    const bool idle = std::all_of(in.begin(), in.end(), [](uint8_t b) { return b == 0xFF; });
+    return idle ? kHostOk : kHostNotLeft;
+}
+
 int BootloaderHost::endBootload() {
     // The device starts its application at once and answers nothing.
     const int sent = send(buildPacket(kCmdExitBootloader, nullptr, 0, checksumType_));
     if (sent != kHostOk)
         DEBUG_LOG(3, "CyBtldr: exit bootloader not sent");
+    const int left = sent == kHostOk ? confirmLeft() : kHostNotLeft;
+    if (left != kHostOk)
+        DEBUG_LOG(3, "CyBtldr: the bootloader was not seen to have been left");
     const int closed = comm_->CloseConnection();
+    if (left != kHostOk)
+        return left;
     return closed != 0 ? kHostComm : kHostOk;
 }
 

@@ -34,6 +34,7 @@ enum HostResult : int {
     kHostAppInvalid = 0x105,  // the application's checksum is not valid
     kHostDataFile = 0x106,    // a row line that cannot be read
     kHostTransfer = 0x107,    // a transfer size too small for a packet
+    kHostNotLeft = 0x108,     // the bootloader could not be seen to have been left
 };
 
 // Progress after each programmed row.
@@ -52,8 +53,10 @@ class BootloaderHost {
     int getApplicationStatus(uint8_t appId, uint8_t* valid, uint8_t* active);
     int setActiveApplication(uint8_t appId);
     int verifyApplication();
-    // Sends the exit command (no answer comes) and closes the channel; the
-    // close's result.
+    // Sends the exit command (no answer comes), asks once more to see that
+    // nothing answers (the application runs), and closes the channel:
+    // kHostNotLeft when the exit did not go out or the bootloader still
+    // answers or cannot be heard, else the close's result.
     int endBootload();
     // One row line of the data file: programmed (with send-data pieces when
     // it is longer than one packet) and verified against the file.
@@ -64,6 +67,8 @@ class BootloaderHost {
                  Packet* answer);
     int send(const std::vector<uint8_t>& packet);
     int flashSize(uint8_t arrayId, uint16_t* first, uint16_t* last);
+    // kHostOk when a question the bootloader answers meets an idle bus.
+    int confirmLeft();
 
     const Communications* comm_ = nullptr;
     uint8_t checksumType_ = kChecksumSum;

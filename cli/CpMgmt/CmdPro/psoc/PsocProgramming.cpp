@@ -144,8 +144,7 @@ int programDual(BootloaderHost& host, char* lineBuffer) {
             DEBUG_LOG(INFO, "PSOCProgramming: application status failed with error 0x%08x\n",
                       static_cast<unsigned>(rc));
             reader.close();
-            host.endBootload();
-            return -1;
+            return host.endBootload() == kHostNotLeft ? kBootloaderNotLeft : -1;
         }
         if (!active) {
             programmed = CyBtldr_ProgramImage(host, reader, appId, lineBuffer) == 1;
@@ -167,6 +166,9 @@ int programDual(BootloaderHost& host, char* lineBuffer) {
     if (ended != kHostOk)
         DEBUG_LOG(INFO, "PSOCProgramming: end bootloader operation failed 0x%08x\n",
                   static_cast<unsigned>(ended));
+    // A PSoC left in its bootloader runs no application, whatever was written.
+    if (ended == kHostNotLeft)
+        return kBootloaderNotLeft;
     return programmed ? 0 : -1;
 }
 

@@ -6,7 +6,9 @@ namespace psoc {
 
 // `ctrlId` is the library's controller index; `image` a PSoC image (header
 // "PSOC" or "PBLP") of `size` bytes. 0 on success, -1 or a bootloader
-// status on failure.
+// status on failure; kBootloaderNotLeft when the bootloader was entered and
+// could not be seen to have been left, whatever the rows took.
+constexpr int kBootloaderNotLeft = -2;
 int PSOCProgramming(unsigned ctrlId, unsigned char* image, unsigned long long size);
 
 }  // namespace psoc

@@ -5,6 +5,7 @@
 // reading, modifying and writing the NVRAM copy. MPI counts page lengths in
 // 32-bit words.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -377,7 +378,20 @@ int readSasIoUnit1Current(int ctrlType, unsigned int ctrlId, std::vector<U8>* pa
         &words);
     if (status != 0)
         return status;
-    page->assign(read->page(), read->page() + KX_MPI2_PAGE_WORD * words);
+    const U64 bytes = U64(KX_MPI2_PAGE_WORD) * words;
+    // A copy that counts more phys than it holds could not be put back
+    // whole: it is no copy.
+    if (bytes < offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData))
+        return -1;
+    const U8 phys = read->page()[offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, NumPhys)];
+    if (offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData) +
+            U64(phys) * sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) >
+        bytes) {
+        DEBUG_LOG(CRITICAL, "ITUtils::readSasIoUnit1Current page counts %u phys past its %llu bytes",
+                  unsigned(phys), static_cast<unsigned long long>(bytes));
+        return -1;
+    }
+    page->assign(read->page(), read->page() + bytes);
     return 0;
 }
 

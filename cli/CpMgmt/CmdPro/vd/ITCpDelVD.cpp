@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
@@ -13,6 +14,7 @@
 #include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/QjIrRecords.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
@@ -163,7 +165,12 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
             deleteLD(libKind, libCtrlId, targetId, ld.ldConfig.properties.ldRef.seqNum));
         if (deleted != 0) {
             overall = deleted;
-            row("Failed to Delete VD", deleted);
+            // A volume deleted whose host rescan failed is gone: the row says
+            // so rather than that the delete failed.
+            const std::string text = deleted == static_cast<int>(QJ_STATUS_CHANGED_RESCAN_FAILED)
+                                         ? getQJErrorString(deleted)
+                                         : std::string("Failed to Delete VD");
+            row(text.c_str(), deleted);
         } else {
             row("-", 0);
         }

@@ -432,11 +432,19 @@ U32 firmwareSteps(const QJ_LIB_CMD_PARAM_T* cmd, const QJ_LIB_CMD_PARAM_T* d) {
     const bool noReset = cmd->cmdParam_1b[2] != 0;
     if (newNvdata >= runNvdata) {
         rval = doFwDownload(d->ctrlId, KX_MPI2_FW_DOWNLOAD_ITYPE_FW, image, length, 0);
-        if (rval != 0)
+        if (rval != 0) {
+            // Nothing new waits in flash: a reset would only move pages
+            // waiting in NVRAM (manufacturing page 11's, say) into use.
             DebugLog(8, "%s: doFwDownload failed retVal = 0x%x ", fn, rval);
-        if (!noReset)
-            qjcore::ResetControllerFunc(ItChannel(), d->ctrlId);
-        return rval;
+            return rval;
+        }
+        if (noReset)
+            return 0;
+        if ((rval = qjcore::ResetControllerFunc(ItChannel(), d->ctrlId)) != 0) {
+            DebugLog(8, "%s: reset after the download failed retVal = 0x%x ", fn, rval);
+            return QJ_STATUS_FLASHED_RESET_FAILED;
+        }
+        return 0;
     }
     if (noReset) {
         DebugLog(8, "%s: Reset required ", fn);
