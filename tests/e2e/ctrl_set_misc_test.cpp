@@ -638,6 +638,53 @@ TEST(CtrlConfigFile, APropertiesReadThatFailsRestoresNothing) {
     }
 }
 
+// What the tool shows of virtual drive 1's own settings: its row, its
+// properties and its background-init switch, without what a drive made anew
+// takes from the moment it is made (its creation, its identifier, what runs
+// on it).
+json settingsOfV1(const e2e::SimHost& host, const std::string& dir) {
+    const json all = e2e::controllerBlock(runIn(host, dir, "/c0/v1 show all J"))["Response Data"];
+    json props = all.value("VD1 Properties", json::object());
+    for (const char* made : {"Creation Date", "Creation Time", "SCSI NAA Id", "Active Operations"})
+        props.erase(made);
+    const json bgi = e2e::controllerBlock(runIn(host, dir, "/c0/v1 show autobgi J"))["Response Data"];
+    return {{"row", all.value("/c0/v1", json())}, {"properties", props}, {"autobgi", bgi}};
+}
+
+TEST(CtrlConfigFile, ARestoreKeepsEveryPropertyASetChanges) {
+    // The levels' host with cache memory, so that every cache policy may be
+    // changed.
+    const std::string scenario = e2e::makeTempDir() + "/with_memory.json";
+    {
+        json doc = json::parse(e2e::fileText(std::string(TOVRANE_FIXTURES) + "/sim/addvd/every_level.json"));
+        doc["controllers"][0]["capabilities"]["hwPresent"] = "0x0000043C";
+        std::ofstream(scenario) << doc.dump(2);
+    }
+    const char* const cases[] = {
+        "accesspolicy=ro", "accesspolicy=blocked", "hidden=on",   "wrcache=wt",   "wrcache=awb",
+        "rdcache=nora",    "iopolicy=cached",      "pdcache=off", "pdcache=on",   "name=restored",
+        "autobgi=off",     "unmap=on",
+    };
+    json untouched;
+    for (const char* setting : cases) {
+        SCOPED_TRACE(setting);
+        e2e::SimHost host(scenario);
+        const std::string dir = e2e::makeTempDir();
+        if (untouched.is_null())
+            untouched = settingsOfV1(host, dir);
+        const e2e::RunResult set = runIn(host, dir, std::string("/c0/v1 set ") + setting + " J");
+        ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+        const json changed = settingsOfV1(host, dir);
+        ASSERT_NE(changed, untouched) << "the setting shows";
+        ASSERT_EQ(runIn(host, dir, "/c0 get config file=saved.cfg").exitCode, 0);
+        ASSERT_EQ(runIn(host, dir, "/c0 delete config force").exitCode, 0);
+        const e2e::RunResult restored = runIn(host, dir, "/c0 set config file=saved.cfg J");
+        EXPECT_EQ(restored.exitCode, 0) << restored.out;
+        EXPECT_EQ(descriptionOf(restored), "Config data is restored to the adapter");
+        EXPECT_EQ(settingsOfV1(host, dir), changed);
+    }
+}
+
 TEST(CtrlConfigFile, AConflictTheFirmwareRefusesIsReported) {
     // The global spare of the saved configuration is still a spare.
     e2e::SimHost host;
