@@ -580,16 +580,18 @@ TEST(CtrlConfigFile, DamagedOrMismatchedFilesChangeNothing) {
     struct Case {
         const char* ctrl;
         std::string file;
+        const char* step;  // what the description says stopped the restore
     };
+    const char* const notWhole = "the file is not a whole saved configuration";
     const Case cases[] = {
-        {"/c0", damagedCopy(dir, "flipped.cfg", [](std::string& b) { b[200] ^= 0x5A; })},
-        {"/c0", damagedCopy(dir, "truncated.cfg", [](std::string& b) { b.resize(b.size() - 8); })},
-        {"/c0", damagedCopy(dir, "grown.cfg", [](std::string& b) { b += std::string(4, '\0'); })},
-        {"/c0", damagedCopy(dir, "signature.cfg", [](std::string& b) { b[8] = 'X'; })},
-        {"/c0", damagedCopy(dir, "empty.cfg", [](std::string& b) { b.clear(); })},
-        {"/c0", "absent.cfg"},
+        {"/c0", damagedCopy(dir, "flipped.cfg", [](std::string& b) { b[200] ^= 0x5A; }), notWhole},
+        {"/c0", damagedCopy(dir, "truncated.cfg", [](std::string& b) { b.resize(b.size() - 8); }), notWhole},
+        {"/c0", damagedCopy(dir, "grown.cfg", [](std::string& b) { b += std::string(4, '\0'); }), notWhole},
+        {"/c0", damagedCopy(dir, "signature.cfg", [](std::string& b) { b[8] = 'X'; }), notWhole},
+        {"/c0", damagedCopy(dir, "empty.cfg", [](std::string& b) { b.clear(); }), notWhole},
+        {"/c0", "absent.cfg", "the file cannot be opened"},
         // The second board has none of the drives the file names.
-        {"/c1", "saved.cfg"},
+        {"/c1", "saved.cfg", "a drive the file names is not present"},
     };
     const json before = host.state();
     for (const Case& k : cases) {
@@ -598,7 +600,7 @@ TEST(CtrlConfigFile, DamagedOrMismatchedFilesChangeNothing) {
         const e2e::RunResult r =
             runIn(host, dir, std::string(k.ctrl) + " set config file=" + k.file + " J");
         EXPECT_EQ(r.exitCode, 255) << r.out;
-        EXPECT_EQ(descriptionOf(r), "Adapter configuration Failed.");
+        EXPECT_EQ(descriptionOf(r), std::string("Adapter configuration Failed: ") + k.step);
         EXPECT_EQ(host.mailboxes(kConfigAdd).size(), 0u);
         EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 0u);
         EXPECT_EQ(host.state()["controllers"], before["controllers"]);
@@ -631,7 +633,8 @@ TEST(CtrlConfigFile, APropertiesReadThatFailsRestoresNothing) {
         const e2e::RunResult r = runIn(host, dir, "/c0 set config file=saved.cfg J");
         EXPECT_NE(r.exitCode, 0) << r.out;
         EXPECT_EQ(statusOf(r), "Failure") << r.out;
-        EXPECT_NE(descriptionOf(r), "Config data is restored to the adapter");
+        // The step is named: the read that failed, or the cut record.
+        EXPECT_NE(descriptionOf(r).find("controller properties"), std::string::npos) << descriptionOf(r);
         EXPECT_EQ(host.mailboxes(kConfigAdd).size(), 0u);
         EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 0u);
         EXPECT_TRUE(host.state()["controllers"] == before["controllers"]) << "the controllers changed";
@@ -693,7 +696,8 @@ TEST(CtrlConfigFile, AConflictTheFirmwareRefusesIsReported) {
     runIn(host, dir, "/c0/vall del force");
     const e2e::RunResult r = runIn(host, dir, "/c0 set config file=saved.cfg J");
     EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_EQ(descriptionOf(r), "device state doesn't support requested command");
+    EXPECT_EQ(descriptionOf(r),
+              "device state doesn't support requested command: the controller refused the configuration");
     EXPECT_TRUE(vdNames(host).empty());
 }
 
