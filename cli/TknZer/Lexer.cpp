@@ -288,12 +288,6 @@ int lexWord(void* scanner, const char* text, char** value, int* condition) {
     return id;
 }
 
-int lexNewline(int* condition) {
-    command_context = 0;
-    *condition = LEX_INITIAL;
-    return LEX_NO_TOKEN;
-}
-
 int lexJunk(void* scanner, const char* text, char** value) {
     if (!_gbIsMWCli)
         return LEX_NO_TOKEN;

@@ -17,7 +17,6 @@ bool lexInputCut();
 
 int lexFirstWord(void* scanner, const char* text, char** value, int* condition);
 int lexWord(void* scanner, const char* text, char** value, int* condition);
-int lexNewline(int* condition);
 int lexJunk(void* scanner, const char* text, char** value);
 int lexRange(void* scanner, const char* text, char** value);
 int lexNegativeNumber(void* scanner, const char* text, char** value);

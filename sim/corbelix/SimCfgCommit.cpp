@@ -514,6 +514,11 @@ class Judge {
             if (!name.empty())
                 vd["name"] = name;
             putPolicies(vd, ld.properties);
+            const U32 kept = keepAddedLdProperties(ld.properties, vd);
+            if (kept != status::kOk) {
+                c = before;
+                return kept;
+            }
             const bool cacheDrive = ld.params.SSCDType != 0;
             if (cacheDrive)
                 vd["ssdCache"] = "simple";

@@ -196,6 +196,12 @@ U8 cachePolicyOf(const Json& doc, const std::string& where);
 bool putCachePolicy(U8 bits, Json& doc);
 // The power-saving policy names of the scenario and their codes.
 const char* powerPolicyName(U8 code);
+// What a configuration add keeps of a new drive's properties record beyond
+// its name and cache policies (access, background init, the flag bits, the
+// power-saving and cache-bypass settings), written into its document; a
+// value no drive can hold, or a name that is not printable text, is refused
+// (nothing written then).
+U32 keepAddedLdProperties(const KX_LD_PROPERTIES& p, Json& vd);
 
 // The lowest target id a new virtual drive may take (not configured, not
 // held, below the controller's limit), or -1 when none is left.

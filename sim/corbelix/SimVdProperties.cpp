@@ -219,4 +219,35 @@ DcmdRegistration registration{
 
 }  // namespace
 
+U32 keepAddedLdProperties(const KX_LD_PROPERTIES& p, Json& vd) {
+    const char* access = accessKey(p.accessPolicy);
+    const char* power = powerPolicyName(p.defaultPSPolicy);
+    const U8 flags = byteAt(p, offsetof(KX_LD_PROPERTIES, noBGI) + 1);
+    const U8 bypass = byteAt(p, offsetof(KX_LD_PROPERTIES, currentPSPolicy) + 1);
+    if (!access || !diskCacheKey(p.diskCachePolicy) || p.noBGI > 1 || (flags & kReservedFlag) || !power)
+        return status::kFwInvalidParameter;
+    // The name is kept as text, as a properties write keeps it.
+    for (size_t i = 0; i < strnlen(p.name, sizeof(p.name)); ++i) {
+        if (p.name[i] < 0x20 || p.name[i] > 0x7E)
+            return status::kFwInvalidParameter;
+    }
+    // Only what differs from a new drive's defaults is written, so that the
+    // document of a plain drive stays as short as the scenario's own.
+    if (p.accessPolicy != KX_LD_ACCESS_RW)
+        vd["access"] = access;
+    if (p.noBGI)
+        vd["noBgi"] = true;
+    for (const FlagBit& f : kFlagBits) {
+        if (flags & f.mask)
+            vd[f.key] = true;
+    }
+    if (p.defaultPSPolicy != KX_LD_PS_POLICY_CTRL_DEFAULT)
+        vd["powerPolicy"] = power;
+    if (bypass & kAtomicityBits)
+        vd["atomicity"] = bypass & kAtomicityBits;
+    if (bypass & kBypassBits)
+        vd["cacheBypass"] = {{"size", (bypass >> 2) & 0x07}, {"mode", (bypass >> 5) & 0x07}};
+    return status::kOk;
+}
+
 }  // namespace corbelixsim

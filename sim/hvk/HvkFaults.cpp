@@ -11,6 +11,8 @@
 namespace hvksim {
 
 namespace {
+// A rule that logs entries logs at most this many on one call.
+constexpr uint64_t kMaxLogEntriesAtOnce = 256;
 
 const char* const kKinds[] = {"mgmtInit", "begin", "invoke", "destroy", "ioctl", "poll",
                               "mpi",      "fs",    "proc",   "uname", "storage"};
@@ -159,7 +161,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
                 "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
                 "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
                 "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
-                "operation"},
+                "operation", "logEntries"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
@@ -181,6 +183,10 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
                                      at);
         for (const char* k : {"senseCode", "scsiStatus", "sasStatus"})
             simcommon::checkUnsigned(r, k, 0xFF, at);
+        simcommon::checkUnsigned(r, "logEntries", kMaxLogEntriesAtOnce, at);
+        if (r.contains("logEntries") && (num(r, "logEntries") == 0 || text(r, "kind") != "mpi"))
+            throw ScenarioError(at + ".logEntries: 1-" + std::to_string(kMaxLogEntriesAtOnce) +
+                                " entries, on an mpi rule");
         if (r.contains("sense") && senseTriple(r["sense"]).empty())
             throw ScenarioError(at + ".sense: \"KK/AA/QQ\" (sense key, ASC, ASCQ in hex)");
         if (r.contains("scsiStatus") && (num(r, "scsiStatus") == 0 || num(r, "scsiStatus") == 2))
@@ -200,7 +206,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             checkListCount(r, at);
         for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",
                               "inCOSFails", "output", "exitStatus", "sense", "scsiStatus",
-                              "noAutosense", "sasStatus", "listCount"})
+                              "noAutosense", "sasStatus", "listCount", "logEntries"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
@@ -277,6 +283,9 @@ void FaultRules::add(const Json& rules) {
             simcommon::parseListCount(r["listCount"], 0xFFFFFFFF, &c);
             e.listCount = c;
             e.name = "listCount " + c.describe();
+        } else if (r.contains("logEntries")) {
+            e.logEntries = static_cast<uint32_t>(num(r, "logEntries"));
+            e.name = "logEntries " + std::to_string(e.logEntries);
         } else if (r.contains("output") || r.contains("exitStatus")) {
             if (r.contains("output"))
                 e.output = text(r, "output");

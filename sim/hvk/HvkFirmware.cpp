@@ -34,6 +34,8 @@ constexpr uint16_t kStatusInvalidPage = 0x0022;
 constexpr uint16_t kStatusInvalidData = 0x0023;
 constexpr uint16_t kStatusDeviceNotThere = 0x0043;
 constexpr uint16_t kStatusDataUnderrun = 0x0045;
+// The code of an entry a fault rule logs (the timeline's logEntry default).
+constexpr uint32_t kLogEntryByRule = 4;
 constexpr uint32_t kScsiIoRequestSize = 96;
 constexpr uint32_t kScsiIoReplySize = 52;
 constexpr uint32_t kSataRequestSize = 44, kSataReplySize = 48;
@@ -918,6 +920,11 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
     }
     if (fault && fault->noReply)
         return 0;  // the reply's IOCStatus keeps what the caller preset
+    if (fault && fault->logEntries) {
+        for (uint32_t i = 0; i < fault->logEntries; ++i)
+            addLogEntry(s, adapterPos, kLogEntryByRule, {}, 1);
+        adapter = adapterAt(s, adapterPos);
+    }
     Reply r;
     uint32_t transferred = 0;
     // An SMP response may be longer than the reply kept here.

@@ -79,6 +79,9 @@ struct FaultEffect {
     std::optional<uint8_t> sasStatus;           // SMP and SATA: the reply's SASStatus
     // Lists that count their entries: the count answered, the entries as written.
     std::optional<simcommon::ListCount> listCount;
+    // MPI: the firmware logs this many entries as the request arrives (a log
+    // that grows between a page's header and its read), then answers it.
+    uint32_t logEntries = 0;
 };
 
 class FaultRules {

@@ -252,6 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"name_too_long", "",
                 {"/c0", "add", "vd", "r0", "name=abcdefghijklmnop", "drives=252:11"}, 255,
                 "VD name cannot be exceeded more than 15 characters"},
+        // The field shows printable ASCII alone: another byte would be shown
+        // as something else, whatever the name's length.
+        Refusal{"name_not_ascii", "", {"/c0", "add", "vd", "r1", "name=Gr\xC3\xB6\xC3\x9F" "e", "drives=252:9-10"},
+                255, "VD name can hold only printable ASCII characters"},
+        Refusal{"name_with_a_control_byte", "", {"/c0", "add", "vd", "r0", "name=ab\x7F", "drives=252:11"},
+                255, "VD name can hold only printable ASCII characters"},
         Refusal{"too_many_vds", "vd_limit_reached", {"/c0", "add", "vd", "r1", "drives=2-3"}, 26,
                 "reached maximum supported virtual disks"},
         Refusal{"level_unknown", "", {"/c0", "add", "vd", "r000", "drives=252:11"}, 255,

@@ -580,16 +580,18 @@ TEST(CtrlConfigFile, DamagedOrMismatchedFilesChangeNothing) {
     struct Case {
         const char* ctrl;
         std::string file;
+        const char* step;  // what the description says stopped the restore
     };
+    const char* const notWhole = "the file is not a whole saved configuration";
     const Case cases[] = {
-        {"/c0", damagedCopy(dir, "flipped.cfg", [](std::string& b) { b[200] ^= 0x5A; })},
-        {"/c0", damagedCopy(dir, "truncated.cfg", [](std::string& b) { b.resize(b.size() - 8); })},
-        {"/c0", damagedCopy(dir, "grown.cfg", [](std::string& b) { b += std::string(4, '\0'); })},
-        {"/c0", damagedCopy(dir, "signature.cfg", [](std::string& b) { b[8] = 'X'; })},
-        {"/c0", damagedCopy(dir, "empty.cfg", [](std::string& b) { b.clear(); })},
-        {"/c0", "absent.cfg"},
+        {"/c0", damagedCopy(dir, "flipped.cfg", [](std::string& b) { b[200] ^= 0x5A; }), notWhole},
+        {"/c0", damagedCopy(dir, "truncated.cfg", [](std::string& b) { b.resize(b.size() - 8); }), notWhole},
+        {"/c0", damagedCopy(dir, "grown.cfg", [](std::string& b) { b += std::string(4, '\0'); }), notWhole},
+        {"/c0", damagedCopy(dir, "signature.cfg", [](std::string& b) { b[8] = 'X'; }), notWhole},
+        {"/c0", damagedCopy(dir, "empty.cfg", [](std::string& b) { b.clear(); }), notWhole},
+        {"/c0", "absent.cfg", "the file cannot be opened"},
         // The second board has none of the drives the file names.
-        {"/c1", "saved.cfg"},
+        {"/c1", "saved.cfg", "a drive the file names is not present"},
     };
     const json before = host.state();
     for (const Case& k : cases) {
@@ -598,7 +600,7 @@ TEST(CtrlConfigFile, DamagedOrMismatchedFilesChangeNothing) {
         const e2e::RunResult r =
             runIn(host, dir, std::string(k.ctrl) + " set config file=" + k.file + " J");
         EXPECT_EQ(r.exitCode, 255) << r.out;
-        EXPECT_EQ(descriptionOf(r), "Adapter configuration Failed.");
+        EXPECT_EQ(descriptionOf(r), std::string("Adapter configuration Failed: ") + k.step);
         EXPECT_EQ(host.mailboxes(kConfigAdd).size(), 0u);
         EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 0u);
         EXPECT_EQ(host.state()["controllers"], before["controllers"]);
@@ -631,10 +633,58 @@ TEST(CtrlConfigFile, APropertiesReadThatFailsRestoresNothing) {
         const e2e::RunResult r = runIn(host, dir, "/c0 set config file=saved.cfg J");
         EXPECT_NE(r.exitCode, 0) << r.out;
         EXPECT_EQ(statusOf(r), "Failure") << r.out;
-        EXPECT_NE(descriptionOf(r), "Config data is restored to the adapter");
+        // The step is named: the read that failed, or the cut record.
+        EXPECT_NE(descriptionOf(r).find("controller properties"), std::string::npos) << descriptionOf(r);
         EXPECT_EQ(host.mailboxes(kConfigAdd).size(), 0u);
         EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 0u);
         EXPECT_TRUE(host.state()["controllers"] == before["controllers"]) << "the controllers changed";
+    }
+}
+
+// What the tool shows of virtual drive 1's own settings: its row, its
+// properties and its background-init switch, without what a drive made anew
+// takes from the moment it is made (its creation, its identifier, what runs
+// on it).
+json settingsOfV1(const e2e::SimHost& host, const std::string& dir) {
+    const json all = e2e::controllerBlock(runIn(host, dir, "/c0/v1 show all J"))["Response Data"];
+    json props = all.value("VD1 Properties", json::object());
+    for (const char* made : {"Creation Date", "Creation Time", "SCSI NAA Id", "Active Operations"})
+        props.erase(made);
+    const json bgi = e2e::controllerBlock(runIn(host, dir, "/c0/v1 show autobgi J"))["Response Data"];
+    return {{"row", all.value("/c0/v1", json())}, {"properties", props}, {"autobgi", bgi}};
+}
+
+TEST(CtrlConfigFile, ARestoreKeepsEveryPropertyASetChanges) {
+    // The levels' host with cache memory, so that every cache policy may be
+    // changed.
+    const std::string scenario = e2e::makeTempDir() + "/with_memory.json";
+    {
+        json doc = json::parse(e2e::fileText(std::string(TOVRANE_FIXTURES) + "/sim/addvd/every_level.json"));
+        doc["controllers"][0]["capabilities"]["hwPresent"] = "0x0000043C";
+        std::ofstream(scenario) << doc.dump(2);
+    }
+    const char* const cases[] = {
+        "accesspolicy=ro", "accesspolicy=blocked", "hidden=on",   "wrcache=wt",   "wrcache=awb",
+        "rdcache=nora",    "iopolicy=cached",      "pdcache=off", "pdcache=on",   "name=restored",
+        "autobgi=off",     "unmap=on",
+    };
+    json untouched;
+    for (const char* setting : cases) {
+        SCOPED_TRACE(setting);
+        e2e::SimHost host(scenario);
+        const std::string dir = e2e::makeTempDir();
+        if (untouched.is_null())
+            untouched = settingsOfV1(host, dir);
+        const e2e::RunResult set = runIn(host, dir, std::string("/c0/v1 set ") + setting + " J");
+        ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+        const json changed = settingsOfV1(host, dir);
+        ASSERT_NE(changed, untouched) << "the setting shows";
+        ASSERT_EQ(runIn(host, dir, "/c0 get config file=saved.cfg").exitCode, 0);
+        ASSERT_EQ(runIn(host, dir, "/c0 delete config force").exitCode, 0);
+        const e2e::RunResult restored = runIn(host, dir, "/c0 set config file=saved.cfg J");
+        EXPECT_EQ(restored.exitCode, 0) << restored.out;
+        EXPECT_EQ(descriptionOf(restored), "Config data is restored to the adapter");
+        EXPECT_EQ(settingsOfV1(host, dir), changed);
     }
 }
 
@@ -646,7 +696,8 @@ TEST(CtrlConfigFile, AConflictTheFirmwareRefusesIsReported) {
     runIn(host, dir, "/c0/vall del force");
     const e2e::RunResult r = runIn(host, dir, "/c0 set config file=saved.cfg J");
     EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_EQ(descriptionOf(r), "device state doesn't support requested command");
+    EXPECT_EQ(descriptionOf(r),
+              "device state doesn't support requested command: the controller refused the configuration");
     EXPECT_TRUE(vdNames(host).empty());
 }
 

@@ -6,6 +6,7 @@
 // leave the state as it was and end the run with a failure.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -144,7 +145,11 @@ void runCase(const SetCase& c) {
     std::string goldenText;
     for (bool j : {false, true}) {
         e2e::SimHost host(scenarioOf(c.host));
-        host.run({"/c0", "show", c.show}, kNow);
+        // The first run makes the state the change is judged against (a
+        // show of an option the board lacks ends with 1, and still makes it).
+        const e2e::RunResult first = host.run({"/c0", "show", c.show}, kNow);
+        ASSERT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << "\n" << first.err;
+        ASSERT_TRUE(std::ifstream(host.dir() + "/state.json").good()) << "no state made\n" << first.err;
         const json before = controllerState(host);
         std::vector<std::string> args = onC0(c.command);
         if (j)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,17 @@ inline std::string builtInHostWith(const std::string& name,
                                    const std::vector<std::string>& firstRun,
                                    const FreshHost& setup = {}) {
     std::string dir;
-    runOnHost(firstRun, setup, &dir);
+    const RunResult first = runOnHost(firstRun, setup, &dir);
     std::ifstream in(dir + "/state.json");
+    // A host made from a run that failed, or that left no state, would stand
+    // for the built-in host in every test that uses it.
+    if (first.exitCode != 0 || !in) {
+        const std::string why = "the run that makes host " + name + " ended with " +
+                                std::to_string(first.exitCode) + (in ? "" : " and left no state") +
+                                "; its standard error:\n" + first.err;
+        ADD_FAILURE() << why;
+        throw std::runtime_error(why);
+    }
     nlohmann::json doc = nlohmann::json::parse(in);
     change(doc);
     const std::string path = makeTempDir() + "/" + name + ".json";

@@ -40,7 +40,7 @@ std::string visible(const std::string& text) {
 }
 
 const std::vector<std::string> kBytes = {
-    "\x01", "\x0b", "\x0c", "\x0d", "\x1b", "\x7f", "\x80", "\xa0", "\xff",
+    "\x01", "\x0a", "\x0b", "\x0c", "\x0d", "\x1b", "\x7f", "\x80", "\xa0", "\xff",
     // Letters of two and three bytes.
     "\xc3\xa9", "\xe2\x82\xac",
     // Shell metacharacters.
@@ -89,6 +89,12 @@ TEST(UnknownBytes, AnywhereInACommandTheyFailItAndNothingIsSent) {
         std::vector<std::vector<std::string>> commands =
             placings({"/c0/v1", "del", "force"}, x);
         commands.push_back({"/c0" + x});
+        // A line end is no blank even in a value, where the other bytes are
+        // the value's to judge.
+        if (x == "\x0a" || x == "\x0d") {
+            for (const std::vector<std::string>& args : placings({"/c0/v1", "set", "name=nl"}, x))
+                commands.push_back(args);
+        }
         for (const std::vector<std::string>& args : commands) {
             SCOPED_TRACE(visible(e2e::joinedArgs(args)));
             const size_t before = e2e::transcript(host.dir()).size();

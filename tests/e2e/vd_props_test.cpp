@@ -153,6 +153,9 @@ TEST(VdProps, BadValuesAreRefusedAndChangeNothing) {
         {{"/c0/vall", "set", "bootdrive=on"}, 255, "Only one VD can be set as Boot Drive.", {}},
         {{"/c0/v0,1", "set", "bootdrive=on"}, 255, "Only one VD can be set as Boot Drive.", {}},
         {{"/c0/v0", "set", "name=Sixteen_chars_xx"}, 1, "None", {"0/Name/-/Failed/255"}},
+        // A name the field cannot show as typed: not printable ASCII.
+        {{"/c0/v0", "set", "name=Gr\xC3\xB6"}, 1, "None", {"0/Name/-/Failed/255"}},
+        {{"/c0/v0", "set", "name=ab\x01"}, 1, "None", {"0/Name/-/Failed/255"}},
         {{"/c0/v0", "set", "names=a,b"}, 255, "None", {"0/Name/b/Failed/255"}},
         {{"/c0/v0", "set", "emulationtype=3"}, 1, "None", {"0/Emulation Type/3/Failed/255"}},
         {{"/c0/v0", "set", "emulationtype=258"}, 1, "None", {"0/Emulation Type/258/Failed/255"}},

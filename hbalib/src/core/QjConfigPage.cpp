@@ -390,8 +390,11 @@ U32 GetConfigPage(QJDriverChannel& ch, QJ_IR_CMD_PARAM_T* p, U8 action, const QJ
         const U8* reply = static_cast<const U8*>(b.mpi.pReplyFrame);
         const QJPageVerdict verdict =
             QJJudgePage(reply, static_cast<const U8*>(b.mpi.pDataRead), length, fill, req);
-        if (verdict == QJPageVerdict::Longer && !grown) {
-            // The page grew since its length was kept: it is read whole.
+        // The page grew since its length was kept: it is read whole. The
+        // event log may grow again while it is read, so it is read again for
+        // as long as each reply declares more than the last (a length its
+        // header field bounds); any other page is read again once.
+        if (verdict == QJPageVerdict::Longer && (logPage || !grown)) {
             grown = true;
             fills = 0;
             length = QJDeclaredLength(reply, extended);

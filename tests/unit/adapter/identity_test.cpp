@@ -314,13 +314,21 @@ TEST(AdapterIdentity, ControllerClockIsTheHostsLocalTime) {
             return std::string("no controller");
         AdapterDataOxu data(ctrl, nullptr);
         KX_TIME_STAMP ts{};
+        // The host's clock read on both sides of the controller's: the
+        // controller's time is a second between them, whatever the date
+        // turns to meanwhile.
+        const std::time_t before = std::time(nullptr);
         const int status = data.getCtrlTime(&ts);
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const bool today = ts.year == local.tm_year + 1900 && ts.month == local.tm_mon + 1 &&
-                           ts.day == local.tm_mday;
-        return std::to_string(status) + " " + (today ? "today" : "other day");
+        const std::time_t after = std::time(nullptr);
+        bool between = false;
+        for (std::time_t t = before; t <= after && !between; ++t) {
+            std::tm local{};
+            localtime_r(&t, &local);
+            between = ts.year == local.tm_year + 1900 && ts.month == local.tm_mon + 1 &&
+                      ts.day == local.tm_mday && ts.hour == local.tm_hour && ts.min == local.tm_min &&
+                      ts.sec == local.tm_sec;
+        }
+        return std::to_string(status) + " " + (between ? "the host's local time" : "another time");
     });
-    EXPECT_EQ(out, "0 today");
+    EXPECT_EQ(out, "0 the host's local time");
 }

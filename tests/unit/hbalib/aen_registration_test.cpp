@@ -276,6 +276,42 @@ void sequenceInformation() {
 
 TEST(AenRegistrationTest, SequenceInformationOfTheFirmwareLog) { QJ_ISOLATED(sequenceInformation()); }
 
+// Entries logged while the log page is read make it longer than its header
+// said: it is read again for as long as it keeps growing, and the answer is
+// the whole log as it stood at the last read.
+void logGrowingWhileRead() {
+    checkLockOrder();
+    const struct {
+        const char* what;
+        U32 growths;
+    } cases[] = {{"grows once", 1}, {"grows at three reads in a row", 3}, {"grows at twelve", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pid_t child = fork();
+        if (child == 0) {
+            startWithEvents(logJson(entries({1, 2, 3})));
+            hvksim::injectFault(R"({"kind":"mpi","function":4,"pageKey":"15/0x14/0","action":1,"logEntries":1,"times":)" +
+                                std::to_string(c.growths) + "}");
+            const size_t mark = hvksim::transcript().size();
+            KX_EVT_LOG_INFO info{};
+            EXPECT_EQ(0u, eventCommand(QJ_GET_EVENT_SEQUENCE_INFO, kCtrl0, &info, sizeof info));
+            EXPECT_EQ(3 + c.growths, info.newestSeqNum);
+            EXPECT_EQ(1u, info.oldestSeqNum);
+            const std::vector<Json> reads =
+                lines({{"kind", "mpi"}, {"function", "0x04"}, {"action", 1}, {"extPageType", 0x14}}, mark);
+            EXPECT_EQ(c.growths + 1, reads.size()) << "each growth is read again, the last read is whole";
+            endIsolatedCase();
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST(AenRegistrationTest, ALogThatGrowsWhileReadIsReadUntilItStopsGrowing) {
+    QJ_ISOLATED(logGrowingWhileRead());
+}
+
 void clearEvents() {
     checkLockOrder();
     for (bool changeable : {true, false}) {

@@ -53,6 +53,25 @@ private:
     std::thread thread_;
 };
 
+// The test's own threads, told to stop and joined on every way out of the
+// test, a failed assertion's early return included.
+class StoppedAndJoined {
+public:
+    explicit StoppedAndJoined(std::atomic<bool>& stop) : stop_(stop) {}
+    ~StoppedAndJoined() { stopAndJoin(); }
+    void add(std::thread t) { threads_.push_back(std::move(t)); }
+    void stopAndJoin() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    std::atomic<bool>& stop_;
+    std::vector<std::thread> threads_;
+};
+
 U32 unregisterRetrying(U32 regId) {
     U32 rc = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -70,7 +89,8 @@ void deliveryRacesCommands() {
     ClockPump pump;
     std::atomic<bool> stop{false};
     std::atomic<int> commandFailures{0};
-    std::thread commands([&] {
+    StoppedAndJoined threads(stop);
+    threads.add(std::thread([&] {
         while (!stop) {
             KX_EVT_LOG_INFO info{};
             if (eventCommand(QJ_GET_EVENT_SEQUENCE_INFO, kCtrl0, &info, sizeof info) != 0)
@@ -78,14 +98,14 @@ void deliveryRacesCommands() {
             QJ_IT_PD_INFO_T e{};
             qjit::GetFirstPD(kCtrl0, &e);
         }
-    });
-    std::thread events([&] {
+    }));
+    threads.add(std::thread([&] {
         for (int i = 0; i < 10 && !stop; ++i) {
             hvksim::timelineStep(0, R"({"do":"logEntry","code":4})");
             hvksim::raiseNewEvents(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-    });
+    }));
     for (int round = 0; round < 15; ++round) {
         U32 status = 0;
         const U32 id = registerOne(everything(1), &status);
@@ -105,10 +125,8 @@ void deliveryRacesCommands() {
     }
     EXPECT_FALSE(received().empty());
     EXPECT_EQ(0u, unregisterRetrying(last));
-    stop = true;
-    events.join();
-    commands.join();
-    EXPECT_EQ(0, commandFailures.load());
+    threads.stopAndJoin();
+    EXPECT_EQ(0, commandFailures.load()) << "a command failed while events were delivered";
     EXPECT_EQ(0u, exitLibrary());
     endIsolatedCase();
 }

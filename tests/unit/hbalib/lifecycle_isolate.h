@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,6 +59,22 @@ inline std::string isolatedRoot() {
         .string();
 }
 
+// The failures of the running test, on standard error: a child process's
+// own reports reach no listener, and its parent shows what it wrote there.
+inline void showFailures() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (info == nullptr)
+        return;
+    const ::testing::TestResult* result = info->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "?",
+                         part.line_number(), part.message());
+    }
+    std::fflush(stderr);
+}
+
 }  // namespace qjtest
 
 // QJTEST_DIRECT=1 runs the body in the test's own process, which shows its
@@ -76,6 +93,7 @@ inline std::string isolatedRoot() {
         EXPECT_EXIT(                                                              \
             {                                                                     \
                 __VA_ARGS__;                                                      \
+                qjtest::showFailures();                                           \
                 std::exit(::testing::Test::HasFailure() ? 1 : 0);                 \
             },                                                                    \
             ::testing::ExitedWithCode(0), "");                                    \

@@ -121,6 +121,7 @@ inline U32 libCmd(U8 type, U8 cmd, U32 ctrlId = 0, void* data = nullptr, U32 siz
 // without its exit handlers, which the library's lifecycle tests judge.
 inline void endIsolatedCase() {
     hvksim::endSession();
+    qjtest::showFailures();
     std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 

@@ -233,11 +233,13 @@ const ScanCase kCases[] = {
      true,
      {{TOKEN_CLIVERSION, "v"}, {TOKEN_OBJ_VD, "v"}, {TOKEN_CLIVERSION, "version"}},
      {{TOKEN_CLIVERSION, "v"}, {TOKEN_OBJ_VD, "v"}, {TOKEN_CLIVERSION, "version"}}},
-    {"NewlineStartsAFirstWordAgain",
+    // A newline is no end of a command: the word after it is the next word
+    // of the same one, and the newline itself a character it does not know.
+    {"NewlineIsAnUnknownCharacter",
      "v\nv",
      true,
-     {{TOKEN_CLIVERSION, "v"}, {TOKEN_CLIVERSION, "v"}},
-     {{TOKEN_CLIVERSION, "v"}, {TOKEN_CLIVERSION, "v"}}},
+     {{TOKEN_CLIVERSION, "v"}, {TOKEN_UNKNOWN, "\n"}, {TOKEN_OBJ_VD, "v"}},
+     {{TOKEN_CLIVERSION, "v"}, {TOKEN_OBJ_VD, "v"}}},
     {"CommaAndBackslash",
      "show 1,2\\ 3",
      true,

@@ -96,10 +96,16 @@ TEST_F(SimTest, LockSerialisesSessionsOfTwoProcesses) {
         exitLib();
         _exit(rc == 0 ? 0 : 1);
     }
-    // Start only once the child holds the session.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (readTranscript(dir_).empty() && std::chrono::steady_clock::now() < deadline)
+    // Start only once the child holds the session. The limit is far beyond
+    // what a loaded machine takes; reaching it only fails the test.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (readTranscript(dir_).empty() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (readTranscript(dir_).empty()) {
+        int ignored = 0;
+        waitpid(child, &ignored, 0);
+        FAIL() << "the child's session never started";
+    }
     QJ_CTRL_LIST_T list;
     ASSERT_EQ(initLib(&list), 0u);
     ASSERT_EQ(exitLib(), 0u);

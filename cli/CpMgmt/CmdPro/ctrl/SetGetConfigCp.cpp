@@ -12,6 +12,7 @@
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/FileIO/WholeFile.h"
+#include "libmods/RaidLib/RaidFw/Oxu/SavedCfgSteps.h"
 #include "libmods/RaidLib/RaidElem/PhysicalDevice.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
@@ -125,10 +126,14 @@ int SetGetConfigCp::restoreCFG(CpController* cpControllerPtr, KeyValuePairList* 
     const int status = rm->restoreConfiguration(fileName.data());
     DEBUG_LOG(4, "SetGetConfigCp::restoreCFG returned with %d", status);
     if (status != 0) {
-        // A file refused by its checks has no firmware text: the result
-        // block then names the operation and its failure.
-        // A name the rules of every typed name refused adds why.
-        opStat = withOpenReason(getfwerrordescription(status));
+        // The firmware's text, or the operation's failure where there is
+        // none, with why: the refusal of a typed name, else the step the
+        // restore stopped at (which says what was already changed).
+        std::string text = getfwerrordescription(status);
+        if (text.empty())
+            text = OprStr + " Failed.";
+        const std::string opened = withOpenReason(text);
+        opStat = opened != text ? opened : withReason(text, savedcfg::failedStep());
         return -1;
     }
     opStat = "Config data is restored to the adapter";

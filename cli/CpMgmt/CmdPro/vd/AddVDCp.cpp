@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
+#include "cli/CpMgmt/CmdPro/vd/VdName.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -32,7 +33,6 @@ namespace {
 // write policy the command names: their firmware settles it itself.
 constexpr U16 kWritePolicyOemSubVendorId = 0x1F3D;
 constexpr int kOemForcedWriteBackKeyword = 2;  // says fwb where the others say awb
-constexpr size_t kMaxVdName = 15;
 constexpr U8 kNoAfterLd = 255;
 
 // The n-th value of key as the decimal number the grammar wrote.
@@ -156,8 +156,11 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
 
     // 2. Names.
     for (int i = 0; i < kv.count(TOKEN_NAME); ++i) {
-        if (textOf(kv, TOKEN_NAME, i).size() > kMaxVdName)
+        const vdname::Verdict verdict = vdname::judge(textOf(kv, TOKEN_NAME, i));
+        if (verdict == vdname::Verdict::TooLong)
             return returnStatus(-1, gResStr->getCliMessage(36));
+        if (verdict == vdname::Verdict::NotPrintable)
+            return returnStatus(-1, vdname::notPrintableMessage());
     }
 
     // 3. Cache options that exclude each other (fwb with awb is no such pair).

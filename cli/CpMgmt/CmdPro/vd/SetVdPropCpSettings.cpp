@@ -8,6 +8,7 @@
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/SetVdPropCp.h"
+#include "cli/CpMgmt/CmdPro/vd/VdName.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/TknZer/TokenIds.h"
@@ -20,7 +21,6 @@ using vdnumbers::cliMessage;
 
 namespace {
 
-constexpr size_t kNameChars = 15;
 constexpr U8 kPsNoOpinion = 0xFF;
 constexpr U8 kPsNotPerVd = 0x08;
 constexpr U32 kCacheBypassDisabled = 1;
@@ -35,11 +35,13 @@ std::string controllerWord() {
 bool SetVdPropCp::typedValuesRefused(KeyValueAdapter& attrs) {
     // Each property is written as it comes: what the typed value alone
     // refuses is judged before any volume or any other property is changed.
-    // The name field holds 15 characters: a longer name is never stored cut.
+    // A name is never stored cut nor shown as other characters.
     for (int i = 0; i < attrs.count(TOKEN_NAME); ++i) {
         const KeyValue* kv = attrs.get(TOKEN_NAME, i);
-        if (kv && kv->getValue().size() > kNameChars) {
-            addRow("Name", "", -1, cliMessage(75));
+        const vdname::Verdict verdict = kv ? vdname::judge(kv->getValue()) : vdname::Verdict::Taken;
+        if (verdict != vdname::Verdict::Taken) {
+            addRow("Name", "", -1,
+                   verdict == vdname::Verdict::TooLong ? cliMessage(75) : vdname::notPrintableMessage());
             return true;
         }
     }

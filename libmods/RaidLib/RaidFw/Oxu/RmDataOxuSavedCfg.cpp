@@ -25,6 +25,7 @@
 #include "libmods/RaidLib/RaidFw/Oxu/OxuData.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/RmDataOxuDcmd.h"
+#include "libmods/RaidLib/RaidFw/Oxu/SavedCfgSteps.h"
 
 using rmdataoxu::mailbox;
 using rmdataoxu::sendDcmd;
@@ -184,10 +185,7 @@ struct SavedFile {
 };
 
 // The file's records once every check has passed; false otherwise.
-bool readSavedFile(const char* fileName, SavedFile* out) {
-    File in(fileName, "rb");
-    if (!in)
-        return false;
+bool readSavedFile(File& in, SavedFile* out) {
     const long length = in.length();
     U8 header[kHeaderSize];
     if (length < long(kHeaderSize + kPropsSize) || !in.read(header, sizeof(header)))
@@ -222,6 +220,14 @@ bool readSavedFile(const char* fileName, SavedFile* out) {
     return out->list.empty() || wholeList(out->list);
 }
 
+// The file's records once every check has passed; else why not.
+const char* savedFileRefusal(const char* fileName, SavedFile* out) {
+    File in(fileName, "rb");
+    if (!in)
+        return "the file cannot be opened";
+    return readSavedFile(in, out) ? nullptr : "the file is not a whole saved configuration";
+}
+
 PhysicalDevice* findDrive(PdList* list, U16 deviceId) {
     for (U16 i = 0; i < list->getCount(); ++i) {
         U16 id = 0;
@@ -229,6 +235,18 @@ PhysicalDevice* findDrive(PdList* list, U16 deviceId) {
             return list->get(i);
     }
     return nullptr;
+}
+
+std::string& stepSlot() {
+    static std::string step;
+    return step;
+}
+
+// Notes the step a restore stopped at and hands its status back.
+int failedAt(const char* step, int status) {
+    stepSlot() = step;
+    DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=%d (%s)", status, step);
+    return status;
 }
 
 // A drive reference of the record: where its sequence number goes and the
@@ -241,30 +259,37 @@ struct Binding {
 
 }  // namespace
 
+const std::string& savedcfg::failedStep() {
+    return stepSlot();
+}
+
 int RmDataOxu::restoreConfiguration(char* fileName) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::restoreConfiguration");
+    stepSlot().clear();
     SavedFile file;
-    if (!fileName || !readSavedFile(fileName, &file)) {
-        DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=-1 (file refused)");
-        return -1;
-    }
+    if (!fileName)
+        return failedAt("no file is named", -1);
+    if (const char* refusal = savedFileRefusal(fileName, &file))
+        return failedAt(refusal, -1);
+    // Everything the restore needs from the controller is read before the
+    // first change, so that a read that fails changes nothing.
     CfgLookup* rm = CfgLookup::of(controllerPtr_);
     if (!rm)
-        return -1;
+        return failedAt("reading the controller's configuration failed", -1);
     rm->cfgRetake();
     Adapter* adapter = nullptr;
+    if (rm->cfgAdapter(&adapter) != 0 || !adapter)
+        return failedAt("reading the controller's configuration failed", -1);
     PdList* drives = nullptr;
-    if (rm->cfgAdapter(&adapter) != 0 || !adapter || getPdList(&drives) != 0 || !drives)
-        return -1;
+    if (getPdList(&drives) != 0 || !drives)
+        return failedAt("reading the drive list failed", -1);
     // The properties carry the controller's sequence number of now, which
-    // adding the configuration leaves as it is: it is read before anything
-    // is written, so that a read that fails changes nothing.
+    // adding the configuration leaves as it is.
     U16 seq = 0;
     int status = adapter->getseqNum(&seq);
     if (status != 0) {
         freePdList(drives);
-        DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=%d (properties)", status);
-        return status;
+        return failedAt("reading the controller properties failed", status);
     }
 
     // Every drive the file names is found before any is woken.
@@ -297,7 +322,11 @@ int RmDataOxu::restoreConfiguration(char* fileName) {
         if (pd)
             bindings.push_back({ref + offsetof(KX_PD_REF, seqNum), pd, false});
     }
-    status = missing ? -1 : 0;
+    if (missing) {
+        freePdList(drives);
+        return failedAt("a drive the file names is not present", -1);
+    }
+    status = 0;
     for (const Binding& b : bindings) {
         if (status != 0)
             break;
@@ -308,33 +337,34 @@ int RmDataOxu::restoreConfiguration(char* fileName) {
             status = b.pd->spinUp();
     }
     freePdList(drives);
-    if (status != 0) {
-        DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=%d", status);
-        return status;
-    }
+    if (status != 0)
+        return failedAt("spinning up a drive the file names failed", status);
     for (U32 i = 0; i < cfg->logDrvCount; ++i)
         kxConfigLd(cfg, i)->properties.ldRef.seqNum = 0;
 
     const U32 cfgLength = static_cast<U32>(file.cfg.size());
     status = sendDcmd(controllerPtr_, KX_DCMD_CFG_ADD, mailbox(), rec, cfgLength, cfgLength);
-    if (status != 0) {
-        DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=%d", status);
-        return status;
-    }
+    if (status != 0)
+        return failedAt("the controller refused the configuration", status);
     if (exposeToHost(0, 0) != 0)
-        return -2;
+        return failedAt("the configuration was added; exposing its drives to the host failed", -2);
 
     file.props.seqNum = seq;
     status = sendDcmd(controllerPtr_, KX_DCMD_CTRL_PROPERTIES_SET, mailbox(), &file.props,
                       sizeof(file.props), sizeof(file.props));
+    const char* step = status != 0 ? "the configuration was added; the controller refused its properties" : nullptr;
     if (!file.list.empty() && readAt<U32>(file.list.data(), 4) != 0) {
         const U32 n = static_cast<U32>(file.list.size());
         const int listStatus = sendDcmd(controllerPtr_, KX_DCMD_LD_SSCD_SET_LDS,
                                         mailbox(kAllSscdLds), file.list.data(), n, n);
         // A refused properties write is not hidden by a list that was taken.
-        if (status == 0)
+        if (status == 0 && listStatus != 0) {
             status = listStatus;
+            step = "the configuration and its properties were added; the controller refused the SSD cache list";
+        }
     }
-    DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=%d", status);
-    return status;
+    if (step)
+        return failedAt(step, status);
+    DEBUG_LOG(INFO, "Exiting RmDataOxu::restoreConfiguration retCode=0");
+    return 0;
 }
