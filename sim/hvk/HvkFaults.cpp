@@ -161,7 +161,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
                 "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
                 "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
                 "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
-                "operation", "logEntries"},
+                "operation", "logEntries", "otherReply"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
@@ -195,7 +195,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             throw ScenarioError(at + ".pageKey: not a page key (\"1/0\", \"15/0x12/0\")");
         if (r.contains("errno") && errnoOf(r["errno"]) == 0)
             throw ScenarioError(at + ".errno: not an error number");
-        for (const char* k : {"noReply", "hostile", "beginFails", "inCOSFails", "noAutosense"})
+        for (const char* k : {"noReply", "otherReply", "hostile", "beginFails", "inCOSFails", "noAutosense"})
             simcommon::checkBool(r, k, at);
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
@@ -204,12 +204,14 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             throw ScenarioError(at + ".times: at least one call");
         if (r.contains("listCount"))
             checkListCount(r, at);
-        for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",
-                              "inCOSFails", "output", "exitStatus", "sense", "scsiStatus",
-                              "noAutosense", "sasStatus", "listCount", "logEntries"})
+        for (const char* k : {"iocStatus", "errno", "noReply", "otherReply", "shortData", "hostile",
+                              "beginFails", "inCOSFails", "output", "exitStatus", "sense",
+                              "scsiStatus", "noAutosense", "sasStatus", "listCount", "logEntries"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
+        if (r.contains("otherReply") && text(r, "kind") != "mpi")
+            throw ScenarioError(at + ".otherReply: with kind mpi");
         if (r.contains("logInfo") && !r.contains("iocStatus"))
             throw ScenarioError(at + ".logInfo: goes with an iocStatus");
         if (r.contains("transferCount") && !r.contains("iocStatus"))
@@ -252,6 +254,9 @@ void FaultRules::add(const Json& rules) {
         } else if (flag(r, "noReply")) {
             e.noReply = true;
             e.name = "noReply";
+        } else if (flag(r, "otherReply")) {
+            e.otherReply = true;
+            e.name = "otherReply";
         } else if (r.contains("shortData")) {
             e.shortData = static_cast<uint32_t>(num(r, "shortData"));
             e.name = "shortData " + std::to_string(*e.shortData);

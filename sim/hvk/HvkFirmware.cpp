@@ -925,6 +925,23 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
             addLogEntry(s, adapterPos, kLogEntryByRule, {}, 1);
         adapter = adapterAt(s, adapterPos);
     }
+    if (fault && fault->otherReply) {
+        // A reply that belongs to another request: the adapter's IOC FACTS
+        // reply (its PORT FACTS reply for an IOC FACTS request), successful.
+        // The request itself is not carried out and no data moves.
+        Reply other;
+        if (function == KX_MPI2_FUNCTION_IOC_FACTS) {
+            const uint8_t portZero[12] = {};
+            answerPortFacts(*adapter, portZero, std::nullopt, other);
+        } else {
+            answerIocFacts(*adapter, std::nullopt, other);
+        }
+        std::memcpy(x.reply, other.bytes, std::min(x.replySize, other.length));
+        line["iocStatus"] = hex16(get16(other.bytes + KX_MPI2_REPLY_IOCSTATUS_OFFSET) & KX_MPI2_IOCSTATUS_MASK);
+        line["logInfo"] = hex32(get32(other.bytes + KX_MPI2_REPLY_IOCLOGINFO_OFFSET));
+        line["transferCount"] = 0;
+        return 0;
+    }
     Reply r;
     uint32_t transferred = 0;
     // An SMP response may be longer than the reply kept here.

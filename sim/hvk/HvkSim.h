@@ -64,6 +64,7 @@ struct FaultEffect {
     uint32_t logInfo = 0;
     int err = 0;  // errno to fail the call with
     bool noReply = false;
+    bool otherReply = false;  // MPI: the reply of another function, the request not carried out
     std::optional<uint32_t> shortData;
     bool hostile = false;
     bool beginFails = false;

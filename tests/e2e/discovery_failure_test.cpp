@@ -1,7 +1,10 @@
 // A step of discovery that fails for a controller that is there keeps it in
 // its place and number: it is listed with its failure, every command
 // addressed to it fails with that status, and nothing meant for it reaches
-// the controller after it. Each row fails one step; each runs, on the host
+// the controller after it. Where the failed step is the one that tells
+// whether the tool numbers the adapter at all (an unmanaged type or a PCIe
+// switch is left out), the number after it is not certain either and
+// fails too. Each row fails one step; each runs, on the host
 // as a first run left it, a report of the host, the failed controller's own
 // report, the next one's, a setting and a volume delete addressed to the
 // failed controller's number.
@@ -80,6 +83,9 @@ struct Step {
     unsigned status;         // what it fails with (kNoStatus: none of a library's)
     bool listFailed;         // the RAID library gave no list: no number is known
     const char* why = nullptr;  // the record the failure names, when one came back cut
+    // Whether the tool numbers the adapter at all is not known: what every
+    // number from it on also names, and the next number fails too.
+    const char* unknown = nullptr;
 };
 
 constexpr const char* kIocInfoCut = "the driver's IOC information record was not read whole";
@@ -87,6 +93,18 @@ constexpr const char* kParametersCut = "the driver's parameters record was not r
 constexpr const char* kAdapterInfoCut = "the driver's adapter information record was not read whole";
 constexpr const char* kDevicePageCut =
     "configuration page 15/0x12/0 was not read whole: it arrived shorter than its header declares";
+
+// The HBA library leaves out unmanaged types and PCIe switches: an adapter
+// that could not be told from them leaves every number after it unsure.
+constexpr const char* kKindUnknown =
+    "the kind of the adapter at minor 0 could not be read (status 0x8017), so the numbers that depend on it are "
+    "not certain";
+constexpr const char* kSwitchUnknown =
+    "whether the adapter at minor 0 is a PCIe switch could not be read (status 0x4004), so the numbers that "
+    "depend on it are not certain";
+constexpr const char* kNodeSwitchUnknown =
+    "whether the adapter at /dev/quinto3ctl instance 0 is a PCIe switch could not be read (status 0x8017), so "
+    "the numbers that depend on it are not certain";
 
 // Every error a driver may answer an open, an ioctl or a callback with.
 constexpr int kDriverErrors[] = {EIO,    ENODEV, ENXIO,  EBUSY, EAGAIN, EINTR,
@@ -107,16 +125,18 @@ const Step kSteps[] = {
     // The HBA library's discovery of the IT adapter. The integrated-RAID
     // library opens its channels first; an open of the IT adapter with its
     // signature finds no such instance.
-    {"channel open", nullptr, R"([{"kind":"mgmtInit","adapter":0,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
-    {"begin", nullptr, R"([{"kind":"begin","minor":0,"beginFails":true}])", nullptr, kIt, 0x8017, false},
+    {"channel open", nullptr, R"([{"kind":"mgmtInit","adapter":0,"errno":"EIO"}])", nullptr, kIt, 0x8017, false,
+     nullptr, kKindUnknown},
+    {"begin", nullptr, R"([{"kind":"begin","minor":0,"beginFails":true}])", nullptr, kIt, 0x8017, false, nullptr,
+     kKindUnknown},
     {"IOC information at the open", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"errno":"EIO"}])",
-     nullptr, kIt, 0x8017, false},
+     nullptr, kIt, 0x8017, false, nullptr, kKindUnknown},
     {"IOC information of the location", nullptr,
      R"([{"kind":"invoke","adapter":0,"callback":16,"call":2,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
     {"driver parameters", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"errno":"EIO"}])", nullptr, kIt,
-     0x8017, false},
+     0x8017, false, nullptr, kKindUnknown},
     {"port facts", nullptr, R"([{"kind":"mpi","adapter":0,"function":"0x05","iocStatus":"0x0004"}])", nullptr, kIt,
-     0x4004, false},
+     0x4004, false, nullptr, kSwitchUnknown},
     {"IOC facts", nullptr, R"([{"kind":"mpi","adapter":0,"function":"0x03","call":1,"iocStatus":"0x0004"}])",
      nullptr, kIt, 0x4004, false},
     {"firmware region read", nullptr, R"([{"kind":"mpi","adapter":0,"function":"0x12","call":1,"errno":"EIO"}])",
@@ -157,29 +177,30 @@ const Step kSteps[] = {
     // information left zero reads as an adapter of no type, which was let
     // go, and the IR adapter took /c2).
     {"IOC information empty", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"shortData":0}])", nullptr,
-     kIt, 0x8017, false, kIocInfoCut},
+     kIt, 0x8017, false, kIocInfoCut, kKindUnknown},
     {"IOC information cut at half", nullptr, R"([{"kind":"invoke","adapter":0,"callback":16,"shortData":46}])",
-     nullptr, kIt, 0x8017, false, kIocInfoCut},
+     nullptr, kIt, 0x8017, false, kIocInfoCut, kKindUnknown},
     {"IOC information of the location empty", nullptr,
      R"([{"kind":"invoke","adapter":0,"callback":16,"call":2,"times":2,"shortData":0}])", nullptr, kIt, 0x8017,
      false, kIocInfoCut},
     {"driver parameters empty", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"shortData":0}])", nullptr,
-     kIt, 0x8017, false, kParametersCut},
+     kIt, 0x8017, false, kParametersCut, kKindUnknown},
     {"driver parameters cut at half", nullptr, R"([{"kind":"invoke","adapter":0,"callback":26,"shortData":10}])",
-     nullptr, kIt, 0x8017, false, kParametersCut},
+     nullptr, kIt, 0x8017, false, kParametersCut, kKindUnknown},
     // Behind the control node both libraries ask every instance; the
     // integrated-RAID library asks first, so the IT adapter's second
     // adapter information is the HBA library's, the third its location.
     {"node: adapter information", "ir-node-only",
-     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
+     R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"errno":"EIO"}])", nullptr, kIt, 0x8017, false,
+     nullptr, kNodeSwitchUnknown},
     {"node: adapter information of the location", "ir-node-only",
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":3,"errno":"EIO"}])", nullptr, kIt, 0x8017, false},
     {"node: adapter information empty", "ir-node-only",
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"times":2,"shortData":0}])", nullptr, kIt, 0x8017,
-     false, kAdapterInfoCut},
+     false, kAdapterInfoCut, kNodeSwitchUnknown},
     {"node: adapter information cut at half", "ir-node-only",
      R"([{"kind":"ioctl","adapter":0,"ioctl":"0xC05C4C11","call":2,"times":2,"shortData":40}])", nullptr, kIt,
-     0x8017, false, kAdapterInfoCut},
+     0x8017, false, kAdapterInfoCut, kNodeSwitchUnknown},
     {"node: IOC facts", "ir-node-only", R"([{"kind":"mpi","adapter":0,"function":"0x03","iocStatus":"0x0004"}])",
      nullptr, kIt, 0x4004, false},
     // The RAID library's controllers.
@@ -213,7 +234,18 @@ std::string failureText(const Step& step) {
         std::snprintf(text, sizeof text, "Failed to get %s", what);
     else
         std::snprintf(text, sizeof text, "Failed to get %s (status 0x%X)", what, step.status);
-    return std::string(text) + (step.why ? std::string(": ") + step.why : "") + ".";
+    std::string notes = step.why ? step.why : "";
+    if (step.unknown)
+        notes += (notes.empty() ? "" : "; ") + std::string(step.unknown);
+    return std::string(text) + (notes.empty() ? "" : ": " + notes) + ".";
+}
+
+// The step as the number after the failed one answers it when that number is
+// not certain: the same notes, with the status of an adapter not read.
+Step unsureNext(const Step& step) {
+    Step next = step;
+    next.status = 0x8017;
+    return next;
 }
 
 // A command addressed to number n: Failure under that number with the status.
@@ -265,9 +297,14 @@ TEST_P(DiscoveryFailure, AControllerThatWasNotReadKeepsItsNumberAndNothingReache
             EXPECT_NE(r.exitCode, 0);
             // The description says which controller, or which list, failed.
             const std::string failed = failureText(step);
+            const std::string after = step.unknown ? " Controller " + std::to_string(n + 1) + ": " +
+                                                         failureText(unsureNext(step))
+                                                   : "";
             EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
-                      step.listFailed ? failed : "Controller " + std::to_string(n) + ": " + failed)
+                      step.listFailed ? failed : "Controller " + std::to_string(n) + ": " + failed + after)
                 << r.out;
+        } else if (args[0] == next && step.unknown) {
+            expectFailedUnder(r, n + 1, unsureNext(step));
         } else if (args[0] == next && !step.listFailed) {
             // The controller after it is still itself.
             const std::vector<json> blocks = resultBlocks(r);
@@ -374,10 +411,7 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
     const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
     host.faults(R"([{"kind":"invoke","callback":16,"shortData":0}])");
     for (const char* c : {"/c2", "/c3", "/c4"}) {
-        for (const std::vector<std::string>& args : e2e::adapterChangesUnder(c)) {
-            SCOPED_TRACE(args[0] + " " + args[1]);
-            e2e::expectOneFailureBlock(host.run(args));
-        }
+        e2e::expectAdapterChangesFailUnder(host, c);
     }
     EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
     // Both stand in the host report in their places, and both are named.
@@ -391,7 +425,8 @@ TEST(DiscoveryFailureAll, NoAdapterReadMeansNoChangeUnderAnyNumber) {
     EXPECT_EQ(rows[1].value("Model", ""), "Failed (status 0x8017)") << show.out;
     EXPECT_EQ(blocks[0]["Command Status"].value("Description", ""),
               std::string("Controller 2: Failed to get controller information (status 0x8017): ") + kIocInfoCut +
-                  ". Controller 3: Failed to get controller information (status 0x8017): " + kIocInfoCut + ".")
+                  "; " + kKindUnknown + ". Controller 3: Failed to get controller information (status 0x8017): " +
+                  kIocInfoCut + "; " + kKindUnknown + ".")
         << show.out;
 }
 

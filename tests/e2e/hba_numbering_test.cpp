@@ -189,3 +189,151 @@ TEST(HbaNumbering, AnAlwaysHeldPageAnsweringInvalidPageFailsItsAdapter) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a number answers: the adapter's product and PCI address, or null for
+// a number that is not certain.
+struct Under {
+    const char* product;
+    const char* pciAddress;
+};
+constexpr Under kNotCertain = {nullptr, nullptr};
+
+// Every number from /c2 on answers as `numbers` says, the host report lists
+// `listed` adapters (those of a list that is not whole are not listed), and
+// no change under a number that is not certain reaches an adapter.
+void expectNumbers(const e2e::HvkHost& host, const std::vector<Under>& numbers, const std::string& why,
+                   size_t listed) {
+    const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
+    bool anyFails = false;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::string c = "/c" + std::to_string(i + 2);
+        SCOPED_TRACE(c);
+        const e2e::RunResult r = host.run({c, "show", "J"});
+        EXPECT_XML_OK(r);
+        const std::vector<json> blocks = resultBlocks(r);
+        ASSERT_EQ(blocks.size(), 1u) << r.out;
+        const json& status = blocks[0]["Command Status"];
+        EXPECT_EQ(status.value("Controller", -1), int(i) + 2) << r.out;
+        if (numbers[i].product != nullptr) {
+            EXPECT_EQ(status.value("Status", ""), "Success") << r.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("Product Name", ""), numbers[i].product) << r.out;
+            EXPECT_EQ(blocks[0]["Response Data"].value("PCI Address", ""), numbers[i].pciAddress) << r.out;
+            EXPECT_EQ(r.exitCode, 0);
+            continue;
+        }
+        anyFails = true;
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        // The failure names the adapter whose kind is not known.
+        EXPECT_NE(status.value("Description", "").find(why), std::string::npos) << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        e2e::expectAdapterChangesFailUnder(host, c);
+    }
+    EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);
+    const e2e::RunResult show = host.run({"show", "J"});
+    const std::vector<json> blocks = resultBlocks(show);
+    ASSERT_EQ(blocks.size(), 1u) << show.out;
+    EXPECT_EQ(e2e::controllersIn(blocks[0]["Response Data"], "IT System Overview").size(), listed)
+        << show.out;
+    EXPECT_EQ(blocks[0]["Command Status"].value("Status", ""), anyFails ? "Failure" : "Success") << show.out;
+    EXPECT_EQ(show.exitCode != 0, anyFails) << show.out;
+}
+
+// The HBA library leaves out an instance of an unmanaged type and a PCIe
+// switch. When it cannot read whether an instance is one (its open, begin or
+// IOC information fails; its PORT FACTS fail), that instance keeps its place
+// failed and no number after it is given: each fails naming the adapter,
+// and the numbers before it answer. (The unmanaged adapter at minor 2 had
+// been listed as a failed /c3, so the adapter at minor 5, /c3 of a clean
+// run, answered as /c4 and a setting there wrote it with Success; the
+// switch had moved the IT adapter after it the same way.)
+TEST(HbaNumbering, NoNumberAfterAnAdapterOfUnknownKindIsGiven) {
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* rules;
+        std::vector<Under> numbers;  // /c2 on
+        const char* why;
+    };
+    const Under minor0 = {"HBA 9600-16i", "00:10:00:00"};
+    const Under minor5 = {"HBA 9600-16i", "00:15:00:00"};
+    const Under it = {"HBA 9600-16i", "00:3b:00:00"};
+    const char* unknownMinor2 =
+        "the kind of the adapter at minor 2 could not be read (status 0x8017), so the numbers that depend on it "
+        "are not certain";
+    const Case cases[] = {
+        {"unmanaged: clean", "unmanaged-minor2", "[]", {minor0, minor5}, ""},
+        {"unmanaged: open fails", "unmanaged-minor2", R"([{"kind":"mgmtInit","adapter":1,"call":1,"errno":"EIO"}])",
+         {minor0, kNotCertain, kNotCertain}, unknownMinor2},
+        {"unmanaged: begin fails", "unmanaged-minor2", R"([{"kind":"begin","adapter":1,"beginFails":true}])",
+         {minor0, kNotCertain, kNotCertain}, unknownMinor2},
+        {"unmanaged: IOC information cut", "unmanaged-minor2",
+         R"([{"kind":"invoke","adapter":1,"callback":16,"shortData":0}])", {minor0, kNotCertain, kNotCertain},
+         unknownMinor2},
+        {"switch: clean", "pcie-switch-before-it", "[]", {it}, ""},
+        {"switch: port facts fail", "pcie-switch-before-it",
+         R"([{"kind":"mpi","adapter":0,"function":"0x05","iocStatus":"0x0004"}])", {kNotCertain, kNotCertain},
+         "whether the adapter at minor 0 is a PCIe switch could not be read (status 0x4004), so the numbers that "
+         "depend on it are not certain"},
+        {"switch: port facts answered by another reply", "pcie-switch-before-it",
+         R"([{"kind":"mpi","adapter":0,"function":"0x05","otherReply":true}])", {kNotCertain, kNotCertain},
+         "whether the adapter at minor 0 is a PCIe switch could not be read (status 0x8017)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::HvkHost host(e2e::hvkFixture(c.fixture));
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        host.faults(c.rules);
+        expectNumbers(host, c.numbers, c.why, c.numbers.size());
+    }
+}
+
+// Behind the control node each library looks at the node and opens it, the
+// integrated-RAID library first. A node one library opened is there for the
+// other whatever its own look is told: the HBA library told it is not there
+// still finds the IT adapter, and every number is a clean run's (the IT
+// adapter had been dropped, the IR adapters had answered as /c2 and /c3, and
+// a delete under /c3 had taken the volume of the one a clean run numbers
+// /c4). Told so before the other library opened it, the integrated-RAID
+// library lists nothing it can vouch for: its numbers fail.
+TEST(HbaNumbering, AControlNodeOneLibraryOpenedIsThereForTheOther) {
+    const Under it = {"HBA 9600-16i", "00:3b:00:00"};
+    const Under ir94 = {"RAID 9600-8i IR", "00:5e:00:00"};
+    const Under ir175 = {"RAID 9600-8i IR", "00:af:00:00"};
+    struct Case {
+        int call;  // the look of the library: 1 the integrated-RAID library's, 2 the HBA library's
+        const char* error;
+        std::vector<Under> numbers;
+        size_t listed;
+    };
+    const Case cases[] = {
+        {2, "ENOENT", {it, ir94, ir175}, 3},
+        {2, "ENOTDIR", {it, ir94, ir175}, 3},
+        {1, "ENOENT", {it, kNotCertain, kNotCertain}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.call) + " " + c.error);
+        const e2e::HvkHost host(e2e::hvkFixture("node-it-two-ir"));
+        ASSERT_EQ(host.run({"show", "J"}).exitCode, 0);
+        const json rule = {{"kind", "fs"},      {"program", "/dev/quinto3ctl"}, {"operation", "stat"},
+                           {"call", c.call},    {"errno", c.error}};
+        host.faults(json::array({rule}).dump());
+        expectNumbers(host, c.numbers, "/dev/quinto3ctl was said not to be there and was then opened", c.listed);
+        if (c.numbers[1].product == nullptr)
+            continue;
+        // Each delete takes its own adapter's volume and nothing else.
+        const json itBefore = host.adapterState(0);
+        const json secondBefore = host.adapterState(2);
+        const e2e::RunResult first = host.run({"/c3/v0", "del", "force", "J"});
+        EXPECT_EQ(first.exitCode, 0) << first.out;
+        EXPECT_EQ(host.adapterState(1).value("volumes", json::array()).size(), 0u) << first.out;
+        EXPECT_EQ(host.adapterState(2), secondBefore);
+        const e2e::RunResult second = host.run({"/c4/v0", "del", "force", "J"});
+        EXPECT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_EQ(host.adapterState(2).value("volumes", json::array()).size(), 0u) << second.out;
+        EXPECT_EQ(host.adapterState(0), itBefore);
+    }
+}
+
+}  // namespace

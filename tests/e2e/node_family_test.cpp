@@ -127,10 +127,7 @@ TEST_P(NodeFamily, NoAdapterAnswersUnderAnotherOnesNumber) {
         failures += (failures.empty() ? "" : " ") + std::string("Controller ") + std::to_string(n) + ": " +
                     failureText(row);
         EXPECT_NE(r.exitCode, 0);
-        for (const std::vector<std::string>& args : e2e::adapterChangesUnder(c)) {
-            SCOPED_TRACE(args[0] + " " + args[1]);
-            e2e::expectOneFailureBlock(host.run(args));
-        }
+        e2e::expectAdapterChangesFailUnder(host, c);
     }
     // Nothing any adapter keeps changed.
     EXPECT_EQ(e2e::fileText(host.simDir + "/hvk-state.json"), before);

@@ -68,6 +68,16 @@ inline std::vector<std::vector<std::string>> adapterChangesUnder(const std::stri
             {c + "/e5/s2", "delete", "hotsparedrive", "J"}};
 }
 
+// Each of those changes run on `host` (anything with run(args)), each
+// answering one failure block.
+template <class Host>
+void expectAdapterChangesFailUnder(const Host& host, const std::string& c) {
+    for (const std::vector<std::string>& args : adapterChangesUnder(c)) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        expectOneFailureBlock(host.run(args));
+    }
+}
+
 // The "Ctl" of each row of the response's array `member`.
 inline std::vector<long> controllersIn(const nlohmann::json& response, const char* member) {
     std::vector<long> ctl;

@@ -137,12 +137,16 @@ std::map<std::string, std::string> partsOf(const std::string& dir) {
     return parts;
 }
 
+// The adapters' parts as a run leaves them settled: without the events a
+// library registers for as it starts and the stand-in's own bookkeeping
+// (sweep::settledState), so that a show that reached no adapter at all
+// leaves them as a clean show does.
 std::map<std::string, std::string> withoutEventMasks(std::map<std::string, std::string> parts) {
     for (auto& [name, bytes] : parts) {
         json part = json::parse(bytes, nullptr, false);
         if (name[0] == 'a' && part.is_object()) {
-            sweep::dropDriverEvents(part);
-            bytes = part.dump();
+            const json settled = sweep::settledState({{"hvk", {{"adapters", json::array({part})}}}});
+            bytes = settled["hvk"]["adapters"][0].dump();
         }
     }
     return parts;
@@ -292,6 +296,15 @@ HostPlan planHost(const Options& o, const std::string& name, const std::string& 
     return h;
 }
 
+// The driver's control node, which both libraries look at and open.
+constexpr const char* kControlNode = "/dev/quinto3ctl";
+
+// Whether every call of a request is failed in the short form too: the
+// control node's own requests, whose answers decide the numbers.
+bool everyCall(const sweep::Target& t) {
+    return t.rule.value("kind", "") == "ioctl" || t.rule.value("program", "") == kControlNode;
+}
+
 // The requests of the clean show, each named with the adapter (its
 // position, "aM") or the RAID controller ("rI") it went to and its calls
 // counted per adapter or controller, as the stand-ins count a rule's calls.
@@ -311,7 +324,14 @@ std::vector<sweep::Target> hvkTargets(const std::vector<json>& transcript) {
         sweep::Target t;
         t.hvk = true;
         t.rule["kind"] = kind;
-        if (kind == "fs" || kind == "proc") {
+        if (kind == "fs" && line.value("path", "") == kControlNode) {
+            // The control node's own look and open, each call by itself:
+            // the two libraries ask one after the other.
+            const std::string operation = line.value("call", "");
+            t.request = "host fs(" + operation + " " + kControlNode + ")";
+            t.rule["program"] = kControlNode;
+            t.rule["operation"] = operation;
+        } else if (kind == "fs" || kind == "proc") {
             t.request = "host " + kind + "(" + line.value("path", line.value("call", "")) + ")";
             if (kind == "fs")
                 t.rule["program"] = line.value("path", "");
@@ -366,16 +386,23 @@ std::vector<sweep::Target> raidTargets(const std::vector<json>& transcript) {
     return out;
 }
 
+// A rule's `times` that lasts the whole run: every asking from its call on.
+constexpr int kEveryCallFromHere = 1000000;
+
 // Every way the stand-ins fail a request of discovery: an error, a status,
-// no reply, nothing delivered, half delivered, a hostile answer, a list
-// whose count disagrees with its entries. A driver's errors: each of them
-// with --full, else EIO and one more in turn (`turn`), and all of them on
-// the control node's own requests, whose answers decide the numbers.
-std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t turn) {
+// no reply, another request's reply, nothing delivered, half delivered, a
+// hostile answer, a list whose count disagrees with its entries. A
+// driver's errors: each of them with --full, else EIO and one more in turn
+// (`turn`), and all of them on the control node's ioctls, whose answers
+// decide the numbers; its look and open also "not there" (ENOENT), each at
+// that call alone and from that call on.
+std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t turn, bool otherReply) {
     std::vector<sweep::Fault> errnos;
-    const std::string kindOf = t.rule.value("kind", "");
+    // The node's look and open take every error in the full form only: each
+    // of their calls is failed both at that call and from it on.
+    const bool allErrors = full || (everyCall(t) && t.rule.value("kind", "") != "fs");
     for (size_t i = 0; i < std::size(sweep::kDriverErrnos); ++i) {
-        if (full || i == 0 || kindOf == "ioctl" ||
+        if (allErrors || i == 0 ||
             i == 1 + turn % (std::size(sweep::kDriverErrnos) - 1))
             errnos.push_back({sweep::kDriverErrnos[i], {{"errno", sweep::kDriverErrnos[i]}}});
     }
@@ -403,6 +430,20 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t tur
         return {{"begin fails", {{"beginFails", true}}}};
     if (kind == "proc")
         return {{"inCOS fails", {{"inCOSFails", true}}}};
+    if (kind == "fs" && t.rule.contains("operation")) {
+        // The control node looked at or opened: said not to be there, or
+        // failing, at that call only and from that call on.
+        std::vector<sweep::Fault> errors = {{"ENOENT", {{"errno", "ENOENT"}}}};
+        for (const sweep::Fault& e : errnos)
+            errors.push_back(e);
+        for (const sweep::Fault& e : errors) {
+            out.push_back(e);
+            sweep::Fault persistent{e.name + " on", e.what};
+            persistent.what["times"] = kEveryCallFromHere;
+            out.push_back(persistent);
+        }
+        return out;
+    }
     if (kind == "fs")
         return {{"EIO", {{"errno", "EIO"}}}};
     out = errnos;
@@ -411,6 +452,10 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t tur
         out.push_back({config ? "ioc 0x0022" : "ioc 0x0004",
                        {{"iocStatus", config ? "0x0022" : "0x0004"}}});
         out.push_back({"no reply", {{"noReply", true}}});
+        // Every reply is judged in one place: one request of each function
+        // of each adapter takes another's reply.
+        if (otherReply)
+            out.push_back({"other reply", {{"otherReply", true}}});
         reads();
         if (config && t.rule.value("action", 0u) != 2 && t.rule.value("action", 0u) != 4)
             out.push_back({"hostile", {{"hostile", true}}});
@@ -478,9 +523,17 @@ int main(int argc, char** argv) {
                                                                 : std::vector<std::string>()});
     }
     std::vector<std::pair<std::string, std::string>> hostRows;
+    std::vector<size_t> floors;  // the faulted runs each host must make at least
     for (const auto& row : readRows(o.files.at("--hosts"), true)) {
-        if (!row.empty() && (o.only.empty() || row[0].find(o.only) != std::string::npos))
-            hostRows.emplace_back(row[0], std::string(TOVRANE_FIXTURES) + "/" + row[0]);
+        if (row.empty() || (!o.only.empty() && row[0].find(o.only) == std::string::npos))
+            continue;
+        if (row.size() < 2 || row[1].find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(row[1]) == 0) {
+            std::cerr << row[0] << ": a host names the faulted runs it must make at least\n";
+            return 2;
+        }
+        hostRows.emplace_back(row[0], std::string(TOVRANE_FIXTURES) + "/" + row[0]);
+        floors.push_back(std::stoul(row[1]));
     }
     std::vector<Known> known;
     for (const auto& row : readRows(o.files.at("--expectations"), false)) {
@@ -491,6 +544,7 @@ int main(int argc, char** argv) {
     std::mutex lock;
     std::vector<Row> rows;
     std::atomic<size_t> runs{0};
+    std::vector<std::atomic<size_t>> hostRuns(hostRows.size());
     std::vector<std::string> unfired;  // cases whose fault no run met
     // A case this form runs: the expectations it meets are tried.
     auto tried = [&](const std::string& host, const std::string& target,
@@ -536,16 +590,19 @@ int main(int argc, char** argv) {
         const std::vector<sweep::Target> hvk = hvkTargets(h.showHvkTranscript);
         targets.insert(targets.end(), hvk.begin(), hvk.end());
         std::set<std::string> seen;
+        std::set<std::pair<int, unsigned>> repliedOther;  // adapter, MPI function
         size_t turn = 0;
         for (const sweep::Target& t : targets) {
             // The short form fails the first call of each request of each
             // adapter, and every call of the control node's own requests
             // (the libraries ask them one after the other); the full form
             // every call.
-            if (!o.full && !seen.insert(t.request).second &&
-                t.rule.value("kind", "") != "ioctl")
+            if (!o.full && !seen.insert(t.request).second && !everyCall(t))
                 continue;
-            const std::vector<sweep::Fault> faults = faultsOf(t, o.full, turn++);
+            const bool otherReply =
+                t.rule.value("kind", "") == "mpi" &&
+                (o.full || repliedOther.insert({t.rule.value("adapter", -1), t.rule.value("function", 0u)}).second);
+            const std::vector<sweep::Fault> faults = faultsOf(t, o.full, turn++, otherReply);
             for (size_t f = 0; f < faults.size(); ++f)
                 jobs.push_back({i, t, faults[f], f});
         }
@@ -574,6 +631,7 @@ int main(int argc, char** argv) {
             const std::vector<std::string> showArgs = {"show", "J"};
             const sweep::Outcome show = sweep::runIn(o.tool, showArgs, dir, h.scenario, o.timeout);
             ++runs;
+            ++hostRuns[job.host];
             firedIn(show);
             report(sweep::judge(showArgs, show), "show J");
             // A row of the show is its own number's, or marked failed; never
@@ -611,6 +669,7 @@ int main(int argc, char** argv) {
                     continue;
                 const sweep::Outcome run = sweep::runIn(o.tool, s.args, dir, h.scenario, o.timeout);
                 ++runs;
+                ++hostRuns[job.host];
                 firedIn(run);
                 report(sweep::judge(s.args, run), s.text);
                 const std::map<std::string, std::string> after = partsOf(dir);
@@ -641,6 +700,15 @@ int main(int argc, char** argv) {
         },
         jobs.size());
 
+    // Fewer faulted runs than a host must make: cases that went missing
+    // (a request the clean show no longer sends, a fault kind left out)
+    // would otherwise pass unseen, down to none at all.
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        if (hostRuns[i].load() < floors[i])
+            rows.push_back({hosts[i].name, "-", "-", "floor",
+                            std::to_string(hostRuns[i].load()) + " faulted runs, fewer than the " +
+                                std::to_string(floors[i]) + " this host must make"});
+    }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return std::tie(a.host, a.target, a.fault, a.check, a.detail) <
                std::tie(b.host, b.target, b.fault, b.check, b.detail);
@@ -668,7 +736,8 @@ int main(int argc, char** argv) {
     size_t steps = 0;
     for (const HostPlan& h : hosts) {
         steps += h.steps.size();
-        std::printf("host %s: numbers", h.name.c_str());
+        std::printf("host %s: %zu faulted runs (at least %zu); numbers", h.name.c_str(),
+                    hostRuns[size_t(&h - hosts.data())].load(), floors[size_t(&h - hosts.data())]);
         for (int n : h.numbers)
             std::printf(" /c%d=%s", n, joined(h.owners.count(n) ? h.owners.at(n)
                                                                  : std::set<std::string>())

@@ -589,9 +589,11 @@ namespace {
 
 // An instance that is there but could not be opened, begun or asked what it
 // is keeps its place: a record without a channel, marked with the failure,
-// so that the instances after it keep their ids. 0, or the mutex status
-// that ends discovery.
-U32 keepUnreadInstance(QJDriverChannel& ch, U32 minor, U16 count, U32 status) {
+// so that the instances after it keep their ids. With `kind`, its kind is
+// not known either (QJNoteKindUnknown). 0, or the mutex status that ends
+// discovery.
+U32 keepUnreadInstance(QJDriverChannel& ch, U32 minor, U16 count, U32 status,
+                       QJKindUnread kind = QJKindUnread::No) {
     std::unique_ptr<CQJCtrlBase> record = ch.profile->newRecord();
     record->handle = minor;
     ch.mgmtHandle[count] = 0;
@@ -601,10 +603,29 @@ U32 keepUnreadInstance(QJDriverChannel& ch, U32 minor, U16 count, U32 status) {
         return rc;
     }
     QJMarkDiscoveryFailure(record.get(), status);
+    record->kindUnread = kind;
+    if (kind != QJKindUnread::No)
+        QJNoteKindUnknown();
     CQJSystem_AddCtrl(ch.system, std::move(record));
     QJ_LOG(QJ_DBG_ERROR, "%s: minor %u keeps controller id 0x%x unread, rval 0x%x", minor,
            ch.system->idPrefix | count, status);
     return 0;
+}
+
+// A switch test that failed: whether the adapter is left out is not known.
+void markSwitchUnread(CQJCtrlBase* ctrl, U32 status) {
+    QJMarkDiscoveryFailure(ctrl, status);
+    if (ctrl == nullptr)
+        return;
+    ctrl->kindUnread = QJKindUnread::Switch;
+    QJNoteKindUnknown();
+}
+
+// Behind the control node, an instance this library could not read: were it
+// of this library's type, its switch test was never made.
+void noteSwitchUntested(QJDriverChannel& ch, U32 index) {
+    if (ch.profile->isSwitch != nullptr)
+        QJNoteSwitchUntested(index, ch.profile->managedAdapterType);
 }
 
 }  // namespace
@@ -628,6 +649,12 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
     }
     ch.reads.dropAll();
     bool firstInstance = true;
+    // Only a library that keeps any type and tests for no switch knows an
+    // instance's kind from its open alone; the HBA library leaves out
+    // unmanaged types and switches, so one it could not read may be either.
+    const QJKindUnread unread = ch.nativeAnyAdapterType && ch.profile->isSwitch == nullptr
+                                    ? QJKindUnread::No
+                                    : QJKindUnread::Type;
     for (U32 minor = 0; minor < QJ_MAX_MGMT_HANDLES; ++minor) {
         U16 count = CQJSystem_GetCount(ch.system);
         // A 65th adapter is not opened at all: the table has no room for it.
@@ -646,7 +673,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
             QJ_LOG(QJ_DBG_ERROR, "%s: hvk_MgmtUserInit failed for minor %u, errno = 0x%x", minor, err);
             // The channel answered: the control node is not asked instead.
             ch.nativeSupport.store(1);
-            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED, unread))
                 return status;
             continue;
         }
@@ -655,7 +682,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         if (rc != 0) {
             QJ_LOG(QJ_DBG_WARNING, "%s: hvk_MgmtUserBegin failed rc = %d", rc);
             destroyHandle(ch, handle);
-            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED, unread))
                 return status;
             continue;
         }
@@ -671,7 +698,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
             else
                 QJ_LOG(QJ_DBG_WARNING, "%s : hvk_MgmtUserCallbackInvoke failed for minor %u", minor);
             destroyHandle(ch, handle);
-            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+            if (U32 status = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED, unread))
                 return status;
             continue;
         }
@@ -712,7 +739,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
                 QJ_LOG(QJ_DBG_ERROR, "%s: GetNativeDriverParameters failed. rval = 0x%x", prc);
                 QJDestroyMutex(&record->ctrlMutex);
                 destroyHandle(ch, handle);
-                if (U32 kept = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED))
+                if (U32 kept = keepUnreadInstance(ch, minor, count, QJ_STATUS_OS_CMD_FAILED, unread))
                     return kept;
                 continue;
             }
@@ -736,7 +763,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
         }
         if (asked != 0) {
             // Whether it is a switch is not known: it keeps its place unread.
-            QJMarkDiscoveryFailure(CQJSystem_GetCtrl(ch.system, ctrlId), asked);
+            markSwitchUnread(CQJSystem_GetCtrl(ch.system, ctrlId), asked);
         } else if (isSwitch != 0) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             // The next adapter takes its slot.
@@ -750,6 +777,7 @@ U32 brisanNativeDriverDiscovery(QJDriverChannel& ch) {
 }
 
 U32 init_ioctl_handler(QJDriverChannel& ch) {
+    ch.nodeToldAbsent = false;
     hvk::HvkFileStat st;
     if (hvk::hvkStat(ch.profile->nodePath, &st) != 0) {
         const int err = errno;
@@ -757,13 +785,23 @@ U32 init_ioctl_handler(QJDriverChannel& ch) {
                "%s: stat failed, /dev/quinto3ctl does not exist, creating it now. errno: 0x%x",
                err);
         // Only a node that is not there means no adapter behind it; one that
-        // cannot be looked at hides them (see the open below).
-        return err == ENOENT || err == ENOTDIR ? 0 : U32(QJ_STATUS_OS_CMD_FAILED);
+        // cannot be looked at hides them (see the open below). A node that
+        // the other library holds open is there, whatever this look was
+        // told.
+        if (err != ENOENT && err != ENOTDIR)
+            return QJ_STATUS_OS_CMD_FAILED;
+        if (!QJNodeReached()) {
+            ch.nodeToldAbsent = true;
+            return 0;
+        }
+        QJ_LOG(QJ_DBG_ERROR, "%s: %s is held open by the other library; opening it", ch.profile->nodePath);
     }
     int fd = hvk::hvkOpen(ch.profile->nodePath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         QJ_LOG(QJ_DBG_ERROR, "%s: Couldn't open or create /dev/quintoctl! errno: 0x%x", errno);
     ch.nodeFd.store(fd < 0 ? -1 : fd);
+    if (fd >= 0)
+        QJNoteNodeOpened();
     // A node that is there but cannot be opened hides every adapter behind
     // it: a failure of the operating system's, not the status of a host
     // without the platform, which a caller passes over in silence.
@@ -811,6 +849,7 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
             // Every index past the last adapter answers so: it takes no
             // slot unless the other library's read finds it there.
             QJNoteNodeInstance(index, QJNodeRead::NoDevice, 0);
+            noteSwitchUntested(ch, index);
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             ch.noDeviceInstances.emplace_back(index, rval);
             QJ_LOG(QJ_DBG_ERROR, "%s: GetAdapterInfo failed for scsi port %d. rval 0x%x",
@@ -819,6 +858,7 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
             // Which library it belongs to is for the other one's read to
             // tell when the list is given (QJGetCtrlList).
             QJNoteNodeInstance(index, QJNodeRead::Failed, 0);
+            noteSwitchUntested(ch, index);
             if (ctrl != nullptr)
                 ctrl->familyUnread = true;
             QJMarkDiscoveryFailure(ctrl, rval);
@@ -830,7 +870,7 @@ U32 OSSpecificDiscoverCtrl(QJDriverChannel& ch) {
                    static_cast<int>(index), rval);
         } else if (ch.profile->isSwitch != nullptr && (asked = ch.profile->isSwitch(ctrlId, &isSwitch)) != 0) {
             // Whether it is a switch is not known: it keeps its place unread.
-            QJMarkDiscoveryFailure(ctrl, asked);
+            markSwitchUnread(ctrl, asked);
         } else if (isSwitch != 0) {
             CQJSystem_RemoveCtrl(ch.system, ctrlId);
             QJ_LOG(QJ_DBG_ERROR, "%s: Switch id 0x%x removed", ctrlId);
@@ -880,8 +920,10 @@ void DestroyMgmtHandles(QJDriverChannel& ch) {
 
 void QJCloseControlNode(QJDriverChannel& ch) {
     int fd = ch.nodeFd.exchange(-1);
-    if (fd >= 0)
+    if (fd >= 0) {
         hvk::hvkClose(fd);
+        QJNoteNodeClosed();
+    }
 }
 
 std::vector<hvk::HvkMgmtCallbackInfo> QJDriverCallbackTable(std::initializer_list<hvk::HvkMgmtCallbackInfo> own) {

@@ -129,6 +129,9 @@ struct QJDriverChannel {
     // device, with that read's status, until the list is given
     // (QJRestoreNodeInstances). Written by discovery, read by the list.
     std::vector<std::pair<U32, U32>> noDeviceInstances;
+    // Control node: this library was told it is not there, with no library
+    // having opened it yet (QjNodeCensus.h).
+    bool nodeToldAbsent = false;
 };
 
 // While it lives, the failures of requests for `ctrlId` are its discovery's.

@@ -132,7 +132,32 @@ bool resolveNodeFamily(QJLifecycle& lc, CQJCtrlBase* ctrl, bool* unsureFromHere)
     const U32 managed = ctx.channel->profile->managedAdapterType;
     const bool numberedAfter = lc.profile.numberedAfterOtherFamily;
     bool keep = true;
-    if (ctrl->familyUnread) {
+    if (ctrl->familyUnread && ctrl->kindUnread == QJKindUnread::No && QJNodeSwitchUntested(ctrl->handle)) {
+        // Read whole as this library's type by the other library only: this
+        // library's adapter, never tested for a switch.
+        ctrl->familyUnread = false;
+        ctrl->kindUnread = QJKindUnread::Switch;
+    }
+    if (ctrl->kindUnread != QJKindUnread::No) {
+        // This library's own, but whether the tool numbers it is not known.
+        *unsureFromHere = true;
+        char where[64];
+        if (ctx.channel->nativeSupport.load() != 0)
+            std::snprintf(where, sizeof where, "minor %u", unsigned(ctrl->handle));
+        else
+            std::snprintf(where, sizeof where, "%s instance %u", ctx.channel->profile->nodePath,
+                          unsigned(ctrl->handle));
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      ctrl->kindUnread == QJKindUnread::Switch
+                          ? "whether the adapter at %s is a PCIe switch could not be read (status 0x%X), "
+                            "so the numbers that depend on it are not certain"
+                          : "the kind of the adapter at %s could not be read (status 0x%X), "
+                            "so the numbers that depend on it are not certain",
+                      where, unsigned(ctrl->discoveryFailure.load()));
+        CQJDebug_Log(ctx.debug, lc.profile.errorLevel, "GetCtrlList: %s", why);
+        recordnotes::note(why);
+    } else if (ctrl->familyUnread) {
         U32 type = 0;
         if (QJNodeInstanceType(ctrl->handle, &type)) {
             keep = type == managed;
@@ -155,7 +180,8 @@ bool resolveNodeFamily(QJLifecycle& lc, CQJCtrlBase* ctrl, bool* unsureFromHere)
             recordnotes::note(why);
         }
     }
-    ctrl->numberUnsure.store(keep && !ctrl->familyUnread && (*unsureFromHere || (numberedAfter && QJNodeFamilyUnknown())));
+    ctrl->numberUnsure.store(keep && !ctrl->familyUnread && ctrl->kindUnread == QJKindUnread::No &&
+                             (*unsureFromHere || (numberedAfter && QJNodeFamilyUnknown())));
     return keep;
 }
 
@@ -167,22 +193,36 @@ U32 QJGetCtrlList(QJLifecycle& lc, QJ_LIB_CMD_PARAM_T* p) {
     auto* list = static_cast<QJ_CTRL_LIST_T*>(p->pData);
     QJ_LIB_CONTEXT& ctx = lc.profile.context();
     const bool native = ctx.channel->nativeSupport.load() != 0;
+    if (!native && ctx.channel->nodeToldAbsent && QJNodeReached()) {
+        // Told that the control node is not there, which another library
+        // then opened: this library's adapters behind it are not known.
+        std::memset(list, 0, sizeof *list);
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "%s was said not to be there and was then opened, so the adapters behind it are not known",
+                      ctx.channel->profile->nodePath);
+        CQJDebug_Log(ctx.debug, lc.profile.errorLevel, "GetCtrlList: %s", why);
+        recordnotes::note(why);
+        return QJ_STATUS_OS_CMD_FAILED;
+    }
     if (!native)
         QJRestoreNodeInstances(*ctx.channel);
     QJFillCtrlList(lc, list);
-    if (native)
-        return 0;
-    // Numbered by the instance each stands for: one restored above joined
-    // the table after those that follow it.
-    CQJSystem* system = ctx.system;
-    auto instanceOf = [system](U32 ctrlId) {
-        const CQJCtrlBase* ctrl = CQJSystem_GetCtrl(system, ctrlId);
-        return ctrl != nullptr ? ctrl->handle : ~0u;
-    };
     const U32 listed = std::min<U32>(list->count, QJ_MAX_CONTROLLERS);
-    std::stable_sort(list->ctrlId, list->ctrlId + listed,
-                     [&](U32 a, U32 b) { return instanceOf(a) < instanceOf(b); });
-    // Behind the control node an instance of unknown family may be left out.
+    if (!native) {
+        // Numbered by the instance each stands for: one restored above
+        // joined the table after those that follow it.
+        CQJSystem* system = ctx.system;
+        auto instanceOf = [system](U32 ctrlId) {
+            const CQJCtrlBase* ctrl = CQJSystem_GetCtrl(system, ctrlId);
+            return ctrl != nullptr ? ctrl->handle : ~0u;
+        };
+        std::stable_sort(list->ctrlId, list->ctrlId + listed,
+                         [&](U32 a, U32 b) { return instanceOf(a) < instanceOf(b); });
+    }
+    // An adapter of unknown kind, or behind the control node of unknown
+    // family, leaves the numbers after it unsure; one of unknown family may
+    // be left out.
     bool unsure = false;
     U32 kept = 0;
     for (U32 i = 0; i < list->count && i < QJ_MAX_CONTROLLERS; ++i) {

@@ -29,6 +29,13 @@ enum : U8 {
 // derives its own record from it and adds the state its other parts own;
 // records live in the table from AddCtrl until exit and are never moved, so
 // pointers handed out stay valid.
+// What of an adapter's kind a library could not read (CQJCtrlBase::kindUnread).
+enum class QJKindUnread : U8 {
+    No,      // known: the adapter is numbered
+    Type,    // its open, begin or IOC information failed
+    Switch,  // its PCIe-switch test failed
+};
+
 struct CQJCtrlBase {
     virtual ~CQJCtrlBase() = default;
 
@@ -66,6 +73,12 @@ struct CQJCtrlBase {
     // read, so which library it belongs to is not known from this library's
     // own read (QjNodeCensus.h).
     bool familyUnread = false;
+    // This library's own adapter, but whether the tool numbers it at all
+    // could not be read: its open, begin or IOC information failed on the
+    // management channel (an unmanaged type is left out there), or its
+    // PCIe-switch test failed (a switch is left out). The failure is
+    // discoveryFailure; every number after it is not certain.
+    QJKindUnread kindUnread = QJKindUnread::No;
     // Set when the controller list is given: the adapter's number depends
     // on an instance whose family no library could read, so under its
     // number another adapter may stand. It answers every command as an

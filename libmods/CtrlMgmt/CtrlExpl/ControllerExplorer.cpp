@@ -257,8 +257,15 @@ ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDevi
     // read may settle. (A library that did not start is not started again.)
     CorbelixItDp* itProvider = CorbelixItDp::getInstance(ControllerId::LIB_KIND_IT);
     QJ_CTRL_LIST_T ir3List = {};
-    // A failed list command leaves the count 0.
-    sendQjCommand(ir3Provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0, &ir3List, sizeof(ir3List));
+    // A failed list command leaves the count 0: the library's adapters are
+    // not known, and are numbered after every IT adapter, so the numbers
+    // from the first of them on answer the list's failure.
+    const U32 ir3Status = sendQjCommand(ir3Provider, QJ_SYSTEM_CMD_TYPE, QJ_GET_CTRL_LIST, 0,
+                                        &ir3List, sizeof(ir3List));
+    if (ir3Status != QJ_STATUS_SUCCESS) {
+        ir3List = QJ_CTRL_LIST_T();
+        ControllerMgmt::noteListFailure(ir3Status);
+    }
     ir3Provider->setDrelCtrlId(firstCtrlId(ir3List));
     ArrayList<ControllerId*>* ir3Ids = exploreIr3(ir3Provider, ir3List);
 
@@ -280,6 +287,12 @@ ArrayList<ControllerId*>* QjItControllerExplorer::explore(ArrayList<CtVendorDevi
     DEBUG_LOG(INFO,
               "QjItControllerExplorer::explore - Issuing QJ_GET_CTRL_LIST to QJIT - retCode:0x%x",
               status);
+    if (status != QJ_STATUS_SUCCESS) {
+        // No IT adapter is known, so neither is the number of any IR adapter.
+        ControllerMgmt::noteListFailure(status);
+        deleteControllerIdList(ir3Ids);
+        return nullptr;
+    }
     itProvider->setDrelCtrlId(firstCtrlId(itList));
     DEBUG_LOG(INFO, "QjItControllerExplorer::explore - Controller count:%d", itList.count);
 

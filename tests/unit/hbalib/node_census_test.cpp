@@ -48,3 +48,47 @@ TEST(NodeCensus, AnInstanceOneLibraryReachedIsThereWhateverTheOtherWasTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instance the HBA library could not read and the other library read
+// whole: of the HBA library's type it is an adapter never tested for a
+// switch, of another type it is none of the HBA library's.
+TEST(NodeCensus, AnInstanceNeverTestedForASwitchLeavesTheNumbersUnsure) {
+    struct Case {
+        U32 typeReadWhole;  // 0: no library read it whole
+        bool untested;
+        bool familyUnknown;
+    };
+    const Case cases[] = {{7, true, true}, {6, false, false}, {0, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeReadWhole);
+        QJ_ISOLATED({
+            const U32 index = 1;
+            if (c.typeReadWhole != 0)
+                qjcore::QJNoteNodeInstance(index, QJNodeRead::Whole, c.typeReadWhole);
+            qjcore::QJNoteNodeInstance(index, QJNodeRead::Failed, 0);
+            qjcore::QJNoteSwitchUntested(index, 7);
+            EXPECT_EQ(qjcore::QJNodeSwitchUntested(index), c.untested);
+            EXPECT_EQ(qjcore::QJNodeFamilyUnknown(), c.familyUnknown);
+            EXPECT_FALSE(qjcore::QJNodeInstanceAbsent(index));
+        });
+    }
+}
+
+// The node is there for a library while another holds it open, and only then.
+TEST(NodeCensus, TheNodeIsThereWhileALibraryHoldsItOpen) {
+    QJ_ISOLATED({
+        EXPECT_FALSE(qjcore::QJNodeReached());
+        qjcore::QJNoteNodeOpened();
+        qjcore::QJNoteNodeOpened();
+        qjcore::QJNoteNodeClosed();
+        EXPECT_TRUE(qjcore::QJNodeReached());
+        qjcore::QJNoteNodeClosed();
+        EXPECT_FALSE(qjcore::QJNodeReached());
+        qjcore::QJNoteKindUnknown();
+        EXPECT_TRUE(qjcore::QJNodeFamilyUnknown()) << "an adapter of unknown kind leaves the numbers after it unsure";
+    });
+}
+
+}  // namespace

@@ -66,14 +66,40 @@ TEST_F(Faults, ErrnoFaultsFailTheCallItself) {
     EXPECT_FALSE(mpi.back().contains("errno"));
 }
 
-TEST_F(Faults, NoReplyLeavesTheSentinel) {
-    hvksim::injectFault(R"({"kind":"mpi","function":3,"noReply":true})");
+// An IOC FACTS request.
+Mpi iocFacts() {
     Mpi m;
     m.message.assign(12, 0);
     m.message[3] = KX_MPI2_FUNCTION_IOC_FACTS;
+    return m;
+}
+
+TEST_F(Faults, NoReplyLeavesTheSentinel) {
+    hvksim::injectFault(R"({"kind":"mpi","function":3,"noReply":true})");
+    Mpi m = iocFacts();
     m.send(h_);
     EXPECT_EQ(m.rc, 0);
     EXPECT_EQ(m.iocStatus(), 0x7FFF);
+}
+
+// Another function's reply, successful, with nothing of the request done:
+// a page write leaves the page, and no data of a read arrives.
+TEST_F(Faults, AnotherRepliesInPlaceOfTheRequest) {
+    hvksim::injectFault(R"({"kind":"mpi","function":3,"otherReply":true})");
+    Mpi facts = iocFacts();
+    facts.send(h_);
+    EXPECT_EQ(facts.rc, 0);
+    EXPECT_EQ(facts.reply[3], KX_MPI2_FUNCTION_PORT_FACTS);
+    EXPECT_EQ(facts.iocStatus(), 0);
+    hvksim::injectFault(R"({"kind":"mpi","pageKey":"9/0","otherReply":true})");
+    Mpi r = config(1, 9, 0, 0, 0, 76);
+    r.dataIn.assign(76, 0xEE);
+    r.send(h_);
+    EXPECT_EQ(r.reply[3], KX_MPI2_FUNCTION_IOC_FACTS);
+    EXPECT_EQ(r.iocStatus(), 0);
+    EXPECT_EQ(r.dataIn, std::vector<uint8_t>(76, 0xEE));
+    EXPECT_EQ(linesOf("mpi").back()["fault"], "otherReply");
+    EXPECT_EQ(linesOf("mpi").back()["transferCount"], 0);
 }
 
 TEST_F(Faults, ShortDataDeliversLess) {
@@ -146,7 +172,8 @@ TEST_F(Faults, MalformedRulesAreRefused) {
           R"({"sense":"02/04/01","scsiStatus":8})", R"({"devHandle":"0x10000","noReply":true})",
           R"({"kind":"mpi","times":0,"errno":"EIO"})",
           R"({"kind":"proc","operation":"open","errno":"EIO"})",
-          R"({"kind":"fs","operation":"write","errno":"EIO"})"}) {
+          R"({"kind":"fs","operation":"write","errno":"EIO"})",
+          R"({"kind":"invoke","callback":16,"otherReply":true})", R"({"kind":"mpi","otherReply":1})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(hvksim::injectFault(bad), std::runtime_error);
     }
