@@ -87,4 +87,39 @@ void runPool(unsigned jobs, size_t count, const std::function<void(size_t)>& wor
         t.join();
 }
 
+bool leftToMend(const std::string& reason) { return reason.rfind("left:", 0) == 0; }
+
+std::string refusalOf(const std::string& request, const std::string& fault,
+                      const std::string& check, const std::vector<std::string>& forms,
+                      const std::string& reason) {
+    for (const std::string& form : forms) {
+        if (form != "short" && form != "records" && form != "full")
+            return "its sixth column names the form \"" + form +
+                   "\"; the forms are short, records and full";
+    }
+    if (reason.empty())
+        return "it gives no reason";
+    if (check.rfind("state", 0) != 0)
+        return "";
+    if (check == "state" || check.size() < 7 || check[5] != ':')
+        return "a state row names the kind it excuses (state:partial)";
+    const std::string kind = check.substr(6);
+    const std::string name = request.substr(0, request.find('#'));
+    if (name.empty() || name.find_first_of("*?") != std::string::npos)
+        return "a state row names its request, not \"" + request + "\"";
+    if (fault.empty() || fault == "*")
+        return "a state row names its fault, not \"" + fault + "\"";
+    if (kind == "partial")
+        return "";
+    if (!leftToMend(reason))
+        return "only a partial change may be excused, not \"" + kind +
+               "\": a Success that is not the clean change, a change after a failed read "
+               "and a change to another object are lies";
+    for (const char* known : {"success", "another", "after-read", "read", "unlike"}) {
+        if (kind == known)
+            return "";
+    }
+    return "a state row names one kind, not \"" + kind + "\"";
+}
+
 }  // namespace sweep

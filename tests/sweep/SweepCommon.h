@@ -21,6 +21,19 @@ bool readRows(const std::string& path, std::vector<std::vector<std::string>>& ro
 // A shell pattern of the expectations files.
 bool matches(const std::string& pattern, const std::string& text);
 
+// Why a row of the fault sweep's expectations cannot stand ("" when it
+// can). A state row names its kind ("state:partial"), its request (no
+// wildcard before the call) and its fault (not `*`), and only a partial
+// change may be excused; a row whose reason starts "left:" may name a lie
+// of another kind, as a fault of the tool not mended yet. The forms are
+// those of the sweep.
+std::string refusalOf(const std::string& request, const std::string& fault,
+                      const std::string& check, const std::vector<std::string>& forms,
+                      const std::string& reason);
+
+// Whether a row's reason marks a fault of the tool left to mend.
+bool leftToMend(const std::string& reason);
+
 // The options every sweep takes: --full, --jobs N, --only TEXT, --tool PATH,
 // --timeout S, and the files it names (--commands FILE, ...).
 struct Options {

@@ -183,6 +183,37 @@ std::string hvkRequestOf(const json& line) {
     return name;
 }
 
+namespace {
+
+// Whether an HBA-side request asks for a change: a page written (current
+// or NVRAM), a slot status written, a reset, a control-node request other
+// than a record read, a host storage call other than a list or VPD read,
+// and any other MPI request that hands the firmware data or asks for none
+// back, but for the facts and the upload, which only read.
+bool hvkWrites(const json& line, const Target& t) {
+    const std::string kind = t.rule.value("kind", "");
+    if (kind == "invoke")
+        return line.value("callback", 0) == 22;
+    if (kind == "ioctl")
+        return !t.reads;
+    if (kind == "storage") {
+        const std::string call = t.rule.value("program", "");
+        return !t.reads && call != "activeDeviceUIDs" && call != "channelsTargetsLuns";
+    }
+    const unsigned function = t.rule.value("function", 0u);
+    if (function == 0x04) {
+        const unsigned action = line.value("action", 0u);
+        return action == 2 || action == 4;
+    }
+    if (function == 0x18)
+        return numberOf(line.value("sepAction", json("0x01"))) == 0;
+    if (function == 0x03 || function == 0x05 || function == 0x12)
+        return false;
+    return line.value("dataOut", 0u) > 0 || !t.reads;
+}
+
+}  // namespace
+
 std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
     std::vector<Target> out;
     std::map<std::string, int> calls;
@@ -231,6 +262,11 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
             t.length = line.value("dataIn", 0u);
             t.reads = t.length > 0;
         }
+        t.writes = hvkWrites(line, t);
+        for (const char* member : {"devHandle", "opcode"}) {
+            if (t.rule["kind"] == "mpi" && line.contains(member))
+                t.object[member] = line[member];
+        }
         t.rule["call"] = t.call;
         out.push_back(t);
     }
@@ -260,6 +296,12 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
         }
         t.rule["call"] = t.call;
         t.changed = line.value("changed", false);
+        // A read the clean run made is a read; a request that hands data or
+        // none at all asks for a change even where it changed nothing seen.
+        if (line.contains("mbox") && line["mbox"].is_string())
+            t.object["mbox"] = line["mbox"].get<std::string>().substr(0, 2);
+        t.writes = t.changed || (t.rule.contains("opcode") &&
+                                 (line.value("dir", "") == "write" || line.value("dir", "") == "none"));
         out.push_back(t);
     }
     return out;
@@ -338,6 +380,47 @@ std::vector<Fault> listCountFaultsFor(const Target& target) {
             {"count -1", {{"listCount", "-1"}}},
             {"count +1", {{"listCount", "+1"}}},
             {"count max", {{"listCount", "max"}}}};
+}
+
+Fault persistentFaultFor(const Target& target) {
+    json what;
+    std::string name;
+    if (!target.hvk) {
+        what = {{"status", 3}};
+        name = "status 3 always";
+    } else if (target.rule.value("kind", "") == "mpi") {
+        what = {{"iocStatus", "0x0004"}};
+        name = "ioc 0x0004 always";
+    } else {
+        return {"", json()};
+    }
+    // Its calls are counted among those of the same object, from the first.
+    what["call"] = 1;
+    std::string of;
+    for (auto it = target.object.begin(); it != target.object.end(); ++it) {
+        what[it.key()] = it.value();
+        of += (of.empty() ? "" : " ") + it.key() + " " + it.value().get<std::string>();
+    }
+    return {of.empty() ? name : name + " (" + of + ")", everyAsking(what)};
+}
+
+bool overSeveral(const std::vector<std::string>& args) {
+    if (args.empty())
+        return false;
+    static const std::regex several("(^|/)[a-z]+(all|[0-9]+[,-][0-9]+)");
+    if (std::regex_search(args[0], several))
+        return true;
+    size_t options = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const size_t eq = word.find('=');
+        if (word == "each" || (eq != std::string::npos && word.find(',', eq) != std::string::npos &&
+                               word.rfind("drives=", 0) != 0))
+            return true;
+        if (eq != std::string::npos && word.rfind("drives=", 0) != 0)
+            ++options;
+    }
+    return options >= 2;
 }
 
 json everyAsking(json what) {
@@ -446,8 +529,151 @@ std::string saidBy(const std::vector<std::string>& args, const Outcome& run) {
     return status + " \"" + valueOf("Description") + "\"";
 }
 
+const char* const kStateKinds[6] = {"partial",    "success", "another",
+                                    "after-read", "read",    "unlike"};
+
+FaultPlace placeOf(const std::vector<Target>& targets, const Target& faulted) {
+    FaultPlace place;
+    for (const Target& t : targets) {
+        if (t.hvk == faulted.hvk && t.name() == faulted.name()) {
+            place.read = !t.writes;
+            return place;
+        }
+        place.writeBefore = place.writeBefore || t.writes;
+    }
+    place.read = !faulted.writes;
+    return place;
+}
+
+namespace {
+
+// The leaves of a document by JSON Pointer; an empty object or array is a
+// leaf of its own.
+void leavesOf(const json& doc, const std::string& at, std::map<std::string, json>& out) {
+    if ((doc.is_object() || doc.is_array()) && !doc.empty()) {
+        if (doc.is_object()) {
+            for (auto it = doc.begin(); it != doc.end(); ++it) {
+                std::string key = it.key();
+                std::string escaped;
+                for (char ch : key)
+                    escaped += ch == '~' ? std::string("~0") : ch == '/' ? std::string("~1")
+                                                                         : std::string(1, ch);
+                leavesOf(it.value(), at + "/" + escaped, out);
+            }
+        } else {
+            for (size_t i = 0; i < doc.size(); ++i)
+                leavesOf(doc[i], at + "/" + std::to_string(i), out);
+        }
+        return;
+    }
+    out[at] = doc;
+}
+
+// The object a leaf belongs to: its path up to the last array element or
+// handle (a drive, a volume, a slot, an adapter), else its parent.
+std::string objectOf(const std::string& pointer) {
+    size_t end = pointer.size();
+    for (size_t at = pointer.rfind('/'); at != std::string::npos && at > 0;
+         at = pointer.rfind('/', at - 1)) {
+        // An array's index, or a key that is a handle ("0x0013", a slot's
+        // "0x0002/3").
+        const std::string segment = pointer.substr(at + 1, end - at - 1);
+        const bool index = !segment.empty() && std::all_of(segment.begin(), segment.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (index || segment.rfind("0x", 0) == 0)
+            return pointer.substr(0, end);
+        end = at;
+    }
+    return pointer.substr(0, pointer.rfind('/'));
+}
+
+// The leaves whose value differs between two documents, with the second's
+// (null for one it lacks).
+std::map<std::string, json> changedLeaves(const json& from, const json& to) {
+    std::map<std::string, json> a, b, out;
+    leavesOf(from, "", a);
+    leavesOf(to, "", b);
+    for (const auto& [path, value] : b) {
+        const auto it = a.find(path);
+        if (it == a.end() || it->second != value)
+            out[path] = value;
+    }
+    for (const auto& [path, value] : a) {
+        if (!b.count(path))
+            out[path] = nullptr;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool transientMark(const std::string& pointer, const json& end) {
+    static const std::regex waiting("^/hvk/adapters/[0-9]+/images/firmwareUpdate(/.*)?$");
+    static const std::regex application(
+        "^(/hvk/adapters/[0-9]+/images/psoc/bootloader/applications/[0-9]+)/(valid|rows(/.*)?)$");
+    if (std::regex_match(pointer, waiting))
+        return true;
+    std::smatch m;
+    if (!std::regex_match(pointer, m, application))
+        return false;
+    // Only an application that does not run and is marked not valid: its
+    // rows are nothing the adapter uses until a download verifies them.
+    const json::json_pointer app(m[1].str());
+    return end.contains(app) && end[app].is_object() && end[app].value("active", true) == false &&
+           end[app].value("valid", true) == false;
+}
+
+std::string stateKind(const StateCheck& state, const json& end, bool success,
+                      const FaultPlace& place) {
+    if (success)
+        return end == state.clean ? "" : "success";
+    std::map<std::string, json> made = changedLeaves(state.initial, end);
+    for (auto it = made.begin(); it != made.end();)
+        it = transientMark(it->first, end) ? made.erase(it) : std::next(it);
+    if (made.empty())
+        return "";
+    // The event logs tell what was done, in the order it was done: a part
+    // of the change logs a part of the clean run's events and the failure's
+    // own, so they judge no kind while anything else changed.
+    static const std::regex logged("^(/raid/controllers/[0-9]+/eventLog|/hvk/adapters/[0-9]+/events/log)(/.*)?$");
+    std::map<std::string, json> kept;
+    for (const auto& change : made) {
+        if (!std::regex_match(change.first, logged))
+            kept.insert(change);
+    }
+    if (!kept.empty())
+        made.swap(kept);
+    const std::map<std::string, json> clean = changedLeaves(state.initial, state.clean);
+    // An object the clean run changes, or one inside or around what it
+    // replaced whole (a list it emptied, a volume it removed).
+    auto cleanChanges = [&](const std::string& object) {
+        for (const auto& change : clean) {
+            const std::string& path = change.first;
+            const std::string own = objectOf(path);
+            if (own == object || object.rfind(path + "/", 0) == 0 ||
+                own.rfind(object + "/", 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (const auto& change : made) {
+        if (!cleanChanges(objectOf(change.first)))
+            return "another";
+    }
+    if (place.read)
+        return place.writeBefore ? "after-read" : "read";
+    // A part of the clean change: each leaf changed as the clean run changed it.
+    for (const auto& [path, value] : made) {
+        const auto it = clean.find(path);
+        if (it == clean.end() || it->second != value)
+            return "unlike";
+    }
+    return "partial";
+}
+
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
-                           const StateCheck* state) {
+                           const StateCheck* state, const FaultPlace& place) {
     std::vector<Finding> found;
     // 1. It ended by itself, in time, without a sanitizer's report.
     if (run.timedOut)
@@ -501,17 +727,22 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
         const bool success = allSuccess && run.exitCode == 0;
         const bool asClean = end == state->clean;
         const bool asBefore = end == state->initial;
-        if (success && !asClean)
-            found.push_back({"state", asBefore ? "Success, and nothing changed"
-                                               : "Success with another change: " +
-                                                     differences(state->clean, end)});
-        else if (!success && !asBefore)
-            found.push_back({"state", asClean ? "Failure, and the change was made: " +
-                                                    differences(state->initial, end)
-                                              : "Failure with a change: " +
-                                                    differences(state->initial, end) +
-                                                    "; unlike the clean run's: " +
-                                                    differences(state->clean, end)});
+        const std::string kind = stateKind(*state, end, success, place);
+        if (kind == "success")
+            found.push_back({"state", kind + ": " +
+                                          (asBefore ? "Success, and nothing changed"
+                                                    : "Success with another change: " +
+                                                          differences(state->clean, end)),
+                             kind});
+        else if (!kind.empty())
+            found.push_back({"state", kind + ": " +
+                                          (asClean ? "Failure, and the change was made: " +
+                                                         differences(state->initial, end)
+                                                   : "Failure with a change: " +
+                                                         differences(state->initial, end) +
+                                                         "; unlike the clean run's: " +
+                                                         differences(state->clean, end)),
+                             kind});
     }
     return found;
 }

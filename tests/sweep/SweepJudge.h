@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,8 @@ struct Target {
     unsigned length = 0;  // the data area's size
     bool changed = false; // the clean run's request changed the host
     bool hvk = false;     // a request of the HBA platform stand-in, failed by its own rules
+    bool writes = false;  // the request asks the firmware to change something
+    nlohmann::json object; // the members naming what it asks about: a DCMD's first mailbox byte, a SCSI IO's device and opcode
     std::string name() const { return request + "#" + std::to_string(call); }
 };
 
@@ -59,6 +62,17 @@ std::vector<Fault> recordFaultsFor(const Target& target);
 // less and one more than the entries written, and the most it holds.
 std::vector<Fault> listCountFaultsFor(const Target& target);
 
+// The refusal of a read of one object (a drive's information, one drive's
+// INQUIRY) on every asking from its first: a status 3 on the RAID side,
+// IOCStatus 0x0004 for an MPI request (none for other requests).
+Fault persistentFaultFor(const Target& target);
+
+// Whether a command acts on several targets or options: an object path
+// with a list, a range or "all" (`/c0/e252/s3,5`, `s0-3`, `/c0/vall`),
+// `each`, a value listing several (`size=100GB,200GB`), or two options or
+// more on one target.
+bool overSeveral(const std::vector<std::string>& args);
+
 // A rule that fires from its call on, every time the request is asked again.
 nlohmann::json everyAsking(nlohmann::json what);
 
@@ -83,15 +97,50 @@ struct StateCheck {
     nlohmann::json clean;
 };
 
-struct Finding {
-    std::string check;   // "crash", "xml", "json", "status", "change", "state"
-    std::string detail;
+// Where the failed request stands in the clean run: a read or a write, and
+// whether a write came before it.
+struct FaultPlace {
+    bool read = true;
+    bool writeBefore = false;
 };
 
+// The place of `faulted` among the clean run's requests of its side.
+FaultPlace placeOf(const std::vector<Target>& targets, const Target& faulted);
+
+struct Finding {
+    Finding(std::string check_, std::string detail_, std::string kind_ = std::string())
+        : check(std::move(check_)), detail(std::move(detail_)), kind(std::move(kind_)) {}
+    std::string check;   // "crash", "xml", "json", "status", "change", "state"
+    std::string detail;
+    // For "state", what the end is, from the one a refusal may leave to the
+    // lies: "partial" (a Failure leaving a part of the clean change, after a
+    // refused write), "success" (a Success that is not the clean change),
+    // "another" (another object changed than the clean run changes),
+    // "after-read" (a change though the failed request was a read after a
+    // write), "read" (a change though the failed read came before any
+    // write), "unlike" (any other change unlike the clean one).
+    std::string kind;
+};
+
+// The kinds of state finding; only a partial change may be excused.
+extern const char* const kStateKinds[6];
+
+// The adapter's own marks of an unfinished step, which a failed run may
+// leave without having changed what the adapter runs: a firmware image
+// waiting for the next reset, and a PSoC application that is not active,
+// marked not valid, with the rows the bootloader took.
+bool transientMark(const std::string& pointer, const nlohmann::json& end);
+
+// The kind of a run's end that is neither the clean change with Success
+// nor the start with Failure ("" when it is one of them).
+std::string stateKind(const StateCheck& state, const nlohmann::json& end, bool success,
+                      const FaultPlace& place);
+
 // The checks of a run of `args` (crash, xml, json, status); with `state`
-// the last: the host ends as `state` allows (the run's Outcome::state).
+// the last: the host ends as `state` allows (the run's Outcome::state), its
+// finding's kind told by where the failed request stands (`place`).
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
-                           const StateCheck* state = nullptr);
+                           const StateCheck* state = nullptr, const FaultPlace& place = {});
 
 // What the first result block of a run says: `Status "Description"`.
 std::string saidBy(const std::vector<std::string>& args, const Outcome& run);

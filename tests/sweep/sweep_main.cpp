@@ -54,10 +54,18 @@ constexpr std::chrono::minutes kSeedAge{10};
 
 struct Known {
     std::string command, target, fault, check, reason;
-    std::vector<std::string> forms;  // the forms that must meet it; empty: every form
+    std::vector<std::string> forms;  // the forms it applies to; empty: every form
+    size_t line = 0;     // in the expectations file
     int seen = 0;
     bool tried = false;  // a run of this form met its command, request and fault
+    bool left = false;   // a fault of the tool not mended yet
 };
+
+// The faulted runs each whole sweep must make at the least: fewer means
+// that faults or commands went missing, and a sweep that tries little
+// proves little.
+const std::map<std::string, size_t> kFloors = {
+    {"short", 25000}, {"records", 3900}, {"full", 25000}};
 
 // The shared options, --records: only the record faults of the change
 // commands, and --sample N: only every N-th command of the table (the
@@ -148,15 +156,39 @@ std::vector<Command> loadCommands(const Options& o, const std::string& work) {
     return out;
 }
 
+// The expectations' rows; a row that cannot stand (sweep::refusalOf) stops
+// the sweep before any run, naming it.
 std::vector<Known> loadKnown(const Options& o) {
-    std::vector<std::vector<std::string>> rows;
-    sweep::readRows(expectationsFile(o), rows);
+    std::ifstream in(expectationsFile(o));
     std::vector<Known> out;
-    for (const auto& row : rows) {
-        if (row.size() >= 5)
-            out.push_back({row[0], row[1], row[2], row[3], row[4],
-                           row.size() > 5 ? splitWords(row[5]) : std::vector<std::string>()});
+    bool refused = false;
+    size_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> row = sweep::splitTabs(line);
+        if (row.size() < 5) {
+            std::printf("%s:%zu: a row has five or six columns: %s\n", expectationsFile(o).c_str(),
+                        number, line.c_str());
+            refused = true;
+            continue;
+        }
+        Known k{row[0], row[1], row[2], row[3], row[4],
+                row.size() > 5 ? splitWords(row[5]) : std::vector<std::string>()};
+        k.line = number;
+        k.left = sweep::leftToMend(k.reason);
+        const std::string why = sweep::refusalOf(k.target, k.fault, k.check, k.forms, k.reason);
+        if (!why.empty()) {
+            std::printf("%s:%zu: the row for \"%s\" (%s, %s, %s) is refused: %s\n",
+                        expectationsFile(o).c_str(), number, k.command.c_str(), k.target.c_str(),
+                        k.fault.c_str(), k.check.c_str(), why.c_str());
+            refused = true;
+        }
+        out.push_back(k);
     }
+    if (refused)
+        std::exit(1);
     return out;
 }
 
@@ -169,6 +201,7 @@ struct Job {
 struct Row {
     std::string command, target, fault, check, detail;
     const Known* known = nullptr;
+    std::string kind;  // a state finding's
 };
 
 // The record form's runs of one change command: the first call of each
@@ -211,12 +244,14 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
 // the discovery sweep fails call by call): a change need not come at the
 // first call, and a read judged at the first may be used at the next.
 std::vector<Job> jobsOf(size_t index, size_t row, const std::vector<sweep::Target>& targets,
-                        bool full, bool change, const std::vector<sweep::Target>& discovery) {
+                        bool full, bool change, bool several,
+                        const std::vector<sweep::Target>& discovery) {
     std::map<std::pair<bool, std::string>, int> before;
     for (const sweep::Target& t : discovery)
         ++before[{t.hvk, t.request}];
     std::vector<Job> out;
     std::vector<std::string> seen;
+    std::set<std::string> persistent;
     // The table's place, not the run's: a sample or --only meets each
     // command with the faults the whole sweep gives it.
     size_t turn = row;
@@ -226,6 +261,16 @@ std::vector<Job> jobsOf(size_t index, size_t row, const std::vector<sweep::Targe
             for (const sweep::Fault& f : faults)
                 out.push_back({index, t, f});
             continue;
+        }
+        // A command over several targets or options reads them all before
+        // its first change: the read of each object (a drive, a device)
+        // failing on every asking from its first, so that no target is read
+        // after a change or left out.
+        if (several && change && !t.writes &&
+            persistent.insert(t.request + " " + t.object.dump()).second) {
+            const sweep::Fault always = sweep::persistentFaultFor(t);
+            if (!always.name.empty())
+                out.push_back({index, t, always});
         }
         const bool own = change && t.call > before[{t.hvk, t.request}];
         if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end())
@@ -269,11 +314,13 @@ Options parse(int argc, char** argv) {
     Options o;
     o.tool = TOVRANE_BIN;
     o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
-               {"--expectations", SWEEP_DIR "/expectations.tsv"}};
+               {"--expectations", SWEEP_DIR "/expectations.tsv"},
+               {"--findings", ""}};
     // --records is this sweep's own; the rest are every sweep's.
     const char* usage =
         "usage: tovrane-sweep [--full | --records] [--sample N] [--jobs N] [--only TEXT]\n"
-        "                     [--tool PATH] [--commands FILE] [--expectations FILE] [--timeout S]\n";
+        "                     [--tool PATH] [--commands FILE] [--expectations FILE] [--timeout S]\n"
+        "                     [--findings FILE]\n";
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string word = argv[i];
@@ -305,6 +352,8 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const auto started = std::chrono::steady_clock::now();
+    const std::string form = o.full ? "full" : o.records ? "records" : "short";
+    const bool whole = o.sample == 1 && o.only.empty();
     const std::string work = sweep::freshDir();
     const std::vector<Command> commands = loadCommands(o, work);
     std::vector<Known> known = loadKnown(o);
@@ -317,19 +366,26 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs;
     std::atomic<size_t> runs{0};
 
+    // A row applies to the forms its sixth column names, and a state row
+    // to the kind it names.
+    auto applies = [&](const Known& k) {
+        return k.forms.empty() || std::find(k.forms.begin(), k.forms.end(), form) != k.forms.end();
+    };
     auto record = [&](const std::string& command, const std::string& target,
                       const std::string& fault, const std::vector<sweep::Finding>& found) {
         std::lock_guard<std::mutex> guard(lock);
         for (Known& k : known) {
-            if (sweep::matches(k.command, command) && sweep::matches(k.target, target) &&
-                sweep::matches(k.fault, fault))
+            if (applies(k) && sweep::matches(k.command, command) &&
+                sweep::matches(k.target, target) && sweep::matches(k.fault, fault))
                 k.tried = true;
         }
         for (const sweep::Finding& f : found) {
-            Row r{command, target, fault, f.check, f.detail};
+            Row r{command, target, fault, f.check, f.detail, nullptr, f.kind};
+            const std::string check = f.kind.empty() ? f.check : f.check + ":" + f.kind;
             for (Known& k : known) {
-                if (sweep::matches(k.command, command) && sweep::matches(k.target, target) &&
-                    sweep::matches(k.fault, fault) && sweep::matches(k.check, f.check)) {
+                if (applies(k) && sweep::matches(k.command, command) &&
+                    sweep::matches(k.target, target) && sweep::matches(k.fault, fault) &&
+                    sweep::matches(k.check, check)) {
                     r.known = &k;
                     ++k.seen;
                     break;
@@ -470,12 +526,13 @@ int main(int argc, char** argv) {
         if (!baseline[i])
             continue;
         const size_t from = jobs.size();
-        const std::vector<Job> mine = jobsOf(i, commands[i].row, sweep::targetsOf(clean[i]), o.full, changes[i],
-                                            discovery[i]);
+        const bool several = sweep::overSeveral(commands[i].args);
+        const std::vector<Job> mine = jobsOf(i, commands[i].row, sweep::targetsOf(clean[i]), o.full,
+                                             changes[i], several, discovery[i]);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
         const std::vector<Job> hvk =
             jobsOf(i, commands[i].row, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i],
-                   discovery[i]);
+                   several, discovery[i]);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
         // The full form cuts every read of a change command in every way too.
         if (o.full && changes[i]) {
@@ -496,6 +553,7 @@ int main(int argc, char** argv) {
     }
 
     std::fprintf(stderr, "fault sweep: %zu faulted runs\n", jobs.size());
+    const size_t faulted = jobs.size();
     size_t unfired = 0;
     pool(
         [&](size_t i) {
@@ -515,7 +573,11 @@ int main(int argc, char** argv) {
             (job.target.hvk ? host.hvkFaults : host.faults) = rules;
             const sweep::Outcome run = sweep::runTool(o.tool, c.args, host, o.timeout);
             ++runs;
-            std::vector<sweep::Finding> found = sweep::judge(c.args, run, &states[job.command]);
+            const std::vector<sweep::Target> side =
+                job.target.hvk ? sweep::hvkTargetsOf(cleanHvk[job.command])
+                               : sweep::targetsOf(clean[job.command]);
+            std::vector<sweep::Finding> found = sweep::judge(c.args, run, &states[job.command],
+                                                             sweep::placeOf(side, job.target));
             for (const json& r : sweep::unfired(run, job.target.hvk, rules)) {
                 std::lock_guard<std::mutex> guard(lock);
                 ++unfired;
@@ -541,33 +603,74 @@ int main(int argc, char** argv) {
     });
     // A known finding this form would meet and no longer does is a finding
     // too: what it stood for has changed. Only the whole table tells: a row
-    // may stand for several commands, of which a part need not meet it.
-    const std::string form = o.full ? "full" : o.records ? "records" : "short";
-    const bool whole = o.sample == 1 && o.only.empty();
+    // may stand for several commands, of which a part need not meet it. A
+    // fault left to mend that no run meets is named only, as a mend made
+    // elsewhere takes it away; a rule's firing is left to the runs' timing.
+    std::vector<const Known*> untold;
     for (const Known& k : known) {
-        const bool mine =
-            k.forms.empty() || std::find(k.forms.begin(), k.forms.end(), form) != k.forms.end();
-        if (whole && k.tried && k.seen == 0 && mine)
+        if (!whole || !k.tried || k.seen != 0 || !applies(k) || k.check == "fired")
+            continue;
+        if (k.left)
+            untold.push_back(&k);
+        else
             rows.push_back({k.command, k.target, k.fault, k.check,
-                            "the expectation is not met any more: " + k.reason});
+                            "the expectation is not met any more: " + k.reason, nullptr, ""});
     }
-    size_t fresh = 0;
+    size_t fresh = 0, left = 0, excused = 0;
+    std::map<std::string, size_t> kinds;
     if (!rows.empty()) {
         std::printf("%-40s %-26s %-14s %-7s %s\n", "command", "request", "fault", "check",
                     "what failed");
         for (const Row& r : rows) {
+            const char* mark = !r.known ? "" : r.known->left ? "(left to mend) " : "(known) ";
             std::printf("%-40s %-26s %-14s %-7s %s%s\n", r.command.c_str(), r.target.c_str(),
-                        r.fault.c_str(), r.check.c_str(), r.known ? "(known) " : "",
-                        r.detail.c_str());
+                        r.fault.c_str(), r.check.c_str(), mark, r.detail.c_str());
             if (!r.known)
                 ++fresh;
+            else if (r.known->left)
+                ++left;
+            else
+                ++excused;
+            if (!r.kind.empty())
+                ++kinds[r.kind];
         }
     }
+    for (const Known* k : untold)
+        std::printf("%s:%zu: left to mend and not told in this run: %s  %s  %s  %s\n",
+                    expectationsFile(o).c_str(), k->line, k->command.c_str(), k->target.c_str(),
+                    k->fault.c_str(), k->check.c_str());
+    // Every finding, for comparing one run of the sweep with another.
+    const std::string& findings = o.files.at("--findings");
+    if (!findings.empty()) {
+        std::ofstream out(findings);
+        out << "command\trequest\tfault\tcheck\tkind\ttext\n";
+        for (const Row& r : rows)
+            out << r.command << '\t' << r.target << '\t' << r.fault << '\t' << r.check << '\t'
+                << (r.kind.empty() ? "-" : r.kind) << '\t' << r.detail << '\n';
+        if (!out) {
+            std::printf("cannot write %s\n", findings.c_str());
+            ++fresh;
+        }
+    }
+    // A sweep below its floor tried too little to prove anything; a sample
+    // takes its share of the table.
+    const size_t floor = whole ? kFloors.at(form)
+                               : o.only.empty() ? kFloors.at(form) / (2 * o.sample) : 0;
+    if (faulted < floor) {
+        std::printf("fault sweep (%s): %zu faulted runs, below the floor of %zu\n", form.c_str(),
+                    faulted, floor);
+        ++fresh;
+    }
+    std::string byKind;
+    for (const auto& [kind, count] : kinds)
+        byKind += (byKind.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("fault sweep (%s): %zu commands (%zu of them change the host), %zu runs (%zu faults "
-                "did not fire), %zu findings, %zu of them known; %.0f s\n",
-                form.c_str(), commands.size(), changers,
-                runs.load(), unfired, rows.size(), rows.size() - fresh, seconds);
+    std::printf("fault sweep (%s): %zu commands (%zu of them change the host), %zu runs, %zu "
+                "faulted (floor %zu; %zu faults did not fire), %zu findings, %zu of them known, "
+                "%zu left to mend (%zu rows not told); state findings by kind: %s; %.0f s\n",
+                form.c_str(), commands.size(), changers, runs.load(), faulted, floor, unfired,
+                rows.size(), excused, left, untold.size(),
+                byKind.empty() ? "none" : byKind.c_str(), seconds);
     return fresh == 0 ? 0 : 1;
 }

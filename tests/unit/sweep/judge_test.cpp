@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/sweep/SweepCommon.h"
 #include "tests/sweep/SweepJudge.h"
 #include "tests/sweep/SweepRun.h"
 
@@ -55,14 +56,13 @@ TEST(SweepJudge, HoldsEveryRunToTheCleanChangeWithSuccessOrNoChangeWithFailure) 
     } cases[] = {
         {"the clean change, Success", &change, kSuccess, 0, "wt", {}},
         {"nothing changed, Failure", &change, kFailure, 255, "wb", {}},
-        {"nothing changed, Success", &change, kSuccess, 0, "wb", {"state: Success, and nothing changed"}},
-        {"the change made, Failure", &change, kFailure, 255, "wt",
-         {"state: Failure, and the change was made"}},
-        {"another change, Failure", &change, kFailure, 255, "awb", {"state: Failure with a change"}},
-        {"another change, Success", &change, kSuccess, 0, "awb", {"state: Success with another change"}},
+        {"nothing changed, Success", &change, kSuccess, 0, "wb", {"state: success"}},
+        {"the change made, Failure after a failed read", &change, kFailure, 255, "wt",
+         {"state: read"}},
+        {"another change, Failure", &change, kFailure, 255, "awb", {"state: read"}},
+        {"another change, Success", &change, kSuccess, 0, "awb", {"state: success"}},
         {"a report that fails", &report, kFailure, 255, "wb", {}},
-        {"a report that changes the host", &report, kSuccess, 0, "wt",
-         {"state: Success with another change"}},
+        {"a report that changes the host", &report, kSuccess, 0, "wt", {"state: success"}},
         {"Failure with exit 0", &change, kFailure, 0, "wb", {"status: Failure with exit 0"}},
     };
     for (const Case& c : cases) {
@@ -70,6 +70,171 @@ TEST(SweepJudge, HoldsEveryRunToTheCleanChangeWithSuccessOrNoChangeWithFailure) 
         EXPECT_EQ(checksOf(sweep::judge({"/c0/v0", "set", "wrcache=wt"}, run, c.state)), c.found)
             << c.name;
     }
+}
+
+// A controller of two virtual drives and a drive, as a state file holds it.
+json twoVolumes(const std::string& v0, const std::string& v1, const std::string& drive = "online") {
+    return {{"raid",
+             {{"controllers",
+               {{{"virtualDrives", {{{"writePolicy", v0}}, {{"writePolicy", v1}}}},
+                 {"physicalDrives", {{{"state", drive}}}}}}}}},
+            {"hvk", nullptr}};
+}
+
+TEST(SweepJudge, TellsEachKindOfStateFindingByWhatChangedAndWhereTheFaultStood) {
+    // The clean run writes both virtual drives' policy.
+    const sweep::StateCheck state{sweep::settledState(twoVolumes("wb", "wb")),
+                                  sweep::settledState(twoVolumes("wt", "wt"))};
+    const sweep::FaultPlace firstRead{true, false}, laterRead{true, true}, write{false, true};
+    struct Case {
+        const char* name;
+        json end;
+        bool success;
+        sweep::FaultPlace place;
+        std::string kind;
+    } cases[] = {
+        {"the clean change with Success", twoVolumes("wt", "wt"), true, write, ""},
+        {"nothing changed with Failure", twoVolumes("wb", "wb"), false, firstRead, ""},
+        {"one done, the second refused", twoVolumes("wt", "wb"), false, write, "partial"},
+        {"one done with Success", twoVolumes("wt", "wb"), true, write, "success"},
+        {"nothing done with Success", twoVolumes("wb", "wb"), true, firstRead, "success"},
+        {"one done though the first read failed", twoVolumes("wt", "wb"), false, firstRead, "read"},
+        {"one done, then a read failed", twoVolumes("wt", "wb"), false, laterRead, "after-read"},
+        {"a drive changed that the command leaves", twoVolumes("wt", "wb", "offline"), false, write,
+         "another"},
+        {"a value the clean run does not write", twoVolumes("awb", "wb"), false, write, "unlike"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep::stateKind(state, sweep::settledState(c.end), c.success, c.place), c.kind)
+            << c.name;
+    // A clean run that removes every virtual drive changes each of them: a
+    // run that removes the first alone leaves the second in its place.
+    json none = twoVolumes("wb", "wb");
+    none["raid"]["controllers"][0]["virtualDrives"] = json::array();
+    json second = twoVolumes("wb", "wb");
+    second["raid"]["controllers"][0]["virtualDrives"] = {{{"writePolicy", "wt"}}};
+    const sweep::StateCheck removal{state.initial, sweep::settledState(none)};
+    // The event log tells what was done, the failure's own events among it.
+    json logged = twoVolumes("wt", "wb");
+    logged["raid"]["controllers"][0]["eventLog"]["events"] = {{{"code", 99}}};
+    EXPECT_EQ(sweep::stateKind(state, sweep::settledState(logged), false, write), "partial");
+    EXPECT_EQ(sweep::stateKind(removal, sweep::settledState(second), false, laterRead),
+              "after-read");
+    // The kind leads the finding's text.
+    const sweep::Outcome run = ran(kFailure, 255, twoVolumes("wt", "wb"));
+    const std::vector<sweep::Finding> found =
+        sweep::judge({"/c0/vall", "set", "wrcache=wt"}, run, &state, write);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, "partial");
+    EXPECT_EQ(found[0].detail.rfind("partial: ", 0), 0u) << found[0].detail;
+}
+
+TEST(SweepJudge, PlacesAFaultAsAReadOrAWriteAfterTheWritesBeforeIt) {
+    const std::vector<json> transcript = {
+        {{"kind", "dcmd"}, {"opcode", "0x02010000"}, {"dir", "read"}, {"length", 512}},
+        {{"kind", "dcmd"}, {"opcode", "0x02010100"}, {"dir", "none"}, {"changed", true}},
+        {{"kind", "dcmd"}, {"opcode", "0x02010000"}, {"dir", "read"}, {"length", 512}},
+    };
+    const std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
+    ASSERT_EQ(targets.size(), 3u);
+    const sweep::FaultPlace first = sweep::placeOf(targets, targets[0]);
+    const sweep::FaultPlace change = sweep::placeOf(targets, targets[1]);
+    const sweep::FaultPlace later = sweep::placeOf(targets, targets[2]);
+    EXPECT_TRUE(first.read && !first.writeBefore);
+    EXPECT_TRUE(!change.read && !change.writeBefore);
+    EXPECT_TRUE(later.read && later.writeBefore);
+    // On the HBA side a page written and a slot status written are writes,
+    // a page read and a slot status read are not.
+    const std::vector<json> hvk = {
+        {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x18"}, {"sepAction", "0x01"}},
+        {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x18"}, {"sepAction", "0x00"}},
+        {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x04"}, {"action", 1}, {"pageType", 1},
+         {"dataIn", 40}},
+        {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x04"}, {"action", 4}, {"pageType", 1},
+         {"dataOut", 40}},
+    };
+    std::vector<bool> writes;
+    for (const sweep::Target& t : sweep::hvkTargetsOf(hvk))
+        writes.push_back(t.writes);
+    EXPECT_EQ(writes, (std::vector<bool>{false, true, false, true}));
+}
+
+TEST(SweepJudge, TakesTheAdaptersMarksOfAnUnfinishedStepForNoChangeOfAFailedRun) {
+    json adapter;
+    adapter["images"]["firmware"] = {{"version", "1"}};
+    adapter["images"]["psoc"]["bootloader"]["applications"] = {
+        {{"active", true}, {"valid", true}}, {{"active", false}, {"valid", true}}};
+    json before = {{"raid", nullptr}, {"hvk", {{"adapters", {adapter}}}}};
+    json clean = before;
+    clean["hvk"]["adapters"][0]["images"]["firmware"]["version"] = "2";
+    const sweep::StateCheck state{sweep::settledState(before), sweep::settledState(clean)};
+    const sweep::FaultPlace write{false, true};
+    json waiting = before;
+    waiting["hvk"]["adapters"][0]["images"]["firmwareUpdate"] = {{"version", "2"}};
+    EXPECT_EQ(sweep::stateKind(state, waiting, false, write), "");
+    json rows = before;
+    json& inactive = rows["hvk"]["adapters"][0]["images"]["psoc"]["bootloader"]["applications"][1];
+    inactive["valid"] = false;
+    inactive["rows"] = {{"40", 17}};
+    EXPECT_EQ(sweep::stateKind(state, rows, false, write), "");
+    // The running application's rows are no mark; nor is a Success that
+    // leaves an image waiting.
+    json running = before;
+    json& active = running["hvk"]["adapters"][0]["images"]["psoc"]["bootloader"]["applications"][0];
+    active["valid"] = false;
+    EXPECT_NE(sweep::stateKind(state, running, false, write), "");
+    EXPECT_EQ(sweep::stateKind(state, waiting, true, write), "success");
+}
+
+TEST(SweepJudge, RefusesAnExpectationRowThatWouldExcuseALie) {
+    struct Case {
+        const char* request;
+        const char* fault;
+        const char* check;
+        std::vector<std::string> forms;
+        const char* reason;
+        bool refused;
+    } cases[] = {
+        {"0x02010000#2", "status 3", "state:partial", {"short"}, "the second is refused", false},
+        {"a0 mpi(0x18)#*", "ioc *", "state:partial", {}, "a slot refused after another", false},
+        {"*", "*", "state:partial", {}, "too wide", true},
+        {"a0 mpi(*)#*", "status 3", "state:partial", {}, "no request named", true},
+        {"0x02010000#2", "*", "state:partial", {}, "no fault named", true},
+        {"0x02010000#2", "status 3", "state", {}, "no kind named", true},
+        {"0x02010000#2", "status 3", "state:success", {}, "a Success that lies", true},
+        {"0x02010000#2", "status 3", "state:after-read", {}, "a change after a read", true},
+        {"0x02010000#2", "status 3", "state:*", {}, "every kind", true},
+        {"0x02010000#2", "status 3", "state:success", {}, "left: the Success lies", false},
+        {"0x02010000#*", "*", "state:read", {}, "left: the read comes late", true},
+        {"0x02010000#2", "status 3", "state:partial", {"weekly"}, "no such form", true},
+        {"-", "-", "clean", {}, "nothing to change", false},
+        {"*", "*", "json", {"full"}, "text whatever J says", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!sweep::refusalOf(c.request, c.fault, c.check, c.forms, c.reason).empty(),
+                  c.refused)
+            << c.request << " " << c.fault << " " << c.check << " (" << c.reason << ")";
+}
+
+TEST(SweepJudge, TellsACommandOverSeveralTargetsOrOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        bool several;
+    } cases[] = {
+        {{"/c0/e252/sall", "start", "locate"}, true},
+        {{"/c0/eall/sall", "start", "locate"}, true},
+        {{"/c2/e0/s0-3", "start", "locate"}, true},
+        {{"/c0/v0,1", "start", "cc"}, true},
+        {{"/call", "set", "rebuildrate=40"}, true},
+        {{"/c0", "add", "vd", "r0", "size=100GB,200GB", "drives=252:7-8"}, true},
+        {{"/c0", "add", "vd", "each", "r0", "drives=252:9-10"}, true},
+        {{"/c0", "set", "alarm=off", "rebuildrate=35"}, true},
+        {{"/c0/e252/s2", "start", "locate"}, false},
+        {{"/c0", "add", "vd", "r1", "drives=252:7-8"}, false},
+        {{"/c0/v0", "set", "wrcache=wt"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep::overSeveral(c.args), c.several) << c.args[0] << " " << c.args.back();
 }
 
 TEST(SweepJudge, LeavesOutWhatEverySessionSetsAnew) {
@@ -121,10 +286,16 @@ TEST(SweepJudge, CutsAReadOnEveryAskingAndCountsListsBothWays) {
     sweep::Target read;
     read.reads = true;
     read.length = 64;
+    std::vector<std::string> names;
     for (const sweep::Fault& f : sweep::recordFaultsFor(read)) {
+        names.push_back(f.name);
         EXPECT_TRUE(f.what.contains("shortData")) << f.name;
         EXPECT_GT(f.what.value("times", 0), 1000) << f.name;
     }
+    EXPECT_EQ(names, (std::vector<std::string>{"empty", "short 8", "short 32"}));
+    // An area of 8 bytes or less is delivered empty and cut at half.
+    read.length = 6;
+    EXPECT_EQ(sweep::recordFaultsFor(read).size(), 2u);
     sweep::Target list;
     list.isList = true;
     std::vector<json> counts;
