@@ -65,7 +65,6 @@ const std::map<std::string, std::string> kNotYetThroughThePlan = {
     {"vd/ITSetVdCp.cpp", "each volume's settings are read between the writes"},
     {"vd/CpDelVD.cpp", "a refusal the records foretell is found after earlier deletes"},
     {"vd/SetVdPropCp.cpp", "a refusal the records foretell is found after earlier writes"},
-    {"vd/VdBgOpCp.cpp", "a refusal the records foretell is found after earlier starts"},
 };
 
 std::string textOf(const fs::path& path) {
