@@ -279,3 +279,37 @@ TEST(AddVdEach, NothingIsSentForAListWithAnUnknownDrive) {
     EXPECT_EQ(requestsOf(host, kMakeEpd), 0);
     EXPECT_EQ(requestsOf(host, kCfgAdd), 0);
 }
+
+// An unconfigured drive whose record cannot be read is never passed over:
+// "each" over every drive fails before its first add, naming the drive and
+// the read, where it once made a volume of each other drive.
+TEST(AddVdEach, ADriveThatCannotBeReadFailsTheCommandBeforeAnyAdd) {
+    e2e::SimHost host(std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json");
+    ASSERT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+    const std::string before = host.stateText();
+    // Device 16 is the unconfigured 252:7.
+    host.faults(json::parse(
+        R"([{"opcode":"0x02020000","mbox":"10","call":1,"times":1000000,"status":3}])"));
+    for (bool j : {true, false}) {
+        SCOPED_TRACE(j ? "J" : "text");
+        std::vector<std::string> args = {"/c0", "add", "vd", "each", "r0"};
+        if (j)
+            args.push_back("J");
+        const e2e::RunResult r = host.run(args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        const std::string description =
+            "/c0/e252/s7: Failed to read the drive's information (status 3)";
+        if (j) {
+            const json status = commandStatus(r);
+            EXPECT_EQ(status["Status"], "Failure");
+            EXPECT_EQ(status["Description"], description);
+        } else {
+            EXPECT_NE(e2e::payload(r.out).find("Description = " + description),
+                      std::string::npos)
+                << r.out;
+        }
+        EXPECT_EQ(host.stateText(), before);
+        EXPECT_EQ(requestsOf(host, kCfgAdd), 0);
+    }
+}

@@ -482,6 +482,41 @@ TEST(CtrlSetSwitches, AFailedAlarmCommandIsTheRowsStatus) {
     EXPECT_EQ(rows[0].value("ErrCd", 0), 34);
 }
 
+// The controller's information says it has no alarm: an alarm option beside
+// others refuses the whole command before anything is written, in whichever
+// place it was typed.
+TEST(CtrlSetSwitches, AnAlarmTheControllerLacksRefusesEveryOptionBeforeAnyWrite) {
+    const std::vector<std::string> commands = {
+        "/c0 set alarm=off rebuildrate=35 J",
+        "/c0 set rebuildrate=35 alarm=on J",
+        "/c0 set ccrate=40 alarm=silence J",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        e2e::SimHost host;
+        ASSERT_EQ(host.run(words("/c0 show"), kNow).exitCode, 0);
+        const std::string before = host.stateText();
+        const e2e::RunResult r = host.run(words(command), kNow);
+        EXPECT_XML_OK(r);
+        // Refused while judging: the command's status is the refusal's.
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_EQ(statusOf(r), "Failure");
+        EXPECT_EQ(rowsOf(r, "Controller Properties"), json::array()) << r.out;
+        bool alarmRow = false;
+        for (const json& row : rowsOf(r, "Detailed Status"))
+            if (row.value("Ctrl_Prop", "") == "Alarm") {
+                alarmRow = true;
+                EXPECT_EQ(row.value("ErrCd", 0), 34);
+                EXPECT_EQ(row.value("ErrMsg", ""), "hardware component not present");
+            }
+        EXPECT_TRUE(alarmRow) << r.out;
+        EXPECT_EQ(host.mailboxes(kPropertiesSet).size(), 0u);
+        for (const char* alarmOp : {"0x01030200", "0x01030300", "0x01030400"})
+            EXPECT_EQ(host.mailboxes(alarmOp).size(), 0u) << alarmOp;
+        EXPECT_EQ(host.stateText(), before);
+    }
+}
+
 TEST(CtrlSetSwitches, ASelfCommittingSwitchBesideOrdinaryOnesWritesBoth) {
     e2e::SimHost host(capableHost());
     const e2e::RunResult r = host.run(

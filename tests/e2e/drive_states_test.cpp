@@ -293,9 +293,10 @@ TEST(DriveStates, RefusalsChangeNothing) {
     }
 }
 
-// Drives are handled in ascending enclosure and slot, and one drive's refusal
-// never stops the others.
-TEST(DriveStates, OneDrivesRefusalDoesNotStopTheOthers) {
+// Drives are handled in ascending enclosure and slot. A refusal that what was read foretells for one drive changes no drive of
+// the command: each refused drive's row gives its reason, the others say
+// they were not changed.
+TEST(DriveStates, OneDrivesForetoldRefusalChangesNoDrive) {
     e2e::expectGoldenRuns("drive_states/rows_delete_jbod", {"/c0/e252/s6,1,0", "delete", "jbod"},
                           fixture(kJbod), 255);
     e2e::expectGoldenRuns("drive_states/rows_add_spare",
@@ -307,12 +308,50 @@ TEST(DriveStates, OneDrivesRefusalDoesNotStopTheOthers) {
     EXPECT_EQ(rows[0]["Drive"], "/c0/e252/s0");
     EXPECT_EQ(rows[0]["ErrMsg"], "Drive is JBOD with OS/FS! Use 'force' option to confirm.");
     EXPECT_EQ(rows[1]["Drive"], "/c0/e252/s1");
-    EXPECT_EQ(rows[1]["Status"], "Success");
+    EXPECT_EQ(rows[1]["Status"], "Failure");
+    EXPECT_EQ(rows[1]["ErrMsg"], "Not changed: another drive is refused.");
     EXPECT_EQ(rows[2]["Drive"], "/c0/e252/s6");
     EXPECT_EQ(rows[2]["ErrMsg"], "Operation not allowed.");
     const json drives = host.state()["controllers"][0]["drives"];
     EXPECT_EQ(drives[0].value("state", ""), "jbod");
-    EXPECT_EQ(drives[1].value("state", "unconfiguredGood"), "unconfiguredGood");
+    EXPECT_EQ(drives[1].value("state", ""), "jbod");
+}
+
+// What was read foretells a refusal of one drive of a list or range: no
+// drive of the command is changed, whatever its place in the list.
+TEST(DriveStates, AForetoldRefusalAmongSeveralDrivesChangesNone) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> rows;  // "<drive> <message>"
+    };
+    const std::string refused = "Not changed: another drive is refused.";
+    const std::vector<Case> cases = {
+        {{"/c0/e252/s3,7", "set", "offline"},
+         {"/c0/e252/s3 " + refused, "/c0/e252/s7 Operation not allowed."}},
+        {{"/c0/e252/s7,0", "add", "hotsparedrive"},
+         {"/c0/e252/s0 Device state invalid.", "/c0/e252/s7 " + refused}},
+        {{"/c0/e252/s9,6", "add", "hotsparedrive"},
+         {"/c0/e252/s6 Device state invalid.", "/c0/e252/s9 " + refused}},
+        {{"/c0/e252/s2-4", "start", "rebuild"},
+         {"/c0/e252/s2 Operation not allowed.", "/c0/e252/s3 Operation not allowed.",
+          "/c0/e252/s4 Operation not allowed."}},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args)
+            trace += a + " ";
+        SCOPED_TRACE(trace);
+        e2e::SimHost host;
+        ASSERT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+        const std::string before = host.stateText();
+        const json block = blockOf(host, c.args, 255);
+        EXPECT_EQ(block["Command Status"]["Status"], "Failure");
+        std::vector<std::string> rows;
+        for (const json& row : block["Command Status"]["Detailed Status"])
+            rows.push_back(row.value("Drive", "") + " " + row.value("ErrMsg", ""));
+        EXPECT_EQ(rows, c.rows) << block.dump(1);
+        EXPECT_EQ(host.stateText(), before);
+    }
 }
 
 // A library status is a failure whole, never success by its low byte, and

@@ -603,10 +603,11 @@ TEST(NumberFields, OneRefusedItemChangesNothing) {
 // The controller refusing a change after every option was judged and an
 // option wrote a record of its own: what was written stays shown as done,
 // each option whose change was refused is named as not done, the command
-// fails and exits with the controller's status. The built-in host has no
-// alarm, so the controller refuses alarm=on itself; the properties record is
+// fails and exits with the controller's status. The properties record is
 // refused by a fault. With no option of its own write the record's one
-// failure row stands alone.
+// failure row stands alone. The built-in host has no alarm, and its
+// information says so: alarm=on is refused while the options are judged,
+// so nothing beside it is written and the command ends refused.
 TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
     struct Commit {
         std::string command;
@@ -614,6 +615,7 @@ TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
         std::vector<std::string> applied;
         std::vector<std::string> notApplied;
         int status;
+        int rowStatus = 0;  // each failure row's code, when not the command's
     };
     const std::vector<Commit> cases = {
         {"/c0 set time=systemtime rebuildrate=30", true, {"systemtime"}, {"-", "Rebuildrate"}, 3},
@@ -621,8 +623,8 @@ TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
          {"-", "Rebuildrate", "CC Rate"}, 3},
         {"/c0 set ccrate=40 directpdmapping=on", true, {"Directpdmapping"}, {"-", "CC Rate"}, 3},
         {"/c0 set rebuildrate=30 ccrate=40", true, {}, {"-"}, 3},
-        {"/c0 set time=systemtime alarm=on", false, {"systemtime"}, {"Alarm"}, 34},
-        {"/c0 set rebuildrate=40 alarm=on", false, {"Rebuildrate"}, {"Alarm"}, 34},
+        {"/c0 set time=systemtime alarm=on", false, {}, {"Alarm"}, 34},
+        {"/c0 set rebuildrate=40 alarm=on", false, {}, {"Alarm"}, 255, 34},
     };
     for (const Commit& c : cases) {
         SCOPED_TRACE(c.command);
@@ -637,7 +639,8 @@ TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
         EXPECT_EQ(status.value("Status", ""), "Failure");
         std::vector<std::string> failed;
         for (const json& row : status.value("Detailed Status", json::array())) {
-            EXPECT_EQ(row.value("ErrCd", 0), c.status) << row.dump();
+            EXPECT_EQ(row.value("ErrCd", 0), c.rowStatus != 0 ? c.rowStatus : c.status)
+                << row.dump();
             failed.push_back(row.value("Ctrl_Prop", ""));
         }
         EXPECT_EQ(failed, c.notApplied);
@@ -647,7 +650,7 @@ TEST(NumberFields, ARefusedChangeNamesWhatWasAndWasNotApplied) {
             done.push_back(row.value("Ctrl_Prop", ""));
         EXPECT_EQ(done, c.applied);
         // The refused record changed nothing of its own.
-        if (c.recordRefused) {
+        if (c.recordRefused || c.applied.empty()) {
             EXPECT_EQ(host.state()["controllers"][0]["properties"], properties);
         }
     }

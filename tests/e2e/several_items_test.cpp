@@ -140,7 +140,19 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
     const std::string notChanged = "Not changed: another drive could not be judged.";
     const std::string ldInfo = "Failed to read the virtual drive's properties (status 3)";
     const std::string notDone = "Not done: an earlier patrol read change of the command failed";
+    // Device 8 is 252:0, a member of the RAID 5: an "all slots" form keeps
+    // it whose record cannot be read, and every other slot is left.
+    std::vector<std::string> allSlots = {"/c0/e252/s0 " + pdInfo};
+    for (int slot = 1; slot <= 11; ++slot)
+        allSlots.push_back("/c0/e252/s" + std::to_string(slot) + " " + notChanged);
+    json everyAsking = faultOn(kPdInfo, "08", 1);
+    everyAsking[0]["times"] = 1000000;
     const std::vector<Case> cases = {
+        {raidOnly(), "/c0/e252/sall start locate", everyAsking, allSlots},
+        {raidOnly(), "/c0/eall/sall start locate", everyAsking, allSlots},
+        {raidOnly(), "/c0/e252/sall stop locate", everyAsking, allSlots},
+        {raidOnly(), "/c0/e252/s0-3 start locate", everyAsking,
+         {allSlots[0], allSlots[1], allSlots[2], allSlots[3]}},
         // Device 13 is 252:3 of the RAID 5, device 16 the unconfigured 252:7.
         {raidOnly(), "/c0/e252/s3,5 set offline", faultOn(kPdInfo, "0d00"),
          {"/c0/e252/s3 " + pdInfo, "/c0/e252/s5 " + notChanged}},
@@ -167,6 +179,9 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
         {"", "/c0/v0,1 start init", faultOn(kLdAllowedOps, "00"),
          {"0 INIT Failed to read the virtual drive's allowed operations (status 3)",
           "1 INIT Not changed: another virtual drive could not be judged."}},
+        {"", "/c0/vall start init force", faultOn(kLdAllowedOps, "01"),
+         {"0 INIT Not changed: another virtual drive could not be judged.",
+          "1 INIT Failed to read the virtual drive's allowed operations (status 3)"}},
         {"", "/c0/v0,1 start cc", faultOn(kLdInfo, "01"),
          {"0 CC Not changed: another virtual drive could not be judged.",
           "1 CC Failed to read the virtual drive's information (status 3)"}},

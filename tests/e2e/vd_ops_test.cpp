@@ -424,22 +424,71 @@ TEST(VdOps, RefusalTexts) {
 }
 
 // The drives named are handled in ascending number, and one drive's failure
-// never keeps the others from starting.
+// at the firmware never keeps the others from starting.
 TEST(VdOps, OneDrivesFailureLeavesTheOthersStarted) {
     SimHost host;
     host.faults(json::parse(R"([{"opcode": "0x03060100", "call": 1, "status": "0x8100"}])"));
-    const e2e::RunResult r = host.run({"/c0/v1,0,7", "start", "init", "J"}, "2025-01-06 10:00:00");
+    const e2e::RunResult r = host.run({"/c0/v1,0", "start", "init", "J"}, "2025-01-06 10:00:00");
     const json status = blockOf(r)["Command Status"];
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_EQ(status["Status"], "Failure");
     EXPECT_EQ(status["Detailed Status"], json::parse(R"([
         {"VD": 0, "Operation": "INIT", "Status": "Failed", "ErrCd": 33024, "ErrMsg": "Failed to start Init"},
-        {"VD": 1, "Operation": "INIT", "Status": "Success", "ErrCd": 0, "ErrMsg": "-"},
-        {"VD": 7, "Operation": "-", "Status": "Failed", "ErrCd": 255, "ErrMsg": "Invalid VD number"}])"))
+        {"VD": 1, "Operation": "INIT", "Status": "Success", "ErrCd": 0, "ErrMsg": "-"}])"))
         << r.out;
     // The first request carried VD 0, the second VD 1 (each of sequence 1).
     EXPECT_EQ(host.mailboxes("0x03060100"),
               (std::vector<std::string>{"000001000000000000000000", "010001000000000000000000"}));
+}
+
+// A refusal that what was read foretells for one drive, or a number that
+// names no drive, refuses the command before the first drive is acted on:
+// no request of the operation is sent and the host is as it was.
+TEST(VdOps, AForetoldRefusalStartsAndStopsNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* opcode;  // the operation's request, never sent
+        std::vector<std::string> rows;  // "<vd> <message>"
+        bool ccRunningOnV0 = true;      // v0's check started first
+    };
+    const std::string refused = "Not changed: another virtual drive is refused.";
+    const Case cases[] = {
+        {{"/c0/v0,7", "start", "init", "force"}, "0x03060100",
+         {"0 " + refused, "7 Invalid VD number"}, false},
+        {{"/c0/v1,0,7", "start", "cc"}, "0x03050100",
+         {"0 " + refused, "1 " + refused, "7 Invalid VD number"}, false},
+        // v0's running check is why neither starts on v0.
+        {{"/c0/vall", "start", "init", "force"}, "0x03060100",
+         {"0 Start FGI not possible", "1 " + refused}},
+        {{"/c0/v1,0", "start", "cc"}, "0x03050100",
+         {"0 Start CC not possible", "1 " + refused}},
+        // Only v0's check runs: stopping it beside v1 stops nothing.
+        {{"/c0/v0,1", "stop", "cc"}, "0x03050200", {"0 " + refused, "1 CC not in progress"}},
+        {{"/c0/vall", "stop", "cc"}, "0x03050200", {"0 " + refused, "1 CC not in progress"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        SimHost host;
+        const char* when = "2025-01-06 10:00:00";
+        if (c.ccRunningOnV0)
+            ASSERT_EQ(host.run({"/c0/v0", "start", "cc"}, when).exitCode, 0);
+        else
+            ASSERT_EQ(host.run({"/c0", "show"}, when).exitCode, 0);
+        const std::string before = host.stateText();
+        const size_t sentBefore = host.mailboxes(c.opcode).size();
+        std::vector<std::string> args = c.args;
+        args.push_back("J");
+        const e2e::RunResult r = host.run(args, when);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = blockOf(r)["Command Status"];
+        EXPECT_EQ(status["Status"], "Failure");
+        std::vector<std::string> rows;
+        for (const json& row : status["Detailed Status"])
+            rows.push_back(std::to_string(row.value("VD", -1)) + " " + row.value("ErrMsg", ""));
+        EXPECT_EQ(rows, c.rows) << r.out;
+        EXPECT_EQ(host.mailboxes(c.opcode).size(), sentBefore);
+        EXPECT_EQ(host.stateText(), before);
+    }
 }
 
 TEST(VdOps, ForcedAndPatternedStartsReachTheFirmware) {

@@ -47,12 +47,6 @@ bool firstIsAll(const KeyValueAdapter& kv, int key) {
     return kv.count(key) > 0 && valueOf(kv, key) == kAll;
 }
 
-U16 enclOf(PhysicalDevice* pd, bool* ok) {
-    U16 v = 0;
-    *ok = pd->getEnclDeviceId(&v) == 0;
-    return v;
-}
-
 U16 deviceOf(PhysicalDevice* pd) {
     U16 v = kNoDevice;
     if (pd->getDeviceId(&v) != 0)
@@ -60,10 +54,12 @@ U16 deviceOf(PhysicalDevice* pd) {
     return v;
 }
 
-U8 slotOf(PhysicalDevice* pd) {
-    U8 v = 0;
-    pd->getSlotNumber(&v);
-    return v;
+// Whether the selection takes the drive for the enclosure (kNoEnclosure:
+// attached without one); a drive whose record cannot be read is taken where
+// the drive list placed it.
+bool isPlacedAt(PhysicalDevice* pd, U16 encl) {
+    const drivepaths::Location at = drivepaths::locationOf(pd);
+    return at.known && at.encl == encl && at.device != kNoDevice;
 }
 
 U16 targetIdOf(VirtualDisk* vd) {
@@ -195,9 +191,8 @@ int MWCliRootCp::extractDriveList(CpController* cpControllerPtr, CmdObject* cmdO
                   allSlots ? 1 : 0);
         if (allSlots) {
             for (U16 i = 0; i < all->getCount(); ++i) {
-                bool ok = false;
                 PhysicalDevice* pd = all->get(i);
-                if (enclOf(pd, &ok) == kNoEnclosure && ok && deviceOf(pd) != kNoDevice)
+                if (isPlacedAt(pd, kNoEnclosure))
                     drvListPtr->add(pd);
             }
         } else {
@@ -205,10 +200,8 @@ int MWCliRootCp::extractDriveList(CpController* cpControllerPtr, CmdObject* cmdO
                 const U8 slot = static_cast<U8>(valueOf(kv, TOKEN_OBJ_SLOT, n));
                 bool matched = false;
                 for (U16 i = 0; i < all->getCount(); ++i) {
-                    bool ok = false;
                     PhysicalDevice* pd = all->get(i);
-                    if (enclOf(pd, &ok) == kNoEnclosure && ok && slotOf(pd) == slot &&
-                        deviceOf(pd) != kNoDevice) {
+                    if (isPlacedAt(pd, kNoEnclosure) && drivepaths::locationOf(pd).slot == slot) {
                         drvListPtr->add(pd);
                         matched = true;
                     }
@@ -286,9 +279,8 @@ int MWCliRootCp::extractDriveList(CpController* cpControllerPtr, CmdObject* cmdO
         DEBUG_LOG(4, "MWCliRootCp::extractDriveList adding drives of enclId=%d to the list", e);
         if (allSlots) {
             for (U16 i = 0; i < all->getCount(); ++i) {
-                bool ok = false;
                 PhysicalDevice* pd = all->get(i);
-                if (enclOf(pd, &ok) == e && ok && deviceOf(pd) != kNoDevice)
+                if (isPlacedAt(pd, e))
                     drvListPtr->add(pd);
             }
             continue;

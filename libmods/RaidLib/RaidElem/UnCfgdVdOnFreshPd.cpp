@@ -114,8 +114,16 @@ int UnCfgdVdOnFreshPd::getConfigurablePdList(PdList** pdListPtrP) {
             configurablePdListPtr_ = nullptr;
             return -1;
         }
+        // A drive that cannot be read fails the placement instead of being
+        // passed over.
         bool configurable = false;
-        if (pd->isConfigurable(&configurable) == 0 && configurable)
+        const int read = pd->isConfigurable(&configurable);
+        if (read != 0) {
+            delete configurablePdListPtr_;
+            configurablePdListPtr_ = nullptr;
+            return read;
+        }
+        if (configurable)
             configurablePdListPtr_->add(pd);
     }
     if (configurablePdListPtr_->getCount() == 0) {

@@ -129,8 +129,13 @@ int SnapShotRaidManager::getSortedConfigurablePdList(PdList** pdListPtrP, bool s
         PhysicalDevice* pd = uncfg->get(i);
         if (!pd)
             return -1;
+        // A drive that cannot be read is never left out unseen: placing
+        // around it would make a virtual drive of other drives than asked.
         bool configurable = false;
-        if (pd->isConfigurable(&configurable) != 0 || !configurable)
+        status = pd->isConfigurable(&configurable);
+        if (status != 0)
+            return status;
+        if (!configurable)
             continue;
         if (sataOnly) {
             U8 intf = 0;

@@ -13,6 +13,7 @@
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 
 namespace {
@@ -115,6 +116,15 @@ bool StCtPrCp::handleSwitchProps(U16 subTokenId) {
         case TOKEN_CTRL_ALARM: {
             tokenAttr = "Alarm";
             const U8 state = value8 == "SILENCE" ? 2 : on ? 1 : 0;
+            // The controller's information tells that it has no alarm: the
+            // firmware's refusal, foretold, so that the judging refuses the
+            // whole command before another option is written.
+            if (!mrCtrlInfo.hwPresent.alarm) {
+                finishSwitch(OXU_STAT_NO_HW_PRESENT,
+                             firmwareTextOr(OXU_STAT_NO_HW_PRESENT, "setalarmState failed"),
+                             value8);
+                return true;
+            }
             const int status = adapter_->setalarmState(state);
             // The alarm command is sent at once; when it fails, nothing
             // else of this command is committed either.

@@ -27,25 +27,33 @@ inline std::string pathOf(U8 ctrl, U16 encl, U8 slot) {
     return text;
 }
 
-// The drive's enclosure and slot; an id that cannot be read stays at its
-// default (no enclosure, slot 0).
+// The drive's enclosure, slot and device id; an id that cannot be read
+// stays at its default (no enclosure, slot 0, no device, not known).
 struct Location {
     U16 encl = kNoEnclosure;
     U8 slot = 0;
+    U16 device = 0xFFFF;
+    bool known = false;
 };
 
 // From the drive's record; a drive whose record cannot be read is named by
 // the place the drive list gave it, so that its row names the drive it is
-// about and not a slot 0 without an enclosure.
+// about and not a slot 0 without an enclosure, and so that a selection keeps
+// it (the command then fails on its read instead of leaving it out).
 inline Location locationOf(PhysicalDevice* pd) {
     Location at;
-    if (pd->getEnclDeviceId(&at.encl) == 0 && pd->getSlotNumber(&at.slot) == 0)
+    if (pd->getEnclDeviceId(&at.encl) == 0 && pd->getSlotNumber(&at.slot) == 0 &&
+        pd->getDeviceId(&at.device) == 0) {
+        at.known = true;
         return at;
+    }
     at = Location();
     auto* listed = dynamic_cast<PdIdOxu*>(pd->getId());
     if (listed && listed->getSlotNumber() != 0xFF) {
         at.encl = listed->getEnclDeviceId();
         at.slot = listed->getSlotNumber();
+        at.device = listed->getDeviceId();
+        at.known = true;
     }
     return at;
 }

@@ -87,6 +87,10 @@ bool DrvOpBase::endIfUnjudged(ArrayList<PhysicalDevice*>& drives,
     for (U16 i = 0; i < drives.getCount() && i < verdicts.size(); ++i) {
         const size_t item = plan.add(nameOf(drives.get(i)));
         plan.read(item, verdicts[i].readStatus, verdicts[i].unread);
+        // A refusal that what was read foretells refuses the command before
+        // any drive is changed.
+        if (!verdicts[i].refusal.empty())
+            plan.refuse(item, verdicts[i].refusal);
     }
     if (!plan.endUnjudged())
         return false;

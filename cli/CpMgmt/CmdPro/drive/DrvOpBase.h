@@ -1,10 +1,11 @@
 // What the processors that act on the selected drives share (start, stop,
 // pause and resume an operation, reset counters): the selection of the
 // drives, one status row per drive and the run's overall status. The drives
-// are handled in ascending enclosure and slot; one drive's refusal or failure
-// becomes its row and never stops the others. What judging a drive must read
-// is read for every drive before the first is acted on: a read that fails
-// there ends the command with no drive changed.
+// are handled in ascending enclosure and slot. Every drive is judged through
+// the change plan before the first is acted on: a read that fails there, or
+// a refusal that what was read foretells, ends the command with no drive
+// changed. A failure at the firmware after others were changed becomes its
+// row and never stops the others.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +68,7 @@ class DrvOpBase : public MWCliRootCp {
     struct Verdict {
         int readStatus = 0;   // a read the judging needed failed with this status
         std::string unread;   // what that read was to give
-        std::string refusal;  // the drive's own refusal: its row, the others go on
+        std::string refusal;  // the drive's own refusal: nothing of the command is changed
         bool go() const { return readStatus == 0 && refusal.empty(); }
     };
     static constexpr const char* kDriveRecord = "the drive's information";
@@ -77,10 +78,11 @@ class DrvOpBase : public MWCliRootCp {
     // Notes the status of a read the judging made: false, with the verdict
     // naming what was not read, when it failed.
     static bool readOk(int status, const char* what, Verdict* verdict);
-    // True when a read failed while the drives were judged: the command then
-    // ends with nothing changed, a row for every drive (the unread one names
-    // what was not read and the status, the others that they were left as
-    // they were), and *result the value to return.
+    // True when a read failed or a refusal was foretold while the drives
+    // were judged: the command then ends with nothing changed, a row for
+    // every drive (the unread one names what was not read and the status, a
+    // refused one its refusal, the others that they were left as they
+    // were), and *result the value to return.
     bool endIfUnjudged(ArrayList<PhysicalDevice*>& drives, const std::vector<Verdict>& verdicts,
                        int* result);
     // endIfUnjudged for the drives' records, read for each drive.

@@ -82,6 +82,10 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     if (!chosen)
         return handleOuput(-1, "Un-supported command");
     const bool force = attrs.count(TOKEN_FORCE) > 0;
+    // A copyback has one source: a command of several is refused whole,
+    // before any drive is judged.
+    if (chosen->op == Op::Copyback && drives.getCount() > 1)
+        return handleOuput(-1, "Invalid Drive Count");
 
     // The checks that only read are made for every drive before any drive
     // is acted on: a drive whose answer could not be read is no drive the
@@ -187,8 +191,6 @@ int StartDrvOps::process(CpController* cpControllerPtr, ParsedObject* parsedObje
                 status = epd != 0 ? vd->startFullInit() : pd->startClear();
                 break;
             case Op::Copyback: {
-                if (drives.getCount() > 1)
-                    return handleOuput(-1, "Invalid Drive Count");
                 // Within the address fields: checked before the walk.
                 const U16 targetEncl = static_cast<U16>(attrs.get(TOKEN_ENCDEVID, 0)
                                                             ? attrs.get(TOKEN_ENCDEVID, 0)->getIntValue()

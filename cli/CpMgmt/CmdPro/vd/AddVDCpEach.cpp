@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -76,10 +78,22 @@ int AddVDCp::buildEachPdIdList(CpController* cpControllerPtr, CmdObject* cmdObje
         }
         for (U16 i = 0; i < uncfg->getCount(); ++i) {
             PhysicalDevice* pd = uncfg->get(i);
+            if (!pd)
+                continue;
             U8 slot = 0;
             U16 enclosure = 0;
-            if (!pd || pd->getSlotNumber(&slot) != 0 || pd->getEnclDeviceId(&enclosure) != 0)
-                continue;
+            int status = pd->getSlotNumber(&slot);
+            if (status == 0)
+                status = pd->getEnclDeviceId(&enclosure);
+            if (status != 0) {
+                // A drive that cannot be read is never passed over: the
+                // command fails before its first add, naming the drive.
+                // The read's own text, not the status's generic one.
+                const drivepaths::Location at = drivepaths::locationOf(pd);
+                setError(status, drivepaths::pathOf(getctrlId(), at.encl, at.slot) + ": " +
+                                     readfailure::text("the drive's information", status));
+                return status;
+            }
             pdIds.emplace_back(slot, enclosure);
         }
     } else {

@@ -19,6 +19,7 @@ namespace {
 using vdnumbers::cliMessage;
 
 constexpr size_t kPatternDigits = 8;
+const char* const kAllowedOps = "the virtual drive's allowed operations";
 
 // The erase modes in the order they are looked for, with the firmware's code.
 struct EraseMode {
@@ -117,13 +118,13 @@ int StartVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string
     if (attrs.count(TOKEN_INIT) > 0) {
         *operation = "INIT";
         if (status == 0) {
-            *what = "the virtual drive's allowed operations";
+            *what = kAllowedOps;
             status = vd->isVdValidToStartInit(&valid);
         }
     } else if (attrs.count(TOKEN_CC) > 0) {
         *operation = "CC";
         if (status == 0) {
-            *what = "the virtual drive's allowed operations";
+            *what = kAllowedOps;
             status = vd->isVdValidToStartCC(&valid);
         }
     } else if (attrs.count(TOKEN_ERASE) > 0 && attrs.count(TOKEN_MIGRATE) == 0) {
@@ -132,12 +133,21 @@ int StartVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string
     return status;
 }
 
+void StartVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
+    // Init and check are judged whole from what was read; the other starts
+    // by their reads alone.
+    if (attrs.count(TOKEN_INIT) > 0)
+        startInit(vd, number, attrs);
+    else if (attrs.count(TOKEN_CC) > 0)
+        startCc(vd, number, attrs);
+}
+
 void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "INIT";
     bool valid = false;
     int status = vd->isVdValidToStartInit(&valid);
-    if (status != 0)
-        return addRow(number, operation_, status, fwTextOr(status, "Failed to start INIT"));
+    if (!readOk(number, operation_, status, kAllowedOps))
+        return;
     if (!valid)
         return addRow(number, operation_, -1, "Start FGI not possible");
     // A failed partition scan counts as partitions found.
@@ -145,13 +155,16 @@ void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) 
         return addRow(number, operation_, -1, osText());
     if (attrs.count(TOKEN_FULL) > 0) {
         status = vd->isVdValidToFullFGInit(&valid);
-        if (status != 0)
-            return addRow(number, operation_, status,
-                          fwTextOr(status, "Failed to start Full INIT"));
+        if (!readOk(number, operation_, status, kAllowedOps))
+            return;
         if (!valid)
             return addRow(number, operation_, -1, "Start FGI not possible");
+        if (judging())
+            return;
         status = vd->startFullInit();
     } else {
+        if (judging())
+            return;
         status = vd->startFastInit();
     }
     addRow(number, operation_, status, fwTextOr(status, "Failed to start Init"));
@@ -161,16 +174,18 @@ void StartVdOpCp::startCc(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "CC";
     bool valid = false;
     int status = vd->isVdValidToStartCC(&valid);
-    if (status != 0)
-        return addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
+    if (!readOk(number, operation_, status, kAllowedOps))
+        return;
     if (!valid)
         return addRow(number, operation_, -1, "Start CC not possible");
     U8 consistent = 0;
     status = vd->getConsistentState(&consistent);
-    if (status != 0)
-        return addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
+    if (!readOk(number, operation_, status, "the virtual drive's information"))
+        return;
     if (!consistent && attrs.count(TOKEN_FORCE) == 0)
         return addRow(number, operation_, -1, "VD not Initialized");
+    if (judging())
+        return;
     status = vd->startCc();
     addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
 }

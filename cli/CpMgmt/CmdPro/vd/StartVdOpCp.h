@@ -36,6 +36,7 @@ class StartVdOpCp : public VdBgOpCp {
 
   protected:
     bool runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) override;
+    void judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) override;
     // The drive's information and, for an initialisation or a consistency
     // check, what the firmware allows of it.
     int judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,

@@ -100,21 +100,40 @@ bool StopVdOpCp::runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     return true;
 }
 
+int StopVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
+                           std::string* operation) {
+    for (const StopForm& f : kStopForms) {
+        if (attrs.count(f.token) > 0) {
+            *operation = f.name;
+            break;
+        }
+    }
+    return VdBgOpCp::judgeReads(vd, attrs, what, operation);
+}
+
+void StopVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
+    runOne(vd, number, attrs);
+}
+
 void StopVdOpCp::stopOne(VirtualDisk* vd, U8 number, const StopForm& f) {
     operation_ = f.name;
     bool running = false;
     int status = (vd->*f.running)(&running);
-    if (status != 0)
-        return addRow(number, operation_, status, fwTextOr(status, f.failure));
+    if (!readOk(number, operation_, status, "the virtual drive's progress"))
+        return;
     if (!running)
         return addRow(number, operation_, -1, f.notRunning);
     bool valid = true;
-    if (f.validity && (status = (vd->*f.validity)(&valid)) != 0)
-        return addRow(number, operation_, status, fwTextOr(status, f.validityFailure));
+    if (f.validity &&
+        !readOk(number, operation_, (vd->*f.validity)(&valid),
+                "the virtual drive's allowed operations"))
+        return;
     if (f.allowed)
         valid = (vd->*f.allowed)();
     if (!valid)
         return addRow(number, operation_, -1, f.notPossible);
+    if (judging())
+        return;
     status = (vd->*f.abort)();
     addRow(number, operation_, status, fwTextOr(status, f.failure));
 }

@@ -29,6 +29,9 @@ class StopVdOpCp : public VdBgOpCp {
 
   protected:
     bool runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) override;
+    void judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) override;
+    int judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
+                   std::string* operation) override;
 
   public:
     struct StopForm;

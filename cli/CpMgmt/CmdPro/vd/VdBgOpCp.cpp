@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -43,8 +44,27 @@ std::string VdBgOpCp::fwTextOr(int status, const std::string& fallback) {
     return text.empty() ? fallback : text;
 }
 
+void VdBgOpCp::judgeOne(VirtualDisk* /*vd*/, U8 /*number*/, KeyValueAdapter& /*attrs*/) {}
+
+bool VdBgOpCp::readOk(U8 number, const std::string& operation, int status, const char* what) {
+    if (status == 0)
+        return true;
+    if (plan_) {
+        plan_->read(planItem_, status, what);
+        unread_ = true;
+    } else
+        addRow(number, operation, status, readfailure::text(what, status));
+    return false;
+}
+
 void VdBgOpCp::addRow(U8 number, const std::string& operation, int status,
                       const std::string& text) {
+    if (plan_) {
+        // Judging: what would be this drive's refusal refuses the command.
+        if (status != 0)
+            plan_->refuse(planItem_, text, status);
+        return;
+    }
     DEBUG_LOG(4, "VdBgOpCp::addRow ld=%d operation=%s status=%d", number, operation.c_str(),
               status);
     json::Object row;
@@ -58,6 +78,7 @@ int VdBgOpCp::walk(CpController* cpControllerPtr, KeyValueAdapter& attrs, const 
     DEBUG_LOG(3, "Entering VdBgOpCp::walk %s", t.operation);
     partialErr_ = isVD_ = all_ = false;
     endStatus_ = 0;
+    unread_ = false;
     vds_ = nullptr;
     adapter_ = nullptr;
     jbod_ = attrs.count(TOKEN_OBJ_JBOD) > 0;
@@ -126,63 +147,77 @@ int VdBgOpCp::walk(CpController* cpControllerPtr, KeyValueAdapter& attrs, const 
         }
         return nullptr;
     };
-    // Every drive is read as its judging needs before the first is acted
-    // on: a read that fails ends the command with none of them changed.
-    struct Unjudged {
+    // Every drive is judged through the plan before the first is acted on:
+    // a read that fails, a refusal what was read foretells or a number that
+    // names no drive ends the command with none of them changed.
+    struct Item {
         U8 number;
-        int status;
-        std::string what;
         std::string operation;
+        VirtualDisk* vd;
     };
-    std::vector<Unjudged> judged;
-    bool anyUnread = false;
-    for (int i : order) {
-        U8 number = 0;
-        bool invalid = false;
-        VirtualDisk* vd = namedAt(i, &number, &invalid);
-        if (!vd || (vd->isVolumeEPD() ? isVD_ : !isVD_))
-            continue;
-        Unjudged u{number, 0, "", ""};
-        u.status = judgeReads(vd, attrs, &u.what, &u.operation);
-        anyUnread = anyUnread || u.status != 0;
-        judged.push_back(u);
-    }
-    if (anyUnread) {
-        int failed = 0;
-        for (const Unjudged& u : judged) {
-            if (u.status != 0) {
-                addRow(u.number, u.operation, u.status, readfailure::text(u.what, u.status));
-                failed = failed != 0 ? failed : u.status;
-            } else {
-                addRow(u.number, u.operation, -1, readfailure::kVolumeNotChanged);
-            }
-        }
-        handleOuput(failed, "");
-        DEBUG_LOG(3, "Exiting VdBgOpCp::walk a drive could not be judged: %d", failed);
-        return failed;
-    }
-
+    std::vector<Item> items;
+    changeplan::Plan plan("virtual drive",
+                          [&](const std::string& name, const std::string& message, int status) {
+                              const Item& it = items.at(std::stoul(name));
+                              addRow(it.number, it.operation, status, message);
+                          });
+    auto addItem = [&](U8 number, VirtualDisk* vd) {
+        items.push_back({number, "", vd});
+        return plan.add(std::to_string(items.size() - 1));
+    };
     for (int i : order) {
         U8 number = 0;
         bool invalid = false;
         VirtualDisk* vd = namedAt(i, &number, &invalid);
         if (invalid) {
-            addRow(number, "", -1, isVD_ ? t.invalidVd : t.invalidJbod);
+            plan.refuse(addItem(number, nullptr), isVD_ ? t.invalidVd : t.invalidJbod);
             continue;
         }
         if (!vd)
             continue;
         char noOperation[] = "";
         if (validateIsVDorEPD(vd, isVD_, noOperation, all_, number, !jbod_) == -1) {
-            if (!all_)
+            // The all form passes over drives of the other kind; a drive
+            // named has its row already and refuses the command.
+            if (!all_) {
                 partialErr_ = true;
+                plan.refusedOutside(-1);
+            }
             continue;
         }
-        if (!runOne(vd, number, attrs)) {
+        if (vd->isVolumeEPD() ? isVD_ : !isVD_)
+            continue;
+        const size_t item = addItem(number, vd);
+        std::string what;
+        const int status = judgeReads(vd, attrs, &what, &items[item].operation);
+        if (!plan.read(item, status, what)) {
+            unread_ = true;
+            continue;
+        }
+        plan_ = &plan;
+        planItem_ = item;
+        judgeOne(vd, number, attrs);
+        plan_ = nullptr;
+    }
+    if (plan.endUnjudged()) {
+        DEBUG_LOG(3, "Exiting VdBgOpCp::walk not every drive was judged: %d", plan.overall());
+        // A failed read is the command's status; refusals alone end it as
+        // a refused drive always has.
+        if (!unread_) {
+            const int status = finish("");
+            return status != 0 ? status : -1;
+        }
+        handleOuput(plan.overall(), "");
+        return plan.overall();
+    }
+
+    for (const Item& it : items) {
+        if (!runOne(it.vd, it.number, attrs)) {
             // A drive ends the command only with a failure.
             if (endStatus_ == 0)
                 endStatus_ = -1;
-            DEBUG_LOG(3, "Exiting VdBgOpCp::walk ended by ld=%d status=%d", number, endStatus_);
+            DEBUG_LOG(3, "Exiting VdBgOpCp::walk ended by ld=%d status=%d", it.number,
+                      endStatus_);
             return endStatus_;
         }
     }

@@ -1,11 +1,17 @@
 // What the processors that start, stop, pause and resume the background
 // operations of virtual drives share: the checks before the walk, the walk
 // over the drives a command names (or all of them), in ascending display
-// number, the one status row per drive and the closing status. One drive's
-// failure becomes its row and never stops the others.
+// number, the one status row per drive and the closing status. Every drive
+// is judged through the change plan before the first is acted on: a read
+// that fails, a refusal that what was read foretells or a number that names
+// no drive ends the command with none changed. A drive the firmware refuses
+// after others were acted on becomes its row and never stops the others.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/PelUtil/ArList.h"
@@ -62,7 +68,18 @@ class VdBgOpCp : public MWCliRootCp {
     virtual int judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
                            std::string* operation);
 
+    // The handling of one drive with nothing sent: the refusals and failed
+    // reads it meets are noted for the plan instead of becoming rows. By
+    // default nothing beyond judgeReads is judged.
+    virtual void judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs);
+    // Whether judgeOne is running: a handler returns before its change then.
+    bool judging() const { return plan_ != nullptr; }
+    // A read a drive's handling made: false when it failed, with the drive's
+    // row naming the read and its status.
+    bool readOk(U8 number, const std::string& operation, int status, const char* what);
+
     // Appends the drive's row; a failed one marks the run partly failed.
+    // While judging, a refusal (status -1) is noted for the plan instead.
     void addRow(U8 number, const std::string& operation, int status, const std::string& text);
     // The firmware's text of status, else fallback.
     std::string fwTextOr(int status, const std::string& fallback);
@@ -80,4 +97,9 @@ class VdBgOpCp : public MWCliRootCp {
     bool jbod_ = false;  // the command names JBOD volumes
     bool partialErr_ = false;
     int endStatus_ = 0;
+
+  private:
+    changeplan::Plan* plan_ = nullptr;
+    size_t planItem_ = 0;
+    bool unread_ = false;  // a read failed while the drives were judged
 };

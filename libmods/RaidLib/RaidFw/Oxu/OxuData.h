@@ -33,6 +33,10 @@ class OxuData {
     // 0, the firmware's or the library's, or -1 (no memory, a record that fails
     // its size check).
     int getKxPdList(KX_PD_LIST** out);
+    // The drive list when it was read already, else null; never a request.
+    const KX_PD_LIST* readKxPdList() const {
+        return reinterpret_cast<const KX_PD_LIST*>(kxPdListPtr_.get());
+    }
     int getKxSystemPdList(KX_PD_LIST** out);
     int getKxLdList(KX_LD_LIST** out);
     // update: read again even when a record is cached (the records that the

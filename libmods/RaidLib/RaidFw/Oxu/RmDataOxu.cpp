@@ -83,12 +83,12 @@ void roomForOneMore(PdList& list) {
 }
 
 // The snapshot drives of the firmware list's entries that takeEntry accepts
-// and whose firmware state can be read and is accepted by takeState; the
-// list is new and the caller's. kInvalidParameter when an entry's drive object
+// and whose firmware state takeState accepts, with those whose state cannot
+// be read when keepUnread; the list is new and the caller's. kInvalidParameter when an entry's drive object
 // can't be had.
 template <typename EntryFilter, typename StateFilter>
 int collectPds(RmDataOxu& rm, const KX_PD_LIST& kxList, EntryFilter takeEntry,
-               StateFilter takeState, PdList** pdListPtrP) {
+               StateFilter takeState, bool keepUnread, PdList** pdListPtrP) {
     PdList* list = new PdList(pdListRoom(kxList));
     for (U32 i = 0; i < kxList.count; ++i) {
         const KX_PD_ADDRESS* entry = kxPdListEntry(&kxList, i);
@@ -99,8 +99,12 @@ int collectPds(RmDataOxu& rm, const KX_PD_LIST& kxList, EntryFilter takeEntry,
             delete list;
             return kInvalidParameter;
         }
+        // A drive whose record cannot be read is kept with the unconfigured
+        // ones (it is no member of the configuration): a command that names
+        // it then fails on its own read instead of never seeing the drive.
         U16 state = 0;
-        if (pd->getFwState(&state) == 0 && takeState(state))
+        const bool read = pd->getFwState(&state) == 0;
+        if (read ? takeState(state) : keepUnread)
             list->add(pd);
     }
     *pdListPtrP = list;
@@ -278,7 +282,24 @@ PhysicalDevice* RmDataOxu::getPd(U16 deviceId) {
         return nullptr;
     if (PhysicalDevice* pd = searchPd(deviceId))
         return pd;
-    PhysicalDevice* pd = createPd(new PdIdOxu(255, 255, deviceId, 0xFFFF));
+    // The place the drive list gives the drive, when the list was read: a
+    // drive whose own record then cannot be read is still named by its
+    // enclosure and slot, and a selection of those keeps it.
+    U8 enclIndex = 255;
+    U8 slot = 255;
+    U16 enclDeviceId = 0xFFFF;
+    if (const KX_PD_LIST* listed = oxuDataPtr_ ? oxuDataPtr_->readKxPdList() : nullptr) {
+        for (U32 i = 0; i < listed->count; ++i) {
+            const KX_PD_ADDRESS* entry = kxPdListEntry(listed, i);
+            if (entry->deviceId == deviceId) {
+                enclIndex = entry->enclIndex;
+                slot = entry->slotNumber;
+                enclDeviceId = entry->enclDeviceId;
+                break;
+            }
+        }
+    }
+    PhysicalDevice* pd = createPd(new PdIdOxu(enclIndex, slot, deviceId, enclDeviceId));
     if (!pd)
         return nullptr;
     roomForOneMore(*pdListPtr_);
@@ -315,7 +336,7 @@ int RmDataOxu::getUncfgPdList(PdList** pdListPtrP) {
             return state != KX_PD_STATE_SYSTEM && state != KX_PD_STATE_SHIELD_UNCONFIGURED &&
                    state != KX_PD_STATE_SHIELD_HOT_SPARE && state != KX_PD_STATE_SHIELD_CONFIGURED;
         };
-        return collectPds(*this, kxList, isFreeDisk, isUnconfigured, pdListPtrP);
+        return collectPds(*this, kxList, isFreeDisk, isUnconfigured, true, pdListPtrP);
     });
 }
 
@@ -330,7 +351,7 @@ int RmDataOxu::getSystemPdList(PdList** pdListPtrP) {
         return -1;
     return collectPds(
         *this, *kxList, [](const KX_PD_ADDRESS&) { return true; },
-        [](U16 state) { return state == KX_PD_STATE_SYSTEM; }, pdListPtrP);
+        [](U16 state) { return state == KX_PD_STATE_SYSTEM; }, false, pdListPtrP);
 }
 
 int RmDataOxu::getVd(VdId* vdIdPtr, VirtualDisk** vdPtrP) {
