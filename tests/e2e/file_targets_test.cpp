@@ -419,6 +419,17 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
          "Failure", "VPD File parse failed."},
         {"VPD text, at the most", {"/c2", "set", "updatevpd", "file={F}"}, off_t(1) << 20,
          "VPD File parse failed.", ""},
+        // A drive takes no image past 128 MiB, in any mode: judged by the
+        // file's size before it is read (mode 5 would read it whole).
+        {"drive image, one byte over", {"/c0/e252/s9", "download", "src={F}"}, kMost + 1,
+         "Updating the firmware with a file of more than 128MB is not supported.",
+         "Firmware Download Succeeded"},
+        {"drive image in mode 5, 600 MiB", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
+         off_t(600) << 20, "Updating the firmware with a file of more than 128MB is not supported.",
+         "Firmware Download Succeeded"},
+        {"adapter drive image, one byte over", {"/c2/e0/s0", "download", "src={F}"}, kMost + 1,
+         "Updating the firmware with a file of more than 128MB is not supported.",
+         "Firmware Download Succeeded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1153,9 +1153,10 @@ TEST(HostileLogs, LogfileFailsTheCommandWithTheReason) {
 }
 
 // A rotation renames and removes the old logs by name: with another user's
-// file or a hard link among them it is not made, the log grows on, and the
-// run says so in one line on standard error. Both the tool's log and the
-// adapter library's.
+// file, a hard link, a link, a FIFO, a device or a directory among them it
+// is not made (nothing is followed, opened or moved), the log grows on, and
+// the run says so in one line on standard error. Both the tool's log and
+// the adapter library's.
 TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's files are made with chown, which needs root";
@@ -1178,9 +1179,6 @@ TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
     int runs = 0;
     for (const Rotated& kind : rotated) {
         for (const Hostile& hostile : kHostiles) {
-            if (hostile.readersRefuse &&
-                std::string(hostile.name).find("hard link") == std::string::npos)
-                continue;  // the other user's file and the hard link: what a rotation could move
             SCOPED_TRACE(std::string(kind.log) + ", " + hostile.name);
             std::string secret;
             makeSecret(&secret);
@@ -1213,7 +1211,7 @@ TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
             EXPECT_EQ(countOf(r.err, "not rotating"), 1u) << r.err;
         }
     }
-    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(runs, static_cast<int>(2 * (sizeof kHostiles / sizeof kHostiles[0])));
 }
 
 }  // namespace

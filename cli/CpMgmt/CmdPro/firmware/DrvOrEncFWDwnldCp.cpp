@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -275,9 +276,16 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     }
     support16ByteCdb = ctrlInfo_.pdOperations.supportPDFWWriteBuffer16 != 0;
 
+    // Every mode that sends an image judges its size first, by the file
+    // opened, before any of it is read or the controller asked anything.
+    if (!modeF_ && !src_.empty() && imageTooLarge(src_))
+        return refuse(driveimage::kTooLargeText);
     if (mode_ == 5 || mode_ == 7 || modeE_) {
-        if (getDwldSizeCnt(src_, &fileLength, &cdbCount_, mode_,
-                           has(attrs, TOKEN_FORCEACTIVATE)) != 0)
+        const int measured =
+            getDwldSizeCnt(src_, &fileLength, &cdbCount_, mode_, has(attrs, TOKEN_FORCEACTIVATE));
+        if (measured == driveimage::kTooLarge)
+            return refuse(driveimage::kTooLargeText);
+        if (measured != 0)
             return refuse(withOpenReason("File open failed."));
         if (fileLength == 0)
             return refuse("Empty File provided.");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/firmware/DrvOrEncFWDwnldCp.h"
+#include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/ThMesg/ThMessage.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -101,8 +102,10 @@ class ImageFile {
 // fails, with the failure told as each mode tells it.
 bool openForTransfer(DrvOrEncFWDwnldCp& cp, const std::string& name, U32* length,
                      std::unique_ptr<ImageFile>& file, std::string& errMsg, bool modeE) {
-    if (cp.getFileLength(name, length) != 0) {
-        errMsg = withOpenReason("File open failed.");
+    const int measured = cp.getFileLength(name, length);
+    if (measured != 0) {
+        errMsg = measured == driveimage::kTooLarge ? std::string(driveimage::kTooLargeText)
+                                                   : withOpenReason("File open failed.");
         return false;
     }
     file.reset(new ImageFile(cp.image(name)));
@@ -132,6 +135,16 @@ FileHandle* DrvOrEncFWDwnldCp::image(const std::string& name) {
     return image_;
 }
 
+bool DrvOrEncFWDwnldCp::imageTooLarge(const std::string& name) {
+    FileHandle* file = image(name);
+    FileIO* io = FileIO::getInstance();
+    if (!file || io->fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long end = io->ftell(file);
+    io->fseek(file, 0, SEEK_SET);
+    return end >= 0 && static_cast<unsigned long long>(end) > driveimage::kMostBytes;
+}
+
 int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
     ImageFile file(image(fileName));
     if (!file.open())
@@ -140,8 +153,9 @@ int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
     if (io->fseek(file.handle(), 0, SEEK_END) != 0)
         return -1;
     const long end = io->ftell(file.handle());
-    if (end < 0 || static_cast<unsigned long>(end) > 0xFFFFFFFFUL ||
-        io->fseek(file.handle(), 0, SEEK_SET) != 0)
+    if (end >= 0 && static_cast<unsigned long long>(end) > driveimage::kMostBytes)
+        return driveimage::kTooLarge;
+    if (end < 0 || io->fseek(file.handle(), 0, SEEK_SET) != 0)
         return -1;
     // What can actually be read counts, read in pieces so that a large
     // image costs no more memory than one piece.
@@ -160,8 +174,9 @@ int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
 int DrvOrEncFWDwnldCp::getDwldSizeCnt(std::string fileName, U32* fLength, int* count, U8 mode,
                                       bool isForceActivate) {
     U32 length = 0;
-    if (getFileLength(fileName, &length) != 0)
-        return -1;
+    const int measured = getFileLength(fileName, &length);
+    if (measured != 0)
+        return measured;
     *fLength = length;
     const U32 chunks = chunkSize == 0 ? 0 : length / chunkSize + (length % chunkSize ? 1 : 0);
     if (mode == 7)
@@ -191,8 +206,10 @@ int DrvOrEncFWDwnldCp::preparePDFwDownload(CpController* cpControllerPtr, U16 de
     std::memset(&params, 0, sizeof(params));
     U32 length = 0;
     int cdbCount = 0;
-    if (getDwldSizeCnt(fwFileName, &length, &cdbCount, mode, isForceActivate) != 0) {
-        errMsg = withOpenReason("File open failed.");
+    const int measured = getDwldSizeCnt(fwFileName, &length, &cdbCount, mode, isForceActivate);
+    if (measured != 0) {
+        errMsg = measured == driveimage::kTooLarge ? std::string(driveimage::kTooLargeText)
+                                                   : withOpenReason("File open failed.");
         return -1;
     }
     if (length == 0) {

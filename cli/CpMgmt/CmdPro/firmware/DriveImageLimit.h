@@ -1,0 +1,17 @@
+// The largest image a drive or enclosure firmware download takes, of any
+// adapter family: no drive firmware comes near it, and an image is read
+// and sent whole by some modes, so a larger file is refused by the size of
+// the file opened before any of it is read.
+#pragma once
+
+#include <cstdint>
+
+namespace driveimage {
+
+constexpr std::uint64_t kMostBytes = std::uint64_t(128) << 20;
+constexpr const char* kTooLargeText =
+    "Updating the firmware with a file of more than 128MB is not supported.";
+// What getFileLength answers for an image past kMostBytes.
+constexpr int kTooLarge = -2;
+
+}  // namespace driveimage
