@@ -454,6 +454,43 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
     }
 }
 
+// A file of the kernel's that stat says holds 0 bytes gives text when read;
+// it is no image for any command, and nothing of it reaches a controller.
+TEST(TypedReads, AFileThatSaysItHoldsNothingIsNoImage) {
+    struct stat st {};
+    if (::stat("/proc/version", &st) != 0 || st.st_size != 0)
+        GTEST_SKIP() << "no /proc/version of 0 bytes here";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"drive image", {"/c0/e252/s9", "download", "src={F}"}, "Empty File provided."},
+        {"drive image in mode 5", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
+         "Empty File provided."},
+        {"adapter drive image", {"/c2/e0/s0", "download", "src={F}"}, "Empty File provided."},
+        {"image shown", {"show", "file={F}"}, "Failure"},
+        {"RAID image", {"/c0", "download", "file={F}"}, "Failure"},
+        {"adapter image", {"/c2", "download", "file={F}"}, "Failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        ASSERT_EQ(host.run({"show"}).exitCode, 0);
+        const std::string before = host.stateText();
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, "/proc/version"), options);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Succeeded"), std::string::npos) << r.out;
+        EXPECT_TRUE(host.stateText() == before) << "the host changed";
+    }
+}
+
 // An image the run has no memory for (its allocations held to 96 MiB, the image
 // 120 MiB, sparse) is a Failure in a whole document, not a run cut short
 // after the document began.
@@ -480,6 +517,9 @@ TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
     const Case cases[] = {
         {"shown", {"show", "file={F}"}, "Reading File failed"},
         {"adapter image", {"/c2", "download", "file={F}"}, "File read failed."},
+        // Mode 5 sends the image in one piece.
+        {"drive image in mode 5", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
+         "Not enough memory to read the image file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

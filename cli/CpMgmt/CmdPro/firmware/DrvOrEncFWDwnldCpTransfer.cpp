@@ -158,16 +158,18 @@ int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
     if (end < 0 || io->fseek(file.handle(), 0, SEEK_SET) != 0)
         return -1;
     // What can actually be read counts, read in pieces so that a large
-    // image costs no more memory than one piece.
+    // image costs no more memory than one piece; never more than the size
+    // the file has (a file of the kernel's that says 0 bytes is no image,
+    // whatever reading it gives).
     std::vector<U8> piece(64 * 1024);
     U32 total = 0;
-    for (;;) {
+    while (total < static_cast<U32>(end)) {
         const size_t n = file.read(piece.data(), static_cast<U32>(piece.size()));
         total += static_cast<U32>(n);
-        if (n < piece.size() || total >= static_cast<U32>(end))
+        if (n < piece.size())
             break;
     }
-    *fLength = total;
+    *fLength = std::min(total, static_cast<U32>(end));
     return 0;
 }
 
@@ -435,6 +437,12 @@ int DrvOrEncFWDwnldCp::Mode5PdFwdownLoad(CpController* cpControllerPtr, U16 devI
     if (!openForTransfer(*this, fwFileName, &length, file, errMsg, false))
         return -1;
     const U32 padded = roundUpToBlock(length);
+    // Mode 5 sends the image in one piece: the memory for it is asked for
+    // first, so that a run without it fails in a whole document.
+    if (!memoryFor(padded)) {
+        errMsg = "Not enough memory to read the image file.";
+        return -1;
+    }
     std::vector<U8> buffer(padded, 0);
     if (length == 0 || file->read(buffer.data(), length) == 0) {
         errMsg = "Failed to read the image file.";
