@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -114,6 +115,9 @@ std::vector<std::string> withFileName(const std::vector<std::string>& args, cons
 }
 
 std::string makeTempDir() {
+    // Tests may start runs from several threads at once.
+    static std::mutex made;
+    std::lock_guard<std::mutex> lock(made);
     std::string tmpl = (fs::temp_directory_path() / "tovrane-e2e-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
