@@ -427,6 +427,11 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
         {"drive image in mode 5, 600 MiB", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
          off_t(600) << 20, "Updating the firmware with a file of more than 128MB is not supported.",
          "Firmware Download Succeeded"},
+        // A SATA drive is told the length of mode 5's one piece in 16 bits
+        // of 512-byte blocks.
+        {"SATA drive image in mode 5, one block over its count",
+         {"/c0/e252/s9", "download", "src={F}", "mode=5"}, off_t(65536) * 512,
+         "with a file of more than 65535 blocks is not supported.", "Firmware Download Succeeded"},
         {"adapter drive image, one byte over", {"/c2/e0/s0", "download", "src={F}"}, kMost + 1,
          "Updating the firmware with a file of more than 128MB is not supported.",
          "Firmware Download Succeeded"},
@@ -517,9 +522,6 @@ TEST(TypedReads, AnImageThereIsNoMemoryForIsAFailureInAWholeDocument) {
     const Case cases[] = {
         {"shown", {"show", "file={F}"}, "Reading File failed"},
         {"adapter image", {"/c2", "download", "file={F}"}, "File read failed."},
-        // Mode 5 sends the image in one piece.
-        {"drive image in mode 5", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
-         "Not enough memory to read the image file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

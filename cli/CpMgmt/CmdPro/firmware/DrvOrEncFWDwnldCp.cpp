@@ -98,6 +98,16 @@ bool DrvOrEncFWDwnldCp::sizeGatePassed(U8 intf) const {
     return fileLength <= k16MiB || intf == kIntfSata || support16ByteCdb;
 }
 
+std::string DrvOrEncFWDwnldCp::sizeRefusal(U8 intf) const {
+    if (!sizeGatePassed(intf))
+        return "Updating the drive firmware with more than 16MB file is not supported.";
+    // Mode 5 tells a SATA drive the length of its one piece in a 16-bit
+    // count of 512-byte blocks: judged before anything is prepared.
+    if (mode_ == 5 && intf == kIntfSata && (U64(fileLength) + 511) / 512 > 0xFFFF)
+        return driveimage::kSataMode5TooLargeText;
+    return std::string();
+}
+
 std::string DrvOrEncFWDwnldCp::transferFailureText(int status, const std::string& errMsg) {
     if (status == OXU_STAT_UNSUPPORTED_HW)
         return "Unsupported Hardware";
@@ -363,9 +373,9 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
         failRow(name, "Failed to get device type.", status);
         return;
     }
-    if (!sizeGatePassed(intf)) {
-        failRow(name, "Updating the drive firmware with more than 16MB file is not supported.",
-                255);
+    const std::string tooLarge = sizeRefusal(intf);
+    if (!tooLarge.empty()) {
+        failRow(name, tooLarge, 255);
         return;
     }
     const bool forceActivate = has(attrs, TOKEN_FORCEACTIVATE);

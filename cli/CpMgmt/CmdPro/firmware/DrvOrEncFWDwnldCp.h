@@ -116,6 +116,9 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     bool drivesJudged(PdList& drives);
     // The image may go to a device of this interface.
     bool sizeGatePassed(U8 intf) const;
+    // Why the image is too large for a drive of this interface in the
+    // chosen mode; empty when it is not.
+    std::string sizeRefusal(U8 intf) const;
     std::string targetText(PhysicalDevice* pd);
     // The text of a failed transfer's row.
     std::string transferFailureText(int status, const std::string& errMsg);

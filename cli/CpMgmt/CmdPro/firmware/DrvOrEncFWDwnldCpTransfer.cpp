@@ -437,6 +437,12 @@ int DrvOrEncFWDwnldCp::Mode5PdFwdownLoad(CpController* cpControllerPtr, U16 devI
     if (!openForTransfer(*this, fwFileName, &length, file, errMsg, false))
         return -1;
     const U32 padded = roundUpToBlock(length);
+    // A SATA drive is told the image's length in a 16-bit count of blocks:
+    // a longer image is refused, never sent with its count cut down.
+    if (phyDrvTyp == kIntfSata && padded / kBlock > 0xFFFF) {
+        errMsg = driveimage::kSataMode5TooLargeText;
+        return -1;
+    }
     // Mode 5 sends the image in one piece: the memory for it is asked for
     // first, so that a run without it fails in a whole document.
     if (!memoryFor(padded)) {
