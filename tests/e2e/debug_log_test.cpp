@@ -133,4 +133,26 @@ TEST(DebugLog, NewLogsAreMadeWithModeSixHundred) {
     }
 }
 
+// The adapter library's default log folder is /var/log, where a run whose
+// settings are ignored (or missing) logs: a run of the tests as root logs
+// into a /var/log of its own, never into the machine's.
+TEST(DebugLog, ARunWhoseSettingsAreIgnoredLogsIntoItsOwnVarLog) {
+    e2e::RunOptions options;
+    options.workDir = e2e::makeTempDir();
+    const std::string ini = options.workDir + "/corbelixconfit.ini";
+    std::ofstream(ini) << "DEBUGLEVEL=2\nDEBUGDIR=" << options.workDir << "\n";
+    ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+    const e2e::RunResult r = e2e::run({"show"}, options);
+    if (r.varLog.empty())
+        GTEST_SKIP() << "no mount namespace of its own here: the run saw the machine's /var/log";
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("tovrane: ignoring corbelixconfit.ini: writable by group and others"),
+              std::string::npos)
+        << r.err;
+    struct stat st {};
+    EXPECT_EQ(::lstat((r.varLog + "/corbelixdebugit.txt").c_str(), &st), 0)
+        << "the defaults logged elsewhere; standard error:\n" << r.err;
+    EXPECT_NE(::lstat((options.workDir + "/corbelixdebugit.txt").c_str(), &st), 0);
+}
+
 }  // namespace

@@ -419,6 +419,22 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
          "Failure", "VPD File parse failed."},
         {"VPD text, at the most", {"/c2", "set", "updatevpd", "file={F}"}, off_t(1) << 20,
          "VPD File parse failed.", ""},
+        // A drive takes no image past 128 MiB, in any mode: judged by the
+        // file's size before it is read (mode 5 would read it whole).
+        {"drive image, one byte over", {"/c0/e252/s9", "download", "src={F}"}, kMost + 1,
+         "Updating the firmware with a file of more than 128MB is not supported.",
+         "Firmware Download Succeeded"},
+        {"drive image in mode 5, 600 MiB", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
+         off_t(600) << 20, "Updating the firmware with a file of more than 128MB is not supported.",
+         "Firmware Download Succeeded"},
+        // A SATA drive is told the length of mode 5's one piece in 16 bits
+        // of 512-byte blocks.
+        {"SATA drive image in mode 5, one block over its count",
+         {"/c0/e252/s9", "download", "src={F}", "mode=5"}, off_t(65536) * 512,
+         "with a file of more than 65535 blocks is not supported.", "Firmware Download Succeeded"},
+        {"adapter drive image, one byte over", {"/c2/e0/s0", "download", "src={F}"}, kMost + 1,
+         "Updating the firmware with a file of more than 128MB is not supported.",
+         "Firmware Download Succeeded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,6 +455,43 @@ TEST(TypedReads, AFileLargerThanItsTargetHoldsIsRefusedByItsSize) {
         if (*c.notSays) {
             EXPECT_EQ(r.out.find(c.notSays), std::string::npos) << r.out;
         }
+        EXPECT_TRUE(host.stateText() == before) << "the host changed";
+    }
+}
+
+// A file of the kernel's that stat says holds 0 bytes gives text when read;
+// it is no image for any command, and nothing of it reaches a controller.
+TEST(TypedReads, AFileThatSaysItHoldsNothingIsNoImage) {
+    struct stat st {};
+    if (::stat("/proc/version", &st) != 0 || st.st_size != 0)
+        GTEST_SKIP() << "no /proc/version of 0 bytes here";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"drive image", {"/c0/e252/s9", "download", "src={F}"}, "Empty File provided."},
+        {"drive image in mode 5", {"/c0/e252/s9", "download", "src={F}", "mode=5"},
+         "Empty File provided."},
+        {"adapter drive image", {"/c2/e0/s0", "download", "src={F}"}, "Empty File provided."},
+        {"image shown", {"show", "file={F}"}, "Failure"},
+        {"RAID image", {"/c0", "download", "file={F}"}, "Failure"},
+        {"adapter image", {"/c2", "download", "file={F}"}, "Failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::SimHost host;
+        ASSERT_EQ(host.run({"show"}).exitCode, 0);
+        const std::string before = host.stateText();
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(e2e::withFileName(c.args, "/proc/version"), options);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Failure"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Succeeded"), std::string::npos) << r.out;
         EXPECT_TRUE(host.stateText() == before) << "the host changed";
     }
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -75,6 +76,31 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
     return s.signal ? -1 : s.exitCode;
 }
 
+// A run as root is given a /var/log of its own: the adapter libraries log
+// and look for settings there by default (and when a test's settings are
+// ignored), and no test may write into the machine's. A private mount
+// namespace with a scratch folder bound over /var/log, where the system
+// lets root make one; elsewhere a run sees the machine's.
+bool ownVarLogPossible() {
+    static const bool possible = [] {
+        if (::geteuid() != 0 || !fs::is_directory("/var/log"))
+            return false;
+        std::string out, err;
+        const std::string probe = makeTempDir();
+        return runProcess({"unshare", "--mount", "--propagation", "private", "--", "mount",
+                           "--bind", "--", probe, "/var/log"},
+                          ".", {}, "", out, err) == 0;
+    }();
+    return possible;
+}
+
+std::vector<std::string> withOwnVarLog(const std::string& folder) {
+    // One process from unshare to the tool (each execs the next), so that
+    // its exit code and signal are the tool's.
+    return {"unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+            "mount --bind -- \"$1\" /var/log || exit 125; shift; exec \"$@\"", "sh", folder};
+}
+
 }  // namespace
 
 std::vector<std::string> withFileName(const std::vector<std::string>& args, const std::string& name) {
@@ -89,6 +115,9 @@ std::vector<std::string> withFileName(const std::vector<std::string>& args, cons
 }
 
 std::string makeTempDir() {
+    // Tests may start runs from several threads at once.
+    static std::mutex made;
+    std::lock_guard<std::mutex> lock(made);
     std::string tmpl = (fs::temp_directory_path() / "tovrane-e2e-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
@@ -144,7 +173,12 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
         env["LD_PRELOAD"] = std::string(TOVRANE_RAID_REDIRECT) + (preload.empty() ? "" : ":" + preload);
     }
 #endif
-    std::vector<std::string> argv = options.wrapper;
+    std::vector<std::string> argv;
+    if (ownVarLogPossible()) {
+        r.varLog = makeTempDir();
+        argv = withOwnVarLog(r.varLog);
+    }
+    argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
     argv.push_back(TOVRANE_BIN);
     argv.insert(argv.end(), args.begin(), args.end());
     testsupport::Spawned spawned;

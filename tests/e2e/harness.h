@@ -23,6 +23,9 @@ struct RunResult {
     bool timedOut = false;                     // killed at the deadline of RunOptions
     std::string workDir;                       // the directory the run started in
     std::map<std::string, std::string> files;  // files in workDir after the run, by relative path
+    // The folder the run saw as /var/log (run as root, where a mount
+    // namespace of its own can be had); empty when it saw the machine's.
+    std::string varLog;
 };
 
 struct RunOptions {

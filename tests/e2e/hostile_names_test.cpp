@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -1152,10 +1153,43 @@ TEST(HostileLogs, LogfileFailsTheCommandWithTheReason) {
     }
 }
 
+// Runs that share a log folder rotate the log under each other: a log that
+// another run just moved away is opened again by its name, never refused
+// ("it has 0 names"), and every run keeps logging. Runs at once, the log
+// rotated at every KiB.
+TEST(HostileLogs, RunsSharingALogFolderKeepTheirLogThroughEachOthersRotations) {
+    const std::string shared = e2e::makeTempDir();
+    constexpr int kRunners = 6;
+    constexpr int kRunsEach = 4;
+    std::vector<e2e::RunResult> results(kRunners * kRunsEach);
+    std::vector<std::thread> runners;
+    for (int t = 0; t < kRunners; ++t) {
+        runners.emplace_back([&, t] {
+            for (int i = 0; i < kRunsEach; ++i) {
+                e2e::RunOptions options;
+                options.timeoutSeconds = kHangGuardSeconds;
+                options.files["corbelixconfit.ini"] =
+                    "DEBUGLEVEL=2\nROTATELOGSIZE=1\nDEBUGDIR=" + shared + "\n";
+                results[static_cast<size_t>(t * kRunsEach + i)] = e2e::run({"show"}, options);
+            }
+        });
+    }
+    for (std::thread& runner : runners)
+        runner.join();
+    for (const e2e::RunResult& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("tovrane: ignoring"), std::string::npos) << r.err;
+    }
+    struct stat st {};
+    EXPECT_EQ(::lstat((shared + "/corbelixdebugit.txt").c_str(), &st), 0);
+    EXPECT_EQ(::lstat((shared + "/corbelixdebugit.txt.1").c_str(), &st), 0) << "never rotated";
+}
+
 // A rotation renames and removes the old logs by name: with another user's
-// file or a hard link among them it is not made, the log grows on, and the
-// run says so in one line on standard error. Both the tool's log and the
-// adapter library's.
+// file, a hard link, a link, a FIFO, a device or a directory among them it
+// is not made (nothing is followed, opened or moved), the log grows on, and
+// the run says so in one line on standard error. Both the tool's log and
+// the adapter library's.
 TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's files are made with chown, which needs root";
@@ -1178,9 +1212,6 @@ TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
     int runs = 0;
     for (const Rotated& kind : rotated) {
         for (const Hostile& hostile : kHostiles) {
-            if (hostile.readersRefuse &&
-                std::string(hostile.name).find("hard link") == std::string::npos)
-                continue;  // the other user's file and the hard link: what a rotation could move
             SCOPED_TRACE(std::string(kind.log) + ", " + hostile.name);
             std::string secret;
             makeSecret(&secret);
@@ -1213,7 +1244,7 @@ TEST(HostileLogs, ARotationNeverMovesWhatAnotherUserPlacedAndSaysSo) {
             EXPECT_EQ(countOf(r.err, "not rotating"), 1u) << r.err;
         }
     }
-    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(runs, static_cast<int>(2 * (sizeof kHostiles / sizeof kHostiles[0])));
 }
 
 }  // namespace

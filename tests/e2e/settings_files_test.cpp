@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -100,6 +101,15 @@ const Planting kPlantings[] = {
     {"a FIFO",
      [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
      "not a regular file", false},
+    // Anybody may give a file a second name; the file is then where they
+    // chose, as a log with two names is.
+    {"a second name of a good file",
+     [](const std::string& p, const std::string& t) {
+         const std::string good = e2e::makeTempDir() + "/good.ini";
+         writeText(good, t, 0644);
+         ASSERT_EQ(::link(good.c_str(), p.c_str()), 0);
+     },
+     "it has 2 names (hard links)", false},
 };
 
 TEST(SettingsFiles, ReadOnlyWhenNobodyElseCouldHaveWrittenThem) {
@@ -277,6 +287,92 @@ TEST(SettingsFiles, ALogRenamedToTheSettingsFileInAnotherUsersFolderSendsNothing
 }
 
 // A link made in a folder of its own, to a folder or file holding "keep".
+// LOGFILENAME is judged by every folder on its way, as DEBUGDIR is: a log
+// below a folder another user owns (or reached through their link) is not
+// made, the setting is ignored in one line and the default log is kept.
+// The names are relative: the setting holds 49 characters, and the
+// working folder's own path is as long as the machine's TMPDIR makes it.
+TEST(SettingsFiles, ALogNameIsJudgedByEveryFolderOnItsWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folders are made with chown, which needs root";
+    struct Case {
+        const char* name;
+        const char* log;  // LOGFILENAME, from the working folder
+        // Makes the folders in the working folder; `away` is root's 0700 folder.
+        void (*make)(const std::string& work, const std::string& away);
+        const char* why;  // the end of the reason; "" when the log is made
+    };
+    const Case cases[] = {
+        {"a link of theirs to root's folder, in their folder", "cl/d/tovrane.log",
+         [](const std::string& work, const std::string& away) {
+             const std::string cl = work + "/cl";
+             ASSERT_EQ(::mkdir(cl.c_str(), 0755), 0);
+             ASSERT_EQ(::symlink(away.c_str(), (cl + "/d").c_str()), 0);
+             ASSERT_EQ(::lchown((cl + "/d").c_str(), 12345, 12345), 0);
+             ASSERT_EQ(::chown(cl.c_str(), 12345, 12345), 0);
+         },
+         "cl is owned by another user (uid 12345)"},
+        {"in their folder", "their/mine.log",
+         [](const std::string& work, const std::string&) {
+             ASSERT_EQ(::mkdir((work + "/their").c_str(), 0755), 0);
+             ASSERT_EQ(::chown((work + "/their").c_str(), 12345, 12345), 0);
+         },
+         "owned by another user (uid 12345)"},
+        {"in a folder of root's below theirs", "their/in/mine.log",
+         [](const std::string& work, const std::string&) {
+             ASSERT_EQ(::mkdir((work + "/their").c_str(), 0755), 0);
+             ASSERT_EQ(::mkdir((work + "/their/in").c_str(), 0755), 0);
+             ASSERT_EQ(::chown((work + "/their").c_str(), 12345, 12345), 0);
+         },
+         "their is owned by another user (uid 12345)"},
+        {"in a folder others may write, not sticky", "open/mine.log",
+         [](const std::string& work, const std::string&) {
+             ASSERT_EQ(::mkdir((work + "/open").c_str(), 0777), 0);
+             ASSERT_EQ(::chmod((work + "/open").c_str(), 0777), 0);
+         },
+         "writable by group and others"},
+        {"in a folder of root's", "mine/mine.log",
+         [](const std::string& work, const std::string&) {
+             ASSERT_EQ(::mkdir((work + "/mine").c_str(), 0755), 0);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string away = e2e::makeTempDir();
+        ASSERT_EQ(::chmod(away.c_str(), 0700), 0);
+        e2e::RunOptions options;
+        options.workDir = e2e::makeTempDir();
+        ASSERT_NO_FATAL_FAILURE(c.make(options.workDir, away));
+        writeText(options.workDir + "/tovraneconf.ini",
+                  std::string("DEBUGLEVEL=2\nLOGFILENAME=") + c.log + "\n", 0644);
+        const e2e::RunResult r = e2e::run({"show"}, options);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string log = options.workDir + "/" + c.log;
+        if (!*c.why) {
+            EXPECT_EQ(r.err.find("tovrane: ignoring"), std::string::npos) << r.err;
+            EXPECT_TRUE(exists(log)) << log;
+            continue;
+        }
+        // The folder may be told by the name given or the path it has: what
+        // the test controls is the start of the line and the reason's end.
+        const std::string start =
+            std::string("tovrane: ignoring LOGFILENAME=") + c.log + " in tovraneconf.ini: ";
+        EXPECT_EQ(countOf(r.err, "tovrane: ignoring"), 1u) << r.err;
+        const size_t at = r.err.find(start);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_EQ(line.size() >= std::strlen(c.why) &&
+                      line.compare(line.size() - std::strlen(c.why), std::string::npos, c.why) == 0,
+                  true)
+            << "the reason of: " << line << "\nstandard error:\n" << r.err;
+        EXPECT_FALSE(exists(log)) << log;
+        EXPECT_FALSE(exists(away + "/tovrane.log")) << "made through the link";
+        EXPECT_TRUE(exists(options.workDir + "/tovrane.log")) << "the default log";
+    }
+}
+
 struct Elsewhere {
     std::string folder = e2e::makeTempDir();
     std::string file = folder + "/target";

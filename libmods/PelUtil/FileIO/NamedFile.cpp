@@ -576,6 +576,11 @@ int openAsItStands(const std::string& path, int flags, struct stat* st, std::str
     return fd;
 }
 
+// How often a log is opened again when another run's rotation moved it
+// away between the open and the look at it: each retry follows a rotation
+// that completed, and rotations are seldom.
+constexpr int kLogReopens = 8;
+
 int openLog(const std::string& path, bool truncate, bool streams, std::string* why,
             std::string* refusal) {
     std::string bare;
@@ -600,44 +605,62 @@ int openLog(const std::string& path, bool truncate, bool streams, std::string* w
             *refusal = bare;
         return -1;
     };
-    // Judged before it is opened, so that no device or FIFO is opened
-    // that the log could not use; and again on the descriptor.
-    if (place.exists() && !S_ISLNK(place.entry().st_mode) && !judge(place.entry()))
-        return refuse(-1);
-    const int fd = ::openat(place.folder(), place.name().c_str(),
-                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                                O_CLOEXEC,
-                            0600);
-    if (fd < 0) {
-        // Told as what stands there when the rules refuse it, whichever
-        // way the system failed the open (a host with protected_symlinks on
-        // answers EACCES for another user's link in /tmp).
-        const int error = errno;
-        place.refresh();
-        if (place.exists() && S_ISLNK(place.entry().st_mode)) {
-            bare = "it is a symbolic link";
+    for (int attempt = 0;; ++attempt) {
+        // Judged before it is opened, so that no device or FIFO is opened
+        // that the log could not use; and again on the descriptor.
+        if (place.exists() && !S_ISLNK(place.entry().st_mode) && !judge(place.entry()))
             return refuse(-1);
+        const int fd = ::openat(place.folder(), place.name().c_str(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
+                                    O_NOCTTY | O_CLOEXEC,
+                                0600);
+        if (fd < 0) {
+            // Told as what stands there when the rules refuse it, whichever
+            // way the system failed the open (a host with protected_symlinks
+            // on answers EACCES for another user's link in /tmp).
+            const int error = errno;
+            place.refresh();
+            if (place.exists() && S_ISLNK(place.entry().st_mode)) {
+                bare = "it is a symbolic link";
+                return refuse(-1);
+            }
+            if (place.exists() && !judge(place.entry()))
+                return refuse(-1);
+            *why = openFailure(place, error);
+            return -1;
         }
-        if (place.exists() && !judge(place.entry()))
-            return refuse(-1);
-        *why = openFailure(place, error);
-        return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            *why = failure(path, errno);
+            ::close(fd);
+            return -1;
+        }
+        // Runs that share a log folder rotate each other's log: the file
+        // opened may have been renamed to an old generation (the name then
+        // names another file or none) or removed (no name left) since.
+        // That is no file to refuse but one to open again by its name.
+        if (S_ISREG(st.st_mode)) {
+            place.refresh();
+            if (st.st_nlink == 0 || !place.exists() || !sameFile(st, place.entry())) {
+                ::close(fd);
+                if (attempt + 1 < kLogReopens)
+                    continue;
+                // Rotated under every open: this write goes nowhere, the
+                // next one opens again.
+                *why = "cannot open " + path + ": it was moved away while it was opened";
+                return -1;
+            }
+        }
+        if (!judge(st))
+            return refuse(fd);
+        if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+            *why = failure(path, errno);
+            ::close(fd);
+            return -1;
+        }
+        clearNonBlocking(fd);
+        return fd;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        *why = failure(path, errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!judge(st))
-        return refuse(fd);
-    if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        *why = failure(path, errno);
-        ::close(fd);
-        return -1;
-    }
-    clearNonBlocking(fd);
-    return fd;
 }
 
 bool standsAt(const std::string& path) {

@@ -140,7 +140,8 @@ int openAsItStands(const std::string& path, int flags, struct stat* st, std::str
 // written where it stands. -1 with *why otherwise ("cannot open p: it is
 // owned by another user (uid 12345)"); when the rules refused what stands
 // at the name (not when the system failed the open), the reason alone in
-// *refusal.
+// *refusal. A log that another run's rotation moved away or removed while
+// it was opened is opened again by its name (a few times), never refused.
 int openLog(const std::string& path, bool truncate, bool streams, std::string* why,
             std::string* refusal = nullptr);
 

@@ -31,6 +31,16 @@ std::string writeProblem(mode_t mode) {
     return std::string();
 }
 
+// A file with a second name is judged as a log with one is: anybody may
+// make a name of a file they cannot write, and the file then stands where
+// they chose, its contents root's.
+std::string namesProblem(const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink <= 1)
+        return std::string();
+    return "it has " + std::to_string(static_cast<unsigned long>(st.st_nlink)) +
+           " names (hard links)";
+}
+
 // "a/b/" names what "a/b" names, but lstat of it follows a link at "b".
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -85,6 +95,8 @@ SettingsFileState openSettingsFile(const std::string& path, int* fd, std::string
     const struct stat& entry = place.entry();
     *why = settingsFileDistrust(entry.st_mode, entry.st_uid, euid);
     if (why->empty())
+        *why = namesProblem(entry);
+    if (why->empty())
         *why = distrust;
     if (!why->empty())
         return SettingsFileState::kIgnored;
@@ -104,6 +116,8 @@ SettingsFileState openSettingsFile(const std::string& path, int* fd, std::string
         *why = "it changed while it was opened";
     else
         *why = settingsFileDistrust(st.st_mode, st.st_uid, euid);
+    if (why->empty())
+        *why = namesProblem(st);
     if (!why->empty()) {
         ::close(opened);
         return SettingsFileState::kIgnored;
@@ -157,8 +171,27 @@ std::string settingsFolderProblem(const std::string& path) {
 }
 
 std::string settingsLogFileProblem(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    if (path.empty())
+        return std::string();
+    // The folder the log is made in is judged as a folder a setting names
+    // for logs: one that another user owns, or reached through one, could
+    // be made to hold a link to anywhere at the moment the log is made.
+    const size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                   : path.substr(0, slash);
+    std::string problem = settingsFolderProblem(folder);
+    if (!problem.empty())
+        return problem;
+    namedfile::Place place;
+    std::string why;
+    std::string distrust;
+    if (!place.resolveTrusted(path, &why, &distrust))
+        return errno == EPERM ? place.reason() : std::string();
+    if (!distrust.empty())
+        return distrust;
+    const struct stat& st = place.entry();
+    if (!place.exists() || S_ISREG(st.st_mode))
         return std::string();
     return S_ISLNK(st.st_mode) ? "a symbolic link" : "not a regular file";
 }

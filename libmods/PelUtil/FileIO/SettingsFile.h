@@ -33,7 +33,8 @@ std::string settingsFileDistrust(mode_t mode, uid_t owner, uid_t euid);
 std::string settingsFolderDistrust(mode_t mode, uid_t owner, uid_t euid);
 
 // Opens the settings file `path` for reading without following a link at
-// its name and without waiting on a FIFO, and judges the descriptor it
+// its name and without waiting on a FIFO, nor a file with more than one
+// name (as a log is not), and judges the descriptor it
 // opened, so that the file judged is the file read. Every folder on its way
 // from "/" (those above the working folder too, for a relative name) must
 // be root's or the running user's and written by no other user, a sticky
@@ -54,9 +55,11 @@ SettingsFileState readSettingsFile(const std::string& path, size_t maxBytes, std
 // every folder on the way is judged as a settings file's are.
 std::string settingsFolderProblem(const std::string& path);
 
-// Why a file a setting names at `path` may not be opened as a log: a link
-// or anything but a regular file at the name; empty when it may (nothing
-// there included).
+// Why a file a setting names at `path` may not be opened as a log: its
+// folder judged as settingsFolderProblem judges one (every folder on the
+// way from "/" too), then a link or anything but a regular file at the
+// name, or another user's entry in a sticky folder; empty when it may
+// (nothing there included).
 std::string settingsLogFileProblem(const std::string& path);
 
 // "tovrane: ignoring <what>: <why>" on standard error.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/FileIO/NamedFile.h"
@@ -200,10 +201,16 @@ std::string commitFailure(const std::string& path, int error) {
 }
 
 // The name of the new file beside the one it replaces, in the same folder:
-// the name with the process's mark after it, the name cut so that the
-// whole fits wherever the name itself fits.
+// the name with a mark nobody can foresee after it (a mark made of the
+// process number lets another user fill a sticky folder with every name a
+// save could take), the name cut so that the whole fits wherever the name
+// itself fits.
 std::string tempNameFor(const namedfile::Place& place) {
-    const std::string mark = "." + std::to_string(static_cast<long>(getpid())) + ".part";
+    static thread_local std::random_device random;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%08x%08x", static_cast<unsigned>(random()),
+                  static_cast<unsigned>(random()));
+    const std::string mark = std::string(".") + digits + ".part";
     long most = place.folder() >= 0 ? ::fpathconf(place.folder(), _PC_NAME_MAX) : -1;
     if (most <= 0)
         most = NAME_MAX;
@@ -309,12 +316,25 @@ FileHandle* openRegularForReading(const namedfile::Place& place, struct stat* st
     return handle;
 }
 
-// A new file of mode 0600 beside the name: made anew or not at all, so a
-// name planted beforehand is never written through.
-FileHandle* createBeside(const namedfile::Place& place, const std::string& temp) {
-    const int fd = ::openat(place.folder(), temp.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-    return fd < 0 ? nullptr : handleOf(fd, "wb");
+// How many new names are tried when the ones drawn are taken: a name
+// that is taken by chance is one in 2^64, so a run of them means the
+// folder is being filled, and the save fails as it would have.
+constexpr int kTempNameTries = 16;
+
+// A new file of mode 0600 beside the name, its name in *temp: made anew or
+// not at all, so a name planted beforehand is never written through.
+FileHandle* createBeside(const namedfile::Place& place, std::string* temp) {
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        *temp = tempNameFor(place);
+        const int fd = ::openat(place.folder(), temp->c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+        if (fd >= 0)
+            return handleOf(fd, "wb");
+        if (errno != EEXIST)
+            break;
+    }
+    temp->clear();
+    return nullptr;
 }
 
 // The mode is set whatever the umask left of it, so that every new file
@@ -342,14 +362,13 @@ ReplacingFile::ReplacingFile(const std::string& path)
     : path_(path), place_(new namedfile::Place) {
     const Target target = targetAt(path_, place_, &error_);
     const struct stat old = place_->entry();
-    temp_ = tempNameFor(*place_);
     if (target == Target::kStream) {
         file_ = openStream(path_, "wb", &error_);
         inPlace_ = true;
     } else if (target == Target::kFile) {
         FileIO* io = FileIO::getInstance();
         errno = 0;
-        file_ = createBeside(*place_, temp_);
+        file_ = createBeside(*place_, &temp_);
         if (!file_) {
             error_ = failureText("cannot create a temporary file in", folderOf(path_), errnoOr(EIO));
         } else {
@@ -410,7 +429,6 @@ AppendingFile::AppendingFile(const std::string& path)
     : path_(path), place_(new namedfile::Place) {
     const Target kind = targetAt(path_, place_, &error_);
     const struct stat target = place_->entry();
-    temp_ = tempNameFor(*place_);
     switch (kind) {
         case Target::kRefused:
             return;
@@ -433,7 +451,7 @@ AppendingFile::AppendingFile(const std::string& path)
     }
     FileIO* io = FileIO::getInstance();
     errno = 0;
-    file_ = createBeside(*place_, temp_);
+    file_ = createBeside(*place_, &temp_);
     if (!file_) {
         error_ = failureText("cannot create a temporary file in", folderOf(path_), errnoOr(EIO));
         return;

@@ -3,7 +3,9 @@
 // placed in a folder others may write never written; logs only a regular
 // file of the user or root with one name.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -151,6 +153,47 @@ TEST(NamedFile, AFifoNeverHoldsTheOpen) {
     EXPECT_EQ(refusal, "");
     EXPECT_LT(namedfile::openLog("p", false, false, &why, &refusal), 0);
     EXPECT_EQ(refusal, "it is a FIFO");
+}
+
+// Runs that share a log folder rotate the log under each other's opens:
+// the file just opened may have been renamed to its first generation or
+// removed. Such a log is opened again by its name, never refused ("it has 0
+// names"), and what is opened is the file at the name. A child rotates as
+// fast as it can while the opens go on; each open is judged whole.
+TEST(NamedFile, ALogARotationMovedAwayIsOpenedAgain) {
+    const testsupport::ScratchDir scratch;
+    writeFile("log", "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) {
+            ::unlink("log.1");
+            ::rename("log", "log.1");
+            const int fd = ::open("log", O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    int refused = 0;
+    int opened = 0;
+    std::string lastRefusal;
+    for (int i = 0; i < 20000; ++i) {
+        std::string why;
+        std::string refusal;
+        const int fd = namedfile::openLog("log", false, false, &why, &refusal);
+        if (fd >= 0) {
+            ++opened;
+            ::close(fd);
+        } else if (!refusal.empty()) {
+            ++refused;
+            lastRefusal = refusal;
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(refused, 0) << lastRefusal;
+    EXPECT_GT(opened, 0);
 }
 
 }  // namespace

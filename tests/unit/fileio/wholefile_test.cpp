@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,16 +174,41 @@ TEST(ReplacingFile, PiecesTakeTheNameOnlyWhenEveryOneWasWritten) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.bin"});
 }
 
-TEST(ReplacingFile, NeverWritesThroughAPlantedName) {
+// A name planted where a temporary file could be foreseen (the process
+// number after the name) is neither written through nor in the way.
+TEST(ReplacingFile, NeverWritesThroughAPlantedNameNorStopsAtIt) {
     testsupport::ScratchDir dir;
     writeFile("victim", "keep");
     const std::string temp = "out.bin." + std::to_string(static_cast<long>(getpid())) + ".part";
     ASSERT_EQ(symlink("victim", temp.c_str()), 0);
+    ASSERT_EQ(symlink("victim", "out.bin.part"), 0);
     ReplacingFile file("out.bin");
-    EXPECT_FALSE(file.opened());
-    EXPECT_FALSE(file.commit("x", 1));
+    EXPECT_TRUE(file.opened()) << file.error();
+    EXPECT_TRUE(file.commit("x", 1)) << file.error();
     EXPECT_EQ(readFile("victim"), "keep");
-    EXPECT_FALSE(testsupport::fileExists("out.bin"));
+    EXPECT_EQ(readFile("out.bin"), "x");
+    std::vector<std::string> names = namesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{"out.bin", "out.bin.part", temp, "victim"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// The new file's name is drawn anew for every file: nobody can plant the
+// name of the next one.
+TEST(ReplacingFile, TemporaryNamesAreNotForeseeable) {
+    testsupport::ScratchDir dir;
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+        ReplacingFile file("out.bin");
+        ASSERT_TRUE(file.opened()) << file.error();
+        std::vector<std::string> names = namesIn(dir.path());
+        names.erase(std::remove(names.begin(), names.end(), "out.bin"), names.end());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].rfind("out.bin.", 0), 0u) << names[0];
+        EXPECT_TRUE(seen.insert(names[0]).second) << "drawn twice: " << names[0];
+        EXPECT_TRUE(file.commit("x", 1)) << file.error();
+    }
 }
 
 // A name planted while the file is written (by another user, in a folder
@@ -664,18 +690,19 @@ TEST(AppendingFile, ALinkAtTheNameIsReplacedAndNeverRead) {
     umask(mask);
 }
 
-TEST(AppendingFile, NeverWritesThroughAPlantedName) {
+TEST(AppendingFile, NeverWritesThroughAPlantedNameNorStopsAtIt) {
     testsupport::ScratchDir dir;
     writeFile("victim", "keep");
     writeFile("log.txt", "old");
     const std::string temp = "log.txt." + std::to_string(static_cast<long>(getpid())) + ".part";
     ASSERT_EQ(symlink("victim", temp.c_str()), 0);
     AppendingFile file("log.txt");
-    EXPECT_FALSE(file.opened());
-    EXPECT_EQ(file.handle(), nullptr);
-    EXPECT_FALSE(file.commit());
+    ASSERT_TRUE(file.opened()) << file.error();
+    ASSERT_NE(file.handle(), nullptr);
+    FileIO::getInstance()->fprintf(file.handle(), " new");
+    EXPECT_TRUE(file.commit()) << file.error();
     EXPECT_EQ(readFile("victim"), "keep");
-    EXPECT_EQ(readFile("log.txt"), "old");
+    EXPECT_EQ(readFile("log.txt"), "old new");
 }
 
 // What a child process made of `attempt`, sent back as text; "hung" when

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -159,6 +160,44 @@ TEST(EnvironmentBlock, ReadFromTheFileAndBoundedByIt) {
                   nullptr);
         EXPECT_TRUE(damaged) << offset;
     }
+}
+
+// A size field that the file can hold but no flash could (1 GiB, the file
+// grown sparse to hold it) is refused before any memory is taken for it.
+TEST(EnvironmentBlock, ASizeNoFlashHoldsIsRefusedBeforeItIsRead) {
+    fwimage::Image image{kWord, {fwimage::app("5.300.00-4100", "52.30.0-5200")}};
+    std::vector<U8> bytes = fwimage::build(image);
+    U32 size = 0;
+    std::string first;
+    {
+        TempFile good(bytes);
+        Open f(good.path);
+        bool damaged = false;
+        char* entries = flashimage::readFlashImgEnvData(f.fp, 0x10000, FLASH_APP, size, &damaged);
+        ASSERT_NE(entries, nullptr);
+        first.assign(entries, std::min<size_t>(size, 12));
+        delete[] entries;
+    }
+    // The size field stands just before the block's first entry.
+    size_t at = 0;
+    for (; at + 4 + first.size() <= bytes.size(); ++at) {
+        U32 field = 0;
+        std::memcpy(&field, bytes.data() + at, 4);
+        if (field == size && std::memcmp(bytes.data() + at + 4, first.data(), first.size()) == 0)
+            break;
+    }
+    ASSERT_LT(at + 4 + first.size(), bytes.size());
+    const U32 huge = U32(1) << 30;
+    std::memcpy(bytes.data() + at, &huge, 4);
+    TempFile file(bytes);
+    const U32 length = huge + 0x10000;
+    ASSERT_EQ(::truncate(file.path.c_str(), off_t(length)), 0);
+    Open f(file.path);
+    bool damaged = false;
+    U32 got = 0;
+    EXPECT_EQ(flashimage::readFlashImgEnvData(f.fp, length, FLASH_APP, got, &damaged), nullptr);
+    EXPECT_TRUE(damaged);
+    EXPECT_EQ(got, 0u);
 }
 
 TEST(WordStepScan, ComponentsInOrderWithTheirOffsets) {

@@ -2,6 +2,9 @@
 // controller from it; damaged files are refused before anything is sent.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +169,9 @@ TEST(SavedConfiguration, DamagedFilesAreRefusedWithNothingSent) {
         const char* name;
         std::function<void(Bytes&)> spoil;
         Json scenario;
+        // When not 0: the file grown to this size (sparse) and its length
+        // field saying so, its records agreeing: a target list that big.
+        off_t grownTo = 0;
     };
     const std::vector<Case> cases = {
         {"checksum", [](Bytes& b) { b[88 + 40] ^= 1; }, cleared(configured())},
@@ -191,6 +197,9 @@ TEST(SavedConfiguration, DamagedFilesAreRefusedWithNothingSent) {
              sc["controllers"][0]["drives"].erase(5);
              return sc;
          }()},
+        // Refused by its size before anything is allocated for it.
+        {"a file of 40 GiB", [](Bytes&) {}, cleared(configured()), off_t(40) << 30},
+        {"a file one byte past 16 MiB", [](Bytes&) {}, cleared(configured()), (off_t(16) << 20) + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +207,14 @@ TEST(SavedConfiguration, DamagedFilesAreRefusedWithNothingSent) {
         c.spoil(damaged);
         const std::string path = folder.file("damaged.cfg");
         writeFile(path, damaged);
+        if (c.grownTo != 0) {
+            ASSERT_EQ(::truncate(path.c_str(), c.grownTo), 0);
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const U64 total = static_cast<U64>(c.grownTo);
+            EXPECT_EQ(::pwrite(fd, &total, sizeof total, 48), static_cast<ssize_t>(sizeof total));
+            ::close(fd);
+        }
         SimHost target(c.scenario);
         EXPECT_EQ(target.run([&] { return restore(path); }), "-1");
         EXPECT_EQ(writesSent(target), 0u);

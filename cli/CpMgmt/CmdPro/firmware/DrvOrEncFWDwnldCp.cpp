@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CmdPro/firmware/KeptPieces.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -96,6 +97,16 @@ std::string DrvOrEncFWDwnldCp::targetText(PhysicalDevice* pd) {
 
 bool DrvOrEncFWDwnldCp::sizeGatePassed(U8 intf) const {
     return fileLength <= k16MiB || intf == kIntfSata || support16ByteCdb;
+}
+
+std::string DrvOrEncFWDwnldCp::sizeRefusal(U8 intf) const {
+    if (!sizeGatePassed(intf))
+        return "Updating the drive firmware with more than 16MB file is not supported.";
+    // Mode 5 tells a SATA drive the length of its one piece in a 16-bit
+    // count of 512-byte blocks: judged before anything is prepared.
+    if (mode_ == 5 && intf == kIntfSata && (U64(fileLength) + 511) / 512 > 0xFFFF)
+        return driveimage::kSataMode5TooLargeText;
+    return std::string();
 }
 
 std::string DrvOrEncFWDwnldCp::transferFailureText(int status, const std::string& errMsg) {
@@ -282,9 +293,16 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     }
     support16ByteCdb = ctrlInfo_.pdOperations.supportPDFWWriteBuffer16 != 0;
 
+    // Every mode that sends an image judges its size first, by the file
+    // opened, before any of it is read or the controller asked anything.
+    if (!modeF_ && !src_.empty() && imageTooLarge(src_))
+        return refuse(driveimage::kTooLargeText);
     if (mode_ == 5 || mode_ == 7 || modeE_) {
-        if (getDwldSizeCnt(src_, &fileLength, &cdbCount_, mode_,
-                           has(attrs, TOKEN_FORCEACTIVATE)) != 0)
+        const int measured =
+            getDwldSizeCnt(src_, &fileLength, &cdbCount_, mode_, has(attrs, TOKEN_FORCEACTIVATE));
+        if (measured == driveimage::kTooLarge)
+            return refuse(driveimage::kTooLargeText);
+        if (measured != 0)
             return refuse(withOpenReason("File open failed."));
         if (fileLength == 0)
             return refuse("Empty File provided.");
@@ -371,9 +389,9 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
         failRow(name, "Failed to get device type.", status);
         return;
     }
-    if (!sizeGatePassed(intf)) {
-        failRow(name, "Updating the drive firmware with more than 16MB file is not supported.",
-                255);
+    const std::string tooLarge = sizeRefusal(intf);
+    if (!tooLarge.empty()) {
+        failRow(name, tooLarge, 255);
         return;
     }
     const bool forceActivate = has(attrs, TOKEN_FORCEACTIVATE);

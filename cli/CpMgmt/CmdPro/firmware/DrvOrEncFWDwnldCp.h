@@ -47,7 +47,11 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
 
     // ---- Image sizing and the controller requests around a transfer ----
 
+    // 0, -1 when the image cannot be opened or read, driveimage::kTooLarge
+    // when it is larger than a download takes (judged before it is read).
     int getFileLength(std::string fileName, U32* fLength);
+    // The image opened at `name` is larger than a download takes.
+    bool imageTooLarge(const std::string& name);
     // The image `name`, opened once for the command through the opener and
     // rewound for each use, so that its length and every chunk sent are of
     // the one file opened; null when it does not open.
@@ -115,6 +119,9 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     bool drivesJudged(PdList& drives);
     // The image may go to a device of this interface.
     bool sizeGatePassed(U8 intf) const;
+    // Why the image is too large for a drive of this interface in the
+    // chosen mode; empty when it is not.
+    std::string sizeRefusal(U8 intf) const;
     std::string targetText(PhysicalDevice* pd);
     // The text of a failed transfer's row.
     std::string transferFailureText(int status, const std::string& errMsg);

@@ -70,9 +70,9 @@ int DrvOrEncFWDwnldCp::parallelDownload(CpController* cpControllerPtr, PdList* d
         }
         if (overall_ != 0)
             okRow(name, "-");
-        if (!sizeGatePassed(intf)) {
-            failRow(name, "Updating the drive firmware with more than 16MB file is not supported.",
-                    255);
+        const std::string tooLarge = sizeRefusal(intf);
+        if (!tooLarge.empty()) {
+            failRow(name, tooLarge, 255);
             continue;
         }
         // The map has room for ids 0 to 8191 only.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/firmware/DrvOrEncFWDwnldCp.h"
+#include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/ThMesg/ThMessage.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -101,8 +102,10 @@ class ImageFile {
 // fails, with the failure told as each mode tells it.
 bool openForTransfer(DrvOrEncFWDwnldCp& cp, const std::string& name, U32* length,
                      std::unique_ptr<ImageFile>& file, std::string& errMsg, bool modeE) {
-    if (cp.getFileLength(name, length) != 0) {
-        errMsg = withOpenReason("File open failed.");
+    const int measured = cp.getFileLength(name, length);
+    if (measured != 0) {
+        errMsg = measured == driveimage::kTooLarge ? std::string(driveimage::kTooLargeText)
+                                                   : withOpenReason("File open failed.");
         return false;
     }
     file.reset(new ImageFile(cp.image(name)));
@@ -132,6 +135,16 @@ FileHandle* DrvOrEncFWDwnldCp::image(const std::string& name) {
     return image_;
 }
 
+bool DrvOrEncFWDwnldCp::imageTooLarge(const std::string& name) {
+    FileHandle* file = image(name);
+    FileIO* io = FileIO::getInstance();
+    if (!file || io->fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long end = io->ftell(file);
+    io->fseek(file, 0, SEEK_SET);
+    return end >= 0 && static_cast<unsigned long long>(end) > driveimage::kMostBytes;
+}
+
 int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
     ImageFile file(image(fileName));
     if (!file.open())
@@ -140,28 +153,32 @@ int DrvOrEncFWDwnldCp::getFileLength(std::string fileName, U32* fLength) {
     if (io->fseek(file.handle(), 0, SEEK_END) != 0)
         return -1;
     const long end = io->ftell(file.handle());
-    if (end < 0 || static_cast<unsigned long>(end) > 0xFFFFFFFFUL ||
-        io->fseek(file.handle(), 0, SEEK_SET) != 0)
+    if (end >= 0 && static_cast<unsigned long long>(end) > driveimage::kMostBytes)
+        return driveimage::kTooLarge;
+    if (end < 0 || io->fseek(file.handle(), 0, SEEK_SET) != 0)
         return -1;
     // What can actually be read counts, read in pieces so that a large
-    // image costs no more memory than one piece.
+    // image costs no more memory than one piece; never more than the size
+    // the file has (a file of the kernel's that says 0 bytes is no image,
+    // whatever reading it gives).
     std::vector<U8> piece(64 * 1024);
     U32 total = 0;
-    for (;;) {
+    while (total < static_cast<U32>(end)) {
         const size_t n = file.read(piece.data(), static_cast<U32>(piece.size()));
         total += static_cast<U32>(n);
-        if (n < piece.size() || total >= static_cast<U32>(end))
+        if (n < piece.size())
             break;
     }
-    *fLength = total;
+    *fLength = std::min(total, static_cast<U32>(end));
     return 0;
 }
 
 int DrvOrEncFWDwnldCp::getDwldSizeCnt(std::string fileName, U32* fLength, int* count, U8 mode,
                                       bool isForceActivate) {
     U32 length = 0;
-    if (getFileLength(fileName, &length) != 0)
-        return -1;
+    const int measured = getFileLength(fileName, &length);
+    if (measured != 0)
+        return measured;
     *fLength = length;
     const U32 chunks = chunkSize == 0 ? 0 : length / chunkSize + (length % chunkSize ? 1 : 0);
     if (mode == 7)
@@ -191,8 +208,10 @@ int DrvOrEncFWDwnldCp::preparePDFwDownload(CpController* cpControllerPtr, U16 de
     std::memset(&params, 0, sizeof(params));
     U32 length = 0;
     int cdbCount = 0;
-    if (getDwldSizeCnt(fwFileName, &length, &cdbCount, mode, isForceActivate) != 0) {
-        errMsg = withOpenReason("File open failed.");
+    const int measured = getDwldSizeCnt(fwFileName, &length, &cdbCount, mode, isForceActivate);
+    if (measured != 0) {
+        errMsg = measured == driveimage::kTooLarge ? std::string(driveimage::kTooLargeText)
+                                                   : withOpenReason("File open failed.");
         return -1;
     }
     if (length == 0) {
@@ -401,6 +420,18 @@ int DrvOrEncFWDwnldCp::Mode5PdFwdownLoad(CpController* cpControllerPtr, U16 devI
     if (!openForTransfer(*this, fwFileName, &length, file, errMsg, false))
         return -1;
     const U32 padded = roundUpToBlock(length);
+    // A SATA drive is told the image's length in a 16-bit count of blocks:
+    // a longer image is refused, never sent with its count cut down.
+    if (phyDrvTyp == kIntfSata && padded / kBlock > 0xFFFF) {
+        errMsg = driveimage::kSataMode5TooLargeText;
+        return -1;
+    }
+    // Mode 5 sends the image in one piece: the memory for it is asked for
+    // first, so that a run without it fails in a whole document.
+    if (!memoryFor(padded)) {
+        errMsg = "Not enough memory to read the image file.";
+        return -1;
+    }
     std::vector<U8> buffer(padded, 0);
     if (length == 0 || file->read(buffer.data(), length) == 0) {
         errMsg = "Failed to read the image file.";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
+#include "libmods/PelUtil/FileIO/WholeFile.h"
 
 namespace flashimage {
 
@@ -274,8 +275,12 @@ char* readFlashImgEnvData(FileHandle* fp, U32 fileLength, FLASH_COMP findWhat, U
         // The block lies at the component's own start plus its offset.
         const U64 blockAt = at + hdr.environmentOffset;
         U32 size = 0;
+        // The size is judged against the file and against the most an
+        // adapter's flash holds before a byte is allocated for it, and the
+        // memory asked for first: a sparse file may declare any size.
         if (blockAt + sizeof(size) > fileLength || !readAt(fp, blockAt, &size, sizeof(size)) ||
-            size > fileLength - blockAt - sizeof(size)) {
+            size > fileLength - blockAt - sizeof(size) || size >= kMostImageBytes ||
+            !memoryFor(static_cast<size_t>(size) + 1)) {
             if (damaged)
                 *damaged = true;
             return nullptr;

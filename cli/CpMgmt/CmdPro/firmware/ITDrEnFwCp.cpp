@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CmdPro/firmware/KeptPieces.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
@@ -151,7 +152,10 @@ int ITDrEnFwCp::readOptions(ItCommand& command) {
     support16ByteCdb = true;
 
     if (modeType != kModeF) {
-        if (getFileLength(fwFileName, &fileLength) != 0)
+        const int measured = getFileLength(fwFileName, &fileLength);
+        if (measured == driveimage::kTooLarge)
+            return handleOuput(-1, driveimage::kTooLargeText);
+        if (measured != 0)
             return handleOuput(-1, withOpenReason("File open failed."));
         if (fileLength == 0)
             return handleOuput(-1, "Empty File provided.");

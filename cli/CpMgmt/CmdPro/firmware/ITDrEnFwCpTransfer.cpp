@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CmdPro/firmware/ITDrEnFwCp.h"
 #include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
 #include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
@@ -168,9 +169,10 @@ int ITDrEnFwCp::getFileLength(std::string fileName, U32* fLength) {
     if (!file || std::fseek(file, 0, SEEK_END) != 0)
         return -1;
     const long end = std::ftell(file);
-    // Image lengths travel in 32-bit fields and are read in one piece by
-    // mode 5: 2 GiB and more is not an image these commands can carry.
-    if (end < 0 || static_cast<U64>(end) > kLongestImage || std::fseek(file, 0, SEEK_SET) != 0)
+    // Judged by the size of the file opened, before any of it is read.
+    if (end >= 0 && static_cast<U64>(end) > driveimage::kMostBytes)
+        return driveimage::kTooLarge;
+    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0)
         return -1;
     std::vector<U8> piece(kReadPiece);
     U64 total = 0;

@@ -33,6 +33,9 @@ using rmdataoxu::sendDcmd;
 namespace {
 
 constexpr size_t kHeaderSize = 88;
+// The largest saved configuration file read back: its configuration, the
+// properties and the target list are a few hundred KiB at most.
+constexpr size_t kMostSavedFileBytes = size_t(16) << 20;
 constexpr size_t kPropsSize = sizeof(KX_CTRL_PROP);
 constexpr size_t kVersionAt = 0;
 constexpr size_t kSignatureAt = 8;
@@ -188,7 +191,11 @@ struct SavedFile {
 bool readSavedFile(File& in, SavedFile* out) {
     const long length = in.length();
     U8 header[kHeaderSize];
-    if (length < long(kHeaderSize + kPropsSize) || !in.read(header, sizeof(header)))
+    // Judged before anything is allocated by what the file declares: no
+    // controller's configuration comes near the bound, and a sparse file
+    // may claim any size its records agree with.
+    if (length < long(kHeaderSize + kPropsSize) || length > long(kMostSavedFileBytes) ||
+        !in.read(header, sizeof(header)))
         return false;
     if (readAt<U64>(header, kTotalAt) != U64(length))
         return false;
