@@ -11,6 +11,6 @@ ITAddHSPCp* ITAddHSPCp::create(unsigned short ctrlType) { return createItProcess
 ArrayList<unsigned short>* ITAddHSPCp::getSupportedTokenId() { return itSupportedTokenIds(kFrameClass); }
 
 int ITAddHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
-    static const ItObjectOp op = {kFrameClass, makeHotspare, nullptr, "Add hotspare failed", "Add hotspare Operation Success"};
+    static const ItObjectOp op = {kFrameClass, makeHotspare, nullptr, "Add hotspare failed", "Add hotspare Operation Success", nullptr};
     return itRunDriveOp(*this, arrStat, errorHandled, op, cpControllerPtr, parsedObjectPtr);
 }

@@ -11,6 +11,6 @@ ITDeleteHSPCp* ITDeleteHSPCp::create(unsigned short ctrlType) { return createItP
 ArrayList<unsigned short>* ITDeleteHSPCp::getSupportedTokenId() { return itSupportedTokenIds(kFrameClass); }
 
 int ITDeleteHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
-    static const ItObjectOp op = {kFrameClass, removeHotspare, nullptr, "Delete hotspare failed", "Delete hotspare Operation Success"};
+    static const ItObjectOp op = {kFrameClass, removeHotspare, nullptr, "Delete hotspare failed", "Delete hotspare Operation Success", nullptr};
     return itRunDriveOp(*this, arrStat, errorHandled, op, cpControllerPtr, parsedObjectPtr);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
@@ -137,35 +138,38 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
     if (!itNamedVolumes(run, cpController, parsed, &volumes, &printed))
         return printed;
 
-    int overall = arrStat.Empty() ? 0 : -1;
-    char name[32];
-    // Every volume is read before the first is acted on: one that cannot be
-    // read fails the command with none of them changed.
+    // Every volume is read and judged before the first is acted on.
+    changeplan::Plan plan("virtual drive", itPlanRows(cp));
     std::vector<KX_LD_INFO> records(volumes.getCount());
-    std::vector<int> reads(volumes.getCount(), 0);
-    bool anyUnread = false;
-    for (U16 i = 0; i < volumes.getCount(); ++i) {
-        std::memset(&records[i], 0, sizeof(records[i]));
-        reads[i] = getLdInfo(command.libKind, command.ctrlId,
-                             static_cast<U8>(volumes.get(i)), &records[i]);
-        anyUnread = anyUnread || reads[i] != 0;
-    }
+    size_t planned = 0;
     for (U16 i = 0; i < volumes.getCount(); ++i) {
         const U8 targetId = static_cast<U8>(volumes.get(i));
+        char name[32];
         std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
-        if (reads[i] != 0) {
-            overall = reads[i];
-            cp.buildDrvCmdStatus(name, const_cast<char*>("Failed to get VD information"),
-                                 reads[i]);
+        const size_t item = plan.add(name);
+        std::memset(&records[i], 0, sizeof(records[i]));
+        const int read = getLdInfo(command.libKind, command.ctrlId, targetId, &records[i]);
+        if (!plan.read(item, read, "VD information"))
             continue;
-        }
-        if (anyUnread) {
-            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kVolumeNotChanged), -1);
-            continue;
-        }
-        const int status = static_cast<int>(op.sendVolume(
-            command.libKind, command.ctrlId, targetId, records[i].ldConfig.properties.ldRef.seqNum));
-        objectRow(cp, name, op, status, overall);
+        if (const char* refusal = op.judgeVolume ? op.judgeVolume(records[i], planned) : nullptr)
+            plan.refuse(item, refusal);
+        else
+            ++planned;
     }
+    if (!arrStat.Empty())
+        plan.refusedOutside(-1);
+    if (plan.endUnjudged())
+        return finish(plan.overall(), "");
+    plan.change(
+        [&](size_t i) {
+            const U8 targetId = static_cast<U8>(volumes.get(static_cast<U16>(i)));
+            const int status = static_cast<int>(op.sendVolume(
+                command.libKind, command.ctrlId, targetId, records[i].ldConfig.properties.ldRef.seqNum));
+            if (status == 0)
+                return changeplan::Outcome::done();
+            return changeplan::Outcome::failed(status, op.failText);
+        },
+        changeplan::AfterRefusal::GoOn);
+    const int overall = plan.overall();
     return finish(overall, overall == 0 ? op.successText : "");
 }
