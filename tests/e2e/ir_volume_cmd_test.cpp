@@ -305,11 +305,10 @@ TEST(IrHotSpare, RowsAndSparesOfEachForm) {
         {{"/c3/e5/s3", "add", "hotsparedrive", "dgs=0"}, "hsp_add_s3_dgs", 0,
          {"0x000C", "0x000D"}},
         {{"/c3/e5/s2", "delete", "hotsparedrive"}, "hsp_delete_s2", 0, {}},
-        // The first drive refused (a volume member), the second still made a
-        // spare; the command carries the first one's status.
-        {{"/c3/e5/s0,3", "add", "hotsparedrive"}, "hsp_add_s0_3", 0x4008 & 0xFF,
-         {"0x000C", "0x000D"}},
-        {{"/c3/e5/sall", "delete", "hotsparedrive"}, "hsp_delete_sall", 0x4007 & 0xFF, {}},
+        // A drive whose state the firmware would refuse (a volume member, a
+        // drive that is no spare) refuses the command before any is sent.
+        {{"/c3/e5/s0,3", "add", "hotsparedrive"}, "hsp_add_s0_3", 255, {"0x000C"}},
+        {{"/c3/e5/sall", "delete", "hotsparedrive"}, "hsp_delete_sall", 255, {"0x000C"}},
         // A drive that is not there: its row and 255, nothing sent.
         {{"/c3/e5/s9", "add", "hotsparedrive"}, "hsp_add_s9", 255, {"0x000C"}},
         {{"/c3/e7/s3", "add", "hotsparedrive"}, "hsp_add_e7_s3", 255, {"0x000C"}},

@@ -40,18 +40,6 @@ bool supportsVolumes(const ItCommand& command) {
     return info.maxLDs != 0;
 }
 
-// One drive's or volume's row: "-" and 0, or the operation's failure text
-// with the library status, which then becomes the overall status.
-void objectRow(MWCliRootCp& cp, char* name, const ItObjectOp& op, int status, int& overall) {
-    char dash[] = "-";
-    char* text = dash;
-    if (status != 0) {
-        overall = status;
-        text = const_cast<char*>(op.failText);
-    }
-    cp.buildDrvCmdStatus(name, text, status);
-}
-
 // The common start of either run and its one way out through the result
 // block.
 
@@ -96,26 +84,44 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
     if (drives.getCount() == 0)
         return finish(nothingStatus, "No drive found!");
 
-    int overall = arrStat.Empty() ? 0 : kNotFoundStatus;
-    char name[64];
-    // Every drive is read before the first is changed.
-    itEachJudgedDrive(
-        command, drives, &overall,
-        [&](U16 deviceId, const KX_PD_INFO& pd) {
-            const int status =
-                static_cast<int>(op.sendDrive(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum));
-            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-            objectRow(cp, name, op, status, overall);
-        },
-        [&](U16 deviceId, int status) {
+    changeplan::Plan plan("drive", itPlanRows(cp));
+    struct Target {
+        U16 deviceId;
+        U16 seqNum;
+    };
+    std::vector<Target> targets;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        const U16 deviceId = drives.get(i);
+        KX_PD_INFO pd;
+        std::memset(&pd, 0, sizeof(pd));
+        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
+        char name[64];
+        if (read != 0) {
             itUnreadDriveName(name, sizeof(name), command, deviceId);
-            char text[] = "Failed to get PD Information";
-            cp.buildDrvCmdStatus(name, text, status);
+            plan.read(plan.add(name), read, "drive information");
+            targets.push_back(Target{deviceId, 0});
+            continue;
+        }
+        itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+        const size_t item = plan.add(name);
+        if (const char* refusal = op.judgeDrive ? op.judgeDrive(pd) : nullptr)
+            plan.refuse(item, refusal);
+        targets.push_back(Target{deviceId, pd.ref.seqNum});
+    }
+    if (!arrStat.Empty())
+        plan.refusedOutside(kNotFoundStatus);
+    if (plan.endUnjudged())
+        return finish(plan.overall(), "");
+    plan.change(
+        [&](size_t i) {
+            const int status = static_cast<int>(
+                op.sendDrive(command.libKind, command.ctrlId, targets[i].deviceId, targets[i].seqNum));
+            if (status == 0)
+                return changeplan::Outcome::done();
+            return changeplan::Outcome::failed(status, op.failText);
         },
-        [&](U16, const KX_PD_INFO& pd) {
-            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kDriveNotChanged), -1);
-        });
+        changeplan::AfterRefusal::GoOn);
+    const int overall = plan.overall();
     return finish(overall, overall == 0 ? op.successText : "");
 }
 
