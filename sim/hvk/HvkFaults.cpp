@@ -159,7 +159,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
                 "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
                 "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
                 "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
-                "operation"},
+                "operation", "lostReply"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
@@ -189,7 +189,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             throw ScenarioError(at + ".pageKey: not a page key (\"1/0\", \"15/0x12/0\")");
         if (r.contains("errno") && errnoOf(r["errno"]) == 0)
             throw ScenarioError(at + ".errno: not an error number");
-        for (const char* k : {"noReply", "hostile", "beginFails", "inCOSFails", "noAutosense"})
+        for (const char* k : {"noReply", "hostile", "beginFails", "inCOSFails", "noAutosense", "lostReply"})
             simcommon::checkBool(r, k, at);
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
@@ -200,7 +200,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             checkListCount(r, at);
         for (const char* k : {"iocStatus", "errno", "noReply", "shortData", "hostile", "beginFails",
                               "inCOSFails", "output", "exitStatus", "sense", "scsiStatus",
-                              "noAutosense", "sasStatus", "listCount"})
+                              "noAutosense", "sasStatus", "listCount", "lostReply"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
@@ -246,6 +246,9 @@ void FaultRules::add(const Json& rules) {
         } else if (flag(r, "noReply")) {
             e.noReply = true;
             e.name = "noReply";
+        } else if (flag(r, "lostReply")) {
+            e.lostReply = true;
+            e.name = "lostReply";
         } else if (r.contains("shortData")) {
             e.shortData = static_cast<uint32_t>(num(r, "shortData"));
             e.name = "shortData " + std::to_string(*e.shortData);

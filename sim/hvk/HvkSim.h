@@ -64,6 +64,8 @@ struct FaultEffect {
     uint32_t logInfo = 0;
     int err = 0;  // errno to fail the call with
     bool noReply = false;
+    // MPI: the firmware acts on the request, then its reply is lost.
+    bool lostReply = false;
     std::optional<uint32_t> shortData;
     bool hostile = false;
     bool beginFails = false;
