@@ -309,6 +309,9 @@ TEST(IrHotSpare, RowsAndSparesOfEachForm) {
         // drive that is no spare) refuses the command before any is sent.
         {{"/c3/e5/s0,3", "add", "hotsparedrive"}, "hsp_add_s0_3", 255, {"0x000C"}},
         {{"/c3/e5/sall", "delete", "hotsparedrive"}, "hsp_delete_sall", 255, {"0x000C"}},
+        // One place left for a spare: the second drive is refused, and so
+        // nothing is made a spare.
+        {{"/c3/e5/s3-4", "add", "hotsparedrive"}, "hsp_add_s3_4_room", 255, {"0x000C"}},
         // A drive that is not there: its row and 255, nothing sent.
         {{"/c3/e5/s9", "add", "hotsparedrive"}, "hsp_add_s9", 255, {"0x000C"}},
         {{"/c3/e7/s3", "add", "hotsparedrive"}, "hsp_add_e7_s3", 255, {"0x000C"}},

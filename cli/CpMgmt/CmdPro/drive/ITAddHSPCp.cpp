@@ -28,6 +28,6 @@ ArrayList<unsigned short>* ITAddHSPCp::getSupportedTokenId() { return itSupporte
 
 int ITAddHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     static const ItObjectOp op = {kFrameClass, makeHotspare, nullptr, "Add hotspare failed", "Add hotspare Operation Success", nullptr,
-                                  judgeAdd};
+                                  judgeAdd, true};
     return itRunDriveOp(*this, arrStat, errorHandled, op, cpControllerPtr, parsedObjectPtr);
 }

@@ -22,6 +22,6 @@ ArrayList<unsigned short>* ITDeleteHSPCp::getSupportedTokenId() { return itSuppo
 
 int ITDeleteHSPCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     static const ItObjectOp op = {kFrameClass, removeHotspare, nullptr, "Delete hotspare failed", "Delete hotspare Operation Success", nullptr,
-                                  judgeDelete};
+                                  judgeDelete, false};
     return itRunDriveOp(*this, arrStat, errorHandled, op, cpControllerPtr, parsedObjectPtr);
 }

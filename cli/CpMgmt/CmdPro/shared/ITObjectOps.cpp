@@ -15,6 +15,7 @@
 #include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -30,9 +31,10 @@ bool firstIsAll(const ItCommand& command, int token) {
 }
 
 // maxLDs of a fresh controller record; a failed read leaves it 0, which is
-// no volume support too.
-bool supportsVolumes(const ItCommand& command) {
-    KX_CTRL_INFO info;
+// no volume support too. The record goes to *kept when asked.
+bool supportsVolumes(const ItCommand& command, KX_CTRL_INFO* kept = nullptr) {
+    KX_CTRL_INFO local;
+    KX_CTRL_INFO& info = kept ? *kept : local;
     std::memset(&info, 0, sizeof(info));
     const int status = getQjCtrlInfo(command.libKind, command.ctrlId, &info, true);
     DEBUG_LOG(EVERYTHING, "controller record status=0x%x maxLDs=%u", status,
@@ -54,7 +56,8 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
     auto finish = [&run](int status, const char* description) {
         return run.finish(status, description);
     };
-    if (!supportsVolumes(command))
+    KX_CTRL_INFO info;
+    if (!supportsVolumes(command, &info))
         return finish(-1, "Unsupported command");
 
     const bool allSlots = firstIsAll(command, TOKEN_OBJ_SLOT);
@@ -90,6 +93,7 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
         U16 seqNum;
     };
     std::vector<Target> targets;
+    std::vector<size_t> placesWanted;
     for (U16 i = 0; i < drives.getCount(); ++i) {
         const U16 deviceId = drives.get(i);
         KX_PD_INFO pd;
@@ -104,9 +108,25 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
         }
         itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
         const size_t item = plan.add(name);
-        if (const char* refusal = op.judgeDrive ? op.judgeDrive(pd) : nullptr)
+        const char* refusal = op.judgeDrive ? op.judgeDrive(pd) : nullptr;
+        if (refusal)
             plan.refuse(item, refusal);
+        else
+            placesWanted.push_back(item);
         targets.push_back(Target{deviceId, pd.ref.seqNum});
+    }
+    // The controller keeps a number of hot spares: those past its room are
+    // refused before any is made.
+    if (op.takesSparePlace && !placesWanted.empty()) {
+        std::vector<U8> probe(kItConfigProbeBytes, 0);
+        auto* config = reinterpret_cast<KX_CONFIG_DATA*>(probe.data());
+        const int read = getConfigDataInfo(command.libKind, command.ctrlId, config, kItConfigProbeBytes);
+        if (plan.readForAll(read, "configuration")) {
+            const size_t room =
+                info.maxGlobalHSPs > config->sparesCount ? info.maxGlobalHSPs - config->sparesCount : 0;
+            for (size_t i = room; i < placesWanted.size(); ++i)
+                plan.refuse(placesWanted[i], "The controller has no room for another hot spare");
+        }
     }
     if (!arrStat.Empty())
         plan.refusedOutside(kNotFoundStatus);

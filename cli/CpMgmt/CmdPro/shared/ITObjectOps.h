@@ -28,6 +28,8 @@ struct ItObjectOp {
     const char* (*judgeVolume)(const KX_LD_INFO& ld, size_t planned);
     // The same of a drive's record.
     const char* (*judgeDrive)(const KX_PD_INFO& pd);
+    // Each drive sent takes one of the controller's hot spare places.
+    bool takesSparePlace;
 };
 
 // `arrStat` is the processor's detailed-status rows, `printed` its

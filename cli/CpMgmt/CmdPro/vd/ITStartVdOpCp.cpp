@@ -29,6 +29,6 @@ ArrayList<unsigned short>* ITStartVdOpCp::getSupportedTokenId() { return itSuppo
 
 int ITStartVdOpCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     static const ItObjectOp op = {kFrameClass, nullptr, startCCOnVD, "Start CC failed", "Start CC Operation Success",
-                                  judgeStart, nullptr};
+                                  judgeStart, nullptr, false};
     return itRunVolumeOp(*this, arrStat, op, cpControllerPtr, parsedObjectPtr);
 }

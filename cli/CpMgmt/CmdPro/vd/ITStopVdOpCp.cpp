@@ -21,6 +21,6 @@ ArrayList<unsigned short>* ITStopVdOpCp::getSupportedTokenId() { return itSuppor
 
 int ITStopVdOpCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     static const ItObjectOp op = {kFrameClass, nullptr, stopCCOnVD, "Stop CC failed", "Stop CC Operation Success",
-                                  judgeStop, nullptr};
+                                  judgeStop, nullptr, false};
     return itRunVolumeOp(*this, arrStat, op, cpControllerPtr, parsedObjectPtr);
 }
