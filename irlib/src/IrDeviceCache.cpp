@@ -14,6 +14,7 @@
 
 #include "hbalib/src/core/QjCacheGate.h"
 #include "hbalib/src/core/QjConfigPage.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "hbalib/src/core/QjPdCache.h"
 #include "hbalib/src/core/QjPdWalk.h"
 #include "irlib/src/IrPageBuf.h"
@@ -210,6 +211,8 @@ QJ_IR_PD_INFO_T* addPd(CQJIRPDInfo* c, U32 ctrlId, const MPI2_CONFIG_PAGE_SAS_DE
         DebugLog("AddPd: FireSCSIInquiry failed!! targetId %d, rval %x\n", int(e->targetId), rc);
         if (isNew)
             ClearPdInfoEntry(e);
+        if (qjcore::QJInquiryFailsList(rc))
+            *failed = rc;
         return nullptr;
     }
     U8 type = inquiry[0] & 0x1F;

@@ -23,6 +23,7 @@
 #include "irlib/src/IrMembers.h"
 #include "irlib/src/IrPageBuf.h"
 #include "irlib/src/IrPages.h"
+#include "irlib/src/IrPassThru.h"
 #include "irlib/src/IrRaidPages.h"
 #include "irlib/src/IrTopology.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -632,7 +633,7 @@ U32 GetSlotStatus(U32 ctrlId, U8 physDiskNum, U16 devHandle, U32* slotStatus) {
     return 0;
 }
 
-U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate) {
+U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate, QJ_PD_LOCATE_STEP_T* step) {
     QJ_IR_PD_INFO_T e;
     if (GetCtrl(ctrlId) == nullptr || !GetPdInfoByDeviceId(ctrlId, deviceId, &e))
         return QJ_STATUS_DEVICE_NOT_FOUND;
@@ -645,35 +646,20 @@ U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate) {
         return QJ_STATUS_PD_CANNOT_LOCATE;
     }
     const U16 enclosure = e.enclType == 2 ? e.sgpioEnclHandle : e.enclIndex;
-    U8 req[qjcore::QJ_SEP_REQUEST_SIZE] = {};
-    req[qjcore::QJ_SEP_ACTION] = qjcore::QJ_SEP_ACTION_READ;
-    req[qjcore::QJ_SEP_FLAGS] = qjcore::QJ_SEP_FLAGS_ENCLOSURE_SLOT;
-    qjcore::PutField<U16>(req, qjcore::QJ_SEP_SLOT, e.slotNumber);
-    qjcore::PutField<U16>(req, qjcore::QJ_SEP_ENCLOSURE_HANDLE, enclosure);
-    U32 rc = FireSEPRequest(ctrlId, req);
-    if (rc != 0) {
-        // A status made up in place of the one the enclosure keeps would set
-        // or clear the slot's other indications with the identify request:
-        // the locate ends here, the slot as it was.
-        DebugLog("LocatePD: Read FireSEPRequest Failed rval = 0x%x\n", rc);
-        return rc;
-    }
-    U32 slotStatus = qjcore::GetField<U32>(req, qjcore::QJ_SEP_SLOT_STATUS);
-    slotStatus = stopLocate ? (slotStatus & ~qjcore::QJ_SEP_SLOT_IDENTIFY_REQUEST)
-                            : (slotStatus | qjcore::QJ_SEP_SLOT_IDENTIFY_REQUEST);
-    std::memset(req, 0, sizeof req);
-    req[qjcore::QJ_SEP_ACTION] = qjcore::QJ_SEP_ACTION_WRITE;
-    req[qjcore::QJ_SEP_FLAGS] = qjcore::QJ_SEP_FLAGS_ENCLOSURE_SLOT;
-    qjcore::PutField<U32>(req, qjcore::QJ_SEP_SLOT_STATUS, slotStatus);
-    qjcore::PutField<U16>(req, qjcore::QJ_SEP_SLOT, e.slotNumber);
-    qjcore::PutField<U16>(req, qjcore::QJ_SEP_ENCLOSURE_HANDLE, enclosure);
-    rc = FireSEPRequest(ctrlId, req);
-    DebugLog(rc == 0 ? "LocatePD: FireSEPRequest Success\n" : "LocatePD: FireSEPRequest Failed rval = 0x%x\n", rc);
-    return rc;
+    return qjcore::QJLocateSlot(FireSEPRequest, IrLevelLog, ctrlId, enclosure, e.slotNumber, stopLocate != 0, step);
 }
 
-U32 StartLocatePD(QJ_LIB_CMD_PARAM_T* p) { return LocatePD(p->ctrlId, p->pdRef.deviceId, 0); }
-U32 StopLocatePD(QJ_LIB_CMD_PARAM_T* p) { return LocatePD(p->ctrlId, p->pdRef.deviceId, 1); }
+namespace {
+U32 locateCommand(QJ_LIB_CMD_PARAM_T* p, U8 stopLocate) {
+    QJ_PD_LOCATE_STEP_T* step = nullptr;
+    if (const U32 rc = qjcore::QJLocateStepOf(p, &step))
+        return rc;
+    return LocatePD(p->ctrlId, p->pdRef.deviceId, stopLocate, step);
+}
+}  // namespace
+
+U32 StartLocatePD(QJ_LIB_CMD_PARAM_T* p) { return locateCommand(p, 0); }
+U32 StopLocatePD(QJ_LIB_CMD_PARAM_T* p) { return locateCommand(p, 1); }
 
 // --- driver version -----------------------------------------------------------------------------
 

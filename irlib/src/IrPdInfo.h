@@ -42,7 +42,7 @@ U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType);
 // Starts (stopLocate 0) or stops the drive's identify indication. 0x820C
 // for an unknown device, 0x8107 when the drive sits in no enclosure that
 // can locate; a slot status that cannot be read fails it unwritten.
-U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate);
+U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate, QJ_PD_LOCATE_STEP_T* step = nullptr);
 // A slot status worked out from the drive's RAID physical disk page 0.
 U32 GetSlotStatus(U32 ctrlId, U8 physDiskNum, U16 devHandle, U32* slotStatus);
 // One enclosure processor request (see QjSepRequest.h).

@@ -292,6 +292,23 @@ typedef struct _QJ_LIB_CMD_PARAM_T {
     void* pData;   // read and written in place by the library
 } QJ_LIB_CMD_PARAM_T;
 
+
+// A locate in two steps (the project's own record, at pData of
+// QJ_START_LOCATE_PD and QJ_STOP_LOCATE_PD with dataSize 8): a command over
+// several drives reads every slot's status first and only then writes each,
+// so that a read that fails leaves every slot as it was. Without it a locate
+// reads and writes in one command.
+enum QJ_PD_LOCATE_STEP : U8 {
+    QJ_LOCATE_STEP_READ = 1,   // the slot's status into slotStatus; nothing written
+    QJ_LOCATE_STEP_WRITE = 2,  // slotStatus written back with only the identify request changed
+};
+typedef struct _QJ_PD_LOCATE_STEP_T {
+    U32 slotStatus;
+    U8 step;  // QJ_PD_LOCATE_STEP
+    U8 reserved[3];
+} QJ_PD_LOCATE_STEP_T;
+static_assert(sizeof(QJ_PD_LOCATE_STEP_T) == 8, "locate step record");
+
 static_assert(sizeof(void*) == 8, "the library records carry 64-bit pointers");
 static_assert(sizeof(QJ_LIB_CMD_PARAM_T) == 40, "library command record");
 static_assert(offsetof(QJ_LIB_CMD_PARAM_T, cmdType) == 0, "cmdType");

@@ -161,7 +161,7 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
                 "times",   "iocStatus",  "logInfo",    "errno",       "noReply",    "shortData",
                 "hostile", "beginFails", "inCOSFails", "output",      "exitStatus", "transferCount",
                 "sense",   "senseCode",  "scsiStatus", "noAutosense", "sasStatus",  "listCount",
-                "operation", "logEntries", "otherReply"},
+                "operation", "logEntries", "otherReply", "lostReply"},
             at);
         if (r.contains("kind") && !knownKind(text(r, "kind")))
             throw ScenarioError(at + ".kind: not a kind of call");
@@ -195,7 +195,8 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             throw ScenarioError(at + ".pageKey: not a page key (\"1/0\", \"15/0x12/0\")");
         if (r.contains("errno") && errnoOf(r["errno"]) == 0)
             throw ScenarioError(at + ".errno: not an error number");
-        for (const char* k : {"noReply", "otherReply", "hostile", "beginFails", "inCOSFails", "noAutosense"})
+        for (const char* k : {"noReply", "otherReply", "hostile", "beginFails", "inCOSFails",
+                              "noAutosense", "lostReply"})
             simcommon::checkBool(r, k, at);
         simcommon::checkText(r, "output", 1 << 20, at);
         simcommon::checkText(r, "program", 4096, at);
@@ -206,7 +207,8 @@ void FaultRules::validate(const Json& rules, const std::string& where) {
             checkListCount(r, at);
         for (const char* k : {"iocStatus", "errno", "noReply", "otherReply", "shortData", "hostile",
                               "beginFails", "inCOSFails", "output", "exitStatus", "sense",
-                              "scsiStatus", "noAutosense", "sasStatus", "listCount", "logEntries"})
+                              "scsiStatus", "noAutosense", "sasStatus", "listCount", "logEntries",
+                              "lostReply"})
             effects += r.contains(k) && !(k == std::string("exitStatus") && r.contains("output"));
         if (effects != 1)
             throw ScenarioError(at + ": a rule does exactly one thing");
@@ -257,6 +259,9 @@ void FaultRules::add(const Json& rules) {
         } else if (flag(r, "otherReply")) {
             e.otherReply = true;
             e.name = "otherReply";
+        } else if (flag(r, "lostReply")) {
+            e.lostReply = true;
+            e.name = "lostReply";
         } else if (r.contains("shortData")) {
             e.shortData = static_cast<uint32_t>(num(r, "shortData"));
             e.name = "shortData " + std::to_string(*e.shortData);

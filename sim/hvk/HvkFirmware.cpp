@@ -1073,6 +1073,9 @@ int answerMpi(Session& s, int adapterPos, const MpiExchange& x, TranscriptLine& 
         std::memcpy(x.reply, smpReply.data(), std::min(x.replySize, smpReplyLength));
         r.length = 0;
     }
+    line["iocStatus"] = hex16(get16(r.bytes + KX_MPI2_REPLY_IOCSTATUS_OFFSET) & KX_MPI2_IOCSTATUS_MASK);
+    if (fault && fault->lostReply)
+        return 0;  // acted on; the reply's IOCStatus keeps what the caller preset
     const uint32_t n = std::min(x.replySize, r.length);
     if (fault && fault->shortData && !isConfig && function != KX_MPI2_FUNCTION_SMP_PASSTHROUGH &&
         function != KX_MPI2_FUNCTION_SATA_PASSTHROUGH &&

@@ -65,6 +65,8 @@ struct FaultEffect {
     int err = 0;  // errno to fail the call with
     bool noReply = false;
     bool otherReply = false;  // MPI: the reply of another function, the request not carried out
+    // MPI: the firmware acts on the request, then its reply is lost.
+    bool lostReply = false;
     std::optional<uint32_t> shortData;
     bool hostile = false;
     bool beginFails = false;

@@ -69,13 +69,14 @@ std::vector<std::pair<std::string, int>> sepRequests(const std::string& simDir) 
     return seen;
 }
 
-// Read then write for each slot, in order.
-std::vector<std::pair<std::string, int>> readThenWrite(const std::vector<int>& slots) {
+// Every slot's status read, then the slots written, each in order.
+std::vector<std::pair<std::string, int>> readsThenWrites(const std::vector<int>& read,
+                                                         const std::vector<int>& written) {
     std::vector<std::pair<std::string, int>> expected;
-    for (int slot : slots) {
+    for (int slot : read)
         expected.emplace_back("0x01", slot);
+    for (int slot : written)
         expected.emplace_back("0x00", slot);
-    }
     return expected;
 }
 
@@ -122,63 +123,66 @@ struct LocateCase {
     bool failed;
     const char* description;
     std::vector<Row> rows;
-    std::vector<int> slotsSent;  // read then write each, in order
+    std::vector<int> slotsRead;     // all read first,
+    std::vector<int> slotsWritten;  // then written
 };
 
 TEST(HbaLocate, SelectionsGiveTheirRowsStatusAndRequests) {
+    const std::vector<int> s0to3 = {0, 1, 2, 3}, s0to6 = {0, 1, 2, 3, 4, 5, 6};
+    const char* notChanged = "Not changed: another drive is refused.";
+    const char* noEnclosure = "The drive is not in an enclosure that can locate it";
     const std::vector<LocateCase> cases = {
-        {"/c2/e0/s0-3 start locate J", false, "Start Drive Locate Succeeded", {}, {0, 1, 2, 3}},
-        {"/c2/e0/s0-3 stop locate J", false, "Stop Drive Locate Succeeded", {}, {0, 1, 2, 3}},
-        {"/c2/eall/sall start locate J",
-         false,
-         "Start Drive Locate Succeeded",
-         {},
-         {0, 1, 2, 3, 4, 5, 6}},
-        {"/c2/e0/sall stop locate J",
-         false,
-         "Stop Drive Locate Succeeded",
-         {},
-         {0, 1, 2, 3, 4, 5, 6}},
+        {"/c2/e0/s0-3 start locate J", false, "Start Drive Locate Succeeded", {}, s0to3, s0to3},
+        {"/c2/e0/s0-3 stop locate J", false, "Stop Drive Locate Succeeded", {}, s0to3, s0to3},
+        {"/c2/eall/sall start locate J", false, "Start Drive Locate Succeeded", {}, s0to6, s0to6},
+        {"/c2/e0/sall stop locate J", false, "Stop Drive Locate Succeeded", {}, s0to6, s0to6},
         // Outside an enclosure: nothing goes to an enclosure processor.
         {"/c2/s8 start locate J",
          true,
          "Start Drive Locate Failed.",
-         {{"/c2/s8", kCannotLocate, "-"}},
+         {{"/c2/s8", kCannotLocate, noEnclosure}},
+         {},
          {}},
         {"/c2/s8 stop locate J",
          true,
          "Stop Drive Locate Failed.",
-         {{"/c2/s8", kCannotLocate, "-"}},
+         {{"/c2/s8", kCannotLocate, noEnclosure}},
+         {},
          {}},
         {"/c2/sall start locate J",
          true,
          "Start Drive Locate Failed.",
-         {{"/c2/s8", kCannotLocate, "-"}},
+         {{"/c2/s8", kCannotLocate, noEnclosure}},
+         {},
          {}},
-        // A missing drive: its row, the others located, status 255.
+        // A missing drive: its row, and no other slot changed.
         {"/c2/e0/s6-7 start locate J",
          true,
          "Start Drive Locate Failed.",
-         {{"/c2/e0/s7", 255, "Drive not found"}, {"/c2/e0/s6", 0, "-"}},
-         {6}},
+         {{"/c2/e0/s7", 255, "Drive not found"}, {"/c2/e0/s6", 255, notChanged}},
+         {},
+         {}},
         {"/c2/e0/s6,7 stop locate J",
          true,
          "Stop Drive Locate Failed.",
-         {{"/c2/e0/s7", 255, "Drive not found"}, {"/c2/e0/s6", 0, "-"}},
-         {6}},
+         {{"/c2/e0/s7", 255, "Drive not found"}, {"/c2/e0/s6", 255, notChanged}},
+         {},
+         {}},
         {"/c2/s5 start locate J",
          true,
          "No drive found!",
          {{"/c2/s5", 255, "Drive not found"}},
+         {},
          {}},
         {"/c2/e0/s7 stop locate J",
          true,
          "No drive found!",
          {{"/c2/e0/s7", 255, "Drive not found"}},
+         {},
          {}},
         // Other start and stop operations are not served on these drives.
-        {"/c2/e0/s0 stop rebuild J", true, "Unsupported command", {}, {}},
-        {"/c2/e0/s0 start rebuild J", true, "Unsupported command", {}, {}},
+        {"/c2/e0/s0 stop rebuild J", true, "Unsupported command", {}, {}, {}},
+        {"/c2/e0/s0 start rebuild J", true, "Unsupported command", {}, {}, {}},
     };
     for (const LocateCase& c : cases) {
         SCOPED_TRACE(c.command);
@@ -192,7 +196,7 @@ TEST(HbaLocate, SelectionsGiveTheirRowsStatusAndRequests) {
             EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(status.value("Description", ""), c.description);
         expectRows(status, c.rows);
-        EXPECT_EQ(sepRequests(simDir), readThenWrite(c.slotsSent));
+        EXPECT_EQ(sepRequests(simDir), readsThenWrites(c.slotsRead, c.slotsWritten));
     }
 }
 
@@ -219,18 +223,28 @@ TEST(HbaLocate, StartThenStopChangesOnlyTheIdentifyBit) {
     EXPECT_EQ(keptSlotStatus(simDir), (std::map<int, unsigned>{{1, kIdentify}, {3, 0}}));
 }
 
-// A refused enclosure request fails that drive's row with 0x4000 | IOCStatus
-// and the command with it, while the other drives are still located; a
-// failed read sends no write.
+// Every slot's status is read before the first is written: a read the
+// enclosure processor refuses fails the command with every slot as it was
+// (the other slots' rows say why); a write it refuses fails that drive's
+// row, named and with its reason, while the others are still located.
 TEST(HbaLocate, ARefusedEnclosureRequestFailsItsDriveOnly) {
     struct FaultCase {
-        int call;  // the SEP request refused: 1 the first read, 2 the first write
+        int call;  // the SEP request refused: 1 the first read, 3 the first write
+        std::vector<Row> rows;
         std::vector<std::pair<std::string, int>> sent;
         std::map<int, unsigned> kept;
     };
     const std::vector<FaultCase> cases = {
-        {1, {{"0x01", 0}, {"0x01", 1}, {"0x00", 1}}, {{1, kIdentify}}},
-        {2, {{"0x01", 0}, {"0x00", 0}, {"0x01", 1}, {"0x00", 1}}, {{1, kIdentify}}},
+        {1,
+         {{"/c2/e0/s0", 0x4004, "Failed to read slot status (status 0x4004)"},
+          {"/c2/e0/s1", 255, "Not changed: another drive could not be judged."}},
+         readsThenWrites({0, 1}, {}),
+         {}},
+        {3,
+         {{"/c2/e0/s0", 0x4004, "Failed to write the slot status (status 0x4004)"},
+          {"/c2/e0/s1", 0, "-"}},
+         readsThenWrites({0, 1}, {0, 1}),
+         {{1, kIdentify}}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -242,9 +256,79 @@ TEST(HbaLocate, ARefusedEnclosureRequestFailsItsDriveOnly) {
         EXPECT_EQ(status.value("Status", ""), "Failure");
         EXPECT_NE(r.exitCode, 0) << r.out;
         EXPECT_EQ(status.value("Description", ""), "Start Drive Locate Failed.");
-        expectRows(status, {{"/c2/e0/s0", 0x4004, "-"}, {"/c2/e0/s1", 0, "-"}});
+        expectRows(status, c.rows);
         EXPECT_EQ(sepRequests(simDir), c.sent);
         EXPECT_EQ(keptSlotStatus(simDir), c.kept);
+    }
+}
+
+// A stop over every slot whose seventh status read is refused clears none
+// of the lit slots: the reads all come before the first write.
+TEST(HbaLocate, AStopWhoseLaterReadFailsClearsNoSlot) {
+    std::string simDir;
+    const e2e::RunResult lit = runIn(simDir, "/c2/eall/sall start locate J");
+    ASSERT_EQ(lit.exitCode, 0) << lit.out;
+    const std::map<int, unsigned> allLit = keptSlotStatus(simDir);
+    ASSERT_EQ(allLit.size(), 7u);
+    const json fault = {{"kind", "mpi"}, {"function", "0x18"}, {"iocStatus", 4}, {"call", 7}};
+    const e2e::RunResult r = runIn(simDir, "/c2/eall/sall stop locate J", fault);
+    const json status = statusOf(r);
+    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(keptSlotStatus(simDir), allLit);
+    for (const json& row : status.value("Detailed Status", json::array())) {
+        EXPECT_NE(row.value("ErrMsg", ""), "-") << row.dump();
+        if (row.value("Drive", "") == "/c2/e0/s6") {
+            EXPECT_EQ(row.value("ErrMsg", ""), "Failed to read slot status (status 0x4004)");
+        }
+    }
+}
+
+// An INQUIRY that the adapter fails (an IOC status) while the drive list is
+// built leaves the list not whole: the command fails before any enclosure
+// request, rather than say Success with that drive's slot as it was. Both
+// libraries judge it alike.
+TEST(HbaLocate, AnInquiryTheAdapterFailedLightsNoSlot) {
+    struct InquiryCase {
+        const char* command;
+        int adapter;
+        const char* function;  // SCSI IO, or RAID pass-through for an IR member
+        const char* devHandle;
+    };
+    const std::vector<InquiryCase> cases = {
+        {"/c2/e0/sall start locate J", 0, "0x00", "0x0013"},
+        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013"},
+        {"/c2/e0/s0-3 start locate J", 0, "0x00", "0x0013"},
+        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013"},
+        {"/c3/eall/sall start locate J", 1, "0x00", "0x000D"},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A"},
+    };
+    for (const InquiryCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.devHandle);
+        std::string simDir;
+        const json fault = json::array({{{"kind", "mpi"},
+                                         {"adapter", c.adapter},
+                                         {"function", c.function},
+                                         {"devHandle", c.devHandle},
+                                         {"opcode", "0x12"},
+                                         {"call", 1},
+                                         {"iocStatus", "0x0004"}}});
+        const e2e::RunResult r = runIn(simDir, c.command, fault);
+        json doc;
+        EXPECT_ONE_JSON(r, doc);
+        const json status = doc["Controllers"][0]["Command Status"];
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Failed to get drive information");
+        std::ifstream in(simDir + "/hvk-transcript.jsonl");
+        int sep = 0, fired = 0;
+        for (std::string text; std::getline(in, text);) {
+            const json line = json::parse(text, nullptr, false);
+            sep += line.value("function", "") == "0x18";
+            fired += line.contains("fault");
+        }
+        EXPECT_EQ(sep, 0);
+        EXPECT_EQ(fired, 1);
     }
 }
 

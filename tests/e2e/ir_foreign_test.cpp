@@ -104,19 +104,47 @@ TEST(IrForeign, DeleteClearsEveryConfigurationOfTheScanInOrder) {
     EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
 }
 
-TEST(IrForeign, AFailedClearEndsTheLoopAndKeepsWhatWasCleared) {
-    const IrCmdHost host("ir-foreign-ten");
-    host.faults(R"([{"kind":"mpi","function":"0x15","call":2,"iocStatus":"0x0004"}])");
-    const e2e::RunResult r = host.run({"/c3/fall", "del", "J"});
-    const json status = e2e::statusOf(r);
-    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
-    EXPECT_NE(r.exitCode, 0);
-    // The library's text for its status stands in for the command's own.
-    EXPECT_EQ(status.value("Description", ""), "Invalid data");
-    EXPECT_EQ(host.raidActions(), (std::vector<std::string>{kClearAction, kClearAction}));
-    host.faults("[]");
-    const json left = e2e::blockOf(host.run({"/c3/fall", "show", "all", "J"}));
-    EXPECT_EQ(left["Command Status"].value("Status", ""), "Success");
+// Every foreign configuration is read before the first is cleared: the
+// second read failing clears none. A clear the firmware refuses after others
+// is its own row with the reason; the others are still cleared.
+TEST(IrForeign, EveryConfigurationIsJudgedBeforeTheFirstClear) {
+    struct Case {
+        int call;  // the RAID ACTION refused: reads 1-8, then the clears
+        std::string f1Row;
+        size_t clears;  // clears sent (the refused one among them)
+    };
+    const std::vector<Case> cases = {
+        {2, "Failed to read foreign configuration (status 0x4004)", 0},
+        {10, "Failed to delete the foreign configuration: Invalid data", 8},
+    };
+    for (const char* form : {"/c3/fall", "/c3/f0"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form) + " call " + std::to_string(c.call));
+            const IrCmdHost host("ir-foreign-ten");
+            host.faults(R"([{"kind":"mpi","function":"0x15","call":)" + std::to_string(c.call) +
+                        R"(,"iocStatus":"0x0004"}])");
+            const e2e::RunResult r = host.run({form, "del", "J"});
+            const json block = e2e::blockOf(r);
+            const json status = block["Command Status"];
+            EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(status.value("Description", ""), "Foreign delete failed");
+            const json rows = status.value("Detailed Status", json::array());
+            ASSERT_EQ(rows.size(), 8u) << r.out;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].value("Drive", ""), "/c3/f" + std::to_string(i));
+                const std::string expected =
+                    i == 1 ? c.f1Row
+                    : c.clears == 0 ? "Not changed: another foreign configuration could not be judged."
+                                    : "-";
+                EXPECT_EQ(rows[i].value("ErrMsg", ""), expected);
+            }
+            size_t clears = 0;
+            for (const std::string& action : host.raidActions())
+                clears += action == kClearAction;
+            EXPECT_EQ(clears, c.clears);
+        }
+    }
 }
 
 TEST(IrForeign, NothingForeignIsASuccessThatReadsNoConfiguration) {

@@ -305,17 +305,18 @@ TEST(IrHotSpare, RowsAndSparesOfEachForm) {
         {{"/c3/e5/s3", "add", "hotsparedrive", "dgs=0"}, "hsp_add_s3_dgs", 0,
          {"0x000C", "0x000D"}},
         {{"/c3/e5/s2", "delete", "hotsparedrive"}, "hsp_delete_s2", 0, {}},
-        // The first drive refused (a volume member), the second still made a
-        // spare; the command carries the first one's status.
-        {{"/c3/e5/s0,3", "add", "hotsparedrive"}, "hsp_add_s0_3", 0x4008 & 0xFF,
-         {"0x000C", "0x000D"}},
-        {{"/c3/e5/sall", "delete", "hotsparedrive"}, "hsp_delete_sall", 0x4007 & 0xFF, {}},
+        // A drive whose state the firmware would refuse (a volume member, a
+        // drive that is no spare) refuses the command before any is sent.
+        {{"/c3/e5/s0,3", "add", "hotsparedrive"}, "hsp_add_s0_3", 255, {"0x000C"}},
+        {{"/c3/e5/sall", "delete", "hotsparedrive"}, "hsp_delete_sall", 255, {"0x000C"}},
+        // One place left for a spare: the second drive is refused, and so
+        // nothing is made a spare.
+        {{"/c3/e5/s3-4", "add", "hotsparedrive"}, "hsp_add_s3_4_room", 255, {"0x000C"}},
         // A drive that is not there: its row and 255, nothing sent.
         {{"/c3/e5/s9", "add", "hotsparedrive"}, "hsp_add_s9", 255, {"0x000C"}},
         {{"/c3/e7/s3", "add", "hotsparedrive"}, "hsp_add_e7_s3", 255, {"0x000C"}},
-        // Slot 3's drive does not answer its first INQUIRY (the read of its
-        // details asks the same and is answered from it): the drive list
-        // lacks it and nothing is made a spare.
+        // The adapter fails slot 3's first INQUIRY: the drive list is not
+        // whole, so the command fails and nothing is made a spare.
         {{"/c3/e5/s3,4", "add", "hotsparedrive"}, "hsp_add_unread_s3", 255, {"0x000C"},
          R"([{"kind":"mpi","function":"0x00","devHandle":"0x000D","iocStatus":"0x0004","call":1}])"},
     };
@@ -370,12 +371,14 @@ struct CcCase {
 TEST(IrConsistencyCheck, StartAndStopOfEachForm) {
     const CcCase cases[] = {
         {"default-host", {"/c3/v0", "start", "cc"}, "cc_start_v0", 0, 1},
-        {"default-host", {"/c3/vall", "stop", "cc"}, "cc_stop_vall_idle", 0x4008 & 0xFF, 1},
-        {"default-host", {"/c3/v0,5", "start", "cc"}, "cc_start_v0_5", 255, 1},
+        // What the volumes' records tell is judged before anything is sent:
+        // no check running to stop, a volume not there, a RAID 0 volume
+        // among those named each refuse the command with nothing sent.
+        {"default-host", {"/c3/vall", "stop", "cc"}, "cc_stop_vall_idle", 255, 0},
+        {"default-host", {"/c3/v0,5", "start", "cc"}, "cc_start_v0_5", 255, 0},
         {"ir-cc-running", {"/c3/vall", "stop", "cc"}, "cc_stop_vall", 0, 1},
-        // Both volumes are sent their start; the RAID 0 one is refused, and
-        // its status is the command's.
-        {"ir-two-volumes", {"/c3/vall", "start", "cc"}, "cc_start_two", 0x4007 & 0xFF, 2},
+        {"ir-two-volumes", {"/c3/vall", "start", "cc"}, "cc_start_two", 255, 0},
+        {"ir-two-volumes", {"/c3/v0,1", "start", "cc"}, "cc_start_two", 255, 0},
         {"ir-unconfigured", {"/c3/vall", "start", "cc"}, "cc_start_none", 0, 0},
         {"default-host", {"/c2/v0", "start", "cc"}, "cc_start_it", 255, 0},
     };

@@ -174,7 +174,7 @@ TEST(IrVolumeDelete, FailuresOfOneVolumeAreItsRowAndKeepIt) {
     const Case cases[] = {
         // Without its record the volume is not deleted on a guess.
         {R"([{"kind":"mpi","function":"0x15","iocStatus":"0x0004"}])",
-         "Failed to get VD information", false},
+         "Failed to read VD information (status 0x4004)", false},
         {R"([{"kind":"mpi","function":"0x15","call":2,"iocStatus":"0x0004"}])",
          "Failed to Delete VD", true},
     };
@@ -245,8 +245,9 @@ TEST(IrVolumeDelete, WithoutForceTheHostDisksPartitionsDecide) {
     }
 }
 
-// ir-two-volumes: v0 holds an EFI system partition, v1 is raw.
-TEST(IrVolumeDelete, AllVolumesGoOneByOneAndTheLastFailureIsTheStatus) {
+// ir-two-volumes: v0 holds an EFI system partition, v1 is raw. Every
+// volume is judged before the first is deleted: v0 in use keeps both.
+TEST(IrVolumeDelete, AVolumeInUseKeepsEveryVolume) {
     const json esp = json::parse(R"({"gpt": [{"type": "efi", "first": 2048, "last": 206847}]})");
     const IrCmdHost host =
         hostWithDisk("ir-two-volumes", kDefaultVolumeDisk, {{"partitions", esp}});
@@ -254,13 +255,55 @@ TEST(IrVolumeDelete, AllVolumesGoOneByOneAndTheLastFailureIsTheStatus) {
     EXPECT_EQ(r.exitCode, 255) << r.out;
     const json block = e2e::blockOf(r);
     EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
-    EXPECT_EQ(rowsOf(block), (std::vector<std::vector<std::string>>{{"/c3/v0", kInUse, "255"},
-                                                                    {"/c3/v1", "-", "0"}}));
-    EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
+    EXPECT_EQ(rowsOf(block),
+              (std::vector<std::vector<std::string>>{
+                  {"/c3/v0", kInUse, "255"},
+                  {"/c3/v1", "Not changed: another virtual drive is refused.", "255"}}));
+    EXPECT_EQ(host.volumeNames(), (std::vector<std::string>{"v0", "v1"}));
     const IrCmdHost forced =
         hostWithDisk("ir-two-volumes", kDefaultVolumeDisk, {{"partitions", esp}});
     EXPECT_EQ(forced.run({"/c3/vall", "del", "force"}).exitCode, 0);
     EXPECT_TRUE(forced.volumeNames().empty());
+}
+
+// Both volumes' records are read before the first delete: the second read
+// failing deletes neither. A delete whose reply is lost after the firmware
+// acted is told from the volume list read after it: the volume is gone and
+// its row says so, with the failure.
+TEST(IrVolumeDelete, EveryVolumeIsReadFirstAndALostReplyIsReadBack) {
+    struct Case {
+        const char* faults;
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {R"([{"kind":"mpi","function":"0x15","call":2,"iocStatus":"0x0004"}])",
+         {{"/c3/v0", "Not changed: another virtual drive could not be judged.", "255"},
+          {"/c3/v1", "Failed to read VD information (status 0x4004)", "16388"}},
+         {"v0", "v1"}},
+        {R"([{"kind":"mpi","function":"0x15","call":3,"lostReply":true}])",
+         {{"/c3/v0", "VD deleted; its answer failed (status 0x8017)", "32791"}, {"/c3/v1", "-", "0"}},
+         {}},
+        {R"([{"kind":"mpi","function":"0x15","call":4,"lostReply":true}])",
+         {{"/c3/v0", "-", "0"},
+          {"/c3/v1",
+           "VD deleted; its answer failed (status 0x8017) and a hot spare may not have been removed",
+           "32791"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const IrCmdHost host("ir-two-volumes");
+        host.faults(c.faults);
+        const e2e::RunResult r = host.run({"/c3/v0,1", "del", "force", "J"});
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json block = e2e::blockOf(r);
+        EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(rowsOf(block), c.rows) << r.out;
+        host.faults("[]");
+        EXPECT_EQ(host.volumeNames(), c.left);
+    }
 }
 
 TEST(IrVolumeDelete, AHostThatCannotBeReadKeepsTheVolumes) {
@@ -289,7 +332,7 @@ TEST(IrVolumeDelete, AHostThatCannotBeReadKeepsTheVolumes) {
         EXPECT_NE(r.exitCode, 0);
         if (c.volumeRow) {
             ASSERT_EQ(rowsOf(block).size(), 1u) << r.out;
-            EXPECT_EQ(rowsOf(block)[0][1], "Failed to get VD boot information");
+            EXPECT_EQ(rowsOf(block)[0][1], "Failed to read VD boot information (status -1)");
         } else {
             EXPECT_EQ(status.value("Description", ""), "getting partition infor failed");
             EXPECT_TRUE(rowsOf(block).empty()) << r.out;

@@ -378,11 +378,13 @@ TEST(SeveralItems, AnAdapterReadsEveryDriveBeforeTheFirstChange) {
     struct Case {
         std::string scenario;
         std::string command;
+        std::string unreadRow;  // the second drive's row
     };
     const std::vector<Case> cases = {
         {std::string(TOVRANE_FIXTURES) + "/hvk/ir-unconfigured.json",
-         "/c3/e5/s0,1 add hotsparedrive"},
-        {"", "/c3/e5/s0,1 set offline"},
+         "/c3/e5/s0,1 add hotsparedrive",
+         "/c3/e5/s1 Failed to read drive information (status 0x4022)"},
+        {"", "/c3/e5/s0,1 set offline", "/c3/e5/s1 Failed to get PD Information"},
     };
     // The SAS device page reads of the adapter, counted as the stand-in
     // counts a rule's calls.
@@ -426,7 +428,7 @@ TEST(SeveralItems, AnAdapterReadsEveryDriveBeforeTheFirstChange) {
         EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
         EXPECT_EQ(rowsOf(r), (std::vector<std::string>{
                                  "/c3/e5/s0 Not changed: another drive could not be judged.",
-                                 "/c3/e5/s1 Failed to get PD Information"}))
+                                 c.unreadRow}))
             << r.out;
         EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
     }

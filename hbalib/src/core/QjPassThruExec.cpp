@@ -106,6 +106,11 @@ bool QJAllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, QJLogFn log, const char* fn) {
     return true;
 }
 
+bool QJInquiryFailsList(U32 rval) {
+    constexpr U32 kIocDeviceGone = kIocFailed | kIocDeviceNotThere;
+    return rval > kIocFailed && rval <= (kIocFailed | 0xFF) && rval != kCheckCondition && rval != kIocDeviceGone;
+}
+
 U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, const QJScsiAddress& to,
                   QJ_SCSI_PASSTHRU_T* scsi) {
     static const char* const fn = "FireScsiCmd";

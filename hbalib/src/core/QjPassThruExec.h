@@ -45,6 +45,12 @@ inline DEVICE_SELECTION QJSelect(U32 ctrlId, U16 targetId, U16 handle, U8 physDi
 // numbers them; "%s" is the function's name).
 using QJLogFn = U32 (*)(U32 level, const char* format, ...);
 
+// Whether an INQUIRY that failed with `rval` leaves the device list not
+// whole: the adapter failed the question (an IOC status), so the device may
+// well be there. A CHECK CONDITION, a bad SCSI status or a device that is
+// gone leaves the device out of the list as before.
+bool QJInquiryFailsList(U32 rval);
+
 // What one library's SCSI executor does differently.
 struct QJScsiPolicy {
     QJLogFn log;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjPassThruExec.h"
+#include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 namespace qjcore {
@@ -29,5 +31,18 @@ enum class QJSepOutcome { Ok, NoMemory, NoReply, Transport, IocStatus };
 // 0x8017 for no reply, the transport's status, or 0x4000 + the masked IOC
 // status. *outcome says which (for each library's own messages).
 U32 QJFireSEPRequest(QJDriverChannel& ch, U32 ctrlId, U8* request, QJSepOutcome* outcome, U16* iocStatus);
+
+// The step record a locate command carries (null for a locate in one
+// command), or 0x800C for a buffer that is not one, 0x8019 for an unknown
+// step.
+U32 QJLocateStepOf(const QJ_LIB_CMD_PARAM_T* p, QJ_PD_LOCATE_STEP_T** step);
+
+// The locate of one slot through `fire` (the library's own SEP request):
+// its status read and written back with only the identify request changed,
+// or, with a step record, only read into it or only written from it. A
+// status that was never read is never written: it would set or clear the
+// slot's other indications. 0 or the failing request's status.
+U32 QJLocateSlot(U32 (*fire)(U32 ctrlId, U8* request), QJLogFn log, U32 ctrlId, U16 enclosure, U16 slot,
+                 bool stop, QJ_PD_LOCATE_STEP_T* step);
 
 }  // namespace qjcore

@@ -57,6 +57,9 @@ void twoVolumes(int unreadable) {
             if (target == unreadable)
                 return 0x820C;
             info->ldConfig.properties.ldRef.targetId = target;
+            info->ldConfig.params.PRL = 1;
+            info->allowedOps.startCC = 1;
+            info->allowedOps.stopCC = 1;
         }
         return 0;
     });
@@ -73,21 +76,22 @@ std::vector<U32> volumeCommandsSent() {
     return out;
 }
 
+// `bothSent`: whether the clean run acts on both volumes (one check runs on
+// an adapter at a time, so a start over two is refused before either).
 template <class T>
-void expectNothingSentWhenTheSecondIsUnread(const char* operation) {
+void expectNothingSentWhenTheSecondIsUnread(const char* operation, bool bothSent) {
     SCOPED_TRACE(operation);
     Command command;
     command.add(TOKEN_OBJ_VD, "0");
     command.add(TOKEN_OBJ_VD, "1");
     command.add(TOKEN_CC, "");
     {
-        // Both read: the operation goes to both.
         twoVolumes(-1);
         int status = 0;
         const std::string clean =
             hbaclitest::runProcessor<T>(ControllerId::LIB_KIND_IR3, command.cmd, &status);
-        EXPECT_EQ(status, 0) << clean;
-        EXPECT_EQ(volumeCommandsSent().size(), 2u);
+        EXPECT_EQ(status == 0, bothSent) << clean;
+        EXPECT_EQ(volumeCommandsSent().size(), bothSent ? 2u : 0u) << clean;
     }
     twoVolumes(1);
     int status = 0;
@@ -98,12 +102,13 @@ void expectNothingSentWhenTheSecondIsUnread(const char* operation) {
     EXPECT_NE(printed.find("Not changed: another virtual drive could not be judged."),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("Failed to get VD information"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Failed to read VD information (status 0x820C)"), std::string::npos)
+        << printed;
 }
 
 TEST(IrVolumeOps, EveryVolumeIsReadBeforeTheFirstIsActedOn) {
-    expectNothingSentWhenTheSecondIsUnread<ITStartVdOpCp>("start cc");
-    expectNothingSentWhenTheSecondIsUnread<ITStopVdOpCp>("stop cc");
+    expectNothingSentWhenTheSecondIsUnread<ITStartVdOpCp>("start cc", false);
+    expectNothingSentWhenTheSecondIsUnread<ITStopVdOpCp>("stop cc", true);
 }
 
 }  // namespace

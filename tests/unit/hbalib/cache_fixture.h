@@ -139,14 +139,15 @@ inline std::string scenario(const std::vector<Dev>& devices, U16 thirdSep = 0,
 
 // The INQUIRY answers of the cases: the SEP is an enclosure services
 // device, handle 0x14 a host-managed zoned disk, the rest disks; handles in
-// `failing` do not answer.
+// `failing` answer CHECK CONDITION (the device itself refuses, and is left
+// out or learnt as unknown).
 inline std::set<U16>& failing() {
     static std::set<U16> f;
     return f;
 }
 inline U32 answerInquiry(U32, U16 targetId, U8* buffer, U32 length) {
     if (failing().count(targetId))
-        return 0x4002;
+        return 0x404C;
     std::memset(buffer, 0, length);
     buffer[0] = targetId == 0x12 ? 0x0D : targetId == 0x14 ? 0x14 : 0x00;
     return 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "hbalib/src/common/source/ItPassThru.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPdFwDownload.h"
@@ -252,6 +253,20 @@ void smpResponses() {
 }
 TEST(PassThruSense, SmpResponsesAndExpanderFailures) {
     QJ_ISOLATED(smpResponses());
+}
+
+// Which failed INQUIRY leaves a device list not whole (both libraries build
+// their lists by this one judgement): an IOC status of the adapter does; a
+// CHECK CONDITION, a bad SCSI status alone, a device that is gone or a
+// transport failure does not.
+TEST(PassThruSense, AnInquiryTheAdapterFailedFailsTheList) {
+    const std::vector<std::pair<U32, bool>> cases = {
+        {0x4004, true},  {0x4002, true},  {0x404B, true},  {0x4045, true},
+        {0x404C, false}, {0x4043, false}, {0x4000, false}, {0x820C, false},
+        {0x8017, false}, {0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qjcore::QJInquiryFailsList(c.first), c.second) << std::hex << c.first;
 }
 
 }  // namespace

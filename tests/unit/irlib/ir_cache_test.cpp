@@ -167,17 +167,19 @@ void removedRecords() {
 }
 TEST(IrCache, APulledDriveLeavesARemovedRecordWithItsOldId) { IR_ISOLATED(removedRecords); }
 
-void inquiryFailureLeavesDeviceOut() {
+// An INQUIRY the adapter fails (an IOC status) tells nothing of the device:
+// the list without it would number the others wrongly, so the rebuild fails
+// with that status and no lookup reads its entries.
+void inquiryTheAdapterFailedFailsTheList() {
     const U32 ctrl = startIr(fixture("ir-adapter.json"),
                              R"({"kind":"mpi","function":"0x00","devHandle":"0x000D","iocStatus":"0x0004"})");
-    const auto v = snapshot(ctrl);
-    ASSERT_EQ(5u, v.size());
-    EXPECT_EQ(nullptr, byHandle(v, kFreeSas));
-    ASSERT_NE(nullptr, byHandle(v, kFreeSata));
-    EXPECT_EQ(3, byHandle(v, kFreeSata)->deviceId);
+    EXPECT_EQ(0x4004u, qjir::GetPdCacheFailure(ctrl));
+    EXPECT_TRUE(snapshot(ctrl).empty());
+    std::vector<U8> list(1024, 0);
+    EXPECT_EQ(0x4004u, qjir::GetPDListIR(ctrl, list.data(), U32(list.size())));
     EXPECT_FALSE(irtest::lines({{"kind", "mpi"}, {"function", "0x00"}, {"devHandle", "0x000D"}}).empty());
 }
-TEST(IrCache, ADeviceFailingInquiryIsNotCached) { IR_ISOLATED(inquiryFailureLeavesDeviceOut); }
+TEST(IrCache, AnInquiryTheAdapterFailedFailsTheList) { IR_ISOLATED(inquiryTheAdapterFailedFailsTheList); }
 
 // A configuration, volume or physical disk page that cannot be read leaves a
 // drive's RAID identity unknown: the rebuild fails with that status and no

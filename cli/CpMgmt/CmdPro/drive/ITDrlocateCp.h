@@ -26,12 +26,14 @@ class ITDrlocateCp : public ITLocateBase {
     // only selected drives were missing; -1 for a refused verb or when no
     // drive was found.
     int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
-    // Sends the start-locate command for one drive; the library status.
-    // `slot` is not used.
-    int pdlocate(unsigned ctrlType, unsigned ctrlId, unsigned short deviceId, int slot);
+    // Sends the start-locate command for one drive, in the step `step`
+    // names (null: read and write at once); the library status. `slot` is
+    // not used.
+    int pdlocate(unsigned ctrlType, unsigned ctrlId, unsigned short deviceId, int slot,
+                 QJ_PD_LOCATE_STEP_T* step = nullptr);
 
   protected:
-    int sendLocate(int ctrlType, U32 ctrlId, U16 deviceId, int slot) override {
-        return pdlocate(static_cast<unsigned>(ctrlType), ctrlId, deviceId, slot);
+    int sendLocate(int ctrlType, U32 ctrlId, U16 deviceId, QJ_PD_LOCATE_STEP_T* step) override {
+        return pdlocate(static_cast<unsigned>(ctrlType), ctrlId, deviceId, 0, step);
     }
 };

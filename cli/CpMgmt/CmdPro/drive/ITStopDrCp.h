@@ -26,10 +26,11 @@ class ITStopDrCp : public ITLocateBase {
     int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
     // Sends the stop-locate command for one drive through the provider of
     // `ctrlType`; the library status. `slot` is not used.
-    int pdlocate(int ctrlType, U32 ControllerId, U16 deviceId, int slot);
+    int pdlocate(int ctrlType, U32 ControllerId, U16 deviceId, int slot,
+                 QJ_PD_LOCATE_STEP_T* step = nullptr);
 
   protected:
-    int sendLocate(int ctrlType, U32 ctrlId, U16 deviceId, int slot) override {
-        return pdlocate(ctrlType, ctrlId, deviceId, slot);
+    int sendLocate(int ctrlType, U32 ctrlId, U16 deviceId, QJ_PD_LOCATE_STEP_T* step) override {
+        return pdlocate(ctrlType, ctrlId, deviceId, 0, step);
     }
 };

@@ -1,8 +1,11 @@
 #include "cli/CpMgmt/CmdPro/foreign/ITForeignCp.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/CpMgmt/CmdPro/foreign/ITUtilsForeign.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/TknZer/TokenIds.h"
@@ -73,8 +76,32 @@ int eachForeignCfg(int ctrlType, U32 ctrlId, U32 count, U32 (*act)(int, U32, U8)
 }  // namespace
 
 int ITForeignCp::process_del(int ctrlType, U32 ctrlId) {
-    const int status = eachForeignCfg(ctrlType, ctrlId, frnGuid.count, clearForeignCfg);
-    return status != 0 ? returnStatus(status, "Foreign delete failed") : 0;
+    // Every foreign configuration is judged before the first is cleared;
+    // each has its row, naming what became of it.
+    changeplan::Plan plan("foreign configuration", itPlanRows(*this));
+    for (U32 index = 0; index < frnGuid.count; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/c%d/f%u", displayId, unsigned(index));
+        const size_t item = plan.add(name);
+        plan.read(item, static_cast<int>(judgeForeignCfg(ctrlType, ctrlId, static_cast<U8>(index))),
+                  "foreign configuration");
+    }
+    if (!plan.endUnjudged()) {
+        plan.change(
+            [&](size_t index) {
+                const int status =
+                    static_cast<int>(clearForeignCfg(ctrlType, ctrlId, static_cast<U8>(index)));
+                if (status == 0)
+                    return changeplan::Outcome::done();
+                return changeplan::Outcome::failed(
+                    status, "Failed to delete the foreign configuration: " + getQJErrorString(status));
+            },
+            changeplan::AfterRefusal::GoOn);
+    }
+    if (plan.overall() == 0)
+        return 0;
+    setError(plan.overall(), "Foreign delete failed");
+    return plan.overall();
 }
 
 int ITForeignCp::process_import(int ctrlType, U32 ctrlId) {
@@ -90,6 +117,7 @@ int ITForeignCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
     }
     const int kind = command.libKind;
     const U32 id = command.ctrlId;
+    displayId = command.displayId;
 
     KX_CTRL_INFO info;
     std::memset(&info, 0, sizeof(info));

@@ -38,6 +38,7 @@ class ITForeignCp : public MWCliRootCp {
     int returnStatus(int status, const std::string& text);
 
   private:
+    U8 displayId = 0;
     U16 fcCount = 0;
     U16 frgnPdCount = 0;
     bool isAll = false;

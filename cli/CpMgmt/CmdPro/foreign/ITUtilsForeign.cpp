@@ -122,6 +122,15 @@ U32 importForeignCfg(int ctrlType, U32 ControllerId, U8 guid) {
                            guid);
 }
 
+U32 judgeForeignCfg(int ctrlType, U32 ControllerId, U8 guid) {
+    // Reading the configuration asks the library the same of it as a clear
+    // or an import does (still there, still the volume the scan found).
+    KX_CONFIG_DATA probe;
+    std::memset(&probe, 0, sizeof(probe));
+    return sendForeignCommand(ctrlType, ControllerId, QJ_READ_FOREIGN_CONFIG, guid, &probe,
+                              kItConfigProbeBytes);
+}
+
 U32 clearForeignCfg(int ctrlType, U32 ControllerId, U8 guid) {
     return actOnForeignCfg("clearForeignCfg", ctrlType, ControllerId, QJ_CLEAR_FOREIGN_CONFIG,
                            guid);

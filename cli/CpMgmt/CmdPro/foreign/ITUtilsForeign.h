@@ -30,6 +30,9 @@ U32 readForeignConfig(int ctrlType, U32 ControllerId, json::Object& frgnData, U8
 // cleared; no data.
 U32 importForeignCfg(int ctrlType, U32 ControllerId, U8 guid);
 U32 clearForeignCfg(int ctrlType, U32 ControllerId, U8 guid);
+// Whether one foreign configuration can be acted on: its read, changing
+// nothing.
+U32 judgeForeignCfg(int ctrlType, U32 ControllerId, U8 guid);
 // The tables of a configuration record whose header's `size` bytes are all
 // at `pConfigData`.
 void printForeignConfigData(int ctrlType, U32 ControllerId, KX_CONFIG_DATA* pConfigData,

@@ -169,6 +169,13 @@ void itDriveName(char* out, size_t size, U8 display, U16 enclDeviceId, U8 slot) 
         std::snprintf(out, size, "/c%d/e%d/s%d", display, enclDeviceId, slot);
 }
 
+std::function<void(const std::string&, const std::string&, int)> itPlanRows(MWCliRootCp& processor) {
+    return [&processor](const std::string& name, const std::string& message, int status) {
+        processor.buildDrvCmdStatus(const_cast<char*>(name.c_str()), const_cast<char*>(message.c_str()),
+                                    status);
+    };
+}
+
 void itEachDrive(const ItCommand& command, const ArrayList<unsigned short>& drives, int* overall,
                  const std::function<void(U16, const KX_PD_INFO&)>& each,
                  const std::function<void(U16, int)>& unread) {

@@ -101,6 +101,9 @@ struct ItRun {
     const bool started;
 };
 
+// The rows of a change plan, as the processor's detailed status.
+std::function<void(const std::string&, const std::string&, int)> itPlanRows(MWCliRootCp& processor);
+
 // The volumes the command names, into `volumes`: true; or false once the run
 // is finished with "Failed to get VD information" (-1) or "No VD is
 // configured!" (0), the printed status in *printed.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
@@ -14,6 +15,7 @@
 #include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -29,26 +31,15 @@ bool firstIsAll(const ItCommand& command, int token) {
 }
 
 // maxLDs of a fresh controller record; a failed read leaves it 0, which is
-// no volume support too.
-bool supportsVolumes(const ItCommand& command) {
-    KX_CTRL_INFO info;
+// no volume support too. The record goes to *kept when asked.
+bool supportsVolumes(const ItCommand& command, KX_CTRL_INFO* kept = nullptr) {
+    KX_CTRL_INFO local;
+    KX_CTRL_INFO& info = kept ? *kept : local;
     std::memset(&info, 0, sizeof(info));
     const int status = getQjCtrlInfo(command.libKind, command.ctrlId, &info, true);
     DEBUG_LOG(EVERYTHING, "controller record status=0x%x maxLDs=%u", status,
               unsigned(info.maxLDs));
     return info.maxLDs != 0;
-}
-
-// One drive's or volume's row: "-" and 0, or the operation's failure text
-// with the library status, which then becomes the overall status.
-void objectRow(MWCliRootCp& cp, char* name, const ItObjectOp& op, int status, int& overall) {
-    char dash[] = "-";
-    char* text = dash;
-    if (status != 0) {
-        overall = status;
-        text = const_cast<char*>(op.failText);
-    }
-    cp.buildDrvCmdStatus(name, text, status);
 }
 
 // The common start of either run and its one way out through the result
@@ -65,7 +56,8 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
     auto finish = [&run](int status, const char* description) {
         return run.finish(status, description);
     };
-    if (!supportsVolumes(command))
+    KX_CTRL_INFO info;
+    if (!supportsVolumes(command, &info))
         return finish(-1, "Unsupported command");
 
     const bool allSlots = firstIsAll(command, TOKEN_OBJ_SLOT);
@@ -95,26 +87,61 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
     if (drives.getCount() == 0)
         return finish(nothingStatus, "No drive found!");
 
-    int overall = arrStat.Empty() ? 0 : kNotFoundStatus;
-    char name[64];
-    // Every drive is read before the first is changed.
-    itEachJudgedDrive(
-        command, drives, &overall,
-        [&](U16 deviceId, const KX_PD_INFO& pd) {
-            const int status =
-                static_cast<int>(op.sendDrive(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum));
-            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-            objectRow(cp, name, op, status, overall);
-        },
-        [&](U16 deviceId, int status) {
+    changeplan::Plan plan("drive", itPlanRows(cp));
+    struct Target {
+        U16 deviceId;
+        U16 seqNum;
+    };
+    std::vector<Target> targets;
+    std::vector<size_t> placesWanted;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        const U16 deviceId = drives.get(i);
+        KX_PD_INFO pd;
+        std::memset(&pd, 0, sizeof(pd));
+        const int read = getPdInfo(command.libKind, command.ctrlId, deviceId, &pd, true);
+        char name[64];
+        if (read != 0) {
             itUnreadDriveName(name, sizeof(name), command, deviceId);
-            char text[] = "Failed to get PD Information";
-            cp.buildDrvCmdStatus(name, text, status);
+            plan.read(plan.add(name), read, "drive information");
+            targets.push_back(Target{deviceId, 0});
+            continue;
+        }
+        itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
+        const size_t item = plan.add(name);
+        const char* refusal = op.judgeDrive ? op.judgeDrive(pd) : nullptr;
+        if (refusal)
+            plan.refuse(item, refusal);
+        else
+            placesWanted.push_back(item);
+        targets.push_back(Target{deviceId, pd.ref.seqNum});
+    }
+    // The controller keeps a number of hot spares: those past its room are
+    // refused before any is made.
+    if (op.takesSparePlace && !placesWanted.empty()) {
+        std::vector<U8> probe(kItConfigProbeBytes, 0);
+        auto* config = reinterpret_cast<KX_CONFIG_DATA*>(probe.data());
+        const int read = getConfigDataInfo(command.libKind, command.ctrlId, config, kItConfigProbeBytes);
+        if (plan.readForAll(read, "configuration")) {
+            const size_t room =
+                info.maxGlobalHSPs > config->sparesCount ? info.maxGlobalHSPs - config->sparesCount : 0;
+            for (size_t i = room; i < placesWanted.size(); ++i)
+                plan.refuse(placesWanted[i], "The controller has no room for another hot spare");
+        }
+    }
+    if (!arrStat.Empty())
+        plan.refusedOutside(kNotFoundStatus);
+    if (plan.endUnjudged())
+        return finish(plan.overall(), "");
+    plan.change(
+        [&](size_t i) {
+            const int status = static_cast<int>(
+                op.sendDrive(command.libKind, command.ctrlId, targets[i].deviceId, targets[i].seqNum));
+            if (status == 0)
+                return changeplan::Outcome::done();
+            return changeplan::Outcome::failed(status, op.failText);
         },
-        [&](U16, const KX_PD_INFO& pd) {
-            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kDriveNotChanged), -1);
-        });
+        changeplan::AfterRefusal::GoOn);
+    const int overall = plan.overall();
     return finish(overall, overall == 0 ? op.successText : "");
 }
 
@@ -137,35 +164,38 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
     if (!itNamedVolumes(run, cpController, parsed, &volumes, &printed))
         return printed;
 
-    int overall = arrStat.Empty() ? 0 : -1;
-    char name[32];
-    // Every volume is read before the first is acted on: one that cannot be
-    // read fails the command with none of them changed.
+    // Every volume is read and judged before the first is acted on.
+    changeplan::Plan plan("virtual drive", itPlanRows(cp));
     std::vector<KX_LD_INFO> records(volumes.getCount());
-    std::vector<int> reads(volumes.getCount(), 0);
-    bool anyUnread = false;
-    for (U16 i = 0; i < volumes.getCount(); ++i) {
-        std::memset(&records[i], 0, sizeof(records[i]));
-        reads[i] = getLdInfo(command.libKind, command.ctrlId,
-                             static_cast<U8>(volumes.get(i)), &records[i]);
-        anyUnread = anyUnread || reads[i] != 0;
-    }
+    size_t planned = 0;
     for (U16 i = 0; i < volumes.getCount(); ++i) {
         const U8 targetId = static_cast<U8>(volumes.get(i));
+        char name[32];
         std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
-        if (reads[i] != 0) {
-            overall = reads[i];
-            cp.buildDrvCmdStatus(name, const_cast<char*>("Failed to get VD information"),
-                                 reads[i]);
+        const size_t item = plan.add(name);
+        std::memset(&records[i], 0, sizeof(records[i]));
+        const int read = getLdInfo(command.libKind, command.ctrlId, targetId, &records[i]);
+        if (!plan.read(item, read, "VD information"))
             continue;
-        }
-        if (anyUnread) {
-            cp.buildDrvCmdStatus(name, const_cast<char*>(readfailure::kVolumeNotChanged), -1);
-            continue;
-        }
-        const int status = static_cast<int>(op.sendVolume(
-            command.libKind, command.ctrlId, targetId, records[i].ldConfig.properties.ldRef.seqNum));
-        objectRow(cp, name, op, status, overall);
+        if (const char* refusal = op.judgeVolume ? op.judgeVolume(records[i], planned) : nullptr)
+            plan.refuse(item, refusal);
+        else
+            ++planned;
     }
+    if (!arrStat.Empty())
+        plan.refusedOutside(-1);
+    if (plan.endUnjudged())
+        return finish(plan.overall(), "");
+    plan.change(
+        [&](size_t i) {
+            const U8 targetId = static_cast<U8>(volumes.get(static_cast<U16>(i)));
+            const int status = static_cast<int>(op.sendVolume(
+                command.libKind, command.ctrlId, targetId, records[i].ldConfig.properties.ldRef.seqNum));
+            if (status == 0)
+                return changeplan::Outcome::done();
+            return changeplan::Outcome::failed(status, op.failText);
+        },
+        changeplan::AfterRefusal::GoOn);
+    const int overall = plan.overall();
     return finish(overall, overall == 0 ? op.successText : "");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
@@ -109,45 +110,41 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     if (!itNamedVolumes(run, cpControllerPtr, parsedObjectPtr, &volumes, &printed))
         return printed;
 
-    int overall = arrStat.Empty() ? 0 : -1;
-    char vdName[64];
-    auto row = [&](const char* text, int status) {
-        buildDrvCmdStatus(vdName, const_cast<char*>(text), status);
-    };
+    // Every volume is read and judged before the first is deleted.
+    changeplan::Plan plan("virtual drive", itPlanRows(*this));
+    std::vector<U16> seqNums(volumes.getCount(), 0);
     std::unique_ptr<QJ_DRIVE_DISTRIBUTION_T> map(new QJ_DRIVE_DISTRIBUTION_T);
     for (U16 i = 0; i < volumes.getCount(); ++i) {
         const U8 targetId = static_cast<U8>(volumes.get(i));
+        char vdName[64];
         std::snprintf(vdName, sizeof(vdName), "/c%d/v%d", command.displayId, targetId);
+        const size_t item = plan.add(vdName);
 
         std::memset(map.get(), 0, sizeof(*map));
         const int mapped =
             static_cast<int>(getLdDistributionList(libKind, libCtrlId, map.get(), true, targetId));
-        if (mapped != 0) {
-            overall = mapped;
-            row("Failed to get VD boot information", -1);
+        if (!plan.read(item, mapped, "VD boot information"))
             continue;
-        }
         if (!isForce) {
             // A volume the host map cannot place may carry anything: it is
             // treated as in use, as an unreadable partition table would be.
             if (!isMapped(*map, targetId)) {
                 DEBUG_LOG(EVERYTHING, "ITCpDelVD::process volume %u has no host disk",
                           unsigned(targetId));
-                row("VD's host disk could not be checked, use 'force' option", -1);
-                overall = -1;
+                plan.refuse(item, "VD's host disk could not be checked, use 'force' option");
                 continue;
             }
             bool inUse = false;
-            for (U32 e = 0; e < mappedEntries(*map) && !inUse; ++e) {
-                if (map->entries[e].ldNumber != targetId)
-                    continue;
-                const int read = holdsBootPartition(libKind, libCtrlId, map->entries[e], inUse);
-                if (read != 0)
-                    return finish(read, "getting partition infor failed");
+            int partitions = 0;
+            for (U32 e = 0; e < mappedEntries(*map) && !inUse && partitions == 0; ++e) {
+                if (map->entries[e].ldNumber == targetId)
+                    partitions = holdsBootPartition(libKind, libCtrlId, map->entries[e], inUse);
             }
+            // Nothing is changed yet: the command ends as it always has.
+            if (partitions != 0)
+                return finish(partitions, "getting partition infor failed");
             if (inUse) {
-                row("VD has OS/FS, use 'force' option", -1);
-                overall = -1;
+                plan.refuse(item, "VD has OS/FS, use 'force' option");
                 continue;
             }
         }
@@ -155,27 +152,56 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
         KX_LD_INFO ld;
         std::memset(&ld, 0, sizeof(ld));
         const int read = getLdInfo(libKind, libCtrlId, targetId, &ld);
-        if (read != 0) {
-            // Without its record the volume is not deleted on a guess.
-            overall = read;
-            row("Failed to get VD information", read);
-            continue;
-        }
-        const int deleted = static_cast<int>(
-            deleteLD(libKind, libCtrlId, targetId, ld.ldConfig.properties.ldRef.seqNum));
-        if (deleted != 0) {
-            overall = deleted;
+        // Without its record the volume is not deleted on a guess.
+        if (plan.read(item, read, "VD information"))
+            seqNums[i] = ld.ldConfig.properties.ldRef.seqNum;
+    }
+    if (!arrStat.Empty())
+        plan.refusedOutside(-1);
+    if (plan.endUnjudged())
+        return finish(plan.overall(), "");
+
+    plan.change(
+        [&](size_t i) {
+            const U8 targetId = static_cast<U8>(volumes.get(static_cast<U16>(i)));
+            const int deleted =
+                static_cast<int>(deleteLD(libKind, libCtrlId, targetId, seqNums[i]));
+            if (deleted == 0)
+                return changeplan::Outcome::done();
             // A volume deleted whose host rescan failed is gone: the row says
             // so rather than that the delete failed.
-            const std::string text = deleted == static_cast<int>(QJ_STATUS_CHANGED_RESCAN_FAILED)
-                                         ? getQJErrorString(deleted)
-                                         : std::string("Failed to Delete VD");
-            row(text.c_str(), deleted);
-        } else {
-            row("-", 0);
-        }
-    }
+            if (deleted == static_cast<int>(QJ_STATUS_CHANGED_RESCAN_FAILED))
+                return changeplan::Outcome::failed(deleted, getQJErrorString(deleted));
+            return changeplan::Outcome::failed(deleted, failedDeleteRow(targetId, deleted));
+        },
+        changeplan::AfterRefusal::GoOn);
+    const int overall = plan.overall();
     return finish(overall, overall == 0 ? "VD Delete successful" : "");
+}
+
+std::string ITCpDelVD::failedDeleteRow(U8 targetId, int status) {
+    // A failed answer need not mean nothing was done: the reply may have
+    // been lost after the firmware deleted the volume, or the volume went
+    // and the hot spares that go with the last one stayed. The volume list
+    // tells which.
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%X", static_cast<unsigned>(status));
+    std::vector<U8> listBytes(sizeof(KX_LD_LIST), 0);
+    auto* list = reinterpret_cast<KX_LD_LIST*>(listBytes.data());
+    const int listed = GetLdList(libKind, libCtrlId, list);
+    if (listed != 0)
+        return std::string("Failed to Delete VD (status ") + code +
+               "); whether it is gone is not known: the VD list could not be read";
+    const U32 count = list->ldCount < kLdListEntries ? list->ldCount : kLdListEntries;
+    for (U32 v = 0; v < count; ++v)
+        if (list->ldList[v].ref.targetId == targetId)
+            return "Failed to Delete VD";
+    // The global hot spares go with the last volume: after a failure they
+    // may still be there.
+    if (count == 0)
+        return std::string("VD deleted; its answer failed (status ") + code +
+               ") and a hot spare may not have been removed";
+    return std::string("VD deleted; its answer failed (status ") + code + ")";
 }
 
 int ITCpDelVD::process_vall(CpController* /*cpControllerPtr*/) {

@@ -5,6 +5,8 @@
 // one clear. A controller without volume support is refused.
 #pragma once
 
+#include <string>
+
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -29,6 +31,9 @@ class ITCpDelVD : public MWCliRootCp {
     int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
     // delete config: the whole configuration cleared at once.
     int process_vall(CpController* cpControllerPtr);
+    // The row of a volume whose delete failed, from the volume list read
+    // after it.
+    std::string failedDeleteRow(U8 targetId, int status);
 
   private:
     bool isForce = false;

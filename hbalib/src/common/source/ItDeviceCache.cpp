@@ -10,6 +10,7 @@
 #include "hbalib/src/common/source/ItPdInfo.h"
 #include "hbalib/src/common/source/ItTransport.h"
 #include "hbalib/src/core/QjCacheGate.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "hbalib/src/core/QjPdCache.h"
 #include "hbalib/src/core/QjPdWalk.h"
 #include "hbalib/src/core/QjThread.h"
@@ -102,7 +103,8 @@ void logWriterWaits(U32 readers) {
 }
 using PdCache = qjcore::QJPdCache<CQJITPDInfo, QJ_IT_PD_INFO_T, QJ_IT_MAX_PD>;
 PdCache& cache() {
-    static PdCache c({logReaderWaits, logWriterWaits, nullptr, nullptr}, GetCtrlCache);
+    static PdCache c({logReaderWaits, logWriterWaits, nullptr, nullptr}, GetCtrlCache,
+                     [](const CQJITPDInfo& info) { return info.failed; });
     return c;
 }
 qjcore::QJCacheGate& gate() { return cache().gate(); }
@@ -287,8 +289,9 @@ void fillEnclPosition(U32 ctrlId, QJ_IT_PD_INFO_T* e, const EnclPage& encl, Page
 }
 
 // Sends the standard INQUIRY and settles the entry's device type; false when
-// the device is to be left out.
-bool inquireType(U32 ctrlId, QJ_IT_PD_INFO_T* e, U16 handle, bool pcie) {
+// the device is to be left out, with *failed set when the adapter failed the
+// question (the list is then not whole).
+bool inquireType(U32 ctrlId, QJ_IT_PD_INFO_T* e, U16 handle, bool pcie, U32* failed) {
     U8 inq[96] = {};
     U32 rval = gInquiry(ctrlId, e->targetId, inq, sizeof inq);
     if (rval == 0) {
@@ -310,6 +313,10 @@ bool inquireType(U32 ctrlId, QJ_IT_PD_INFO_T* e, U16 handle, bool pcie) {
         DebugLog(
             8, "%s:  FireSCSIInquiry failed!! targetId 0x%x, m_supportUnknownSCSIDevice %d rval %x",
             "AddPd", e->targetId, unknown, rval);
+    if (qjcore::QJInquiryFailsList(rval)) {
+        *failed = rval;
+        return false;
+    }
     if (!unknown)
         return false;
     e->scsiDevType = 0x1F;
@@ -371,7 +378,7 @@ QJ_IT_PD_INFO_T* addPd(CQJITPDInfo* c, U32 ctrlId, const DevPage& dev, PageBuf& 
     e->targetId = dev.devHandle;
     e->physDiskNum = 0xFF;
 
-    if (GetCtrl(ctrlId) == nullptr || !inquireType(ctrlId, e, dev.devHandle, pcie)) {
+    if (GetCtrl(ctrlId) == nullptr || !inquireType(ctrlId, e, dev.devHandle, pcie, &c->failed)) {
         if (GetCtrl(ctrlId) == nullptr)
             DebugLog(8, "%s: pCtrl is NULL", fn);
         if (isNew)
@@ -454,7 +461,7 @@ struct DevWalk {
         return readPage(ctrlId, kExtEnclosure, handle, b);
     }
     bool full() const { return c->count >= QJ_IT_MAX_PD; }
-    bool stopping() const { return qjit::stopping(); }
+    bool stopping() const { return c->failed != 0 || qjit::stopping(); }
     U32 noMemory(bool devicePage) const {
         DebugLog(8,
                  devicePage ? (pcie ? "%s: [pPcieDevPage0] Memory alloc failed" : "%s: [pDevPage0] Memory alloc failed")
@@ -641,8 +648,10 @@ struct Rebuild {
     static void saveRemoved(CQJITPDInfo* c) { savePdInfo(c); }
     static void reset(QJ_IT_PD_INFO_T* e) { ResetPdInfoEntry(e); }
     static U32 walk(U32 ctrlId, CQJITPDInfo* w) {
+        w->failed = 0;
         collectDevInfo(ctrlId, w, false);
-        collectDevInfo(ctrlId, w, true);
+        if (w->failed == 0)
+            collectDevInfo(ctrlId, w, true);
         updateEnclInfo(w);
         cleanRemovedPdInfo(ctrlId, w);
         printDeviceList(w);
@@ -792,6 +801,8 @@ bool SetPdInfoWriteBack(U32 ctrlId, U16 deviceId, U16 targetId, const QJ_PD_WRIT
 }
 
 bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IT_PD_INFO_T>* out) { return cache().snapshot(ctrlId, out); }
+
+U32 GetPdCacheFailure(U32 ctrlId) { return cache().failure(ctrlId); }
 
 // Apart from the IR library's: the controller is checked here, and an unknown id reads 0xFFFFFFFF.
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out) {

@@ -58,11 +58,15 @@ struct QJ_IT_PD_INFO_T {
 };
 
 // The cache of one controller.
+// `failed`: the status of the INQUIRY the adapter failed in the last
+// rebuild (0: none); until a rebuild succeeds no lookup reads the cache, as
+// the drives it left out would renumber the rest.
 struct CQJITPDInfo {
     U32 count = 0;
     U32 removedCount = 0;
     QJ_IT_PD_INFO_T entries[QJ_IT_MAX_PD];
     QJ_IT_PD_INFO_T removed[QJ_IT_MAX_PD];
+    U32 failed = 0;
     CQJITPDInfo();
 };
 
@@ -130,6 +134,9 @@ bool SetPdInfoWriteBack(U32 ctrlId, U16 deviceId, U16 targetId, const QJ_PD_WRIT
 // gate so that they all come from one rebuild; false for an unknown
 // controller.
 bool GetPdSnapshot(U32 ctrlId, std::vector<QJ_IT_PD_INFO_T>* out);
+// The status of the INQUIRY that failed the controller's last rebuild (every
+// lookup answers false then), else 0.
+U32 GetPdCacheFailure(U32 ctrlId);
 
 // Controller-level wrappers (logged when the controller or key is unknown).
 bool GetDeviceByTargetId(U32 ctrlId, U16 targetId, QJ_IT_PD_INFO_T* out);

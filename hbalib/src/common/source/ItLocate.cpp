@@ -16,21 +16,6 @@
 
 namespace qjit {
 
-using qjcore::GetField;
-using qjcore::PutField;
-
-namespace {
-
-constexpr U32 kSepRequestSize = qjcore::QJ_SEP_REQUEST_SIZE;
-constexpr U32 kSepAction = qjcore::QJ_SEP_ACTION, kSepFlags = qjcore::QJ_SEP_FLAGS,
-              kSepSlotStatus = qjcore::QJ_SEP_SLOT_STATUS, kSepSlot = qjcore::QJ_SEP_SLOT,
-              kSepEnclosureHandle = qjcore::QJ_SEP_ENCLOSURE_HANDLE;
-constexpr U8 kSepActionWrite = qjcore::QJ_SEP_ACTION_WRITE, kSepActionRead = qjcore::QJ_SEP_ACTION_READ;
-constexpr U8 kSepFlagsEnclosureSlot = qjcore::QJ_SEP_FLAGS_ENCLOSURE_SLOT;
-constexpr U32 kSlotIdentifyRequest = qjcore::QJ_SEP_SLOT_IDENTIFY_REQUEST;
-
-}  // namespace
-
 U32 FireSEPRequest(U32 ctrlId, U8* request) {
     const char* fn = "FireSEPRequest";
     qjcore::QJSepOutcome outcome;
@@ -55,7 +40,7 @@ U32 FireSEPRequest(U32 ctrlId, U8* request) {
     return rval;
 }
 
-U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate) {
+U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate, QJ_PD_LOCATE_STEP_T* step) {
     const char* fn = "LocatePD";
     if (GetCtrl(ctrlId) == nullptr) {
         DebugLog(8, "%s: invalid ctrl id = 0x%x", fn, ctrlId);
@@ -81,42 +66,19 @@ U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate) {
     else if (e.deviceId == e.enclDeviceId)
         enclosure = e.enclIndex;
 
-    U8 req[kSepRequestSize] = {};
-    req[kSepAction] = kSepActionRead;
-    req[kSepFlags] = kSepFlagsEnclosureSlot;
-    PutField<U16>(req, kSepSlot, e.slotNumber);
-    PutField<U16>(req, kSepEnclosureHandle, enclosure);
-    U32 rval = FireSEPRequest(ctrlId, req);
-    if (rval != 0) {
-        // Writing a status that was never read would clear the slot's other
-        // indications: the locate ends here.
-        DebugLog(2, "%s: Read FireSEPRequest Failed rval = 0x%x", fn, rval);
-        return rval;
-    }
-    U32 slotStatus = GetField<U32>(req, kSepSlotStatus);
-    DebugLog(2, "%s: Read FireSEPRequest Success slotStatus = 0x%x", fn, slotStatus);
-    slotStatus =
-        stopLocate ? (slotStatus & ~kSlotIdentifyRequest) : (slotStatus | kSlotIdentifyRequest);
-    std::memset(req, 0, sizeof req);
-    req[kSepAction] = kSepActionWrite;
-    req[kSepFlags] = kSepFlagsEnclosureSlot;
-    PutField<U32>(req, kSepSlotStatus, slotStatus);
-    PutField<U16>(req, kSepSlot, e.slotNumber);
-    PutField<U16>(req, kSepEnclosureHandle, enclosure);
-    DebugLog(2, "%s:  stopLocate = 0x%x, sepReq.SlotStatus = 0x%x", fn, stopLocate, slotStatus);
-    rval = FireSEPRequest(ctrlId, req);
-    if (rval == 0)
-        DebugLog(8, "%s:  FireSEPRequest Success", fn);
-    else
-        DebugLog(8, "%s:  FireSEPRequest Failed rval = 0x%x", fn, rval);
-    return rval;
+    return qjcore::QJLocateSlot(FireSEPRequest, DebugLog, ctrlId, enclosure, e.slotNumber, stopLocate != 0, step);
 }
 
-U32 StartLocatePD(QJ_LIB_CMD_PARAM_T* p) {
-    return LocatePD(p->ctrlId, p->pdRef.deviceId, 0);
+namespace {
+U32 locateCommand(QJ_LIB_CMD_PARAM_T* p, U8 stopLocate) {
+    QJ_PD_LOCATE_STEP_T* step = nullptr;
+    if (const U32 rval = qjcore::QJLocateStepOf(p, &step))
+        return rval;
+    return LocatePD(p->ctrlId, p->pdRef.deviceId, stopLocate, step);
 }
-U32 StopLocatePD(QJ_LIB_CMD_PARAM_T* p) {
-    return LocatePD(p->ctrlId, p->pdRef.deviceId, 1);
-}
+}  // namespace
+
+U32 StartLocatePD(QJ_LIB_CMD_PARAM_T* p) { return locateCommand(p, 0); }
+U32 StopLocatePD(QJ_LIB_CMD_PARAM_T* p) { return locateCommand(p, 1); }
 
 }  // namespace qjit

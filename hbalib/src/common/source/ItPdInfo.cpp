@@ -39,7 +39,14 @@ U32 GetPDListIT(U32 ctrlId, void* list, U32 length) {
         return QJ_STATUS_INVALID_CTRL;
     }
     std::vector<QJ_IT_PD_INFO_T> entries;
-    GetPdSnapshot(ctrlId, &entries);
+    // A list whose rebuild the adapter failed is no list: the drives it
+    // lacks would renumber the rest.
+    if (!GetPdSnapshot(ctrlId, &entries)) {
+        if (const U32 failure = GetPdCacheFailure(ctrlId)) {
+            DebugLog(8, "%s: the drive list of ctrl 0x%x was not read, rval 0x%x", fn, ctrlId, failure);
+            return failure;
+        }
+    }
     if (entries.empty())
         return 0;
 

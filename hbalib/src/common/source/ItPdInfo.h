@@ -32,7 +32,7 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info);
 // identify bit changed. 0x820C for an unknown controller or device, 0x8107
 // when the drive sits in no enclosure that can locate; a read that fails
 // ends the locate with its status and nothing is written.
-U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate);
+U32 LocatePD(U32 ctrlId, U16 deviceId, U8 stopLocate, QJ_PD_LOCATE_STEP_T* step = nullptr);
 // The driver version record: the status of the adapter information read.
 U32 GetDriverVersionInfo(U32 ctrlId, KX_DRV_DRIVER_VERSION* record);
 
