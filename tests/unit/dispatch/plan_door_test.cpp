@@ -54,14 +54,9 @@ const std::set<std::string> kOneRequest = {};
 
 // Processors being moved onto the plan, each with what is left to move.
 const std::map<std::string, std::string> kNotYetThroughThePlan = {
-    {"drive/ITLocateBase.cpp",
-     "integrated-RAID locate reads each slot's status just before writing it"},
     {"drive/ITStBootDevCp.cpp", "the boot drive's pages are read between its writes"},
     {"firmware/ITDrEnFwCp.cpp", "a drive download is judged after its prepare"},
     {"firmware/DrvOrEncFWDwnldCp.cpp", "a drive download is judged after its prepare"},
-    {"shared/ITObjectOps.cpp",
-     "hot spares and consistency checks read each target just before changing it"},
-    {"vd/ITCpDelVD.cpp", "each volume is read just before it is deleted"},
     {"vd/ITSetVdCp.cpp", "each volume's settings are read between the writes"},
     {"vd/CpDelVD.cpp", "a refusal the records foretell is found after earlier deletes"},
     {"vd/SetVdPropCp.cpp", "a refusal the records foretell is found after earlier writes"},
