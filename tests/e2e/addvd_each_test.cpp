@@ -5,6 +5,7 @@
 // exactly as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,12 @@ TEST(AddVdEach, ResultRowsMatchTheirGoldenFiles) {
     }
 }
 
-TEST(AddVdEach, OneDriveInUseFailsTheCommandAndTheOthersAreMade) {
+// A drive that what was read shows in use refuses the whole command before
+// the first add: no drive of it is made a virtual drive.
+TEST(AddVdEach, OneDriveInUseRefusesTheCommandWithNothingMade) {
     e2e::SimHost host;
+    ASSERT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+    const json before = host.state()["controllers"][0];
     const e2e::RunResult r =
         host.run({"/c0", "add", "vd", "each", "r0", "drives=252:9,252:0,252:10", "J"});
     EXPECT_EQ(r.exitCode, 255) << r.out;
@@ -73,36 +78,24 @@ TEST(AddVdEach, OneDriveInUseFailsTheCommandAndTheOthersAreMade) {
     EXPECT_EQ(status["Description"], "Add VD Failed.");
     const std::vector<json> rows = detailedRows(status);
     ASSERT_EQ(rows.size(), 3u) << status.dump(1);
-    EXPECT_EQ(rows[0]["Drive"], "252:9");
-    EXPECT_EQ(rows[0]["Status"], "Success");
-    EXPECT_EQ(rows[0]["Description"], "Add VD");
-    EXPECT_EQ(rows[1]["Drive"], "252:0");
-    EXPECT_EQ(rows[1]["Status"], "Failed");
-    EXPECT_EQ(rows[1]["Description"], "Not Configurable");
-    EXPECT_EQ(rows[2]["Drive"], "252:10");
-    EXPECT_EQ(rows[2]["Status"], "Success");
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"252:9", "Not changed: another drive is refused."},
+        {"252:0", "Not Configurable"},
+        {"252:10", "Not changed: another drive is refused."}};
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(rows[i]["Drive"], want[i].first);
+        EXPECT_EQ(rows[i]["Status"], "Failed");
+        EXPECT_EQ(rows[i]["Description"], want[i].second);
+    }
+    EXPECT_EQ(addvdruns::requestsOf(host, addvdruns::kCfgAdd), 0);
+    const json after = host.state()["controllers"][0];
+    EXPECT_EQ(after["virtualDrives"], before["virtualDrives"]);
+    EXPECT_EQ(after["diskGroups"], before["diskGroups"]);
 
-    // Two one-drive RAID 0 groups after the two the host had.
-    const json ctrl = host.state()["controllers"][0];
-    EXPECT_EQ(groupsFrom(ctrl, 2), (std::vector<std::vector<int>>{{18}, {19}}));
-    for (size_t g : {2u, 3u})
-        EXPECT_EQ(ctrl["diskGroups"][g]["raid"], "0");
-    ASSERT_EQ(ctrl["virtualDrives"].size(), 4u);
-
-    // The reports show them: the summary counts four virtual drives and the
-    // list has a RAID0 row for each new one.
+    // The reports agree: the host keeps its two virtual drives.
     const e2e::RunResult show = host.run({"/c0", "show"});
     EXPECT_EQ(show.exitCode, 0);
-    EXPECT_NE(show.out.find("Virtual Drives = 4"), std::string::npos) << show.out;
-    const e2e::RunResult list = host.run({"/c0/vall", "show", "J"});
-    json block;
-    FIRST_JSON_BLOCK(list, block);
-    const json& vds = block["Response Data"]["Virtual Drives"];
-    ASSERT_EQ(vds.size(), 4u) << block.dump(1);
-    EXPECT_EQ(vds[2]["DG/VD"], "2/2");
-    EXPECT_EQ(vds[2]["TYPE"], "RAID0");
-    EXPECT_EQ(vds[3]["DG/VD"], "3/3");
-    EXPECT_EQ(vds[3]["TYPE"], "RAID0");
+    EXPECT_NE(show.out.find("Virtual Drives = 2"), std::string::npos) << show.out;
 }
 
 TEST(AddVdEach, CreatesOneVolumePerDrive) {
@@ -311,5 +304,55 @@ TEST(AddVdEach, ADriveThatCannotBeReadFailsTheCommandBeforeAnyAdd) {
         }
         EXPECT_EQ(host.stateText(), before);
         EXPECT_EQ(requestsOf(host, kCfgAdd), 0);
+    }
+}
+
+// Every drive of a per-drive add is placed from the configuration read
+// before the first add: a failed read of it makes nothing, and no read of it
+// comes between the adds, so no fault leaves a part of the command made.
+TEST(AddVdEach, TheConfigurationIsReadOnceBeforeTheFirstAdd) {
+    const std::string raidOnly = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
+    const char* const kCfgRead = "0x04010000";
+    const std::vector<std::string> command = {"/c0", "add", "vd", "each", "r0",
+                                              "drives=252:9-10", "J"};
+    {
+        e2e::SimHost clean(raidOnly);
+        ASSERT_EQ(clean.run({"/c0", "show"}).exitCode, 0);
+        std::remove((clean.dir() + "/transcript.jsonl").c_str());
+        const e2e::RunResult r = clean.run(command);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        int lastRead = -1, firstAdd = -1, at = 0;
+        for (const json& request : e2e::transcriptOf(clean.dir())) {
+            const std::string opcode = request.value("opcode", "");
+            if (opcode == kCfgRead)
+                lastRead = at;
+            if (opcode == kCfgAdd && firstAdd < 0)
+                firstAdd = at;
+            ++at;
+        }
+        EXPECT_EQ(requestsOf(clean, kCfgAdd), 2);
+        EXPECT_GE(lastRead, 0);
+        EXPECT_LT(lastRead, firstAdd);
+    }
+    // The record is read in two parts (its header, then the whole): each
+    // failing makes nothing; an asking past them is never made.
+    struct Case {
+        int call;
+        bool succeeds;
+        size_t vdsAdded;
+    };
+    const std::vector<Case> cases = {{1, false, 0}, {2, false, 0}, {3, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("configuration read failing at call " + std::to_string(c.call));
+        e2e::SimHost host(raidOnly);
+        ASSERT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+        const size_t vdsBefore = host.state()["controllers"][0]["virtualDrives"].size();
+        host.faults(json::array({{{"opcode", kCfgRead}, {"call", c.call}, {"status", 3}}}));
+        const e2e::RunResult r = host.run(command);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode == 0, c.succeeds) << r.out;
+        EXPECT_EQ(commandStatus(r).value("Status", ""), c.succeeds ? "Success" : "Failure");
+        EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"].size(), vdsBefore + c.vdsAdded)
+            << r.out;
     }
 }

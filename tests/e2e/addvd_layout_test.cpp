@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sim_host.h"
 #include "tests/e2e/sim_runs.h"
 
 namespace {
@@ -383,3 +384,42 @@ TEST(AddVdLayout, ControllerBusyForeverEndsInATimeout) {
 }
 
 }  // namespace
+
+// Several sizes on new drives: a configuration read that fails before the
+// first add makes nothing; one that fails after it leaves the made virtual
+// drive, and the rows name the read for the size it stopped and say the
+// sizes after it were not tried, never a resource conflict.
+TEST(AddVdLayout, AFailedConfigurationReadNamesItselfInTheSizesRows) {
+    const std::string scenario = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
+    const std::string read = "Failed to read the configuration (status -1)";
+    const std::string notTried = "Not tried: an earlier virtual drive of the command failed.";
+    struct Case {
+        int call;
+        size_t vdsAdded;
+        std::vector<std::string> rows;  // "<size> <description>"
+    };
+    const std::vector<Case> cases = {
+        {1, 0, {}},
+        {2, 0, {}},
+        {3, 1, {"100.000 GB None", "200.000 GB " + read, "300.000 GB " + notTried}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("configuration read failing at call " + std::to_string(c.call));
+        e2e::SimHost host(scenario);
+        ASSERT_EQ(host.run({"/c0", "show"}).exitCode, 0);
+        const size_t vdsBefore = host.state()["controllers"][0]["virtualDrives"].size();
+        host.faults(json::array({{{"opcode", "0x04010000"}, {"call", c.call}, {"status", 3}}}));
+        const e2e::RunResult r =
+            host.run({"/c0", "add", "vd", "r0", "size=100GB,200GB,300GB", "drives=252:7-8", "J"});
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = e2e::cmdStatusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        std::vector<std::string> rows;
+        for (const json& row : status.value("Detailed Status", json::array()))
+            rows.push_back(row.value("VD", "") + " " + row.value("Description", ""));
+        EXPECT_EQ(rows, c.rows) << r.out;
+        EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"].size(), vdsBefore + c.vdsAdded)
+            << r.out;
+    }
+}

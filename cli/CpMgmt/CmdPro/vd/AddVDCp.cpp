@@ -3,6 +3,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdName.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr U16 kWritePolicyOemSubVendorId = 0x1F3D;
 constexpr int kOemForcedWriteBackKeyword = 2;  // says fwb where the others say awb
 constexpr U8 kNoAfterLd = 255;
+constexpr const char* kNotTriedAfterFailure =
+    "Not tried: an earlier virtual drive of the command failed.";
 
 // The n-th value of key as the decimal number the grammar wrote.
 U32 valueOf(const KeyValueAdapter& kv, int key, int n = 0) {
@@ -419,8 +422,10 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         return returnStatus(-1, "Invalid PDs specified");
     }
 
-    // 3. A fresh view of the configuration.
-    rmPtr_->initialize();
+    // 3. A fresh view of the configuration; nothing is placed without it.
+    const int viewStatus = rmPtr_->initialize();
+    if (viewStatus != 0)
+        return returnStatus(viewStatus, readfailure::text("the configuration", viewStatus));
     Adapter* adp = nullptr;
     if (rmPtr_->getAdapter(&adp) != 0 || !adp)
         return returnStatus(-1, "");
@@ -631,7 +636,26 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             blocks = isRemaining(textOf(kv, TOKEN_SIZE, i))
                          ? 0
                          : static_cast<unsigned long long>(*kv.get(TOKEN_SIZE, i));
-            rmPtr_->initialize();
+            // The drive group the first add made is known only from the
+            // configuration read back; a read that fails names itself in
+            // this size's row, and the sizes after it are not tried.
+            const int reread = rmPtr_->initialize();
+            if (reread != 0) {
+                const std::string text = readfailure::text("the configuration", reread);
+                arrStat.Insert(resultRow(blocks, reread, true, text));
+                for (int k = i + 1; k < end; ++k) {
+                    const U64 later = isRemaining(textOf(kv, TOKEN_SIZE, k))
+                                          ? 0
+                                          : static_cast<unsigned long long>(*kv.get(TOKEN_SIZE, k));
+                    arrStat.Insert(resultRow(later, -1, true, kNotTriedAfterFailure));
+                }
+                if (failStatus == 0) {
+                    failStatus = reread;
+                    failDesc = text + "; " + gResStr->STR_VD_OBJ + " of size " + sizeText(blocks) +
+                               " failed";
+                }
+                return endWith(reread);
+            }
             if (ownedId && has(kv, TOKEN_AFTERLD)) {
                 VirtualDisk* vd = nullptr;
                 rmPtr_->getVd(ownedId.get(), &vd);

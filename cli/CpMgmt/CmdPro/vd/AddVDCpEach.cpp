@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -135,55 +136,68 @@ int AddVDCp::processR0each(CpController* cpControllerPtr, CmdObject* cmdObjectPt
     // list, which the member owns and frees.
     userPdListListPtr_->add(tpdListPtr);
 
-    bool partial_error = false;
-    size_t unConfigurablePD = 0;
+    // Every drive is judged from the one configuration read before the first
+    // add: one that is not configurable, or one past the room the controller
+    // has for virtual drives, refuses the command with nothing made.
+    changeplan::Plan plan("drive", [this](const std::string& name, const std::string& message,
+                                          int status) {
+        json::Object row;
+        row["Drive"] = json::String(name);
+        row["ErrCd"] = json::Number(status);
+        row["Status"] = json::String(status == 0 ? "Success" : "Failed");
+        row["Description"] = json::String(message);
+        arrStat.Insert(row);
+    });
+    U8 vdCount = 0;
+    U8 maxVds = 0;
+    const int countStatus = rm->getVdCount(&vdCount);
+    const int maxStatus = adapter->getMaxAllowedVd(&maxVds);
+    plan.readForAll(countStatus != 0 ? countStatus : maxStatus, "the controller's virtual drives");
+    int room = static_cast<int>(maxVds) - static_cast<int>(vdCount);
+    std::vector<PhysicalDevice*> pds;
+    pds.reserve(pdidlist.size());
     for (const __pdId& id : pdidlist) {
-        confAllowed = false;
-        if (rm->configAllowed(&confAllowed, &pdAllSecure) != 0)
-            confAllowed = false;
+        const size_t item = plan.add(id.str());
         PhysicalDevice* pd = id.getpd();
-        bool configurable = true;
-        if (!pd)
+        bool configurable = false;
+        if (pd && pd->isConfigurable(&configurable) != 0)
             configurable = false;
-        else if (pd->isConfigurable(&configurable) != 0)
-            configurable = false;
+        pds.push_back(pd);
+        DEBUG_LOG(4, "AddVDCp::processR0each %s configurable=%d room=%d", id.str().c_str(),
+                  configurable ? 1 : 0, room);
         if (!configurable)
-            ++unConfigurablePD;
-        DEBUG_LOG(4, "AddVDCp::processR0each %s allowed=%d configurable=%d", id.str().c_str(),
-                  confAllowed ? 1 : 0, configurable ? 1 : 0);
-
-        if (!confAllowed || !configurable) {
-            arrStat.Insert(
-                driveRow(id, -1, confAllowed ? "Not Configurable" : "Configuration not allowed"));
-            partial_error = true;
-            continue;
-        }
-
-        // The one array of the layout holds exactly this drive.
-        while (tpdListPtr->getCount() > 0)
-            tpdListPtr->remove(0);
-        tpdListPtr->add(pd);
-
-        VdId* newVdId = nullptr;
-        const int status = cfgOnNewArray(cpControllerPtr, &newVdId, cmdObjectPtr);
-        delete newVdId;
-        if (status != 0)
-            partial_error = true;
-        DEBUG_LOG(4, "AddVDCp::processR0each %s status=%d", id.str().c_str(), status);
-        arrStat.Insert(triedRow(*this, id, status, "Add VD"));
-
-        // The next drive is judged against the configuration that now holds
-        // this one's virtual drive.
-        rm->initialize();
-        adapter = nullptr;
-        rm->getAdapter(&adapter);
+            plan.refuse(item, "Not Configurable");
+        else if (room <= 0)
+            plan.refuse(item, "Configuration not allowed");
+        else
+            --room;
+    }
+    if (plan.endUnjudged()) {
+        freeUserPdLists();
+        return returnStatus(-1, "");
     }
 
-    freeUserPdLists();
+    plan.change(
+        [&](size_t item) {
+            // The one array of the layout holds exactly this drive.
+            while (tpdListPtr->getCount() > 0)
+                tpdListPtr->remove(0);
+            tpdListPtr->add(pds[item]);
+            VdId* newVdId = nullptr;
+            const int status = cfgOnNewArray(cpControllerPtr, &newVdId, cmdObjectPtr);
+            delete newVdId;
+            DEBUG_LOG(4, "AddVDCp::processR0each %s status=%d", plan.name(item).c_str(), status);
+            if (status == 0)
+                return changeplan::Outcome::done("Add VD");
+            std::string description = getfwerrordescription(status);
+            if (description.empty())
+                description = "Configuration failed on PD";
+            return changeplan::Outcome::failed(status, description);
+        },
+        changeplan::AfterRefusal::GoOn);
 
-    if (unConfigurablePD == pdidlist.size())
-        partial_error = true;
-    if (partial_error) {
+    freeUserPdLists();
+    if (plan.overall() != 0) {
         DEBUG_LOG(3, "Exiting AddVDCp::processR0each retCode=-1");
         return returnStatus(-1, "");
     }

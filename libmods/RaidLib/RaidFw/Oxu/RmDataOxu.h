@@ -171,4 +171,12 @@ class RmDataOxu : public RmData {
     int commitRequest(Request& req, Build build, bool expose);
     // The ids handed to requests through setVdId; a request does not own its id.
     std::vector<std::unique_ptr<VdIdOxu>> newVdIds_;
+    // Several adds of one command are placed from one configuration read:
+    // the array references and target ids handed out since that read are
+    // taken too, though the configuration read does not show them.
+    U16 nextOwnArrayRef_ = 0;
+    std::vector<U8> handedTargetIds_;
+    // What the record built last would take, kept once its add was accepted.
+    U16 builtArrayRefEnd_ = 0;
+    U8 builtTargetId_ = 0;
 };

@@ -54,8 +54,19 @@ struct Record {
     KX_LD_CONFIG* ld() const { return kxConfigLd(head(), 0); }
 };
 
-int readCfgHeader(Controller* ctrl, KX_CONFIG_DATA* head) {
-    return OxuData::readConfigRecord(ctrl, rmdataoxu::mailbox(), head, 0, sizeof(*head));
+// The section sizes the firmware lays its record out in, from the
+// configuration the command was placed from: the adds of one command send
+// only their writes, never a read of their own between them.
+int cfgHeaderOf(OxuData* data, KX_CONFIG_DATA* head) {
+    KX_CONFIG_DATA* current = nullptr;
+    const int status = data->getKxCfgData(&current, false);
+    if (status != 0)
+        return status;
+    if (!current)
+        return -1;
+    std::memset(head, 0, sizeof(*head));
+    std::memcpy(head, current, KX_CONFIG_HEADER_SIZE);
+    return 0;
 }
 
 // Allocates and heads the record. The sizes come from the firmware's header;
@@ -338,7 +349,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
         return status;
     const bool flashLine = adapter->isCtrlGavroQuintora();
     KX_CONFIG_DATA fw;
-    if ((status = readCfgHeader(controllerPtr_, &fw)) != 0)
+    if ((status = cfgHeaderOf(oxuDataPtr_, &fw)) != 0)
         return status;
     if ((status = adapter->isSlicingSupportedWithSpanning(&slicingSpanned)) != 0)
         return status;
@@ -366,7 +377,8 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     KX_CONFIG_DATA* current = nullptr;
     if ((status = oxuDataPtr_->getKxCfgData(&current, false)) != 0)
         return status;
-    const U16 base = nextArrayRef(CfgView(current, rec.extended));
+    const U16 base = std::max(nextArrayRef(CfgView(current, rec.extended)), nextOwnArrayRef_);
+    builtArrayRefEnd_ = static_cast<U16>(base + n);
 
     U16 blockSize = 0;
     std::vector<U64> spanMin(n, 0);
@@ -410,6 +422,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     bool atLimit = false;
     if (allocateTargetId(&targetId, &atLimit) != 0)
         return -1;
+    builtTargetId_ = targetId;
     newVdIds_.emplace_back(new VdIdOxu(targetId, targetId, kNewSeqNum));
     req.setVdId(newVdIds_.back().get());
 
@@ -522,7 +535,7 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
         return status;
     const bool extended = isExtendedArrays();
     KX_CONFIG_DATA fw;
-    if ((status = readCfgHeader(controllerPtr_, &fw)) != 0)
+    if ((status = cfgHeaderOf(oxuDataPtr_, &fw)) != 0)
         return status;
     const U32 n = arrays->getCount();
     if (n == 0 || n > kMaxSpans)
@@ -592,6 +605,7 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     bool atLimit = false;
     if (allocateTargetId(&targetId, &atLimit) != 0)
         return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
+    builtTargetId_ = targetId;
     newVdIds_.emplace_back(new VdIdOxu(targetId, targetId, kNewSeqNum));
     req.setVdId(newVdIds_.back().get());
 
@@ -690,11 +704,16 @@ int RmDataOxu::commitRequest(Request& req, Build build, bool expose) {
     if (!valid)
         return -1;
     std::unique_ptr<U8[]> record;
+    builtArrayRefEnd_ = 0;
     if ((status = build(req, record)) != 0)
         return status;
     U8 reuse = 0;
     req.getReUseTargetId(&reuse);
     status = sendCfgAdd(reinterpret_cast<KX_CONFIG_DATA*>(record.get()), reuse);
+    if (status == 0) {
+        handedTargetIds_.push_back(builtTargetId_);
+        nextOwnArrayRef_ = std::max(nextOwnArrayRef_, builtArrayRefEnd_);
+    }
     if (status == 0 && expose && exposeToHost(0, 0) != 0)
         status = -2;
     return status;

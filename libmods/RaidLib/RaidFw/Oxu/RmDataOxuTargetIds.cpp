@@ -64,7 +64,9 @@ int RmDataOxu::allocateTargetId(U8* targetId, bool* atLimit) {
         const U8 candidate = static_cast<U8>(id);
         if (isTargetIdAlreadyUsed(candidate, false) == 1 ||
             oxuDataPtr_->isTargetIdAlreadyUsedOnAnotherNode(candidate) == 1 ||
-            isTargetIdPinned(candidate) == 1)
+            isTargetIdPinned(candidate) == 1 ||
+            std::find(handedTargetIds_.begin(), handedTargetIds_.end(), candidate) !=
+                handedTargetIds_.end())
             continue;
         *targetId = candidate;
         DEBUG_LOG(EVERYTHING, "RmDataOxu::getAvailableTargetId targetId=%u", candidate);
