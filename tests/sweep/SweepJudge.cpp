@@ -644,6 +644,19 @@ std::string stateKind(const StateCheck& state, const json& end, bool success,
     }
     if (!kept.empty())
         made.swap(kept);
+    // What the host's rescan keeps of an adapter's volumes (one not yet
+    // presented, a disk left stale) is the host's view, not the adapter's
+    // change: a volume made or deleted whose rescan then failed is judged by
+    // the adapter's change alone.
+    static const std::regex hostView(
+        "^(/hvk/host/stale(/.*)?|/hvk/adapters/[0-9]+/volumes/[0-9]+/hostPresented)$");
+    kept.clear();
+    for (const auto& change : made) {
+        if (!std::regex_match(change.first, hostView))
+            kept.insert(change);
+    }
+    if (!kept.empty())
+        made.swap(kept);
     const std::map<std::string, json> clean = changedLeaves(state.initial, state.clean);
     // An object the clean run changes, or one inside or around what it
     // replaced whole (a list it emptied, a volume it removed).
@@ -664,6 +677,10 @@ std::string stateKind(const StateCheck& state, const json& end, bool success,
     if (place.read)
         return place.writeBefore ? "after-read" : "read";
     // A part of the clean change: each leaf changed as the clean run changed it.
+    // What the host's rescan keeps of an adapter's volumes (one not yet
+    // presented, a disk left stale) is the host's view, not the adapter's
+    // change: a volume made or deleted whose rescan then failed is still a
+    // part of the clean change.
     for (const auto& [path, value] : made) {
         const auto it = clean.find(path);
         if (it == clean.end() || it->second != value)

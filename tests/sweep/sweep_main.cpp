@@ -202,6 +202,7 @@ struct Row {
     std::string command, target, fault, check, detail;
     const Known* known = nullptr;
     std::string kind;  // a state finding's
+    bool stale = false;  // a known row no longer met, not a finding of a run
 };
 
 // The record form's runs of one change command: the first call of each
@@ -315,12 +316,13 @@ Options parse(int argc, char** argv) {
     o.tool = TOVRANE_BIN;
     o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
                {"--expectations", SWEEP_DIR "/expectations.tsv"},
-               {"--findings", ""}};
+               {"--findings", ""},
+               {"--unlisted", ""}};
     // --records is this sweep's own; the rest are every sweep's.
     const char* usage =
         "usage: tovrane-sweep [--full | --records] [--sample N] [--jobs N] [--only TEXT]\n"
         "                     [--tool PATH] [--commands FILE] [--expectations FILE] [--timeout S]\n"
-        "                     [--findings FILE]\n";
+        "                     [--findings FILE] [--unlisted FILE]\n";
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string word = argv[i];
@@ -614,7 +616,8 @@ int main(int argc, char** argv) {
             untold.push_back(&k);
         else
             rows.push_back({k.command, k.target, k.fault, k.check,
-                            "the expectation is not met any more: " + k.reason, nullptr, ""});
+                            "the expectation is not met any more: " + k.reason, nullptr, "",
+                            true});
     }
     size_t fresh = 0, left = 0, excused = 0;
     std::map<std::string, size_t> kinds;
@@ -649,6 +652,27 @@ int main(int argc, char** argv) {
                 << (r.kind.empty() ? "-" : r.kind) << '\t' << r.detail << '\n';
         if (!out) {
             std::printf("cannot write %s\n", findings.c_str());
+            ++fresh;
+        }
+    }
+    // Every finding no row excuses, as a row of the expectations left to
+    // mend, so that the table can be brought up to date after a merge by
+    // pasting; which of them a mend should excuse instead is judged by hand.
+    const std::string& unlisted = o.files.at("--unlisted");
+    if (!unlisted.empty()) {
+        std::ofstream out(unlisted);
+        for (const Row& r : rows) {
+            if (r.known || r.stale)
+                continue;
+            const std::string check = r.kind.empty() ? r.check : r.check + ":" + r.kind;
+            std::string reason = r.detail.substr(0, 120);
+            std::replace_if(reason.begin(), reason.end(),
+                            [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
+            out << r.command << '\t' << r.target << '\t' << r.fault << '\t' << check
+                << "\tleft: " << reason << '\t' << form << '\n';
+        }
+        if (!out) {
+            std::printf("cannot write %s\n", unlisted.c_str());
             ++fresh;
         }
     }

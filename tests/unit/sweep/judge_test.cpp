@@ -186,6 +186,45 @@ TEST(SweepJudge, TakesTheAdaptersMarksOfAnUnfinishedStepForNoChangeOfAFailedRun)
     EXPECT_EQ(sweep::stateKind(state, waiting, true, write), "success");
 }
 
+TEST(SweepJudge, TakesAVolumeTheHostWasNotToldOfForAPartOfTheChange) {
+    // The clean run makes a volume and the host's rescan presents it.
+    json before = {{"raid", nullptr},
+                   {"hvk", {{"adapters", {{{"volumes", json::array()}}}},
+                            {"host", {{"stale", json::array()}}}}}};
+    json clean = before;
+    clean["hvk"]["adapters"][0]["volumes"] = {{{"handle", "0x0451"}, {"raid", 1}}};
+    const sweep::StateCheck state{sweep::settledState(before), sweep::settledState(clean)};
+    const sweep::FaultPlace write{false, true}, laterRead{true, true};
+    json unpresented = clean;
+    unpresented["hvk"]["adapters"][0]["volumes"][0]["hostPresented"] = false;
+    json otherLevel = unpresented;
+    otherLevel["hvk"]["adapters"][0]["volumes"][0]["raid"] = 0;
+    struct Case {
+        const char* name;
+        const json& end;
+        bool success;
+        sweep::FaultPlace place;
+        std::string kind;
+    } cases[] = {
+        {"made, not presented, Failure", unpresented, false, write, "partial"},
+        {"made, not presented, Success", unpresented, true, write, "success"},
+        {"made, not presented, after a failed read", unpresented, false, laterRead, "after-read"},
+        {"made unlike the clean run, not presented", otherLevel, false, write, "unlike"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep::stateKind(state, sweep::settledState(c.end), c.success, c.place), c.kind)
+            << c.name;
+    // Deleted, and the host keeps the volume's disk stale; the host's view
+    // alone changed is no part of any change.
+    const sweep::StateCheck removal{state.clean, state.initial};
+    json staleDisk = before;
+    staleDisk["hvk"]["host"]["stale"] = {{{"handle", "0x0451"}, {"minor", 1}}};
+    EXPECT_EQ(sweep::stateKind(removal, sweep::settledState(staleDisk), false, write), "partial");
+    json viewOnly = clean;
+    viewOnly["hvk"]["host"]["stale"] = {{{"handle", "0x0451"}, {"minor", 1}}};
+    EXPECT_NE(sweep::stateKind(removal, sweep::settledState(viewOnly), false, write), "partial");
+}
+
 TEST(SweepJudge, RefusesAnExpectationRowThatWouldExcuseALie) {
     struct Case {
         const char* request;
