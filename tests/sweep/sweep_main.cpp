@@ -607,10 +607,14 @@ int main(int argc, char** argv) {
     // too: what it stood for has changed. Only the whole table tells: a row
     // may stand for several commands, of which a part need not meet it. A
     // fault left to mend that no run meets is named only, as a mend made
-    // elsewhere takes it away; a rule's firing is left to the runs' timing.
+    // elsewhere takes it away; a rule's firing is left to the runs' timing,
+    // and so is a row that names no call ("#*"): which call of a request a
+    // fault meets varies from run to run there, so one run need not meet it.
     std::vector<const Known*> untold;
     for (const Known& k : known) {
-        if (!whole || !k.tried || k.seen != 0 || !applies(k) || k.check == "fired")
+        const bool anyCall =
+            k.target.size() >= 2 && k.target.compare(k.target.size() - 2, 2, "#*") == 0;
+        if (!whole || !k.tried || k.seen != 0 || !applies(k) || k.check == "fired" || anyCall)
             continue;
         if (k.left)
             untold.push_back(&k);
