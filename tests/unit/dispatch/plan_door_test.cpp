@@ -54,9 +54,12 @@ const std::set<std::string> kOneRequest = {};
 
 // Processors being moved onto the plan, each with what is left to move.
 const std::map<std::string, std::string> kNotYetThroughThePlan = {
-    {"drive/ITStBootDevCp.cpp", "the boot drive's pages are read between its writes"},
-    {"firmware/ITDrEnFwCp.cpp", "a drive download is judged after its prepare"},
-    {"firmware/DrvOrEncFWDwnldCp.cpp", "a drive download is judged after its prepare"},
+    {"drive/ITStBootDevCp.cpp",
+     "one drive's boot pages, read and judged first by steps of its own, then written once"},
+    {"firmware/ITDrEnFwCp.cpp",
+     "a drive download judges every drive and page first by steps of its own"},
+    {"firmware/DrvOrEncFWDwnldCp.cpp",
+     "a drive download judges the controller and drive first by steps of its own"},
     {"vd/ITSetVdCp.cpp", "each volume's settings are read between the writes"},
     {"vd/CpDelVD.cpp", "a refusal the records foretell is found after earlier deletes"},
     {"vd/SetVdPropCp.cpp", "a refusal the records foretell is found after earlier writes"},
