@@ -32,7 +32,7 @@ int read(uint8_t* out, int n) {
 }
 
 void judge(int rc) {
-    if (rc < 0 || rc > psoc::kHostTransfer)
+    if (rc < 0 || rc > psoc::kHostNotLeft)
         abort();
 }
 
