@@ -212,6 +212,9 @@ TEST(IrVolumeCreate, RefusalsLeaveTheAdapterAsItWas) {
          "Multiple VDs in the same array is not supported", 255, true},
         {"ir-unconfigured", {"/c3", "add", "vd", "r1", "name=abcdefghijklmnop", "drives=5:0-1"},
          "VD name cannot exceed more than 15 characters", 255, true},
+        // A byte the name field cannot show is refused as on the RAID side.
+        {"ir-unconfigured", {"/c3", "add", "vd", "r1", "name=d\xc3\xa9j\xc3\xa0", "drives=5:0-1"},
+         "VD name can hold only printable ASCII characters", 255, true},
         // Two drives= lists of different lengths.
         {"ir-unconfigured", {"/c3", "add", "vd", "r1", "drives=5:0-1", "drives=5:2"},
          "Array size mismatch", 255, true},

@@ -8,6 +8,7 @@
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
+#include "cli/CpMgmt/CmdPro/vd/VdName.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
@@ -202,8 +203,17 @@ int ITAddVdCp::getPropertiesFromKeyval(KeyValueAdapter& keyValues) {
     if (keyValues.count(TOKEN_SIZE) > 1 || keyValues.count(TOKEN_NAME) > 1)
         return handleOuput(-1, "Multiple VDs in the same array is not supported");
     const std::string name = textOf(keyValues, TOKEN_NAME);
-    if (name.size() > 15)
-        return handleOuput(-1, "VD name cannot exceed more than 15 characters");
+    // The same judge as the RAID controllers' add vd and set name: the field
+    // shows printable ASCII alone, so another byte would be shown as
+    // something else than the user typed.
+    switch (vdname::judge(name)) {
+        case vdname::Verdict::TooLong:
+            return handleOuput(-1, "VD name cannot exceed more than 15 characters");
+        case vdname::Verdict::NotPrintable:
+            return handleOuput(-1, vdname::notPrintableMessage());
+        case vdname::Verdict::Taken:
+            break;
+    }
     std::memset(vdName, 0, sizeof(vdName));
     std::memcpy(vdName, name.data(), name.size());
 
