@@ -491,14 +491,14 @@ TEST(DriveFirmware, AFailedStepSaysWhatStays) {
         {"an enclosure piece that never reached the device",
          {"/c0/e252", "download", "src=fw.bin"},
          json::array({{{"cmdType", 6}, {"cmd", 0}, {"call", 1}, {"status", 0x8017}}}),
-         "Enclosure firmware download failed; the controller stays prepared for a download to the "
-         "device until the next download replaces the preparation.",
+         "Enclosure firmware download failed; the controller stays prepared for this download "
+         "until the next download replaces the preparation.",
          false},
         {"a drive piece that never reached the device",
          {"/c0/e252/s1", "download", "src=fw.bin", "mode=7"},
          json::array({{{"cmdType", 6}, {"cmd", 0}, {"call", 1}, {"status", 12}}}),
-         "device does not exist; the controller stays prepared for a download to the device "
-         "until the next download replaces the preparation.",
+         "device does not exist; the controller stays prepared for this download until the next "
+         "download replaces the preparation.",
          false},
     };
     for (const Case& c : cases) {

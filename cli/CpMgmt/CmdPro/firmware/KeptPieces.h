@@ -23,8 +23,8 @@ constexpr const char* kActivated = "the new firmware was activated on the device
 // The controller's preparation for a download to the device outlives a
 // transfer that failed; the next download's preparation replaces it.
 constexpr const char* kStillPrepared =
-    "the controller stays prepared for a download to the device until the next download "
-    "replaces the preparation";
+    "the controller stays prepared for this download until the next download replaces the "
+    "preparation";
 
 // A failure row's text with the note of what stays.
 inline std::string withNote(const std::string& text, const char* note) {
