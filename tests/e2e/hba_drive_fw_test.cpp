@@ -953,3 +953,44 @@ TEST(HbaDriveFirmware, TheLogicalUnitsAreReadBeforeAnyPrepare) {
 }
 
 }  // namespace
+
+namespace {
+
+// An expander activation that fails after the image went in deferred pieces
+// leaves that image on the expander, and its row says so; a bare activation
+// sent nothing and its row adds nothing.
+TEST(HbaDriveFirmware, AFailedExpanderActivationNamesTheSavedImage) {
+    const char* const saved =
+        "Mode F activate failed; the new firmware is saved on the device and runs from its next "
+        "reset or power cycle.";
+    struct Case {
+        const char* options;  // after "/c2/e0 download"
+        const char* text;
+        bool pending;
+    };
+    const Case cases[] = {
+        {" src=IMG forceactivate mode=7 bufferid=2", saved, true},
+        {" src=IMG mode=E forceactivate", saved, true},
+        {" mode=F", "Mode F activate failed.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Host host;
+        const std::string image = host.file("exp.bin", testfw::image("E300"));
+        std::string options = c.options;
+        const size_t at = options.find("IMG");
+        if (at != std::string::npos)
+            options.replace(at, 3, image);
+        // The activation is the expander's second WRITE BUFFER, or its only one.
+        std::ofstream(host.simDir() + "/hvk-faults.json")
+            << R"([{"kind":"mpi","function":"0x00","devHandle":"0x0012","opcode":"0x3B","call":)"
+            << (at != std::string::npos ? 2 : 1) << R"(,"noReply":true}])";
+        const e2e::RunResult r = host.run("/c2/e0 download" + options + " J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {{"/c2/e0", 0x8017, c.text}});
+        EXPECT_EQ(host.revision("0x0012"), "0210");
+        EXPECT_EQ(host.downloadPending("0x0012"), c.pending);
+    }
+}
+
+}  // namespace
