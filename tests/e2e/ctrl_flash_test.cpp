@@ -306,6 +306,29 @@ TEST(EnergyPackFlash, GoodImageFlashesTheFirmwarePartAndWritesTheVpd) {
     EXPECT_EQ(open.substr(0, 8), expected);
 }
 
+// The VPD goes after the firmware part was flashed: a refused VPD write
+// leaves the pack's new module, and the rows say so, each step with its own
+// status.
+TEST(EnergyPackFlash, ARefusedVpdWriteNamesTheFlashedModule) {
+    const std::vector<U8> vpd = {0x82, 0x10, 0x00, 'K', 'X', ' ', 'C', 'P', 'M', 0x78};
+    Host host;
+    host.faults(json::array({{{"opcode", "0x010EE101"}, {"call", 1}, {"status", 0x8017}}}));
+    const e2e::RunResult r =
+        host.flash({"/c0", "download", "file=fw.rom", "fwtype=2", "J"}, packImage("6635-03A", vpd));
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const json block = e2e::controllerBlock(r);
+    EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure") << r.out;
+    const json rows = block["Response Data"]["Flash Details"];
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[0].value("Status", ""), "Firmware updated, reboot required");
+    EXPECT_EQ(rows[0].value("ImageVersion", ""), "6635-03A");
+    EXPECT_EQ(rows[0].value("ErrCd", -1), 0);
+    EXPECT_EQ(rows[1].value("Status", ""), "VPD update failed");
+    EXPECT_EQ(rows[1].value("ErrCd", 0), 0x8017);
+    EXPECT_EQ(host.controller()["energyPacks"][0]["moduleVersion"], "6635-03A");
+    EXPECT_TRUE(host.controller().value("gasGaugeVpd", json()).is_null());
+}
+
 TEST(EnergyPackFlash, RefusedImagesSendNothing) {
     struct Case {
         const char* name;

@@ -311,7 +311,9 @@ TEST(DriveFirmware, FailedInquiryAfterActivationStillLeavesOfflineModeOff) {
         download(host, {"/c0/e252/s0", "download", "mode=F", "offline", "delay=1"}, nullptr);
     EXPECT_XML_OK(r);
     EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_NE(r.out.find("Failed in standard Inquiry."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed in standard Inquiry; the new firmware was activated on the device."),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(downloadState(host).value("offline", true), false);
     std::vector<std::string> offline = host.mailboxes("0x01130100");
     ASSERT_FALSE(offline.empty());
@@ -457,7 +459,11 @@ TEST(DriveFirmware, AFailedStepSaysWhatStays) {
         json faults;
         std::string text;
         bool offline;  // the offline download mode stays on
+        std::vector<std::string> first = {};  // a clean run before
     };
+    const std::string offlineLeft =
+        "the controller is left in its offline download mode; run the command again or reset the "
+        "controller.";
     const Case cases[] = {
         {"the activation after mode E fails",
          {"/c0/e252/s0", "download", "src=fw.bin", "mode=E", "offline", "activatenow", "delay=1"},
@@ -471,10 +477,36 @@ TEST(DriveFirmware, AFailedStepSaysWhatStays) {
          "ModeF PD FW Download failed; the controller is left in its offline download mode; run "
          "the command again or reset the controller.",
          true},
+        {"the offline mode stays on after a deferred download",
+         {"/c0/e252/s0", "download", "src=fw.bin", "mode=E", "offline"},
+         json::array({{{"opcode", "0x01130100"}, {"call", 2}, {"status", 3}}}),
+         "invalid arguments; the new firmware is saved on the device and runs from its next reset "
+         "or power cycle; " + offlineLeft,
+         true},
+        {"the offline mode stays on after an activation",
+         {"/c0/e252/s0", "download", "mode=F", "offline", "delay=1"},
+         json::array({{{"opcode", "0x01130100"}, {"call", 2}, {"status", 3}}}),
+         "invalid arguments; the new firmware was activated on the device; " + offlineLeft, true,
+         {"/c0/e252/s0", "download", "src=fw.bin", "mode=E", "offline"}},
+        {"an enclosure piece that never reached the device",
+         {"/c0/e252", "download", "src=fw.bin"},
+         json::array({{{"cmdType", 6}, {"cmd", 0}, {"call", 1}, {"status", 0x8017}}}),
+         "Enclosure firmware download failed; the controller stays prepared for this download "
+         "until the next download replaces the preparation.",
+         false},
+        {"a drive piece that never reached the device",
+         {"/c0/e252/s1", "download", "src=fw.bin", "mode=7"},
+         json::array({{{"cmdType", 6}, {"cmd", 0}, {"call", 1}, {"status", 12}}}),
+         "device does not exist; the controller stays prepared for this download until the next "
+         "download replaces the preparation.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::SimHost host(deferredHost());
+        if (!c.first.empty()) {
+            ASSERT_EQ(download(host, c.first, &image).exitCode, 0);
+        }
         host.faults(c.faults);
         const e2e::RunResult r = download(host, c.args, c.args[2] == "src=fw.bin" ? &image : nullptr, true);
         host.faults(json::array());
@@ -484,6 +516,9 @@ TEST(DriveFirmware, AFailedStepSaysWhatStays) {
         ASSERT_EQ(rows.size(), 1u) << r.out;
         EXPECT_EQ(rows[0].value("ErrMsg", ""), c.text);
         EXPECT_EQ(downloadState(host).value("offline", false), c.offline);
+        // The row names a preparation exactly when the controller kept one.
+        EXPECT_EQ(downloadState(host).contains("prepared"),
+                  c.text.find("stays prepared") != std::string::npos);
     }
 }
 

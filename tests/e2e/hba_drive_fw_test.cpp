@@ -898,3 +898,99 @@ TEST(HbaDriveFirmware, AnIoUnitPageThatIsNotWholeIsNeverWrittenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The LUN an image goes to is read (REPORT LUNS, then INQUIRY of each unit)
+// before any drive is prepared: an answer that never came fails the command
+// with the adapter as it was, the drive read named, the others of the
+// command not changed. A device that refuses the question itself is
+// addressed at LUN 0.
+TEST(HbaDriveFirmware, TheLogicalUnitsAreReadBeforeAnyPrepare) {
+    struct Case {
+        const char* name;
+        const char* target;
+        const char* faults;
+        std::vector<Row> rows;
+    };
+    const char* const unread = "Failed to read the drive's logical units (status 0x8017)";
+    const Case cases[] = {
+        {"REPORT LUNS fails in the driver", "/c2/e0/s0",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0xA0","errno":"EIO"}])",
+         {{"/c2/e0/s0", 0x8017, unread}}},
+        {"no reply to REPORT LUNS", "/c2/e0/s0",
+         R"([{"kind":"mpi","function":"0x00","opcode":"0xA0","noReply":true}])",
+         {{"/c2/e0/s0", 0x8017, unread}}},
+        {"the second drive's list is cut", "/c2/e0/s0-1",
+         R"([{"kind":"mpi","function":"0x00","devHandle":"0x0014","opcode":"0xA0",
+              "times":1000000,"shortData":0}])",
+         {{"/c2/e0/s0", kRefused, "Not changed: another drive could not be judged."},
+          {"/c2/e0/s1", 0x8017, unread}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
+        ASSERT_EQ(host.run("/c2/e0/s2 start locate").exitCode, 0);
+        const std::string before = keptState(host);
+        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        const e2e::RunResult r = host.run(std::string(c.target) + " download src=" + image + " J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), c.rows);
+        EXPECT_EQ(host.pageOneWrites(), 0u);
+        EXPECT_TRUE(host.commands().empty());
+        EXPECT_EQ(keptState(host), before);
+    }
+
+    Host refusing;
+    const std::string image = refusing.file("fw.bin", testfw::image("N001"));
+    std::ofstream(refusing.simDir() + "/hvk-faults.json")
+        << R"([{"kind":"mpi","function":"0x00","opcode":"0xA0","sense":"05/20/00"}])";
+    const e2e::RunResult r = refusing.run("/c2/e0/s0 download src=" + image + " J");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(statusOf(r).value("Description", ""), "Firmware Download Succeeded.");
+    EXPECT_EQ(refusing.revision("0x0013"), "N001");
+}
+
+}  // namespace
+
+namespace {
+
+// An expander activation that fails after the image went in deferred pieces
+// leaves that image on the expander, and its row says so; a bare activation
+// sent nothing and its row adds nothing.
+TEST(HbaDriveFirmware, AFailedExpanderActivationNamesTheSavedImage) {
+    const char* const saved =
+        "Mode F activate failed; the new firmware is saved on the device and runs from its next "
+        "reset or power cycle.";
+    struct Case {
+        const char* options;  // after "/c2/e0 download"
+        const char* text;
+        bool pending;
+    };
+    const Case cases[] = {
+        {" src=IMG forceactivate mode=7 bufferid=2", saved, true},
+        {" src=IMG mode=E forceactivate", saved, true},
+        {" mode=F", "Mode F activate failed.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Host host;
+        const std::string image = host.file("exp.bin", testfw::image("E300"));
+        std::string options = c.options;
+        const size_t at = options.find("IMG");
+        if (at != std::string::npos)
+            options.replace(at, 3, image);
+        // The activation is the expander's second WRITE BUFFER, or its only one.
+        std::ofstream(host.simDir() + "/hvk-faults.json")
+            << R"([{"kind":"mpi","function":"0x00","devHandle":"0x0012","opcode":"0x3B","call":)"
+            << (at != std::string::npos ? 2 : 1) << R"(,"noReply":true}])";
+        const e2e::RunResult r = host.run("/c2/e0 download" + options + " J");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {{"/c2/e0", 0x8017, c.text}});
+        EXPECT_EQ(host.revision("0x0012"), "0210");
+        EXPECT_EQ(host.downloadPending("0x0012"), c.pending);
+    }
+}
+
+}  // namespace

@@ -109,13 +109,24 @@ std::string DrvOrEncFWDwnldCp::sizeRefusal(U8 intf) const {
     return std::string();
 }
 
+std::string DrvOrEncFWDwnldCp::stillPreparedAfter(int status, const std::string& text) {
+    // A device that answered the piece with an error ended its download
+    // itself; one that the piece never reached leaves the preparation.
+    if (status == OXU_STAT_SCSI_DONE_WITH_ERROR)
+        return text;
+    return keptpieces::withNote(text, keptpieces::kStillPrepared);
+}
+
 std::string DrvOrEncFWDwnldCp::transferFailureText(int status, const std::string& errMsg) {
     if (status == OXU_STAT_UNSUPPORTED_HW)
         return "Unsupported Hardware";
-    if (!errMsg.empty())
+    if (!errMsg.empty() && errMsg != "-")
         return errMsg;
     char text[256] = {};
     getFWErrorMsg(static_cast<U32>(status), text);
+    // A status with no text of its own still names the step that failed.
+    if (text[0] == '\0' || std::string(text) == "-")
+        return "PD firmware download failed.";
     return text;
 }
 
@@ -363,7 +374,9 @@ bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, 
     status = sendInquiryCommand(cpControllerPtr, devId, 0);
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing SCSI Passthru - retCode:%d", status);
     if (status != 0) {
-        failRow(name, leaveOfflineMode(cpControllerPtr, "Failed in standard Inquiry."), status);
+        const std::string text =
+            keptpieces::withNote("Failed in standard Inquiry.", keptpieces::kActivated);
+        failRow(name, leaveOfflineMode(cpControllerPtr, text), status);
         return false;
     }
     return true;
@@ -437,7 +450,8 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
         if (status == 0)
             okRow(name, "-");
         else
-            failRow(name, transferFailureText(status, errMsg), status, true);
+            failRow(name, stillPreparedAfter(status, transferFailureText(status, errMsg)),
+                    status, true);
         return;
     }
 
@@ -475,8 +489,16 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Disabling offline command on the drive - retCode:%d",
               status);
     if (status != 0) {
+        // The image went to the drive (and was activated, where asked)
+        // before this last step: the row names what stays.
+        const bool activated = modeF_ || has(attrs, TOKEN_ACTIVATENOW);
         const std::string text = getfwerrordescription(status);
-        failRow(name, text.empty() ? "Disable Offline failed." : text, status);
+        failRow(name,
+                keptpieces::withNotes(text.empty() ? "Disable Offline failed." : text,
+                                      {activated ? keptpieces::kActivated
+                                                 : keptpieces::kImageSaved,
+                                       keptpieces::kOfflineModeLeft}),
+                status);
         return;
     }
     console("Flashing PD image .....please wait...\n");
@@ -560,10 +582,15 @@ void DrvOrEncFWDwnldCp::downloadToEnclosures(CpController* cpControllerPtr,
                           "retCode:%d",
                           status);
             }
-            if (status == 0)
+            if (status == 0) {
                 okRow(name, kExpanderInProgress);
-            else
-                failedRequest(name, status, errMsg);
+                continue;
+            }
+            std::string text = getfwerrordescription(status);
+            if (text.empty() || text == "-")
+                text = errMsg.empty() || errMsg == "-" ? "Enclosure firmware download failed."
+                                                       : errMsg;
+            failRow(name, stillPreparedAfter(status, text), status);
             continue;
         }
 
@@ -608,10 +635,19 @@ void DrvOrEncFWDwnldCp::downloadToEnclosures(CpController* cpControllerPtr,
             continue;
         }
         status = sendEnableOfflineCmd(cpControllerPtr, false);
-        if (status != 0)
-            failedRequest(name, status, "Disable Offline failed.");
-        else
+        if (status != 0) {
+            std::string text = getfwerrordescription(status);
+            if (text.empty())
+                text = "Disable Offline failed.";
+            const bool activated = modeF_ || forceActivate;
+            failRow(name,
+                    keptpieces::withNotes(text, {activated ? keptpieces::kActivated
+                                                           : keptpieces::kImageSaved,
+                                                 keptpieces::kOfflineModeLeft}),
+                    status);
+        } else {
             okRow(name, kExpanderInProgress);
+        }
     }
     if (overall_ == 0)
         handleOuput(0, kExpanderInProgress);

@@ -123,6 +123,9 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     // chosen mode; empty when it is not.
     std::string sizeRefusal(U8 intf) const;
     std::string targetText(PhysicalDevice* pd);
+    // The text of a transfer's failure with the note of the preparation
+    // that outlives it, where the piece never reached the device.
+    std::string stillPreparedAfter(int status, const std::string& text);
     // The text of a failed transfer's row.
     std::string transferFailureText(int status, const std::string& errMsg);
     // The refusal that ends the run; returns -1.

@@ -115,7 +115,7 @@ int DrvOrEncFWDwnldCp::parallelDownload(CpController* cpControllerPtr, PdList* d
     if (status != 0) {
         DisplayFWDwnloadStatus(cpControllerPtr, drives);
         overall_ = drivepaths::keptStatus(status);
-        handleOuput(status, transferFailureText(status, errMsg));
+        handleOuput(status, stillPreparedAfter(status, transferFailureText(status, errMsg)));
         return status;
     }
     handleOuput(overall_, "Drive Firmware Download Initiated");

@@ -3,6 +3,7 @@
 // ITDrEnFwCpTransfer.cpp.
 #include "cli/CpMgmt/CmdPro/firmware/ITDrEnFwCp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,8 @@ constexpr U8 kFailed = 255;
 constexpr U16 kNoEnclosure = 0xFFFF;
 // A chunk must fit the 24-bit length of the 10-byte CDB form.
 constexpr U64 kChunkLimit = 16777216;
+// The library's status for a CHECK CONDITION: the device's own answer.
+constexpr int kDeviceRefusedLunQuestion = 0x404C;
 
 const char* const kExpanderInProgress =
     "Expander FW update is in progress. It takes several minutes to complete";
@@ -286,6 +289,7 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
         U16 deviceId;
         KX_PD_INFO pd;
         U8 lun;
+        int lunRead;
     };
     std::vector<Target> targets;
     int unread = 0;
@@ -293,10 +297,15 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
         command, drives, &unread,
         [&](U16 deviceId, const KX_PD_INFO& pd) {
             U8 lun = 0;
-            // A device that lists no LUNs is addressed at LUN 0.
+            int lunRead = 0;
+            // A device that lists no LUNs, or refuses the question itself,
+            // is addressed at LUN 0; one whose answer never came is not
+            // known, and no image goes to a LUN guessed.
             if (pd.state.intf == kHbaIntfSas)
-                GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, deviceId, lun);
-            targets.push_back({deviceId, pd, lun});
+                lunRead = GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, deviceId, lun);
+            if (lunRead == kDeviceRefusedLunQuestion)
+                lunRead = 0;
+            targets.push_back({deviceId, pd, lun, lunRead});
         },
         [&](U16 deviceId, int status) {
             char name[64];
@@ -310,6 +319,20 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
         });
     if (unread != 0)
         return handleOuput(kFailed, "");
+    // The LUN each image goes to is a read the download needs: one that
+    // failed fails the command before any drive is prepared.
+    const bool lunsKnown = std::all_of(targets.begin(), targets.end(),
+                                       [](const Target& t) { return t.lunRead == 0; });
+    if (!lunsKnown) {
+        for (const Target& t : targets) {
+            char name[48];
+            itDriveName(name, sizeof(name), command.displayId, t.pd.enclDeviceId, t.pd.slotNumber);
+            const std::string text = readfailure::text("the drive's logical units", t.lunRead);
+            row(name, t.lunRead != 0 ? text.c_str() : readfailure::kDriveNotChanged,
+                t.lunRead != 0 ? t.lunRead : -1);
+        }
+        return handleOuput(kFailed, "");
+    }
 
     bool anyPrepare = false;
     for (const Target& t : targets) {
@@ -396,9 +419,11 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
         if (modeType == kModeF || forceActivate) {
             result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
             if (result != 0) {
-                // A mode E image went to the expander before this activation.
+                // A deferred image (mode E, or mode 7 pieces sent for a
+                // forced activation) went to the expander before this
+                // activation and stays there.
                 const std::string text =
-                    modeType == kModeE
+                    modeType != kModeF
                         ? keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved)
                         : std::string("Mode F activate failed.");
                 row(name, text.c_str(), result);

@@ -4,6 +4,7 @@
 // the same words to the same outcomes.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace keptpieces {
@@ -16,12 +17,29 @@ constexpr const char* kOfflineModeLeft =
     "the controller is left in its offline download mode; run the command again or reset the "
     "controller";
 
+// The activation answered success: the device runs the new firmware, and
+// only a step after it failed.
+constexpr const char* kActivated = "the new firmware was activated on the device";
+// The controller's preparation for a download to the device outlives a
+// transfer that failed; the next download's preparation replaces it.
+constexpr const char* kStillPrepared =
+    "the controller stays prepared for this download until the next download replaces the "
+    "preparation";
+
 // A failure row's text with the note of what stays.
 inline std::string withNote(const std::string& text, const char* note) {
     std::string out = text;
     while (!out.empty() && (out.back() == '.' || out.back() == ' '))
         out.pop_back();
     return out + "; " + note + ".";
+}
+
+// The text with each note that applies, in order.
+inline std::string withNotes(const std::string& text, std::initializer_list<const char*> notes) {
+    std::string out = text;
+    for (const char* note : notes)
+        out = withNote(out, note);
+    return out;
 }
 
 }  // namespace keptpieces
