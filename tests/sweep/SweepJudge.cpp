@@ -609,7 +609,15 @@ std::map<std::string, json> changedLeaves(const json& from, const json& to) {
 }  // namespace
 
 bool transientMark(const std::string& pointer, const json& end) {
-    static const std::regex waiting("^/hvk/adapters/[0-9]+/images/firmwareUpdate(/.*)?$");
+    // An image waiting for the next reset or activation, a download buffer
+    // a device holds in part, a controller prepared for a download that no
+    // piece completed: none is run until a later step takes it, and the
+    // failure's rows name each (a Success that leaves one is still judged).
+    static const std::regex waiting(
+        "^(/hvk/adapters/[0-9]+/images/firmwareUpdate"
+        "|/hvk/adapters/[0-9]+/targets/[^/]+/firmwareDownload"
+        "|/raid/controllers/[0-9]+/fwDownloadState/prepared"
+        "|/raid/controllers/[0-9]+/drives/[0-9]+/firmwareDeferred)(/.*)?$");
     static const std::regex application(
         "^(/hvk/adapters/[0-9]+/images/psoc/bootloader/applications/[0-9]+)/(valid|rows(/.*)?)$");
     if (std::regex_match(pointer, waiting))

@@ -177,6 +177,13 @@ TEST(SweepJudge, TakesTheAdaptersMarksOfAnUnfinishedStepForNoChangeOfAFailedRun)
     inactive["valid"] = false;
     inactive["rows"] = {{"40", 17}};
     EXPECT_EQ(sweep::stateKind(state, rows, false, write), "");
+    json buffered = before;
+    buffered["hvk"]["adapters"][0]["targets"]["0x0019"]["firmwareDownload"] = {{"bytes", 3020}};
+    EXPECT_EQ(sweep::stateKind(state, buffered, false, write), "");
+    // A drive that took the image is a change, a buffer beside it or not.
+    json taken = buffered;
+    taken["hvk"]["adapters"][0]["targets"]["0x0019"]["revision"] = "Q104";
+    EXPECT_NE(sweep::stateKind(state, taken, false, write), "");
     // The running application's rows are no mark; nor is a Success that
     // leaves an image waiting.
     json running = before;
