@@ -1,6 +1,7 @@
 #include "sim/corbelix/SimPlants.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,11 +19,15 @@ constexpr const char* kPlantFile = "plants.json";
 constexpr const char kPlantedText[] = "planted while the request ran\n";
 
 struct Plant {
+    enum Kind { kFile, kLink, kFifo };
     U32 opcode = 0;
     std::string mbox;  // lower case hex, a prefix of the request's mailbox
     U64 call = 1;      // the n-th matching request of the process
     std::string path;
     U32 uid = 0;
+    Kind kind = kFile;
+    std::string target;    // kLink: what the link names
+    bool replace = false;  // put over what stands at the path, as its folder's writers may
     U64 seen = 0;
 };
 
@@ -41,7 +46,8 @@ Plants& plants() {
 }
 
 // The rules of `dir`'s file: [{"opcode": ..., "mbox": ..., "call": n,
-// "path": "/absolute", "uid": n}].
+// "path": "/absolute", "uid": n, "kind": "file" | "link" | "fifo",
+// "target": "...", "replace": bool}].
 std::vector<Plant> readPlants(const std::string& dir) {
     std::vector<Plant> out;
     Json list;
@@ -54,7 +60,8 @@ std::vector<Plant> readPlants(const std::string& dir) {
         const std::string at = std::string(kPlantFile) + "[" + std::to_string(i) + "]";
         if (!r.is_object())
             throw ScenarioError(at + ": not an object");
-        checkKnownKeys(r, {"opcode", "mbox", "call", "path", "uid"}, at);
+        checkKnownKeys(r, {"opcode", "mbox", "call", "path", "uid", "kind", "target", "replace"},
+                       at);
         checkUnsigned(r, "opcode", 0xFFFFFFFF, at);
         checkUnsigned(r, "call", ~0ULL, at);
         checkUnsigned(r, "uid", 0xFFFFFFFF, at);
@@ -76,21 +83,63 @@ std::vector<Plant> readPlants(const std::string& dir) {
             throw ScenarioError(at + ".call: calls are counted from 1");
         p.path = path.get<std::string>();
         p.uid = static_cast<U32>(num(r, "uid", 0));
+        const Json& kind = member(r, "kind");
+        const std::string kindText = kind.is_string() ? kind.get<std::string>() : "file";
+        if (!kind.is_null() && !kind.is_string())
+            throw ScenarioError(at + ".kind: \"file\", \"link\" or \"fifo\"");
+        if (kindText == "link")
+            p.kind = Plant::kLink;
+        else if (kindText == "fifo")
+            p.kind = Plant::kFifo;
+        else if (kindText != "file")
+            throw ScenarioError(at + ".kind: \"file\", \"link\" or \"fifo\"");
+        const Json& target = member(r, "target");
+        if ((p.kind == Plant::kLink) != target.is_string() ||
+            (target.is_string() && target.get<std::string>().empty()))
+            throw ScenarioError(at + ".target: what a link names, for a link only");
+        if (target.is_string())
+            p.target = target.get<std::string>();
+        checkBool(r, "replace", at);
+        p.replace = flag(r, "replace");
         out.push_back(std::move(p));
     }
     return out;
 }
 
-// As another user would: a new file, never through what stands there.
-void plant(const Plant& p) {
-    const int fd = ::open(p.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+// Makes the entry of `p` at `at` as another user would: new, never through
+// what stands there, given to p.uid before anything can see it at p.path.
+bool make(const Plant& p, const std::string& at) {
+    if (p.kind == Plant::kLink)
+        return ::symlink(p.target.c_str(), at.c_str()) == 0 &&
+               ::lchown(at.c_str(), p.uid, p.uid) == 0;
+    if (p.kind == Plant::kFifo)
+        return ::mkfifo(at.c_str(), 0666) == 0 && ::lchown(at.c_str(), p.uid, p.uid) == 0 &&
+               ::chmod(at.c_str(), 0666) == 0;
+    const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return;
+        return false;
     const ssize_t put = ::write(fd, kPlantedText, sizeof kPlantedText - 1);
     (void)put;
-    if (::fchown(fd, p.uid, p.uid) != 0)
-        std::fprintf(stderr, "simulator: cannot give %s to uid %u\n", p.path.c_str(), p.uid);
+    const bool given = ::fchown(fd, p.uid, p.uid) == 0;
     ::close(fd);
+    return given;
+}
+
+// A plant that replaces is made beside its name and renamed over it in one
+// step, as anybody who may write the folder (and, in a sticky one, owns
+// what stands there) can.
+void plant(const Plant& p) {
+    const std::string at = p.replace ? p.path + ".planting" : p.path;
+    if (!make(p, at)) {
+        std::fprintf(stderr, "simulator: cannot plant %s as uid %u\n", p.path.c_str(), p.uid);
+        if (p.replace)
+            ::unlink(at.c_str());
+        return;
+    }
+    if (p.replace && ::rename(at.c_str(), p.path.c_str()) != 0) {
+        std::fprintf(stderr, "simulator: cannot put a plant over %s\n", p.path.c_str());
+        ::unlink(at.c_str());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Names another user places while the tool waits on a request: `plants.json`
 // in the state folder lists them, each made once as the request it names
 // arrives, so that a test can put a name in the way of a file the tool is
-// writing at a known point, without a race of timing. The request itself is
-// answered as if nothing had happened.
+// writing at a known point, without a race of timing: a file, a link or a
+// FIFO of theirs, made anew or put over what stands at the name. The request
+// itself is answered as if nothing had happened.
 #pragma once
 
 #include <string>

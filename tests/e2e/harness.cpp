@@ -81,7 +81,7 @@ int runProcess(const std::vector<std::string>& argv, const std::string& dir,
 // ignored), and no test may write into the machine's. A private mount
 // namespace with a scratch folder bound over /var/log, where the system
 // lets root make one; elsewhere a run sees the machine's.
-bool ownVarLogPossible() {
+bool ownVarLogPossibleHere() {
     static const bool possible = [] {
         if (::geteuid() != 0 || !fs::is_directory("/var/log"))
             return false;
@@ -102,6 +102,10 @@ std::vector<std::string> withOwnVarLog(const std::string& folder) {
 }
 
 }  // namespace
+
+bool ownVarLogPossible() {
+    return ownVarLogPossibleHere();
+}
 
 std::vector<std::string> withFileName(const std::vector<std::string>& args, const std::string& name) {
     std::vector<std::string> out;
@@ -136,7 +140,7 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     // files the command wrote.
     const std::string hbaIni = "corbelixconfit.ini";
     const bool ownHbaIni = !options.files.count(hbaIni);
-    if (ownHbaIni && !fs::exists(fs::path(r.workDir) / hbaIni))
+    if (ownHbaIni && !options.noHbaSettings && !fs::exists(fs::path(r.workDir) / hbaIni))
         writeFile(fs::path(r.workDir) / hbaIni, "DEBUGDIR=" + makeTempDir() + "\n");
     // Every run gets simulated controllers of its own unless the test shares a folder.
     std::map<std::string, std::string> env = options.env;
@@ -174,8 +178,8 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
     }
 #endif
     std::vector<std::string> argv;
-    if (ownVarLogPossible()) {
-        r.varLog = makeTempDir();
+    if (ownVarLogPossibleHere()) {
+        r.varLog = options.varLog.empty() ? makeTempDir() : options.varLog;
         argv = withOwnVarLog(r.varLog);
     }
     argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());

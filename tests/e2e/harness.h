@@ -38,7 +38,18 @@ struct RunOptions {
     // whatever it started), so that a run that hangs fails its test instead
     // of holding it up. It bounds a hang, it times nothing.
     int timeoutSeconds = 0;
+    // The folder the run sees as /var/log, where it can have one of its own
+    // (ownVarLogPossible); empty for a fresh one.
+    std::string varLog;
+    // No settings file of the HBA library is written in the working folder
+    // for the run, so that the library looks for one in /var/log. Only with
+    // a /var/log of the run's own: the library logs there without one.
+    bool noHbaSettings = false;
 };
+
+// A run can be given a /var/log of its own here (root, with a mount
+// namespace of its own).
+bool ownVarLogPossible();
 
 // The arguments with "{F}" in each written as `name`: one table of commands
 // that take a file serves every name a test tries.

@@ -7,6 +7,10 @@
 // what the other user placed stays as it was (content, owner, mode); and
 // nothing but another user's plain file is ever read or written.
 //
+// A name they plant while a file is being written (between its temporary
+// file and the commit) is neither written through nor replaced; a settings
+// file in a folder they own or may write is ignored with its reason.
+//
 // And each log of the tool and of both adapter libraries with its name taken
 // beforehand by the same: the run goes on as usual without that log and says
 // so in one line on standard error; the file of logfile= fails its command
@@ -645,6 +649,253 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostileNames, ::testing::ValuesIn(commands())
                          [](const ::testing::TestParamInfo<NamedFileCommand>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- A name planted while the file is written
+
+// What another user puts at the name while a writer holds its temporary
+// file: the stand-in plants it as it serves the request named (plants.json),
+// so the plant falls between the temporary file and its commit every time.
+struct WhileWriting {
+    const char* name;
+    mode_t folderMode;
+    bool rootsFileStood;  // a file of root's stood at the name at the start
+    const char* kind;     // "file", "link" (to the secret) or "fifo"
+    mode_t planted;       // the type that must stand there afterwards
+};
+
+const WhileWriting kWhileWriting[] = {
+    {"their link to a secret where nothing stood", 01777, false, "link", S_IFLNK},
+    {"their FIFO where nothing stood", 01777, false, "fifo", S_IFIFO},
+    {"their file where nothing stood", 01777, false, "file", S_IFREG},
+    // A folder without the sticky bit lets them put theirs over root's file.
+    {"their file put over root's", 0777, true, "file", S_IFREG},
+    {"their link to a secret put over root's", 0777, true, "link", S_IFLNK},
+};
+
+// A writer with the request it makes between its temporary file and the
+// commit: a replacing writer (the file made anew) and an appending one.
+struct PlantedWriter {
+    const char* name;
+    std::vector<std::string> args;
+    const char* opcode;
+    const char* mbox;
+};
+
+const PlantedWriter kPlantedWriters[] = {
+    {"get snapdump", {"/c0", "get", "snapdump", "id=1", "file={F}"}, "0x01200300", "02"},
+    {"show events", {"/c0", "show", "events", "file={F}"}, "0x01040300", ""},
+};
+
+std::string linkTarget(const std::string& path) {
+    std::vector<char> text(4096);
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    return n < 0 ? std::string() : std::string(text.data(), static_cast<size_t>(n));
+}
+
+TEST(HostileNames, ANamePlantedWhileTheFileIsWrittenIsNeitherWrittenThroughNorReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's files are made with chown, which needs root";
+    int judged = 0;
+    for (const PlantedWriter& writer : kPlantedWriters) {
+        for (const WhileWriting& c : kWhileWriting) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            std::string secret;
+            const std::string secretText = makeSecret(&secret);
+            const std::string shared = e2e::makeTempDir();
+            ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+            const std::string name = shared + "/named";
+            const std::string rootsText = "root's own words\n";
+            if (c.rootsFileStood) {
+                std::ofstream(name, std::ios::binary) << rootsText;
+                ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+            }
+            const e2e::SimHost host;
+            nlohmann::json plant = {{"opcode", writer.opcode}, {"call", 1},  {"path", name},
+                                    {"uid", kOtherUser},       {"kind", c.kind},
+                                    {"replace", c.rootsFileStood}};
+            if (*writer.mbox)
+                plant["mbox"] = writer.mbox;
+            if (std::string(c.kind) == "link")
+                plant["target"] = secret;
+            std::ofstream(host.dir() + "/plants.json") << nlohmann::json::array({plant}).dump();
+            e2e::RunOptions options;
+            options.timeoutSeconds = kHangGuardSeconds;
+            const e2e::RunResult r = host.runWith(e2e::withFileName(writer.args, name), options);
+            ++judged;
+
+            EXPECT_XML_OK(r);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("Status = Failure"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("cannot write " + name +
+                                 ": the name changed while the file was written"),
+                      std::string::npos)
+                << "the failure does not say why\n"
+                << r.out << r.err;
+            // What they planted stands as they planted it.
+            struct stat st {};
+            ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "the planted name was removed";
+            EXPECT_EQ(st.st_uid, kOtherUser) << "the planted name was replaced";
+            EXPECT_EQ(st.st_mode & S_IFMT, c.planted);
+            if (S_ISREG(st.st_mode)) {
+                EXPECT_TRUE(textOf(name) == "planted while the request ran\n")
+                    << "the planted file was written";
+            }
+            if (S_ISLNK(st.st_mode)) {
+                EXPECT_EQ(linkTarget(name), secret);
+            }
+            // Nothing went through it, nothing was left beside it.
+            EXPECT_EQ(textOf(secret), secretText);
+            EXPECT_EQ(r.out.find(kSecret), std::string::npos);
+            EXPECT_EQ(filesHolding(shared, "", name), std::vector<std::string>{});
+            for (const std::string& dir : {r.workDir, host.dir()})
+                EXPECT_EQ(filesHolding(dir, kSecret, ""), std::vector<std::string>{}) << dir;
+        }
+    }
+    EXPECT_EQ(judged, static_cast<int>((sizeof kPlantedWriters / sizeof kPlantedWriters[0]) *
+                                       (sizeof kWhileWriting / sizeof kWhileWriting[0])));
+}
+
+// --- Settings files judged by the folder they stand in
+
+// A settings file of the tool or of an adapter library where the run looks
+// for it: its name there and what it says, which sends a log (`log`, from
+// the working folder or from the folder `planted`) where it is read only.
+struct SettingsPlace {
+    const char* name;
+    const char* file;
+    bool inVarLog;  // the HBA library's second place; else the working folder
+    std::string (*text)(const std::string& planted);
+    std::string (*log)(const std::string& work, const std::string& planted);
+};
+
+const SettingsPlace kSettingsPlaces[] = {
+    {"the tool's own", "tovraneconf.ini", false,
+     [](const std::string&) { return std::string("DEBUGLEVEL=2\nLOGFILENAME=mine.log\n"); },
+     [](const std::string& w, const std::string&) { return w + "/mine.log"; }},
+    {"the HBA library's", "corbelixconfit.ini", false,
+     [](const std::string& f) { return "DEBUGLEVEL=2\nDEBUGDIR=" + f + "\n"; },
+     [](const std::string&, const std::string& f) { return f + "/corbelixdebugit.txt"; }},
+    {"the IR library's", "corbelixconf.ini", false,
+     [](const std::string& f) { return "DEBUGLEVEL=1\nDEBUGDIR=" + f + "\n"; },
+     [](const std::string&, const std::string& f) { return f + "/corbelixdebugir-3.txt"; }},
+    {"the HBA library's in /var/log", "corbelixconfit.ini", true,
+     [](const std::string& f) { return "DEBUGLEVEL=2\nDEBUGDIR=" + f + "\n"; },
+     [](const std::string&, const std::string& f) { return f + "/corbelixdebugit.txt"; }},
+};
+
+// How the folder holding a good settings file of root's (0644) stands; an
+// empty reason: the file is read. {D} stands for the folder as the run
+// names it, {P} for the folder above it.
+struct SettingsFolder {
+    const char* name;
+    mode_t mode;
+    bool theirs;        // the folder is the other user's
+    bool parentTheirs;  // the folder above it is
+    bool theirLink;     // the settings name is their link to root's good file elsewhere
+    const char* why;
+};
+
+const SettingsFolder kSettingsFolders[] = {
+    {"sticky and open to all, the file root's", 01777, false, false, false, ""},
+    {"another user's", 0755, true, false, false,
+     "the folder {D} is owned by another user (uid 12345)"},
+    {"open to all without the sticky bit", 0777, false, false, false,
+     "the folder {D} is writable by group and others"},
+    {"root's, below another user's", 0755, false, true, false,
+     "the folder {P} is owned by another user (uid 12345)"},
+    {"sticky, the file their link to a good one", 01777, false, false, true, "a symbolic link"},
+};
+
+void writeRootsSettings(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+}
+
+// The folder `dir` (below `top`) as `folder` says, the settings file `file`
+// in it holding `text`.
+void makeSettingsFolder(const SettingsFolder& folder, const std::string& top,
+                        const std::string& dir, const std::string& file, const std::string& text) {
+    ASSERT_EQ(::chmod(dir.c_str(), folder.mode), 0);
+    if (folder.theirLink) {
+        const std::string good = e2e::makeTempDir() + "/good.ini";
+        writeRootsSettings(good, text);
+        ASSERT_EQ(::symlink(good.c_str(), file.c_str()), 0);
+        own(file);
+    } else {
+        writeRootsSettings(file, text);
+    }
+    if (folder.theirs)
+        own(dir);
+    if (folder.parentTheirs)
+        own(top);
+}
+
+std::string withFolders(std::string text, const std::string& folder, const std::string& parent) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{D}", folder},
+                                      std::pair<std::string, std::string>{"{P}", parent}}) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos)
+            text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+// A settings file another user could have written, or put in place by a
+// folder of theirs on its way, decides nothing: it is ignored with its
+// reason in one line, and what it says (a log elsewhere) does not happen.
+TEST(HostileNames, ASettingsFileInAFolderAnotherUserCouldWriteIsIgnoredWithItsReason) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folders are made with chown, which needs root";
+    int judged = 0;
+    for (const SettingsPlace& place : kSettingsPlaces) {
+        if (place.inVarLog && !e2e::ownVarLogPossible()) {
+            std::printf("[ skipped  ] %s: no /var/log of a run's own here\n", place.name);
+            continue;
+        }
+        for (const SettingsFolder& folder : kSettingsFolders) {
+            SCOPED_TRACE(std::string(place.name) + ", the folder " + folder.name);
+            const std::string top = e2e::makeTempDir();
+            const std::string dir = top + "/d";
+            ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+            const std::string planted = e2e::makeTempDir();
+            e2e::RunOptions options;
+            options.timeoutSeconds = kHangGuardSeconds;
+            options.workDir = place.inVarLog ? e2e::makeTempDir() : dir;
+            if (place.inVarLog) {
+                options.varLog = dir;
+                options.noHbaSettings = true;
+            }
+            ASSERT_NO_FATAL_FAILURE(
+                makeSettingsFolder(folder, top, dir, dir + "/" + place.file, place.text(planted)));
+            const e2e::RunResult r = e2e::run({"show"}, options);
+            ++judged;
+            EXPECT_XML_OK(r);
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            const std::string shown = place.inVarLog ? "/var/log/" + std::string(place.file)
+                                                     : std::string(place.file);
+            const std::string log = place.log(options.workDir, planted);
+            struct stat st {};
+            // /var/log is reached from "/": what stands above the folder bound
+            // there is on no way to it.
+            const bool read = *folder.why == '\0' ||
+                              (place.inVarLog && std::strstr(folder.why, "{P}") != nullptr);
+            if (read) {
+                EXPECT_EQ(::lstat(log.c_str(), &st), 0) << "the trusted file was not read\n"
+                                                        << r.err;
+                EXPECT_EQ(r.err.find("tovrane: ignoring " + shown), std::string::npos) << r.err;
+                continue;
+            }
+            const std::string why = withFolders(folder.why, place.inVarLog ? "/var/log" : dir,
+                                                place.inVarLog ? "/var" : top);
+            EXPECT_EQ(countOf(r.err, "tovrane: ignoring " + shown + ": " + why + "\n"), 1u)
+                << r.err;
+            EXPECT_EQ(countOf(r.err, "tovrane: ignoring " + shown + ":"), 1u) << r.err;
+            EXPECT_NE(::lstat(log.c_str(), &st), 0) << "the ignored file was read";
+        }
+    }
+    EXPECT_GE(judged, 3 * static_cast<int>(sizeof kSettingsFolders / sizeof kSettingsFolders[0]));
+}
 
 // The names of the entries of a folder that were opened, made or moved in
 // while it was watched (the folder's own events are not counted).
