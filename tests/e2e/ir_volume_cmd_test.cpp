@@ -359,11 +359,11 @@ TEST(IrHotSpare, JsonStatusAgreesWithTheExitCode) {
     EXPECT_EQ(statusBlock(it).value("Description", ""), "Unsupported command");
 }
 
-// Two drives made spares of the adapter that has a volume: every read the
-// adds need comes before the first, and nothing is read between the two,
-// so a failed read either fails the command with nothing made or meets
-// only the cache's refresh after both. A refused add stops the command, its
-// row and the rows of the drives not tried saying so.
+// Two drives made spares of the adapter that has a volume, or freed: every
+// read the changes need comes before the first, and nothing is read between
+// the two, so a failed read either fails the command with nothing changed
+// or meets only the cache's refresh after both. A refused change stops the
+// command, its row and the rows of the drives not tried saying so.
 struct SpareFaultCase {
     const char* what;
     std::vector<std::string> args;
@@ -371,9 +371,10 @@ struct SpareFaultCase {
     int exitCode;
     std::vector<std::vector<std::string>> rows;  // drive, message, ErrCd
     std::vector<std::string> sparesAfter;
+    bool sparesFirst = false;  // s2 and s3 made spares before the run
 };
 
-TEST(IrHotSpare, SeveralDrivesJudgedBeforeTheFirstAdd) {
+TEST(IrHotSpare, SeveralDrivesJudgedBeforeTheFirstChange) {
     const char* const kStopped = "Not changed: the command stopped when /c3/e5/s2 was refused.";
     const std::vector<std::string> kBoth = {"0x000C", "0x000D"};
     const SpareFaultCase cases[] = {
@@ -409,11 +410,21 @@ TEST(IrHotSpare, SeveralDrivesJudgedBeforeTheFirstAdd) {
          R"([{"kind":"mpi","adapter":1,"function":"0x15","call":6,"iocStatus":"0x0004"}])", 4,
          {{"/c3/e5/s2", "Add hotspare failed", "16388"}, {"/c3/e5/s3", kStopped, "255"}},
          {}},
+        // Deletes go the same way; four indicator queries come before them.
+        {"two deletes", {"/c3/e5/s2,3", "delete", "hotsparedrive", "J"}, "[]", 0, {}, {}, true},
+        {"the second delete is refused",
+         {"/c3/e5/s2,3", "delete", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x15","call":6,"iocStatus":"0x0004"}])", 4,
+         {{"/c3/e5/s2", "-", "0"}, {"/c3/e5/s3", "Delete hotspare failed", "16388"}},
+         {"0x000D"}, true},
     };
     for (const SpareFaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         const IrHost host("ir-unconfigured");
         ASSERT_EQ(host.run({"/c3", "add", "vd", "r1", "drives=5:0-1"}).exitCode, 0);
+        if (c.sparesFirst) {
+            ASSERT_EQ(host.run({"/c3/e5/s2,3", "add", "hotsparedrive"}).exitCode, 0);
+        }
         const size_t from = host.transcriptLines();
         host.faults(c.faults);
         const e2e::RunResult r = host.run(c.args);
@@ -431,14 +442,16 @@ TEST(IrHotSpare, SeveralDrivesJudgedBeforeTheFirstAdd) {
         for (const json& spare : kept.is_array() ? kept : json::array())
             spares.push_back(spare.value("handle", ""));
         EXPECT_EQ(spares, c.sparesAfter);
-        // Nothing goes to the adapter between two adds.
+        // Nothing goes to the adapter between two changes.
         const std::vector<json> sent = host.transcript(from);
-        std::vector<size_t> adds;
-        for (size_t i = 0; i < sent.size(); ++i)
-            if (sent[i].value("raidAction", "") == "0x1D")
-                adds.push_back(i);
-        for (size_t k = 1; k < adds.size(); ++k)
-            for (size_t i = adds[k - 1] + 1; i < adds[k]; ++i)
+        std::vector<size_t> changes;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const std::string action = sent[i].value("raidAction", "");
+            if (action == "0x1D" || action == "0x1E")
+                changes.push_back(i);
+        }
+        for (size_t k = 1; k < changes.size(); ++k)
+            for (size_t i = changes[k - 1] + 1; i < changes[k]; ++i)
                 EXPECT_NE(sent[i].value("kind", ""), "mpi") << sent[i].dump();
         // The case happened.
         std::ifstream firedFile(host.simDir + "/hvk-faults-fired.json");
