@@ -802,41 +802,96 @@ U32 DeleteRAIDPhysicalDisk(const DEVICE_SELECTION* sel) {
 
 // --- hot spares ------------------------------------------------------------------------------
 
-U32 MakeGlobalHotspare(QJ_LIB_CMD_PARAM_T* p) {
-    KX_SPARE spare;
-    std::memset(&spare, 0, sizeof spare);
-    spare.ref.deviceId = p->pdRef.deviceId;
-    spare.ref.seqNum = p->pdRef.seqNum;
-    return CreateHotSpare(p->ctrlId, &spare);
+namespace {
+
+// The step record a spare command carries (null for a command of one
+// drive), or 0x800C for a buffer that is not one, 0x8019 for an unknown
+// step.
+U32 spareStepOf(const QJ_LIB_CMD_PARAM_T* p, const QJ_SPARE_STEP_T** step) {
+    *step = nullptr;
+    if (p->dataSize == 0 && p->pData == nullptr)
+        return 0;
+    if (p->pData == nullptr || p->dataSize != sizeof(QJ_SPARE_STEP_T))
+        return QJ_STATUS_INVALID_DATA_SIZE;
+    const auto* s = static_cast<const QJ_SPARE_STEP_T*>(p->pData);
+    if (s->refresh != QJ_SPARE_REFRESH_LATER && s->refresh != QJ_SPARE_REFRESH_LAST)
+        return QJ_STATUS_INVALID_PARAMETER;
+    *step = s;
+    return 0;
 }
 
-U32 CreateHotSpare(U32 ctrlId, const KX_SPARE* spare) {
+// A change alone refreshes the cache when it was made. Over several drives
+// the last one made refreshes it, and so does a refusal after an earlier
+// one was made: the command sends nothing after a refusal.
+bool refreshAfter(const QJ_SPARE_STEP_T* step, U32 change) {
+    if (step == nullptr)
+        return change == 0;
+    if (change != 0)
+        return step->earlierMade != 0;
+    return step->refresh == QJ_SPARE_REFRESH_LAST;
+}
+
+// The RAID action that makes the drive a global hot spare, the cache left
+// as it was.
+U32 sendCreateHotSpare(U32 ctrlId, const KX_SPARE* spare) {
     if (spare == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     QJ_IR_PD_INFO_T e;
     if (!GetPdInfoByDeviceId(ctrlId, spare->ref.deviceId, &e))
         return QJ_STATUS_DEVICE_NOT_FOUND;
     S32 handle = -1;
-    U32 rc = mapBusTargetToDevHandle(ctrlId, e.bus, e.targetId, &handle, 0);
+    const U32 rc = mapBusTargetToDevHandle(ctrlId, e.bus, e.targetId, &handle, 0);
     if (rc != 0)
         return rc;
     // Every spare is global: pool 0x01 in byte 0, the disk's handle in bytes 2-3.
-    rc = SendRaidAction(ctrlId, KX_MPI2_RAID_ACTION_CREATE_HOT_SPARE, 0, 0, 0x01u | (U32(U16(handle)) << 16));
+    return SendRaidAction(ctrlId, KX_MPI2_RAID_ACTION_CREATE_HOT_SPARE, 0, 0, 0x01u | (U32(U16(handle)) << 16));
+}
+
+U32 sendRemoveHotSpare(U32 ctrlId, U16 deviceId) {
+    const S32 number = GetPhysDiskNumByDeviceId(ctrlId, deviceId);
+    if (number < 0)
+        return QJ_STATUS_DEVICE_NOT_FOUND;
+    DEVICE_SELECTION sel = selectionOf(ctrlId);
+    sel.physDiskNumOrLun = U8(number);
+    return DeleteRAIDPhysicalDisk(&sel);
+}
+
+U32 spareCommand(QJ_LIB_CMD_PARAM_T* p, U32 (*send)(QJ_LIB_CMD_PARAM_T*)) {
+    const QJ_SPARE_STEP_T* step = nullptr;
+    if (const U32 rc = spareStepOf(p, &step))
+        return rc;
+    const U32 rc = send(p);
+    if (refreshAfter(step, rc))
+        RefreshCacheAndWait(p->ctrlId);
+    return rc;
+}
+
+}  // namespace
+
+U32 MakeGlobalHotspare(QJ_LIB_CMD_PARAM_T* p) {
+    return spareCommand(p, [](QJ_LIB_CMD_PARAM_T* q) {
+        KX_SPARE spare;
+        std::memset(&spare, 0, sizeof spare);
+        spare.ref.deviceId = q->pdRef.deviceId;
+        spare.ref.seqNum = q->pdRef.seqNum;
+        return sendCreateHotSpare(q->ctrlId, &spare);
+    });
+}
+
+U32 CreateHotSpare(U32 ctrlId, const KX_SPARE* spare) {
+    const U32 rc = sendCreateHotSpare(ctrlId, spare);
     if (rc != 0)
         return rc;
     RefreshCacheAndWait(ctrlId);
     return 0;
 }
 
-U32 RemoveHotspare(QJ_LIB_CMD_PARAM_T* p) { return RemoveHotSpareFunc(p->ctrlId, p->pdRef.deviceId); }
+U32 RemoveHotspare(QJ_LIB_CMD_PARAM_T* p) {
+    return spareCommand(p, [](QJ_LIB_CMD_PARAM_T* q) { return sendRemoveHotSpare(q->ctrlId, q->pdRef.deviceId); });
+}
 
 U32 RemoveHotSpareFunc(U32 ctrlId, U16 deviceId) {
-    const S32 number = GetPhysDiskNumByDeviceId(ctrlId, deviceId);
-    if (number < 0)
-        return QJ_STATUS_DEVICE_NOT_FOUND;
-    DEVICE_SELECTION sel = selectionOf(ctrlId);
-    sel.physDiskNumOrLun = U8(number);
-    const U32 rc = DeleteRAIDPhysicalDisk(&sel);
+    const U32 rc = sendRemoveHotSpare(ctrlId, deviceId);
     if (rc != 0)
         return rc;
     RefreshCacheAndWait(ctrlId);

@@ -19,6 +19,8 @@ U32 AddConfig(QJ_LIB_CMD_PARAM_T* p);
 U32 ClearConfig(QJ_LIB_CMD_PARAM_T* p);
 U32 GetArrayInfo(QJ_LIB_CMD_PARAM_T* p);
 U32 GetConfigAllowedOperation(QJ_LIB_CMD_PARAM_T* p);
+// One drive each; with a QJ_SPARE_STEP_T at pData the cache is refreshed
+// only after the last drive of a command over several.
 U32 MakeGlobalHotspare(QJ_LIB_CMD_PARAM_T* p);
 U32 RemoveHotspare(QJ_LIB_CMD_PARAM_T* p);
 
@@ -60,6 +62,7 @@ U32 CreateRAIDVolume(DEVICE_SELECTION* sel, U8 volumeType, U32 stripeBlocks, U8 
 // first `count` spares. Best effort.
 void CleanUp(U32 ctrlId, U8 deleteSpares, U32 count, const KX_CONFIG_DATA* cfg);
 
+// The change and, when it was made, the cache's refresh.
 U32 CreateHotSpare(U32 ctrlId, const KX_SPARE* spare);
 U32 RemoveHotSpareFunc(U32 ctrlId, U16 deviceId);
 U32 ClearConfigFunc(U32 ctrlId);

@@ -309,6 +309,25 @@ typedef struct _QJ_PD_LOCATE_STEP_T {
 } QJ_PD_LOCATE_STEP_T;
 static_assert(sizeof(QJ_PD_LOCATE_STEP_T) == 8, "locate step record");
 
+// A hot spare add or delete over several drives (the project's own record,
+// at pData of QJ_MAKE_GLOBAL_HOTSPARE and QJ_REMOVE_HOTSPARE with dataSize
+// 4): the drive cache, whose rebuild reads every device's pages, is
+// refreshed once, after the command's last change, so that no read comes
+// between two changes and none that fails there can stop or mislead the
+// next drive's. The caller sends nothing after a refusal, so a refusal
+// after an earlier change refreshes it too. Without the record each change
+// refreshes the cache itself.
+enum QJ_SPARE_REFRESH : U8 {
+    QJ_SPARE_REFRESH_LATER = 1,  // more drives follow: no refresh after this one when it is made
+    QJ_SPARE_REFRESH_LAST = 2,   // the command's last drive
+};
+typedef struct _QJ_SPARE_STEP_T {
+    U8 refresh;      // QJ_SPARE_REFRESH
+    U8 earlierMade;  // an earlier drive of the command was changed
+    U8 reserved[2];
+} QJ_SPARE_STEP_T;
+static_assert(sizeof(QJ_SPARE_STEP_T) == 4, "spare step record");
+
 static_assert(sizeof(void*) == 8, "the library records carry 64-bit pointers");
 static_assert(sizeof(QJ_LIB_CMD_PARAM_T) == 40, "library command record");
 static_assert(offsetof(QJ_LIB_CMD_PARAM_T, cmdType) == 0, "cmdType");

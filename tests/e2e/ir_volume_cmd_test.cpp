@@ -6,6 +6,7 @@
 // libfaketime, so that the goldens hold.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -359,6 +360,108 @@ TEST(IrHotSpare, JsonStatusAgreesWithTheExitCode) {
     const e2e::RunResult it = host.run({"/c2/e2/s0", "add", "hotsparedrive", "J"});
     EXPECT_EQ(it.exitCode, 255);
     EXPECT_EQ(statusBlock(it).value("Description", ""), "Unsupported command");
+}
+
+// Two drives made spares of the adapter that has a volume, or freed: every
+// read the changes need comes before the first, and nothing is read between
+// the two, so a failed read either fails the command with nothing changed
+// or meets only the cache's refresh after both. A refused change stops the
+// command, its row and the rows of the drives not tried saying so.
+struct SpareFaultCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* faults;  // hvk-faults.json of the run
+    int exitCode;
+    std::vector<std::vector<std::string>> rows;  // drive, message, ErrCd
+    std::vector<std::string> sparesAfter;
+    bool sparesFirst = false;  // s2 and s3 made spares before the run
+};
+
+TEST(IrHotSpare, SeveralDrivesJudgedBeforeTheFirstChange) {
+    const char* const kStopped = "Not changed: the command stopped when /c3/e5/s2 was refused.";
+    const std::vector<std::string> kBoth = {"0x000C", "0x000D"};
+    const SpareFaultCase cases[] = {
+        {"no fault", {"/c3/e5/s2,3", "add", "hotsparedrive", "J"}, "[]", 0, {}, kBoth},
+        {"no fault, a range", {"/c3/e5/s2-3", "add", "hotsparedrive", "J"}, "[]", 0, {}, kBoth},
+        // The configuration read that counts the spare places fails at
+        // every asking: nothing is made and each row names the read.
+        {"the configuration read fails",
+         {"/c3/e5/s2,3", "add", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x04","pageKey":"15/0x16/0","action":1,"call":2,"times":1000,"iocStatus":"0x0004"}])",
+         4,
+         {{"/c3/e5/s2", "Failed to read configuration (status 0x4004)", "16388"},
+          {"/c3/e5/s3", "Failed to read configuration (status 0x4004)", "16388"}},
+         {}},
+        // Reads of the drive cache's refresh, which once came between the
+        // adds: the refresh cut short left the second drive unknown, and
+        // one that lost a reply numbered the drives anew, so that the
+        // second spare was made of slot 4.
+        {"a refresh read answers nothing from its third call on",
+         {"/c3/e5/s2,3", "add", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x16","call":3,"times":1000,"shortData":0}])", 0, {}, kBoth},
+        {"a refresh read loses its reply",
+         {"/c3/e5/s2-3", "add", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x16","call":5,"noReply":true}])", 0, {}, kBoth},
+        // The RAID actions of the run: five indicator queries, then the adds.
+        {"the second add is refused",
+         {"/c3/e5/s2,3", "add", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x15","call":7,"iocStatus":"0x0004"}])", 4,
+         {{"/c3/e5/s2", "-", "0"}, {"/c3/e5/s3", "Add hotspare failed", "16388"}},
+         {"0x000C"}},
+        {"the first add is refused",
+         {"/c3/e5/s2,3", "add", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x15","call":6,"iocStatus":"0x0004"}])", 4,
+         {{"/c3/e5/s2", "Add hotspare failed", "16388"}, {"/c3/e5/s3", kStopped, "255"}},
+         {}},
+        // Deletes go the same way; four indicator queries come before them.
+        {"two deletes", {"/c3/e5/s2,3", "delete", "hotsparedrive", "J"}, "[]", 0, {}, {}, true},
+        {"the second delete is refused",
+         {"/c3/e5/s2,3", "delete", "hotsparedrive", "J"},
+         R"([{"kind":"mpi","adapter":1,"function":"0x15","call":6,"iocStatus":"0x0004"}])", 4,
+         {{"/c3/e5/s2", "-", "0"}, {"/c3/e5/s3", "Delete hotspare failed", "16388"}},
+         {"0x000D"}, true},
+    };
+    for (const SpareFaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IrHost host("ir-unconfigured");
+        ASSERT_EQ(host.run({"/c3", "add", "vd", "r1", "drives=5:0-1"}).exitCode, 0);
+        if (c.sparesFirst) {
+            ASSERT_EQ(host.run({"/c3/e5/s2,3", "add", "hotsparedrive"}).exitCode, 0);
+        }
+        const size_t from = host.transcriptLines();
+        host.faults(c.faults);
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        const json block = statusBlock(r);
+        EXPECT_EQ(block.value("Status", ""), c.exitCode == 0 ? "Success" : "Failure") << r.out;
+        std::vector<std::vector<std::string>> rows;
+        for (const json& row : block.value("Detailed Status", json::array()))
+            rows.push_back({row.value("Drive", ""), row.value("ErrMsg", ""),
+                            std::to_string(row.value("ErrCd", 0))});
+        EXPECT_EQ(rows, c.rows) << r.out;
+        std::vector<std::string> spares;
+        const json kept = host.configuration()["hotSpares"];
+        for (const json& spare : kept.is_array() ? kept : json::array())
+            spares.push_back(spare.value("handle", ""));
+        EXPECT_EQ(spares, c.sparesAfter);
+        // Nothing goes to the adapter between two changes.
+        const std::vector<json> sent = host.transcript(from);
+        std::vector<size_t> changes;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const std::string action = sent[i].value("raidAction", "");
+            if (action == "0x1D" || action == "0x1E")
+                changes.push_back(i);
+        }
+        for (size_t k = 1; k < changes.size(); ++k)
+            for (size_t i = changes[k - 1] + 1; i < changes[k]; ++i)
+                EXPECT_NE(sent[i].value("kind", ""), "mpi") << sent[i].dump();
+        // The case happened.
+        std::ifstream firedFile(host.simDir + "/hvk-faults-fired.json");
+        const json fired = json::parse(firedFile, nullptr, false);
+        for (const json& rule : fired.is_array() ? fired : json::array())
+            EXPECT_GT(rule.value("fired", 0), 0) << rule.dump();
+    }
 }
 
 // --- consistency checks ------------------------------------------------------

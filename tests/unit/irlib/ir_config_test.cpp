@@ -6,6 +6,7 @@
 // configuration operations.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "hbalib/src/core/QjConfigPage.h"
 #include "irlib/src/IrConfig.h"
 #include "libmods/DataPro/QjIrRecords.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxConfig.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlAllowedOps.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLdInfo.h"
@@ -591,6 +593,74 @@ void hotSpares() {
     EXPECT_EQ(U32(QJ_STATUS_DEVICE_NOT_FOUND), pdCmd(ctrl, QJ_REMOVE_HOTSPARE, 99));
 }
 
+// One drive's add or delete of a command over several: whether the drive
+// cache's rebuild (every device's pages read again) follows the change.
+struct SpareStepCase {
+    const char* what;
+    U8 cmd;
+    U8 refresh;
+    U8 earlierMade;
+    const char* faults;  // injected after the start; "" for none
+    U32 status;
+    bool refreshed;
+};
+
+const SpareStepCase kSpareSteps[] = {
+    {"an add with more to follow", QJ_MAKE_GLOBAL_HOTSPARE, QJ_SPARE_REFRESH_LATER, 0, "", 0, false},
+    {"the last add", QJ_MAKE_GLOBAL_HOTSPARE, QJ_SPARE_REFRESH_LAST, 1, "", 0, true},
+    {"a refused add after one made", QJ_MAKE_GLOBAL_HOTSPARE, QJ_SPARE_REFRESH_LATER, 1,
+     R"({"kind":"mpi","function":"0x15","call":1,"iocStatus":"0x0008"})", qjcore::QJ_IOC_STATUS_BASE + 0x0008, true},
+    {"a refused first add", QJ_MAKE_GLOBAL_HOTSPARE, QJ_SPARE_REFRESH_LAST, 0,
+     R"({"kind":"mpi","function":"0x15","call":1,"iocStatus":"0x0008"})", qjcore::QJ_IOC_STATUS_BASE + 0x0008, false},
+    {"a delete with more to follow", QJ_REMOVE_HOTSPARE, QJ_SPARE_REFRESH_LATER, 0, "", 0, false},
+    {"an unknown step", QJ_MAKE_GLOBAL_HOTSPARE, 0, 0, "", U32(QJ_STATUS_INVALID_PARAMETER), false},
+};
+
+void spareStep() {
+    const SpareStepCase& c = kSpareSteps[gCase];
+    SCOPED_TRACE(c.what);
+    const U32 ctrl = startIr(fixture("ir-adapter.json"), c.faults);
+    // The add makes the free drive a spare; the delete frees the spare there.
+    const U16 drive = deviceOf(ctrl, c.cmd == QJ_REMOVE_HOTSPARE ? kSpare : kFreeSas);
+    QJ_SPARE_STEP_T step{};
+    step.refresh = c.refresh;
+    step.earlierMade = c.earlierMade;
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_PD_CMD_TYPE;
+    p.cmd = c.cmd;
+    p.ctrlId = ctrl;
+    p.pdRef.deviceId = drive;
+    p.pData = &step;
+    p.dataSize = sizeof step;
+    const size_t from = hvksim::transcript().size();
+    EXPECT_EQ(c.status, qjir::ProcessLibCommandIR3(&p));
+    const bool refusedByTheLibrary = c.refresh == 0;
+    ASSERT_EQ(refusedByTheLibrary ? 0u : 1u, changes(from).size());
+    // The change itself is the first request; any request after it is the
+    // rebuild's (the adapter's events are no requests).
+    size_t requests = 0;
+    for (const std::string& text : hvksim::transcript(from))
+        if (Json::parse(text, nullptr, false).value("kind", "") == "mpi")
+            ++requests;
+    EXPECT_EQ(c.refreshed, requests > 1) << requests;
+}
+
+// A step record of another size is refused with nothing sent.
+void spareStepOfAnotherSize() {
+    const U32 ctrl = startIr(fixture("ir-adapter.json"));
+    U8 bytes[8] = {QJ_SPARE_REFRESH_LAST};
+    QJ_LIB_CMD_PARAM_T p{};
+    p.cmdType = QJ_PD_CMD_TYPE;
+    p.cmd = QJ_MAKE_GLOBAL_HOTSPARE;
+    p.ctrlId = ctrl;
+    p.pdRef.deviceId = deviceOf(ctrl, kFreeSas);
+    p.pData = bytes;
+    p.dataSize = sizeof bytes;
+    const size_t from = hvksim::transcript().size();
+    EXPECT_EQ(U32(QJ_STATUS_INVALID_DATA_SIZE), qjir::ProcessLibCommandIR3(&p));
+    EXPECT_TRUE(hvksim::transcript(from).empty());
+}
+
 // --- allowed operations --------------------------------------------------------------------------
 
 struct AllowedCase {
@@ -655,6 +725,11 @@ TEST(IrConfig, UndoAfterFailures) { IR_ISOLATED(undoAfterFailures); }
 TEST(IrConfig, Clear) { IR_ISOLATED(clearConfig); }
 TEST(IrConfig, ClearReportsFirstFailure) { IR_ISOLATED(clearReportsFirstFailure); }
 TEST(IrConfig, HotSpares) { IR_ISOLATED(hotSpares); }
+TEST(IrConfig, SpareStepsRefreshOnlyAfterTheLastChange) {
+    for (gCase = 0; gCase < std::size(kSpareSteps); ++gCase)
+        IR_ISOLATED(spareStep);
+    IR_ISOLATED(spareStepOfAnotherSize);
+}
 TEST(IrConfig, AllowedOperations) {
     for (gCase = 0; gCase < allowedCases().size(); ++gCase)
         IR_ISOLATED(allowedCase);

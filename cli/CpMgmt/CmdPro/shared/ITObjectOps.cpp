@@ -132,15 +132,26 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
         plan.refusedOutside(kNotFoundStatus);
     if (plan.endUnjudged())
         return finish(plan.overall(), "");
+    // The library refreshes its drive cache, which reads every device's
+    // pages, after the last change only: the drives after the first are
+    // sent as they were judged, with no read between two changes. Each
+    // change takes or frees a spare place and the adapter numbers its
+    // spares in order, so a refusal stops the drives after it.
+    bool earlierMade = false;
     plan.change(
         [&](size_t i) {
-            const int status = static_cast<int>(
-                op.sendDrive(command.libKind, command.ctrlId, targets[i].deviceId, targets[i].seqNum));
-            if (status == 0)
+            QJ_SPARE_STEP_T step{};
+            step.refresh = i + 1 < targets.size() ? QJ_SPARE_REFRESH_LATER : QJ_SPARE_REFRESH_LAST;
+            step.earlierMade = earlierMade ? 1 : 0;
+            const int status = static_cast<int>(op.sendDrive(command.libKind, command.ctrlId, targets[i].deviceId,
+                                                             targets[i].seqNum, targets.size() > 1 ? &step : nullptr));
+            if (status == 0) {
+                earlierMade = true;
                 return changeplan::Outcome::done();
+            }
             return changeplan::Outcome::failed(status, op.failText);
         },
-        changeplan::AfterRefusal::GoOn);
+        changeplan::AfterRefusal::Stop);
     const int overall = plan.overall();
     return finish(overall, overall == 0 ? op.successText : "");
 }

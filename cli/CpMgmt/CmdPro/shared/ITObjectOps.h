@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
 
@@ -17,9 +18,9 @@ class ParsedObject;
 
 struct ItObjectOp {
     const char* cls;
-    // The library command for one drive (device id, sequence number) or
-    // one volume (target id, sequence number).
-    U32 (*sendDrive)(int ctrlType, U32 ctrlId, U16 deviceId, U16 seqNum);
+    // The library command for one drive (device id, sequence number, and
+    // its step among several) or one volume (target id, sequence number).
+    U32 (*sendDrive)(int ctrlType, U32 ctrlId, U16 deviceId, U16 seqNum, QJ_SPARE_STEP_T* step);
     U32 (*sendVolume)(int ctrlType, U32 ctrlId, U8 targetId, U16 seqNum);
     const char* failText;     // the row of an object the library refused
     const char* successText;  // the description when every object succeeded
@@ -35,9 +36,9 @@ struct ItObjectOp {
 // `arrStat` is the processor's detailed-status rows, `printed` its
 // result-block-printed flag.
 // /cx[/ex]/sx add|delete hotsparedrive: every addressed drive read and
-// judged, then each sent; a drive that cannot be read or is refused, or a
-// named drive not found (255), leaves every drive as it was. The status of
-// the last failing drive.
+// judged, then each sent until the adapter refuses one; a drive that cannot
+// be read or is refused, or a named drive not found (255), leaves every
+// drive as it was. The status of the last failing drive.
 int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, const ItObjectOp& op,
                  CpController* cpController, ParsedObject* parsed);
 // /cx/vx|vall start|stop cc: every addressed volume read and judged, then

@@ -30,8 +30,10 @@ int sendVolumeCommand(int ctrlType, U32 ctrlId, U8 cmd, U8 targetId, U16 seqNum,
     return sendItLibCommand(ctrlType, param);
 }
 
-int sendSpareCommand(int ctrlType, U32 ctrlId, U8 cmd, U16 deviceId, U16 seqNum) {
-    QJ_LIB_CMD_PARAM_T param = qjLibRequest(QJ_PD_CMD_TYPE, cmd, ctrlId, nullptr, 0);
+int sendSpareCommand(int ctrlType, U32 ctrlId, U8 cmd, U16 deviceId, U16 seqNum,
+                     QJ_SPARE_STEP_T* step) {
+    QJ_LIB_CMD_PARAM_T param = qjLibRequest(QJ_PD_CMD_TYPE, cmd, ctrlId, step,
+                                            step ? U32(sizeof(*step)) : 0);
     param.pdRef.deviceId = deviceId;
     param.pdRef.seqNum = seqNum;
     return sendItLibCommand(ctrlType, param);
@@ -138,16 +140,16 @@ U32 clearConfiguration(int ctrlType, U32 ctrlId) {
     return static_cast<U32>(status);
 }
 
-U32 makeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum) {
+U32 makeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum, QJ_SPARE_STEP_T* step) {
     DEBUG_LOG(INFO, "Entering ITUtils::makeHotspare devid=%u", unsigned(DevId));
-    const int status = sendSpareCommand(ctrlType, ctrlId, QJ_MAKE_GLOBAL_HOTSPARE, DevId, seqNum);
+    const int status = sendSpareCommand(ctrlType, ctrlId, QJ_MAKE_GLOBAL_HOTSPARE, DevId, seqNum, step);
     DEBUG_LOG(INFO, "Exiting ITUtils::makeHotspare retCode=%d", status);
     return static_cast<U32>(status);
 }
 
-U32 removeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum) {
+U32 removeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum, QJ_SPARE_STEP_T* step) {
     DEBUG_LOG(INFO, "Entering ITUtils::removeHotspare devid=%u", unsigned(DevId));
-    const int status = sendSpareCommand(ctrlType, ctrlId, QJ_REMOVE_HOTSPARE, DevId, seqNum);
+    const int status = sendSpareCommand(ctrlType, ctrlId, QJ_REMOVE_HOTSPARE, DevId, seqNum, step);
     DEBUG_LOG(INFO, "Exiting ITUtils::removeHotspare retCode=%d", status);
     return static_cast<U32>(status);
 }

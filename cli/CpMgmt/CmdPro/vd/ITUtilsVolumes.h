@@ -7,6 +7,7 @@
 #pragma once
 
 #include "libmods/DataPro/QjIrRecords.h"
+#include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/TvTypes.h"
 
 struct KX_CONFIG_DATA;
@@ -42,9 +43,10 @@ U32 startCCOnVD(int ctrlType, U32 ctrlId, U8 targetID, U16 seqNum);
 U32 stopCCOnVD(int ctrlType, U32 ctrlId, U8 targetID, U16 seqNum);
 // Every volume and hot spare of the adapter deleted.
 U32 clearConfiguration(int ctrlType, U32 ctrlId);
-// A drive made a global hot spare, or a hot spare freed, by device id.
-U32 makeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum);
-U32 removeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum);
+// A drive made a global hot spare, or a hot spare freed, by device id. A
+// command over several drives gives each its step (null: one drive alone).
+U32 makeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum, QJ_SPARE_STEP_T* step = nullptr);
+U32 removeHotspare(int ctrlType, U32 ctrlId, U16 DevId, U16 seqNum, QJ_SPARE_STEP_T* step = nullptr);
 // The logical block size of the volume's first drive, in bytes: 512 when
 // the drive reports none or its record cannot be had, 0 when the volume's
 // drive list cannot be read. A record read earlier in the run answers.
