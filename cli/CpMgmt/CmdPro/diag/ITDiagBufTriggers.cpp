@@ -413,21 +413,46 @@ int ITDiagBuf::clearDiagTriggers(ParsedObject* parsedObjectPtr, unsigned int ctr
     DEBUG_LOG(INFO, "Entering ITDiagBuf::clearDiagTriggers");
     const KeyValueAdapter options(attributesOf(parsedObjectPtr));
     TriggerRun run{*this, arrStat};
-    for (const TriggerKind* kind : {&kMaster, &kEvent, &kMpi, &kScsi}) {
-        if (!wanted(options, *kind))
-            continue;
+    std::vector<const TriggerKind*> kinds;
+    for (const TriggerKind* kind : {&kMaster, &kEvent, &kMpi, &kScsi})
+        if (wanted(options, *kind))
+            kinds.push_back(kind);
+    // A cleared trigger cannot be given back: the first failed clear stops
+    // the rest, and a row per kind says what was cleared and what was not.
+    size_t failedAt = kinds.size();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const TriggerKind& kind = *kinds[i];
         // The largest record of the kinds: a clear carries the kind's own, zeroed.
         U8 record[sizeof(QJ_MPI_TRIGGER_DATA_EXT_T)];
         std::memset(record, 0, sizeof(record));
-        const int status = sendTriggerCmd(ctrlId, ctrlType, kind->type,
-                                          QJ_DIAGNOSTIC_TRIGGER_ACTION_CLEAR, kind->size, record);
+        const int status = sendTriggerCmd(ctrlId, ctrlType, kind.type,
+                                          QJ_DIAGNOSTIC_TRIGGER_ACTION_CLEAR, kind.size, record);
         if (status != 0) {
-            run.failed(*kind, kind->label, status);
-            continue;
+            failedAt = i;
+            run.status = status;
+            break;
         }
-        json::Object row;
-        formOperObject(row, kind->label, kind->cleared, 0);
-        arrSuccess.Insert(row);
+    }
+    if (failedAt < kinds.size()) {
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const TriggerKind& kind = *kinds[i];
+            json::Object row;
+            if (i < failedAt) {
+                formOperObject(row, kind.label, kind.cleared, 0);
+            } else if (i == failedAt) {
+                formOperObject(row, kind.label, getQJErrorString(run.status), run.status);
+                DEBUG_LOG(INFO, "ITDiagBuf: %s failed with 0x%X", kind.label, run.status);
+            } else {
+                formOperObject(row, kind.label, "Not cleared: an earlier trigger failed", 0);
+            }
+            arrStat.Insert(row);
+        }
+    } else {
+        for (const TriggerKind* kind : kinds) {
+            json::Object row;
+            formOperObject(row, kind->label, kind->cleared, 0);
+            arrSuccess.Insert(row);
+        }
     }
     if (!arrSuccess.Empty())
         objObj["Trigger information"] = arrSuccess;

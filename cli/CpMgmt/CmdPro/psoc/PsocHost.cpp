@@ -18,12 +18,47 @@ constexpr size_t kEnterAnswer = 8;
 
 }  // namespace
 
+// A bus access that failed is tried once more: a write the adapter refused
+// or did not answer never reached the bootloader, and a read that failed
+// left the bootloader's answer waiting, so one failed access changes nothing
+// the second one meets.
+int BootloaderHost::writePiece(uint8_t* data, size_t n) {
+    int rc = comm_->WriteData(data, static_cast<int>(n));
+    if (rc != 0) {
+        DEBUG_LOG(3, "CyBtldr: write failed 0x%x, sent once more", static_cast<unsigned>(rc));
+        rc = comm_->WriteData(data, static_cast<int>(n));
+    }
+    return rc;
+}
+
+int BootloaderHost::readPiece(uint8_t* data, size_t n) {
+    int rc = comm_->ReadData(data, static_cast<int>(n));
+    if (rc != 0) {
+        DEBUG_LOG(3, "CyBtldr: read failed 0x%x, asked once more", static_cast<unsigned>(rc));
+        rc = comm_->ReadData(data, static_cast<int>(n));
+    }
+    return rc;
+}
+
+int BootloaderHost::readAnswer(std::vector<uint8_t>& in) {
+    const size_t piece = comm_->MaxTransferSize;
+    for (size_t at = 0; at < in.size(); at += piece) {
+        const size_t n = std::min(piece, in.size() - at);
+        const int rc = readPiece(in.data() + at, n);
+        if (rc != 0) {
+            DEBUG_LOG(3, "CyBtldr: read failed 0x%x", static_cast<unsigned>(rc));
+            return kHostComm;
+        }
+    }
+    return kHostOk;
+}
+
 int BootloaderHost::send(const std::vector<uint8_t>& packet) {
     std::vector<uint8_t> out(packet);
     const size_t piece = comm_->MaxTransferSize;
     for (size_t at = 0; at < out.size(); at += piece) {
         const size_t n = std::min(piece, out.size() - at);
-        const int rc = comm_->WriteData(out.data() + at, static_cast<int>(n));
+        const int rc = writePiece(out.data() + at, n);
         if (rc != 0) {
             DEBUG_LOG(3, "CyBtldr: write failed 0x%x", static_cast<unsigned>(rc));
             return kHostComm;
@@ -40,16 +75,12 @@ int BootloaderHost::transfer(uint8_t command, const uint8_t* data, size_t length
     int rc = send(packet);
     if (rc != kHostOk)
         return rc;
+    if (command == kCmdEnterBootloader)
+        enterSent_ = true;
     std::vector<uint8_t> in(answerLength + kPacketOverhead, 0);
-    const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < in.size(); at += piece) {
-        const size_t n = std::min(piece, in.size() - at);
-        rc = comm_->ReadData(in.data() + at, static_cast<int>(n));
-        if (rc != 0) {
-            DEBUG_LOG(3, "CyBtldr: read failed 0x%x", static_cast<unsigned>(rc));
-            return kHostComm;
-        }
-    }
+    rc = readAnswer(in);
+    if (rc != kHostOk)
+        return rc;
     if (parsePacket(in.data(), in.size(), checksumType_, answer) != kParsed) {
         DEBUG_LOG(3, "CyBtldr: command 0x%02x: no valid answer", command);
         return kHostFrame;
@@ -67,6 +98,7 @@ int BootloaderHost::startBootload(const Communications& comm, uint32_t siliconId
                                   uint8_t siliconRev, uint32_t* bootloaderVersion) {
     comm_ = &comm;
     arrays_.clear();
+    enterSent_ = false;
     if (comm.MaxTransferSize < kPacketOverhead + kRowHead + 1)
         return kHostTransfer;
     const int opened = comm.OpenConnection();
@@ -121,12 +153,8 @@ int BootloaderHost::confirmLeft() {
     if (send(buildPacket(kCmdGetFlashSize, &arrayId, 1, checksumType_)) != kHostOk)
         return kHostNotLeft;
     std::vector<uint8_t> in(4 + kPacketOverhead, 0);
-    const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < in.size(); at += piece) {
-        const size_t n = std::min(piece, in.size() - at);
-        if (comm_->ReadData(in.data() + at, static_cast<int>(n)) != 0)
-            return kHostNotLeft;
-    }
+    if (readAnswer(in) != kHostOk)
+        return kHostNotLeft;
     const bool idle = std::all_of(in.begin(), in.end(), [](uint8_t b) { return b == 0xFF; });
     return idle ? kHostOk : kHostNotLeft;
 }
