@@ -186,28 +186,36 @@ TEST(HbaPsoc, ABootloaderNotLeftFailsTheDownload) {
 // write never reached the bootloader and a failed read left its answer
 // waiting, so the run ends as a clean one. An answer that stays cut is no
 // start, and the bootloader it entered is left again.
-TEST(HbaPsoc, ABusAccessThatFailsOnceIsMadeAgain) {
-    // Which write or read (counted apart, as a rule naming the action counts
-    // them) carries a command, or the answer read right after it, in a clean
-    // run.
+// Which write or read (counted apart, as a rule naming the action counts
+// them) carries a bootloader command, or the answer read right after it, in
+// a clean run.
+struct BusCalls {
     std::map<std::string, size_t> writeOf, answerOf;
-    {
-        e2e::HvkHost clean(e2e::hvkFixture("default-host"));
-        ASSERT_EQ(download(clean, psocbuild::defaultDualImage()).exitCode, 0);
-        size_t writes = 0, reads = 0;
-        std::string last;
-        for (const json& line : clean.transcript()) {
-            const std::string action = line.value("istwiAction", "");
-            if (action == "0x02") {
-                ++writes;
-                last = line.value("psocCommand", "");
-                writeOf[last] = writes;
-            } else if (action == "0x01" && line.value("adapter", -1) == 0) {
-                ++reads;
-                answerOf[last] = reads;
-            }
+};
+BusCalls busCallsOfACleanRun() {
+    BusCalls calls;
+    e2e::HvkHost clean(e2e::hvkFixture("default-host"));
+    EXPECT_EQ(download(clean, psocbuild::defaultDualImage()).exitCode, 0);
+    size_t writes = 0, reads = 0;
+    std::string last;
+    for (const json& line : clean.transcript()) {
+        const std::string action = line.value("istwiAction", "");
+        if (action == "0x02") {
+            ++writes;
+            last = line.value("psocCommand", "");
+            calls.writeOf[last] = writes;
+        } else if (action == "0x01" && line.value("adapter", -1) == 0) {
+            ++reads;
+            calls.answerOf[last] = reads;
         }
     }
+    return calls;
+}
+
+TEST(HbaPsoc, ABusAccessThatFailsOnceIsMadeAgain) {
+    BusCalls bc = busCallsOfACleanRun();
+    auto& writeOf = bc.writeOf;
+    auto& answerOf = bc.answerOf;
     const auto call = [](size_t n) { return std::to_string(n); };
     const struct {
         const char* what;
@@ -239,6 +247,42 @@ TEST(HbaPsoc, ABusAccessThatFailsOnceIsMadeAgain) {
         EXPECT_EQ(active(psoc, 1), c.succeeds) << psoc.dump();
         EXPECT_NE(active(psoc, 0), c.succeeds);
         EXPECT_FALSE(psoc["bootloader"].value("entered", false)) << psoc.dump();
+        EXPECT_FALSE(psoc.value("reserved", true));
+    }
+}
+
+// A run that fails after rows went out says what the bootloader took of it
+// and which application is active.
+TEST(HbaPsoc, AFailureAfterTheRowsSaysWhatTheBootloaderTook) {
+    BusCalls bc = busCallsOfACleanRun();
+    const struct {
+        const char* what;
+        std::string rule;
+        bool newActive;
+        const char* taken;
+    } cases[] = {
+        {"the set active refused",
+         R"("opcode":2,"call":)" + std::to_string(bc.writeOf["0x36"]) +
+             R"(,"times":2,"iocStatus":"0x0004")",
+         false, "Application 1 took 24 rows; whether it was set active could not be told."},
+        {"the set active answer never heard",
+         R"("opcode":1,"call":)" + std::to_string(bc.answerOf["0x36"]) + R"(,"times":2,"noReply":true)",
+         true, "Application 1 took 24 rows; whether it was set active could not be told."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::HvkHost host(e2e::hvkFixture("default-host"));
+        host.faults(R"([{"kind":"mpi","adapter":0,"function":"0x17",)" + c.rule + "}]");
+        const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = blockOf(r)["Command Status"];
+        EXPECT_EQ(status["Status"], "Failure");
+        EXPECT_EQ(status["Description"], std::string("PSoC programming failed. ") + c.taken);
+        const json psoc = psocKept(host);
+        EXPECT_EQ(active(psoc, 1), c.newActive) << psoc.dump();
+        EXPECT_FALSE(psoc["bootloader"].value("entered", false));
         EXPECT_FALSE(psoc.value("reserved", true));
     }
 }
