@@ -18,53 +18,36 @@ constexpr size_t kEnterAnswer = 8;
 
 }  // namespace
 
-// A bus access that failed is tried once more: a write the adapter refused
-// or did not answer never reached the bootloader, and a read that failed
-// left the bootloader's answer waiting, so one failed access changes nothing
-// the second one meets.
-int BootloaderHost::writePiece(uint8_t* data, size_t n) {
-    int rc = comm_->WriteData(data, static_cast<int>(n));
-    if (rc != 0) {
-        DEBUG_LOG(3, "CyBtldr: write failed 0x%x, sent once more", static_cast<unsigned>(rc));
-        rc = comm_->WriteData(data, static_cast<int>(n));
-    }
-    return rc;
-}
-
-int BootloaderHost::readPiece(uint8_t* data, size_t n) {
-    int rc = comm_->ReadData(data, static_cast<int>(n));
-    if (rc != 0) {
-        DEBUG_LOG(3, "CyBtldr: read failed 0x%x, asked once more", static_cast<unsigned>(rc));
-        rc = comm_->ReadData(data, static_cast<int>(n));
-    }
-    return rc;
-}
-
-int BootloaderHost::readAnswer(std::vector<uint8_t>& in) {
+int BootloaderHost::inPieces(uint8_t* data, size_t size, bool write) {
+    const char* what = write ? "write" : "read";
+    const auto access = [&](uint8_t* at, size_t n) {
+        return write ? comm_->WriteData(at, static_cast<int>(n))
+                     : comm_->ReadData(at, static_cast<int>(n));
+    };
     const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < in.size(); at += piece) {
-        const size_t n = std::min(piece, in.size() - at);
-        const int rc = readPiece(in.data() + at, n);
+    for (size_t at = 0; at < size; at += piece) {
+        const size_t n = std::min(piece, size - at);
+        int rc = access(data + at, n);
         if (rc != 0) {
-            DEBUG_LOG(3, "CyBtldr: read failed 0x%x", static_cast<unsigned>(rc));
+            DEBUG_LOG(3, "CyBtldr: %s failed 0x%x, made once more", what,
+                      static_cast<unsigned>(rc));
+            rc = access(data + at, n);
+        }
+        if (rc != 0) {
+            DEBUG_LOG(3, "CyBtldr: %s failed 0x%x", what, static_cast<unsigned>(rc));
             return kHostComm;
         }
     }
     return kHostOk;
+}
+
+int BootloaderHost::readAnswer(std::vector<uint8_t>& in) {
+    return inPieces(in.data(), in.size(), false);
 }
 
 int BootloaderHost::send(const std::vector<uint8_t>& packet) {
     std::vector<uint8_t> out(packet);
-    const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < out.size(); at += piece) {
-        const size_t n = std::min(piece, out.size() - at);
-        const int rc = writePiece(out.data() + at, n);
-        if (rc != 0) {
-            DEBUG_LOG(3, "CyBtldr: write failed 0x%x", static_cast<unsigned>(rc));
-            return kHostComm;
-        }
-    }
-    return kHostOk;
+    return inPieces(out.data(), out.size(), true);
 }
 
 int BootloaderHost::transfer(uint8_t command, const uint8_t* data, size_t length,

@@ -70,9 +70,12 @@ class BootloaderHost {
     int transfer(uint8_t command, const uint8_t* data, size_t length, size_t answerLength,
                  Packet* answer);
     int send(const std::vector<uint8_t>& packet);
-    int writePiece(uint8_t* data, size_t n);
-    int readPiece(uint8_t* data, size_t n);
-    // Reads an answer of in.size() bytes, piece by piece.
+    // Moves `size` bytes to or from the bootloader in pieces of at most the
+    // transfer size. A piece that fails is moved once more: a write the
+    // adapter refused or did not answer never reached the bootloader, and a
+    // read that failed left its answer waiting.
+    int inPieces(uint8_t* data, size_t size, bool write);
+    // Reads an answer of in.size() bytes.
     int readAnswer(std::vector<uint8_t>& in);
     int flashSize(uint8_t arrayId, uint16_t* first, uint16_t* last);
     // kHostOk when a question the bootloader answers meets an idle bus.
