@@ -284,6 +284,36 @@ TEST(HbaDb, ACutAnswerOfTheDriverFailsTheCommandAndWritesNothing) {
     }
 }
 
+// A trigger command run with its `failingCall`-th trigger callback failing:
+// it must fail, and each kind changed exactly when `changed` names it.
+// Returns its rows (Operation and Message) and, in `from`, where its
+// transcript starts.
+json failedTriggerRun(const DbHost& host, const std::string& command, int failingCall,
+                      const std::vector<std::string>& changed,
+                      std::initializer_list<const char*> kinds, size_t* from) {
+    const json before = host.diag();
+    host.faults(R"([{"kind":"invoke","adapter":0,"callback":28,"call":)" +
+                std::to_string(failingCall) + R"(,"errno":"EIO"}])");
+    *from = host.transcript().size();
+    const e2e::RunResult r = host.db(command);
+    host.faults("[]");
+    EXPECT_XML_OK(r);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const json block = e2e::blockOf(r);
+    EXPECT_EQ(block["Command Status"]["Status"], "Failure") << r.out;
+    json rows = json::array();
+    for (const json& row : block["Command Status"]["Detailed Status"])
+        rows.push_back({row.value("Operation", ""), row.value("Message", "")});
+    const json after = host.diag();
+    for (const char* kind : kinds) {
+        const bool named = std::find(changed.begin(), changed.end(), kind) != changed.end();
+        EXPECT_EQ(after["triggers"].value(kind, json()) != before["triggers"].value(kind, json()),
+                  named)
+            << kind << ": " << after.dump();
+    }
+    return rows;
+}
+
 // Every list is read and judged before the first trigger is set; a set
 // cannot be taken back, so the first failed one stops the rest and a row per
 // kind says which was set, which failed and which was not tried.
@@ -315,28 +345,10 @@ TEST(HbaDb, AFailedTriggerSetStopsTheRestAndTheRowsSayWhatWasSet) {
         SCOPED_TRACE(c.what);
         const DbHost host;
         ASSERT_EQ(host.db("/c2 db set event eventlogqualifier=7 eventvalue=7").exitCode, 0);
-        const json before = host.diag();
-        host.faults(R"([{"kind":"invoke","adapter":0,"callback":28,"call":)" +
-                    std::to_string(c.failingCall) + R"(,"errno":"EIO"}])");
-        const size_t from = host.transcript().size();
-        const e2e::RunResult r = host.db(command);
-        host.faults("[]");
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        const json block = e2e::blockOf(r);
-        EXPECT_EQ(block["Command Status"]["Status"], "Failure") << r.out;
-        json rows = json::array();
-        for (const json& row : block["Command Status"]["Detailed Status"])
-            rows.push_back({row.value("Operation", ""), row.value("Message", "")});
-        EXPECT_EQ(rows, c.rows) << block.dump();
-        const json after = host.diag();
-        for (const char* kind : {"master", "event", "mpi"}) {
-            const bool changed = std::find(c.changed.begin(), c.changed.end(), kind) !=
-                                 c.changed.end();
-            EXPECT_EQ(after["triggers"].value(kind, json()) != before["triggers"].value(kind, json()),
-                      changed)
-                << kind << ": " << after.dump();
-        }
+        size_t from = 0;
+        EXPECT_EQ(failedTriggerRun(host, command, c.failingCall, c.changed,
+                                   {"master", "event", "mpi"}, &from),
+                  c.rows);
         // Nothing is sent after the failure (a set that failed in the driver
         // holds no action in the transcript).
         int sets = 0;
@@ -344,6 +356,47 @@ TEST(HbaDb, AFailedTriggerSetStopsTheRestAndTheRowsSayWhatWasSet) {
             if (line.value("callback", 0) == kTriggerCallback && line.value("triggerAction", -1) == 0)
                 ++sets;
         EXPECT_EQ(sets, std::max(0, c.failingCall - 3)) << "trigger sets taken";
+    }
+}
+
+// A clear cannot be taken back either: the first failed clear stops the
+// rest, and a row per kind says which was cleared, which failed and which
+// was not tried.
+TEST(HbaDb, AFailedTriggerClearStopsTheRestAndTheRowsSayWhatWasCleared) {
+    // The clears go out master, event, MPI, SCSI.
+    struct Case {
+        int failingCall;
+        std::vector<std::string> changed;  // trigger kinds the driver no longer holds
+        json rows;                         // Operation and Message of each row
+    };
+    const std::string notTried = "Not cleared: an earlier trigger failed";
+    const Case cases[] = {
+        {1, {},
+         json::array({{"Master Trigger", "Command failed by OS"},
+                      {"Event Trigger", notTried},
+                      {"MPI Trigger", notTried},
+                      {"SCSI Trigger", notTried}})},
+        {3, {"master", "event"},
+         json::array({{"Master Trigger", "Master Trigger successfully cleared."},
+                      {"Event Trigger", "Event Trigger successfully cleared."},
+                      {"MPI Trigger", "Command failed by OS"},
+                      {"SCSI Trigger", notTried}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failingCall);
+        const DbHost host;
+        ASSERT_EQ(host.db("/c2 db set master=0x3 event eventlogqualifier=1 eventvalue=16 mpi "
+                          "loginfo=0x31120000 iocstatus=0x4 scsi sensekey=6 asc=29 ascq=0")
+                      .exitCode,
+                  0);
+        size_t from = 0;
+        EXPECT_EQ(failedTriggerRun(host, "/c2 db delete type=all J", c.failingCall, c.changed,
+                                   {"master", "event", "mpi", "scsi"}, &from),
+                  c.rows);
+        int calls = 0;
+        for (const json& line : callbacksSince(host, from))
+            calls += line.value("callback", 0) == kTriggerCallback;
+        EXPECT_EQ(calls, c.failingCall) << "nothing is sent after the failed clear";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/hvk_host.h"
 #include "tests/e2e/system_views.h"
 
 namespace {
@@ -212,14 +213,14 @@ TEST(HbaPhy, StateOffThenOnRemovesAndReturnsTheDevices) {
     }
 }
 
-// Two named phys: one write each.
+// Named phys live in one page: it is written once, as for every phy.
 TEST(HbaPhy, EachNamedPhyIsWrittenOnceAndAllPhysOnce) {
     const struct {
         std::vector<std::string> args;
         size_t writes;
         const char* firstKey;
     } cases[] = {
-        {{"/c2/p4,5", "set", "state=off", "J"}, 2, "PhyNo"},
+        {{"/c2/p4,5", "set", "state=off", "J"}, 1, "PhyNo"},
         {{"/c2/pall", "set", "state=off", "J"}, 1, "Phy"},
     };
     for (const auto& c : cases) {
@@ -243,6 +244,59 @@ TEST(HbaPhy, EachNamedPhyIsWrittenOnceAndAllPhysOnce) {
     const json data = blockOf(host.run({"/c2", "show", "J"}))["Response Data"];
     EXPECT_FALSE(data.contains("Physical Drives")) << data.dump();
     EXPECT_EQ(data.value("Product Name", ""), "HBA 9600-16i");
+}
+
+// The named phys are judged against the page as read before it is written
+// once: a read that fails, a phy the command cannot change and a write the
+// adapter refuses each leave every phy as it was, with a row per phy.
+TEST(HbaPhy, NamedPhysChangeTogetherOrNotAtAll) {
+    const std::string unreadable = "Failed to read SAS IO unit page 1 (status 0x8111)";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* fault;  // the rule's page action and effect, on every call (the
+                            // discovery's read of the page is answered again otherwise)
+        size_t writes;
+        std::vector<std::string> messages;  // ErrMsg of each row, in order
+    } cases[] = {
+        {"the header unreadable", {"/c2/p0,3"}, R"("action":0,"iocStatus":"0x0004")", 0,
+         {unreadable, unreadable}},
+        {"the page unreadable", {"/c2/p0,3"}, R"("action":1,"errno":"ENOTTY")", 0,
+         {"Failed to read SAS IO unit page 1 (status 0x8017)",
+          "Failed to read SAS IO unit page 1 (status 0x8017)"}},
+        {"the write refused", {"/c2/p0,3"}, R"("action":2,"iocStatus":"0x0022")", 1,
+         {"Unable to complete Phy operation", "Unable to complete Phy operation"}},
+        {"a phy past the adapter's", {"/c2/p0,40"}, nullptr, 0,
+         {"Not changed: another phy is refused.", "Invalid PHY Number 40. "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::HvkHost host(kItHost);
+        host.run({"/c2/p0", "show"});
+        const json before = host.adapterState();
+        if (c.fault)
+            host.faults(std::string(R"([{"kind":"mpi","adapter":0,"function":"0x04",)") +
+                        R"("pageKey":"15/0x10/1",)" + c.fault + "}]");
+        const size_t from = host.transcriptLines();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"set", "state=off", "J"});
+        const e2e::RunResult r = host.run(args);
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json block = blockOf(r);
+        EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure") << r.out;
+        std::vector<std::string> messages;
+        for (const json& row : block["Command Status"].value("Detailed Status", json::array()))
+            messages.push_back(row.value("ErrMsg", ""));
+        EXPECT_EQ(messages, c.messages) << block.dump();
+        const std::vector<json> writes =
+            mpiRequests(host.transcript(from), 0,
+                        [](const json& l) { return isUnitPage1(l) && l.value("action", -1) == 2; });
+        EXPECT_EQ(writes.size(), c.writes);
+        EXPECT_EQ(host.adapterState().value("pages", json()).value("15/0x10/1", json()),
+                  before.value("pages", json()).value("15/0x10/1", json()));
+    }
 }
 
 // Each reset form is one IO UNIT CONTROL request per phy with its

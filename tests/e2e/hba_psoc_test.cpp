@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,13 +106,19 @@ TEST(HbaPsoc, SingleImageIsWrittenInPlace) {
 
 struct FailingBootloader {
     const char* fixture;
-    bool started;  // the bootloader was entered, so it is left again
+    bool started;       // the bootloader was entered, so it is left again
+    const char* taken;  // what the description adds of the rows the bootloader took
 };
 
 TEST(HbaPsoc, FailingBootloadersEndFailedWithTheBusReleased) {
     const FailingBootloader cases[] = {
-        {"psoc-silent", false},       {"psoc-wrong-silicon", false}, {"psoc-keyed", false},
-        {"psoc-protected-row", true}, {"psoc-status-fails", true},   {"psoc-verify-fails", true},
+        {"psoc-silent", false, ""},
+        {"psoc-wrong-silicon", false, ""},
+        {"psoc-keyed", false, ""},
+        {"psoc-protected-row", true, ""},
+        {"psoc-status-fails", true, ""},
+        {"psoc-verify-fails", true,
+         " Application 1 took 24 rows and failed its verify; application 0 is active again."},
     };
     for (const FailingBootloader& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -120,11 +127,12 @@ TEST(HbaPsoc, FailingBootloadersEndFailedWithTheBusReleased) {
         EXPECT_XML_OK(r);
         const json status = blockOf(r)["Command Status"];
         EXPECT_EQ(status["Status"], "Failure") << r.out;
-        EXPECT_EQ(status["Description"], "PSoC programming failed.");
+        EXPECT_EQ(status["Description"], std::string("PSoC programming failed.") + c.taken);
         EXPECT_NE(r.exitCode, 0);
         const json psoc = psocKept(host);
         EXPECT_FALSE(psoc.value("reserved", true)) << "the bus is given back";
         EXPECT_TRUE(active(psoc, 0)) << "the running application stays";
+        EXPECT_FALSE(psoc["bootloader"].value("entered", false)) << "the bootloader is left";
         const Bus b = bus(host);
         EXPECT_EQ(std::count(b.commands.begin(), b.commands.end(), "0x38"), c.started ? 1 : 10);
         if (c.started) {
@@ -134,9 +142,9 @@ TEST(HbaPsoc, FailingBootloadersEndFailedWithTheBusReleased) {
     }
 }
 
-// The exit packet that does not reach the bootloader leaves the PSoC in it,
-// running no application: the download fails and says so, with the bus
-// given back.
+// The exit packet that does not reach the bootloader, sent twice, leaves the
+// PSoC in it, running no application: the download fails and says so and
+// what the bootloader took, with the bus given back.
 TEST(HbaPsoc, ABootloaderNotLeftFailsTheDownload) {
     // Which bus write carries the exit, as a clean run sends it.
     size_t exitWrite = 0;
@@ -157,19 +165,125 @@ TEST(HbaPsoc, ABootloaderNotLeftFailsTheDownload) {
         SCOPED_TRACE(effect);
         e2e::HvkHost host(e2e::hvkFixture("default-host"));
         host.faults(std::string(R"([{"kind":"mpi","function":"0x17","opcode":2,"call":)") +
-                    std::to_string(exitWrite) + "," + effect + "}]");
+                    std::to_string(exitWrite) + R"(,"times":2,)" + effect + "}]");
         const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
         host.faults("[]");
         EXPECT_XML_OK(r);
         const json status = blockOf(r)["Command Status"];
         EXPECT_EQ(status["Status"], "Failure") << r.out;
         EXPECT_EQ(status["Description"],
-                  "PSoC programming failed: the PSoC bootloader was not left, so the PSoC runs "
-                  "no application until the system is power cycled.");
+                  "PSoC programming failed: the PSoC bootloader could not be seen to have been "
+                  "left; if it was not, the PSoC runs no application until the system is power "
+                  "cycled. Application 1 was written, verified and set active.");
         EXPECT_NE(r.exitCode, 0);
         const json psoc = psocKept(host);
         EXPECT_TRUE(psoc["bootloader"].value("entered", false)) << psoc.dump();
         EXPECT_FALSE(psoc.value("reserved", true)) << "the bus is given back";
+    }
+}
+
+// A bus access that fails once is made once more: a refused or unanswered
+// write never reached the bootloader and a failed read left its answer
+// waiting, so the run ends as a clean one. An answer that stays cut is no
+// start, and the bootloader it entered is left again.
+// Which write or read (counted apart, as a rule naming the action counts
+// them) carries a bootloader command, or the answer read right after it, in
+// a clean run.
+struct BusCalls {
+    std::map<std::string, size_t> writeOf, answerOf;
+};
+BusCalls busCallsOfACleanRun() {
+    BusCalls calls;
+    e2e::HvkHost clean(e2e::hvkFixture("default-host"));
+    EXPECT_EQ(download(clean, psocbuild::defaultDualImage()).exitCode, 0);
+    size_t writes = 0, reads = 0;
+    std::string last;
+    for (const json& line : clean.transcript()) {
+        const std::string action = line.value("istwiAction", "");
+        if (action == "0x02") {
+            ++writes;
+            last = line.value("psocCommand", "");
+            calls.writeOf[last] = writes;
+        } else if (action == "0x01" && line.value("adapter", -1) == 0) {
+            ++reads;
+            calls.answerOf[last] = reads;
+        }
+    }
+    return calls;
+}
+
+TEST(HbaPsoc, ABusAccessThatFailsOnceIsMadeAgain) {
+    BusCalls bc = busCallsOfACleanRun();
+    auto& writeOf = bc.writeOf;
+    auto& answerOf = bc.answerOf;
+    const auto call = [](size_t n) { return std::to_string(n); };
+    const struct {
+        const char* what;
+        std::string rule;
+        bool succeeds;
+    } cases[] = {
+        {"the exit write refused once",
+         R"("opcode":2,"call":)" + call(writeOf["0x3B"]) + R"(,"errno":"EBUSY")", true},
+        {"the set active answer unread once",
+         R"("opcode":1,"call":)" + call(answerOf["0x36"]) + R"(,"errno":"ENOTTY")", true},
+        {"the question after the exit unanswered once",
+         R"("opcode":1,"call":)" + call(answerOf["0x32"]) + R"(,"noReply":true)", true},
+        {"every answer cut from the enter's",
+         R"("opcode":1,"call":)" + call(answerOf["0x38"]) + R"(,"times":100000,"shortData":7)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::HvkHost host(e2e::hvkFixture("default-host"));
+        host.faults(R"([{"kind":"mpi","adapter":0,"function":"0x17",)" + c.rule + "}]");
+        const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
+        std::ifstream firedFile(host.simDir + "/hvk-faults-fired.json");
+        const json fired = json::parse(firedFile, nullptr, false);
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        EXPECT_GE(fired.at(0).value("fired", 0), 1) << fired.dump();
+        EXPECT_EQ(r.exitCode == 0, c.succeeds) << r.out;
+        const json psoc = psocKept(host);
+        EXPECT_EQ(active(psoc, 1), c.succeeds) << psoc.dump();
+        EXPECT_NE(active(psoc, 0), c.succeeds);
+        EXPECT_FALSE(psoc["bootloader"].value("entered", false)) << psoc.dump();
+        EXPECT_FALSE(psoc.value("reserved", true));
+    }
+}
+
+// A run that fails after rows went out says what the bootloader took of it
+// and which application is active.
+TEST(HbaPsoc, AFailureAfterTheRowsSaysWhatTheBootloaderTook) {
+    BusCalls bc = busCallsOfACleanRun();
+    const struct {
+        const char* what;
+        std::string rule;
+        bool newActive;
+        const char* taken;
+    } cases[] = {
+        {"the set active refused",
+         R"("opcode":2,"call":)" + std::to_string(bc.writeOf["0x36"]) +
+             R"(,"times":2,"iocStatus":"0x0004")",
+         false, "Application 1 took 24 rows; whether it was set active could not be told."},
+        {"the set active answer never heard",
+         R"("opcode":1,"call":)" + std::to_string(bc.answerOf["0x36"]) + R"(,"times":2,"noReply":true)",
+         true, "Application 1 took 24 rows; whether it was set active could not be told."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::HvkHost host(e2e::hvkFixture("default-host"));
+        host.faults(R"([{"kind":"mpi","adapter":0,"function":"0x17",)" + c.rule + "}]");
+        const e2e::RunResult r = download(host, psocbuild::defaultDualImage());
+        host.faults("[]");
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = blockOf(r)["Command Status"];
+        EXPECT_EQ(status["Status"], "Failure");
+        EXPECT_EQ(status["Description"], std::string("PSoC programming failed. ") + c.taken);
+        const json psoc = psocKept(host);
+        EXPECT_EQ(active(psoc, 1), c.newActive) << psoc.dump();
+        EXPECT_FALSE(psoc["bootloader"].value("entered", false));
+        EXPECT_FALSE(psoc.value("reserved", true));
     }
 }
 

@@ -125,6 +125,51 @@ TEST(ChangePlan, AllChangedIsSuccess) {
     EXPECT_EQ(r.plan.changed(), 2u);
 }
 
+// One request carrying every target's change is sent once, and what became
+// of it is the row of each target it carried; a target left keeps its row.
+TEST(ChangePlan, AChangeSentTogetherIsEveryCarriedTargetsRow) {
+    const struct {
+        changeplan::Outcome outcome;
+        std::vector<Row> want;
+        int overall;
+        size_t changed;
+    } cases[] = {
+        {changeplan::Outcome::done(),
+         {{"a", "-", 0}, {"b", "already so", 0}, {"c", "-", 0}},
+         0,
+         2},
+        {changeplan::Outcome::failed(0x4004, "page not written"),
+         {{"a", "page not written", 0x4004}, {"b", "already so", 0}, {"c", "page not written", 0x4004}},
+         0x4004,
+         0},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.add({"a", "b", "c"});
+        r.plan.leave(1, "already so");
+        int sent = 0;
+        r.plan.changeTogether([&] {
+            ++sent;
+            return c.outcome;
+        });
+        EXPECT_EQ(sent, 1);
+        EXPECT_EQ(r.rows, c.want);
+        EXPECT_EQ(r.plan.overall(), c.overall);
+        EXPECT_EQ(r.plan.changed(), c.changed);
+    }
+    // Every target left: nothing is sent.
+    Recorder r;
+    r.add({"a"});
+    r.plan.leave(0, "already so");
+    bool sent = false;
+    r.plan.changeTogether([&] {
+        sent = true;
+        return changeplan::Outcome::done();
+    });
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(r.rows, (std::vector<Row>{{"a", "already so", 0}}));
+}
+
 TEST(ChangePlan, AFailureWithoutAStatusIsNoSuccess) {
     EXPECT_EQ(changeplan::Outcome::failed(0, "x").status, -1);
     EXPECT_EQ(changeplan::keptStatus(-1), 255);

@@ -301,6 +301,38 @@ struct TriggerWrite {
 
 constexpr int kCountRefused = -1;
 
+// Sends each kind's step in order and stops at the first that fails: a
+// trigger set or cleared cannot be taken back, so after a failure a row per
+// kind says which was done, which failed and which was not tried. 0 or the
+// failure's status.
+int sendInOrder(ITDiagBuf& p, json::Array& rows, const std::vector<const TriggerKind*>& kinds,
+                const std::function<int(size_t)>& send,
+                const std::function<std::string(size_t)>& doneText, const char* notTried) {
+    size_t failedAt = kinds.size();
+    int status = 0;
+    for (size_t i = 0; i < kinds.size() && status == 0; ++i) {
+        status = send(i);
+        if (status != 0)
+            failedAt = i;
+    }
+    if (status == 0)
+        return 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const TriggerKind& kind = *kinds[i];
+        json::Object row;
+        if (i < failedAt) {
+            p.formOperObject(row, kind.label, doneText(i), 0);
+        } else if (i == failedAt) {
+            p.formOperObject(row, kind.label, getQJErrorString(status), status);
+            DEBUG_LOG(INFO, "ITDiagBuf: %s failed with 0x%X", kind.label, status);
+        } else {
+            p.formOperObject(row, kind.label, notTried, 0);
+        }
+        rows.Insert(row);
+    }
+    return status;
+}
+
 // Reads the driver's current entries of a kind and puts them behind the new
 // ones. 0 when the merged list is ready, the failure (its row added) when the
 // read or its count is bad, kCountRefused when the entries would not fit.
@@ -376,35 +408,21 @@ int ITDiagBuf::setDiagTriggers(ParsedObject* parsedObjectPtr, unsigned int ctrlI
         DEBUG_LOG(INFO, "Exiting ITDiagBuf::setDiagTriggers status=0x%X", judged);
         return judged;
     }
-    // A trigger set cannot be taken back: the first failed write stops the
-    // rest, and a row per kind says what was set and what was not.
-    size_t failedAt = writes.size();
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const TriggerWrite& w = writes[i];
-        const int status = sendTriggerCmd(ctrlId, ctrlType, w.kind->type,
-                                          QJ_DIAGNOSTIC_TRIGGER_ACTION_SET, w.kind->size, w.data);
-        if (status != 0) {
-            failedAt = i;
-            run.status = status;
-            break;
-        }
-        w.rows(objObj);
-    }
-    if (failedAt < writes.size()) {
-        for (size_t i = 0; i < writes.size(); ++i) {
-            const TriggerKind& kind = *writes[i].kind;
-            json::Object row;
-            if (i < failedAt) {
-                formOperObject(row, kind.label, "Set", 0);
-            } else if (i == failedAt) {
-                formOperObject(row, kind.label, getQJErrorString(run.status), run.status);
-                DEBUG_LOG(INFO, "ITDiagBuf: %s failed with 0x%X", kind.label, run.status);
-            } else {
-                formOperObject(row, kind.label, "Not set: an earlier trigger failed", 0);
-            }
-            arrStat.Insert(row);
-        }
-    }
+    std::vector<const TriggerKind*> kinds;
+    for (const TriggerWrite& w : writes)
+        kinds.push_back(w.kind);
+    run.status = sendInOrder(
+        *this, arrStat, kinds,
+        [&](size_t i) {
+            const TriggerWrite& w = writes[i];
+            const int status =
+                sendTriggerCmd(ctrlId, ctrlType, w.kind->type, QJ_DIAGNOSTIC_TRIGGER_ACTION_SET,
+                               w.kind->size, w.data);
+            if (status == 0)
+                w.rows(objObj);
+            return status;
+        },
+        [](size_t) { return std::string("Set"); }, "Not set: an earlier trigger failed");
     DEBUG_LOG(INFO, "Exiting ITDiagBuf::setDiagTriggers status=0x%X", run.status);
     return run.status;
 }
@@ -413,21 +431,28 @@ int ITDiagBuf::clearDiagTriggers(ParsedObject* parsedObjectPtr, unsigned int ctr
     DEBUG_LOG(INFO, "Entering ITDiagBuf::clearDiagTriggers");
     const KeyValueAdapter options(attributesOf(parsedObjectPtr));
     TriggerRun run{*this, arrStat};
-    for (const TriggerKind* kind : {&kMaster, &kEvent, &kMpi, &kScsi}) {
-        if (!wanted(options, *kind))
-            continue;
-        // The largest record of the kinds: a clear carries the kind's own, zeroed.
-        U8 record[sizeof(QJ_MPI_TRIGGER_DATA_EXT_T)];
-        std::memset(record, 0, sizeof(record));
-        const int status = sendTriggerCmd(ctrlId, ctrlType, kind->type,
-                                          QJ_DIAGNOSTIC_TRIGGER_ACTION_CLEAR, kind->size, record);
-        if (status != 0) {
-            run.failed(*kind, kind->label, status);
-            continue;
+    std::vector<const TriggerKind*> kinds;
+    for (const TriggerKind* kind : {&kMaster, &kEvent, &kMpi, &kScsi})
+        if (wanted(options, *kind))
+            kinds.push_back(kind);
+    run.status = sendInOrder(
+        *this, arrStat, kinds,
+        [&](size_t i) {
+            const TriggerKind& kind = *kinds[i];
+            // The largest record of the kinds: a clear carries the kind's own, zeroed.
+            U8 record[sizeof(QJ_MPI_TRIGGER_DATA_EXT_T)];
+            std::memset(record, 0, sizeof(record));
+            return sendTriggerCmd(ctrlId, ctrlType, kind.type, QJ_DIAGNOSTIC_TRIGGER_ACTION_CLEAR,
+                                  kind.size, record);
+        },
+        [&](size_t i) { return std::string(kinds[i]->cleared); },
+        "Not cleared: an earlier trigger failed");
+    if (run.status == 0) {
+        for (const TriggerKind* kind : kinds) {
+            json::Object row;
+            formOperObject(row, kind->label, kind->cleared, 0);
+            arrSuccess.Insert(row);
         }
-        json::Object row;
-        formOperObject(row, kind->label, kind->cleared, 0);
-        arrSuccess.Insert(row);
     }
     if (!arrSuccess.Empty())
         objObj["Trigger information"] = arrSuccess;

@@ -510,14 +510,19 @@ int ITCtFlshCp::programPsoc(unsigned int ctrlId, const std::vector<U8>& file,
     } else {
         image.assign(imgHandler.file_buffer, imgHandler.file_buffer + imgHandler.file_size);
     }
-    const int result = psoc::PSOCProgramming(ctrlId, image.data(), image.size());
+    std::string taken;
+    const int result = psoc::PSOCProgramming(ctrlId, image.data(), image.size(), &taken);
     DEBUG_LOG(INFO, "Exiting ITCtFlshCp::programPsoc with retCode=%d", result);
+    // A failure says what the bootloader took: rows written cannot be taken
+    // back, and which application is active decides what runs next.
+    const std::string took = taken.empty() ? "" : " " + taken;
     if (result == psoc::kBootloaderNotLeft)
         return handleOuput(-1,
-                           "PSoC programming failed: the PSoC bootloader was not left, so the PSoC "
-                           "runs no application until the system is power cycled.");
+                           "PSoC programming failed: the PSoC bootloader could not be seen to have "
+                           "been left; if it was not, the PSoC runs no application until the "
+                           "system is power cycled." + took);
     if (result != 0)
-        return handleOuput(result, "PSoC programming failed.");
+        return handleOuput(result, "PSoC programming failed." + took);
     return handleOuput(0,
                        "CRITICAL! PSoC programming successful. Please power cycle the system for "
                        "changes to take effect.");

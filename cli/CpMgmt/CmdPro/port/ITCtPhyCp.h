@@ -109,6 +109,12 @@ class ITCtPhyCp : public MWCliRootCp {
     bool phyRow(CpController* cpControllerPtr, const Selection& sel, unsigned int phy);
     // Sends one SAS configuration-page request of `bytes` bytes.
     int sendPageRequest(CpController* cpControllerPtr, void* record, U32 bytes);
+    // SAS IO unit page 1: read whole (0 or the failing status), one phy's
+    // enable bit changed in the copy, the copy written back.
+    struct Unit1;
+    int readUnit1(CpController* cpControllerPtr, Unit1& unit);
+    static void changeUnit1Phy(Unit1& unit, U32 phy, bool stateOn);
+    int writeUnit1(CpController* cpControllerPtr, Unit1& unit);
 
     json::Object objErr;
     json::Object objResp;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/port/ITCtPhyCp.h"
 #include "cli/CpMgmt/CmdPro/port/ITCtPhyCpPages.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
@@ -73,6 +75,14 @@ int ITCtPhyCp::sendPageRequest(CpController* cpControllerPtr, void* record, U32 
 
 // --- Set state ---
 
+// SAS IO unit page 1 as read, ready to be changed and written back whole.
+struct ITCtPhyCp::Unit1 {
+    Record request{0};
+    std::vector<U8> page;
+    U32 words = 0;
+    U32 held = 0;  // the phy entries the page as read holds, whatever its count says
+};
+
 int ITCtPhyCp::setState(CpController* cpControllerPtr, const Selection& sel, char* message) {
     const std::string typed = command_->text(TOKEN_STATE);
     const std::string operation = upperCased(typed);
@@ -94,99 +104,118 @@ int ITCtPhyCp::setState(CpController* cpControllerPtr, const Selection& sel, cha
         return handleOuput(status, "Set Phy state");
     }
 
-    int status = 0;
+    // Every named phy lives in the one page: it is read once, each phy is
+    // judged against it, and it is written once, so a phy that cannot be
+    // changed leaves every phy as it was.
+    std::vector<unsigned int> phys;
+    changeplan::Plan plan("phy", [&](const std::string& name, const std::string& text, int status) {
+        const unsigned int n = static_cast<unsigned int>(std::stoul(name));
+        formPhyLinkStateSetOpstat(status, n, operation, text);
+        if (status == 0)
+            arrSuccess.Insert(objResp);
+        else
+            arrErr.Insert(objErr);
+    });
     for (int i = 0; i < sel.named; ++i) {
         const long long phy = namedPhy(i);
         DEBUG_LOG(INFO, "ITCtPhyCp::process - Request to set phy:%lld", phy);
         const unsigned int n = static_cast<unsigned int>(phy);
-        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount)) {
-            status = -1;
-            writeMessage(message, invalidPhyText(phy));
-            formPhyLinkStateSetOpstat(-1, n, operation, message);
-            arrErr.Insert(objErr);
-            continue;
-        }
-        const int result = SetPhyState(cpControllerPtr, stateOn, static_cast<U8>(sel.phyCount),
-                                       false, static_cast<U8>(n), message);
-        DEBUG_LOG(INFO, "ITCtPhyCp::process - SetPhyState retCode:%d", result);
-        formPhyLinkStateSetOpstat(result, n, operation, message);
-        if (result == 0) {
-            arrSuccess.Insert(objResp);
-        } else {
-            status = -1;
-            arrErr.Insert(objErr);
-        }
+        const size_t item = plan.add(std::to_string(n));
+        phys.push_back(n);
+        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount))
+            plan.refuse(item, invalidPhyText(phy));
+    }
+    Unit1 unit;
+    if (plan.readForAll(readUnit1(cpControllerPtr, unit), "SAS IO unit page 1")) {
+        for (size_t i = 0; i < phys.size(); ++i)
+            if (phys[i] >= unit.held) {
+                DEBUG_LOG(CRITICAL, "ITCtPhyCp::setState phy %u has no entry (page holds %u)",
+                          phys[i], unit.held);
+                plan.refuse(i, "Unable to complete Phy operation");
+            }
+    }
+    if (!plan.endUnjudged()) {
+        for (unsigned int n : phys)
+            changeUnit1Phy(unit, n, stateOn);
+        plan.changeTogether([&] {
+            const int status = writeUnit1(cpControllerPtr, unit);
+            DEBUG_LOG(INFO, "ITCtPhyCp::process - SetPhyState retCode:%d", status);
+            return status == 0 ? changeplan::Outcome::done("Success")
+                               : changeplan::Outcome::failed(status,
+                                                             "Unable to complete Phy operation");
+        });
     }
     if (!arrErr.Empty())
         arrStat = arrErr;
     if (!arrSuccess.Empty())
         objObj["Phy Info"] = arrSuccess;
-    return handleOuput(status, "Set Phy state");
+    return handleOuput(plan.overall(), "Set Phy state");
+}
+
+int ITCtPhyCp::readUnit1(CpController* cpControllerPtr, Unit1& unit) {
+    Record header(KX_SAS_CONFIG_PAGE_HEAD + kUnit1HeaderPageBytes);
+    if (!header.made())
+        return -1;
+    header.name(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, kUnit1Version,
+                KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 1, 0);
+    int status = sendPageRequest(cpControllerPtr, header.data(), header.size());
+    if (status != 0)
+        return status;
+
+    unit.words = header.head().extPageLength;
+    const U32 pageBytes = KX_MPI2_PAGE_WORD * unit.words;
+    unit.request = Record(KX_SAS_CONFIG_PAGE_HEAD + pageBytes);
+    if (!unit.request.made())
+        return -1;
+    unit.request.name(KX_MPI2_CONFIG_ACTION_READ_CURRENT, kUnit1Version,
+                      KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 1, 0);
+    unit.request.head().pageLength = static_cast<U8>(unit.words & 0xFF);
+    unit.request.head().extPageLength = static_cast<U16>(unit.words);
+    status = sendPageRequest(cpControllerPtr, unit.request.data(), unit.request.size());
+    if (status != 0)
+        return status;
+    unit.page.assign(unit.request.page(), unit.request.page() + pageBytes);
+    unit.held = entriesIn(pageBytes, pageBytes > kUnit1NumPhysAt ? unit.page[kUnit1NumPhysAt] : 0,
+                          kUnit1EntriesAt, sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA));
+    return 0;
+}
+
+void ITCtPhyCp::changeUnit1Phy(Unit1& unit, U32 phy, bool stateOn) {
+    U8& flags = unit.page[kUnit1PhyFlagsAt + sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) * phy];
+    flags = stateOn ? static_cast<U8>(flags & ~kPhyFlagDisabled)
+                    : static_cast<U8>(flags | kPhyFlagDisabled);
+}
+
+int ITCtPhyCp::writeUnit1(CpController* cpControllerPtr, Unit1& unit) {
+    unit.request.head().action = KX_MPI2_CONFIG_ACTION_WRITE_CURRENT;
+    unit.request.head().pageLength = static_cast<U8>(unit.words & 0xFF);
+    std::memcpy(unit.request.page(), unit.page.data(), unit.page.size());
+    return sendPageRequest(cpControllerPtr, unit.request.data(), unit.request.size());
 }
 
 int ITCtPhyCp::SetPhyState(CpController* cpControllerPtr, bool stateOn, U8 phyCount, bool allPhys,
                            U8 phyNum, char* message) {
     DEBUG_LOG(INFO, "Entering ITCtPhyCp::SetPhyState");
-    Record header(KX_SAS_CONFIG_PAGE_HEAD + kUnit1HeaderPageBytes);
-    if (!header.made()) {
-        writeMessage(message, "Memory allocation failed");
-        return -1;
-    }
-    header.name(KX_MPI2_CONFIG_ACTION_PAGE_HEADER, kUnit1Version,
-                KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 1, 0);
-    int status = sendPageRequest(cpControllerPtr, header.data(), header.size());
+    Unit1 unit;
+    int status = readUnit1(cpControllerPtr, unit);
     if (status != 0) {
         writeMessage(message, "Unable to retrieve Phy Information");
         return status;
     }
-
-    const U32 words = header.head().extPageLength;
-    const U32 pageBytes = KX_MPI2_PAGE_WORD * words;
-    Record request(KX_SAS_CONFIG_PAGE_HEAD + pageBytes);
-    Record copy(pageBytes);
-    if (!request.made() || !copy.made()) {
-        writeMessage(message, "Memory allocation failed");
-        return -1;
-    }
-    request.name(KX_MPI2_CONFIG_ACTION_READ_CURRENT, kUnit1Version,
-                 KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 1, 0);
-    request.head().pageLength = static_cast<U8>(words & 0xFF);
-    request.head().extPageLength = static_cast<U16>(words);
-    status = sendPageRequest(cpControllerPtr, request.data(), request.size());
-    if (status != 0) {
-        writeMessage(message, "Unable to retrieve Phy Information");
-        return status;
-    }
-
-    U8* page = copy.data();
-    std::memcpy(page, request.page(), pageBytes);
-    // Only the entries the page as read holds are changed, whatever its
-    // count says.
-    const U32 held = entriesIn(pageBytes, pageBytes > kUnit1NumPhysAt ? page[kUnit1NumPhysAt] : 0,
-                               kUnit1EntriesAt, sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA));
-    auto change = [&](U32 phy) {
-        U8& flags = page[kUnit1PhyFlagsAt + sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) * phy];
-        flags = stateOn ? static_cast<U8>(flags & ~kPhyFlagDisabled)
-                        : static_cast<U8>(flags | kPhyFlagDisabled);
-    };
     if (allPhys) {
-        for (U32 phy = 0; phy < phyCount && phy < held; ++phy)
-            change(phy);
-    } else if (phyNum < held) {
-        change(phyNum);
+        for (U32 phy = 0; phy < phyCount && phy < unit.held; ++phy)
+            changeUnit1Phy(unit, phy, stateOn);
+    } else if (phyNum < unit.held) {
+        changeUnit1Phy(unit, phyNum, stateOn);
     } else {
         // A phy the page holds no entry for cannot be changed: nothing is
         // written.
         DEBUG_LOG(CRITICAL, "ITCtPhyCp::SetPhyState phy %d has no entry (page holds %u)", phyNum,
-                  held);
+                  unit.held);
         writeMessage(message, "Unable to complete Phy operation");
         return -1;
     }
-
-    request.head().action = KX_MPI2_CONFIG_ACTION_WRITE_CURRENT;
-    request.head().pageLength = static_cast<U8>(words & 0xFF);
-    std::memcpy(request.page(), page, pageBytes);
-    status = sendPageRequest(cpControllerPtr, request.data(), request.size());
+    status = writeUnit1(cpControllerPtr, unit);
     if (status != 0) {
         writeMessage(message, "Unable to complete Phy operation");
         return status;

@@ -18,18 +18,36 @@ constexpr size_t kEnterAnswer = 8;
 
 }  // namespace
 
-int BootloaderHost::send(const std::vector<uint8_t>& packet) {
-    std::vector<uint8_t> out(packet);
+int BootloaderHost::inPieces(uint8_t* data, size_t size, bool write) {
+    const char* what = write ? "write" : "read";
+    const auto access = [&](uint8_t* at, size_t n) {
+        return write ? comm_->WriteData(at, static_cast<int>(n))
+                     : comm_->ReadData(at, static_cast<int>(n));
+    };
     const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < out.size(); at += piece) {
-        const size_t n = std::min(piece, out.size() - at);
-        const int rc = comm_->WriteData(out.data() + at, static_cast<int>(n));
+    for (size_t at = 0; at < size; at += piece) {
+        const size_t n = std::min(piece, size - at);
+        int rc = access(data + at, n);
         if (rc != 0) {
-            DEBUG_LOG(3, "CyBtldr: write failed 0x%x", static_cast<unsigned>(rc));
+            DEBUG_LOG(3, "CyBtldr: %s failed 0x%x, made once more", what,
+                      static_cast<unsigned>(rc));
+            rc = access(data + at, n);
+        }
+        if (rc != 0) {
+            DEBUG_LOG(3, "CyBtldr: %s failed 0x%x", what, static_cast<unsigned>(rc));
             return kHostComm;
         }
     }
     return kHostOk;
+}
+
+int BootloaderHost::readAnswer(std::vector<uint8_t>& in) {
+    return inPieces(in.data(), in.size(), false);
+}
+
+int BootloaderHost::send(const std::vector<uint8_t>& packet) {
+    std::vector<uint8_t> out(packet);
+    return inPieces(out.data(), out.size(), true);
 }
 
 int BootloaderHost::transfer(uint8_t command, const uint8_t* data, size_t length,
@@ -40,16 +58,12 @@ int BootloaderHost::transfer(uint8_t command, const uint8_t* data, size_t length
     int rc = send(packet);
     if (rc != kHostOk)
         return rc;
+    if (command == kCmdEnterBootloader)
+        enterSent_ = true;
     std::vector<uint8_t> in(answerLength + kPacketOverhead, 0);
-    const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < in.size(); at += piece) {
-        const size_t n = std::min(piece, in.size() - at);
-        rc = comm_->ReadData(in.data() + at, static_cast<int>(n));
-        if (rc != 0) {
-            DEBUG_LOG(3, "CyBtldr: read failed 0x%x", static_cast<unsigned>(rc));
-            return kHostComm;
-        }
-    }
+    rc = readAnswer(in);
+    if (rc != kHostOk)
+        return rc;
     if (parsePacket(in.data(), in.size(), checksumType_, answer) != kParsed) {
         DEBUG_LOG(3, "CyBtldr: command 0x%02x: no valid answer", command);
         return kHostFrame;
@@ -67,6 +81,7 @@ int BootloaderHost::startBootload(const Communications& comm, uint32_t siliconId
                                   uint8_t siliconRev, uint32_t* bootloaderVersion) {
     comm_ = &comm;
     arrays_.clear();
+    enterSent_ = false;
     if (comm.MaxTransferSize < kPacketOverhead + kRowHead + 1)
         return kHostTransfer;
     const int opened = comm.OpenConnection();
@@ -121,12 +136,8 @@ int BootloaderHost::confirmLeft() {
     if (send(buildPacket(kCmdGetFlashSize, &arrayId, 1, checksumType_)) != kHostOk)
         return kHostNotLeft;
     std::vector<uint8_t> in(4 + kPacketOverhead, 0);
-    const size_t piece = comm_->MaxTransferSize;
-    for (size_t at = 0; at < in.size(); at += piece) {
-        const size_t n = std::min(piece, in.size() - at);
-        if (comm_->ReadData(in.data() + at, static_cast<int>(n)) != 0)
-            return kHostNotLeft;
-    }
+    if (readAnswer(in) != kHostOk)
+        return kHostNotLeft;
     const bool idle = std::all_of(in.begin(), in.end(), [](uint8_t b) { return b == 0xFF; });
     return idle ? kHostOk : kHostNotLeft;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/psoc/PsocCyacd.h"
 #include "cli/CpMgmt/CmdPro/psoc/PsocPacket.h"
@@ -50,6 +51,9 @@ class BootloaderHost {
     // failure: the caller releases it.
     int startBootload(const Communications& comm, uint32_t siliconId, uint8_t siliconRev,
                       uint32_t* bootloaderVersion);
+    // Whether the last start sent its enter packet: the bootloader may then
+    // run though the start failed, and is left as after a programming run.
+    bool enterSent() const { return enterSent_; }
     int getApplicationStatus(uint8_t appId, uint8_t* valid, uint8_t* active);
     int setActiveApplication(uint8_t appId);
     int verifyApplication();
@@ -66,6 +70,13 @@ class BootloaderHost {
     int transfer(uint8_t command, const uint8_t* data, size_t length, size_t answerLength,
                  Packet* answer);
     int send(const std::vector<uint8_t>& packet);
+    // Moves `size` bytes to or from the bootloader in pieces of at most the
+    // transfer size. A piece that fails is moved once more: a write the
+    // adapter refused or did not answer never reached the bootloader, and a
+    // read that failed left its answer waiting.
+    int inPieces(uint8_t* data, size_t size, bool write);
+    // Reads an answer of in.size() bytes.
+    int readAnswer(std::vector<uint8_t>& in);
     int flashSize(uint8_t arrayId, uint16_t* first, uint16_t* last);
     // kHostOk when a question the bootloader answers meets an idle bus.
     int confirmLeft();
@@ -73,6 +84,7 @@ class BootloaderHost {
     const Communications* comm_ = nullptr;
     uint8_t checksumType_ = kChecksumSum;
     std::map<uint8_t, std::pair<uint16_t, uint16_t>> arrays_;
+    bool enterSent_ = false;
 };
 
 }  // namespace psoc

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/psoc/PsocCyacd.h"
@@ -96,7 +97,7 @@ int CyBtldr_ProcessImage(uint8_t appId, const char* image, uint32_t imageSize, c
 // The rows from the reader's position: 1 when every row to the end of the
 // data was programmed, 0 at the first row that fails.
 int CyBtldr_ProgramImage(BootloaderHost& host, DataReader& reader, uint8_t appId,
-                         char* lineBuffer) {
+                         char* lineBuffer, size_t* rows) {
     size_t n = 0;
     for (;;) {
         const DataResult r = reader.readLine(lineBuffer, &n);
@@ -108,8 +109,13 @@ int CyBtldr_ProgramImage(BootloaderHost& host, DataReader& reader, uint8_t appId
         if (rc != kHostOk) {
             DEBUG_LOG(INFO, "PSOCProgramming: row of application %u failed with error 0x%08x\n",
                       appId, static_cast<unsigned>(rc));
+            // A row the bootloader refused took nothing; one that reads back
+            // otherwise, or whose answers did not come back, may hold data.
+            if (rc == kHostRowVerify || rc == kHostComm || rc == kHostFrame)
+                ++*rows;
             return 0;
         }
+        ++*rows;
     }
 }
 
@@ -120,21 +126,33 @@ void openApplication(DataReader& reader, uint8_t appId, char* lineBuffer) {
     reader.readLine(lineBuffer, &n);
 }
 
-int programSingle(BootloaderHost& host, char* lineBuffer) {
+std::string rowsText(size_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+int programSingle(BootloaderHost& host, char* lineBuffer, std::string* taken) {
     DataReader reader;
     openApplication(reader, 0, lineBuffer);
-    const int programmed = CyBtldr_ProgramImage(host, reader, 0, lineBuffer);
+    size_t rows = 0;
+    const int programmed = CyBtldr_ProgramImage(host, reader, 0, lineBuffer, &rows);
     reader.close();
     const int released = psocRelease();
     if (released != 0)
         DEBUG_LOG(INFO, "PSOCProgramming: release failed 0x%08x\n",
                   static_cast<unsigned>(released));
+    if (programmed != 1 && rows != 0)
+        *taken = "The application took " + rowsText(rows) + " of the image in place.";
     return released == 0 && programmed == 1 ? 0 : -1;
 }
 
-int programDual(BootloaderHost& host, char* lineBuffer) {
+int programDual(BootloaderHost& host, char* lineBuffer, std::string* taken) {
     bool programmed = false;
     uint8_t programmedId = 0;
+    size_t rows = 0;
+    // What became of the set active: not sent, answered, or unknown (its
+    // answer did not come back, so the bootloader may have taken it).
+    enum class Active { NotSent, Set, Unknown } active = Active::NotSent;
+    bool switchedBack = false;
     for (uint8_t appId = 0; appId < 2 && !programmed; ++appId) {
         DataReader reader;
         openApplication(reader, appId, lineBuffer);
@@ -147,25 +165,48 @@ int programDual(BootloaderHost& host, char* lineBuffer) {
             return host.endBootload() == kHostNotLeft ? kBootloaderNotLeft : -1;
         }
         if (!active) {
-            programmed = CyBtldr_ProgramImage(host, reader, appId, lineBuffer) == 1;
+            programmed = CyBtldr_ProgramImage(host, reader, appId, lineBuffer, &rows) == 1;
             programmedId = appId;
         }
         reader.close();
     }
-    if (programmed && host.setActiveApplication(programmedId) != kHostOk) {
-        DEBUG_LOG(INFO, "PSOCProgramming: set active application %u failed\n", programmedId);
-        programmed = false;
+    const uint8_t otherId = static_cast<uint8_t>(1 - programmedId);
+    if (programmed) {
+        const int rc = host.setActiveApplication(programmedId);
+        active = rc == kHostOk ? Active::Set : rc == kHostComm || rc == kHostFrame ? Active::Unknown
+                                                                                   : Active::NotSent;
+        if (rc != kHostOk) {
+            DEBUG_LOG(INFO, "PSOCProgramming: set active application %u failed\n", programmedId);
+            programmed = false;
+        }
     }
     if (programmed && host.verifyApplication() != kHostOk) {
         DEBUG_LOG(INFO, "PSOCProgramming: verify application %u failed\n", programmedId);
         programmed = false;
         // The application that ran before takes over again.
-        host.setActiveApplication(static_cast<uint8_t>(1 - programmedId));
+        switchedBack = host.setActiveApplication(otherId) == kHostOk;
     }
     const int ended = host.endBootload();
     if (ended != kHostOk)
         DEBUG_LOG(INFO, "PSOCProgramming: end bootloader operation failed 0x%08x\n",
                   static_cast<unsigned>(ended));
+    if (programmed && ended == kHostNotLeft)
+        *taken = "Application " + std::to_string(programmedId) +
+                 " was written, verified and set active.";
+    if (!programmed && rows != 0) {
+        const std::string app = "Application " + std::to_string(programmedId);
+        const std::string other = "application " + std::to_string(otherId);
+        std::string text = app + " took " + rowsText(rows);
+        if (active == Active::NotSent)
+            text += " and was not set active; " + other + " stays active.";
+        else if (active == Active::Unknown)
+            text += "; whether it was set active could not be told.";
+        else if (switchedBack)
+            text += " and failed its verify; " + other + " is active again.";
+        else
+            text += " and is set active, though its verify did not pass.";
+        *taken = text;
+    }
     // A PSoC left in its bootloader runs no application, whatever was written.
     if (ended == kHostNotLeft)
         return kBootloaderNotLeft;
@@ -174,8 +215,13 @@ int programDual(BootloaderHost& host, char* lineBuffer) {
 
 }  // namespace
 
-int PSOCProgramming(unsigned ctrlId, unsigned char* psocImage, unsigned long long imageSize) {
+int PSOCProgramming(unsigned ctrlId, unsigned char* psocImage, unsigned long long imageSize,
+                    std::string* taken) {
     DEBUG_LOG(INFO, "Entering PSOCProgramming");
+    std::string took;
+    if (!taken)
+        taken = &took;
+    taken->clear();
     psocCtrlId = ctrlId;
     Communications comm;
     comm.OpenConnection = psocReserve;
@@ -224,6 +270,7 @@ int PSOCProgramming(unsigned ctrlId, unsigned char* psocImage, unsigned long lon
     BootloaderHost host;
     host.setChecksumType(fwImages[0].ChksumType);
     bool started = false;
+    bool seenLeft = true;
     for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
         uint32_t version = 0;
         const int s =
@@ -235,17 +282,26 @@ int PSOCProgramming(unsigned ctrlId, unsigned char* psocImage, unsigned long lon
         }
         DEBUG_LOG(INFO, "PSOCProgramming: start bootloader operation: failed with error 0x%08x\n",
                   static_cast<unsigned>(s));
-        const int released = psocRelease();
-        if (released != 0)
-            DEBUG_LOG(INFO, "PSOCProgramming: release failed 0x%08x\n",
-                      static_cast<unsigned>(released));
+        if (host.enterSent()) {
+            // The enter went out, so the bootloader may run with no answer
+            // understood: it is left, and the channel given back, as after
+            // a programming run.
+            seenLeft = host.endBootload() != kHostNotLeft;
+        } else {
+            seenLeft = true;
+            const int released = psocRelease();
+            if (released != 0)
+                DEBUG_LOG(INFO, "PSOCProgramming: release failed 0x%08x\n",
+                          static_cast<unsigned>(released));
+        }
         // The pause runs on the adapter platform's clock.
         hvk::hvkSleepMs(kStartPauseMs);
     }
     if (!started)
-        return -1;
+        return seenLeft ? -1 : kBootloaderNotLeft;
     const int result =
-        single ? programSingle(host, lineBuffer.data()) : programDual(host, lineBuffer.data());
+        single ? programSingle(host, lineBuffer.data(), taken)
+               : programDual(host, lineBuffer.data(), taken);
     DEBUG_LOG(INFO, "Exiting PSOCProgramming with %d", result);
     return result;
 }

@@ -2,6 +2,8 @@
 // library's PSoC operation, over the bootloader protocol.
 #pragma once
 
+#include <string>
+
 namespace psoc {
 
 // `ctrlId` is the library's controller index; `image` a PSoC image (header
@@ -9,6 +11,10 @@ namespace psoc {
 // status on failure; kBootloaderNotLeft when the bootloader was entered and
 // could not be seen to have been left, whatever the rows took.
 constexpr int kBootloaderNotLeft = -2;
-int PSOCProgramming(unsigned ctrlId, unsigned char* image, unsigned long long size);
+// `taken`, when given, receives on a failure what the bootloader took of
+// the run (the rows written, which application was set active), empty when
+// it took nothing.
+int PSOCProgramming(unsigned ctrlId, unsigned char* image, unsigned long long size,
+                    std::string* taken = nullptr);
 
 }  // namespace psoc

@@ -141,4 +141,23 @@ void Plan::row(const std::string& name, const std::string& message, int status) 
         sink_(name, message, status);
 }
 
+void Plan::changeTogether(const std::function<Outcome()>& send) {
+    bool anyToChange = false;
+    for (const Item& it : items_)
+        anyToChange = anyToChange || !it.left;
+    // Nothing to change sends nothing.
+    const Outcome outcome = anyToChange ? send() : Outcome::done();
+    overall_.fail(outcome.status);
+    const std::string message = outcome.message.empty() ? "-" : outcome.message;
+    for (const Item& it : items_) {
+        if (it.left) {
+            row(it.name, it.leftText, 0);
+            continue;
+        }
+        if (outcome.status == 0)
+            ++changed_;
+        row(it.name, message, outcome.status);
+    }
+}
+
 }  // namespace changeplan

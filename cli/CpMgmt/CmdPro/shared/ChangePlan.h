@@ -103,6 +103,11 @@ class Plan {
     static std::string notChangedRefused(const std::string& noun);
     static std::string notTriedAfter(const std::string& name);
 
+    // One request that carries the change of every target not left (one
+    // page holding them all, say): sent once, and its outcome is each such
+    // target's row. Call only once judged().
+    void changeTogether(const std::function<Outcome()>& send);
+
   private:
     struct Item {
         std::string name;
