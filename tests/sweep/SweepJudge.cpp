@@ -186,14 +186,18 @@ std::string hvkRequestOf(const json& line) {
 namespace {
 
 // Whether an HBA-side request asks for a change: a page written (current
-// or NVRAM), a slot status written, a reset, a control-node request other
+// or NVRAM), a slot status written, a reset, a trigger set or cleared, a control-node request other
 // than a record read, a host storage call other than a list or VPD read,
 // and any other MPI request that hands the firmware data or asks for none
 // back, but for the facts and the upload, which only read.
 bool hvkWrites(const json& line, const Target& t) {
     const std::string kind = t.rule.value("kind", "");
-    if (kind == "invoke")
-        return line.value("callback", 0) == 22;
+    if (kind == "invoke") {
+        // The diagnostic trigger callback both reads and changes: its
+        // action tells a get (1) from a set or a clear.
+        const int callback = line.value("callback", 0);
+        return callback == 22 || (callback == 28 && line.value("triggerAction", 1) != 1);
+    }
     if (kind == "ioctl")
         return !t.reads;
     if (kind == "storage") {

@@ -152,11 +152,15 @@ TEST(SweepJudge, PlacesAFaultAsAReadOrAWriteAfterTheWritesBeforeIt) {
          {"dataIn", 40}},
         {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x04"}, {"action", 4}, {"pageType", 1},
          {"dataOut", 40}},
+        // A trigger got, set and cleared through the driver's callback.
+        {{"kind", "invoke"}, {"adapter", 0}, {"callback", 28}, {"triggerAction", 1}},
+        {{"kind", "invoke"}, {"adapter", 0}, {"callback", 28}, {"triggerAction", 0}},
+        {{"kind", "invoke"}, {"adapter", 0}, {"callback", 28}, {"triggerAction", 2}},
     };
     std::vector<bool> writes;
     for (const sweep::Target& t : sweep::hvkTargetsOf(hvk))
         writes.push_back(t.writes);
-    EXPECT_EQ(writes, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(writes, (std::vector<bool>{false, true, false, true, false, true, true}));
 }
 
 TEST(SweepJudge, TakesTheAdaptersMarksOfAnUnfinishedStepForNoChangeOfAFailedRun) {
