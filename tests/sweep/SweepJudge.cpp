@@ -610,6 +610,47 @@ std::map<std::string, json> changedLeaves(const json& from, const json& to) {
     return out;
 }
 
+// Whether a list holds, as a bag of members, a part of the clean run's
+// change of it: every member both ends keep, and none that neither holds.
+// A list whose members were removed or added in part is compared by
+// position otherwise, and a refusal in its middle would move every member
+// after it.
+bool listBetween(const json& initial, const json& clean, const json& end) {
+    if (!initial.is_array() || !clean.is_array() || !end.is_array() || initial == clean)
+        return false;
+    auto count = [](const json& list, const json& member) {
+        return std::count(list.begin(), list.end(), member);
+    };
+    for (const json& member : end) {
+        const auto i = count(initial, member), c = count(clean, member), e = count(end, member);
+        if (e > std::max(i, c))
+            return false;
+    }
+    for (const json* side : {&initial, &clean}) {
+        for (const json& member : *side) {
+            if (count(end, member) < std::min(count(initial, member), count(clean, member)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A leaf inside a list that holds a part of the clean change of it.
+bool insidePartOfList(const std::string& pointer, const StateCheck& state, const json& end) {
+    for (size_t at = pointer.rfind('/'); at != std::string::npos && at > 0;
+         at = pointer.rfind('/', at - 1)) {
+        const json::json_pointer list(pointer.substr(0, at));
+        if (!end.contains(list) || !end[list].is_array())
+            continue;
+        if (!state.initial.contains(list) || !state.clean.contains(list))
+            return false;
+        // The deepest list decides: one around it differs from both ends
+        // wherever a member inside it changed.
+        return listBetween(state.initial[list], state.clean[list], end[list]);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool transientMark(const std::string& pointer, const json& end) {
@@ -695,7 +736,7 @@ std::string stateKind(const StateCheck& state, const json& end, bool success,
     // part of the clean change.
     for (const auto& [path, value] : made) {
         const auto it = clean.find(path);
-        if (it == clean.end() || it->second != value)
+        if ((it == clean.end() || it->second != value) && !insidePartOfList(path, state, end))
             return "unlike";
     }
     return "partial";

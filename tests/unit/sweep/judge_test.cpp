@@ -362,3 +362,37 @@ TEST(SweepJudge, CutsAReadOnEveryAskingAndCountsListsBothWays) {
 }
 
 }  // namespace
+
+TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt) {
+    // The clean run discards three pinned caches and makes two spares.
+    json before = {{"raid", {{"controllers", {{{"pinnedCache", {0, 4, 9}},
+                                               {"spares", {{{"id", 15}}}}}}}}},
+                   {"hvk", nullptr}};
+    json clean = before;
+    clean["raid"]["controllers"][0]["pinnedCache"] = json::array();
+    clean["raid"]["controllers"][0]["spares"] = {{{"id", 15}}, {{"id", 16}}, {{"id", 17}}};
+    const sweep::StateCheck state{sweep::settledState(before), sweep::settledState(clean)};
+    const sweep::FaultPlace write{false, true};
+    auto with = [&](json cache, json spares) {
+        json end = before;
+        end["raid"]["controllers"][0]["pinnedCache"] = std::move(cache);
+        end["raid"]["controllers"][0]["spares"] = std::move(spares);
+        return sweep::settledState(end);
+    };
+    const json keptOne = {{{"id", 15}}};
+    struct Case {
+        const char* name;
+        json end;
+        std::string kind;
+    } cases[] = {
+        {"the middle discard refused", with({4}, keptOne), "partial"},
+        {"the first spare refused, the second made", with({0, 4, 9}, {{{"id", 15}}, {{"id", 17}}}),
+         "partial"},
+        {"a member neither end holds", with({4, 5}, keptOne), "unlike"},
+        // The spare both ends keep is an object the clean run leaves alone.
+        {"a member both ends hold is gone", with({4}, json::array()), "another"},
+        {"a member held twice", with({4, 4}, keptOne), "unlike"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep::stateKind(state, c.end, false, write), c.kind) << c.name;
+}
