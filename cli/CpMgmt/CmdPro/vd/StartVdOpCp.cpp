@@ -144,6 +144,14 @@ void StartVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
 
 void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "INIT";
+    const bool full = attrs.count(TOKEN_FULL) > 0;
+    // Every drive was judged from what was read before the first was
+    // started: the start sends the request alone, with no read between two
+    // starts.
+    if (!judging()) {
+        const int status = full ? vd->startFullInit() : vd->startFastInit();
+        return addRow(number, operation_, status, fwTextOr(status, "Failed to start Init"));
+    }
     bool valid = false;
     int status = vd->isVdValidToStartInit(&valid);
     if (!readOk(number, operation_, status, kAllowedOps))
@@ -153,25 +161,22 @@ void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) 
     // A failed partition scan counts as partitions found.
     if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
         return addRow(number, operation_, -1, osText());
-    if (attrs.count(TOKEN_FULL) > 0) {
+    if (full) {
         status = vd->isVdValidToFullFGInit(&valid);
         if (!readOk(number, operation_, status, kAllowedOps))
             return;
         if (!valid)
             return addRow(number, operation_, -1, "Start FGI not possible");
-        if (judging())
-            return;
-        status = vd->startFullInit();
-    } else {
-        if (judging())
-            return;
-        status = vd->startFastInit();
     }
-    addRow(number, operation_, status, fwTextOr(status, "Failed to start Init"));
 }
 
 void StartVdOpCp::startCc(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "CC";
+    // Judged before the first drive was started, as an initialisation is.
+    if (!judging()) {
+        const int status = vd->startCc();
+        return addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
+    }
     bool valid = false;
     int status = vd->isVdValidToStartCC(&valid);
     if (!readOk(number, operation_, status, kAllowedOps))
@@ -184,10 +189,6 @@ void StartVdOpCp::startCc(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
         return;
     if (!consistent && attrs.count(TOKEN_FORCE) == 0)
         return addRow(number, operation_, -1, "VD not Initialized");
-    if (judging())
-        return;
-    status = vd->startCc();
-    addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
 }
 
 void StartVdOpCp::startErase(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
