@@ -118,6 +118,17 @@ std::vector<std::string> rowsOf(const e2e::RunResult& r) {
     return out;
 }
 
+// Runs the command, which must fail whole with these rows.
+e2e::RunResult failedRunIn(const std::string& dir, const std::string& command,
+                           const std::vector<std::string>& rows) {
+    const e2e::RunResult r = runIn(dir, command);
+    EXPECT_XML_OK(r);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+    EXPECT_EQ(rowsOf(r), rows) << r.out;
+    return r;
+}
+
 json faultOn(const std::string& opcode, const std::string& mbox, int call = 0) {
     json rule = {{"opcode", opcode}, {"status", 3}};
     if (!mbox.empty())
@@ -195,11 +206,7 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
         SCOPED_TRACE(c.command + " " + c.faults.dump());
         const Baseline base(c.scenario);
         const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = runIn(dir, c.command);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
     }
 }
@@ -256,11 +263,7 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
         ASSERT_NE(alone, before);
 
         const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = runIn(dir, c.command);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         EXPECT_EQ(json::parse(statesIn(dir).raid)["controllers"][0][c.member], alone);
         EXPECT_EQ(statesIn(dir).adapters, base.states().adapters);
     }
@@ -334,11 +337,7 @@ TEST(SeveralItems, EachVolumeHasOneRecordWrite) {
         EXPECT_TRUE(changes.volumeReadsAfter.empty()) << changes.volumeReadsAfter.front();
 
         const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = runIn(dir, c.command);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         if (c.firstAlone.empty()) {
             EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
             continue;
@@ -372,11 +371,7 @@ TEST(SeveralItems, ARefusedVolumeLeavesTheOthersDone) {
         SCOPED_TRACE(c.command);
         const Baseline base(c.scenario);
         const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = runIn(dir, c.command);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         const std::string aloneDir = base.copy();
         ASSERT_EQ(runIn(aloneDir, c.othersAlone).exitCode, 0);
         EXPECT_TRUE(statesIn(dir) == statesIn(aloneDir)) << r.out;
@@ -388,20 +383,24 @@ TEST(SeveralItems, ARefusedVolumeLeavesTheOthersDone) {
 // read, so a read failing there cannot leave a part of the command done.
 TEST(SeveralItems, VolumeOperationsReadNothingBetweenTheirChanges) {
     struct Case {
+        bool raidOnly;       // the host of raid_only.json, else the built-in one
         std::string before;  // run first, cleanly
         std::string command;
         std::vector<std::string> writes;
     };
     const std::vector<Case> cases = {
-        {"", "/c0/vall start init force", {"0x03060100 00", "0x03060100 01"}},
-        {"", "/c0/v0,1 start init full", {"0x03060100 00", "0x03060100 01"}},
-        {"", "/c0/v0,1 start cc", {"0x03050100 00", "0x03050100 01"}},
-        {"/c0/vall start cc", "/c0/vall stop cc", {"0x03050200 00", "0x03050200 01"}},
+        {false, "", "/c0/vall start init force", {"0x03060100 00", "0x03060100 01"}},
+        {false, "", "/c0/v0,1 start init full", {"0x03060100 00", "0x03060100 01"}},
+        {false, "", "/c0/v0,1 start cc", {"0x03050100 00", "0x03050100 01"}},
+        {false, "/c0/vall start cc", "/c0/vall stop cc", {"0x03050200 00", "0x03050200 01"}},
+        {false, "/c0/vall start cc", "/c0/vall pause cc", {"0x03120200 00", "0x03120200 01"}},
+        {true, "", "/c0/vall start erase simple force", {"0x03130100 00", "0x03130100 01"}},
     };
-    const Baseline base("");
+    const Baseline builtIn("");
+    const Baseline raidOnlyHost(raidOnly());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const std::string dir = base.copy();
+        const std::string dir = (c.raidOnly ? raidOnlyHost : builtIn).copy();
         if (!c.before.empty()) {
             ASSERT_EQ(runIn(dir, c.before).exitCode, 0);
             std::remove((dir + "/transcript.jsonl").c_str());

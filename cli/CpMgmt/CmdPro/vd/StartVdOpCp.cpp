@@ -134,12 +134,14 @@ int StartVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string
 }
 
 void StartVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
-    // Init and check are judged whole from what was read; the other starts
-    // by their reads alone.
+    // Init, check and erase are judged whole from what was read; a
+    // migration by its reads alone.
     if (attrs.count(TOKEN_INIT) > 0)
         startInit(vd, number, attrs);
     else if (attrs.count(TOKEN_CC) > 0)
         startCc(vd, number, attrs);
+    else if (attrs.count(TOKEN_ERASE) > 0 && attrs.count(TOKEN_MIGRATE) == 0)
+        startErase(vd, number, attrs);
 }
 
 void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
@@ -193,21 +195,24 @@ void StartVdOpCp::startCc(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
 
 void StartVdOpCp::startErase(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "ERASE";
-    // A progress record that cannot be read reads as nothing running.
-    VD_PROGRESS progress;
-    std::memset(&progress, 0, sizeof(progress));
-    vd->getProgress(&progress);
-    if (progress.active.erase)
-        return addRow(number, operation_, -1, "Erase in progress");
-    if (!vd->isStartSecureEraseAllowed())
-        return addRow(number, operation_, -1, "Start ERASE not possible");
-    U8 state = 0;
-    const int stateStatus = vd->getState(&state);
-    if (stateStatus != 0)
-        return addRow(number, operation_, stateStatus,
-                      fwTextOr(stateStatus, "Failed to start ERASE"));
-    if (state == KX_LD_STATE_OFFLINE)
-        return addRow(number, operation_, -1, "Invalid VD state");
+    // The drive's own checks are made while every drive is judged, before
+    // the first erase starts; what the words typed refuse is judged then too.
+    if (judging()) {
+        VD_PROGRESS progress;
+        std::memset(&progress, 0, sizeof(progress));
+        if (!readOk(number, operation_, vd->getProgress(&progress), "the virtual drive's progress"))
+            return;
+        if (progress.active.erase)
+            return addRow(number, operation_, -1, "Erase in progress");
+        if (!vd->isStartSecureEraseAllowed())
+            return addRow(number, operation_, -1, "Start ERASE not possible");
+        U8 state = 0;
+        const int stateStatus = vd->getState(&state);
+        if (!readOk(number, operation_, stateStatus, "the virtual drive's information"))
+            return;
+        if (state == KX_LD_STATE_OFFLINE)
+            return addRow(number, operation_, -1, "Invalid VD state");
+    }
 
     bool modeFound = false;
     U8 mode = 0;
@@ -240,8 +245,11 @@ void StartVdOpCp::startErase(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs)
         patterns[p] = static_cast<U8>(value);
     }
 
-    if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
-        return addRow(number, operation_, -1, osText());
+    if (judging()) {
+        if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
+            addRow(number, operation_, -1, osText());
+        return;
+    }
     const int status = vd->startSecureErase(mode, 0, patterns[0], patterns[1]);
     DEBUG_LOG(4, "StartVdOpCp::startErase mode=%u patterns=0x%02X/0x%02X status=%d", mode,
               patterns[0], patterns[1], status);
