@@ -348,10 +348,10 @@ TEST(SeveralItems, EachVolumeHasOneRecordWrite) {
     }
 }
 
-// Volumes stand alone once judged: a change the firmware refuses after an
-// earlier one leaves the others done, exactly as a command naming them alone
-// would, and a row per volume that names what became of it.
-TEST(SeveralItems, ARefusedVolumeLeavesTheOthersDone) {
+// Targets stand alone once judged: a change the firmware refuses leaves the
+// others done, exactly as a command naming them alone would, and a row per
+// target that names what became of it.
+TEST(SeveralItems, ARefusedTargetLeavesTheOthersDone) {
     struct Case {
         std::string scenario;
         std::string command;
@@ -366,6 +366,8 @@ TEST(SeveralItems, ARefusedVolumeLeavesTheOthersDone) {
         {vdmisc, "/c0/vall delete preservedcache", faultOn("0x030D0100", "", 1),
          {"0  Virtual Drive preserved Cache Data Not Cleared.", "4  -", "9  -"},
          "/c0/v4,9 delete preservedcache"},
+        {raidOnly(), "/c0/e252/s7,8 add hotsparedrive", faultOn("0x04040000", "", 1),
+         {"/c0/e252/s7 invalid arguments ", "/c0/e252/s8 -"}, "/c0/e252/s8 add hotsparedrive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
