@@ -6,6 +6,7 @@
 // and the rows of those not made say so. Judged by the state files alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -117,6 +118,17 @@ std::vector<std::string> rowsOf(const e2e::RunResult& r) {
     return out;
 }
 
+// Runs the command, which must fail whole with these rows.
+e2e::RunResult failedRunIn(const std::string& dir, const std::string& command,
+                           const std::vector<std::string>& rows) {
+    const e2e::RunResult r = runIn(dir, command);
+    EXPECT_XML_OK(r);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+    EXPECT_EQ(rowsOf(r), rows) << r.out;
+    return r;
+}
+
 json faultOn(const std::string& opcode, const std::string& mbox, int call = 0) {
     json rule = {{"opcode", opcode}, {"status", 3}};
     if (!mbox.empty())
@@ -175,7 +187,8 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
          {"/c0/e252/s7 " + notChanged, "/c0/e252/s8 " + pdInfo}},
         {"", "/c0/v0 set wrcache=awb rdcache=nora", faultOn(kLdInfo, "00"), {"0 - " + ldInfo}},
         // The second volume's record is read before the first is written.
-        {"", "/c0/v0,1 set rdcache=nora", faultOn(kLdInfo, "01"), {"1 - " + ldInfo}},
+        {"", "/c0/v0,1 set rdcache=nora", faultOn(kLdInfo, "01"),
+         {"0 - Not changed: another virtual drive could not be judged.", "1 - " + ldInfo}},
         {"", "/c0/v0,1 start init", faultOn(kLdAllowedOps, "00"),
          {"0 INIT Failed to read the virtual drive's allowed operations (status 3)",
           "1 INIT Not changed: another virtual drive could not be judged."}},
@@ -193,11 +206,7 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
         SCOPED_TRACE(c.command + " " + c.faults.dump());
         const Baseline base(c.scenario);
         const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = runIn(dir, c.command);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
     }
 }
@@ -215,19 +224,6 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
         const char* member;  // what of the controller's state the command changes
     };
     const std::vector<Case> cases = {
-        {"/c0/v0 set wrcache=awb rdcache=nora", "/c0/v0 set wrcache=awb", faultOn(kLdInfo, "00", 2),
-         {"0 wrCache -", "0 rdCache Failed to read the virtual drive's properties (status 3)"},
-         "virtualDrives"},
-        {"/c0/v0 set wrcache=awb rdcache=nora iopolicy=cached", "/c0/v0 set wrcache=awb",
-         json::array({{{"opcode", kLdInfo}, {"mbox", "00"}, {"call", 2}, {"status", 3}},
-                      {{"opcode", kLdInfo}, {"mbox", "00"}, {"call", 3}, {"status", 3}}}),
-         {"0 wrCache -", "0 rdCache Failed to read the virtual drive's properties (status 3)",
-          "0 IoPolicy Failed to read the virtual drive's properties (status 3)"},
-         "virtualDrives"},
-        // The second volume is read again once the first was written.
-        {"/c0/v0,1 set rdcache=nora", "/c0/v0 set rdcache=nora", faultOn(kLdInfo, "01", 2),
-         {"0 rdCache -", "1 rdCache Failed to read the virtual drive's properties (status 3)"},
-         "virtualDrives"},
         {"/c0 set pr mode=manual delay=24 starttime=2030/01/01 00", "/c0 set pr mode=manual",
          faultOn(kPrProperties, "", 2),
          {"PR delay Failed to read the patrol read properties (status 3)",
@@ -267,13 +263,156 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
         ASSERT_NE(alone, before);
 
         const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = runIn(dir, c.command);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(rowsOf(r), c.rows) << r.out;
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         EXPECT_EQ(json::parse(statesIn(dir).raid)["controllers"][0][c.member], alone);
         EXPECT_EQ(statesIn(dir).adapters, base.states().adapters);
+    }
+}
+
+const char* const kLdSetProperties = "0x03040000";
+
+// The requests of a run's transcript that changed the host, and the reads of
+// a volume's records (information, allowed operations, progress) made after
+// the first of them.
+struct Changes {
+    std::vector<std::string> writes;  // "<opcode> <mbox>"
+    std::vector<std::string> volumeReadsAfter;
+};
+
+Changes changesIn(const std::string& dir) {
+    Changes out;
+    for (const json& line : e2e::transcript(dir)) {
+        if (line.value("kind", "") != "dcmd")
+            continue;
+        const std::string opcode = line.value("opcode", "");
+        const std::string mbox = line.value("mbox", "").substr(0, 2);
+        if (line.value("changed", false)) {
+            out.writes.push_back(opcode + " " + mbox);
+            continue;
+        }
+        if (!out.writes.empty() &&
+            (opcode == kLdInfo || opcode == kLdAllowedOps || opcode == "0x03080000"))
+            out.volumeReadsAfter.push_back(opcode + " " + mbox);
+    }
+    return out;
+}
+
+// A volume's properties are one read and one write of its record, however
+// many the command names; several volumes are each read before the first is
+// written. A refused write changes nothing of its volume, whose rows (one
+// per property) name the firmware's reason, and the volumes written before
+// it stay as their own command would leave them.
+TEST(SeveralItems, EachVolumeHasOneRecordWrite) {
+    struct Case {
+        std::string command;
+        std::vector<std::string> writes;  // of the clean run
+        json faults;
+        std::vector<std::string> rows;
+        std::string firstAlone;  // empty: the refused run changes nothing
+    };
+    // The firmware's text of status 3.
+    const std::string refused = "invalid arguments ";
+    const std::vector<Case> cases = {
+        {"/c0/v0 set wrcache=awb rdcache=nora", {"0x03040000 00"},
+         faultOn(kLdSetProperties, "", 1), {"0 wrCache " + refused, "0 rdCache " + refused}, ""},
+        {"/c0/v1 set autobgi=off emulationtype=1", {"0x03040000 01"},
+         faultOn(kLdSetProperties, "", 1),
+         {"1 AutoBGI " + refused, "1 Emulation Type " + refused}, ""},
+        {"/c0/v0,1 set rdcache=nora iopolicy=cached", {"0x03040000 00", "0x03040000 01"},
+         faultOn(kLdSetProperties, "", 2),
+         {"0 rdCache -", "0 IoPolicy -", "1 rdCache " + refused, "1 IoPolicy " + refused},
+         "/c0/v0 set rdcache=nora iopolicy=cached"},
+        {"/c0/vall set wrcache=wt", {"0x03040000 00", "0x03040000 01"},
+         faultOn(kLdSetProperties, "", 2), {"0 wrCache -", "1 wrCache " + refused},
+         "/c0/v0 set wrcache=wt"},
+    };
+    const Baseline base("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string cleanDir = base.copy();
+        const e2e::RunResult clean = runIn(cleanDir, c.command);
+        ASSERT_EQ(clean.exitCode, 0) << clean.out;
+        const Changes changes = changesIn(cleanDir);
+        EXPECT_EQ(changes.writes, c.writes);
+        EXPECT_TRUE(changes.volumeReadsAfter.empty()) << changes.volumeReadsAfter.front();
+
+        const std::string dir = base.copy(c.faults);
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
+        if (c.firstAlone.empty()) {
+            EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
+            continue;
+        }
+        const std::string aloneDir = base.copy();
+        ASSERT_EQ(runIn(aloneDir, c.firstAlone).exitCode, 0);
+        EXPECT_TRUE(statesIn(dir) == statesIn(aloneDir)) << r.out;
+    }
+}
+
+// Targets stand alone once judged: a change the firmware refuses leaves the
+// others done, exactly as a command naming them alone would, and a row per
+// target that names what became of it.
+TEST(SeveralItems, ARefusedTargetLeavesTheOthersDone) {
+    struct Case {
+        std::string scenario;
+        std::string command;
+        json faults;
+        std::vector<std::string> rows;
+        std::string othersAlone;
+    };
+    const std::string vdmisc = std::string(TOVRANE_FIXTURES) + "/sim/vdmisc/host.json";
+    const std::vector<Case> cases = {
+        {"", "/c0/v0,1 del force", faultOn("0x03090000", "", 1),
+         {"0 Delete invalid arguments ", "1 Delete -"}, "/c0/v1 del force"},
+        {vdmisc, "/c0/vall delete preservedcache", faultOn("0x030D0100", "", 1),
+         {"0  Virtual Drive preserved Cache Data Not Cleared.", "4  -", "9  -"},
+         "/c0/v4,9 delete preservedcache"},
+        {raidOnly(), "/c0/e252/s7,8 add hotsparedrive", faultOn("0x04040000", "", 1),
+         {"/c0/e252/s7 invalid arguments ", "/c0/e252/s8 -"}, "/c0/e252/s8 add hotsparedrive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Baseline base(c.scenario);
+        const std::string dir = base.copy(c.faults);
+        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
+        const std::string aloneDir = base.copy();
+        ASSERT_EQ(runIn(aloneDir, c.othersAlone).exitCode, 0);
+        EXPECT_TRUE(statesIn(dir) == statesIn(aloneDir)) << r.out;
+    }
+}
+
+// Starting and stopping the operations of several volumes reads and judges
+// every volume first: between two starts (or stops) nothing of a volume is
+// read, so a read failing there cannot leave a part of the command done.
+TEST(SeveralItems, VolumeOperationsReadNothingBetweenTheirChanges) {
+    struct Case {
+        bool raidOnly;       // the host of raid_only.json, else the built-in one
+        std::string before;  // run first, cleanly
+        std::string command;
+        std::vector<std::string> writes;
+    };
+    const std::vector<Case> cases = {
+        {false, "", "/c0/vall start init force", {"0x03060100 00", "0x03060100 01"}},
+        {false, "", "/c0/v0,1 start init full", {"0x03060100 00", "0x03060100 01"}},
+        {false, "", "/c0/v0,1 start cc", {"0x03050100 00", "0x03050100 01"}},
+        {false, "/c0/vall start cc", "/c0/vall stop cc", {"0x03050200 00", "0x03050200 01"}},
+        {false, "/c0/vall start cc", "/c0/vall pause cc", {"0x03120200 00", "0x03120200 01"}},
+        {true, "", "/c0/vall start erase simple force", {"0x03130100 00", "0x03130100 01"}},
+    };
+    const Baseline builtIn("");
+    const Baseline raidOnlyHost(raidOnly());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string dir = (c.raidOnly ? raidOnlyHost : builtIn).copy();
+        if (!c.before.empty()) {
+            ASSERT_EQ(runIn(dir, c.before).exitCode, 0);
+            std::remove((dir + "/transcript.jsonl").c_str());
+        }
+        const e2e::RunResult r = runIn(dir, c.command);
+        EXPECT_XML_OK(r);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const Changes changes = changesIn(dir);
+        EXPECT_EQ(changes.writes, c.writes);
+        EXPECT_TRUE(changes.volumeReadsAfter.empty()) << changes.volumeReadsAfter.front();
     }
 }
 
@@ -339,11 +478,20 @@ TEST(SeveralItems, EveryReadBeforeTheFirstChangeIsJudged) {
     for (const std::string& command : commands)
         runs.emplace_back("", command);
     runs.emplace_back(battery, "/c0/bbu set learndelayinterval=24 learnstarttime=mon 3");
+    // The preserved caches and the expansion: a host of volumes with cache
+    // kept and free space.
+    const std::string vdmisc = std::string(TOVRANE_FIXTURES) + "/sim/vdmisc/host.json";
+    runs.emplace_back(vdmisc, "/c0/vall delete preservedcache");
+    runs.emplace_back(vdmisc, "/c0/v0,4 delete preservedcache force");
+    runs.emplace_back(vdmisc, "/c0/v0 expand size=500GB");
+    runs.emplace_back(vdmisc, "/c0/v0 expand size=1TB expandarray");
     const Baseline builtIn("");
     const Baseline batteryHost(battery);
+    const Baseline vdmiscHost(vdmisc);
     for (const auto& [scenario, command] : runs) {
         SCOPED_TRACE(command);
-        const Baseline& base = scenario.empty() ? builtIn : batteryHost;
+        const Baseline& base =
+            scenario.empty() ? builtIn : (scenario == battery ? batteryHost : vdmiscHost);
         const std::string cleanDir = base.copy();
         const e2e::RunResult clean = runIn(cleanDir, command);
         ASSERT_EQ(clean.exitCode, 0) << clean.out;

@@ -114,6 +114,24 @@ TEST(VdExpansion, ExpandArrayResizesTheArrayFirst) {
     EXPECT_EQ(row.value("%FreSpc", 0), 85);  // 2147483648 of 2537684992 blocks, rounded up
 }
 
+// The array grows before the reconstruction is asked for, and its growth
+// cannot be taken back: a reconstruction the firmware refuses then is a
+// Failure whose row says the array was expanded.
+TEST(VdExpansion, ARefusedReconstructionSaysTheArrayGrew) {
+    SimHost host(scenario());
+    host.run({"/c0", "show"}, kT0);
+    host.faults(json::array({{{"opcode", kReconsStart}, {"status", 3}}}));
+    const e2e::RunResult r = host.run({"/c0/v0", "expand", "size=1TB", "expandarray", "J"}, kT0);
+    json doc;
+    EXPECT_ONE_JSON(r, doc);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const json& status = doc["Controllers"][0]["Command Status"];
+    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+    ASSERT_EQ(status["Detailed Status"].size(), 1u) << r.out;
+    EXPECT_EQ(status["Detailed Status"][0].value("Status", ""), "Array expanded; invalid arguments ");
+    EXPECT_EQ(host.mailboxes("0x04060000").size(), 1u);
+}
+
 TEST(VdExpansion, RefusalsLeaveTheHostAsItWas) {
     checkRefusals("vdmisc/expansion_refusals.txt",
                   {

@@ -214,25 +214,37 @@ TEST(VdProps, EachAttributeGoesToItsOwnHandlerOnce) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(rowSummary(controllerBlock(r)), (std::vector<std::string>{"1/wrCache/WB/Success/0",
                                                                 "1/wrCache/WT/Success/0"}));
-    // One write per record property: cbsize, rdcache, then the two write caches.
-    EXPECT_EQ(host.mailboxes(kSetProperties).size(), 4u);
+    // One write of the record per volume and command, whatever it carries:
+    // cbsize with rdcache, then the two write caches.
+    EXPECT_EQ(host.mailboxes(kSetProperties).size(), 2u);
     const e2e::RunResult shown = host.run({"/c0/v1", "show", "all", "J"});
     EXPECT_EQ(controllerBlock(shown)["Response Data"]["VD1 Properties"]
                   .value("Write Cache(initial setting)", ""),
               "WriteThrough");
 }
 
-TEST(VdProps, DrivesAreHandledInAscendingNumberAndOneFailureStopsNone) {
+TEST(VdProps, DrivesAreHandledInAscendingNumberAndARefusalChangesNone) {
     SimHost host;
+    // A number that names no volume is foretold: no volume is changed, and
+    // each row says why.
+    host.run({"/c0", "show"});
+    const json before = host.state();
     e2e::RunResult r = host.run({"/c0/v5,1,0", "set", "rdcache=nora", "name=Both", "J"});
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    const json block = controllerBlock(r);
+    json block = controllerBlock(r);
     EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
-    EXPECT_EQ(rowSummary(block),
+    EXPECT_EQ(rowSummary(block), (std::vector<std::string>{"0/-/-/Failed/255", "1/-/-/Failed/255",
+                                                           "5/-/-/Failed/255"}));
+    EXPECT_EQ(rowsOf(block)[0].value("ErrMsg", ""),
+              "Not changed: another virtual drive is refused.");
+    EXPECT_EQ(rowsOf(block)[2].value("ErrMsg", ""), "Invalid VD number");
+    EXPECT_EQ(host.state()["controllers"], before["controllers"]);
+
+    r = host.run({"/c0/v1,0", "set", "rdcache=nora", "name=Both", "J"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(rowSummary(controllerBlock(r)),
               (std::vector<std::string>{"0/rdCache/NoRA/Success/0", "0/Name/Both/Success/0",
-                                        "1/rdCache/NoRA/Success/0", "1/Name/Both/Success/0",
-                                        "5/-/-/Failed/255"}));
-    EXPECT_EQ(rowsOf(block)[4].value("ErrMsg", ""), "Invalid VD number");
+                                        "1/rdCache/NoRA/Success/0", "1/Name/Both/Success/0"}));
     for (int target : {0, 1})
         EXPECT_EQ(vdDocOf(host.state(), 0, target).value("name", ""), "Both");
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -147,12 +150,40 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     DEBUG_LOG(4, "CpDelVD::process isVD=%d isEPD=%d all=%d count=%u force=%d", isVD, isEPD,
               allLDorEPD, logDrvCnt, force);
 
+    // What one volume's deletion is, as judged before the first is sent.
+    struct Item {
+        U32 number;
+        bool sscd;  // a cache drive: its deletion waits for the disassociation
+    };
+    std::vector<Item> items;
+    const std::string deleteFailed = kindText(kDeleteFailed, isVD, isEPD);
+    changeplan::Plan plan(isVD ? "virtual drive" : (isEPD ? "EPD" : "JBOD"),
+                          [&](const std::string& name, const std::string& message, int status) {
+                              const Item& it = items.at(std::stoul(name));
+                              json::Object row;
+                              crtDtldStatusForLdOp(static_cast<U8>(it.number), operation, status,
+                                                   message, row, isVD, isEPD);
+                              row[kindKey(isVD, isEPD)] = json::Number(it.number);
+                              if (status == 0 && it.sscd) {
+                                  // Not deleted yet: the firmware deletes it later.
+                                  row["Status"] = json::String("Failed");
+                                  row["ErrMsg"] = json::String(message);
+                              }
+                              arrStat.Insert(row);
+                          });
+    auto addItem = [&](U32 number, bool sscd) {
+        items.push_back({number, sscd});
+        return plan.add(std::to_string(items.size() - 1));
+    };
     std::vector<U32> picked;
     picked.reserve(logDrvCnt);
-    bool partial_error = false;
-    json::Object row;
+    U8 sscSupported = 0;
+    if (adapter->isSSCSupported(&sscSupported) != 0)
+        sscSupported = 0;
+    // Every volume is judged, with the reads that takes, before the first is
+    // deleted: a read that fails or a refusal that what was read foretells
+    // ends the command with none deleted.
     for (U16 i = 0; i < logDrvCnt; ++i) {
-        row.Clear();
         U32 number = 0;
         if (allLDorEPD) {
             number = allNumbers[i];
@@ -166,11 +197,7 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             // byte must never stand for the volume it would name.
             U8 id = 0;
             if (!vdnumbers::namesConfiguredDrive(attrs, numberKey, i, rmPtr_, &id)) {
-                crtDtldStatusForLdOp(static_cast<U8>(number), operation, -1,
-                                     kindText(kInvalidNumber, isVD, isEPD), row, isVD, isEPD);
-                row[kindKey(isVD, isEPD)] = json::Number(number);
-                arrStat.Insert(row);
-                partial_error = true;
+                plan.refuse(addItem(number, false), kindText(kInvalidNumber, isVD, isEPD));
                 continue;
             }
         }
@@ -181,51 +208,38 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         if (found != 0 || !vd) {
             // A list that could not be read is that failure, not a number
             // that names no volume.
-            const bool unread = found != 0 && found != -1;
-            crtDtldStatusForLdOp(static_cast<U8>(number), operation, unread ? found : -1,
-                                 unread ? unreadListText(found)
-                                        : kindText(kInvalidNumber, isVD, isEPD),
-                                 row, isVD, isEPD);
-            arrStat.Insert(row);
-            partial_error = true;
+            const size_t item = addItem(number, false);
+            if (found != 0 && found != -1)
+                plan.refuse(item, unreadListText(found), found);
+            else
+                plan.refuse(item, kindText(kInvalidNumber, isVD, isEPD));
             continue;
         }
         if (validateIsVDorEPD(vd, isVD, operation, allLDorEPD, static_cast<U16>(number), isEPD) !=
             0) {
+            // The all form passes over volumes of the other kind; one named
+            // has its row already and refuses the command.
             if (!allLDorEPD)
-                partial_error = true;
+                plan.refusedOutside(-1);
             continue;
         }
-
-        row[kindKey(isVD, isEPD)] = json::Number(number);
-        row["Operation"] = json::String(operation);
-        row["Status"] = json::String("Failed");
-        row["ErrCd"] = json::Number(0);
-        row["ErrMsg"] = json::String("-");
+        const bool isSSCDld = vd->isVdSSCD();
+        const size_t item = addItem(number, isSSCDld);
 
         const int snapshot = vd->isSnapshotEnabled();
-        if (snapshot != 0) {
-            partial_error = true;
-            if (snapshot == 1) {
-                row["ErrCd"] = json::Number(-1);
-                row["ErrMsg"] = json::String("Snapshot is Enabled");
-            } else if (snapshot == kControllerBusy) {
-                row["ErrCd"] = json::Number(-1);
-                row["ErrMsg"] = json::String("Command failed by OS");
-                arrStat.Insert(row);
-                break;
-            } else {
-                row["ErrCd"] = json::Number(snapshot);
-                row["ErrMsg"] = json::String(getfwerrordescription(snapshot));
-            }
-            arrStat.Insert(row);
+        if (snapshot == 1) {
+            plan.refuse(item, "Snapshot is Enabled");
             continue;
         }
-
-        const bool isSSCDld = vd->isVdSSCD();
-        U8 sscSupported = 0;
-        if (adapter->isSSCSupported(&sscSupported) != 0)
-            sscSupported = 0;
+        if (snapshot == kControllerBusy) {
+            plan.refuse(item, "Command failed by OS");
+            continue;
+        }
+        if (snapshot != 0) {
+            const std::string text = getfwerrordescription(snapshot);
+            plan.refuse(item, text.empty() ? deleteFailed : text, snapshot);
+            continue;
+        }
 
         if (ambertide && force)
             return returnStatus(-1, "'force' option is not supported", false, isVD, isEPD);
@@ -241,10 +255,7 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
                 if (!severalOrAll)
                     return returnStatus(-1, vdnumbers::cliMessage(kNotAmbertide), false, isVD,
                                         isEPD);
-                row["ErrCd"] = json::Number(-1);
-                row["ErrMsg"] = json::String(vdnumbers::cliMessage(kNotAmbertide));
-                arrStat.Insert(row);
-                partial_error = true;
+                plan.refuse(item, vdnumbers::cliMessage(kNotAmbertide));
                 continue;
             }
             if (discardcache)
@@ -254,10 +265,7 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             const char* missing = "option at|ambertide missing";
             if (!severalOrAll)
                 return returnStatus(-1, missing, false, isVD, isEPD);
-            row["ErrCd"] = json::Number(-1);
-            row["ErrMsg"] = json::String(missing);
-            arrStat.Insert(row);
-            partial_error = true;
+            plan.refuse(item, missing);
             continue;
         }
         if (discardcache) {
@@ -266,41 +274,40 @@ int CpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
                 return returnStatus(-1, vdnumbers::cliMessage(kNoDiscardCache), false, isVD,
                                     isEPD);
         }
-
-        int status = 0;
-        const U8 discard = discardcache ? 1 : 0;
-        if (force) {
-            status = rmPtr_->deleteVd(&id, isSSCDld, 1, discard);
-        } else if (vd->isOSVD() != 0) {
-            // A partition scan that fails counts as an operating system found:
-            // without force nothing is deleted on a guess.
-            status = kHasOsOrFs;
-        } else {
-            status = rmPtr_->deleteVd(&id, isSSCDld, 0, discard);
-        }
-        DEBUG_LOG(4, "CpDelVD::process number=%u status=%d", number, status);
-
-        if (status != 0) {
-            partial_error = true;
-            if (status == kHasOsOrFs) {
-                row["ErrMsg"] = json::String(kindText(kHasOs, isVD, isEPD));
-                status = -1;
-            } else {
-                const std::string fwText = getfwerrordescription(status);
-                row["ErrMsg"] =
-                    json::String(fwText.empty() ? kindText(kDeleteFailed, isVD, isEPD) : fwText);
-            }
-        } else if (isSSCDld) {
-            row["ErrMsg"] = json::String(
-                isOEMzr ? "Disassociation may take some time and ATLD will be deleted Later."
-                        : "Disassociation may take some time and ATVD will be deleted Later.");
-        } else {
-            row["Status"] = json::String("Success");
-        }
-        row["ErrCd"] = json::Number(status);
-        arrStat.Insert(row);
+        // A partition scan that fails counts as an operating system found:
+        // without force nothing is deleted on a guess.
+        if (!force && vd->isOSVD() != 0)
+            plan.refuse(item, kindText(kHasOs, isVD, isEPD));
+    }
+    if (plan.endUnjudged()) {
+        DEBUG_LOG(3, "Exiting CpDelVD::process not every volume was judged: %d", plan.overall());
+        if (isOEMzr)
+            objObj["Legacy Message"] = json::String(getLegends());
+        return returnStatus(plan.overall(), "", false, isVD, isEPD);
     }
 
+    const U8 discard = discardcache ? 1 : 0;
+    // Each volume stands alone: one the firmware refuses never stops the
+    // others, and the rows say which were deleted.
+    plan.change(
+        [&](size_t i) {
+            const Item& it = items[i];
+            VdIdOxu id(static_cast<U8>(it.number), static_cast<U16>(it.number), kAnySequence);
+            const int status = rmPtr_->deleteVd(&id, it.sscd, force ? 1 : 0, discard);
+            DEBUG_LOG(4, "CpDelVD::process number=%u status=%d", it.number, status);
+            if (status != 0) {
+                const std::string fwText = getfwerrordescription(status);
+                return changeplan::Outcome::failed(status, fwText.empty() ? deleteFailed : fwText);
+            }
+            if (!it.sscd)
+                return changeplan::Outcome::done();
+            return changeplan::Outcome::done(
+                isOEMzr ? "Disassociation may take some time and ATLD will be deleted Later."
+                        : "Disassociation may take some time and ATVD will be deleted Later.");
+        },
+        changeplan::AfterRefusal::GoOn);
+
+    const bool partial_error = plan.overall() != 0;
     if (partial_error && isOEMzr)
         objObj["Legacy Message"] = json::String(getLegends());
     DEBUG_LOG(3, "Exiting CpDelVD::process partial_error=%d", partial_error);

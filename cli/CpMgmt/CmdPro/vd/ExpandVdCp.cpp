@@ -1,11 +1,13 @@
 // Online capacity expansion. Growth comes only from free space on a drive's
 // own array and from members larger than the array uses; no drive is added.
-// Every refusal is a detailed-status row of its drive, and one drive's
-// refusal never stops the others.
+// Every drive is judged before the first grows; a refusal that what was read
+// foretells refuses the command, and one drive the firmware refuses never
+// stops the others. Every refusal is a detailed-status row of its drive.
 #include "cli/CpMgmt/CmdPro/vd/ExpandVdCp.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -397,15 +399,54 @@ int ExpandVdCp::process_expand(KeyValueAdapter& attrs) {
               static_cast<unsigned long long>(size), expandArray ? 1 : 0, allVds_ ? 1 : 0);
 
     VdList* vds = sortedVds();
-    json::Object row;
+    std::vector<Expansion> items;
+    bool changing = false;
+    changeplan::Plan plan("virtual drive", [&](const std::string& name,
+                                               const std::string& message, int status) {
+        const Expansion& it = items.at(std::stoul(name));
+        if (it.none)
+            return;
+        dtlRow_["VD"] = json::Number(static_cast<long>(it.tid));
+        if (status != 0)
+            failRow(message);
+        else if (changing)
+            table_.Insert(it.row);
+    });
+    // Every drive is judged, with the reads that takes, before the first
+    // grows: a read that fails, or a refusal that what was read foretells,
+    // ends the command with none changed.
     for (U16 v = 0; vds && v < vds->getCount(); ++v) {
         VirtualDisk* vd = vds->get(v);
         if (!vd)
             continue;
-        if (!expandOne(vd, attrs, size, expandArray, row, &result))
+        Expansion it;
+        std::string refusal;
+        if (!judgeOne(vd, attrs, size, expandArray, &it, &refusal, &result))
             return result;
+        if (it.none && refusal.empty() && it.unreadStatus == 0)
+            continue;
+        // A drive refused or unread has its row, though it grows nothing.
+        it.none = false;
+        items.push_back(it);
+        const size_t item = plan.add(std::to_string(items.size() - 1));
+        if (it.unreadStatus != 0)
+            plan.read(item, it.unreadStatus, it.unread);
+        else if (!refusal.empty())
+            plan.refuse(item, refusal);
     }
     reportMissing(attrs);
+    if (partialErr_)
+        plan.refusedOutside(-1);
+    if (plan.endUnjudged()) {
+        DEBUG_LOG(3, "Exiting ExpandVdCp::process_expand not every drive was judged: %d",
+                  plan.overall());
+        return returnStatus(plan.overall(), "");
+    }
+    changing = true;
+    // Each drive grows on its own: one the firmware refuses never stops the
+    // others.
+    plan.change([&](size_t i) { return growOne(items[i], expandArray); },
+                changeplan::AfterRefusal::GoOn);
     if (!table_.Empty()) {
         objObj["EXPANSION RESULT"] = table_;
         objObj["Legacy Message"] = json::String(kExpandLegend);
@@ -416,15 +457,18 @@ int ExpandVdCp::process_expand(KeyValueAdapter& attrs) {
     return returnStatus(partialErr_ ? -1 : 0, "");
 }
 
-bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bool expandArray,
-                           json::Object& row, int* result) {
+bool ExpandVdCp::judgeOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bool expandArray,
+                          Expansion* it, std::string* refusal, int* result) {
+    json::Object& row = it->row;
     resetExpandRow(row);
     const U8 tid = targetIdOf(vd);
+    it->tid = tid;
+    it->vd = vd;
     dtlRow_["VD"] = json::Number(static_cast<long>(tid));
     const bool listed = isVdInUsrList(vd, attrs) != 0;
     if (vd->isVolumeEPD()) {
         if (!allVds_ && listed)
-            failRow("Invalid VD number");
+            *refusal = "Invalid VD number";
         return true;
     }
     row["VD"] = json::Number(static_cast<long>(tid));
@@ -433,10 +477,14 @@ bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bo
     if (!allVds_ && !listed)
         return true;
     bool valid = false;
-    if (vd->isVdValidToStartRecon(&valid) != 0)
-        valid = false;
+    const int allowed = vd->isVdValidToStartRecon(&valid);
+    if (allowed != 0) {
+        it->unreadStatus = allowed;
+        it->unread = "the virtual drive's allowed operations";
+        return true;
+    }
     if (!valid) {
-        failRow("Expansion not possible");
+        *refusal = "Expansion not possible";
         return true;
     }
     const U16 blockSize = blockSizeOf(vd);
@@ -450,7 +498,7 @@ bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bo
         (spans && spans->getCount() > kMaxSpans)) {
         DEBUG_LOG(4, "ExpandVdCp VD %d refused: block size %d, %d spans", tid, blockSize,
                   spans ? spans->getCount() : 0);
-        failRow("Expansion not possible");
+        *refusal = "Expansion not possible";
         return true;
     }
     U64 vdSize = 0;
@@ -475,15 +523,22 @@ bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bo
             members = nullptr;
         if (members && members->getCount() > kReconDrives) {
             DEBUG_LOG(4, "ExpandVdCp VD %d refused: %d drives", tid, members->getCount());
-            failRow("Expansion not possible");
+            *refusal = "Expansion not possible";
             return true;
         }
         SpaceListOwner free;
         status = array->getFreeSpaceInfo(&free.list);
         if (status != 0) {
             free.reset();
-            if (!expandArray && status == kDriveTooSmall) {
-                failRow("OCE Not possible");
+            // No free segment is an answer; any other failure is a read
+            // that could not be made.
+            if (status != kDriveTooSmall) {
+                it->unreadStatus = status;
+                it->unread = "the array's free space";
+                return true;
+            }
+            if (!expandArray) {
+                *refusal = "OCE Not possible";
                 return true;
             }
         }
@@ -495,7 +550,6 @@ bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bo
             if (!hmg || hmg->getFullSpaceInElement(free.list->get(segments - 1), &after) != 0)
                 continue;
             row["NoArrExp"] = json::String(sizeCell(after, blockSize, true));
-            status = 0;
         }
         bool grows = false;
         U64 grown = 0;
@@ -508,53 +562,59 @@ bool ExpandVdCp::expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bo
         const U64 requested = blockSize == 0 ? size : size / (blockSize / kSmallestBlock);
         if (after < requested) {
             if (!expandArray && after + growth >= requested) {
-                failRow("Insufficient Space, expand array to get the additional space");
+                *refusal = "Insufficient Space, expand array to get the additional space";
                 return true;
             }
             if (after + growth < requested) {
-                failRow("Insufficient Space");
+                *refusal = "Insufficient Space";
                 return true;
             }
         }
-        U64 available = after;
-        if (expandArray) {
-            status = array->reSizeArray();
-            available = after + growth;
-        }
-        if (status != 0) {
-            DEBUG_LOG(4, "ExpandVdCp VD %d array expansion status %d", tid, status);
-            failRow("Array Expansion Failed");
-            return true;
-        }
+        const U64 available = expandArray ? after + growth : after;
         // Nothing free and nothing asked leaves no share to work out.
         if (available == 0) {
             DEBUG_LOG(4, "ExpandVdCp VD %d share 0: nothing available", tid);
-            failRow("Insufficient Space");
+            *refusal = "Insufficient Space";
             return true;
         }
-        U8 prl = 0;
-        vd->getPrl(&prl);
         if (!members)
             return true;
+        vd->getPrl(&it->prl);
         const U64 scaled = requested * 100;
         U8 share = static_cast<U8>(scaled / available);
         if (share <= 99 && scaled % available != 0)
             ++share;
-        status = vd->startRecons(prl, 0, members, share);
-        DEBUG_LOG(4, "ExpandVdCp VD %d startRecons share=%d status=%d", tid, share, status);
-        if (status != 0) {
-            failRow(getfwerrordescription(status));
-            return true;
-        }
         const U64 grownBy = (share * available) / 100;
         row["FreSpc"] = json::String(sizeCell(available, blockSize, false));
         row["%FreSpc"] = json::Number(static_cast<long>(share));
         row["AbsUsrSz"] = json::String(sizeCell(grownBy, blockSize, false));
         row["NewSize"] = json::String(sizeCell(vdSize + grownBy, blockSize, false));
-        table_.Insert(row);
+        it->array = array;
+        it->members = members;
+        it->share = share;
+        it->none = false;
         // One reconstruction covers the whole drive; a second span would ask
         // the firmware for another on top of it.
         return true;
     }
     return true;
+}
+
+changeplan::Outcome ExpandVdCp::growOne(const Expansion& it, bool expandArray) {
+    if (expandArray) {
+        const int status = it.array->reSizeArray();
+        if (status != 0) {
+            DEBUG_LOG(4, "ExpandVdCp VD %d array expansion status %d", it.tid, status);
+            return changeplan::Outcome::failed(status, "Array Expansion Failed");
+        }
+    }
+    const int status = it.vd->startRecons(it.prl, 0, it.members, it.share);
+    DEBUG_LOG(4, "ExpandVdCp VD %d startRecons share=%d status=%d", it.tid, it.share, status);
+    if (status == 0)
+        return changeplan::Outcome::done();
+    const std::string text = getfwerrordescription(status);
+    // The array's growth cannot be taken back: the row says it was made.
+    if (expandArray)
+        return changeplan::Outcome::failed(status, "Array expanded; " + text);
+    return changeplan::Outcome::failed(status, text);
 }

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/PelUtil/json/elements.h"
 
 class Adapter;
+class Array;
+class PhysicalDevice;
 class ArraySpaceInfo;
 class CpController;
 class KeyValueAdapter;
@@ -42,10 +45,27 @@ class ExpandVdCp : public MWCliRootCp {
     // The checks both commands start with; false when the run already ended
     // (*result is then its status).
     bool startChecks(int* result);
-    // One drive of the expansion; false when the whole command ends
-    // (*result is then its status).
-    bool expandOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bool expandArray,
-                   json::Object& row, int* result);
+    // One drive's expansion as judged before any drive grows.
+    struct Expansion {
+        VirtualDisk* vd = nullptr;
+        U8 tid = 0;
+        bool none = true;  // nothing to grow and no row of its own
+        json::Object row;  // its row of the result table
+        int unreadStatus = 0;
+        std::string unread;  // the record that could not be read
+        Array* array = nullptr;
+        ArrayList<PhysicalDevice*>* members = nullptr;
+        U8 prl = 0;
+        U8 share = 0;
+    };
+    // Judges one drive of the expansion from what it reads: *refusal is set
+    // when it would be refused. False when the whole command ends (*result
+    // is then its status).
+    bool judgeOne(VirtualDisk* vd, KeyValueAdapter& attrs, U64 size, bool expandArray,
+                  Expansion* it, std::string* refusal, int* result);
+    // The drive's change: the array's growth when asked, then the
+    // reconstruction.
+    changeplan::Outcome growOne(const Expansion& it, bool expandArray);
     static bool namesAll(KeyValueAdapter& attrs);
     // The controller's drives in ascending number; null when there are none.
     ArrayList<VirtualDisk*>* sortedVds();

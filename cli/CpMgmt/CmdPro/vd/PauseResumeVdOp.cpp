@@ -71,18 +71,38 @@ bool PauseResumeVdOp::runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs)
         return true;
     operation_ = cc ? "CC" : "BGI";
     const char* failure = cc ? twin_.ccFailure : twin_.bgiFailure;
-    bool valid = false;
-    int status = (vd->*twin_.valid)(&valid);
-    DEBUG_LOG(4, "%s::runOne ld=%d %s valid status=%d", twin_.cpName, number, operation_.c_str(),
+    // Every drive was judged before the first was acted on: only the
+    // request is sent here.
+    const int status = (vd->*twin_.request)();
+    DEBUG_LOG(4, "%s::runOne ld=%d %s status=%d", twin_.cpName, number, operation_.c_str(),
               status);
-    if (status != 0) {
+    if (status != 0)
         addRow(number, operation_, -1, fwTextOr(status, failure));
-    } else if (!valid) {
-        addRow(number, operation_, -1, cc ? twin_.ccNotPossible : twin_.bgiNotPossible);
-    } else if ((status = (vd->*twin_.request)()) != 0) {
-        addRow(number, operation_, -1, fwTextOr(status, failure));
-    } else {
+    else
         addRow(number, operation_, 0, "");
-    }
     return true;
+}
+
+int PauseResumeVdOp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
+                                std::string* operation) {
+    if (attrs.count(TOKEN_CC) > 0)
+        *operation = "CC";
+    else if (attrs.count(TOKEN_BGI) > 0)
+        *operation = "BGI";
+    return VdBgOpCp::judgeReads(vd, attrs, what, operation);
+}
+
+void PauseResumeVdOp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
+    const bool cc = attrs.count(TOKEN_CC) > 0;
+    if (!cc && attrs.count(TOKEN_BGI) == 0)
+        return;
+    operation_ = cc ? "CC" : "BGI";
+    bool valid = false;
+    const int status = (vd->*twin_.valid)(&valid);
+    DEBUG_LOG(4, "%s::judgeOne ld=%d %s valid status=%d", twin_.cpName, number,
+              operation_.c_str(), status);
+    if (!readOk(number, operation_, status, "the virtual drive's allowed operations"))
+        return;
+    if (!valid)
+        addRow(number, operation_, -1, cc ? twin_.ccNotPossible : twin_.bgiNotPossible);
 }

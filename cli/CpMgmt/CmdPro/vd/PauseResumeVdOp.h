@@ -47,6 +47,12 @@ class PauseResumeVdOp : public VdBgOpCp {
 
     int checkAdapter(Adapter* adapter) override;
     bool runOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) override;
+    // What the firmware allows of each drive, read before the first is
+    // paused or resumed.
+    void judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) override;
+    // The drive's information, with the operation its rows name.
+    int judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string* what,
+                   std::string* operation) override;
 
   private:
     const Twin& twin_;

@@ -1,10 +1,14 @@
-// The preserved-cache processor. Every target id a delete names gets its
-// result row, one id's failure never stops the others, and a run whose block
+// The preserved-cache processor. Every target id a delete names is judged
+// before the first cache is discarded; each then gets its result row, one
+// id's refusal by the firmware never stops the others, and a run whose block
 // says "Failure" ends with the first failure's status.
 #include "cli/CpMgmt/CmdPro/vd/PreservedCacheCp.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -139,15 +143,6 @@ void PreservedCacheCp::PartialOpStatus(U8 ctrl, U8 ld, int retCode, std::string 
     row["ErrMsg"] = json::String(retCode != 0 ? text : "-");
 }
 
-void PreservedCacheCp::failRow(U8 ld, int code, const std::string& text, int status) {
-    json::Object row;
-    PartialOpStatus(getctrlId(), ld, code, text, row);
-    arrStat.Insert(row);
-    if (!failed_)
-        firstFailure_ = status != 0 ? status : -1;
-    failed_ = true;
-}
-
 int PreservedCacheCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering PreservedCacheCp::process");
     failed_ = false;
@@ -233,64 +228,104 @@ void PreservedCacheCp::deleteCache(Adapter* adapter, VdList* vds, KeyValueAdapte
     const bool all = first && first->getIntValue() == static_cast<int>(vdnumbers::kAll);
     const int count = all ? kTargetIds : attrs.count(TOKEN_OBJ_VD);
     rm->sortVdList(vds);
-    bool anySuccess = false;
+
+    // What one target id's discard does, as judged before the first is sent.
+    struct Item {
+        U8 id;
+        VirtualDisk* vd;
+        bool unblock;        // a blocked drive gets its access back instead
+        bool deleteOffline;  // with force: the offline drive goes with its cache
+    };
+    std::vector<Item> items;
+    changeplan::Plan plan(shortWord,
+                          [&](const std::string& name, const std::string& message, int status) {
+                              const Item& it = items.at(std::stoul(name));
+                              json::Object row;
+                              PartialOpStatus(getctrlId(), it.id, status, message, row);
+                              arrStat.Insert(row);
+                              if (status != 0 && !failed_) {
+                                  failed_ = true;
+                                  firstFailure_ = status;
+                              }
+                          });
+    auto addItem = [&](const Item& it) {
+        items.push_back(it);
+        return plan.add(std::to_string(items.size() - 1));
+    };
+    const char* const kVdRecord = "the virtual drive's information";
     for (int k = 0; k < count; ++k) {
         int n = k;
         if (!all) {
             KeyValue* given = attrs.get(TOKEN_OBJ_VD, k);
             n = given ? static_cast<U8>(*given) : 0;
         }
+        const U8 id = static_cast<U8>(n);
         if (!isLDinBitMap(n)) {
             if (!all)
-                failRow(static_cast<U8>(n), -1, longWord + " doesn't have Preserved Cache Data.",
-                        -1);
+                plan.refuse(addItem({id, nullptr, false, false}),
+                            longWord + " doesn't have Preserved Cache Data.");
             continue;
         }
-        const U8 id = static_cast<U8>(n);
         VirtualDisk* vd = byTargetId(vds, n);
-        U8 access = 0, accessStatus = 0;
+        U8 access = 0, accessStatus = 0, state = 0xFF;
+        int read = 0;
         if (vd) {
-            vd->getCurrentAccessPolicy(&access);
-            vd->getAccessPolicyStatus(&accessStatus);
-            if (access == kAccessBlocked && accessStatus == kAccessSscOffline) {
-                const int status = vd->setRemoveBlockedAccess(all ? 1 : 0);
-                DEBUG_LOG(4, "PreservedCacheCp VD %d remove blocked access status=%d", n, status);
-                if (status != 0) {
-                    failRow(id, -1, "Remove Blocked access failed", status);
-                    continue;
-                }
-            }
+            read = vd->getCurrentAccessPolicy(&access);
+            if (read == 0)
+                read = vd->getAccessPolicyStatus(&accessStatus);
+            if (read == 0 && force)
+                read = vd->getState(&state);
         }
-        // The snapshot's values decide: a drive unblocked just now is
-        // discarded by a later command.
-        if (vd && (access == kAccessBlocked || accessStatus == kAccessSscOffline))
-            continue;
-        int status = adapter->clearPreservedCacheData(id);
-        DEBUG_LOG(4, "PreservedCacheCp VD %d discard status=%d", n, status);
-        if (status != 0) {
-            failRow(id, -1, longWord + " preserved Cache Data Not Cleared.", status);
+        if (read != 0) {
+            plan.read(addItem({id, vd, false, false}), read, kVdRecord);
             continue;
         }
-        std::string message = longWord + " preserved Cache Data Cleared.";
-        U8 state = 0xFF;
-        if (force && vd && vd->getState(&state) == 0 && state == 0) {
-            auto* vdId = dynamic_cast<VdId*>(vd->getId());
-            status = vdId ? rm->deleteVd(vdId, vd->isVdSSCD() ? 1 : 0, 0, 0) : -1;
-            DEBUG_LOG(4, "PreservedCacheCp VD %d delete status=%d", n, status);
-            if (status != 0) {
-                failRow(id, status, "Deletion of offline " + shortWord + " failed.", status);
-                continue;
-            }
-            message = "Preserved cache data cleared and offline " + shortWord + " deleted.";
-        }
-        // Each discard is a row of its own, so that no later id's result
-        // is hidden behind the first success.
-        json::Object row;
-        PartialOpStatus(getctrlId(), id, 0, "", row);
-        arrStat.Insert(row);
-        anySuccess = true;
-        success_ = message;
+        const bool blocked = vd && access == kAccessBlocked;
+        const bool sscOffline = vd && accessStatus == kAccessSscOffline;
+        // A drive blocked only one way is left for a later command, as the
+        // controller leaves it.
+        if (blocked != sscOffline)
+            continue;
+        addItem({id, vd, blocked && sscOffline, force && vd && state == 0});
     }
+    if (plan.endUnjudged()) {
+        DEBUG_LOG(3, "PreservedCacheCp::deleteCache not every id was judged: %d", plan.overall());
+        return;
+    }
+    bool anySuccess = false;
+    // Each target id's cache stands alone: one refused never stops the others.
+    plan.change(
+        [&](size_t i) {
+            const Item& it = items[i];
+            if (it.unblock) {
+                const int status = it.vd->setRemoveBlockedAccess(all ? 1 : 0);
+                DEBUG_LOG(4, "PreservedCacheCp VD %d remove blocked access status=%d", it.id,
+                          status);
+                return status != 0 ? changeplan::Outcome::failed(status, "Remove Blocked access failed")
+                                   : changeplan::Outcome::done();
+            }
+            int status = adapter->clearPreservedCacheData(it.id);
+            DEBUG_LOG(4, "PreservedCacheCp VD %d discard status=%d", it.id, status);
+            if (status != 0)
+                return changeplan::Outcome::failed(
+                    status, longWord + " preserved Cache Data Not Cleared.");
+            std::string message = longWord + " preserved Cache Data Cleared.";
+            if (it.deleteOffline) {
+                auto* vdId = dynamic_cast<VdId*>(it.vd->getId());
+                status = vdId ? rm->deleteVd(vdId, it.vd->isVdSSCD() ? 1 : 0, 0, 0) : -1;
+                DEBUG_LOG(4, "PreservedCacheCp VD %d delete status=%d", it.id, status);
+                // The discard cannot be taken back: the row says it was made.
+                if (status != 0)
+                    return changeplan::Outcome::failed(
+                        status, "Preserved cache data cleared; deletion of offline " + shortWord +
+                                    " failed.");
+                message = "Preserved cache data cleared and offline " + shortWord + " deleted.";
+            }
+            anySuccess = true;
+            success_ = message;
+            return changeplan::Outcome::done();
+        },
+        changeplan::AfterRefusal::GoOn);
     if (anySuccess)
         SplFlag = true;
 }

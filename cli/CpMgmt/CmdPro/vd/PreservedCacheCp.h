@@ -42,7 +42,6 @@ class PreservedCacheCp : public MWCliRootCp {
   private:
     int showCache(Adapter* adapter, VdList* vds, bool epdMode);
     void deleteCache(Adapter* adapter, VdList* vds, KeyValueAdapter& attrs, RaidManager* rm);
-    void failRow(U8 ld, int code, const std::string& text, int status);
 
     U64 ldbitmap;
     KX_LD_BITMAP ldbitmapExt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -129,7 +130,10 @@ void SetVdPropCp::addRow(const std::string& label, const std::string& value, int
                          const std::string& text, bool fails) {
     json::Object row;
     crtDtldStatus(number_, label, value, code, text, row);
-    arrStat.Insert(row);
+    if (collecting_)
+        volumeRows_.push_back(row);
+    else
+        arrStat.Insert(row);
     if (fails) {
         failed_ = 1;
         desc_.clear();
@@ -141,23 +145,42 @@ void SetVdPropCp::addRow(const std::string& label, const std::string& value, int
     addRow(label, value, code, text, code != 0 && code != OXU_STAT_OK_REBOOT_REQUIRED);
 }
 
-bool SetVdPropCp::commit(int setStatus, const std::string& label, const std::string& value,
+void SetVdPropCp::commit(int setStatus, const std::string& label, const std::string& value,
                          const std::string& setFailure, const std::string& writeFailure,
-                         const char* successValue) {
+                         const char* successValue, std::function<void()> afterWrite) {
     if (setStatus != 0) {
         addRow(label, value, setStatus, fwTextOr(setStatus, setFailure));
-        return false;
+        return;
     }
+    // A row held for the write: the record's one write decides it.
+    Pending p{volumeRows_.size(), label, successValue ? successValue : value, writeFailure,
+              std::move(afterWrite)};
+    volumeRows_.emplace_back();
+    pending_.push_back(std::move(p));
+}
+
+void SetVdPropCp::writeRecord() {
+    if (pending_.empty())
+        return;
     const int w = vd_->endUpdate();
-    DEBUG_LOG(4, "SetVdPropCp::commit ld=%d %s write=%d", number_, label.c_str(), w);
-    if (w != 0 && w != OXU_STAT_OK_REBOOT_REQUIRED) {
-        addRow(label, value, w, fwTextOr(w, writeFailure));
-        return false;
+    DEBUG_LOG(4, "SetVdPropCp::writeRecord ld=%d properties=%zu write=%d", number_,
+              pending_.size(), w);
+    const bool taken = w == 0 || w == OXU_STAT_OK_REBOOT_REQUIRED;
+    if (taken) {
+        desc_ = getfwerrordescription(w);
+        status_ = 0;
+    } else {
+        failed_ = 1;
+        desc_.clear();
     }
-    desc_ = getfwerrordescription(w);
-    addRow(label, successValue ? successValue : value, w, desc_);
-    status_ = 0;
-    return true;
+    for (Pending& p : pending_) {
+        // Every property the write carried shares its answer.
+        crtDtldStatus(number_, p.label, p.value, w, taken ? desc_ : fwTextOr(w, p.writeFailure),
+                      volumeRows_.at(p.row));
+        if (taken && p.afterWrite)
+            p.afterWrite();
+    }
+    pending_.clear();
 }
 
 int SetVdPropCp::setup(CpController* cpControllerPtr, KeyValueAdapter& attrs) {
@@ -284,26 +307,66 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
         std::stable_sort(order.begin(), order.end(),
                          [&](U16 a, U16 b) { return valueAt(a) < valueAt(b); });
     }
-    // Every volume is judged, with the reads that takes, before the first
-    // is changed: a read that fails there ends the command unchanged.
+    // Every volume is judged through the plan, with the reads that takes,
+    // before the first is changed: a read that fails there, or a refusal
+    // that what was read foretells, ends the command with none changed.
     std::vector<Judged> judged;
+    bool changing = false;
+    changeplan::Plan plan("virtual drive", [&](const std::string& name,
+                                               const std::string& message, int status) {
+        // The rows of a change are its properties' own.
+        if (changing)
+            return;
+        const Judged& j = judged.at(std::stoul(name));
+        number_ = j.number;
+        if (j.readStatus == 0 && j.rows.Size() > 0) {
+            // A refused volume shows the rows of what it refuses.
+            for (size_t r = 0; r < j.rows.Size(); ++r)
+                arrStat.Insert(j.rows[r]);
+            failed_ = 1;
+            desc_.clear();
+            return;
+        }
+        addRow("-", "-", status, message, status != 0);
+    });
+    bool unread = false;
     for (U16 i : order) {
         judged.push_back(judgeVolume(i, attrs));
-        if (judged.back().readStatus != 0) {
-            number_ = judged.back().number;
-            addRow("-", "-", judged.back().readStatus,
-                   readfailure::text(kPropertiesRecord, judged.back().readStatus));
-            handleOuput(1, desc_);
-            DEBUG_LOG(3, "Exiting SetVdPropCp::process a volume could not be read");
-            return judged.back().readStatus;
+        const Judged& j = judged.back();
+        const size_t item = plan.add(std::to_string(judged.size() - 1));
+        if (j.readStatus != 0) {
+            plan.read(item, j.readStatus, kPropertiesRecord);
+            unread = true;
+        } else if (j.failsRun || j.rows.Size() > 0) {
+            plan.refuse(item, "-");
+        } else if (!j.vd) {
+            plan.leave(item, "-");
         }
     }
-    for (const Judged& j : judged) {
-        runVolume(j, attrs);
-        if (endStatus_ != 0) {
-            DEBUG_LOG(3, "Exiting SetVdPropCp::process ended retCode=%d", endStatus_);
-            return endStatus_;
-        }
+    if (plan.endUnjudged()) {
+        handleOuput(1, desc_);
+        DEBUG_LOG(3, "Exiting SetVdPropCp::process not every volume was judged: %d",
+                  plan.overall());
+        return unread ? plan.overall() : 1;
+    }
+    changing = true;
+    // Each volume stands alone: one whose write the firmware refuses never
+    // stops the others.
+    plan.change(
+        [&](size_t item) {
+            if (endStatus_ != 0)
+                return changeplan::Outcome::failed(endStatus_, "");
+            const U8 before = failed_;
+            failed_ = 0;
+            runVolume(judged.at(item), attrs);
+            const bool volumeFailed = failed_ != 0;
+            failed_ = before | failed_;
+            return volumeFailed ? changeplan::Outcome::failed(1, "") : changeplan::Outcome::done();
+        },
+        changeplan::AfterRefusal::GoOn);
+    if (endStatus_ != 0) {
+        DEBUG_LOG(3, "Exiting SetVdPropCp::process ended retCode=%d", endStatus_);
+        return endStatus_;
     }
 
     if (isOEMzr)
@@ -321,8 +384,8 @@ int SetVdPropCp::process(CpController* cpControllerPtr, ParsedObject* parsedObje
 
 SetVdPropCp::Judged SetVdPropCp::judgeVolume(U16 index, KeyValueAdapter& attrs) {
     Judged j;
-    // The rows of a volume that is refused are kept aside and shown in its
-    // turn, so the rows stay in the order the volumes are handled.
+    // The rows of a volume that is refused are kept aside: they are its rows
+    // when the plan ends the command, in the order the volumes are handled.
     const json::Array before = arrStat;
     arrStat.Clear();
     vd_ = nullptr;
@@ -373,42 +436,43 @@ SetVdPropCp::Judged SetVdPropCp::judgeVolume(U16 index, KeyValueAdapter& attrs) 
 void SetVdPropCp::runVolume(const Judged& j, KeyValueAdapter& attrs) {
     number_ = j.number;
     vd_ = j.vd;
-    for (size_t r = 0; r < j.rows.Size(); ++r)
-        arrStat.Insert(j.rows[r]);
-    if (j.failsRun || j.rows.Size() > 0)
-        failed_ = 1;
     if (!vd_)
         return;
     DEBUG_LOG(4, "SetVdPropCp::process processing ld=%d", number_);
-    for (int a = 0; a < attrs.count(); ++a) {
+    collecting_ = true;
+    volumeRows_.clear();
+    pending_.clear();
+    Flow flow = Flow::Next;
+    for (int a = 0; a < attrs.count() && flow == Flow::Next; ++a) {
         const KeyValue* kv = attrs.get(a);
         if (!kv || isObjectKey(kv->getKey()))
             continue;
-        const Flow flow = runProperty(*kv, attrs);
-        if (flow == Flow::EndVolume)
-            return;
-        if (flow == Flow::EndRun) {
-            if (endStatus_ == 0)
-                endStatus_ = -1;
-            return;
-        }
+        flow = runProperty(*kv, attrs);
     }
+    // What an ended run leaves waiting in the record is never written.
+    if (flow == Flow::EndRun) {
+        pending_.clear();
+        if (endStatus_ == 0)
+            endStatus_ = -1;
+    }
+    writeRecord();
+    collecting_ = false;
+    for (const json::Object& row : volumeRows_) {
+        if (!row.Empty())
+            arrStat.Insert(row);
+    }
+    volumeRows_.clear();
 }
 
 SetVdPropCp::Flow SetVdPropCp::runProperty(const KeyValue& kv, KeyValueAdapter& attrs) {
     const U16 key = kv.getKey();
     if (!isPropertyKey(key))
         return Flow::Next;
-    // Each property starts from the record as the controller holds it, read
-    // again after the change before it; a read that fails is that
-    // property's row, and each property after it gets its own.
-    int s = vd_->beginUpdate();
-    if (s != 0) {
-        addRow(propertyLabel(key), "-", s, readfailure::text(kPropertiesRecord, s));
-        return Flow::Next;
-    }
+    // Every property starts from the record read when the volume was
+    // judged, with the changes of the properties before it: the volume's
+    // one write carries them all.
     curPolicy_ = 0;
-    s = vd_->getDefaultCachePolicy(&curPolicy_);
+    const int s = vd_->getDefaultCachePolicy(&curPolicy_);
     if (s != 0) {
         addRow("", "", s, fwTextOr(s, "Failed to get Cache Policy"));
         return Flow::Next;
@@ -553,9 +617,8 @@ void SetVdPropCp::writeCache(const KeyValue& kv) {
     const U32 value = kv.getIntValue();
     if (value == TOKEN_WB) {
         const U8 policy = (curPolicy_ & 0xEE) | KX_LD_CACHE_WRITE_BACK;
-        if (commit(vd_->setdefaultCachePolicy(policy), "wrCache", "WB", "Failed to set Cache Policy",
-                   cliMessage(74)))
-            readBackWriteThrough();
+        commit(vd_->setdefaultCachePolicy(policy), "wrCache", "WB", "Failed to set Cache Policy",
+               cliMessage(74), nullptr, [this] { readBackWriteThrough(); });
         return;
     }
     if (value == TOKEN_FWB || value == TOKEN_AWB) {
@@ -589,9 +652,10 @@ void SetVdPropCp::accessPolicy(const KeyValue& kv) {
     const U32 value = kv.getIntValue();
     const std::string writeFailure = fillWord(cliMessage(72), objWord_);
     if (value == TOKEN_RMV_BLKD) {
-        // The volume's own state was judged before its first property.
-        commit(vd_->setRemoveBlockedAccess(0), "AccPolicy", "RmvBlkd",
-               "Failed to set Access Policy", writeFailure);
+        // The volume's own state was judged before its first property. The
+        // request is one of its own, not a field of the record.
+        const int s = vd_->setRemoveBlockedAccess(0);
+        addRow("AccPolicy", "RmvBlkd", s, s != 0 ? fwTextOr(s, "Failed to set Access Policy") : "");
         return;
     }
     U8 policy = KX_LD_ACCESS_READ_ONLY;

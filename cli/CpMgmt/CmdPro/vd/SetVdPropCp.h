@@ -1,9 +1,10 @@
 // The processor that changes the properties of virtual drives, EPD and JBOD
-// volumes (/cx/vN set wrcache=wb rdcache=nora ..., /cx/vall set ...). Every
-// property a command names is one read-modify-write of the volume's property
-// record, or one firmware operation of its own, and one result row per
-// volume; one volume's failure never stops the others. Every volume is judged
-// and its record read before the first is changed.
+// volumes (/cx/vN set wrcache=wb rdcache=nora ..., /cx/vall set ...). The
+// properties a command names that live in the volume's property record are
+// one read and one write of that record per volume, however many they are;
+// the others are firmware operations of their own. Each property has its row
+// per volume; one volume's failure never stops the others. Every volume is
+// judged and its record read before the first is changed.
 // Its operations are spread over files named for what they hold:
 // SetVdPropCp.cpp (the run, the volume and property loops, the cache and
 // access policies), SetVdPropCpSettings.cpp (name, host access, power
@@ -12,7 +13,9 @@
 // drive, SSD caching).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
 #include "libmods/PelUtil/ArList.h"
@@ -59,7 +62,7 @@ class SetVdPropCp : public MWCliRootCp {
     struct Judged {
         U8 number = 0;
         VirtualDisk* vd = nullptr;  // null: nothing to change on it
-        json::Array rows;           // its refusal rows, shown in its turn
+        json::Array rows;           // its refusal rows, which refuse the command
         bool failsRun = false;      // a volume named that is not there
         int readStatus = 0;         // its property record could not be read
     };
@@ -82,11 +85,18 @@ class SetVdPropCp : public MWCliRootCp {
     static std::string fillWord(const std::string& text, const std::string& word);
     // The firmware's text of status, else fallback.
     std::string fwTextOr(int status, const std::string& fallback);
-    // The common write step after a setter: true when the record was taken.
-    // The success row shows successValue when one is given.
-    bool commit(int setStatus, const std::string& label, const std::string& value,
+    // The common step after a setter of the property record: the change
+    // waits in the record for the volume's one write, and its row is filled
+    // in then with what the write answered. The success row shows
+    // successValue when one is given; afterWrite runs once the record was
+    // taken.
+    void commit(int setStatus, const std::string& label, const std::string& value,
                 const std::string& setFailure, const std::string& writeFailure,
-                const char* successValue = nullptr);
+                const char* successValue = nullptr,
+                std::function<void()> afterWrite = nullptr);
+    // The volume's one write of its property record, when a property changed
+    // it, and the rows of the properties it carries.
+    void writeRecord();
 
     // --- cache and access policies (SetVdPropCp.cpp) ---
     void writeCache(const KeyValue& kv);
@@ -145,4 +155,16 @@ class SetVdPropCp : public MWCliRootCp {
     ArrayList<VirtualDisk*>* vds_ = nullptr;
     VirtualDisk* vd_ = nullptr;  // the volume at hand
     U8 number_ = 0;              // its number
+
+    // A property change waiting in the record for the volume's write.
+    struct Pending {
+        size_t row;  // its place among the volume's rows
+        std::string label, value, writeFailure;
+        std::function<void()> afterWrite;
+    };
+    // While a volume is changed its rows are kept here, in the order of its
+    // properties, the pending ones filled in by the write.
+    bool collecting_ = false;
+    std::vector<json::Object> volumeRows_;
+    std::vector<Pending> pending_;
 };

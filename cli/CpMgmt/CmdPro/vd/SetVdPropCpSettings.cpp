@@ -171,9 +171,8 @@ SetVdPropCp::Flow SetVdPropCp::scsiUnmap(const KeyValue& kv) {
     const bool on = kv.getIntValue() == TOKEN_ON;
     const std::string value = on ? "ON" : "OFF";
     // The controller's support was judged before any volume was changed.
-    if (commit(vd_->setScsiUnmap(on ? 1 : 0), label, value, "Failed to set SCSI Unmap.",
-               "Failed to set SCSI Unmap."))
-        desc_.clear();
+    commit(vd_->setScsiUnmap(on ? 1 : 0), label, value, "Failed to set SCSI Unmap.",
+           "Failed to set SCSI Unmap.", nullptr, [this] { desc_.clear(); });
     return Flow::Next;
 }
 

@@ -134,16 +134,26 @@ int StartVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string
 }
 
 void StartVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
-    // Init and check are judged whole from what was read; the other starts
-    // by their reads alone.
+    // Init, check and erase are judged whole from what was read; a
+    // migration by its reads alone.
     if (attrs.count(TOKEN_INIT) > 0)
         startInit(vd, number, attrs);
     else if (attrs.count(TOKEN_CC) > 0)
         startCc(vd, number, attrs);
+    else if (attrs.count(TOKEN_ERASE) > 0 && attrs.count(TOKEN_MIGRATE) == 0)
+        startErase(vd, number, attrs);
 }
 
 void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "INIT";
+    const bool full = attrs.count(TOKEN_FULL) > 0;
+    // Every drive was judged from what was read before the first was
+    // started: the start sends the request alone, with no read between two
+    // starts.
+    if (!judging()) {
+        const int status = full ? vd->startFullInit() : vd->startFastInit();
+        return addRow(number, operation_, status, fwTextOr(status, "Failed to start Init"));
+    }
     bool valid = false;
     int status = vd->isVdValidToStartInit(&valid);
     if (!readOk(number, operation_, status, kAllowedOps))
@@ -153,25 +163,22 @@ void StartVdOpCp::startInit(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) 
     // A failed partition scan counts as partitions found.
     if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
         return addRow(number, operation_, -1, osText());
-    if (attrs.count(TOKEN_FULL) > 0) {
+    if (full) {
         status = vd->isVdValidToFullFGInit(&valid);
         if (!readOk(number, operation_, status, kAllowedOps))
             return;
         if (!valid)
             return addRow(number, operation_, -1, "Start FGI not possible");
-        if (judging())
-            return;
-        status = vd->startFullInit();
-    } else {
-        if (judging())
-            return;
-        status = vd->startFastInit();
     }
-    addRow(number, operation_, status, fwTextOr(status, "Failed to start Init"));
 }
 
 void StartVdOpCp::startCc(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "CC";
+    // Judged before the first drive was started, as an initialisation is.
+    if (!judging()) {
+        const int status = vd->startCc();
+        return addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
+    }
     bool valid = false;
     int status = vd->isVdValidToStartCC(&valid);
     if (!readOk(number, operation_, status, kAllowedOps))
@@ -184,29 +191,28 @@ void StartVdOpCp::startCc(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
         return;
     if (!consistent && attrs.count(TOKEN_FORCE) == 0)
         return addRow(number, operation_, -1, "VD not Initialized");
-    if (judging())
-        return;
-    status = vd->startCc();
-    addRow(number, operation_, status, fwTextOr(status, "Failed to start CC"));
 }
 
 void StartVdOpCp::startErase(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     operation_ = "ERASE";
-    // A progress record that cannot be read reads as nothing running.
-    VD_PROGRESS progress;
-    std::memset(&progress, 0, sizeof(progress));
-    vd->getProgress(&progress);
-    if (progress.active.erase)
-        return addRow(number, operation_, -1, "Erase in progress");
-    if (!vd->isStartSecureEraseAllowed())
-        return addRow(number, operation_, -1, "Start ERASE not possible");
-    U8 state = 0;
-    const int stateStatus = vd->getState(&state);
-    if (stateStatus != 0)
-        return addRow(number, operation_, stateStatus,
-                      fwTextOr(stateStatus, "Failed to start ERASE"));
-    if (state == KX_LD_STATE_OFFLINE)
-        return addRow(number, operation_, -1, "Invalid VD state");
+    // The drive's own checks are made while every drive is judged, before
+    // the first erase starts; what the words typed refuse is judged then too.
+    if (judging()) {
+        VD_PROGRESS progress;
+        std::memset(&progress, 0, sizeof(progress));
+        if (!readOk(number, operation_, vd->getProgress(&progress), "the virtual drive's progress"))
+            return;
+        if (progress.active.erase)
+            return addRow(number, operation_, -1, "Erase in progress");
+        if (!vd->isStartSecureEraseAllowed())
+            return addRow(number, operation_, -1, "Start ERASE not possible");
+        U8 state = 0;
+        const int stateStatus = vd->getState(&state);
+        if (!readOk(number, operation_, stateStatus, "the virtual drive's information"))
+            return;
+        if (state == KX_LD_STATE_OFFLINE)
+            return addRow(number, operation_, -1, "Invalid VD state");
+    }
 
     bool modeFound = false;
     U8 mode = 0;
@@ -239,8 +245,11 @@ void StartVdOpCp::startErase(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs)
         patterns[p] = static_cast<U8>(value);
     }
 
-    if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
-        return addRow(number, operation_, -1, osText());
+    if (judging()) {
+        if (vd->isOSVD() && attrs.count(TOKEN_FORCE) == 0)
+            addRow(number, operation_, -1, osText());
+        return;
+    }
     const int status = vd->startSecureErase(mode, 0, patterns[0], patterns[1]);
     DEBUG_LOG(4, "StartVdOpCp::startErase mode=%u patterns=0x%02X/0x%02X status=%d", mode,
               patterns[0], patterns[1], status);

@@ -117,8 +117,14 @@ void StopVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
 
 void StopVdOpCp::stopOne(VirtualDisk* vd, U8 number, const StopForm& f) {
     operation_ = f.name;
+    // Every drive was judged before the first was stopped: the stop sends
+    // the abort alone, so no read falls between two stops.
+    if (!judging()) {
+        const int status = (vd->*f.abort)();
+        return addRow(number, operation_, status, fwTextOr(status, f.failure));
+    }
     bool running = false;
-    int status = (vd->*f.running)(&running);
+    const int status = (vd->*f.running)(&running);
     if (!readOk(number, operation_, status, "the virtual drive's progress"))
         return;
     if (!running)
@@ -131,9 +137,5 @@ void StopVdOpCp::stopOne(VirtualDisk* vd, U8 number, const StopForm& f) {
     if (f.allowed)
         valid = (vd->*f.allowed)();
     if (!valid)
-        return addRow(number, operation_, -1, f.notPossible);
-    if (judging())
-        return;
-    status = (vd->*f.abort)();
-    addRow(number, operation_, status, fwTextOr(status, f.failure));
+        addRow(number, operation_, -1, f.notPossible);
 }
