@@ -147,6 +147,31 @@ TEST(IrForeign, EveryConfigurationIsJudgedBeforeTheFirstClear) {
     }
 }
 
+// What a clear needs is read while judging: from the first clear to the
+// last the adapter is sent the clears alone, so that no read failing between
+// them can stop the command half-way.
+TEST(IrForeign, NothingIsReadBetweenTheClears) {
+    for (const char* form : {"/c3/fall", "/c3/f0"}) {
+        SCOPED_TRACE(form);
+        const IrCmdHost host("ir-foreign-ten");
+        const e2e::RunResult r = host.run({form, "del", "J"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::vector<json> between;
+        size_t clears = 0;
+        for (const json& line : host.transcript()) {
+            const bool clear = line.value("function", "") == "0x15" &&
+                               line.value("raidAction", json()) == json(kClearAction);
+            if (clear && ++clears == 8)
+                break;
+            // The adapter's own event lines are no request.
+            if (clears > 0 && !clear && line.contains("function"))
+                between.push_back(line);
+        }
+        EXPECT_EQ(clears, 8u);
+        EXPECT_TRUE(between.empty()) << json(between).dump();
+    }
+}
+
 TEST(IrForeign, NothingForeignIsASuccessThatReadsNoConfiguration) {
     const IrCmdHost host;
     for (const char* form : {"show", "del", "import"}) {

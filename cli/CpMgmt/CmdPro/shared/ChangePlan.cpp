@@ -141,4 +141,10 @@ void Plan::row(const std::string& name, const std::string& message, int status) 
         sink_(name, message, status);
 }
 
+bool Plan::endUnjudged(bool selectionLeftRows, int outsideStatus) {
+    if (selectionLeftRows)
+        refusedOutside(outsideStatus);
+    return endUnjudged();
+}
+
 }  // namespace changeplan

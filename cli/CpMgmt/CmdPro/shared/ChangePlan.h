@@ -124,6 +124,13 @@ class Plan {
     int outsideStatus_ = 0;
     size_t changed_ = 0;
     Overall overall_;
+
+  public:
+    // The end of judging for a processor whose selection writes rows of its
+    // own (a target named and not found): when it wrote any, the command is
+    // refused outside with `outsideStatus`. Then as endUnjudged: true when
+    // the command ends here, with every row written.
+    bool endUnjudged(bool selectionLeftRows, int outsideStatus);
 };
 
 }  // namespace changeplan

@@ -156,9 +156,7 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
         if (plan.read(item, read, "VD information"))
             seqNums[i] = ld.ldConfig.properties.ldRef.seqNum;
     }
-    if (!arrStat.Empty())
-        plan.refusedOutside(-1);
-    if (plan.endUnjudged())
+    if (plan.endUnjudged(!arrStat.Empty(), -1))
         return finish(plan.overall(), "");
 
     plan.change(
