@@ -150,19 +150,41 @@ TEST(IrVolumeDelete, DeleteConfigForceClearsEverythingWithOneCommand) {
     EXPECT_EQ(spareCount(withSpare), 0u) << withSpare.adapterState(1).dump();
 }
 
-// A clear refused at its first delete changes nothing: the spares, which go
-// with the last volume, stay with the volume the adapter kept.
+// The clear's steps build on each other: a refusal ends it, so that one at
+// the first delete changes nothing, and the spares, which go with the last
+// volume, stay while a volume does. Its description tells what it left.
 TEST(IrVolumeDelete, DeleteConfigStopsAtTheFirstRefusal) {
-    const IrCmdHost host;
-    host.faults(R"([{"kind":"mpi","function":"0x15","call":1,"iocStatus":"0x0004"}])");
-    const e2e::RunResult r = host.run({"/c3", "delete", "config", "force", "J"});
-    EXPECT_XML_OK(r);
-    EXPECT_NE(r.exitCode, 0) << r.out;
-    EXPECT_EQ(e2e::statusOf(r).value("Status", ""), "Failure") << r.out;
-    EXPECT_EQ(host.raidActions(), std::vector<std::string>{"0x03"});
-    host.faults("[]");
-    EXPECT_EQ(host.volumeNames(), std::vector<std::string>{"v0"});
-    EXPECT_EQ(spareCount(host), 1u) << host.adapterState(1).dump();
+    struct Case {
+        const char* fixture;
+        int call;  // the RAID ACTION refused
+        std::string description;
+        std::vector<std::string> actions, left;
+        size_t spares;
+    };
+    const Case cases[] = {
+        {"default-host", 1, "Invalid data", {"0x03"}, {"v0"}, 1},
+        {"default-host", 2,
+         "Invalid data; every VD is deleted and a hot spare may not have been removed",
+         {"0x03", "0x1E"}, {}, 1},
+        {"ir-two-volumes", 2, "Invalid data; 1 of the 2 VDs are deleted", {"0x03", "0x03"},
+         {"v1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " call " + std::to_string(c.call));
+        const IrCmdHost host(c.fixture);
+        host.faults(R"([{"kind":"mpi","function":"0x15","call":)" + std::to_string(c.call) +
+                    R"(,"iocStatus":"0x0004"}])");
+        const e2e::RunResult r = host.run({"/c3", "delete", "config", "force", "J"});
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = e2e::statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(status.value("Description", ""), c.description);
+        EXPECT_EQ(host.raidActions(), c.actions);
+        host.faults("[]");
+        EXPECT_EQ(host.volumeNames(), c.left);
+        EXPECT_EQ(host.adapterState(1).value("hotSpares", json::array()).size(), c.spares);
+    }
 }
 
 // Whether a volume is the adapter's last, whose going takes the spares, is
