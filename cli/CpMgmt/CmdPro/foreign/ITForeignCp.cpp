@@ -81,7 +81,8 @@ namespace {
 // lost after the adapter cleared the configuration. Reading the volume
 // again tells which: an adapter that has no such page any more cleared it.
 std::string failedClearRow(int ctrlType, U32 ctrlId, U8 index, int status) {
-    constexpr int kNoSuchPage = 0x4022;  // the IOC status of a page not there, as the library hands it
+    // The IOC status of a page not there, as the library hands it.
+    constexpr int kNoSuchPage = 0x4022;
     const int again = static_cast<int>(judgeForeignCfg(ctrlType, ctrlId, index));
     char code[16];
     std::snprintf(code, sizeof(code), "0x%X", static_cast<unsigned>(status));
