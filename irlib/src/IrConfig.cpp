@@ -911,8 +911,10 @@ U32 ClearConfigFunc(U32 ctrlId) {
         return rval;
     const U8* page = config.get();
     const U32 elements = page[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumElements)];
-    // Every element is tried: the first failure is the answer, and the cache
-    // follows whatever was deleted.
+    // The steps build on each other: the first failure ends the clear, so
+    // that a refused first delete changes nothing and the spares, which go
+    // with the last volume, go only once every volume has. The cache follows
+    // whatever was deleted.
     U32 first = 0;
     bool deleted = false;
     auto note = [&](U32 rc) {
@@ -921,7 +923,7 @@ U32 ClearConfigFunc(U32 ctrlId) {
         else if (first == 0)
             first = rc;
     };
-    for (U32 i = 0; i < elements; ++i) {
+    for (U32 i = 0; i < elements && first == 0; ++i) {
         if (elementType(page, i) != KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT)
             continue;
         U16 target = 0;
@@ -936,7 +938,7 @@ U32 ClearConfigFunc(U32 ctrlId) {
         }
         note(rc);
     }
-    for (U32 i = 0; i < elements; ++i) {
+    for (U32 i = 0; i < elements && first == 0; ++i) {
         if (elementType(page, i) != KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT)
             continue;
         DEVICE_SELECTION sel = selectionOf(ctrlId);

@@ -43,6 +43,12 @@ constexpr U8 kImportable = 0x02;   // InactiveStatus
 // The WWIDs of the stored list's volumes, by controller position; read and
 // written only under the controller's mutex.
 std::array<std::array<U64, kMaxForeign>, kMaxControllers> gForeignWwid{};
+// The stored list's volumes that a read since the scan found still the
+// scan's: an action on one sends the RAID ACTION alone, so that a command
+// over several reads every volume before its first action and reads
+// nothing between its actions. An action takes its volume's mark; a scan
+// takes them all.
+std::array<std::array<bool, kMaxForeign>, kMaxControllers> gForeignChecked{};
 
 KX_FOREIGN_CFG_GUIDS* storedList(CQJCtrl* ctrl) {
     static_assert(sizeof(KX_FOREIGN_CFG_GUIDS) == QJ_IR_FOREIGN_CFG_BYTES);
@@ -117,7 +123,19 @@ U32 namedForeignVolume(U32 ctrlId, CQJCtrl* ctrl, U8 index, PageBuf& vol0, U16* 
         DebugLog("%s: volume 0x%x is not the volume of the last scan\n", fn, unsigned(*handle));
         return QJ_STATUS_VOLUME_FAILED;
     }
+    gForeignChecked[position][index] = true;
     return 0;
+}
+
+// Whether a read since the scan found the volume the index names still the
+// scan's; the mark is taken, since the action that asks changes the volume.
+bool takeCheckedMark(U32 ctrlId, U8 index) {
+    const U8 position = GetCtrlIndex(ctrlId);
+    if (position >= kMaxControllers || index >= kMaxForeign)
+        return false;
+    const bool checked = gForeignChecked[position][index];
+    gForeignChecked[position][index] = false;
+    return checked;
 }
 
 // One RAID ACTION on the volume the command's index names, once the
@@ -129,11 +147,16 @@ U32 actOnNamedVolume(QJ_LIB_CMD_PARAM_T* p, U8 action, U32 word, const char* fn,
             DebugLog("%s: pCtrl is NULL, ctrlId %d\n", fn, int(p->ctrlId));
         return QJ_STATUS_INVALID_CTRL;
     }
+    const U8 index = p->configGUIDRef.GUIDIndex;
+    const KX_FOREIGN_CFG_GUIDS* list = storedList(ctrl);
+    if (index < list->count && index < kMaxForeign && takeCheckedMark(p->ctrlId, index))
+        return SendRaidAction(p->ctrlId, action, handleAt(*list, index), 0, word);
     PageBuf vol0(nullptr, &std::free);
     U16 handle = 0;
-    const U32 rc = namedForeignVolume(p->ctrlId, ctrl, p->configGUIDRef.GUIDIndex, vol0, &handle, fn);
+    const U32 rc = namedForeignVolume(p->ctrlId, ctrl, index, vol0, &handle, fn);
     if (rc != 0)
         return rc;
+    takeCheckedMark(p->ctrlId, index);
     return SendRaidAction(p->ctrlId, action, handle, 0, word);
 }
 
@@ -229,13 +252,17 @@ void ResetForeignList(U32 ctrlId) {
     if (CQJCtrl* ctrl = GetCtrl(ctrlId))
         std::memset(ctrl->foreignCfg, 0, sizeof ctrl->foreignCfg);
     const U8 position = GetCtrlIndex(ctrlId);
-    if (position < kMaxControllers)
+    if (position < kMaxControllers) {
         gForeignWwid[position].fill(0);
+        gForeignChecked[position].fill(false);
+    }
 }
 
 void ResetAllForeignLists() {
     for (auto& row : gForeignWwid)
         row.fill(0);
+    for (auto& row : gForeignChecked)
+        row.fill(false);
 }
 
 // --- scan -------------------------------------------------------------------------------------

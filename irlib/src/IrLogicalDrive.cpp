@@ -4,10 +4,12 @@
 // as RAID ACTION requests.
 #include "irlib/src/IrLogicalDrive.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "hbalib/src/core/QjBytes.h"
@@ -100,6 +102,38 @@ std::vector<Element> elementsOf(const U8* page) {
                        GetField<U16>(e, 2), e[5]});
     }
     return out;
+}
+
+// The adapter's configuration as the last volume record read it, while no
+// RAID ACTION that may change it has been sent since: a command deleting
+// several volumes reads it while judging them, and each delete tells from
+// it, less what the deletes before it took, whether its volume is the last,
+// whose going takes the global hot spares. By controller position; read and
+// written under the controller's mutex.
+constexpr U32 kMaxControllers = 64;
+struct JudgedConfig {
+    bool held = false;
+    U32 actions = 0;  // ConfigActionsSent when it was kept
+    std::vector<Element> elements;
+};
+std::array<JudgedConfig, kMaxControllers> gJudged{};
+
+void keepJudgedConfig(U32 ctrlId, std::vector<Element> elements) {
+    const U8 position = GetCtrlIndex(ctrlId);
+    if (position >= kMaxControllers)
+        return;
+    gJudged[position] = JudgedConfig{true, ConfigActionsSent(ctrlId), std::move(elements)};
+}
+
+bool judgedConfig(U32 ctrlId, std::vector<Element>* elements) {
+    const U8 position = GetCtrlIndex(ctrlId);
+    if (position >= kMaxControllers)
+        return false;
+    const JudgedConfig& kept = gJudged[position];
+    if (!kept.held || kept.actions != ConfigActionsSent(ctrlId))
+        return false;
+    *elements = kept.elements;
+    return true;
 }
 
 // The protection-information type of an enabled, active volume.
@@ -515,41 +549,66 @@ U32 GetPDInLDFunc(U32 ctrlId, U16 targetId, QJ_PD_IN_LD_T* list) {
 }
 
 U32 DeleteLdFunc(U32 ctrlId, U16 targetId) {
+    // The configuration is known before the volume goes: read while the
+    // volume was judged, or read now, so that nothing is read between the
+    // delete and the spares that go with it.
+    std::vector<Element> elements;
+    if (!judgedConfig(ctrlId, &elements)) {
+        PageBuf config = newPage(QJ_IR_RAID_CONFIG_BYTES);
+        if (!config)
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        const U32 read = readActiveConfig(ctrlId, config);
+        if (read != 0)
+            return read;
+        elements = elementsOf(config.get());
+    }
+    U16 handle = 0;
+    U32 rval = handleOfTarget(ctrlId, targetId, &handle);
+    if (rval != 0)
+        return rval;
     DEVICE_SELECTION sel;
     std::memset(&sel, 0, sizeof sel);
     sel.ctrlId = ctrlId;
     sel.targetId = targetId;
-    U32 rval = DeleteRAIDVolume(&sel);
+    rval = DeleteRAIDVolume(&sel);
+    // A refused or lost delete leaves the configuration unknown: the next
+    // delete reads it again.
     if (rval != 0)
         return rval;
-    PageBuf config = newPage(QJ_IR_RAID_CONFIG_BYTES);
-    if (!config)
-        return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    rval = readActiveConfig(ctrlId, config);
-    if (rval == 0) {
-        const std::vector<Element> elements = elementsOf(config.get());
-        bool volumeLeft = false;
-        for (const Element& e : elements)
-            volumeLeft = volumeLeft || e.flags == KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT;
-        // The global hot spares go with the last volume.
-        if (!volumeLeft) {
-            for (const Element& e : elements) {
-                if (e.flags != KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT)
-                    continue;
-                DEVICE_SELECTION spare;
-                std::memset(&spare, 0, sizeof spare);
-                spare.ctrlId = ctrlId;
-                spare.physDiskNumOrLun = e.physDiskNum;
-                const U32 r = DeleteRAIDPhysicalDisk(&spare);
-                if (r != 0) {
-                    DebugLog("DeleteLDFunc: Error deleting hot spare %d rval: %d\n", e.physDiskNum, r);
-                    // A spare left behind is reported, not hidden by the next one.
-                    if (rval == 0)
-                        rval = r;
-                }
+    std::vector<Element> left;
+    bool volumeLeft = false;
+    for (const Element& e : elements) {
+        if (e.flags == KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT && e.volHandle == handle)
+            continue;
+        volumeLeft = volumeLeft || e.flags == KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT;
+        left.push_back(e);
+    }
+    // The global hot spares go with the last volume.
+    bool sparesKnown = true;
+    if (!volumeLeft) {
+        std::vector<Element> kept;
+        for (const Element& e : left) {
+            if (e.flags != KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT) {
+                kept.push_back(e);
+                continue;
+            }
+            DEVICE_SELECTION spare;
+            std::memset(&spare, 0, sizeof spare);
+            spare.ctrlId = ctrlId;
+            spare.physDiskNumOrLun = e.physDiskNum;
+            const U32 r = DeleteRAIDPhysicalDisk(&spare);
+            if (r != 0) {
+                DebugLog("DeleteLDFunc: Error deleting hot spare %d rval: %d\n", e.physDiskNum, r);
+                sparesKnown = false;
+                // A spare left behind is reported, not hidden by the next one.
+                if (rval == 0)
+                    rval = r;
             }
         }
+        left.swap(kept);
     }
+    if (sparesKnown)
+        keepJudgedConfig(ctrlId, std::move(left));
     RefreshCacheAndWait(ctrlId);
     return rval;
 }
@@ -645,6 +704,7 @@ U32 GetLDInfo(QJ_LIB_CMD_PARAM_T* p) {
     if (!config)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     if (readActiveConfig(p->ctrlId, config) == 0) {
+        keepJudgedConfig(p->ctrlId, elementsOf(config.get()));
         U32 count = 0;
         for (const Element& e : elementsOf(config.get())) {
             if (e.flags != KX_MPI2_RAIDCONFIG0_EFLAGS_VOLUME_ELEMENT)

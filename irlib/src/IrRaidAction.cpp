@@ -2,16 +2,39 @@
 // of the volume indicator's progress.
 #include "irlib/src/IrRaidAction.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
+#include "irlib/src/IrLib.h"
 #include "irlib/src/IrPages.h"
 
 namespace qjir {
 
+namespace {
+
+constexpr U32 kMaxControllers = 64;
+
+// By controller position; read and written under the controller's mutex.
+std::array<U32, kMaxControllers> gConfigActions{};
+
+}  // namespace
+
+U32 ConfigActionsSent(U32 ctrlId) {
+    const U8 position = GetCtrlIndex(ctrlId);
+    return position < kMaxControllers ? gConfigActions[position] : 0;
+}
+
 U32 SendRaidActionData(U32 ctrlId, U8 action, U16 volDevHandle, U8 physDiskNum, U32 actionDataWord,
                        const void* data, U32 dataLen, U8* reply) {
+    // Counted before it is sent: a refused or lost one may still have acted.
+    if (action != KX_MPI2_RAID_ACTION_INDICATOR_STRUCT &&
+        action != KX_MPI2_RAID_ACTION_COMPATIBILITY_CHECK) {
+        const U8 position = GetCtrlIndex(ctrlId);
+        if (position < kMaxControllers)
+            ++gConfigActions[position];
+    }
     QJ_IR_CMD_PARAM_T rec;
     std::memset(&rec, 0, sizeof rec);
     rec.ctrlId = ctrlId;

@@ -18,6 +18,12 @@ U32 SendRaidAction(U32 ctrlId, U8 action, U16 volDevHandle, U8 physDiskNum, U32 
 U32 SendRaidActionData(U32 ctrlId, U8 action, U16 volDevHandle, U8 physDiskNum, U32 actionDataWord,
                        const void* data, U32 dataLen, U8* reply = nullptr);
 
+// How many RAID ACTIONs that may change the configuration (any but the
+// indicator and the compatibility check) were sent to the controller in
+// this process: what was read of its configuration holds while the count
+// stays.
+U32 ConfigActionsSent(U32 ctrlId);
+
 // The volume indicator (action 0x01) of a volume's DevHandle.
 U32 GetVolumeIndicator(U32 ctrlId, U16 volDevHandle, KX_MPI2_RAID_VOL_INDICATOR* indicator);
 

@@ -106,23 +106,29 @@ TEST(IrForeign, DeleteClearsEveryConfigurationOfTheScanInOrder) {
 
 // Every foreign configuration is read before the first is cleared: the
 // second read failing clears none. A clear the firmware refuses after others
-// is its own row with the reason; the others are still cleared.
+// is its own row with the reason; the others are still cleared. A clear
+// whose reply was lost after the adapter acted is read again and its row
+// says it is gone.
 TEST(IrForeign, EveryConfigurationIsJudgedBeforeTheFirstClear) {
     struct Case {
-        int call;  // the RAID ACTION refused: reads 1-8, then the clears
+        int call;  // the RAID ACTION failed: reads 1-8, then the clears
+        const char* fault;
         std::string f1Row;
-        size_t clears;  // clears sent (the refused one among them)
+        size_t clears;  // clears sent (the failed one among them)
     };
     const std::vector<Case> cases = {
-        {2, "Failed to read foreign configuration (status 0x4004)", 0},
-        {10, "Failed to delete the foreign configuration: Invalid data", 8},
+        {2, R"("iocStatus":"0x0004")", "Failed to read foreign configuration (status 0x4004)", 0},
+        {10, R"("iocStatus":"0x0004")", "Failed to delete the foreign configuration: Invalid data",
+         8},
+        {10, R"("lostReply":true)", "Foreign configuration deleted; its answer failed (status 0x8017)",
+         8},
     };
     for (const char* form : {"/c3/fall", "/c3/f0"}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(form) + " call " + std::to_string(c.call));
+            SCOPED_TRACE(std::string(form) + " call " + std::to_string(c.call) + " " + c.fault);
             const IrCmdHost host("ir-foreign-ten");
             host.faults(R"([{"kind":"mpi","function":"0x15","call":)" + std::to_string(c.call) +
-                        R"(,"iocStatus":"0x0004"}])");
+                        "," + c.fault + "}]");
             const e2e::RunResult r = host.run({form, "del", "J"});
             const json block = e2e::blockOf(r);
             const json status = block["Command Status"];
@@ -144,6 +150,31 @@ TEST(IrForeign, EveryConfigurationIsJudgedBeforeTheFirstClear) {
                 clears += action == kClearAction;
             EXPECT_EQ(clears, c.clears);
         }
+    }
+}
+
+// What a clear needs is read while judging: from the first clear to the
+// last the adapter is sent the clears alone, so that no read failing between
+// them can stop the command half-way.
+TEST(IrForeign, NothingIsReadBetweenTheClears) {
+    for (const char* form : {"/c3/fall", "/c3/f0"}) {
+        SCOPED_TRACE(form);
+        const IrCmdHost host("ir-foreign-ten");
+        const e2e::RunResult r = host.run({form, "del", "J"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::vector<json> between;
+        size_t clears = 0;
+        for (const json& line : host.transcript()) {
+            const bool clear = line.value("function", "") == "0x15" &&
+                               line.value("raidAction", json()) == json(kClearAction);
+            if (clear && ++clears == 8)
+                break;
+            // The adapter's own event lines are no request.
+            if (clears > 0 && !clear && line.contains("function"))
+                between.push_back(line);
+        }
+        EXPECT_EQ(clears, 8u);
+        EXPECT_TRUE(between.empty()) << json(between).dump();
     }
 }
 

@@ -150,6 +150,91 @@ TEST(IrVolumeDelete, DeleteConfigForceClearsEverythingWithOneCommand) {
     EXPECT_EQ(spareCount(withSpare), 0u) << withSpare.adapterState(1).dump();
 }
 
+// The clear's steps build on each other: a refusal ends it, so that one at
+// the first delete changes nothing, and the spares, which go with the last
+// volume, stay while a volume does. Its description tells what it left.
+TEST(IrVolumeDelete, DeleteConfigStopsAtTheFirstRefusal) {
+    struct Case {
+        const char* fixture;
+        int call;  // the RAID ACTION refused
+        std::string description;
+        std::vector<std::string> actions, left;
+        size_t spares;
+    };
+    const Case cases[] = {
+        {"default-host", 1, "Invalid data", {"0x03"}, {"v0"}, 1},
+        {"default-host", 2,
+         "Invalid data; every VD is deleted and a hot spare may not have been removed",
+         {"0x03", "0x1E"}, {}, 1},
+        {"ir-two-volumes", 2, "Invalid data; 1 of the 2 VDs are deleted", {"0x03", "0x03"},
+         {"v1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " call " + std::to_string(c.call));
+        const IrCmdHost host(c.fixture);
+        host.faults(R"([{"kind":"mpi","function":"0x15","call":)" + std::to_string(c.call) +
+                    R"(,"iocStatus":"0x0004"}])");
+        const e2e::RunResult r = host.run({"/c3", "delete", "config", "force", "J"});
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = e2e::statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(status.value("Description", ""), c.description);
+        EXPECT_EQ(host.raidActions(), c.actions);
+        host.faults("[]");
+        EXPECT_EQ(host.volumeNames(), c.left);
+        EXPECT_EQ(host.adapterState(1).value("hotSpares", json::array()).size(), c.spares);
+    }
+}
+
+// Whether a volume is the adapter's last, whose going takes the spares, is
+// told by the configuration read while the volumes were judged: every
+// reading of the configuration after the first delete failing (the cache's
+// refresh reads it too) stops nothing, and the change is the whole one.
+TEST(IrVolumeDelete, NoConfigurationReadAfterTheFirstDeleteCanStopIt) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"ir-two-volumes", {"/c3/v0,1", "del", "force", "J"}},
+        {"ir-two-volumes", {"/c3/vall", "del", "force", "J"}},
+        {"default-host", {"/c3/v0", "del", "force", "J"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.args[0]);
+        // The configuration's readings (header, page) before the first
+        // delete, on a clean run.
+        int before[2] = {0, 0};
+        {
+            const IrCmdHost clean(c.fixture);
+            ASSERT_EQ(clean.run(c.args).exitCode, 0);
+            for (const json& line : clean.transcript()) {
+                if (line.value("function", "") == "0x15" &&
+                    line.value("raidAction", json()) == json("0x03"))
+                    break;
+                if (line.value("function", "") == "0x04" && line.value("minor", -1) == 1 &&
+                    line.value("extPageType", -1) == 0x16)
+                    ++before[line.value("action", 0) == 0 ? 0 : 1];
+            }
+        }
+        const IrCmdHost host(c.fixture);
+        json rules = json::array();
+        for (int action = 0; action < 2; ++action)
+            rules.push_back({{"kind", "mpi"}, {"minor", 1}, {"pageKey", "15/0x16/0"},
+                             {"action", action}, {"call", before[action] + 1},
+                             {"times", 1000000}, {"iocStatus", "0x0004"}});
+        host.faults(rules.dump());
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(e2e::statusOf(r).value("Description", ""), "VD Delete successful") << r.out;
+        host.faults("[]");
+        EXPECT_TRUE(host.volumeNames().empty());
+        EXPECT_TRUE(host.adapterState(1).value("hotSpares", json::array()).empty())
+            << host.adapterState(1).dump();
+    }
+}
+
 TEST(IrVolumeDelete, AdaptersWithoutVolumeSupportRefuseEveryForm) {
     const std::vector<std::vector<std::string>> forms = {{"/c2/v0", "del", "J"},
                                                          {"/c2/vall", "del", "force", "J"},

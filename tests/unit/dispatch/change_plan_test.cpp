@@ -177,3 +177,36 @@ TEST(ChangePlan, AFailureWithoutAStatusIsNoSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows a processor's selection wrote (a target named and not found)
+// refuse the command with the processor's status; without them a judged
+// plan goes on to its changes.
+TEST(ChangePlan, RowsTheSelectionLeftEndTheCommandWithItsStatus) {
+    struct Case {
+        bool selectionLeftRows;
+        bool ends;
+        int overall;
+        std::vector<Row> want;
+    };
+    const Case cases[] = {
+        {false, false, 0, {}},
+        {true, true, 255, {{"a", "Not changed: another drive is refused.", -1}}},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        r.add({"a"});
+        EXPECT_EQ(r.plan.endUnjudged(c.selectionLeftRows, 255), c.ends);
+        EXPECT_EQ(r.plan.overall(), c.overall);
+        EXPECT_EQ(r.rows, c.want);
+    }
+    // A read that failed is still the command's status beside them.
+    Recorder r;
+    r.add({"a"});
+    r.plan.read(0, 0x8017, "the drive's information");
+    EXPECT_TRUE(r.plan.endUnjudged(true, 255));
+    EXPECT_EQ(r.plan.overall(), 0x8017);
+}
+
+}  // namespace

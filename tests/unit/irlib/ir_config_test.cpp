@@ -562,15 +562,17 @@ void clearConfig() {
 
 // A volume that cannot be deleted does not hide behind the spare deleted
 // after it.
-void clearReportsFirstFailure() {
+// The clear's steps build on each other: a refused delete ends it, and the
+// spares, which go with the last volume, stay with the volume kept.
+void clearStopsAtFirstFailure() {
     const U32 ctrl = startIr(fixture("ir-adapter.json"),
                              R"({"kind":"mpi","function":"0x15","call":1,"iocStatus":"0x0008"})");
     const size_t from = hvksim::transcript().size();
     EXPECT_EQ(qjcore::QJ_IOC_STATUS_BASE + 0x0008, configCmd(ctrl, QJ_CLEAR_CONFIG, nullptr, 0));
-    EXPECT_EQ((std::vector<std::string>{"0x03", "0x1E"}), changes(from));
+    EXPECT_EQ((std::vector<std::string>{"0x03"}), changes(from));
     const Json ir = irState();
     EXPECT_EQ(1u, ir["volumes"].size());
-    EXPECT_TRUE(ir["hotSpares"].empty());
+    EXPECT_EQ(1u, ir["hotSpares"].size());
 }
 
 void hotSpares() {
@@ -723,7 +725,7 @@ TEST(IrConfig, FirmwareRefusalsChangeNothing) {
 TEST(IrConfig, StripeBelowOneBlockIsRefused) { IR_ISOLATED(stripeBelowOneBlock); }
 TEST(IrConfig, UndoAfterFailures) { IR_ISOLATED(undoAfterFailures); }
 TEST(IrConfig, Clear) { IR_ISOLATED(clearConfig); }
-TEST(IrConfig, ClearReportsFirstFailure) { IR_ISOLATED(clearReportsFirstFailure); }
+TEST(IrConfig, ClearStopsAtTheFirstFailure) { IR_ISOLATED(clearStopsAtFirstFailure); }
 TEST(IrConfig, HotSpares) { IR_ISOLATED(hotSpares); }
 TEST(IrConfig, SpareStepsRefreshOnlyAfterTheLastChange) {
     for (gCase = 0; gCase < std::size(kSpareSteps); ++gCase)

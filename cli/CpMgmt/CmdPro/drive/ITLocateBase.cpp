@@ -97,9 +97,7 @@ int ITLocateBase::runLocate(const char* cls, CpController* cpControllerPtr,
         else
             plan.read(i, status, "slot status");
     }
-    if (!arrStat.Empty())
-        plan.refusedOutside(kNotFoundStatus);
-    if (plan.endUnjudged())
+    if (plan.endUnjudged(!arrStat.Empty(), kNotFoundStatus))
         return finish(plan.overall(), "");
 
     plan.change(

@@ -75,6 +75,27 @@ int eachForeignCfg(int ctrlType, U32 ctrlId, U32 count, U32 (*act)(int, U32, U8)
 
 }  // namespace
 
+namespace {
+
+// A failed answer need not mean nothing was done: the reply may have been
+// lost after the adapter cleared the configuration. Reading the volume
+// again tells which: an adapter that has no such page any more cleared it.
+std::string failedClearRow(int ctrlType, U32 ctrlId, U8 index, int status) {
+    // The IOC status of a page not there, as the library hands it.
+    constexpr int kNoSuchPage = 0x4022;
+    const int again = static_cast<int>(judgeForeignCfg(ctrlType, ctrlId, index));
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%X", static_cast<unsigned>(status));
+    if (again == kNoSuchPage)
+        return std::string("Foreign configuration deleted; its answer failed (status ") + code + ")";
+    if (again != 0)
+        return std::string("Failed to delete the foreign configuration (status ") + code +
+               "); whether it is gone is not known: it could not be read again";
+    return "Failed to delete the foreign configuration: " + getQJErrorString(status);
+}
+
+}  // namespace
+
 int ITForeignCp::process_del(int ctrlType, U32 ctrlId) {
     // Every foreign configuration is judged before the first is cleared;
     // each has its row, naming what became of it.
@@ -94,7 +115,7 @@ int ITForeignCp::process_del(int ctrlType, U32 ctrlId) {
                 if (status == 0)
                     return changeplan::Outcome::done();
                 return changeplan::Outcome::failed(
-                    status, "Failed to delete the foreign configuration: " + getQJErrorString(status));
+                    status, failedClearRow(ctrlType, ctrlId, static_cast<U8>(index), status));
             },
             changeplan::AfterRefusal::GoOn);
     }

@@ -160,4 +160,10 @@ void Plan::changeTogether(const std::function<Outcome()>& send) {
     }
 }
 
+bool Plan::endUnjudged(bool selectionLeftRows, int outsideStatus) {
+    if (selectionLeftRows)
+        refusedOutside(outsideStatus);
+    return endUnjudged();
+}
+
 }  // namespace changeplan

@@ -108,6 +108,12 @@ class Plan {
     // target's row. Call only once judged().
     void changeTogether(const std::function<Outcome()>& send);
 
+    // The end of judging for a processor whose selection writes rows of its
+    // own (a target named and not found): when it wrote any, the command is
+    // refused outside with `outsideStatus`. Then as endUnjudged: true when
+    // the command ends here, with every row written.
+    bool endUnjudged(bool selectionLeftRows, int outsideStatus);
+
   private:
     struct Item {
         std::string name;

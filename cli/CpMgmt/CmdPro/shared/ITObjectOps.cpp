@@ -128,9 +128,7 @@ int itRunDriveOp(MWCliRootCp& cp, json::Array& arrStat, const bool& printed, con
                 plan.refuse(placesWanted[i], "The controller has no room for another hot spare");
         }
     }
-    if (!arrStat.Empty())
-        plan.refusedOutside(kNotFoundStatus);
-    if (plan.endUnjudged())
+    if (plan.endUnjudged(!arrStat.Empty(), kNotFoundStatus))
         return finish(plan.overall(), "");
     // The library refreshes its drive cache, which reads every device's
     // pages, after the last change only: the drives after the first are
@@ -193,9 +191,7 @@ int itRunVolumeOp(MWCliRootCp& cp, json::Array& arrStat, const ItObjectOp& op,
         else
             ++planned;
     }
-    if (!arrStat.Empty())
-        plan.refusedOutside(-1);
-    if (plan.endUnjudged())
+    if (plan.endUnjudged(!arrStat.Empty(), -1))
         return finish(plan.overall(), "");
     plan.change(
         [&](size_t i) {

@@ -156,9 +156,7 @@ int ITCpDelVD::process(CpController* cpControllerPtr, ParsedObject* parsedObject
         if (plan.read(item, read, "VD information"))
             seqNums[i] = ld.ldConfig.properties.ldRef.seqNum;
     }
-    if (!arrStat.Empty())
-        plan.refusedOutside(-1);
-    if (plan.endUnjudged())
+    if (plan.endUnjudged(!arrStat.Empty(), -1))
         return finish(plan.overall(), "");
 
     plan.change(
@@ -244,6 +242,23 @@ int ITCpDelVD::process_vall(CpController* /*cpControllerPtr*/) {
 
     const int cleared = static_cast<int>(clearConfiguration(libKind, libCtrlId));
     if (cleared != 0)
-        return finish(cleared, getQJErrorString(cleared));
+        return finish(cleared, failedClearText(cleared, list->ldCount));
     return finish(0, "Configuration cleared successfully");
+}
+
+std::string ITCpDelVD::failedClearText(int status, U32 volumesBefore) {
+    // The clear stops at its first failure, which may come after volumes
+    // went, or at the spares once every volume went: the volume list tells
+    // which.
+    const std::string reason = getQJErrorString(status);
+    std::vector<U8> listBytes(sizeof(KX_LD_LIST), 0);
+    auto* list = reinterpret_cast<KX_LD_LIST*>(listBytes.data());
+    if (GetLdList(libKind, libCtrlId, list) != 0)
+        return reason + "; what was cleared is not known: the VD list could not be read";
+    if (list->ldCount == 0)
+        return reason + "; every VD is deleted and a hot spare may not have been removed";
+    if (list->ldCount < volumesBefore)
+        return reason + "; " + std::to_string(volumesBefore - list->ldCount) + " of the " +
+               std::to_string(volumesBefore) + " VDs are deleted";
+    return reason;
 }

@@ -34,6 +34,9 @@ class ITCpDelVD : public MWCliRootCp {
     // The row of a volume whose delete failed, from the volume list read
     // after it.
     std::string failedDeleteRow(U8 targetId, int status);
+    // The description of a configuration clear that failed, with what it
+    // left of the `volumesBefore` volumes.
+    std::string failedClearText(int status, U32 volumesBefore);
 
   private:
     bool isForce = false;
