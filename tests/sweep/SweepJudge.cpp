@@ -491,6 +491,23 @@ json settledState(const json& state) {
             const json::json_pointer reserved("/images/psoc/reserved");
             if (adapter.contains(reserved) && adapter[reserved] == false)
                 adapter["images"]["psoc"].erase("reserved");
+            // The numbers an integrated-RAID adapter gives its volumes and
+            // their disks follow from their places until the stand-in writes
+            // them down at the first change, so that a removal renumbers
+            // nothing after it: written or not, they are the same numbers.
+            for (const char* list : {"volumes", "hotSpares"}) {
+                if (!adapter.contains(list) || !adapter[list].is_array())
+                    continue;
+                for (json& member : adapter[list]) {
+                    if (!member.is_object())
+                        continue;
+                    for (const char* number : {"handle", "physDiskNums", "physDiskNum"}) {
+                        if (std::string(list) == "hotSpares" && std::string(number) == "handle")
+                            continue;
+                        member.erase(number);
+                    }
+                }
+            }
         }
     }
     return out;
@@ -639,14 +656,12 @@ bool listBetween(const json& initial, const json& clean, const json& end) {
 bool insidePartOfList(const std::string& pointer, const StateCheck& state, const json& end) {
     for (size_t at = pointer.rfind('/'); at != std::string::npos && at > 0;
          at = pointer.rfind('/', at - 1)) {
+        // Any list around the leaf may hold it: a member moved whole to
+        // another place reads, inside it, as changes of the lists it holds.
         const json::json_pointer list(pointer.substr(0, at));
-        if (!end.contains(list) || !end[list].is_array())
-            continue;
-        if (!state.initial.contains(list) || !state.clean.contains(list))
-            return false;
-        // The deepest list decides: one around it differs from both ends
-        // wherever a member inside it changed.
-        return listBetween(state.initial[list], state.clean[list], end[list]);
+        if (end.contains(list) && state.initial.contains(list) && state.clean.contains(list) &&
+            listBetween(state.initial[list], state.clean[list], end[list]))
+            return true;
     }
     return false;
 }

@@ -370,7 +370,8 @@ TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt
                    {"hvk", nullptr}};
     json clean = before;
     clean["raid"]["controllers"][0]["pinnedCache"] = json::array();
-    clean["raid"]["controllers"][0]["spares"] = {{{"id", 15}}, {{"id", 16}}, {{"id", 17}}};
+    clean["raid"]["controllers"][0]["spares"] = {
+        {{"id", 15}}, {{"id", 16}, {"paths", {1}}}, {{"id", 17}, {"paths", {2}}}};
     const sweep::StateCheck state{sweep::settledState(before), sweep::settledState(clean)};
     const sweep::FaultPlace write{false, true};
     auto with = [&](json cache, json spares) {
@@ -386,8 +387,11 @@ TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt
         std::string kind;
     } cases[] = {
         {"the middle discard refused", with({4}, keptOne), "partial"},
-        {"the first spare refused, the second made", with({0, 4, 9}, {{{"id", 15}}, {{"id", 17}}}),
-         "partial"},
+        // The second spare's own list reads as changed where it moved.
+        {"the first spare refused, the second made",
+         with({0, 4, 9}, {{{"id", 15}}, {{"id", 17}, {"paths", {2}}}}), "partial"},
+        {"a member whose own list is unlike both ends",
+         with({0, 4, 9}, {{{"id", 15}}, {{"id", 17}, {"paths", {3}}}}), "unlike"},
         {"a member neither end holds", with({4, 5}, keptOne), "unlike"},
         // The spare both ends keep is an object the clean run leaves alone.
         {"a member both ends hold is gone", with({4}, json::array()), "another"},
