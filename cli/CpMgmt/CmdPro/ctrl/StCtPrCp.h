@@ -36,6 +36,12 @@ class StCtPrCp : public MWCliRootCp {
 
     int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
 
+    // While set, process() reads and judges every option and changes
+    // nothing: 0 when the command would be sent, else its failure, printed.
+    // A run over several controllers judges each this way before it
+    // changes the first.
+    static bool judgeOnly;
+
     // One result row: success ("Ctrl_Prop", "Value") when retCode is 0,
     // else failure ("Ctrl", "Status", "Ctrl_Prop", "Value", "ErrMsg", "ErrCd").
     void formOpStat(U8 adpDisplayId, int retCode, std::string key, std::string msg,
