@@ -238,6 +238,14 @@ class StCtPrCp : public MWCliRootCp {
     // sub-option's row, when the schedule cannot be read.
     bool ccIntervalRead(U32* seconds);
     bool scheduleStopped_ = false;
+    // The schedule's one update: begun before its first sub-option (the
+    // record's read status kept), ended after the last with the one write,
+    // whose failure turns the rows of the sub-options it carried (those
+    // after the first row of the schedule) into failure rows.
+    void beginSchedule(bool patrolRead);
+    void endSchedule(bool patrolRead);
+    int scheduleLoad_ = 0;
+    size_t scheduleFirstRow_ = 0;
     // Ends the command (endCommandAt) when the schedule cannot be read.
     void setCcSchedule();
     // `list` is the exclusion list a later mode option writes; `held` false
