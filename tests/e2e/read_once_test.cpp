@@ -71,11 +71,11 @@ TEST(ReadOnce, FullReportOfEveryControllerReadsEachRecordOnce) {
 }
 
 TEST(ReadOnce, ChangeBetweenTwoReadsSendsBoth) {
-    // Each new virtual drive is committed, then the configuration is read
-    // afresh before the next drive.
+    // Each property of the virtual drive is written, then the drive is read
+    // afresh before the next property.
     std::string dir;
     const e2e::RunResult r =
-        e2e::runOnHost({"/c0", "add", "vd", "each", "r0", "drives=252:9,252:10,252:11"}, {}, &dir);
+        e2e::runOnHost({"/c0/v0", "set", "wrcache=awb", "rdcache=nora"}, {}, &dir);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     const Reads reads = readsOf(e2e::transcript(dir));
     EXPECT_TRUE(reads.repeated.empty()) << reads.repeated.front();

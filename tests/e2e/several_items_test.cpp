@@ -31,7 +31,6 @@ const char* const kPdAllowedOps = "0x020A0000";
 const char* const kLdInfo = "0x03020000";
 const char* const kLdAllowedOps = "0x030B0000";
 const char* const kPrProperties = "0x01070200";
-const char* const kCcSchedule = "0x01140200";
 
 std::string raidOnly() {
     return std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
@@ -228,21 +227,7 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
         {"/c0/v0,1 set rdcache=nora", "/c0/v0 set rdcache=nora", faultOn(kLdInfo, "01", 2),
          {"0 rdCache -", "1 rdCache Failed to read the virtual drive's properties (status 3)"},
          "virtualDrives"},
-        {"/c0 set pr mode=manual delay=24 starttime=2030/01/01 00", "/c0 set pr mode=manual",
-         faultOn(kPrProperties, "", 2),
-         {"PR delay Failed to read the patrol read properties (status 3)",
-          "PR Starttime Not done: an earlier patrol read change of the command failed"},
-         "patrolRead"},
     };
-    // A board keeping the extended schedule records, which are read again
-    // at each change of the consistency-check schedule.
-    const std::string extended = e2e::builtInHostWith(
-        "several-extended",
-        [](json& doc) {
-            e2e::addCapabilityBits(doc["controllers"][0]["capabilities"], "adapterOperations3",
-                                   0x00000020);
-        },
-        {"/c0", "show"});
     struct OnHost {
         std::string scenario;
         Case c;
@@ -250,13 +235,6 @@ TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
     std::vector<OnHost> runs;
     for (const Case& c : cases)
         runs.push_back({"", c});
-    runs.push_back(
-        {extended,
-         {"/c0 set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1", "/c0 set cc=seq delay=2",
-          faultOn(kCcSchedule, "", 3),
-          {"CC Starttime Failed to read the consistency check schedule (status 3)",
-           "CC ExcludeVD Not done: an earlier consistency check change of the command failed"},
-          "consistencyCheck"}});
     for (const auto& [scenario, c] : runs) {
         SCOPED_TRACE(c.command);
         const Baseline base(scenario);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
@@ -240,12 +241,16 @@ class StCtPrCp : public MWCliRootCp {
     bool scheduleStopped_ = false;
     // The schedule's one update: begun before its first sub-option (the
     // record's read status kept), ended after the last with the one write,
-    // whose failure turns the rows of the sub-options it carried (those
-    // after the first row of the schedule) into failure rows.
+    // whose failure turns the rows of the sub-options it carried into
+    // failure rows.
     void beginSchedule(bool patrolRead);
     void endSchedule(bool patrolRead);
     int scheduleLoad_ = 0;
-    size_t scheduleFirstRow_ = 0;
+    // A sub-option's success row, whose change the schedule's one write
+    // carries, and the text its row takes when that write fails (empty: the
+    // write status's own); the rows so kept, by their index.
+    void addScheduleRow(const std::string& value, const std::string& failure);
+    std::vector<std::pair<size_t, std::string>> scheduleRows_;
     // Ends the command (endCommandAt) when the schedule cannot be read.
     void setCcSchedule();
     // `list` is the exclusion list a later mode option writes; `held` false

@@ -6,10 +6,12 @@
 // once before the first sub-option, each accepted sub-option changes the
 // held record, and the record is written once after the last: a failed
 // write fails every sub-option it carried, and nothing of them is made.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
@@ -154,7 +156,12 @@ void StCtPrCp::addOutcomeRow(const std::string& failure, const std::string& valu
     if (retCode != 0)
         addFailureRow(retCode, failure);
     else
-        addSuccessRow(value);
+        addScheduleRow(value, failure);
+}
+
+void StCtPrCp::addScheduleRow(const std::string& value, const std::string& failure) {
+    scheduleRows_.emplace_back(arrSuccess.Size(), failure);
+    addSuccessRow(value);
 }
 
 void StCtPrCp::addRefusalRow(const std::string& message) {
@@ -208,7 +215,7 @@ bool StCtPrCp::scheduleRecordRead(bool patrolRead) {
 
 void StCtPrCp::beginSchedule(bool patrolRead) {
     scheduleStopped_ = false;
-    scheduleFirstRow_ = arrSuccess.Size();
+    scheduleRows_.clear();
     scheduleLoad_ = adapter_->beginScheduleUpdate(patrolRead);
 }
 
@@ -217,25 +224,29 @@ void StCtPrCp::endSchedule(bool patrolRead) {
     if (written == 0)
         return;
     // The one write carried every sub-option shown as done: none of them was
-    // made, and each row says so with the write's status.
-    std::string message = getfwerrordescription(written);
-    if (message.empty())
-        message = patrolRead ? "Failed to set the patrol read schedule"
+    // made, and each row says so with the write's status and the text of its
+    // own change.
+    std::string general = getfwerrordescription(written);
+    if (general.empty())
+        general = patrolRead ? "Failed to set the patrol read schedule"
                              : "Failed to set the consistency check schedule";
     json::Array kept;
-    std::vector<std::string> failed;
+    std::vector<std::pair<std::string, std::string>> failed;
     for (size_t row = 0; row < arrSuccess.Size(); ++row) {
-        if (row < scheduleFirstRow_) {
+        const auto carried =
+            std::find_if(scheduleRows_.begin(), scheduleRows_.end(),
+                         [row](const std::pair<size_t, std::string>& r) { return r.first == row; });
+        if (carried == scheduleRows_.end()) {
             kept.Insert(arrSuccess[row]);
             continue;
         }
         const json::Object& done = arrSuccess[row];
         const json::String& label = done["Ctrl_Prop"];
-        failed.push_back(label.Value());
+        failed.emplace_back(label.Value(), carried->second.empty() ? general : carried->second);
     }
     arrSuccess = kept;
     const std::string label = tokenAttr;
-    for (const std::string& name : failed) {
+    for (const auto& [name, message] : failed) {
         tokenAttr = name;
         addFailureRow(written, message);
     }
@@ -306,7 +317,12 @@ void StCtPrCp::setPatrolReadSchedule() {
                 tokenAttr = "PR UnCfgAreas";
                 U32 on = upper(value) == "ON" ? 1 : 0;
                 retCode = adapter_->setPrCorrectUncfgdAreas(&on);
-                addOutcomeRow("setPrCorrectUncfgdAreas failed", upper(value));
+                // A controller property: the pending properties record
+                // carries it, not the schedule's write.
+                if (retCode != 0)
+                    addFailureRow(retCode, "setPrCorrectUncfgdAreas failed");
+                else
+                    addSuccessRow(upper(value));
                 break;
             }
             case TOKEN_STARTTIME:
@@ -487,7 +503,7 @@ void StCtPrCp::setCcSchedule() {
                     addFailureRow(retCode, "setCcSchedMode failed");
                     break;
                 }
-                addSuccessRow(mode);
+                addScheduleRow(mode, "setCcSchedMode failed");
                 // What follows is judged by the mode just set in the held
                 // record, which goes out with the rest after the last option.
                 intmode = code;
@@ -607,6 +623,6 @@ void StCtPrCp::setCcExcludedVds(const std::string& value, U8 mode, std::vector<U
             addFailureRow(retCode, "set CC SchedMode failed");
             return;
         }
-        addSuccessRow("Success");
+        addScheduleRow("Success", "set CC SchedMode failed");
     }
 }

@@ -968,6 +968,8 @@ class AdapterDataOxu : public AdapterData {
     // whether a change waits in it.
     enum class HeldSchedule : U8 { None, PatrolRead, Consistency };
     HeldSchedule heldSchedule_ = HeldSchedule::None;
+    // The OEM code once read (getOem); -1 until then.
+    int heldOem_ = -1;
     bool heldScheduleChanged_ = false;
     bool kxMuxPropertiesChanged_;
     bool kxCtrlPropertiesExtChanged_;
