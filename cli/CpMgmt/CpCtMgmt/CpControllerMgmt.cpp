@@ -46,29 +46,29 @@ U8 firstDisplayId(Controller* controller) {
     return static_cast<U8>(start + Controller::getdisplayIdOffset());
 }
 
-// The block the run prints for a controller whose processor ended busy or
-// without its configuration, which a stand-in has printed itself.
-void reportUnfinished(int retCode, bool standIn, U8 shownId) {
-    if (standIn)
-        return;
-    if (retCode == 250)
-        TaskhandManager::getInstance()->handleOuput(-1, kBusyText, shownId);
-    else if (retCode == -1)
-        TaskhandManager::getInstance()->handleOuput(-1, "Incomplete configuration data received",
-                                                    shownId);
-}
-
-// The block of a controller that the run left as it was because another
-// could not be judged; it names its controller even in a run over all.
-void notChangedBlock(U8 displayId) {
+// A failure block that names its controller even in a run over all.
+void namedFailureBlock(U8 displayId, const std::string& text) {
     json::Object status;
     addStatusHead(status);
     status["Controller"] = json::Number(displayId);
     status["Status"] = json::String("Failure");
-    status["Description"] = json::String(changeplan::Plan::notChangedUnjudged("controller"));
+    status["Description"] = json::String(text);
     json::Object block;
     block["Command Status"] = status;
     json::Writer::Write(block);
+}
+
+// The block the run prints for a controller whose processor ended busy or
+// without its configuration, which a stand-in has printed itself; `named`:
+// the block names the controller in a run over all too.
+void reportUnfinished(int retCode, bool standIn, U8 shownId, bool named = false) {
+    if (standIn || (retCode != 250 && retCode != -1))
+        return;
+    const char* text = retCode == 250 ? kBusyText : "Incomplete configuration data received";
+    if (named)
+        namedFailureBlock(shownId, text);
+    else
+        TaskhandManager::getInstance()->handleOuput(-1, text, shownId);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ int CpControllerMgmt::judgeControllersFirst(ArrayList<ParsedObject*>* parsedObje
             judged[i] = wrapper->process();
             if (ctrlBusy)
                 judged[i] = 250;
-            reportUnfinished(judged[i], standIn != nullptr, shown[i]);
+            reportUnfinished(judged[i], standIn != nullptr, shown[i], true);
             json::Writer::holdResults(nullptr);
             whole = whole && judged[i] == 0;
             DEBUG_LOG(4, "CpControllerMgmt::judgeControllersFirst controller %d judged %d", shown[i],
@@ -163,7 +163,7 @@ int CpControllerMgmt::judgeControllersFirst(ArrayList<ParsedObject*>* parsedObje
     int overall = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
         if (judged[i] == 0) {
-            notChangedBlock(shown[i]);
+            namedFailureBlock(shown[i], changeplan::Plan::notChangedUnjudged("controller"));
             continue;
         }
         for (const json::Object& answer : answers[i])
