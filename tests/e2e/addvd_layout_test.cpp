@@ -227,18 +227,17 @@ void goldenOnFreshHosts(const std::string& scenario, const std::vector<std::stri
 }
 
 TEST(AddVdLayout, EachSizeHasItsRowAndAFailureIsTheStatus) {
-    goldenOnFreshHosts("every_level",
-                       cmd({"r5", "size=100GB,200GB,10TB", "name=a,b,c", "drives=0-2"}),
-                       "three_sizes_last_too_large", 13, [](const Host& host) {
-                           // Every size is laid out before the add: the one
-                           // that does not fit refuses them all, and nothing
-                           // is made.
-                           const json ctrl = host.controller();
-                           EXPECT_EQ(ctrl["virtualDrives"].size(), 3u);
-                           for (const json& group : ctrl["diskGroups"])
-                               EXPECT_NE(spansOf(group),
-                                         (std::vector<std::vector<int>>{{0, 1, 2}}));
-                       });
+    goldenOnFreshHosts(
+        "every_level", cmd({"r5", "size=100GB,200GB,10TB", "name=a,b,c", "drives=0-2"}),
+        "three_sizes_last_too_large", 13, [](const Host& host) {
+            // Every size is laid out before the add: the one
+            // that does not fit refuses them all, and nothing
+            // is made.
+            const json ctrl = host.controller();
+            EXPECT_EQ(ctrl["virtualDrives"].size(), 3u);
+            for (const json& group : ctrl["diskGroups"])
+                EXPECT_NE(spansOf(group), (std::vector<std::vector<int>>{{0, 1, 2}}));
+        });
 }
 
 // Both drives are made; the association with the cache of each fails, and

@@ -108,8 +108,7 @@ TEST(CtrlJbodPower, OneRefusedDriveFailsTheCommandAndTheOthersAreStillSent) {
 TEST(CtrlJbodPower, ALibraryFailureNamesWhatWasNotDone) {
     e2e::SimHost host(fixture("jbods_and_counters.json"));
     host.faults(json::array({{{"opcode", "0x09050000"}, {"call", 1}, {"status", "0x8017"}}}));
-    const e2e::RunResult r =
-        host.run({"/c0", "set", "drivepowerstate=off", "drives=252:5-6", "J"});
+    const e2e::RunResult r = host.run({"/c0", "set", "drivepowerstate=off", "drives=252:5-6", "J"});
     EXPECT_NE(r.exitCode, 0) << r.out;
     const json rows = responseOf(r)["Enclosure Drive Power state Information"];
     ASSERT_EQ(rows.size(), 2u) << r.out;

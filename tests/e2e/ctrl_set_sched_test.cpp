@@ -431,12 +431,12 @@ TEST(CtrlSetSched, AScheduleIsReadOnceAndWrittenOnce) {
         size_t rows;
     };
     const Case cases[] = {
-        {kBuiltIn, "set pr mode=auto delay=24 starttime=2030/01/01 00", prGet, kPrSet,
-         "patrolRead", 3},
+        {kBuiltIn, "set pr mode=auto delay=24 starttime=2030/01/01 00", prGet, kPrSet, "patrolRead",
+         3},
         {kExtended, "set patrolread=on mode=manual starttime=2024/07/01 10 delay=48 excludevd=1",
          prGet, kPrSet, "patrolRead", 4},
-        {kBuiltIn, "set cc=conc delay=2 starttime=2030/01/01 00", ccGet, kCcSet,
-         "consistencyCheck", 3},
+        {kBuiltIn, "set cc=conc delay=2 starttime=2030/01/01 00", ccGet, kCcSet, "consistencyCheck",
+         3},
         {kCcDisabled, "set cc=seq starttime=2025/01/01 02 delay=2", ccGet, kCcSet,
          "consistencyCheck", 3},
         {kExtended, "set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1", ccGet, kCcSet,

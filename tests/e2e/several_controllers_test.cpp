@@ -65,9 +65,11 @@ TEST(SeveralControllers, AReadOfAnyControllerFailingChangesNone) {
     const std::vector<Case> cases = {
         {"/c0,1 set rebuildrate=41 J", onSecond("0x04010000", 1), {"0 " + notChanged, incomplete}},
         {"/call set rebuildrate=40 J", onSecond("0x04010000", 1), {"0 " + notChanged, incomplete}},
-        {"/c0,1 set rebuildrate=41 J", onSecond("0x01010000", "0x8017"),
+        {"/c0,1 set rebuildrate=41 J",
+         onSecond("0x01010000", "0x8017"),
          {"0 " + notChanged, "1 Failure Failed to get controller information (status 0x8017)."}},
-        {"/call set rebuildrate=40 J", onSecond("0x01020100", 12),
+        {"/call set rebuildrate=40 J",
+         onSecond("0x01020100", 12),
          {"0 " + notChanged, "1 Failure CTRL_PROPERTIES_GET failed"}},
         // The first controller's own read: the second is not changed either.
         {"/c0,1 set rebuildrate=41 J",

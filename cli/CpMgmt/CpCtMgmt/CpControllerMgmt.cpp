@@ -18,8 +18,8 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
-#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/CorbelixDp/LibReadCache.h"
+#include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/PelUtil/json/writer.h"
@@ -148,8 +148,8 @@ int CpControllerMgmt::judgeControllersFirst(ArrayList<ParsedObject*>* parsedObje
             reportUnfinished(judged[i], standIn != nullptr, shown[i], true);
             json::Writer::holdResults(nullptr);
             whole = whole && judged[i] == 0;
-            DEBUG_LOG(4, "CpControllerMgmt::judgeControllersFirst controller %d judged %d", shown[i],
-                      judged[i]);
+            DEBUG_LOG(4, "CpControllerMgmt::judgeControllersFirst controller %d judged %d",
+                      shown[i], judged[i]);
         }
         StCtPrCp::judgeOnly = false;
     }

@@ -298,8 +298,8 @@ int AddVDCp::layoutSparesAndTargetIds(CpController* cpControllerPtr, CmdObject* 
 
 // --- on new drives -------------------------------------------------------------
 
-int AddVDCp::layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs,
-                             U16 vdBlockSize, int firstName, std::string* message) {
+int AddVDCp::layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
+                             int firstName, std::string* message) {
     U64 available = 0;
     U64 first = 0;
     int status = req.getAvailableVdSize(&available);

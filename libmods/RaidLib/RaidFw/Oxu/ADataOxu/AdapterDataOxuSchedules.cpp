@@ -205,7 +205,8 @@ int AdapterDataOxu::setCcScProperties() {
 }
 
 int AdapterDataOxu::beginScheduleUpdate(bool patrolRead) {
-    DEBUG_LOG(INFO, "Entering AdapterDataOxu::beginScheduleUpdate patrolRead=%d", patrolRead ? 1 : 0);
+    DEBUG_LOG(INFO, "Entering AdapterDataOxu::beginScheduleUpdate patrolRead=%d",
+              patrolRead ? 1 : 0);
     heldSchedule_ = HeldSchedule::None;
     heldScheduleChanged_ = false;
     int status = 0;
