@@ -227,19 +227,17 @@ void goldenOnFreshHosts(const std::string& scenario, const std::vector<std::stri
 }
 
 TEST(AddVdLayout, EachSizeHasItsRowAndAFailureIsTheStatus) {
-    goldenOnFreshHosts("every_level",
-                       cmd({"r5", "size=100GB,200GB,10TB", "name=a,b,c", "drives=0-2"}),
-                       "three_sizes_last_too_large", 13, [](const Host& host) {
-                           // The two that fitted stay, in one new disk group.
-                           const json ctrl = host.controller();
-                           const json& vds = ctrl["virtualDrives"];
-                           ASSERT_EQ(vds.size(), 5u);
-                           EXPECT_EQ(vds[3]["name"], "a");
-                           EXPECT_EQ(vds[4]["name"], "b");
-                           EXPECT_EQ(vds[3]["diskGroup"], vds[4]["diskGroup"]);
-                           EXPECT_EQ(spansOf(ctrl["diskGroups"].back()),
-                                     (std::vector<std::vector<int>>{{0, 1, 2}}));
-                       });
+    goldenOnFreshHosts(
+        "every_level", cmd({"r5", "size=100GB,200GB,10TB", "name=a,b,c", "drives=0-2"}),
+        "three_sizes_last_too_large", 13, [](const Host& host) {
+            // Every size is laid out before the add: the one
+            // that does not fit refuses them all, and nothing
+            // is made.
+            const json ctrl = host.controller();
+            EXPECT_EQ(ctrl["virtualDrives"].size(), 3u);
+            for (const json& group : ctrl["diskGroups"])
+                EXPECT_NE(spansOf(group), (std::vector<std::vector<int>>{{0, 1, 2}}));
+        });
 }
 
 // Both drives are made; the association with the cache of each fails, and
@@ -385,14 +383,11 @@ TEST(AddVdLayout, ControllerBusyForeverEndsInATimeout) {
 
 }  // namespace
 
-// Several sizes on new drives: a configuration read that fails before the
-// first add makes nothing; one that fails after it leaves the made virtual
-// drive, and the rows name the read for the size it stopped and say the
-// sizes after it were not tried, never a resource conflict.
-TEST(AddVdLayout, AFailedConfigurationReadNamesItselfInTheSizesRows) {
+// Several sizes on new drives are placed from the configuration read before
+// the add and go out in that one add: a read that fails makes nothing, and
+// no read follows the add, so a fault on a later asking never meets one.
+TEST(AddVdLayout, SeveralSizesAreReadOnceAndAddedOnce) {
     const std::string scenario = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
-    const std::string read = "Failed to read the configuration (status -1)";
-    const std::string notTried = "Not tried: an earlier virtual drive of the command failed.";
     struct Case {
         int call;
         size_t vdsAdded;
@@ -401,7 +396,7 @@ TEST(AddVdLayout, AFailedConfigurationReadNamesItselfInTheSizesRows) {
     const std::vector<Case> cases = {
         {1, 0, {}},
         {2, 0, {}},
-        {3, 1, {"100.000 GB None", "200.000 GB " + read, "300.000 GB " + notTried}},
+        {3, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("configuration read failing at call " + std::to_string(c.call));
@@ -412,14 +407,25 @@ TEST(AddVdLayout, AFailedConfigurationReadNamesItselfInTheSizesRows) {
         const e2e::RunResult r =
             host.run({"/c0", "add", "vd", "r0", "size=100GB,200GB,300GB", "drives=252:7-8", "J"});
         EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
+        const bool made = c.vdsAdded != 0;
+        EXPECT_EQ(r.exitCode == 0, made) << r.out;
         const json status = e2e::cmdStatusOf(r);
-        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_EQ(status.value("Status", ""), made ? "Success" : "Failure") << r.out;
         std::vector<std::string> rows;
         for (const json& row : status.value("Detailed Status", json::array()))
             rows.push_back(row.value("VD", "") + " " + row.value("Description", ""));
         EXPECT_EQ(rows, c.rows) << r.out;
         EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"].size(), vdsBefore + c.vdsAdded)
             << r.out;
+        // One add at most, and no read of the configuration after it.
+        size_t adds = 0;
+        for (const json& line : e2e::transcript(host.dir())) {
+            const std::string opcode = line.value("opcode", "");
+            adds += opcode == "0x04020000";
+            if (adds > 0) {
+                EXPECT_NE(opcode, "0x04010000") << line.dump();
+            }
+        }
+        EXPECT_EQ(adds, made ? 1u : 0u);
     }
 }

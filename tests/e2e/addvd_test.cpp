@@ -159,15 +159,16 @@ TEST(AddVd, SeveralSizesMakeOneDiskGroup) {
     EXPECT_EQ(ctrl["virtualDrives"][3]["name"], "b");
 }
 
-// A later virtual drive that fails decides the status; the one made before
-// stays, both rows are shown and the description names the failed one.
+// A later size that does not fit decides the status and refuses the command
+// before its add: no virtual drive is made, both rows are shown and the
+// description names the failed one.
 TEST(AddVd, AFailedSecondSizeIsTheCommandsStatus) {
     Host host;
     const e2e::RunResult r =
         host.run({"/c0", "add", "vd", "r1", "size=100GB,100TB", "drives=252:9-10"});
     EXPECT_EQ(r.exitCode, 13) << r.out;
     EXPECT_GOLDEN("addvd/second_size_fails.txt", e2e::hostIndependentPayload(r.out));
-    EXPECT_EQ(host.controller(0)["virtualDrives"].size(), 3u);
+    EXPECT_EQ(host.controller(0)["virtualDrives"].size(), 2u);
 }
 
 // The smallest size counts the drives of the new virtual drive alone: one

@@ -103,6 +103,23 @@ TEST(CtrlJbodPower, OneRefusedDriveFailsTheCommandAndTheOthersAreStillSent) {
     EXPECT_FALSE(lists(slots, "252:5"));
 }
 
+// A drive the library fails with a status the firmware has no text for:
+// its row still says what was not done, and the other drive is powered off.
+TEST(CtrlJbodPower, ALibraryFailureNamesWhatWasNotDone) {
+    e2e::SimHost host(fixture("jbods_and_counters.json"));
+    host.faults(json::array({{{"opcode", "0x09050000"}, {"call", 1}, {"status", "0x8017"}}}));
+    const e2e::RunResult r = host.run({"/c0", "set", "drivepowerstate=off", "drives=252:5-6", "J"});
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const json rows = responseOf(r)["Enclosure Drive Power state Information"];
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[0]["EID:Slt"], "252:5");
+    EXPECT_EQ(rows[0]["ErrCd"], 0x8017);
+    EXPECT_EQ(rows[0]["ErrMsg"], "Failed to change the drive's power state");
+    EXPECT_EQ(rows[1]["Status"], "Success");
+    EXPECT_EQ(host.state()["controllers"][0]["slotPowerOff"],
+              json::parse(R"([{"enclosure":252,"slot":6}])"));
+}
+
 TEST(CtrlJbodPower, AControllerWithoutSlotPowerSendsNothing) {
     e2e::SimHost host;
     const e2e::RunResult r = host.run({"/c0", "set", "drivepowerstate=off", "drives=252:7"});

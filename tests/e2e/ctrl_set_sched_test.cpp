@@ -303,7 +303,7 @@ TEST(CtrlSetSched, PatrolReadStartTimes) {
     }
 }
 
-// Every sub-option of one command, each its own write in the order typed.
+// Every sub-option of one command is applied, all in one write.
 TEST(CtrlSetSched, APatrolReadCommandAppliesEverySubOption) {
     e2e::SimHost host;
     const e2e::RunResult r =
@@ -312,7 +312,7 @@ TEST(CtrlSetSched, APatrolReadCommandAppliesEverySubOption) {
                  kNow);
     EXPECT_XML_OK(r);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(host.mailboxes(kPrSet).size(), 5u);
+    EXPECT_EQ(host.mailboxes(kPrSet).size(), 1u);
     const json pr = controllerState(host)["patrolRead"];
     EXPECT_EQ(pr["mode"], "manual");
     EXPECT_EQ(pr["nextStart"], "2024-07-01 10:00:00");
@@ -416,16 +416,55 @@ TEST(CtrlSetSched, ConsistencyCheckSettings) {
         runCase(c);
 }
 
-// Mode, start and interval are three writes in the order typed; an
-// exclusion list is written once per accepted number.
-TEST(CtrlSetSched, ConsistencyCheckWritesInTheOrderTyped) {
-    e2e::SimHost enabling(scenarioOf(kCcDisabled));
-    EXPECT_EQ(enabling.run(onC0("set cc=seq starttime=2025/01/01 02 delay=2"), kNow).exitCode, 0);
-    EXPECT_EQ(enabling.mailboxes(kCcSet).size(), 3u);
+// A schedule's sub-options are judged from one read of its record and go
+// out in one write of it, in either record form; when that write fails,
+// every sub-option it carried fails with its status and nothing changes.
+TEST(CtrlSetSched, AScheduleIsReadOnceAndWrittenOnce) {
+    const char* const prGet = "0x01070200";
+    const char* const ccGet = "0x01140200";
+    struct Case {
+        Host host;
+        const char* command;
+        const char* get;
+        const char* set;
+        const char* member;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {kBuiltIn, "set pr mode=auto delay=24 starttime=2030/01/01 00", prGet, kPrSet, "patrolRead",
+         3},
+        {kExtended, "set patrolread=on mode=manual starttime=2024/07/01 10 delay=48 excludevd=1",
+         prGet, kPrSet, "patrolRead", 4},
+        {kBuiltIn, "set cc=conc delay=2 starttime=2030/01/01 00", ccGet, kCcSet, "consistencyCheck",
+         3},
+        {kCcDisabled, "set cc=seq starttime=2025/01/01 02 delay=2", ccGet, kCcSet,
+         "consistencyCheck", 3},
+        {kExtended, "set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1", ccGet, kCcSet,
+         "consistencyCheck", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        e2e::SimHost clean(scenarioOf(c.host));
+        const e2e::RunResult done = clean.run(onC0(std::string(c.command) + " J"), kNow);
+        EXPECT_EQ(done.exitCode, 0) << done.out;
+        EXPECT_EQ(clean.mailboxes(c.get).size(), 1u);
+        EXPECT_EQ(clean.mailboxes(c.set).size(), 1u);
 
-    e2e::SimHost excluding;
-    EXPECT_EQ(excluding.run(onC0("set cc excludevd=0,1"), kNow).exitCode, 0);
-    EXPECT_EQ(excluding.mailboxes(kCcSet).size(), 2u);
+        e2e::SimHost refused(scenarioOf(c.host));
+        refused.run({"/c0", "show"}, kNow);
+        const json before = controllerState(refused)[c.member];
+        refused.faults(json::array({{{"opcode", c.set}, {"status", 3}}}));
+        const e2e::RunResult r = refused.run(onC0(std::string(c.command) + " J"), kNow);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(controllerState(refused)[c.member], before);
+        const json rows = e2e::cmdStatusOf(r).value("Detailed Status", json::array());
+        EXPECT_EQ(rows.size(), c.rows) << r.out;
+        for (const json& row : rows) {
+            EXPECT_EQ(row.value("Status", ""), "Failed") << row.dump();
+            EXPECT_EQ(row.value("ErrCd", 0), 3) << row.dump();
+        }
+        EXPECT_FALSE(e2e::responseDataOf(r).contains("Controller Properties")) << r.out;
+    }
 
     e2e::SimHost refused(scenarioOf(kCcDisabled));
     EXPECT_NE(refused.run(onC0("set cc=seq delay=2"), kNow).exitCode, 0);

@@ -70,16 +70,17 @@ TEST(ReadOnce, FullReportOfEveryControllerReadsEachRecordOnce) {
         << reads.repeated.size() << " repeats, first " << reads.repeated.front();
 }
 
-TEST(ReadOnce, ChangeBetweenTwoReadsSendsBoth) {
-    // Each new virtual drive is committed, then the configuration is read
-    // afresh before the next drive.
+TEST(ReadOnce, AChangeOfSeveralOptionsReadsNothingAgain) {
+    // Every option is judged from one read of the virtual drive and sent in
+    // one write, so nothing the run read is asked again after the change
+    // (the library's cache sends a read again after a write: its own test).
     std::string dir;
     const e2e::RunResult r =
-        e2e::runOnHost({"/c0", "add", "vd", "each", "r0", "drives=252:9,252:10,252:11"}, {}, &dir);
+        e2e::runOnHost({"/c0/v0", "set", "wrcache=awb", "rdcache=nora"}, {}, &dir);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     const Reads reads = readsOf(e2e::transcript(dir));
     EXPECT_TRUE(reads.repeated.empty()) << reads.repeated.front();
-    EXPECT_GT(reads.sentAgainAfterAChange, 0u);
+    EXPECT_EQ(reads.sentAgainAfterAChange, 0u);
 }
 
 TEST(ReadOnce, FailedReadIsSentAgain) {

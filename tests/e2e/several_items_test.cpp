@@ -32,7 +32,6 @@ const char* const kPdAllowedOps = "0x020A0000";
 const char* const kLdInfo = "0x03020000";
 const char* const kLdAllowedOps = "0x030B0000";
 const char* const kPrProperties = "0x01070200";
-const char* const kCcSchedule = "0x01140200";
 
 std::string raidOnly() {
     return std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
@@ -208,64 +207,6 @@ TEST(SeveralItems, AFailedJudgingReadChangesNothing) {
         const std::string dir = base.copy(c.faults);
         const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
         EXPECT_TRUE(statesIn(dir) == base.states()) << r.out;
-    }
-}
-
-// A read that a change must follow fails (its second asking): what was
-// changed before it stays, shown as done, exactly as the first option alone
-// would leave it; the option whose read failed, and each after it, is not
-// made, and its row says why.
-TEST(SeveralItems, AReadAfterAChangeNamesItsOption) {
-    struct Case {
-        std::string command;
-        std::string firstAlone;  // the command of its first option only
-        json faults;
-        std::vector<std::string> rows;
-        const char* member;  // what of the controller's state the command changes
-    };
-    const std::vector<Case> cases = {
-        {"/c0 set pr mode=manual delay=24 starttime=2030/01/01 00", "/c0 set pr mode=manual",
-         faultOn(kPrProperties, "", 2),
-         {"PR delay Failed to read the patrol read properties (status 3)",
-          "PR Starttime Not done: an earlier patrol read change of the command failed"},
-         "patrolRead"},
-    };
-    // A board keeping the extended schedule records, which are read again
-    // at each change of the consistency-check schedule.
-    const std::string extended = e2e::builtInHostWith(
-        "several-extended",
-        [](json& doc) {
-            e2e::addCapabilityBits(doc["controllers"][0]["capabilities"], "adapterOperations3",
-                                   0x00000020);
-        },
-        {"/c0", "show"});
-    struct OnHost {
-        std::string scenario;
-        Case c;
-    };
-    std::vector<OnHost> runs;
-    for (const Case& c : cases)
-        runs.push_back({"", c});
-    runs.push_back(
-        {extended,
-         {"/c0 set cc=seq delay=2 starttime=2030/01/01 00 excludevd=0,1", "/c0 set cc=seq delay=2",
-          faultOn(kCcSchedule, "", 3),
-          {"CC Starttime Failed to read the consistency check schedule (status 3)",
-           "CC ExcludeVD Not done: an earlier consistency check change of the command failed"},
-          "consistencyCheck"}});
-    for (const auto& [scenario, c] : runs) {
-        SCOPED_TRACE(c.command);
-        const Baseline base(scenario);
-        const std::string aloneDir = base.copy();
-        ASSERT_EQ(runIn(aloneDir, c.firstAlone).exitCode, 0);
-        const json alone = json::parse(statesIn(aloneDir).raid)["controllers"][0][c.member];
-        const json before = json::parse(base.states().raid)["controllers"][0][c.member];
-        ASSERT_NE(alone, before);
-
-        const std::string dir = base.copy(c.faults);
-        const e2e::RunResult r = failedRunIn(dir, c.command, c.rows);
-        EXPECT_EQ(json::parse(statesIn(dir).raid)["controllers"][0][c.member], alone);
-        EXPECT_EQ(statesIn(dir).adapters, base.states().adapters);
     }
 }
 

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/CpRegistration.h"
+#include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThMesg/ThMessage.h"
+#include "cli/ThUtil/ThStatusHead.h"
 #include "cli/Thm/TaskhandManager.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/ControllerMgmt.h"
@@ -14,6 +18,7 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
+#include "libmods/DataPro/CorbelixDp/LibReadCache.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -41,7 +46,132 @@ U8 firstDisplayId(Controller* controller) {
     return static_cast<U8>(start + Controller::getdisplayIdOffset());
 }
 
+// A failure block that names its controller even in a run over all.
+void namedFailureBlock(U8 displayId, const std::string& text) {
+    json::Object status;
+    addStatusHead(status);
+    status["Controller"] = json::Number(displayId);
+    status["Status"] = json::String("Failure");
+    status["Description"] = json::String(text);
+    json::Object block;
+    block["Command Status"] = status;
+    json::Writer::Write(block);
+}
+
+// The block the run prints for a controller whose processor ended busy or
+// without its configuration, which a stand-in has printed itself; `named`:
+// the block names the controller in a run over all too.
+void reportUnfinished(int retCode, bool standIn, U8 shownId, bool named = false) {
+    if (standIn || (retCode != 250 && retCode != -1))
+        return;
+    const char* text = retCode == 250 ? kBusyText : "Incomplete configuration data received";
+    if (named)
+        namedFailureBlock(shownId, text);
+    else
+        TaskhandManager::getInstance()->handleOuput(-1, text, shownId);
+}
+
 }  // namespace
+
+int CpControllerMgmt::judgeControllersFirst(ArrayList<ParsedObject*>* parsedObjectListPtr) {
+    const U16 commands = parsedObjectListPtr ? parsedObjectListPtr->getCount() : 0;
+    auto* first = commands > 0 ? dynamic_cast<CmdObject*>(parsedObjectListPtr->get(0)) : nullptr;
+    if (!first || first->getCmdProcessorID() != TOKEN_CPID_SET_CTRL_PROPS)
+        return 0;
+    // The RAID controllers the run names, each with a copy of its command;
+    // an HBA adapter's own processor judges it.
+    std::vector<CpController*> wrappers;
+    auto take = [&](CpController* wrapper) {
+        Controller* controller = wrapper ? wrapper->getController() : nullptr;
+        if (controller && isHbaKind(controller->getControllerId()))
+            delete wrapper;
+        else if (wrapper)
+            wrappers.push_back(wrapper);
+    };
+    for (U16 n = 0; n < commands; ++n) {
+        auto* command = dynamic_cast<CmdObject*>(parsedObjectListPtr->get(n));
+        if (!command)
+            continue;
+        const U8 displayId = command->getDisplayControllerId();
+        if (displayId == DISPLAY_ID_ALL) {
+            ArrayList<CpController*>* all = getAllCpControllers(command);
+            for (U16 i = 0; all && i < all->getCount(); ++i)
+                take(all->get(i));
+            delete all;
+            continue;
+        }
+        auto* copy = new CmdObject(command, displayId);
+        CpController* wrapper = getCpController(copy);
+        if (!wrapper)
+            delete copy;
+        take(wrapper);
+    }
+    auto release = [&]() {
+        for (CpController* wrapper : wrappers) {
+            Controller* controller = wrapper->getController();
+            delete wrapper;
+            // The run reads it afresh, answered by the read cache.
+            if (controller)
+                RaidManager::release(controller);
+        }
+        wrappers.clear();
+    };
+    if (wrappers.size() < 2 || ctrlBusy) {
+        release();
+        return 0;
+    }
+
+    // Every controller is read and judged, with nothing sent that could
+    // change one, before the first is changed; what each judging printed is
+    // kept until it is known whether the run goes on.
+    std::vector<std::vector<json::Object>> answers(wrappers.size());
+    std::vector<int> judged(wrappers.size(), 0);
+    std::vector<U8> shown(wrappers.size(), DISPLAY_ID_UNKNOWN);
+    bool whole = true;
+    {
+        LibReadCache::HoldChanges hold;
+        StCtPrCp::judgeOnly = true;
+        for (size_t i = 0; i < wrappers.size(); ++i) {
+            CpController* wrapper = wrappers[i];
+            Controller* controller = wrapper->getController();
+            auto* standIn = dynamic_cast<UnreadableCpController*>(wrapper);
+            shown[i] = standIn ? standIn->getDisplayId()
+                       : controller && controller->getControllerId()
+                           ? controller->getControllerId()->getDisplayId()
+                           : DISPLAY_ID_UNKNOWN;
+            reg_cli_cp();
+            initCmdSubPro();
+            json::Writer::holdResults(&answers[i]);
+            judged[i] = wrapper->process();
+            if (ctrlBusy)
+                judged[i] = 250;
+            reportUnfinished(judged[i], standIn != nullptr, shown[i], true);
+            json::Writer::holdResults(nullptr);
+            whole = whole && judged[i] == 0;
+            DEBUG_LOG(4, "CpControllerMgmt::judgeControllersFirst controller %d judged %d",
+                      shown[i], judged[i]);
+        }
+        StCtPrCp::judgeOnly = false;
+    }
+    release();
+    if (whole)
+        return 0;
+
+    // Nothing was changed: each controller's block says why.
+    g_lCtMgmtCtrlCnt = static_cast<int64_t>(answers.size());
+    g_lCtMgmtCtrlCntIndex = static_cast<int64_t>(answers.size());
+    int overall = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (judged[i] == 0) {
+            namedFailureBlock(shown[i], changeplan::Plan::notChangedUnjudged("controller"));
+            continue;
+        }
+        for (const json::Object& answer : answers[i])
+            json::Writer::Write(answer);
+        overall = overall == 250 ? overall : judged[i];
+    }
+    return overall != 0 ? overall : -1;
+}
 
 CpControllerMgmt* CpControllerMgmt::getInstance() {
     static CpControllerMgmt instance;
@@ -271,6 +401,21 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
     int overallRetCode = 0;
     TaskhandManager* manager = TaskhandManager::getInstance();
 
+    // A change over several controllers reads and judges them all before it
+    // changes any: one that cannot be read or would refuse leaves every one
+    // as it was.
+    if (const int refused = judgeControllersFirst(parsedObjectListPtr); refused != 0) {
+        for (U16 n = 0; n < commands; ++n)
+            delete parsedObjectListPtr->get(n);
+        delete parsedObjectListPtr;
+        const int exitStatus = exitLibraries();
+        if (exitStatus != 0)
+            return exitStatus;
+        RaidManager::freeRmList();
+        freeControllers();
+        return refused;
+    }
+
     for (U16 n = 0; n < commands; ++n) {
         ParsedObject* parsed = parsedObjectListPtr->get(n);
         const U8 displayId = parsed->getDisplayControllerId();
@@ -350,11 +495,8 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
                                    ? controller->getControllerId()->getDisplayId()
                                    : DISPLAY_ID_UNKNOWN;
             // A stand-in for an undetected controller has printed its block.
-            const bool standIn = dynamic_cast<UnreadableCpController*>(wrapper) != nullptr;
-            if (retCode == 250 && !standIn)
-                manager->handleOuput(-1, kBusyText, shownId);
-            else if (retCode == -1 && !standIn)
-                manager->handleOuput(-1, "Incomplete configuration data received", shownId);
+            reportUnfinished(retCode, dynamic_cast<UnreadableCpController*>(wrapper) != nullptr,
+                             shownId);
             delete wrapper;
             // Its report is printed: what was read of it is not needed again.
             if (controller)

@@ -63,6 +63,11 @@ class CpControllerMgmt {
     // id after it are dropped unnumbered and the list's failure is noted.
     bool detectListed(ControllerId* id, U16 position, Controller** controller);
     void appendController(Controller* controller);
+    // A controller property change over several RAID controllers: each is
+    // read and judged with no change sent; 0 when every one would be sent,
+    // else the run's status, with a block per controller printed and
+    // nothing changed.
+    int judgeControllersFirst(ArrayList<ParsedObject*>* parsedObjectListPtr);
     int exitLibraries();
     void freeControllers();
 

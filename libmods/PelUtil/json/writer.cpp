@@ -38,6 +38,8 @@ void writeStdout(const std::string& text) {
 constexpr size_t kJsonChunk = 65536;
 bool jsonResultStarted = false;
 
+std::vector<Object>* heldResults = nullptr;
+
 void startJsonResult() {
     if (jsonResultStarted)
         return;
@@ -86,7 +88,15 @@ bool Writer::is_log_file_option_selected = false;
 
 // ---- results
 
+void Writer::holdResults(std::vector<Object>* held) {
+    heldResults = held;
+}
+
 void Writer::Write(const Object& object) {
+    if (heldResults) {
+        heldResults->push_back(object);
+        return;
+    }
     writeResult(object, false);
 }
 void Writer::Write(const Array& array) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "libmods/PelUtil/FileIO/FileIO.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -35,6 +36,11 @@ class Writer {
     // Closes the JSON document that the first JSON result of the run opened;
     // the run manager calls it once, before the envelope's closing text.
     static void endDocument();
+
+    // While a list is given, each whole result is kept in it instead of
+    // printed: a run that judges several controllers before it changes any
+    // prints what the judging answered only when the judging ends the run.
+    static void holdResults(std::vector<Object>* held);
 
     virtual void Write_i(const Object& object) = 0;
     virtual void Write_i(const Array& array) = 0;

@@ -144,11 +144,11 @@ TEST(AdapterData, InterfaceListsEveryOperationInSlotOrder) {
 #undef ADAPTER_DATA_OP
 #undef ADAPTER_DATA_OP_DEFAULT
     };
-    ASSERT_EQ(names.size(), 589u);
+    ASSERT_EQ(names.size(), 591u);
     EXPECT_EQ(names.front(), "getseqNum");
     EXPECT_EQ(names[12], "beginCtlrPropUpdate");
     EXPECT_EQ(names[84], "getOem");
-    EXPECT_EQ(names.back(), "isLdRbldErrCounterSupported");
+    EXPECT_EQ(names.back(), "endScheduleUpdate");
     EXPECT_EQ(std::count(names.begin(), names.end(), "setBootVd"), 2);
     EXPECT_EQ(std::count(names.begin(), names.end(), "setPersonality"), 2);
 }

@@ -54,6 +54,28 @@ TEST_F(JsonWriterTest, TwoControllersShareOneDocument) {
     EXPECT_EQ(g_lCtMgmtCtrlCntIndex, 0);
 }
 
+// Results held while a run judges are not printed nor counted; written
+// afterwards, they join the one document as if printed then.
+TEST_F(JsonWriterTest, HeldResultsArePrintedOnlyWhenWritten) {
+    g_lCtMgmtCtrlCnt = g_lCtMgmtCtrlCntIndex = 2;
+    FdCapture out(1);
+    std::vector<json::Object> held;
+    json::Writer::holdResults(&held);
+    json::Writer::Write(jsontest::driveListResult());
+    json::Writer::holdResults(nullptr);
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(g_lCtMgmtCtrlCntIndex, 2);
+    json::Writer::Write(jsontest::driveListResult());
+    for (const json::Object& result : held)
+        json::Writer::Write(result);
+    json::Writer::endDocument();
+    const std::string text = out.finish();
+    nlohmann::json doc = nlohmann::json::parse(jsontest::xmlUnescape(text));
+    ASSERT_EQ(doc["Controllers"].size(), 2u);
+    EXPECT_EQ(doc["Controllers"][0], doc["Controllers"][1]);
+    EXPECT_EQ(g_lCtMgmtCtrlCntIndex, 0);
+}
+
 // A result longer than the writer's chunk reaches standard output while it is
 // written, with the same text, escaping and separators as a short one.
 TEST_F(JsonWriterTest, LongResultsKeepTheirTextAndSeparators) {

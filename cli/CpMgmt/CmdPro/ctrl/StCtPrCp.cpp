@@ -71,6 +71,8 @@ bool isRefused(U16 key) {
 
 }  // namespace
 
+bool StCtPrCp::judgeOnly = false;
+
 std::string StCtPrCp::upperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -222,6 +224,13 @@ int StCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
         attrs_ = nullptr;
         DEBUG_LOG(3, "Exiting StCtPrCp::process refused while judging, status=%d", result);
         return result;
+    }
+    if (judgeOnly) {
+        objObj = objBefore;
+        arrStat = statBefore;
+        attrs_ = nullptr;
+        DEBUG_LOG(3, "Exiting StCtPrCp::process judged only");
+        return 0;
     }
     objObj = objBefore;
     arrStat = statBefore;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
@@ -35,6 +36,12 @@ class StCtPrCp : public MWCliRootCp {
     static ArrayList<unsigned short>* getSupportedTokenId();
 
     int process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) override;
+
+    // While set, process() reads and judges every option and changes
+    // nothing: 0 when the command would be sent, else its failure, printed.
+    // A run over several controllers judges each this way before it
+    // changes the first.
+    static bool judgeOnly;
 
     // One result row: success ("Ctrl_Prop", "Value") when retCode is 0,
     // else failure ("Ctrl", "Status", "Ctrl_Prop", "Value", "ErrMsg", "ErrCd").
@@ -232,6 +239,18 @@ class StCtPrCp : public MWCliRootCp {
     // sub-option's row, when the schedule cannot be read.
     bool ccIntervalRead(U32* seconds);
     bool scheduleStopped_ = false;
+    // The schedule's one update: begun before its first sub-option (the
+    // record's read status kept), ended after the last with the one write,
+    // whose failure turns the rows of the sub-options it carried into
+    // failure rows.
+    void beginSchedule(bool patrolRead);
+    void endSchedule(bool patrolRead);
+    int scheduleLoad_ = 0;
+    // A sub-option's success row, whose change the schedule's one write
+    // carries, and the text its row takes when that write fails (empty: the
+    // write status's own); the rows so kept, by their index.
+    void addScheduleRow(const std::string& value, const std::string& failure);
+    std::vector<std::pair<size_t, std::string>> scheduleRows_;
     // Ends the command (endCommandAt) when the schedule cannot be read.
     void setCcSchedule();
     // `list` is the exclusion list a later mode option writes; `held` false

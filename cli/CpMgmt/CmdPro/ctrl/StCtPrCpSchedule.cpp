@@ -2,12 +2,16 @@
 // and /cx set cc .... The grammar puts the schedule's own attribute after
 // all of its sub-options, which the attribute loop passes over; so when the
 // loop reaches it, the handler walks the whole list again and applies each
-// sub-option in the order typed, one row each. Every accepted sub-option is
-// one write of the schedule record, sent by the Adapter at once.
+// sub-option in the order typed, one row each. The schedule record is read
+// once before the first sub-option, each accepted sub-option changes the
+// held record, and the record is written once after the last: a failed
+// write fails every sub-option it carried, and nothing of them is made.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
@@ -152,7 +156,12 @@ void StCtPrCp::addOutcomeRow(const std::string& failure, const std::string& valu
     if (retCode != 0)
         addFailureRow(retCode, failure);
     else
-        addSuccessRow(value);
+        addScheduleRow(value, failure);
+}
+
+void StCtPrCp::addScheduleRow(const std::string& value, const std::string& failure) {
+    scheduleRows_.emplace_back(arrSuccess.Size(), failure);
+    addSuccessRow(value);
 }
 
 void StCtPrCp::addRefusalRow(const std::string& message) {
@@ -183,13 +192,13 @@ bool StCtPrCp::scheduleRecordRead(bool patrolRead) {
                                    "failed");
         return false;
     }
-    // The concurrent-drive count and the interval are read from the record
-    // itself, and the setter's own read is then answered from this one.
-    int status = 0;
-    if (patrolRead) {
+    // The record the update read once: a failed read is never asked again,
+    // so no sub-option is made from a second answer.
+    int status = scheduleLoad_;
+    if (status == 0 && patrolRead) {
         U8 held = 0;
         status = adapter_->getMaxConcurrentPD(&held);
-    } else {
+    } else if (status == 0) {
         U32 held = 0;
         status = adapter_->getCcSchedExecDelay(&held);
     }
@@ -204,15 +213,57 @@ bool StCtPrCp::scheduleRecordRead(bool patrolRead) {
     return false;
 }
 
+void StCtPrCp::beginSchedule(bool patrolRead) {
+    scheduleStopped_ = false;
+    scheduleRows_.clear();
+    scheduleLoad_ = adapter_->beginScheduleUpdate(patrolRead);
+}
+
+void StCtPrCp::endSchedule(bool patrolRead) {
+    const int written = adapter_->endScheduleUpdate();
+    if (written == 0)
+        return;
+    // The one write carried every sub-option shown as done: none of them was
+    // made, and each row says so with the write's status and the text of its
+    // own change.
+    std::string general = getfwerrordescription(written);
+    if (general.empty())
+        general = patrolRead ? "Failed to set the patrol read schedule"
+                             : "Failed to set the consistency check schedule";
+    json::Array kept;
+    std::vector<std::pair<std::string, std::string>> failed;
+    for (size_t row = 0; row < arrSuccess.Size(); ++row) {
+        const auto carried =
+            std::find_if(scheduleRows_.begin(), scheduleRows_.end(),
+                         [row](const std::pair<size_t, std::string>& r) { return r.first == row; });
+        if (carried == scheduleRows_.end()) {
+            kept.Insert(arrSuccess[row]);
+            continue;
+        }
+        const json::Object& done = arrSuccess[row];
+        const json::String& label = done["Ctrl_Prop"];
+        failed.emplace_back(label.Value(), carried->second.empty() ? general : carried->second);
+    }
+    arrSuccess = kept;
+    const std::string label = tokenAttr;
+    for (const auto& [name, message] : failed) {
+        tokenAttr = name;
+        addFailureRow(written, message);
+    }
+    tokenAttr = label;
+    retCode = written;
+}
+
 void StCtPrCp::setPatrolReadSchedule() {
     DEBUG_LOG(3, "Entering StCtPrCp::setPatrolReadSchedule");
-    scheduleStopped_ = false;
+    beginSchedule(true);
     if (value8 == "OFF") {
         tokenAttr = "patrolread mode";
-        if (!scheduleRecordRead(true))
-            return;
-        retCode = adapter_->setPrMode(kPrDisabled);
-        addOutcomeRow("setPrMode failed", "disabled");
+        if (scheduleRecordRead(true)) {
+            retCode = adapter_->setPrMode(kPrDisabled);
+            addOutcomeRow("setPrMode failed", "disabled");
+        }
+        endSchedule(true);
         DEBUG_LOG(3, "Exiting StCtPrCp::setPatrolReadSchedule retCode=%d", retCode);
         return;
     }
@@ -266,7 +317,12 @@ void StCtPrCp::setPatrolReadSchedule() {
                 tokenAttr = "PR UnCfgAreas";
                 U32 on = upper(value) == "ON" ? 1 : 0;
                 retCode = adapter_->setPrCorrectUncfgdAreas(&on);
-                addOutcomeRow("setPrCorrectUncfgdAreas failed", upper(value));
+                // A controller property: the pending properties record
+                // carries it, not the schedule's write.
+                if (retCode != 0)
+                    addFailureRow(retCode, "setPrCorrectUncfgdAreas failed");
+                else
+                    addSuccessRow(upper(value));
                 break;
             }
             case TOKEN_STARTTIME:
@@ -306,6 +362,7 @@ void StCtPrCp::setPatrolReadSchedule() {
                 break;
         }
     }
+    endSchedule(true);
     DEBUG_LOG(3, "Exiting StCtPrCp::setPatrolReadSchedule retCode=%d", retCode);
 }
 
@@ -399,10 +456,11 @@ void StCtPrCp::setPrExcludedVds(const std::string& value) {
 
 void StCtPrCp::setCcSchedule() {
     DEBUG_LOG(3, "Entering StCtPrCp::setCcSchedule");
-    scheduleStopped_ = false;
+    beginSchedule(false);
     U8 intmode = kCcDisabled;
-    const int read = adapter_->getCcSchedMode(&intmode);
+    const int read = scheduleLoad_ != 0 ? scheduleLoad_ : adapter_->getCcSchedMode(&intmode);
     if (read != 0) {
+        adapter_->endScheduleUpdate();
         // Without the schedule nothing of the command can be judged.
         json::Object row;
         formOpStat(ctrlID, read, tokenAttr, getfwerrordescription(read), row);
@@ -445,15 +503,10 @@ void StCtPrCp::setCcSchedule() {
                     addFailureRow(retCode, "setCcSchedMode failed");
                     break;
                 }
-                addSuccessRow(mode);
-                // What follows is judged by the mode just set (held back
-                // while the command is judged, so taken as set then).
-                if (judging_) {
-                    intmode = code;
-                    break;
-                }
-                adapter_->endCtlrPropUpdate();
-                adapter_->getCcSchedMode(&intmode);
+                addScheduleRow(mode, "setCcSchedMode failed");
+                // What follows is judged by the mode just set in the held
+                // record, which goes out with the rest after the last option.
+                intmode = code;
                 break;
             }
             case TOKEN_STARTTIME:
@@ -507,6 +560,7 @@ void StCtPrCp::setCcSchedule() {
                 break;
         }
     }
+    endSchedule(false);
     DEBUG_LOG(3, "Exiting StCtPrCp::setCcSchedule retCode=%d", retCode);
 }
 
@@ -569,6 +623,6 @@ void StCtPrCp::setCcExcludedVds(const std::string& value, U8 mode, std::vector<U
             addFailureRow(retCode, "set CC SchedMode failed");
             return;
         }
-        addSuccessRow("Success");
+        addScheduleRow("Success", "set CC SchedMode failed");
     }
 }

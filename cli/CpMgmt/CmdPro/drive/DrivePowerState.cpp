@@ -115,7 +115,11 @@ int DrivePowerState::setDrivePowerSave(CpController* cpControllerPtr,
                   op.value, status);
         std::string message;
         if (status != 0) {
+            // A status the firmware has no text for (a library failure)
+            // still says what was not done.
             message = getfwerrordescription(status);
+            if (message.empty())
+                message = "Failed to change the drive's power state";
             failed = true;
         }
         char drive[16];

@@ -2,7 +2,9 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdName.h"
@@ -612,8 +614,40 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             return returnStatus(status, "");
         if (!allowed)
             return returnStatus(11, "Configuration not allowed");
+        // Every size goes into the one add on the new drives, placed from
+        // the configuration read before it: no read between two adds can
+        // fail after the first was made. A cache association follows each
+        // drive's own add, so that form adds one at a time.
+        followingSizes_ = sizeCount > 1 && !has(kv, TOKEN_CACHEVD) ? sizeCount - 1 : 0;
+        std::vector<U64> sizes(1, firstSize);
+        for (int i = 1; i <= followingSizes_; ++i) {
+            const bool rest = isRemaining(textOf(kv, TOKEN_SIZE, i));
+            const U64 blocks = rest ? 0 : static_cast<unsigned long long>(*kv.get(TOKEN_SIZE, i));
+            if (!rest && validateUserGivenSize(cpControllerPtr, cmd, blocks, vdDrives, 0) != 0) {
+                arrStat.Insert(resultRow(blocks, -1, false, ""));
+                noteFailure(-1, blocks);
+                return endWith(-1);
+            }
+            sizes.push_back(blocks);
+        }
         p = cfgOnNewArray(cpControllerPtr, &newVdId, cmd);
         ownedId.reset(newVdId);
+        if (followingSizes_ > 0) {
+            // A size that does not fit beside the others refuses them all
+            // before the add; a refused add fails every one.
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                if (refusedSize_ >= 0 && static_cast<int>(i) != refusedSize_)
+                    arrStat.Insert(resultRow(sizes[i], -1, true,
+                                             changeplan::Plan::notChangedRefused("virtual drive")));
+                else
+                    arrStat.Insert(resultRow(sizes[i], p, true, fwText(p)));
+            }
+            if (p != 0) {
+                noteFailure(p, refusedSize_ >= 0 ? sizes[size_t(refusedSize_)] : firstSize);
+                return endWith(p);
+            }
+            return endWith(0);
+        }
         if (sizeCount > 0)
             arrStat.Insert(resultRow(firstSize, p, true, fwText(p)));
         if (p != 0 && p != -3) {

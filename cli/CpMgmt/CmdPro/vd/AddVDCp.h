@@ -74,6 +74,10 @@ class AddVDCp : public MWCliRootCp {
 
     // --- layouts (AddVDCpLayout.cpp) ---
     int cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObject* cmdObjectPtr);
+    // The sizes after the first (followingSizes_ of them) laid after the
+    // first in req, with their names; 0, or the status with *message.
+    int layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
+                        int firstName, std::string* message);
     int cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdId** newVdId,
                        U8 sizeIndex, U8 afterLd, CmdObject* cmdObjectPtr);
     // Frees every segment of the list and the list; null is accepted.
@@ -154,6 +158,19 @@ class AddVDCp : public MWCliRootCp {
     int dg_cnt = 0;
     int pd_perarray = 0;
     U8 fresh_vd_cnt = 0;  // virtual drives built on new drives (indexes the names)
+    // The sizes after the first that the add on new drives lays after it in
+    // the same record (the sizes 1..n of the command), so that every one is
+    // placed from the one configuration read before the add.
+    int followingSizes_ = 0;
+    // The size (its index in the command) that did not fit beside the
+    // others when they were laid out; -1 when none was refused.
+    int refusedSize_ = -1;
+    // The manufacturing defaults and controller information the layout of
+    // each virtual drive judges its power saving by, read once for every add
+    // of the command (an add changes neither what they say of it).
+    bool powerRecordsRead_ = false;
+    std::vector<U8> heldMfc_;
+    std::vector<U8> heldInfo_;
     U8 nonShared_ = 0;
     U8 isSSCDVd_ = 0;
     int oem = 0;

@@ -203,20 +203,30 @@ int AddVDCp::layoutPowerSaving(CpController* cpControllerPtr, UnConfiguredVd& re
     Controller* controller = cpControllerPtr ? cpControllerPtr->getController() : nullptr;
     KX_MFC_DEFAULTS mfc;
     std::memset(&mfc, 0, sizeof(mfc));
-    int status = -1;
-    if (controller) {
-        DcmdOxuDpParams request(KX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, reinterpret_cast<U8*>(&mfc),
-                                0, 0, 0, sizeof(mfc));
-        status = controller->execute(&request);
-    }
-    if (status != 0)
-        return returnStatus(-1, "Failed to read MFC default data from Controller");
-    std::memset(info, 0, sizeof(*info));
-    DcmdOxuDpParams infoRequest(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, reinterpret_cast<U8*>(info), 0, 0,
-                                0, sizeof(*info));
-    // A record that can't be read announces nothing.
-    if (controller->execute(&infoRequest) != 0)
+    if (!powerRecordsRead_) {
+        int status = -1;
+        if (controller) {
+            DcmdOxuDpParams request(KX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0,
+                                    reinterpret_cast<U8*>(&mfc), 0, 0, 0, sizeof(mfc));
+            status = controller->execute(&request);
+        }
+        if (status != 0)
+            return returnStatus(-1, "Failed to read MFC default data from Controller");
         std::memset(info, 0, sizeof(*info));
+        DcmdOxuDpParams infoRequest(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, reinterpret_cast<U8*>(info), 0,
+                                    0, 0, sizeof(*info));
+        // A record that can't be read announces nothing.
+        if (controller->execute(&infoRequest) != 0)
+            std::memset(info, 0, sizeof(*info));
+        const U8* mfcBytes = reinterpret_cast<const U8*>(&mfc);
+        const U8* infoBytes = reinterpret_cast<const U8*>(info);
+        heldMfc_.assign(mfcBytes, mfcBytes + sizeof(mfc));
+        heldInfo_.assign(infoBytes, infoBytes + sizeof(*info));
+        powerRecordsRead_ = true;
+    } else {
+        std::memcpy(&mfc, heldMfc_.data(), sizeof(mfc));
+        std::memcpy(info, heldInfo_.data(), sizeof(*info));
+    }
 
     U8 policy = GFType_;
     const bool asked = policy != ADDVD_GF_NOT_GIVEN;
@@ -287,6 +297,49 @@ int AddVDCp::layoutSparesAndTargetIds(CpController* cpControllerPtr, CmdObject* 
 }
 
 // --- on new drives -------------------------------------------------------------
+
+int AddVDCp::layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
+                             int firstName, std::string* message) {
+    U64 available = 0;
+    U64 first = 0;
+    int status = req.getAvailableVdSize(&available);
+    if (status == 0)
+        status = req.getSize(&first);
+    if (status != 0)
+        return status;
+    std::vector<UnCfgdVdOnFreshPd::FollowingVd> following;
+    U64 used = first;
+    for (int i = 1; i <= followingSizes_; ++i) {
+        KeyValue* value = attrs.get(TOKEN_SIZE, i);
+        UnCfgdVdOnFreshPd::FollowingVd vd;
+        if (value && !isRemaining(value)) {
+            U64 asked = static_cast<unsigned long long>(*value);
+            if (vdBlockSize / 512 != 0)
+                asked /= vdBlockSize / 512;
+            // The request rounds a size as it holds it.
+            req.setSize(asked);
+            U64 rounded = asked;
+            status = req.getValidVdSizeForUsrGvnSize(&rounded);
+            req.setSize(first);
+            if (status != 0)
+                return status;
+            vd.size = rounded;
+        } else {
+            vd.size = available > used ? available - used : 0;
+        }
+        if (vd.size == 0 || vd.size > available - used) {
+            refusedSize_ = i;
+            *message = "Insufficient space.";
+            return OXU_STAT_DRIVE_TOO_SMALL;
+        }
+        used += vd.size;
+        if (KeyValue* name = attrs.get(TOKEN_NAME, firstName + i))
+            vd.name = name->getValue();
+        following.push_back(vd);
+    }
+    req.setFollowingVds(std::move(following));
+    return 0;
+}
 
 int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObject* cmdObjectPtr) {
     DEBUG_LOG(INFO, "Entering AddVDCp::cfgOnNewArray level=%u", userRl_);
@@ -407,6 +460,7 @@ int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObj
     layoutPolicies(req);
     if (KeyValue* name = attrs.get(TOKEN_NAME, fresh_vd_cnt))
         req.setName(name->getValue().c_str());
+    const int firstName = fresh_vd_cnt;
     ++fresh_vd_cnt;
     req.setEncryptionType(encryption);
     if ((status = layoutSsdWriteCache(adapter, req)) != 0)
@@ -414,6 +468,11 @@ int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObj
     std::string message;
     if ((status = sizeTheRequest(req, attrs.get(TOKEN_SIZE, 0), vdBlockSize, true, &message)) != 0)
         return returnStatus(status, message);
+    if (followingSizes_ > 0) {
+        if ((status = layoutFollowing(req, attrs, vdBlockSize, firstName, &message)) != 0)
+            return returnStatus(status, message);
+        fresh_vd_cnt = static_cast<U8>(fresh_vd_cnt + followingSizes_);
+    }
 
     KX_CTRL_INFO info;
     if ((status = layoutPowerSaving(cpControllerPtr, req, &info)) != 0 ||

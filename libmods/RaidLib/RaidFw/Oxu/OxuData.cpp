@@ -298,11 +298,16 @@ int OxuData::SpinUpPds(const std::vector<U16>& deviceIds, U32* DrvSpunUpCnt) {
 }
 
 int OxuData::isTargetIdAlreadyUsedOnAnotherNode(U8 targetId) {
-    KX_CTRL_INFO info;
-    std::memset(&info, 0, sizeof(info));
-    if (send(KX_DCMD_CTRL_GET_INFO, mailbox(), &info, 0, sizeof(info)) != 0)
-        return 0;
-    if (info.maxHANodes < 2)
+    // The count of nodes is the controller's own: read once, not again
+    // before each id or after each add of the command.
+    if (heldHaNodes_ < 0) {
+        KX_CTRL_INFO info;
+        std::memset(&info, 0, sizeof(info));
+        if (send(KX_DCMD_CTRL_GET_INFO, mailbox(), &info, 0, sizeof(info)) != 0)
+            return 0;
+        heldHaNodes_ = info.maxHANodes;
+    }
+    if (heldHaNodes_ < 2)
         return 0;
 
     if (!kxLdTargetListPtr_) {

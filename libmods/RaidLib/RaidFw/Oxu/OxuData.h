@@ -81,6 +81,8 @@ class OxuData {
     int readPdList(U32 opcode, U8 mboxByte0, std::unique_ptr<U8[]>& slot, KX_PD_LIST** out);
 
     std::unique_ptr<U8[]> kxLdTargetListPtr_;
+    // The controller's count of HA nodes once read; -1 until then.
+    int heldHaNodes_ = -1;
     Controller* controllerPtr_;
     std::unique_ptr<U8[]> kxPdListPtr_;
     std::unique_ptr<KX_LD_LIST> kxLdListPtr_;

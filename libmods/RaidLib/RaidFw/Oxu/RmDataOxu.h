@@ -178,5 +178,10 @@ class RmDataOxu : public RmData {
     std::vector<U8> handedTargetIds_;
     // What the record built last would take, kept once its add was accepted.
     U16 builtArrayRefEnd_ = 0;
-    U8 builtTargetId_ = 0;
+    std::vector<U8> builtTargetIds_;
+    // Whether the controller wants drives woken before a configuration
+    // (SpinUpPds), once read; -1 until then.
+    int spinUpForConfig_ = -1;
+    // Whether the controller has cache memory (getCachePolicy), once read.
+    int cacheMemory_ = -1;
 };

@@ -73,7 +73,7 @@ int cfgHeaderOf(OxuData* data, KX_CONFIG_DATA* head) {
 // a header whose array size is not the layout the entries are written in
 // would place them past the record, so it is refused.
 int newRecord(const KX_CONFIG_DATA& fw, U32 arrays, U32 spares, bool extended,
-              std::unique_ptr<U8[]>& out, Record* rec) {
+              std::unique_ptr<U8[]>& out, Record* rec, U32 lds = 1) {
     const U16 arraySize = extended ? sizeof(KX_ARRAY_EXT) : sizeof(KX_ARRAY);
     if (fw.arraySize != arraySize || fw.logDrvSize != sizeof(KX_LD_CONFIG) ||
         fw.sparesSize != sizeof(KX_SPARE)) {
@@ -81,8 +81,8 @@ int newRecord(const KX_CONFIG_DATA& fw, U32 arrays, U32 spares, bool extended,
                   fw.arraySize, fw.logDrvSize, fw.sparesSize);
         return -1;
     }
-    const size_t size = KX_CONFIG_HEADER_SIZE + size_t(arrays) * fw.arraySize + fw.logDrvSize +
-                        size_t(spares) * fw.sparesSize;
+    const size_t size = KX_CONFIG_HEADER_SIZE + size_t(arrays) * fw.arraySize +
+                        size_t(lds) * fw.logDrvSize + size_t(spares) * fw.sparesSize;
     out.reset(new U8[size]());
     rec->bytes = out.get();
     rec->extended = extended;
@@ -90,7 +90,7 @@ int newRecord(const KX_CONFIG_DATA& fw, U32 arrays, U32 spares, bool extended,
     h->size = static_cast<U32>(size);
     h->arrayCount = static_cast<U16>(arrays);
     h->arraySize = fw.arraySize;
-    h->logDrvCount = 1;
+    h->logDrvCount = static_cast<U16>(lds);
     h->logDrvSize = sizeof(KX_LD_CONFIG);
     h->sparesCount = static_cast<U16>(spares);
     h->sparesSize = sizeof(KX_SPARE);
@@ -292,10 +292,14 @@ int RmDataOxu::getCachePolicy(UnConfiguredVd& unCfgdVd, U8* cachePolicy) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::getCachePolicy");
     if (!cachePolicy)
         return -1;
-    // A failed read counts as a controller without cache memory.
-    KX_CTRL_INFO info;
-    readCtrlInfo(&info);
-    const bool memory = info.hwPresent.memory != 0;
+    // A failed read counts as a controller without cache memory. What was
+    // read is kept: the adds of one command ask it once.
+    if (cacheMemory_ < 0) {
+        KX_CTRL_INFO info;
+        if (readCtrlInfo(&info) == 0)
+            cacheMemory_ = info.hwPresent.memory != 0 ? 1 : 0;
+    }
+    const bool memory = cacheMemory_ == 1;
     U8 rd = 0, wr = 0, io = 0, badBbu = 0;
     int status = unCfgdVd.getRdPolicy(&rd);
     if (status == 0)
@@ -370,8 +374,10 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     U8 level = 0;
     if ((status = req.getRaidLevel(&level)) != 0)
         return status;
+    const std::vector<UnCfgdVdOnFreshPd::FollowingVd>& following = req.followingVds();
     Record rec;
-    if ((status = newRecord(fw, n, spares, isExtendedArrays(), record, &rec)) != 0)
+    if ((status = newRecord(fw, n, spares, isExtendedArrays(), record, &rec,
+                            static_cast<U32>(1 + following.size()))) != 0)
         return status;
 
     KX_CONFIG_DATA* current = nullptr;
@@ -422,7 +428,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     bool atLimit = false;
     if (allocateTargetId(&targetId, &atLimit) != 0)
         return -1;
-    builtTargetId_ = targetId;
+    builtTargetIds_.push_back(targetId);
     newVdIds_.emplace_back(new VdIdOxu(targetId, targetId, kNewSeqNum));
     req.setVdId(newVdIds_.back().get());
 
@@ -464,26 +470,27 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
         return status;
     ld.params.stripeSize = strip;
 
-    const bool sliced = size < available;
-    const U64 P = sliced && spanned ? size / n : 0;
     const U64 nd = drivesPerSpan;
-    for (U32 k = 0; k < n; ++k) {
+    // The blocks of span k a virtual drive of `size` takes on each drive.
+    auto spanBlocks = [&](U64 vdSize, U32 k, U64* out) {
+        const bool sliced = vdSize < available;
+        const U64 P = sliced && spanned ? vdSize / n : 0;
         const U64 W = mask & (srl03 ? spanMin[k] : allMin);
         U64 blocks = 0;
         bool ok = true;
         switch (level) {
             case RAID_0:
             case kRaid1E:
-                ok = divide(size, nd, &blocks);
+                ok = divide(vdSize, nd, &blocks);
                 break;
             case RAID_00:
                 ok = sliced ? divide(P, nd, &blocks) : (blocks = W, true);
                 break;
             case RAID_1:
                 if (n == 1) {
-                    ok = divide(2 * size, nd, &blocks);
+                    ok = divide(2 * vdSize, nd, &blocks);
                 } else {
-                    ok = divide(2 * size, total, &blocks);
+                    ok = divide(2 * vdSize, total, &blocks);
                     blocks = stripRound(blocks, mask, strip);
                 }
                 break;
@@ -491,25 +498,58 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
                 ok = sliced ? divide(2 * P, nd, &blocks) : (blocks = W, true);
                 break;
             case RAID_5:
-                ok = nd > 1 && divide(size, nd - 1, &blocks);
+                ok = nd > 1 && divide(vdSize, nd - 1, &blocks);
                 break;
             case RAID_50:
                 ok = sliced ? nd > 1 && divide(P, nd - 1, &blocks) : (blocks = W, true);
                 break;
             case RAID_6:
-                ok = nd > 2 && divide(size, nd - 2, &blocks);
+                ok = nd > 2 && divide(vdSize, nd - 2, &blocks);
                 break;
             case RAID_60:
                 ok = sliced ? nd > 2 && divide(P, nd - 2, &blocks) : (blocks = W, true);
                 break;
         }
-        if (!ok)
+        *out = blocks;
+        return ok;
+    };
+    for (U32 k = 0; k < n; ++k) {
+        U64 blocks = 0;
+        if (!spanBlocks(size, k, &blocks))
             return -1;
         ld.span[k].arrayRef = static_cast<U16>(base + k);
         ld.span[k].startBlock = 0;
         ld.span[k].numBlocks = blocks;
         DEBUG_LOG(EVERYTHING, "RmDataOxu::fillWrCfgStructForFreshPds span %u array %u blocks %llu",
                   k, base + k, static_cast<unsigned long long>(blocks));
+    }
+    // The virtual drives that follow take the same settings, each its own
+    // target id and name, and start where the one before ends on every span.
+    U64 used = size;
+    for (size_t j = 0; j < following.size(); ++j) {
+        const UnCfgdVdOnFreshPd::FollowingVd& next = following[j];
+        const KX_LD_CONFIG& before = *kxConfigLd(rec.head(), static_cast<U32>(j));
+        KX_LD_CONFIG& made = *kxConfigLd(rec.head(), static_cast<U32>(j + 1));
+        made = before;
+        if (allocateTargetId(&targetId, &atLimit) != 0)
+            return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
+        builtTargetIds_.push_back(targetId);
+        made.properties.ldRef.targetId = targetId;
+        std::memset(made.properties.name, 0, sizeof(made.properties.name));
+        const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
+        std::memcpy(made.properties.name, next.name.data(), length);
+        // A size of 0 is the space the ones before it leave.
+        const U64 vdSize = next.size != 0 ? next.size : (available > used ? available - used : 0);
+        if (vdSize == 0 || used + vdSize > available)
+            return OXU_STAT_DRIVE_TOO_SMALL;
+        used += vdSize;
+        for (U32 k = 0; k < n; ++k) {
+            U64 blocks = 0;
+            if (!spanBlocks(vdSize, k, &blocks))
+                return -1;
+            made.span[k].startBlock = before.span[k].startBlock + before.span[k].numBlocks;
+            made.span[k].numBlocks = blocks;
+        }
     }
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreshPds retCode=%d", status);
@@ -605,7 +645,7 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     bool atLimit = false;
     if (allocateTargetId(&targetId, &atLimit) != 0)
         return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
-    builtTargetId_ = targetId;
+    builtTargetIds_.push_back(targetId);
     newVdIds_.emplace_back(new VdIdOxu(targetId, targetId, kNewSeqNum));
     req.setVdId(newVdIds_.back().get());
 
@@ -705,13 +745,15 @@ int RmDataOxu::commitRequest(Request& req, Build build, bool expose) {
         return -1;
     std::unique_ptr<U8[]> record;
     builtArrayRefEnd_ = 0;
+    builtTargetIds_.clear();
     if ((status = build(req, record)) != 0)
         return status;
     U8 reuse = 0;
     req.getReUseTargetId(&reuse);
     status = sendCfgAdd(reinterpret_cast<KX_CONFIG_DATA*>(record.get()), reuse);
     if (status == 0) {
-        handedTargetIds_.push_back(builtTargetId_);
+        handedTargetIds_.insert(handedTargetIds_.end(), builtTargetIds_.begin(),
+                                builtTargetIds_.end());
         nextOwnArrayRef_ = std::max(nextOwnArrayRef_, builtArrayRefEnd_);
     }
     if (status == 0 && expose && exposeToHost(0, 0) != 0)

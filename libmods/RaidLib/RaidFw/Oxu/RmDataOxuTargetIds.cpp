@@ -66,7 +66,9 @@ int RmDataOxu::allocateTargetId(U8* targetId, bool* atLimit) {
             oxuDataPtr_->isTargetIdAlreadyUsedOnAnotherNode(candidate) == 1 ||
             isTargetIdPinned(candidate) == 1 ||
             std::find(handedTargetIds_.begin(), handedTargetIds_.end(), candidate) !=
-                handedTargetIds_.end())
+                handedTargetIds_.end() ||
+            std::find(builtTargetIds_.begin(), builtTargetIds_.end(), candidate) !=
+                builtTargetIds_.end())
             continue;
         *targetId = candidate;
         DEBUG_LOG(EVERYTHING, "RmDataOxu::getAvailableTargetId targetId=%u", candidate);
@@ -214,13 +216,19 @@ int RmDataOxu::SpinUpPds(PdListList* pdListListPtr, U32* DrvSpunUpCnt, U32* tota
     DEBUG_LOG(INFO, "Entering RmDataOxu::SpinUpPds");
     if (!pdListListPtr || !DrvSpunUpCnt || !totalDrvs || !oxuDataPtr_)
         return -1;
-    KX_CTRL_INFO info;
-    int status = readCtrlInfo(&info);
-    if (status != 0) {
-        DEBUG_LOG(INFO, "Exiting RmDataOxu::SpinUpPds retCode=%d", status);
-        return status;
+    // Whether the controller wants drives woken for a configuration is its
+    // own: read once, not again before each add of the command.
+    if (spinUpForConfig_ < 0) {
+        KX_CTRL_INFO info;
+        const int status = readCtrlInfo(&info);
+        if (status != 0) {
+            DEBUG_LOG(INFO, "Exiting RmDataOxu::SpinUpPds retCode=%d", status);
+            return status;
+        }
+        spinUpForConfig_ = info.pdOperations.setPowerStateForCfg ? 1 : 0;
     }
-    if (!info.pdOperations.setPowerStateForCfg) {
+    int status = 0;
+    if (spinUpForConfig_ == 0) {
         DEBUG_LOG(INFO, "Exiting RmDataOxu::SpinUpPds retCode=0 (not wanted)");
         return 0;
     }

@@ -372,6 +372,12 @@ class AdapterDataOxu : public AdapterData {
     int isLargeQDSupported(U32* value) override;
     bool isLDHideSupported() override;
     int isLdRbldErrCounterSupported(U8* value) override;
+    // One update of a schedule record (patrol read, else the consistency
+    // check): the record is read once here, every change until the end is
+    // made in the held record only, and the end writes it once when a
+    // change was made. The begin answers the read's status.
+    int beginScheduleUpdate(bool patrolRead) override;
+    int endScheduleUpdate() override;
     int isMaintenanceModeSupported(bool* value) override;
     bool isMakeEPDAllowed() override;
     int isManualSSCAssociation(bool* value) override;
@@ -958,6 +964,13 @@ class AdapterDataOxu : public AdapterData {
     std::unique_ptr<KX_CC_SCHEDULE_PROPERTIES_EXT> kxCcScPropExt_;
     std::unique_ptr<KX_SAS_PHY_CONNECTIONS> kxPhy_;
     bool kxAdpPropertiesChanged_;
+    // The schedule record an update holds (begin/endScheduleUpdate), and
+    // whether a change waits in it.
+    enum class HeldSchedule : U8 { None, PatrolRead, Consistency };
+    HeldSchedule heldSchedule_ = HeldSchedule::None;
+    // The OEM code once read (getOem); -1 until then.
+    int heldOem_ = -1;
+    bool heldScheduleChanged_ = false;
     bool kxMuxPropertiesChanged_;
     bool kxCtrlPropertiesExtChanged_;
     bool kxBIOSDataChanged_;

@@ -199,6 +199,12 @@ int AdapterDataOxu::getOem(int* oem) {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::getOem");
     if (!OxuDataProvider::getInstance(UNKNOWN_DATA_PROVIDER_ID))
         return -1;
+    // The maker's code does not change while the controller runs: a command
+    // that asks it before each of several adds reads it once.
+    if (heldOem_ >= 0) {
+        *oem = heldOem_;
+        return 0;
+    }
     U8 record[kOemInfoSize] = {};
     const int status = sendDcmd(kOemInfoOpcode, mailbox(), record, 0, sizeof(record));
     if (status != 0) {
@@ -206,6 +212,7 @@ int AdapterDataOxu::getOem(int* oem) {
         return status;
     }
     *oem = record[0];
+    heldOem_ = record[0];
     DEBUG_LOG(INFO, "Exiting AdapterDataOxu::getOem retCode = %d oem = %d", status, *oem);
     return 0;
 }

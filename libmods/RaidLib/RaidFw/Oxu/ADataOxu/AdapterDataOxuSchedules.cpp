@@ -4,7 +4,8 @@
 // commands, and the Scheduled Tasks section of the controller report. The
 // patrol-read record is read again at every use, so what is shown is always
 // the controller's; the compact schedule record is held once read. Setters
-// send at once: there is no end-update step for these records.
+// send at once, except inside an update (begin/endScheduleUpdate), which
+// reads the record once and writes it once with every change made.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -158,6 +159,8 @@ int AdapterDataOxu::writeScheduleForm(std::unique_ptr<Compact>& compact,
 
 int AdapterDataOxu::getPrProperties() {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::getPrProperties");
+    if (heldSchedule_ == HeldSchedule::PatrolRead && (kxPrProp_ || kxPrPropExt_))
+        return 0;
     int status = getCtlrInfo();
     if (status != 0)
         return status;
@@ -170,7 +173,7 @@ int AdapterDataOxu::getPrProperties() {
 
 int AdapterDataOxu::getCcScProperties() {
     DEBUG_LOG(INFO, "Entering AdapterDataOxu::getCcScProperties");
-    if (kxCcScProp_) {
+    if (kxCcScProp_ || (heldSchedule_ == HeldSchedule::Consistency && kxCcScPropExt_)) {
         DEBUG_LOG(INFO, "Exiting AdapterDataOxu::getCcScProperties retCode = 0");
         return 0;
     }
@@ -184,13 +187,51 @@ int AdapterDataOxu::getCcScProperties() {
 }
 
 int AdapterDataOxu::setPrProperties() {
+    if (heldSchedule_ == HeldSchedule::PatrolRead) {
+        heldScheduleChanged_ = true;
+        return kxPrProp_ || kxPrPropExt_ ? 0 : 1;
+    }
     return writeScheduleForm(kxPrProp_, kxPrPropExt_, KX_DCMD_CTRL_PR_SET_PROPERTIES,
                              KX_DCMD_CTRL_PR_GET_PROPERTIES, "setPrProperties");
 }
 
 int AdapterDataOxu::setCcScProperties() {
+    if (heldSchedule_ == HeldSchedule::Consistency) {
+        heldScheduleChanged_ = true;
+        return kxCcScProp_ || kxCcScPropExt_ ? 0 : 1;
+    }
     return writeScheduleForm(kxCcScProp_, kxCcScPropExt_, KX_DCMD_CTRL_CC_SCHEDULE_SET_PROPERTIES,
                              KX_DCMD_CTRL_CC_SCHEDULE_GET_PROPERTIES, "setCcScProperties");
+}
+
+int AdapterDataOxu::beginScheduleUpdate(bool patrolRead) {
+    DEBUG_LOG(INFO, "Entering AdapterDataOxu::beginScheduleUpdate patrolRead=%d",
+              patrolRead ? 1 : 0);
+    heldSchedule_ = HeldSchedule::None;
+    heldScheduleChanged_ = false;
+    int status = 0;
+    if (patrolRead) {
+        status = getPrProperties();
+    } else {
+        // The update starts from what the controller holds now.
+        kxCcScProp_.reset();
+        kxCcScPropExt_.reset();
+        status = getCcScProperties();
+    }
+    if (status == 0)
+        heldSchedule_ = patrolRead ? HeldSchedule::PatrolRead : HeldSchedule::Consistency;
+    DEBUG_LOG(INFO, "Exiting AdapterDataOxu::beginScheduleUpdate retCode = %d", status);
+    return status;
+}
+
+int AdapterDataOxu::endScheduleUpdate() {
+    const HeldSchedule held = heldSchedule_;
+    const bool changed = heldScheduleChanged_;
+    heldSchedule_ = HeldSchedule::None;
+    heldScheduleChanged_ = false;
+    if (held == HeldSchedule::None || !changed)
+        return 0;
+    return held == HeldSchedule::PatrolRead ? setPrProperties() : setCcScProperties();
 }
 
 // One change of a schedule record, sent at once: the record is loaded (a
