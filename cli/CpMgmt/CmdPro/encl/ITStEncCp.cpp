@@ -100,18 +100,18 @@ int ITStEncCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     // set: one that is not there refuses the command with nothing changed.
     const bool all = command.number(TOKEN_OBJ_ENCLOSURE) == TOKEN_OBJ_ALL;
     const std::string property = all ? "Enclsoure Time" : "Enclosure Time";
-    changeplan::Plan plan("enclosure", [&](const std::string& name, const std::string& text,
-                                           int rowStatus) {
-        const long long id = std::stoll(name);
-        json::Object row;
-        if (rowStatus == 0) {
-            formOpStat(display, static_cast<U16>(id), property, text, row);
-            rows.Insert(row);
-        } else {
-            dtlErrStatus(display, static_cast<U8>(id), rowStatus, text == "-" ? "" : text, row);
-            arrStat.Insert(row);
-        }
-    });
+    changeplan::Plan plan(
+        "enclosure", [&](const std::string& name, const std::string& text, int rowStatus) {
+            const long long id = std::stoll(name);
+            json::Object row;
+            if (rowStatus == 0) {
+                formOpStat(display, static_cast<U16>(id), property, text, row);
+                rows.Insert(row);
+            } else {
+                dtlErrStatus(display, static_cast<U8>(id), rowStatus, text == "-" ? "" : text, row);
+                arrStat.Insert(row);
+            }
+        });
     std::vector<U16> targets;
     if (all) {
         for (int i = 0; i < count; ++i) {

@@ -36,6 +36,7 @@ constexpr U32 kAllLanes = 499;
 constexpr int kRebootRequired = 116;
 constexpr const char* kInvalidLane =
     "Either LaneNo is Invalid or Exceeded Max lanes per controller";
+constexpr const char* kSpeedNotSupported = "The lane does not support this speed";
 
 struct LaneSetting {
     const char* typed;  // as normalised
@@ -248,9 +249,10 @@ int CtLaneCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& a
 
     // Every lane named is judged before the first is written: one that is
     // not there refuses the command with nothing changed.
-    changeplan::Plan plan("lane", [&](const std::string& name, const std::string& text, int rowStatus) {
-        formSetOpStat(rowStatus, static_cast<U32>(std::stoul(name)), shown, text);
-    });
+    changeplan::Plan plan(
+        "lane", [&](const std::string& name, const std::string& text, int rowStatus) {
+            formSetOpStat(rowStatus, static_cast<U32>(std::stoul(name)), shown, text);
+        });
     std::vector<U32> named;
     if (pAll) {
         for (U32 i = 0; i < lanes.count; ++i)
@@ -263,6 +265,8 @@ int CtLaneCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& a
         const size_t item = plan.add(std::to_string(lane));
         if (lane >= lanes.count)
             plan.refuse(item, kInvalidLane);
+        else if ((lanes.lane[lane].supportedLaneSpeed & setting->bit) == 0)
+            plan.refuse(item, kSpeedNotSupported);
     }
     if (plan.endUnjudged()) {
         partialErr = true;
@@ -270,9 +274,9 @@ int CtLaneCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& a
     }
     plan.change(
         [&](size_t i) {
-            const int result = sendOxuSetCmd(KX_DCMD_PCIE_CONFIG_SET_LANE_SPEED, nullptr,
-                                             static_cast<U8>(named[i]), setting->bit,
-                                             cpControllerPtr);
+            const int result =
+                sendOxuSetCmd(KX_DCMD_PCIE_CONFIG_SET_LANE_SPEED, nullptr,
+                              static_cast<U8>(named[i]), setting->bit, cpControllerPtr);
             if (result == 0)
                 return changeplan::Outcome::done("-");
             if (result == kRebootRequired)

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/CpMgmt/CmdPro/port/SpeedText.h"
 #include "cli/CpMgmt/CmdPro/shared/AdapterReach.h"
 #include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
-#include "cli/CpMgmt/CmdPro/port/SpeedText.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -19,10 +19,10 @@
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
-#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
@@ -32,6 +32,7 @@ constexpr U32 kPhySlots = sizeof(KX_SAS_PHY_CONNECTIONS::phy) / sizeof(KX_SAS_PH
 constexpr U32 kAllPhys = 499;
 constexpr U8 kEveryPhy = 255;
 constexpr const char* kInvalidPhy = "Either PhyNo is Invalid or Exceeded Max Phys per controller";
+constexpr const char* kSpeedControlOff = "Link speed control is disabled on this PHY";
 
 struct SpeedSetting {
     const char* typed;  // as normalised
@@ -455,9 +456,10 @@ int CtPhyCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& at
 
     // Every PHY named is judged before the first is written: one that is
     // not there refuses the command with nothing changed.
-    changeplan::Plan plan("phy", [&](const std::string& name, const std::string& text, int rowStatus) {
-        formSetOpStat(rowStatus, static_cast<U32>(std::stoul(name)), shown, text);
-    });
+    changeplan::Plan plan(
+        "phy", [&](const std::string& name, const std::string& text, int rowStatus) {
+            formSetOpStat(rowStatus, static_cast<U32>(std::stoul(name)), shown, text);
+        });
     std::vector<U32> phys;
     if (pAll) {
         status = selectPhys(attrs, phys);
@@ -468,12 +470,17 @@ int CtPhyCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& at
     } else {
         planNamedPhys(attrs, plan, phys);
     }
+    // A PHY whose record says its speed control is off takes no setting.
+    for (size_t i = 0; i < phys.size(); ++i)
+        if (phys[i] < mrPhy_.count && mrPhy_.phy[phys[i]].options.disableSASLinkSpeedControl)
+            plan.refuse(i, kSpeedControlOff);
     if (plan.endUnjudged())
         return -1;
     plan.change(
         [&](size_t i) {
-            const int sent = sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_LINK_SPEED, nullptr,
-                                           static_cast<U8>(phys[i]), setting->code, cpControllerPtr);
+            const int sent =
+                sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_LINK_SPEED, nullptr, static_cast<U8>(phys[i]),
+                              setting->code, cpControllerPtr);
             if (sent == 0)
                 return changeplan::Outcome::done("Set successfully");
             errorStr = getfwerrordescription(sent);
@@ -502,8 +509,8 @@ int CtPhyCp::handleSetPhyStateCommand(CpController* cpControllerPtr, KeyValueAda
     const U8 value = state == "ON" ? 1 : 0;
 
     auto send = [&](U8 phy) {
-        const int sent = sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_PHY_STATE, nullptr, phy, value,
-                                       cpControllerPtr);
+        const int sent =
+            sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_PHY_STATE, nullptr, phy, value, cpControllerPtr);
         if (sent == 0)
             return changeplan::Outcome::done("Set successfully");
         errorStr = getfwerrordescription(sent);
@@ -512,10 +519,10 @@ int CtPhyCp::handleSetPhyStateCommand(CpController* cpControllerPtr, KeyValueAda
     };
     // One request covers every PHY; a list is judged whole before the first
     // PHY is written.
-    changeplan::Plan plan(
-        "phy", [&](const std::string& name, const std::string& text, int rowStatus) {
-            formSetStateOpStat(rowStatus, name, state, text);
-        });
+    changeplan::Plan plan("phy",
+                          [&](const std::string& name, const std::string& text, int rowStatus) {
+                              formSetStateOpStat(rowStatus, name, state, text);
+                          });
     std::vector<U32> phys;
     if (pAll) {
         plan.add("Pall");

@@ -205,15 +205,16 @@ int ITCtPhyCp::resetPhys(CpController* cpControllerPtr, const Selection& sel, ch
     const std::string operation = hard ? "hard reset" : errorLog ? "reset errorlog" : "reset";
     // Every PHY named is judged before the first is reset: one that is not
     // there refuses the command with nothing done.
-    changeplan::Plan plan("phy", [&](const std::string& name, const std::string& text, int rowStatus) {
-        writeMessage(message, text);
-        formPhyLinkStateSetOpstat(rowStatus, static_cast<unsigned int>(std::stoll(name)), operation,
-                                  message);
-        if (rowStatus == 0)
-            arrSuccess.Insert(objResp);
-        else
-            arrErr.Insert(objErr);
-    });
+    changeplan::Plan plan(
+        "phy", [&](const std::string& name, const std::string& text, int rowStatus) {
+            writeMessage(message, text);
+            formPhyLinkStateSetOpstat(rowStatus, static_cast<unsigned int>(std::stoll(name)),
+                                      operation, message);
+            if (rowStatus == 0)
+                arrSuccess.Insert(objResp);
+            else
+                arrErr.Insert(objErr);
+        });
     const unsigned int rows = sel.all ? sel.phyCount : static_cast<unsigned int>(sel.named);
     std::vector<long long> phys;
     for (unsigned int i = 0; i < rows; ++i) {
