@@ -133,6 +133,11 @@ TEST(CtrlPhyLane, RefusedPhyCommandsChangeNothingAndFail) {
          "Either PhyNo is Invalid or Exceeded Max Phys per controller", false},
         {"state of no such PHY", {"/c0/p16", "set", "state=off"}, none,
          "Either PhyNo is Invalid or Exceeded Max Phys per controller", false},
+        // A list with a PHY that is not there writes none of those that are.
+        {"list with no such PHY", {"/c0/p2,30", "set", "linkspeed=6"}, none,
+         "Not changed: another phy is refused.", false},
+        {"states of a list with no such PHY", {"/c0/p2,16", "set", "state=off"}, none,
+         "Not changed: another phy is refused.", false},
         {"counters alone", {"/c0/p0", "show", "phyerrorcounters"}, none, "Un-supported command",
          false},
         {"reset", {"/c0/p0", "reset"}, none, "Un-supported command", false},
@@ -216,6 +221,8 @@ TEST(CtrlPhyLane, RefusedLaneCommandsChangeNothingAndFail) {
          "LaneSpeed can have only values(2.5,5,8 and 16)", false},
         {"one past the table", {"/c0/ln24", "set", "lanespeed=8"}, none,
          "Either LaneNo is Invalid or Exceeded Max lanes per controller", false},
+        {"list with one past the table", {"/c0/ln2,24", "set", "lanespeed=8"}, none,
+         "Not changed: another lane is refused.", false},
         {"board without lanes", {"/c1/lnall", "show"}, none,
          "Controller does not support Lane Configuration", false},
         {"firmware refuses", {"/c0/ln3", "set", "lanespeed=16"},
@@ -242,6 +249,58 @@ TEST(CtrlPhyLane, RefusedLaneCommandsChangeNothingAndFail) {
         if (std::string(c.name) == "one past the table") {
             EXPECT_EQ(rows[0]["Lane No"], "all");
         }
+    }
+}
+
+// What the PHY and lane records tell the firmware will refuse is refused
+// before the first write: PHY 3 whose speed control is off, lane 3 that
+// runs at 8 GT/s at most.
+TEST(CtrlPhyLane, ARefusalTheRecordsTellIsMadeBeforeAnyWrite) {
+    static const std::string limited = e2e::builtInHostWith(
+        "limited_phy_lane",
+        [](json& doc) {
+            json& c = doc["controllers"][0];
+            c["phys"][3]["speedControlDisabled"] = true;
+            c["lanes"][3]["supportedSpeeds"] = json::array({"2.5GT", "5GT", "8GT"});
+        },
+        {"/c0", "show"});
+    struct Case {
+        std::vector<std::string> args;
+        const char* opcode;
+        json messages;  // each row's ErrMsg, in order; null when it is done
+        size_t sent;
+    };
+    const char* const kPhyOff = "Link speed control is disabled on this PHY";
+    const char* const kLaneSlow = "The lane does not support this speed";
+    const Case cases[] = {
+        {{"/c0/p2,3", "set", "linkspeed=6"}, kSetLinkSpeed,
+         {"Not changed: another phy is refused.", kPhyOff}, 0},
+        {{"/c0/p3", "set", "linkspeed=3"}, kSetLinkSpeed, {kPhyOff}, 0},
+        {{"/c0/ln2,3", "set", "lanespeed=16"}, kSetLaneSpeed,
+         {"Not changed: another lane is refused.", kLaneSlow}, 0},
+        {{"/c0/ln2,3", "set", "lanespeed=8"}, kSetLaneSpeed, json(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        e2e::SimHost host(limited);
+        json before;
+        const e2e::RunResult r = e2e::runAfterShow(host, c.args, json(), &before);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(host.mailboxes(c.opcode).size(), c.sent);
+        if (c.messages.is_null()) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(statusOf(r)["Status"], "Failure");
+        // The PHY rows are the response's, the lane rows the status block's.
+        const json rows = responseOf(r).value(
+            "Detailed Status", statusOf(r).value("Detailed Status", json::array()));
+        json messages = json::array();
+        for (const json& row : rows)
+            messages.push_back(row.value("ErrMsg", ""));
+        EXPECT_EQ(messages, c.messages) << r.out;
+        EXPECT_EQ(host.state()["controllers"], before["controllers"]);
     }
 }
 

@@ -163,6 +163,31 @@ TEST(HbaEncl, TheEnclosureKeepsTheClockInMilliseconds) {
     }
 }
 
+// A list naming an enclosure that is not there sets no clock: the one that
+// is there says it was left as it was.
+TEST(HbaEncl, AListWithAnEnclosureThatIsNotThereSetsNoClock) {
+    for (const char* target : {"/c2/e0,9", "/c2/e9,0"}) {
+        SCOPED_TRACE(target);
+        const EnclRun run = runOn({target, "set", "time=systemtime", "J"});
+        const json block = oneBlock(run.result);
+        EXPECT_EQ(run.result.exitCode, 255) << run.result.out;
+        EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
+        EXPECT_FALSE(block.value("Response Data", json::object()).contains("Properties"));
+        nlohmann::json messages = nlohmann::json::object();
+        for (const json& row : block["Command Status"]["Detailed Status"])
+            messages[std::to_string(row.value("EID", -1))] = row.value("ErrMsg", "");
+        EXPECT_EQ(messages, nlohmann::json({{"0", "Not changed: another enclosure is refused."},
+                                            {"9", "Enclosure  not found"}}));
+        std::ifstream in(run.simDir + "/hvk-state.json");
+        const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(state.is_object());
+        EXPECT_FALSE(state["adapters"][0]["targets"]["0x0012"].contains("timestamp"));
+        std::ifstream lines(run.simDir + "/hvk-transcript.jsonl");
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.find("\"opcode\":\"0xA4\""), std::string::npos) << line;
+    }
+}
+
 json enclSection(const e2e::RunResult& r, int eid) {
     const json block = oneBlock(r);
     const std::string key = "Enclosure /c2/e" + std::to_string(eid) + " ";

@@ -337,6 +337,44 @@ TEST(HbaPhy, ResetsAreIoUnitControlRequestsPerPhy) {
     EXPECT_EQ(row.value("PhyResetPrbCnt", -1), 0);
 }
 
+// A list naming a phy the adapter does not have is refused before the first
+// phy is reset: the phys that are there say they were left as they were.
+TEST(HbaPhy, AListWithAPhyThatIsNotThereResetsNone) {
+    const struct {
+        std::vector<std::string> args;
+        const char* operation;
+    } cases[] = {
+        {{"/c2/p0,20", "reset", "errorlog", "J"}, "reset errorlog"},
+        {{"/c2/p20,3", "reset", "J"}, "reset"},
+        {{"/c2/p1-2,16", "reset", "hard", "J"}, "hard reset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.operation);
+        const Host host;
+        host.run({"/c2/p0", "show"});
+        const size_t from = host.requests().size();
+        const e2e::RunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        const json block = blockOf(r);
+        EXPECT_EQ(block["Command Status"].value("Status", ""), "Failure");
+        EXPECT_TRUE(mpiRequests(host.requests(), from, [](const json& l) {
+                        return l.value("function", "") == "0x1B";
+                    }).empty());
+        EXPECT_FALSE(block.value("Response Data", json::object()).contains("Phy Info")) << r.out;
+        const json rows = block["Command Status"]["Detailed Status"];
+        ASSERT_EQ(rows.size(), c.args[0] == "/c2/p1-2,16" ? 3u : 2u) << r.out;
+        for (const json& row : rows) {
+            EXPECT_EQ(row.value("Operation", ""), c.operation);
+            const int phy = row.value("PhyNo", -1);
+            if (phy >= 16)
+                EXPECT_NE(row.value("ErrMsg", "").find(std::to_string(phy)), std::string::npos)
+                    << row.dump();
+            else
+                EXPECT_EQ(row.value("ErrMsg", ""), "Not changed: another phy is refused.");
+        }
+    }
+}
+
 // The tri-mode host's NVMe drives form PCIe links 8 and 12: the counters of
 // all phys add both links, and phy 8's events add its link's log.
 TEST(HbaPhy, TheTriModeHostAddsItsPcieLinks) {

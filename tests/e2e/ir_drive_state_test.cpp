@@ -480,6 +480,59 @@ TEST(IrDriveState, TheVolumeFormRecordsNothingAndSaysSo) {
     }
 }
 
+// On two volumes: several volumes are refused before any is read, and a
+// read the volume form makes failing (the volume's page, its progress, BIOS
+// page 2) is the row and leaves the adapter as it was.
+TEST(IrDriveState, TheVolumeFormOnTwoVolumesReadsFirstAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* faults;
+        const char* description;
+        json rows;
+        int exitCode;
+    };
+    const char* const kTwo = "Only one VD can be set/unset as Boot Drive.";
+    const Case cases[] = {
+        {"two named", {"/c3/v0,1", "set", "bootdrive=on"}, nullptr, kTwo, json(), 255},
+        {"every volume", {"/c3/vall", "set", "bootdrive=off"}, nullptr, kTwo, json(), 255},
+        {"two options", {"/c3/v1", "set", "bootdrive=on", "wrcache=wb"}, nullptr, "None",
+         json::array({row("/c3/v1", -1, "Set Boot VD failed")}), 255},
+        {"volume page unread", {"/c3/v1", "set", "bootdrive=on"},
+         R"([{"kind": "mpi", "minor": 1, "pageKey": "8/1", "action": 1, "iocStatus": "0x0022"}])",
+         "None",
+         json::array({row("/c3/v1", 0x4022, "Failed to read VD information (status 0x4022)")}),
+         34},
+        {"progress unread", {"/c3/v0", "set", "bootdrive=off"},
+         R"([{"kind": "mpi", "minor": 1, "function": "0x15", "iocStatus": "0x0004"}])", "None",
+         json::array({row("/c3/v0", 0x4004, "Failed to read VD information (status 0x4004)")}), 4},
+        {"BIOS page 2 unread", {"/c3/v1", "set", "bootdrive=on"},
+         R"([{"kind": "mpi", "minor": 1, "pageKey": "2/2", "action": 1, "iocStatus": "0x0022"}])",
+         "None", json::array({row("/c3/v1", 0x4022, "Failed to read BIOS page 2 (status 0x4022)")}),
+         34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::HvkHost host(e2e::hvkFixture("ir-two-volumes"));
+        ASSERT_EQ(host.run({"/c3", "show"}).exitCode, 0);
+        const json before = host.adapterState(kIr);
+        if (c.faults)
+            host.faults(c.faults);
+        std::vector<std::string> args = c.args;
+        args.push_back("J");
+        const e2e::RunResult r = host.run(args);
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        const Outcome o = outcomeOf(r);
+        EXPECT_EQ(o.status, "Failure");
+        EXPECT_EQ(o.description, c.description);
+        EXPECT_EQ(o.rows, c.rows);
+        EXPECT_EQ(biosWrites(host), 0);
+        EXPECT_EQ(host.adapterState(kIr)["volumes"], before["volumes"]);
+        EXPECT_EQ(host.adapterState(kIr)["pages"], before["pages"]);
+    }
+}
+
 // --- offline, online and the rebuild --------------------------------------
 
 json volumeState(const e2e::HvkHost& host) {

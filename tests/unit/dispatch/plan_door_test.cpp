@@ -60,7 +60,6 @@ const std::map<std::string, std::string> kNotYetThroughThePlan = {
      "a drive download judges every drive and page first by steps of its own"},
     {"firmware/DrvOrEncFWDwnldCp.cpp",
      "a drive download judges the controller and drive first by steps of its own"},
-    {"vd/ITSetVdCp.cpp", "each volume's settings are read between the writes"},
 };
 
 std::string textOf(const fs::path& path) {

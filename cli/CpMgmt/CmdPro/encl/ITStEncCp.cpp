@@ -5,8 +5,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/encl/ITEnclList.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ITLibCommand.h"
@@ -93,11 +96,28 @@ int ITStEncCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     }
 
     json::Array rows;
-    bool failed = false;
-    if (command.number(TOKEN_OBJ_ENCLOSURE) == TOKEN_OBJ_ALL) {
-        for (int i = 0; i < count; ++i)
-            failed |= !setOne(command.libKind, command.ctrlId, display, enclIntList[i].deviceId,
-                              "Enclsoure Time", rows);
+    // Every enclosure named is found in the list before the first clock is
+    // set: one that is not there refuses the command with nothing changed.
+    const bool all = command.number(TOKEN_OBJ_ENCLOSURE) == TOKEN_OBJ_ALL;
+    const std::string property = all ? "Enclsoure Time" : "Enclosure Time";
+    changeplan::Plan plan(
+        "enclosure", [&](const std::string& name, const std::string& text, int rowStatus) {
+            const long long id = std::stoll(name);
+            json::Object row;
+            if (rowStatus == 0) {
+                formOpStat(display, static_cast<U16>(id), property, text, row);
+                rows.Insert(row);
+            } else {
+                dtlErrStatus(display, static_cast<U8>(id), rowStatus, text == "-" ? "" : text, row);
+                arrStat.Insert(row);
+            }
+        });
+    std::vector<U16> targets;
+    if (all) {
+        for (int i = 0; i < count; ++i) {
+            plan.add(std::to_string(enclIntList[i].deviceId));
+            targets.push_back(enclIntList[i].deviceId);
+        }
     } else {
         const int named = static_cast<int>(command.options.count(TOKEN_OBJ_ENCLOSURE));
         for (int n = 0; n < named; ++n) {
@@ -107,16 +127,27 @@ int ITStEncCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
                 if (static_cast<long long>(enclIntList[i].deviceId) != value)
                     continue;
                 matched = true;
-                failed |= !setOne(command.libKind, command.ctrlId, display,
-                                  enclIntList[i].deviceId, "Enclosure Time", rows);
+                plan.add(std::to_string(enclIntList[i].deviceId));
+                targets.push_back(enclIntList[i].deviceId);
             }
             if (!matched) {
-                json::Object row;
-                dtlErrStatus(display, static_cast<U8>(value), -1, "Enclosure  not found", row);
-                arrStat.Insert(row);
-                failed = true;
+                plan.refuse(plan.add(std::to_string(value)), "Enclosure  not found");
+                targets.push_back(0);
             }
         }
+    }
+    bool failed = plan.endUnjudged();
+    if (!failed) {
+        plan.change(
+            [&](size_t i) {
+                std::string when;
+                const int sent = setOne(command.libKind, command.ctrlId, targets[i], &when);
+                if (sent == 0)
+                    return changeplan::Outcome::done(when);
+                return changeplan::Outcome::failed(sent, "");
+            },
+            changeplan::AfterRefusal::GoOn);
+        failed = plan.overall() != 0;
     }
     if (!rows.Empty())
         objObj["Properties"] = rows;
@@ -125,26 +156,19 @@ int ITStEncCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     return status;
 }
 
-bool ITStEncCp::setOne(int ctrlType, unsigned int ctrlId, U8 displayId, U16 deviceId,
-                       const std::string& name, json::Array& rows) {
+int ITStEncCp::setOne(int ctrlType, unsigned int ctrlId, U16 deviceId, std::string* when) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const U64 seconds = now < 0 ? 0 : static_cast<U64>(now);
     const int status = setEnclosureTimestamp(ctrlType, ctrlId, deviceId, seconds * 1000);
-    if (status != 0) {
-        json::Object row;
-        dtlErrStatus(displayId, static_cast<U8>(deviceId), status, "", row);
-        arrStat.Insert(row);
-        return false;
-    }
+    if (status != 0)
+        return status;
     char text[64];
     std::snprintf(text, sizeof(text), "%02d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    json::Object row;
-    formOpStat(displayId, deviceId, name, text, row);
-    rows.Insert(row);
-    return true;
+    *when = text;
+    return 0;
 }
 
 int ITStEncCp::setEnclosureTimestamp(int ctrlType, unsigned int ctrlId, U16 deviceId,

@@ -48,9 +48,9 @@ class ITStEncCp : public MWCliRootCp {
                       json::Object& row);
 
   private:
-    // Sets one enclosure's clock and adds its row; false when it failed.
-    bool setOne(int ctrlType, unsigned int ctrlId, U8 displayId, U16 deviceId,
-                const std::string& name, json::Array& rows);
+    // Sets one enclosure's clock: 0 with the time set in `when`, else the
+    // status of setEnclosureTimestamp.
+    int setOne(int ctrlType, unsigned int ctrlId, U16 deviceId, std::string* when);
 
     CLI_ENCL_INFO* enclIntList = nullptr;
 };

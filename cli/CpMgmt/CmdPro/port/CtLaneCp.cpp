@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/CpMgmt/CmdPro/port/LaneTexts.h"
 #include "cli/CpMgmt/CmdPro/port/SpeedText.h"
 #include "cli/CpMgmt/CmdPro/shared/AdapterReach.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -33,6 +36,7 @@ constexpr U32 kAllLanes = 499;
 constexpr int kRebootRequired = 116;
 constexpr const char* kInvalidLane =
     "Either LaneNo is Invalid or Exceeded Max lanes per controller";
+constexpr const char* kSpeedNotSupported = "The lane does not support this speed";
 
 struct LaneSetting {
     const char* typed;  // as normalised
@@ -243,33 +247,46 @@ int CtLaneCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& a
     if (status != 0)
         return handleOuput(status, "Failed to get Lane Information");
 
-    auto setOne = [&](U32 lane) {
-        if (lane >= lanes.count) {
-            formSetOpStat(-1, lane, shown, kInvalidLane);
-            partialErr = true;
-            return;
-        }
-        const int result = sendOxuSetCmd(KX_DCMD_PCIE_CONFIG_SET_LANE_SPEED, nullptr,
-                                         static_cast<U8>(lane), setting->bit, cpControllerPtr);
-        if (result == 0) {
-            formSetOpStat(0, lane, shown, "-");
-        } else if (result == kRebootRequired) {
-            formSetOpStat(result, lane, shown, getfwerrordescription(result));
-        } else {
-            errorStr = getfwerrordescription(result);
-            if (errorStr.empty())
-                errorStr = "Set lane speed failed";
-            formSetOpStat(result, lane, shown, errorStr);
-            partialErr = true;
-        }
-    };
+    // Every lane named is judged before the first is written: one that is
+    // not there refuses the command with nothing changed.
+    changeplan::Plan plan(
+        "lane", [&](const std::string& name, const std::string& text, int rowStatus) {
+            formSetOpStat(rowStatus, static_cast<U32>(std::stoul(name)), shown, text);
+        });
+    std::vector<U32> named;
     if (pAll) {
         for (U32 i = 0; i < lanes.count; ++i)
-            setOne(i);
+            named.push_back(i);
     } else {
         for (int i = 0; i < attrs.count(TOKEN_OBJ_LANE); ++i)
-            setOne(static_cast<U32>(*attrs.get(TOKEN_OBJ_LANE, i)));
+            named.push_back(static_cast<U32>(*attrs.get(TOKEN_OBJ_LANE, i)));
     }
+    for (U32 lane : named) {
+        const size_t item = plan.add(std::to_string(lane));
+        if (lane >= lanes.count)
+            plan.refuse(item, kInvalidLane);
+        else if ((lanes.lane[lane].supportedLaneSpeed & setting->bit) == 0)
+            plan.refuse(item, kSpeedNotSupported);
+    }
+    if (plan.endUnjudged()) {
+        partialErr = true;
+        return 1;
+    }
+    plan.change(
+        [&](size_t i) {
+            const int result =
+                sendOxuSetCmd(KX_DCMD_PCIE_CONFIG_SET_LANE_SPEED, nullptr,
+                              static_cast<U8>(named[i]), setting->bit, cpControllerPtr);
+            if (result == 0)
+                return changeplan::Outcome::done("-");
+            if (result == kRebootRequired)
+                return changeplan::Outcome::done(getfwerrordescription(result));
+            errorStr = getfwerrordescription(result);
+            return changeplan::Outcome::failed(
+                result, errorStr.empty() ? std::string("Set lane speed failed") : errorStr);
+        },
+        changeplan::AfterRefusal::GoOn);
+    partialErr = partialErr || plan.overall() != 0;
     DEBUG_LOG(3, "Exiting CtLaneCp::handleSetCommand partialErr=%d", partialErr ? 1 : 0);
     return partialErr ? 1 : 0;
 }

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/CpMgmt/CmdPro/shared/AdapterReach.h"
 #include "cli/CpMgmt/CmdPro/port/SpeedText.h"
+#include "cli/CpMgmt/CmdPro/shared/AdapterReach.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -18,10 +19,10 @@
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
-#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 
 namespace {
@@ -31,6 +32,7 @@ constexpr U32 kPhySlots = sizeof(KX_SAS_PHY_CONNECTIONS::phy) / sizeof(KX_SAS_PH
 constexpr U32 kAllPhys = 499;
 constexpr U8 kEveryPhy = 255;
 constexpr const char* kInvalidPhy = "Either PhyNo is Invalid or Exceeded Max Phys per controller";
+constexpr const char* kSpeedControlOff = "Link speed control is disabled on this PHY";
 
 struct SpeedSetting {
     const char* typed;  // as normalised
@@ -273,6 +275,18 @@ int CtPhyCp::selectPhys(KeyValueAdapter& attrs, std::vector<U32>& phys) {
     return 0;
 }
 
+void CtPhyCp::planNamedPhys(KeyValueAdapter& attrs, changeplan::Plan& plan,
+                            std::vector<U32>& phys) {
+    const int n = attrs.count(TOKEN_OBJ_PHY);
+    for (int i = 0; i < n; ++i) {
+        const U32 v = static_cast<U32>(*attrs.get(TOKEN_OBJ_PHY, i));
+        const size_t item = plan.add(std::to_string(v));
+        if (v >= mrPhy_.count || static_cast<U32>(n) > kPhySlots)
+            plan.refuse(item, kInvalidPhy);
+        phys.push_back(v);
+    }
+}
+
 int CtPhyCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr) {
     DEBUG_LOG(3, "Entering CtPhyCp::process");
     std::string description;
@@ -440,26 +454,43 @@ int CtPhyCp::handleSetCommand(CpController* cpControllerPtr, KeyValueAdapter& at
     if (!supported)
         return handleOuput(-1, "Requested Phy-Link-Speed is not supported on this controller");
 
+    // Every PHY named is judged before the first is written: one that is
+    // not there refuses the command with nothing changed.
+    changeplan::Plan plan(
+        "phy", [&](const std::string& name, const std::string& text, int rowStatus) {
+            formSetOpStat(rowStatus, static_cast<U32>(std::stoul(name)), shown, text);
+        });
     std::vector<U32> phys;
-    status = selectPhys(attrs, phys);
-    if (status != 0)
-        return handleOuput(status, "Failed to get Phy count");
-    int last = 0;
-    for (U32 phy : phys) {
-        last = sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_LINK_SPEED, nullptr, static_cast<U8>(phy),
-                             setting->code, cpControllerPtr);
-        if (last != 0) {
-            errorStr = getfwerrordescription(last);
-            if (errorStr.empty())
-                errorStr = "Set link speed failed";
-            formSetOpStat(last, phy, shown, errorStr);
-            partialErr = true;
-        } else {
-            formSetOpStat(0, phy, shown, "Set successfully");
-        }
+    if (pAll) {
+        status = selectPhys(attrs, phys);
+        if (status != 0)
+            return handleOuput(status, "Failed to get Phy count");
+        for (U32 phy : phys)
+            plan.add(std::to_string(phy));
+    } else {
+        planNamedPhys(attrs, plan, phys);
     }
+    // A PHY whose record says its speed control is off takes no setting.
+    for (size_t i = 0; i < phys.size(); ++i)
+        if (phys[i] < mrPhy_.count && mrPhy_.phy[phys[i]].options.disableSASLinkSpeedControl)
+            plan.refuse(i, kSpeedControlOff);
+    if (plan.endUnjudged())
+        return -1;
+    plan.change(
+        [&](size_t i) {
+            const int sent =
+                sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_LINK_SPEED, nullptr, static_cast<U8>(phys[i]),
+                              setting->code, cpControllerPtr);
+            if (sent == 0)
+                return changeplan::Outcome::done("Set successfully");
+            errorStr = getfwerrordescription(sent);
+            return changeplan::Outcome::failed(
+                sent, errorStr.empty() ? std::string("Set link speed failed") : errorStr);
+        },
+        changeplan::AfterRefusal::GoOn);
+    partialErr = plan.overall() != 0;
     DEBUG_LOG(3, "Exiting CtPhyCp::handleSetCommand partialErr=%d", partialErr ? 1 : 0);
-    return partialErr ? -1 : last;
+    return partialErr ? -1 : 0;
 }
 
 int CtPhyCp::handleSetPhyStateCommand(CpController* cpControllerPtr, KeyValueAdapter& attrs) {
@@ -477,34 +508,33 @@ int CtPhyCp::handleSetPhyStateCommand(CpController* cpControllerPtr, KeyValueAda
     const std::string state = upperCase(given ? given->getValue() : "");
     const U8 value = state == "ON" ? 1 : 0;
 
-    int last = 0;
-    auto send = [&](U8 phy, const std::string& name) {
-        last = sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_PHY_STATE, nullptr, phy, value,
-                             cpControllerPtr);
-        if (last != 0) {
-            errorStr = getfwerrordescription(last);
-            if (errorStr.empty())
-                errorStr = "Set link speed failed";
-            formSetStateOpStat(last, name, state, errorStr);
-            partialErr = true;
-        } else {
-            formSetStateOpStat(0, name, state, "Set successfully");
-        }
+    auto send = [&](U8 phy) {
+        const int sent =
+            sendOxuSetCmd(KX_DCMD_SAS_CONFIG_SET_PHY_STATE, nullptr, phy, value, cpControllerPtr);
+        if (sent == 0)
+            return changeplan::Outcome::done("Set successfully");
+        errorStr = getfwerrordescription(sent);
+        return changeplan::Outcome::failed(
+            sent, errorStr.empty() ? std::string("Set link speed failed") : errorStr);
     };
+    // One request covers every PHY; a list is judged whole before the first
+    // PHY is written.
+    changeplan::Plan plan("phy",
+                          [&](const std::string& name, const std::string& text, int rowStatus) {
+                              formSetStateOpStat(rowStatus, name, state, text);
+                          });
+    std::vector<U32> phys;
     if (pAll) {
-        send(kEveryPhy, "Pall");
+        plan.add("Pall");
+        phys.push_back(kEveryPhy);
     } else {
-        const int n = attrs.count(TOKEN_OBJ_PHY);
-        for (int i = 0; i < n; ++i) {
-            const U32 v = static_cast<U32>(*attrs.get(TOKEN_OBJ_PHY, i));
-            if (v < mrPhy_.count && static_cast<U32>(n) <= kPhySlots) {
-                send(static_cast<U8>(v), std::to_string(v));
-            } else {
-                formOpStat(-1, v, kInvalidPhy);
-                partialErr = true;
-            }
-        }
+        planNamedPhys(attrs, plan, phys);
     }
+    if (plan.endUnjudged())
+        return -1;
+    plan.change([&](size_t i) { return send(static_cast<U8>(phys[i])); },
+                changeplan::AfterRefusal::GoOn);
+    partialErr = plan.overall() != 0;
     DEBUG_LOG(3, "Exiting CtPhyCp::handleSetPhyStateCommand partialErr=%d", partialErr ? 1 : 0);
-    return partialErr ? -1 : last;
+    return partialErr ? -1 : 0;
 }

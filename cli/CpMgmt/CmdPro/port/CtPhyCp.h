@@ -13,6 +13,10 @@
 #include "libmods/PelUtil/json/elements.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxSasConfig.h"
 
+namespace changeplan {
+class Plan;
+}
+
 class Adapter;
 class CpController;
 class KeyValueAdapter;
@@ -48,6 +52,9 @@ class CtPhyCp : public MWCliRootCp {
     // The PHYs a show or link-speed set handles, in order; the numbers that
     // name no PHY become error rows. Returns 0 or the PHY-count status.
     int selectPhys(KeyValueAdapter& attrs, std::vector<U32>& phys);
+    // The PHYs a set names, each a target of the plan; a number that names
+    // no PHY is refused.
+    void planNamedPhys(KeyValueAdapter& attrs, changeplan::Plan& plan, std::vector<U32>& phys);
     void countersPass(const std::vector<U32>& phys);
 
     void formShowInfoOpStat(U32 phy, const KX_SAS_PHY_CONNECTION& entry);

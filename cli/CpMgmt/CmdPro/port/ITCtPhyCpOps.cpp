@@ -230,35 +230,45 @@ int ITCtPhyCp::resetPhys(CpController* cpControllerPtr, const Selection& sel, ch
     const bool hard = command_->has(TOKEN_HARD);
     const bool errorLog = !hard && command_->has(TOKEN_ERRORLOG);
     const std::string operation = hard ? "hard reset" : errorLog ? "reset errorlog" : "reset";
-    int status = 0;
+    // Every PHY named is judged before the first is reset: one that is not
+    // there refuses the command with nothing done.
+    changeplan::Plan plan(
+        "phy", [&](const std::string& name, const std::string& text, int rowStatus) {
+            writeMessage(message, text);
+            formPhyLinkStateSetOpstat(rowStatus, static_cast<unsigned int>(std::stoll(name)),
+                                      operation, message);
+            if (rowStatus == 0)
+                arrSuccess.Insert(objResp);
+            else
+                arrErr.Insert(objErr);
+        });
     const unsigned int rows = sel.all ? sel.phyCount : static_cast<unsigned int>(sel.named);
+    std::vector<long long> phys;
     for (unsigned int i = 0; i < rows; ++i) {
-        long long phy = 0;
-        if (sel.all) {
-            phyNo = static_cast<int>(i);
-            phy = phyNo;
-        } else {
-            phy = namedPhy(static_cast<int>(i));
-        }
-        const unsigned int n = static_cast<unsigned int>(phy);
-        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount)) {
-            status = -1;
-            writeMessage(message, invalidPhyText(phy));
-            formPhyLinkStateSetOpstat(-1, n, operation, message);
-            arrErr.Insert(objErr);
-            continue;
-        }
-        const int result = errorLog
-                               ? resetPhyEventCounters(cpControllerPtr, static_cast<U8>(n), message)
-                               : PhyLinkReset(cpControllerPtr, hard, static_cast<unsigned short>(n),
-                                              message);
-        formPhyLinkStateSetOpstat(result, n, operation, message);
-        if (result == 0) {
-            arrSuccess.Insert(objResp);
-        } else {
-            status = -1;
-            arrErr.Insert(objErr);
-        }
+        const long long phy = sel.all ? static_cast<long long>(i) : namedPhy(static_cast<int>(i));
+        phys.push_back(phy);
+        const size_t item = plan.add(std::to_string(phy));
+        if (phy < 0 || phy >= static_cast<long long>(sel.phyCount))
+            plan.refuse(item, invalidPhyText(phy));
+    }
+    int status = 0;
+    if (plan.endUnjudged()) {
+        status = -1;
+    } else {
+        plan.change(
+            [&](size_t i) {
+                const unsigned int n = static_cast<unsigned int>(phys[i]);
+                message[0] = '\0';
+                const int result =
+                    errorLog ? resetPhyEventCounters(cpControllerPtr, static_cast<U8>(n), message)
+                             : PhyLinkReset(cpControllerPtr, hard, static_cast<unsigned short>(n),
+                                            message);
+                if (result == 0)
+                    return changeplan::Outcome::done();
+                return changeplan::Outcome::failed(result, message);
+            },
+            changeplan::AfterRefusal::GoOn);
+        status = plan.overall() != 0 ? -1 : 0;
     }
     if (!arrErr.Empty())
         arrStat = arrErr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITBootPage.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/vd/ITUtilsVolumes.h"
@@ -33,29 +34,33 @@ int ITSetVdCp::process(CpController* cpControllerPtr, ParsedObject* parsedObject
     int printed = 0;
     if (!itNamedVolumes(run, cpControllerPtr, parsedObjectPtr, &volumes, &printed))
         return printed;
-    int overall = arrStat.Empty() ? 0 : -1;
     if (volumes.getCount() > 1)
         return finish(-1, "Only one VD can be set/unset as Boot Drive.");
 
+    // The volume and BIOS page 2 are read and judged before anything is
+    // sent; the page names boot drives only, so a volume can never be
+    // recorded there and the judging refuses it rather than claim a change.
+    changeplan::Plan plan("virtual drive", itPlanRows(*this));
     for (U16 i = 0; i < volumes.getCount(); ++i) {
         const U8 targetId = static_cast<U8>(volumes.get(i));
         char name[32];
         std::snprintf(name, sizeof(name), "/c%d/v%d", command.displayId, targetId);
+        const size_t item = plan.add(name);
         KX_LD_INFO ld;
         std::memset(&ld, 0, sizeof(ld));
-        const int read = getLdInfo(command.libKind, command.ctrlId, targetId, &ld);
-        if (read != 0) {
-            overall = read;
+        if (!plan.read(item, getLdInfo(command.libKind, command.ctrlId, targetId, &ld),
+                       "VD information"))
             continue;
-        }
         ItBios2Request bios;
         const int status = bios.read(command.libKind, command.ctrlId);
         DEBUG_LOG(EVERYTHING, "ITSetVdCp::process BIOS page 2 read status=0x%x", status);
-        // BIOS page 2 names boot drives only: a volume cannot be recorded
-        // there, so the setting fails rather than claim a change.
-        const int failed = status != 0 ? status : -1;
-        buildDrvCmdStatus(name, const_cast<char*>("Set Boot VD failed"), failed);
-        overall = failed;
+        if (!plan.read(item, status, "BIOS page 2"))
+            continue;
+        plan.refuse(item, "Set Boot VD failed");
     }
-    return finish(overall, "");
+    if (!arrStat.Empty())
+        plan.refusedOutside(-1);
+    // Every volume found is refused, so nothing is ever left to send.
+    plan.endUnjudged();
+    return finish(plan.overall(), "");
 }
