@@ -658,9 +658,13 @@ bool insidePartOfList(const std::string& pointer, const StateCheck& state, const
          at = pointer.rfind('/', at - 1)) {
         // Any list around the leaf may hold it: a member moved whole to
         // another place reads, inside it, as changes of the lists it holds.
+        // A list one side lacks is an empty one there (the first member
+        // added makes it).
         const json::json_pointer list(pointer.substr(0, at));
-        if (end.contains(list) && state.initial.contains(list) && state.clean.contains(list) &&
-            listBetween(state.initial[list], state.clean[list], end[list]))
+        auto side = [&](const json& doc) {
+            return doc.contains(list) ? doc[list] : json::array();
+        };
+        if (end.contains(list) && listBetween(side(state.initial), side(state.clean), end[list]))
             return true;
     }
     return false;

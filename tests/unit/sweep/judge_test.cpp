@@ -372,6 +372,7 @@ TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt
     clean["raid"]["controllers"][0]["pinnedCache"] = json::array();
     clean["raid"]["controllers"][0]["spares"] = {
         {{"id", 15}}, {{"id", 16}, {"paths", {1}}}, {{"id", 17}, {"paths", {2}}}};
+    clean["raid"]["controllers"][0]["off"] = {5, 6};
     const sweep::StateCheck state{sweep::settledState(before), sweep::settledState(clean)};
     const sweep::FaultPlace write{false, true};
     auto with = [&](json cache, json spares) {
@@ -381,6 +382,12 @@ TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt
         return sweep::settledState(end);
     };
     const json keptOne = {{{"id", 15}}};
+    // A list the clean run makes: drives powered off.
+    auto withOff = [&](json off) {
+        json end = before;
+        end["raid"]["controllers"][0]["off"] = std::move(off);
+        return sweep::settledState(end);
+    };
     struct Case {
         const char* name;
         json end;
@@ -393,6 +400,8 @@ TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt
         {"a member whose own list is unlike both ends",
          with({0, 4, 9}, {{{"id", 15}}, {{"id", 17}, {"paths", {3}}}}), "unlike"},
         {"a member neither end holds", with({4, 5}, keptOne), "unlike"},
+        {"a list made with a part of the clean run's members", withOff({6}), "partial"},
+        {"a list made with a member the clean run's lacks", withOff({7}), "unlike"},
         // The spare both ends keep is an object the clean run leaves alone.
         {"a member both ends hold is gone", with({4}, json::array()), "another"},
         {"a member held twice", with({4, 4}, keptOne), "unlike"},
