@@ -312,7 +312,7 @@ TEST(HbaDbSet, AFailedSetStopsTheRestAndTheRowsSayWhatWasSet) {
                                {kMpi, kGet}, {kScsi, kGet}, {kMaster, kSet}, {kMpi, kSet}}));
 }
 
-TEST(HbaDbDelete, EachKindIsClearedAndAFailureKeepsItsList) {
+TEST(HbaDbDelete, EachKindIsClearedUntilAFailureWhichKeepsItsListAndTheRest) {
     Driver d;
     d.master = 3;
     holdEvents(d, 2);
@@ -324,21 +324,22 @@ TEST(HbaDbDelete, EachKindIsClearedAndAFailureKeepsItsList) {
     const Result r = runOn(d, cmd);
     EXPECT_EQ(r.status, 0x816A);
     EXPECT_EQ(r.description(), "Invalid trigger ioctl");
-    EXPECT_EQ(sequence(d),
-              (std::vector<std::pair<U32, U32>>{
-                  {kMaster, kClear}, {kEvent, kClear}, {kMpi, kClear}, {kScsi, kClear}}));
+    // The clears build on each other: none is sent after the one that failed.
+    EXPECT_EQ(sequence(d), (std::vector<std::pair<U32, U32>>{
+                               {kMaster, kClear}, {kEvent, kClear}, {kMpi, kClear}}));
     EXPECT_EQ(d.master, 0u);
     EXPECT_EQ(d.events.NumEntries, 0u);
     EXPECT_EQ(d.mpi.NumEntries, 1u);
-    EXPECT_EQ(d.scsi.NumEntries, 0u);
-    EXPECT_EQ(r.block["Response Data"]["Trigger information"].dump(),
-              R"([{"Operation":"Master Trigger","Message":"Master Trigger successfully cleared."},)"
-              R"({"Operation":"Event Trigger","Message":"Event Trigger successfully cleared."},)"
-              R"({"Operation":"SCSI Trigger","Message":"SCSI Trigger successfully cleared."}])");
+    EXPECT_EQ(d.scsi.NumEntries, 1u);
+    // A row per kind asked for: cleared, the failure, and not tried.
     const ordered_json& rows = r.block["Command Status"]["Detailed Status"];
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].dump(),
+    ASSERT_EQ(rows.size(), 4u) << r.printed;
+    EXPECT_EQ(rows[0]["Message"], "Master Trigger successfully cleared.");
+    EXPECT_EQ(rows[1]["Message"], "Event Trigger successfully cleared.");
+    EXPECT_EQ(rows[2].dump(),
               R"({"Operation":"MPI Trigger","Message":"Invalid trigger ioctl","ErrorCode":33130})");
+    EXPECT_EQ(rows[3]["Operation"], "SCSI Trigger");
+    EXPECT_EQ(rows[3]["Message"], "Not cleared: an earlier trigger failed");
 
     Driver one;
     Command named;

@@ -13,7 +13,7 @@ using namespace phytest;
 
 constexpr U8 kUnitType = KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT;
 
-TEST(HbaPhyState, AStateChangeIsAHeaderAReadAndAWriteOfThePageWithOneBitChanged) {
+TEST(HbaPhyState, AStateChangeIsAHeaderAReadAndOneWriteOfThePageWithEachPhysBitChanged) {
     PhyAdapter adapter;
     basicAdapter(adapter, 8, 8, 8);
     const std::vector<U8> before = *adapter.find(15, kUnitType, 1, 0);
@@ -23,7 +23,7 @@ TEST(HbaPhyState, AStateChangeIsAHeaderAReadAndAWriteOfThePageWithOneBitChanged)
     ASSERT_EQ(r.status, 0) << r.printed;
 
     const std::vector<Request> sent = adapter.pageRequests(kUnitType, 1);
-    ASSERT_EQ(sent.size(), 6u) << "header, read and write per phy";
+    ASSERT_EQ(sent.size(), 3u) << "header, read and one write for every phy";
     const U32 pageBytes = static_cast<U32>(before.size());
     for (size_t i = 0; i < sent.size(); ++i) {
         const Request& q = sent[i];
@@ -42,12 +42,11 @@ TEST(HbaPhyState, AStateChangeIsAHeaderAReadAndAWriteOfThePageWithOneBitChanged)
     }
     EXPECT_EQ(sent[1].extPageLength, pageBytes / 4);
 
-    // Each write is the page as read with the phy's disable bit set.
+    // The write is the page as read with each named phy's disable bit set.
     std::vector<U8> expected = before;
     expected[22 + 12 * 3] |= 0x08;
-    EXPECT_EQ(std::vector<U8>(sent[2].bytes.begin(), sent[2].bytes.begin() + pageBytes), expected);
     expected[22 + 12 * 5] |= 0x08;
-    EXPECT_EQ(std::vector<U8>(sent[5].bytes.begin(), sent[5].bytes.begin() + pageBytes), expected);
+    EXPECT_EQ(std::vector<U8>(sent[2].bytes.begin(), sent[2].bytes.begin() + pageBytes), expected);
 
     const ordered_json rows = r.block["Response Data"]["Phy Info"];
     ASSERT_EQ(rows.size(), 2u);
@@ -77,22 +76,23 @@ TEST(HbaPhyState, OnIsTypedInAnyCaseAndAnythingElseDisables) {
 }
 
 // A page 1 that counts more phys than its length holds: a named phy past
-// its entries is refused without a write; with all phys only the held
-// entries change.
+// its entries refuses the command before the write; with all phys only the
+// held entries change.
 TEST(HbaPhyState, APhyWithoutAnEntryInPageOneIsRefusedAndNothingIsWritten) {
     PhyAdapter adapter;
     basicAdapter(adapter, 8, 8, 4);  // page 1 claims 8 phys, holds 4
     Command command;
     command.phys({2, 6}).add(TOKEN_STATE, "off");
     const Result r = runOn(adapter, command);
-    EXPECT_EQ(r.status, -1) << r.printed;
+    EXPECT_EQ(r.status, 255) << r.printed;
     const std::vector<Request> sent = adapter.pageRequests(kUnitType, 1);
-    ASSERT_EQ(sent.size(), 5u) << "phy 6 is read but not written";
-    EXPECT_EQ(sent[4].action, 1);
-    EXPECT_EQ(r.block["Response Data"]["Phy Info"][0]["PhyNo"], 2);
+    ASSERT_EQ(sent.size(), 2u) << "the page is read once and not written";
+    EXPECT_EQ(sent[1].action, 1);
     const ordered_json failed = r.block["Command Status"]["Detailed Status"];
-    ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].dump(), R"({"PhyNo":6,"Operation":"OFF","Status":"Failed",)"
+    ASSERT_EQ(failed.size(), 2u) << r.printed;
+    EXPECT_EQ(failed[0]["PhyNo"], 2);
+    EXPECT_EQ(failed[0]["ErrMsg"], "Not changed: another phy is refused.");
+    EXPECT_EQ(failed[1].dump(), R"({"PhyNo":6,"Operation":"OFF","Status":"Failed",)"
                                 R"("ErrMsg":"Unable to complete Phy operation","ErrCd":255})");
 
     PhyAdapter all;
@@ -125,7 +125,7 @@ TEST(HbaPhyState, AllPhysIsOneWriteAndOneRowWithTheLibraryStatus) {
     EXPECT_EQ(r.block["Command Status"]["Status"], "Failure");
 }
 
-TEST(HbaPhyReset, EachFormSendsItsOperationPerPhyAndRowsItsOutcome) {
+TEST(HbaPhyReset, EachFormSendsItsOperationPerPhyAndRowsItsOutcomeAndAMissingPhyRefusesAll) {
     struct Case {
         const char* name;
         U16 token;
@@ -144,24 +144,36 @@ TEST(HbaPhyReset, EachFormSendsItsOperationPerPhyAndRowsItsOutcome) {
         basicAdapter(adapter, 8, 8, 8);
         adapter.resetAnswers[1] = 0x4007;
         Command command;
-        command.phys({0, 1, 9}).add(c.token);
+        command.phys({0, 1}).add(c.token);
         const Result r = runOn(adapter, command);
         EXPECT_EQ(r.status, -1);
         const std::vector<Request> resets = adapter.resets();
-        ASSERT_EQ(resets.size(), 2u) << "phy 9 is not sent";
+        ASSERT_EQ(resets.size(), 2u);
         for (size_t i = 0; i < resets.size(); ++i) {
             EXPECT_EQ(resets[i].selector, c.operation);
             EXPECT_EQ(resets[i].param1, i);
             EXPECT_EQ(resets[i].dataSize, 0u);
         }
         const ordered_json ok = r.block["Response Data"]["Phy Info"];
-        ASSERT_EQ(ok.size(), 1u);
+        ASSERT_EQ(ok.size(), 1u) << r.printed;
         EXPECT_EQ(ok[0]["Operation"], c.text);
         const ordered_json failed = r.block["Command Status"]["Detailed Status"];
-        ASSERT_EQ(failed.size(), 2u);
+        ASSERT_EQ(failed.size(), 1u) << r.printed;
         EXPECT_EQ(failed[0]["ErrMsg"], c.failure);
         EXPECT_EQ(failed[0]["ErrCd"], 0x4007);
-        EXPECT_EQ(failed[1]["ErrMsg"], "Invalid PHY Number 9. ");
+
+        // A phy the adapter does not have refuses the list before any reset.
+        PhyAdapter other;
+        basicAdapter(other, 8, 8, 8);
+        Command withMissing;
+        withMissing.phys({0, 1, 9}).add(c.token);
+        const Result refused = runOn(other, withMissing);
+        EXPECT_NE(refused.status, 0);
+        EXPECT_TRUE(other.resets().empty());
+        const std::string rows = refused.block["Command Status"]["Detailed Status"].dump();
+        EXPECT_NE(rows.find("Invalid PHY Number 9. "), std::string::npos) << refused.printed;
+        EXPECT_NE(rows.find("Not changed: another phy is refused."), std::string::npos)
+            << refused.printed;
         EXPECT_EQ(r.block["Command Status"]["Description"], "Reset Phy");
     }
 }

@@ -491,7 +491,11 @@ TEST(OxuDataPeerNode, PeerTargetIdsAreReadOnceASnapshotAndOnlyForAPair) {
     EXPECT_EQ(data->isTargetIdAlreadyUsedOnAnotherNode(7), 0);
     EXPECT_EQ(peer.queries, 0) << "no peer to ask";
 
+    // The node count is held for the command like the records: a new
+    // snapshot reads it again.
     peer.haNodes = 2;
+    EXPECT_EQ(data->isTargetIdAlreadyUsedOnAnotherNode(7), 0);
+    data->initialize();
     EXPECT_EQ(data->isTargetIdAlreadyUsedOnAnotherNode(7), 1);
     EXPECT_EQ(data->isTargetIdAlreadyUsedOnAnotherNode(4), 0);
     EXPECT_EQ(peer.queries, 2) << "the count, then the list, once";

@@ -20,18 +20,18 @@ constexpr size_t kEnterAnswer = 8;
 
 int BootloaderHost::inPieces(uint8_t* data, size_t size, bool write) {
     const char* what = write ? "write" : "read";
-    const auto access = [&](uint8_t* at, size_t n) {
+    const auto busAccess = [&](uint8_t* at, size_t n) {
         return write ? comm_->WriteData(at, static_cast<int>(n))
                      : comm_->ReadData(at, static_cast<int>(n));
     };
     const size_t piece = comm_->MaxTransferSize;
     for (size_t at = 0; at < size; at += piece) {
         const size_t n = std::min(piece, size - at);
-        int rc = access(data + at, n);
+        int rc = busAccess(data + at, n);
         if (rc != 0) {
             DEBUG_LOG(3, "CyBtldr: %s failed 0x%x, made once more", what,
                       static_cast<unsigned>(rc));
-            rc = access(data + at, n);
+            rc = busAccess(data + at, n);
         }
         if (rc != 0) {
             DEBUG_LOG(3, "CyBtldr: %s failed 0x%x", what, static_cast<unsigned>(rc));

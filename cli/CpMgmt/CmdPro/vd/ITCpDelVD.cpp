@@ -251,6 +251,9 @@ std::string ITCpDelVD::failedClearText(int status, U32 volumesBefore) {
     // went, or at the spares once every volume went: the volume list tells
     // which.
     const std::string reason = getQJErrorString(status);
+    // Every step was made; only the host was not told: nothing is left.
+    if (status == static_cast<int>(QJ_STATUS_CHANGED_RESCAN_FAILED))
+        return reason;
     std::vector<U8> listBytes(sizeof(KX_LD_LIST), 0);
     auto* list = reinterpret_cast<KX_LD_LIST*>(listBytes.data());
     if (GetLdList(libKind, libCtrlId, list) != 0)

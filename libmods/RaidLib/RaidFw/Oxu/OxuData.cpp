@@ -94,6 +94,7 @@ int OxuData::initialize() {
     kxLdListPtr_.reset();
     kxCfgDataPtr_.reset();
     kxLdTargetListPtr_.reset();
+    heldHaNodes_ = -1;
     return 0;
 }
 
