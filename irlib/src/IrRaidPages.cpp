@@ -328,11 +328,20 @@ U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
         const auto* vol = reinterpret_cast<const KX_MPI2_CONFIG_PAGE_RAID_VOL_0*>(volume.p);
         const U16 volHandle = GetField<U16>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, DevHandle));
         const U8 members = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, NumPhysDisks)];
+        // A volume has members: a page naming none is not whole, and any
+        // drive may be one of those it left out.
+        if (members == 0) {
+            DebugLog("GetPDVolumeInfo: volume 0x%x lists no members\n", unsigned(volHandle));
+            return QJ_STATUS_INVALID_CONFIG_PAGE;
+        }
         for (U32 i = 0; i < members; ++i) {
             const U8 number = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, PhysDisk) + 4 * i + 2];
-            // A member not read may be the drive.
-            if (const U32 drc = physDisk0ByNumber(ctrlId, number, &disk.p))
-                return drc;
+            // A member not read may be the drive. Its page answered invalid
+            // is not the end of a list (the volume names it): a failure.
+            if (const U32 drc = physDisk0ByNumber(ctrlId, number, &disk.p)) {
+                DebugLog("GetPDVolumeInfo: GetPhysDiskPage0 of %u failed rval 0x%x\n", unsigned(number), drc);
+                return IsPageListEnd(drc) ? QJ_STATUS_INVALID_CONFIG_PAGE : drc;
+            }
             const auto* pd = reinterpret_cast<const KX_MPI2_CONFIG_PAGE_RD_PDISK_0*>(disk.p);
             U16 t = 0;
             if (!targetOfHandle(ctrlId, pd->DevHandle, 0, &t) || t != targetId ||

@@ -77,3 +77,41 @@ TEST(IrLocate, AFailedEnclosureRequestFailsTheRunAndLeavesTheSlotAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of the adapter's drives that its own answers show is not whole (a
+// volume's member whose physical disk page is not there, a volume that
+// lists no members) is not a list to act on:
+// a command over all slots fails, and no slot changes, the volume members
+// the host does not see among them.
+TEST(IrLocate, ADriveListNotWholeFailsEverySlotCommandWithNothingChanged) {
+    const std::vector<json> faults = {
+        {{"function", "0x04"}, {"pageKey", "10/0"}, {"action", 0}, {"iocStatus", "0x0022"}},
+        {{"function", "0x04"}, {"pageKey", "10/0"}, {"action", 1}, {"iocStatus", "0x0022"}},
+        {{"function", "0x04"}, {"pageKey", "8/0"}, {"action", 1}, {"listCount", 0}},
+    };
+    for (const char* target : {"/c3/eall/sall", "/c3/e5/sall"}) {
+        for (const json& fault : faults) {
+            SCOPED_TRACE(std::string(target) + " " + fault.dump());
+            const e2e::HvkHost host(e2e::hvkFixture("default-host"));
+            // A first run leaves the stand-in's state to compare with.
+            ASSERT_EQ(host.run({"/c3", "show"}).exitCode, 0);
+            const json before = host.adapterState(kIrAdapter);
+            ASSERT_FALSE(before.empty());
+            json rule = fault;
+            rule["kind"] = "mpi";
+            rule["adapter"] = kIrAdapter;
+            rule["call"] = 1;
+            host.faults(json::array({rule}).dump());
+
+            const e2e::RunResult r = host.run({target, "start", "locate", "J"});
+            const json status = e2e::blockOf(r).value("Command Status", json::object());
+            EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+            EXPECT_NE(r.exitCode, 0) << r.out;
+            EXPECT_EQ(host.adapterState(kIrAdapter), before);
+        }
+    }
+}
+
+}  // namespace
