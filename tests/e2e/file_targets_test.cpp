@@ -193,14 +193,17 @@ TEST(FileTargets, FilesThatCannotBeWrittenFailWithTheReason) {
             std::string reason;
             mode_t kind;  // what stands there before and after; 0 for nothing
         };
+        // Named from the run's own folder, so that no depth of the scratch
+        // folder runs past the 49 characters a file name may have.
         std::vector<Target> targets = {
-            {dir + "/folder", c.open, "cannot write " + dir + "/folder: it is a directory",
-             S_IFDIR},
+            {"folder", c.open, "cannot write folder: it is a directory", S_IFDIR},
         };
         const std::string full = testsupport::deviceLike("/dev/full", dir);
-        if (!full.empty())
+        if (!full.empty()) {
+            const std::string name = full.rfind(dir + "/", 0) == 0 ? full.substr(dir.size() + 1) : full;
             targets.push_back(
-                {full, c.write, "cannot write " + full + ": No space left on device", S_IFCHR});
+                {name, c.write, "cannot write " + name + ": No space left on device", S_IFCHR});
+        }
         if (geteuid() != 0) {
             const std::string closed = dir + "/closed";
             EXPECT_EQ(::mkdir(closed.c_str(), 0500), 0);
@@ -211,10 +214,11 @@ TEST(FileTargets, FilesThatCannotBeWrittenFailWithTheReason) {
         for (const Target& t : targets) {
             SCOPED_TRACE(t.path);
             expectFailure(host.runTo(c, t.path, dir), t.texts, t.reason);
+            const std::string at = t.path[0] == '/' ? t.path : dir + "/" + t.path;
             if (t.kind != 0) {
-                EXPECT_EQ(kindOf(t.path), t.kind);
+                EXPECT_EQ(kindOf(at), t.kind);
             } else {
-                EXPECT_NE(::access(t.path.c_str(), F_OK), 0) << "made: " << t.path;
+                EXPECT_NE(::access(at.c_str(), F_OK), 0) << "made: " << at;
             }
         }
     }

@@ -383,20 +383,25 @@ TEST(HbaGetImage, WhatStandsAtTheNameIsWrittenInPlaceOrRefused) {
         int exitCode;
         std::string description;
     };
+    // Named from the run's own folder, so that no depth of the scratch
+    // folder runs past the 49 characters a file name may have.
     std::vector<Case> cases = {
-        {dir + "/pipe", S_IFIFO, 0, "Upload MPB Success"},
-        {dir + "/folder", S_IFDIR, 255, "cannot write " + dir + "/folder: it is a directory"},
+        {"pipe", S_IFIFO, 0, "Upload MPB Success"},
+        {"folder", S_IFDIR, 255, "cannot write folder: it is a directory"},
     };
     const std::string full = testsupport::deviceLike("/dev/full", dir);
-    if (!full.empty())
-        cases.push_back({full, S_IFCHR, 255, "cannot write " + full + ": No space left on device"});
+    if (!full.empty()) {
+        const std::string name = full.rfind(dir + "/", 0) == 0 ? full.substr(dir.size() + 1) : full;
+        cases.push_back({name, S_IFCHR, 255, "cannot write " + name + ": No space left on device"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const e2e::RunResult r = host.get({"/c2", "get", "mpb", "file=" + c.path, "J"}, dir);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         EXPECT_EQ(descriptionOf(r), c.description);
         struct stat st {};
-        ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+        const std::string at = c.path[0] == '/' ? c.path : dir + "/" + c.path;
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
     }
     char bytes[64] = {};
