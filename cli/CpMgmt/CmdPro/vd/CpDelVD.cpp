@@ -24,9 +24,6 @@
 
 namespace {
 
-// Never shown: a volume that holds an operating system or file system and
-// was named without force.
-constexpr int kHasOsOrFs = 3333;
 constexpr int kControllerBusy = 250;
 constexpr U16 kAnySequence = 65535;
 
