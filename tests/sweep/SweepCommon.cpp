@@ -99,6 +99,14 @@ std::string refusalOf(const std::string& request, const std::string& fault,
     }
     if (reason.empty())
         return "it gives no reason";
+    // A refused command that goes on, or changes anything, lies whatever
+    // the fault: no row, not even one left to mend, excuses it, and a row
+    // whose check would take it in (`*`) is refused with it.
+    for (const char* refused : {"state:refusal", "state:refusal-changed", "refusal"}) {
+        if (matches(check, refused))
+            return "a refused command's findings are lies no row excuses, and \"" + check +
+                   "\" takes in \"" + refused + "\"";
+    }
     if (check.rfind("state", 0) != 0)
         return "";
     if (check == "state" || check.size() < 7 || check[5] != ':')

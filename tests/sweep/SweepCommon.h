@@ -25,8 +25,9 @@ bool matches(const std::string& pattern, const std::string& text);
 // can). A state row names its kind ("state:partial"), its request (no
 // wildcard before the call) and its fault (not `*`), and only a partial
 // change may be excused; a row whose reason starts "left:" may name a lie
-// of another kind, as a fault of the tool not mended yet. The forms are
-// those of the sweep.
+// of another kind, as a fault of the tool not mended yet. No row may take
+// in a finding of a refused command (state:refusal, state:refusal-changed,
+// refusal), left to mend or not. The forms are those of the sweep.
 std::string refusalOf(const std::string& request, const std::string& fault,
                       const std::string& check, const std::vector<std::string>& forms,
                       const std::string& reason);

@@ -836,4 +836,118 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     return found;
 }
 
+// The short form: each with one fault of the table in turn, so that every
+// fault meets every command, the first call of each request, and of a
+// command that changes the host every call of each beyond those of the
+// overview (`discovery`, which every command of the host makes alike and
+// the discovery sweep fails call by call): a change need not come at the
+// first call, and a read judged at the first may be used at the next.
+std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& targets, bool full,
+                                   bool change, bool several,
+                                   const std::vector<Target>& discovery) {
+    std::map<std::pair<bool, std::string>, int> before;
+    for (const Target& t : discovery)
+        ++before[{t.hvk, t.request}];
+    std::vector<Planned> out;
+    std::vector<std::string> seen;
+    std::set<std::string> persistent;
+    // The table's place, not the run's: a sample or --only meets each
+    // command with the faults the whole sweep gives it.
+    size_t turn = row;
+    for (const Target& t : targets) {
+        const std::vector<Fault> faults = faultsFor(t);
+        if (full) {
+            for (const Fault& f : faults)
+                out.push_back({t, f});
+            continue;
+        }
+        // A command over several targets or options reads them all before
+        // its first change: the read of each object (a drive, a device)
+        // failing on every asking from its first, so that no target is read
+        // after a change or left out.
+        if (several && change && !t.writes &&
+            persistent.insert(t.request + " " + t.object.dump()).second) {
+            const Fault always = persistentFaultFor(t);
+            if (!always.name.empty())
+                out.push_back({t, always});
+        }
+        const bool own = change && t.call > before[{t.hvk, t.request}];
+        if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end())
+            continue;
+        seen.push_back(t.request);
+        out.push_back({t, faults[turn++ % faults.size()]});
+        // A change is always tried refused as well.
+        if (t.changed && out.back().fault.what.contains("shortData"))
+            out.push_back({t, faults[1]});
+        // An adapter request of a change command's own that is not a page
+        // read may be the change: it is also tried unanswered, whose reply
+        // area the firmware leaves as the caller filled it.
+        const bool pageRead = t.rule.contains("pageKey") && t.rule.value("action", 0u) != 2 &&
+                              t.rule.value("action", 0u) != 4;
+        if (own && t.rule.value("kind", "") == "mpi" && !pageRead &&
+            !out.back().fault.what.contains("noReply")) {
+            for (const Fault& f : faults) {
+                if (f.what.contains("noReply"))
+                    out.push_back({t, f});
+            }
+        }
+    }
+    return out;
+}
+
+
+std::vector<Finding> judgeRefused(const std::vector<std::string>& args, const Outcome& run,
+                                  const json& initial, const std::string& shows) {
+    std::vector<Finding> found = judge(args, run);
+    if (run.timedOut || run.signal)
+        return found;
+    std::vector<std::string> statuses;
+    bool busy = false;
+    const std::string text = e2e::payload(run.out);
+    // The parser's refusal prints the help after "syntax error" in place of
+    // a result block, and fails.
+    const bool unparsed = run.exitCode != 0 && text.find("syntax error") != std::string::npos;
+    if (unparsed) {
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [](const Finding& f) {
+                                       return f.check == "status" &&
+                                              f.detail.rfind("no result block", 0) == 0;
+                                   }),
+                    found.end());
+    }
+    if (withJ(args)) {
+        try {
+            statusesOf(json::parse(text), statuses, busy);
+        } catch (const std::exception&) {
+        }
+    } else {
+        statusesOfText(text, statuses, busy);
+    }
+    // A refusal says Failure in every block it prints and exits non-zero; a
+    // Success anywhere is a part of the command that went on.
+    const bool failure =
+        run.exitCode != 0 && (!statuses.empty() || unparsed) &&
+        std::none_of(statuses.begin(), statuses.end(),
+                     [](const std::string& s) { return s == "Success"; });
+    // Nothing of the host changes, not even a mark of an unfinished step:
+    // a refused command starts none.
+    const json end = settledState(run.state);
+    if (end != initial)
+        found.push_back({"state",
+                         "refusal-changed: " + std::string(failure ? "Failure" : "no Failure") +
+                             " with a change: " + differences(initial, end),
+                         "refusal-changed"});
+    else if (!failure)
+        found.push_back({"state",
+                         "refusal: the refused command says " +
+                             (statuses.empty() ? std::string("no status")
+                                               : saidBy(args, run)) +
+                             " with exit " + std::to_string(run.exitCode),
+                         "refusal"});
+    if (!shows.empty() && run.out.find(shows) == std::string::npos)
+        found.push_back({"refusal", "the clean run does not show \"" + shows + "\" (" +
+                                        saidBy(args, run) + ")"});
+    return found;
+}
+
 }  // namespace sweep

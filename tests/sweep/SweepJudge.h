@@ -145,4 +145,34 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
 // What the first result block of a run says: `Status "Description"`.
 std::string saidBy(const std::vector<std::string>& args, const Outcome& run);
 
+// A request of a clean run and the fault a run fails it with.
+struct Planned {
+    Target target;
+    Fault fault;
+};
+
+// The short form's faulted runs of one command, from the requests of its
+// clean run (`targets`, one side's) and those of the overview on its host
+// (`discovery`): one fault of the table in turn from `turn` (the command's
+// place in its table) on the first call of each request, and for a command
+// that changes the host (`change`; a refused one is judged as one) on every
+// call beyond the overview's, a change also refused; over several targets
+// or options (`several`) each object's read also fails on every asking.
+// With `full`, every call with every fault.
+std::vector<Planned> plannedFaults(size_t turn, const std::vector<Target>& targets, bool full,
+                                   bool change, bool several,
+                                   const std::vector<Target>& discovery);
+
+// The checks of a run of a command the tool must refuse (refusals.tsv):
+// those of every run (crash, xml, json, status), then that it says Failure
+// in every result block, or the parser's "syntax error" in place of one,
+// with a non-zero exit (else a "state" finding of
+// kind "refusal"), and that the host ends as `initial` (settled), the state a
+// run of `show` leaves, whatever it says (else kind "refusal-changed"; no mark of
+// an unfinished step is taken, as a refused command starts none). `shows`
+// ("" for none) is a text the output must hold, a "refusal" finding else:
+// the clean run's reason.
+std::vector<Finding> judgeRefused(const std::vector<std::string>& args, const Outcome& run,
+                                  const nlohmann::json& initial, const std::string& shows = "");
+
 }  // namespace sweep

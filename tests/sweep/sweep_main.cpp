@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,8 @@ struct Command {
     std::vector<sweep::MadeFile> files;             // made in the working folder first
     std::vector<std::vector<std::string>> before;   // run cleanly first, in order
     std::string problem;   // why the command cannot run as the table says
+    bool refused = false;  // a row of the refusals: it must fail and change nothing
+    std::string shows;     // the text its clean refusal shows
 };
 
 // The folder a command's runs start from, made when first wanted and made
@@ -66,6 +69,9 @@ struct Known {
 // proves little.
 const std::map<std::string, size_t> kFloors = {
     {"short", 25000}, {"records", 3900}, {"full", 25000}};
+// The refused commands' own floor (the short and full forms run them; a
+// sample runs them all, its floor halved).
+const std::map<std::string, size_t> kRefusalFloors = {{"short", 900}, {"full", 9000}};
 
 // The shared options, --records: only the record faults of the change
 // commands, and --sample N: only every N-th command of the table (the
@@ -78,6 +84,7 @@ using sweep::splitWords;
 
 const std::string& commandsFile(const Options& o) { return o.files.at("--commands"); }
 const std::string& expectationsFile(const Options& o) { return o.files.at("--expectations"); }
+const std::string& refusalsFile(const Options& o) { return o.files.at("--refusals"); }
 
 // A scenario that is a JSON Patch (an array) is applied to the built-in
 // host; the result is written to `work`, once per file.
@@ -152,6 +159,74 @@ std::vector<Command> loadCommands(const Options& o, const std::string& work) {
             c.scenario = scenarioOf(o, row[0], work, c.problem);
         setupOf(row, c);
         out.push_back(c);
+    }
+    return out;
+}
+
+// A word of the refusals' table: `\xHH` is the byte HH (a CR, FF or VT
+// that no table column can hold as it is, and that splits no word here),
+// `\\` a backslash, and `{sparse:N}` the path of a sparse file of N bytes
+// made once in `work`, so that a file whose size alone is refused costs
+// nothing to copy or to hold. "" with `problem` set when it cannot be made.
+std::string refusedWord(const std::string& word, const std::string& work, std::string& problem) {
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (word.compare(i, 2, "\\x") == 0 && i + 3 < word.size() &&
+                   std::isxdigit(static_cast<unsigned char>(word[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(word[i + 3]))) {
+            out += static_cast<char>(std::stoi(word.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else if (word.compare(i, 8, "{sparse:") == 0 && word.find('}', i) != std::string::npos) {
+            const size_t close = word.find('}', i);
+            const std::string size = word.substr(i + 8, close - i - 8);
+            char* rest = nullptr;
+            const unsigned long long bytes = std::strtoull(size.c_str(), &rest, 10);
+            const std::string path = work + "/sparse-" + size + ".bin";
+            if (size.empty() || *rest != '\0' || (!std::ofstream(path, std::ios::app)) ||
+                ::truncate(path.c_str(), static_cast<off_t>(bytes)) != 0)
+                problem = "no sparse file of " + size + " bytes can be made";
+            out += path;
+            i = close;
+        } else {
+            out += word[i];
+        }
+    }
+    return out;
+}
+
+// The refusals' rows: the columns of commands.tsv (the files and the
+// commands before given, or -) and the text the refusal shows. They run in
+// every form but the records', each whatever the sample.
+std::vector<Command> loadRefusals(const Options& o, const std::string& work) {
+    std::vector<Command> out;
+    std::vector<std::vector<std::string>> rows;
+    if (o.records)
+        return out;
+    if (!sweep::readRows(refusalsFile(o), rows)) {
+        std::cerr << "cannot read " << refusalsFile(o) << "\n";
+        std::exit(2);
+    }
+    size_t position = 0;
+    for (const auto& row : rows) {
+        Command c;
+        c.row = position++;
+        c.refused = true;
+        c.text = row.size() > 1 ? row[1] : "";
+        if (row.size() < 5 || row[4].empty()) {
+            c.problem = "a refusal's row has five columns, the last the text it shows";
+        } else {
+            c.shows = row[4];
+            for (const std::string& word : splitWords(row[1]))
+                c.args.push_back(refusedWord(word, work, c.problem));
+            if (row[0] != "-")
+                c.scenario = scenarioOf(o, row[0], work, c.problem);
+            setupOf(row, c);
+        }
+        if (o.only.empty() || c.text.find(o.only) != std::string::npos)
+            out.push_back(c);
     }
     return out;
 }
@@ -238,62 +313,15 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
     return out;
 }
 
-// The short form: each with one fault of the table in turn, so that every
-// fault meets every command, the first call of each request, and of a
-// command that changes the host every call of each beyond those of the
-// overview (`discovery`, which every command of the host makes alike and
-// the discovery sweep fails call by call): a change need not come at the
-// first call, and a read judged at the first may be used at the next.
+// The short and full forms' runs of command `index` (SweepJudge.h,
+// plannedFaults), its faults taken in turn from its place in the table.
 std::vector<Job> jobsOf(size_t index, size_t row, const std::vector<sweep::Target>& targets,
                         bool full, bool change, bool several,
                         const std::vector<sweep::Target>& discovery) {
-    std::map<std::pair<bool, std::string>, int> before;
-    for (const sweep::Target& t : discovery)
-        ++before[{t.hvk, t.request}];
     std::vector<Job> out;
-    std::vector<std::string> seen;
-    std::set<std::string> persistent;
-    // The table's place, not the run's: a sample or --only meets each
-    // command with the faults the whole sweep gives it.
-    size_t turn = row;
-    for (const sweep::Target& t : targets) {
-        const std::vector<sweep::Fault> faults = sweep::faultsFor(t);
-        if (full) {
-            for (const sweep::Fault& f : faults)
-                out.push_back({index, t, f});
-            continue;
-        }
-        // A command over several targets or options reads them all before
-        // its first change: the read of each object (a drive, a device)
-        // failing on every asking from its first, so that no target is read
-        // after a change or left out.
-        if (several && change && !t.writes &&
-            persistent.insert(t.request + " " + t.object.dump()).second) {
-            const sweep::Fault always = sweep::persistentFaultFor(t);
-            if (!always.name.empty())
-                out.push_back({index, t, always});
-        }
-        const bool own = change && t.call > before[{t.hvk, t.request}];
-        if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end())
-            continue;
-        seen.push_back(t.request);
-        out.push_back({index, t, faults[turn++ % faults.size()]});
-        // A change is always tried refused as well.
-        if (t.changed && out.back().fault.what.contains("shortData"))
-            out.push_back({index, t, faults[1]});
-        // An adapter request of a change command's own that is not a page
-        // read may be the change: it is also tried unanswered, whose reply
-        // area the firmware leaves as the caller filled it.
-        const bool pageRead = t.rule.contains("pageKey") && t.rule.value("action", 0u) != 2 &&
-                              t.rule.value("action", 0u) != 4;
-        if (own && t.rule.value("kind", "") == "mpi" && !pageRead &&
-            !out.back().fault.what.contains("noReply")) {
-            for (const sweep::Fault& f : faults) {
-                if (f.what.contains("noReply"))
-                    out.push_back({index, t, f});
-            }
-        }
-    }
+    for (const sweep::Planned& p :
+         sweep::plannedFaults(row, targets, full, change, several, discovery))
+        out.push_back({index, p.target, p.fault});
     return out;
 }
 
@@ -316,12 +344,14 @@ Options parse(int argc, char** argv) {
     o.tool = TOVRANE_BIN;
     o.files = {{"--commands", SWEEP_DIR "/commands.tsv"},
                {"--expectations", SWEEP_DIR "/expectations.tsv"},
+               {"--refusals", SWEEP_DIR "/refusals.tsv"},
                {"--findings", ""},
                {"--unlisted", ""}};
     // --records is this sweep's own; the rest are every sweep's.
     const char* usage =
         "usage: tovrane-sweep [--full | --records] [--sample N] [--jobs N] [--only TEXT]\n"
-        "                     [--tool PATH] [--commands FILE] [--expectations FILE] [--timeout S]\n"
+        "                     [--tool PATH] [--commands FILE] [--expectations FILE]\n"
+        "                     [--refusals FILE] [--timeout S]\n"
         "                     [--findings FILE] [--unlisted FILE]\n";
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
@@ -357,7 +387,10 @@ int main(int argc, char** argv) {
     const std::string form = o.full ? "full" : o.records ? "records" : "short";
     const bool whole = o.sample == 1 && o.only.empty();
     const std::string work = sweep::freshDir();
-    const std::vector<Command> commands = loadCommands(o, work);
+    std::vector<Command> commands = loadCommands(o, work);
+    const std::vector<Command> refusals = loadRefusals(o, work);
+    const size_t refused = refusals.size();
+    commands.insert(commands.end(), refusals.begin(), refusals.end());
     std::vector<Known> known = loadKnown(o);
     std::vector<Seed> seeds(commands.size());
 
@@ -468,6 +501,19 @@ int main(int argc, char** argv) {
             const sweep::Outcome run =
                 sweep::runTool(o.tool, c.args, {c.scenario, json(), seed, json(), true}, o.timeout);
             ++runs;
+            if (c.refused) {
+                // A refusal fails with its reason and leaves the host as the
+                // overview does; its faulted runs are held to the same.
+                const std::vector<sweep::Finding> found =
+                    sweep::judgeRefused(c.args, run, before.state, c.shows);
+                states[i] = {before.state, before.state};
+                baseline[i] = found.empty();
+                record(c.text, "-", "-", found);
+                clean[i] = run.transcript;
+                cleanHvk[i] = run.hvkTranscript;
+                discovery[i] = before.reads;
+                return;
+            }
             std::vector<sweep::Finding> found = sweep::judge(c.args, run);
             states[i] = {before.state, sweep::settledState(run.state)};
             const bool changed = states[i].initial != states[i].clean;
@@ -523,21 +569,25 @@ int main(int argc, char** argv) {
             changers += group.second.size();
         }
     }
+    size_t refusalJobs = 0;
     for (size_t i = 0; i < commands.size() && !o.records; ++i) {
         changers += changes[i] != 0;
         if (!baseline[i])
             continue;
         const size_t from = jobs.size();
         const bool several = sweep::overSeveral(commands[i].args);
+        // A refused command is faulted as a change command is: a read it
+        // makes at any call may be the one whose failure lets it go on.
+        const bool change = changes[i] || commands[i].refused;
         const std::vector<Job> mine = jobsOf(i, commands[i].row, sweep::targetsOf(clean[i]), o.full,
-                                             changes[i], several, discovery[i]);
+                                             change, several, discovery[i]);
         jobs.insert(jobs.end(), mine.begin(), mine.end());
         const std::vector<Job> hvk =
-            jobsOf(i, commands[i].row, sweep::hvkTargetsOf(cleanHvk[i]), o.full, changes[i],
+            jobsOf(i, commands[i].row, sweep::hvkTargetsOf(cleanHvk[i]), o.full, change,
                    several, discovery[i]);
         jobs.insert(jobs.end(), hvk.begin(), hvk.end());
         // The full form cuts every read of a change command in every way too.
-        if (o.full && changes[i]) {
+        if (o.full && change) {
             for (const auto& targets : {sweep::targetsOf(clean[i]), sweep::hvkTargetsOf(cleanHvk[i])}) {
                 for (const sweep::Target& t : targets) {
                     for (const sweep::Fault& f : sweep::recordFaultsFor(t)) {
@@ -552,6 +602,8 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        if (commands[i].refused)
+            refusalJobs += jobs.size() - from;
     }
 
     std::fprintf(stderr, "fault sweep: %zu faulted runs\n", jobs.size());
@@ -578,8 +630,10 @@ int main(int argc, char** argv) {
             const std::vector<sweep::Target> side =
                 job.target.hvk ? sweep::hvkTargetsOf(cleanHvk[job.command])
                                : sweep::targetsOf(clean[job.command]);
-            std::vector<sweep::Finding> found = sweep::judge(c.args, run, &states[job.command],
-                                                             sweep::placeOf(side, job.target));
+            std::vector<sweep::Finding> found =
+                c.refused ? sweep::judgeRefused(c.args, run, states[job.command].initial)
+                          : sweep::judge(c.args, run, &states[job.command],
+                                         sweep::placeOf(side, job.target));
             for (const json& r : sweep::unfired(run, job.target.hvk, rules)) {
                 std::lock_guard<std::mutex> guard(lock);
                 ++unfired;
@@ -689,15 +743,25 @@ int main(int argc, char** argv) {
                     faulted, floor);
         ++fresh;
     }
+    // The refusals run whole in a sample too.
+    const size_t refusalFloor =
+        o.records || !o.only.empty() ? 0 : kRefusalFloors.at(form) / (o.sample == 1 ? 1 : 2);
+    if (refusalJobs < refusalFloor) {
+        std::printf("fault sweep (%s): %zu faulted runs of the refusals, below their floor of %zu\n",
+                    form.c_str(), refusalJobs, refusalFloor);
+        ++fresh;
+    }
     std::string byKind;
     for (const auto& [kind, count] : kinds)
         byKind += (byKind.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("fault sweep (%s): %zu commands (%zu of them change the host), %zu runs, %zu "
-                "faulted (floor %zu; %zu faults did not fire), %zu findings, %zu of them known, "
+                "faulted (floor %zu; %zu of them of %zu refusals, floor %zu; %zu faults did not "
+                "fire), %zu findings, %zu of them known, "
                 "%zu left to mend (%zu rows not told); state findings by kind: %s; %.0f s\n",
-                form.c_str(), commands.size(), changers, runs.load(), faulted, floor, unfired,
+                form.c_str(), commands.size(), changers, runs.load(), faulted, floor, refusalJobs,
+                refused, refusalFloor, unfired,
                 rows.size(), excused, left, untold.size(),
                 byKind.empty() ? "none" : byKind.c_str(), seconds);
     return fresh == 0 ? 0 : 1;

@@ -409,3 +409,104 @@ TEST(SweepJudge, TakesAListHoldingAPartOfItsCleanChangeForAPartWhateverMovedInIt
     for (const Case& c : cases)
         EXPECT_EQ(sweep::stateKind(state, c.end, false, write), c.kind) << c.name;
 }
+
+// A refused command is held to failing with nothing changed, under any
+// fault and whatever marks a failed step could leave elsewhere.
+TEST(SweepJudge, HoldsARefusedCommandToFailureWithNothingChanged) {
+    const json initial = sweep::settledState(host("wb"));
+    json marked = host("wb");
+    marked["raid"]["controllers"][0]["fwDownloadState"]["prepared"] = true;
+    const char kShown[] =
+        "<?xml version=\"1.0\"?><output><list type=\"string\"><string>\n"
+        "Controller = 0\nStatus = Failure\nDescription = hardware component not present\n"
+        "</string></list></output>\n";
+    const char kSyntaxError[] =
+        "<?xml version=\"1.0\"?><output><list type=\"string\"><string>\n"
+        "syntax error, unexpected TOKEN_UNKNOWN, expecting $end\n</string></list></output>\n";
+    struct Case {
+        const char* name;
+        const char* out;
+        int exitCode;
+        json endsAs;
+        const char* shows;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"refused, nothing changed", kShown, 255, host("wb"), "component not present", {}},
+        {"a faulted run failing otherwise", kFailure, 255, host("wb"), "", {}},
+        {"refused, and a write made", kShown, 255, host("wt"), "",
+         {"state: refusal-changed"}},
+        {"refused, leaving a download prepared", kShown, 255, marked, "",
+         {"state: refusal-changed"}},
+        {"Success, nothing changed", kSuccess, 0, host("wb"), "", {"state: refusal"}},
+        {"Success, and the change made", kSuccess, 0, host("wt"), "",
+         {"state: refusal-changed"}},
+        {"Failure with exit 0", kFailure, 0, host("wb"), "",
+         {"status: Failure with exit 0", "state: refusal"}},
+        {"no result block", "<?xml version=\"1.0\"?><output>refused</output>\n", 255,
+         host("wb"), "", {"status: no result block, exit 255", "state: refusal"}},
+        // The parser's refusal prints the help in place of a block.
+        {"a syntax error", kSyntaxError, 255, host("wb"), "syntax error", {}},
+        {"a syntax error with exit 0", kSyntaxError, 0, host("wb"), "",
+         {"status: no result block, exit 0", "state: refusal"}},
+        {"another reason than the table's", kFailure, 255, host("wb"), "component not present",
+         {"refusal: the clean run does not show \"component not present\" (Failure \"Failed\")"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<sweep::Finding> found = sweep::judgeRefused(
+            {"/c0", "set", "alarm=off", "rebuildrate=35"}, ran(c.out, c.exitCode, c.endsAs),
+            initial, c.shows);
+        EXPECT_EQ(checksOf(found), c.found) << c.name;
+        for (const sweep::Finding& f : found) {
+            if (f.check == "state") {
+                EXPECT_EQ(f.detail.rfind(f.kind + ": ", 0), 0u) << c.name << ": " << f.detail;
+            }
+        }
+    }
+}
+
+TEST(SweepJudge, RefusesEveryRowThatWouldExcuseARefusedCommandsFinding) {
+    for (const char* check : {"state:refusal", "state:refusal-changed", "refusal", "*",
+                              "state:refusal*", "re*"}) {
+        for (const char* reason : {"the firmware refuses it", "left: not mended yet"}) {
+            EXPECT_FALSE(sweep::refusalOf("0x01030200#1", "status 3", check, {}, reason).empty())
+                << check << " (" << reason << ")";
+        }
+    }
+    // The kinds of a command that may change stay as they were.
+    EXPECT_TRUE(
+        sweep::refusalOf("0x01030200#1", "status 3", "state:partial", {}, "a part").empty());
+    EXPECT_TRUE(sweep::refusalOf("*", "*", "fired", {}, "the reads vary").empty());
+}
+
+// Every request a refused command's clean run makes of its own is failed,
+// at every call: a read failing at any may be the one that lets it go on.
+TEST(SweepJudge, PlansAFaultForEveryCallARefusedCommandMakesOfItsOwn) {
+    const std::vector<json> overview = {
+        {{"kind", "dcmd"}, {"opcode", "0x01010000"}, {"dir", "read"}, {"length", 1024}},
+    };
+    const std::vector<json> transcript = {
+        {{"kind", "dcmd"}, {"opcode", "0x01010000"}, {"dir", "read"}, {"length", 1024}},
+        {{"kind", "dcmd"}, {"opcode", "0x01010000"}, {"dir", "read"}, {"length", 1024}},
+        {{"kind", "dcmd"}, {"opcode", "0x01020000"}, {"dir", "read"}, {"length", 256}},
+    };
+    const std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
+    const std::vector<sweep::Target> discovery = sweep::targetsOf(overview);
+    ASSERT_EQ(targets.size(), 3u);
+    std::vector<std::string> named;
+    for (const sweep::Planned& p :
+         sweep::plannedFaults(0, targets, false, true, false, discovery)) {
+        named.push_back(p.target.name());
+        EXPECT_FALSE(p.fault.name.empty()) << p.target.name();
+        EXPECT_FALSE(p.fault.what.empty()) << p.target.name();
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"0x01010000#1", "0x01010000#2", "0x01020000#1"}));
+    // Over several options, each object's read is also refused on every asking.
+    const std::vector<sweep::Planned> several =
+        sweep::plannedFaults(0, targets, false, true, true, discovery);
+    EXPECT_GT(several.size(), named.size());
+    // A report's calls beyond the first of each request are left alone.
+    EXPECT_EQ(sweep::plannedFaults(0, targets, false, false, false, discovery).size(), 2u);
+    // The full form fails every call with every fault.
+    EXPECT_EQ(sweep::plannedFaults(0, targets, true, true, false, discovery).size(),
+              sweep::faultsFor(targets[0]).size() * 2 + sweep::faultsFor(targets[2]).size());
+}
