@@ -905,17 +905,18 @@ std::vector<Finding> judgeRefused(const std::vector<std::string>& args, const Ou
     bool busy = false;
     const std::string text = e2e::payload(run.out);
     // The parser's refusal prints the help after "syntax error" in place of
-    // a result block, and fails.
+    // a result block, as text: a command that did not parse has no J.
     const bool unparsed = run.exitCode != 0 && text.find("syntax error") != std::string::npos;
     if (unparsed) {
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [](const Finding& f) {
-                                       return f.check == "status" &&
-                                              f.detail.rfind("no result block", 0) == 0;
+                                       return f.check == "json" ||
+                                              (f.check == "status" &&
+                                               f.detail.rfind("no result block", 0) == 0);
                                    }),
                     found.end());
     }
-    if (withJ(args)) {
+    if (withJ(args) && !unparsed) {
         try {
             statusesOf(json::parse(text), statuses, busy);
         } catch (const std::exception&) {

@@ -451,6 +451,10 @@ TEST(SweepJudge, HoldsARefusedCommandToFailureWithNothingChanged) {
         {"another reason than the table's", kFailure, 255, host("wb"), "component not present",
          {"refusal: the clean run does not show \"component not present\" (Failure \"Failed\")"}},
     };
+    // A command that did not parse has no J: its help is text.
+    EXPECT_TRUE(sweep::judgeRefused({"/c0/v1", "set", "name=nl\n", "J"},
+                                    ran(kSyntaxError, 255, host("wb")), initial, "syntax error")
+                    .empty());
     for (const Case& c : cases) {
         const std::vector<sweep::Finding> found = sweep::judgeRefused(
             {"/c0", "set", "alarm=off", "rebuildrate=35"}, ran(c.out, c.exitCode, c.endsAs),
