@@ -602,6 +602,11 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        // A refusal whose clean run gives nothing to fail proves nothing of
+        // its faults: the table names another, or the faults went missing.
+        if (commands[i].refused && jobs.size() == from)
+            record(commands[i].text, "-", "-",
+                   {{"refusal", "the clean run made no request that a fault could fail"}});
         if (commands[i].refused)
             refusalJobs += jobs.size() - from;
     }
