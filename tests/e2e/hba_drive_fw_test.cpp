@@ -400,16 +400,31 @@ TEST(HbaDriveFirmware, ExpandersTakeTheBufferIdAndTheActivation) {
     }
 }
 
+// An expander named that is not in the list gets its row, and refuses the
+// expanders beside it before any is prepared.
 TEST(HbaDriveFirmware, AnExpanderNotInTheListGetsItsRowAndNothing) {
-    Host host;
-    const std::string image = host.file("exp.bin", testfw::image("E300"));
-    const e2e::RunResult r = host.run("/c2/e9 download src=" + image + " J");
-    const json status = statusOf(r);
-    EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_EQ(status.value("Description", ""), "Firmware Download Failed.");
-    expectRows(status, {{"/c2/e9", kRefused, "Invalid expander Device ID."}});
-    EXPECT_TRUE(host.commands().empty());
-    EXPECT_EQ(host.pageOneWrites(), 0u);
+    const Row missing = {"/c2/e9", kRefused, "Invalid expander Device ID."};
+    struct Case {
+        const char* target;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"/c2/e9", {missing}},
+        {"/c2/e0,9", {{"/c2/e0", kRefused, "Not changed: another expander is refused."}, missing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Host host;
+        const std::string image = host.file("exp.bin", testfw::image("E300"));
+        const e2e::RunResult r = host.run(std::string(c.target) + " download src=" + image + " J");
+        const json status = statusOf(r);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Firmware Download Failed.");
+        expectRows(status, c.rows);
+        EXPECT_TRUE(host.commands().empty());
+        EXPECT_EQ(host.pageOneWrites(), 0u);
+        EXPECT_EQ(host.revision("0x0012"), "0210");
+    }
 }
 
 // A drive that refuses mode 7 (or an image it will not run): the default

@@ -346,8 +346,11 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
     }
     std::unique_ptr<CLI_ENCL_INFO[]> owned(list);
 
-    overallStat = 0;
-    // Every expander named is handled, however many the command names.
+    // Every expander named is judged, and the page the prepares change is
+    // kept, before the first is prepared: one that is not there refuses
+    // the others too.
+    changeplan::Plan plan("expander", itPlanRows(*this));
+    std::vector<U16> ids;
     const int named = static_cast<int>(command.options.count(TOKEN_OBJ_ENCLOSURE));
     for (int n = 0; n < named; ++n) {
         // The parser leaves this list's numbers unchecked: one above a
@@ -360,58 +363,57 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
         bool found = false;
         for (int i = 0; i < count && fits && !found; ++i)
             found = list[i].deviceId == deviceId;
+        const size_t item = plan.add(name);
+        ids.push_back(deviceId);
         if (!found) {
             DEBUG_LOG(EVERYTHING, "ITDrEnFwCp::process - EnclId:%lld not found", number);
-            row(name, "Invalid expander Device ID.", -1);
-            overallStat = kFailed;
-            continue;
+            plan.refuse(item, "Invalid expander Device ID.");
         }
-        int result = 0;
-        if (modeType != kModeF) {
-            result = keepUnitPage1(command);
-            if (result == 0)
+    }
+    if (plan.judged() && modeType != kModeF && !ids.empty())
+        plan.readForAll(keepUnitPage1(command), "SAS IO unit page 1");
+    if (plan.endUnjudged())
+        return handleOuput(kFailed, "");
+    plan.change(
+        [&](size_t i) {
+            const U16 deviceId = ids[i];
+            int result = 0;
+            if (modeType != kModeF) {
                 result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId,
                                                       modeType, &params, filename);
-            if (result != 0) {
-                row(name, prepareFailureText(result), result);
-                overallStat = kFailed;
-                continue;
+                if (result != 0)
+                    return changeplan::Outcome::failed(result, prepareFailureText(result));
             }
-        }
-        if (modeType == 5 || modeType == 7) {
-            result = DoPDFirmwareDownload(deviceId, command.ctrlId, kHbaIntfSas, modeType, params,
-                                          filename);
-            if (result != 0) {
-                row(name, "Expander firmware download failed.", result);
-                overallStat = kFailed;
-                continue;
+            if (modeType == 5 || modeType == 7) {
+                result = DoPDFirmwareDownload(deviceId, command.ctrlId, kHbaIntfSas, modeType,
+                                              params, filename);
+                if (result != 0)
+                    return changeplan::Outcome::failed(
+                        result, pieceFailure("Expander firmware download failed.", result));
+            } else if (modeType == kModeE) {
+                result = ModeEPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas, params, filename);
+                if (result != 0)
+                    return changeplan::Outcome::failed(
+                        result, pieceFailure("Mode E download failed.", result));
             }
-        } else if (modeType == kModeE) {
-            result = ModeEPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas, params, filename);
-            if (result != 0) {
-                row(name, "Mode E download failed.", result);
-                overallStat = kFailed;
-                continue;
+            if (modeType == kModeF || forceActivate) {
+                result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
+                if (result != 0) {
+                    // A deferred image (mode E, or mode 7 pieces sent for a
+                    // forced activation) went to the expander before this
+                    // activation and stays there.
+                    return changeplan::Outcome::failed(
+                        result, modeType != kModeF
+                                    ? keptpieces::withNote("Mode F activate failed.",
+                                                           keptpieces::kImageSaved)
+                                    : std::string("Mode F activate failed."));
+                }
             }
-        }
-        if (modeType == kModeF || forceActivate) {
-            result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
-            if (result != 0) {
-                // A deferred image (mode E, or mode 7 pieces sent for a
-                // forced activation) went to the expander before this
-                // activation and stays there.
-                const std::string text =
-                    modeType != kModeF
-                        ? keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved)
-                        : std::string("Mode F activate failed.");
-                row(name, text.c_str(), result);
-                overallStat = kFailed;
-                continue;
-            }
-        }
-        row(name, kExpanderInProgress, 0);
-        anyTargetTook_ = true;
-    }
+            anyTargetTook_ = true;
+            return changeplan::Outcome::done(kExpanderInProgress);
+        },
+        changeplan::AfterRefusal::GoOn);
+    overallStat = plan.overall() == 0 ? 0 : kFailed;
     putBackUnitPage1(command);
     if (overallStat == 0)
         handleOuput(0, kExpanderInProgress);
