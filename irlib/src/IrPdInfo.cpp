@@ -314,14 +314,16 @@ U32 GetConnectedPortBitmap(U32 ctrlId, U16 deviceId, U8* bitmap) {
 U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType) {
     *mediaType = 0;
     U8 pages[64] = {};
-    if (FireSCSIInquiry(sel, sizeof pages, pages, 0x00, true) != 0)
-        return 0;
+    U32 rc = FireSCSIInquiry(sel, sizeof pages, pages, 0x00, true);
+    if (rc != 0)
+        return qjcore::QJAnswerNotWhole(rc) ? rc : 0;
     const U32 listed = std::min<U32>(qjcore::GetField<U8>(pages, 3), sizeof pages - 4);
     if (std::find(pages + 4, pages + 4 + listed, U8(0xB1)) == pages + 4 + listed)
         return 0;
     U8 b1[64] = {};
-    if (FireSCSIInquiry(sel, sizeof b1, b1, 0xB1) != 0)
-        return 0;
+    rc = FireSCSIInquiry(sel, sizeof b1, b1, 0xB1);
+    if (rc != 0)
+        return qjcore::QJAnswerNotWhole(rc) ? rc : 0;
     const U16 rotation = qjcore::GetBigEndian<U16>(b1, 4);
     *mediaType = rotation == 1 ? 1 : 0;
     return 0;
@@ -433,7 +435,9 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     if (rc != 0)
         return rc;
     rc = FireSCSIInquiry(&sel, kVpd83Length, info->vpdPage83, 0x83);
-    if (rc == 0x7115 || rc == QJ_STATUS_DEVICE_NOT_FOUND || rc == 0x7008)
+    // A page the drive does not have leaves its part of the record empty;
+    // an answer that did not come back whole is no answer.
+    if (rc == 0x7115 || rc == QJ_STATUS_DEVICE_NOT_FOUND || rc == 0x7008 || qjcore::QJAnswerNotWhole(rc))
         return rc;
 
     info->badBlockTableFull = U8(vi.badBlockTableFull);
@@ -488,6 +492,8 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
             if (rc != 0)
                 DebugLog("GetPdInfoFunc: FireReadCapacity : Failed to read capacity of drive, rawSize = %d, rval = %d\n",
                          int(size), int(rc));
+            if (qjcore::QJAnswerNotWhole(rc))
+                return rc;
             info->rawSize = info->nonCoercedSize = info->coercedSize = size;
         } else {
             KX_MPI2_CONFIG_PAGE_RD_PDISK_0 sizes{};
@@ -562,7 +568,8 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     bool mediaRead = false;
     if (irFirmware && kind == 0) {
         U8 media = 0;
-        GetPDMediaType(&sel, &media);
+        if (const U32 lost = GetPDMediaType(&sel, &media))
+            return lost;
         info->mediaType = media;
         mediaRead = true;
         info->allowedOps.makeSpare = IsSpareAllowed(ctrlId, info, dev.DeviceInfo) ? 1 : 0;
@@ -572,7 +579,8 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
 
     if (!mediaRead) {
         U8 media = 0;
-        GetPDMediaType(&sel, &media);
+        if (const U32 lost = GetPDMediaType(&sel, &media))
+            return lost;
         info->mediaType = media;
     }
     fillProtection(ctrlId, e.devHandle, info);

@@ -36,7 +36,8 @@ U32 GetConnectedPortBitmap(U32 ctrlId, U16 deviceId, U8* bitmap);
 // again. 0 with the bitmap, or 0x820C.
 U32 SearchPortMap(const U8* map, U32 size, U16 deviceId, U8* bitmap);
 
-// 1 solid state, else 0 (also when INQUIRY fails); returns 0.
+// 1 solid state, else 0 (also when INQUIRY fails); returns 0, or the status
+// of a page read whose answer did not come back whole.
 U32 GetPDMediaType(const DEVICE_SELECTION* sel, U8* mediaType);
 
 // Starts (stopLocate 0) or stops the drive's identify indication. 0x820C

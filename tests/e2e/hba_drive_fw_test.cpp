@@ -400,16 +400,31 @@ TEST(HbaDriveFirmware, ExpandersTakeTheBufferIdAndTheActivation) {
     }
 }
 
+// An expander named that is not in the list gets its row, and refuses the
+// expanders beside it before any is prepared.
 TEST(HbaDriveFirmware, AnExpanderNotInTheListGetsItsRowAndNothing) {
-    Host host;
-    const std::string image = host.file("exp.bin", testfw::image("E300"));
-    const e2e::RunResult r = host.run("/c2/e9 download src=" + image + " J");
-    const json status = statusOf(r);
-    EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_EQ(status.value("Description", ""), "Firmware Download Failed.");
-    expectRows(status, {{"/c2/e9", kRefused, "Invalid expander Device ID."}});
-    EXPECT_TRUE(host.commands().empty());
-    EXPECT_EQ(host.pageOneWrites(), 0u);
+    const Row missing = {"/c2/e9", kRefused, "Invalid expander Device ID."};
+    struct Case {
+        const char* target;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"/c2/e9", {missing}},
+        {"/c2/e0,9", {{"/c2/e0", kRefused, "Not changed: another expander is refused."}, missing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Host host;
+        const std::string image = host.file("exp.bin", testfw::image("E300"));
+        const e2e::RunResult r = host.run(std::string(c.target) + " download src=" + image + " J");
+        const json status = statusOf(r);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Firmware Download Failed.");
+        expectRows(status, c.rows);
+        EXPECT_TRUE(host.commands().empty());
+        EXPECT_EQ(host.pageOneWrites(), 0u);
+        EXPECT_EQ(host.revision("0x0012"), "0210");
+    }
 }
 
 // A drive that refuses mode 7 (or an image it will not run): the default
@@ -529,16 +544,16 @@ TEST(HbaDriveFirmware, EveryDriveIsTriedAndTheFailureCounts) {
     // The drive that took its image keeps the prepared delays.
     EXPECT_EQ(host.pageOneWrites(), 1u);
 
-    // A name that matches no drive is a failure too, the others still go.
+    // A name that matches no drive refuses the command before any download.
     const e2e::RunResult missing = host.run("/c2/e0/s6-7 download src=" + image + " J");
     EXPECT_EQ(missing.exitCode, 255) << missing.out;
-    expectRows(statusOf(missing),
-               {{"/c2/e0/s7", kRefused, "Drive not found"}, {"/c2/e0/s6", 0, "-"}});
-    EXPECT_EQ(host.revision("0x0019"), "N001");
+    expectRows(statusOf(missing), {{"/c2/e0/s7", kRefused, "Drive not found"},
+                                   {"/c2/e0/s6", kRefused, "Not changed: another drive is refused."}});
+    EXPECT_NE(host.revision("0x0019"), "N001");
 }
 
-// SATA drives take no deferred download: refused after the prepare (which
-// reads the image), with nothing sent to the drive.
+// SATA drives take no deferred download: refused while judging, before any
+// prepare, with nothing sent to the drive or the adapter's pages.
 TEST(HbaDriveFirmware, SataDrivesRefuseModesEAndF) {
     struct Case {
         const char* options;
@@ -558,7 +573,7 @@ TEST(HbaDriveFirmware, SataDrivesRefuseModesEAndF) {
         const e2e::RunResult r = host.run("/c2/e0/s4 download" + options + " J");
         EXPECT_EQ(r.exitCode, 255) << r.out;
         expectRows(statusOf(r), {{"/c2/e0/s4", kRefused, c.text}});
-        EXPECT_EQ(host.pageOneWrites(), 2u) << "the prepare went out and its page was put back";
+        EXPECT_EQ(host.pageOneWrites(), 0u);
         EXPECT_TRUE(host.commands().empty());
         EXPECT_EQ(host.revision("0x0017"), "QV3B0104");
     }
@@ -765,6 +780,10 @@ std::string keptState(const Host& host) {
 // The prepare makes the adapter wait longer before it reports a drive
 // missing (SAS IO unit page 1). A command whose every target failed after
 // that puts the page back: the kept host is byte for byte what it was.
+const char* const kNotKnown =
+    "PD firmware download failed; whether the device took the new firmware is not known: its "
+    "answer did not come back.";
+
 TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
     std::string badSum = testfw::image("N001");
     badSum[16] = static_cast<char>(badSum[16] ^ 0x01);
@@ -781,12 +800,13 @@ TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
         {"the drive is busy", "/c2/e0/s0", " src={IMG} mode=7",
          R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","scsiStatus":8}])",
          {"/c2/e0/s0", 0x4000, "PD firmware download failed."}},
+        // No answer tells the tool what the drive holds: the row says so.
         {"the request fails in the driver", "/c2/e0/s1", " src={IMG} mode=7",
          R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","errno":"EIO"}])",
-         {"/c2/e0/s1", 0x8017, "PD firmware download failed."}},
+         {"/c2/e0/s1", 0x8017, kNotKnown}},
         {"the adapter does not answer", "/c2/e0/s1", " src={IMG} mode=5",
          R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","noReply":true}])",
-         {"/c2/e0/s1", 0x8017, "PD firmware download failed."}},
+         {"/c2/e0/s1", 0x8017, kNotKnown}},
         {"the second prepare fails", "/c2/e0/s0", " src={IMG}",
          R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","call":1,"sense":"05/24/00"},
              {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":1,"call":3,"iocStatus":"0x0004"}])",
@@ -864,21 +884,23 @@ TEST(HbaDriveFirmware, AnIoUnitPageThatIsNotWholeIsNeverWrittenBack) {
         const char* name;
         const char* faults;
         Row row;
+        bool second;  // the second prepare's read
     };
     const Case cases[] = {
+        // The page every drive's download needs: each drive's row names it.
         {"every read counts three phys too many",
          R"([{"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":1,"listCount":"+3"}])",
-         {"/c2", kRefused, "Failed to read SAS IO unit page 1 (status -1)"}},
+         {"/c2/e0/s0", kRefused, "Failed to read SAS IO unit page 1 (status -1)"}, false},
         // The first prepare's read is the tool's own, from the library's
         // cache; the drive refuses mode 7 and the second prepare reads anew.
         {"the second prepare's read counts three phys too many",
          R"([{"kind":"mpi","adapter":0,"function":"0x04","pageKey":"15/0x10/1","action":1,"call":2,"listCount":"+3"}])",
-         {"/c2/e0/s0", 0x800C, "Prepare for download failed."}},
+         {"/c2/e0/s0", 0x800C, "Prepare for download failed."}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Host host;
-        const bool second = c.row.drive != "/c2";
+        const bool second = c.second;
         std::string badSum = testfw::image("N001");
         badSum[16] = static_cast<char>(badSum[16] ^ 0x01);
         const std::string image = host.file("fw.bin", second ? badSum : testfw::image("N001"));
@@ -913,7 +935,9 @@ TEST(HbaDriveFirmware, TheLogicalUnitsAreReadBeforeAnyPrepare) {
         const char* faults;
         std::vector<Row> rows;
     };
-    const char* const unread = "Failed to read the drive's logical units (status 0x8017)";
+    // The drive's record counts its units first: an answer that never came
+    // fails the record.
+    const char* const unread = "Failed to get PD Info";
     const Case cases[] = {
         {"REPORT LUNS fails in the driver", "/c2/e0/s0",
          R"([{"kind":"mpi","function":"0x00","opcode":"0xA0","errno":"EIO"}])",
@@ -991,6 +1015,57 @@ TEST(HbaDriveFirmware, AFailedExpanderActivationNamesTheSavedImage) {
         EXPECT_EQ(host.revision("0x0012"), "0210");
         EXPECT_EQ(host.downloadPending("0x0012"), c.pending);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The SATA drive's own pages are read for its record before any prepare: an
+// answer that did not come back whole (cut empty or at 8 bytes, on every
+// asking) is never taken as the drive's, so the record fails and nothing is
+// prepared or sent; a download piece whose reply is lost after the drive
+// took it says that what the drive holds is not known.
+TEST(HbaDriveFirmware, AnAnswerThatIsNotWholeIsNeverTaken) {
+    struct Case {
+        const char* name;
+        const char* rule;  // the SATA drive's SCSI IO requests from that call on
+    };
+    // Its requests: INQUIRY at discovery and for the record, then the
+    // device identification page, READ CAPACITY, the ATA information page
+    // and the rotation rate page.
+    const Case cases[] = {
+        {"device identification cut empty", R"("call":3,"shortData":0)"},
+        {"READ CAPACITY cut at 8 bytes", R"("call":4,"shortData":8)"},
+        {"the ATA information page cut empty", R"("call":5,"shortData":0)"},
+        {"the rotation rate page cut at 8 bytes", R"("call":6,"shortData":8)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
+        ASSERT_EQ(host.run("/c2/e0/s1 start locate").exitCode, 0);
+        const std::string before = keptState(host);
+        std::ofstream(host.simDir() + "/hvk-faults.json")
+            << R"([{"kind":"mpi","function":"0x00","devHandle":"0x0017","times":1000000,)" << c.rule
+            << "}]";
+        const e2e::RunResult r = host.run("/c2/e0/s4 download src=" + image + " J");
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {{"/c2/e0/s4", 0x8017, "Failed to get PD Info"}});
+        EXPECT_EQ(host.pageOneWrites(), 0u);
+        EXPECT_TRUE(host.commands().empty());
+        EXPECT_EQ(keptState(host), before);
+    }
+
+    Host lost;
+    const std::string image = lost.file("fw.bin", testfw::image("N001"));
+    std::ofstream(lost.simDir() + "/hvk-faults.json")
+        << R"([{"kind":"mpi","function":"0x00","devHandle":"0x0017","opcode":"0xA1","lostReply":true}])";
+    const e2e::RunResult r = lost.run("/c2/e0/s4 download src=" + image + " mode=7 J");
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    expectRows(statusOf(r), {{"/c2/e0/s4", 0x8017, kNotKnown}});
+    EXPECT_EQ(lost.revision("0x0017"), "N001");
 }
 
 }  // namespace

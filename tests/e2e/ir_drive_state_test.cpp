@@ -175,6 +175,23 @@ json row(const char* drive, int code, const char* text) {
 
 const char* const kReboot = "Please reboot the system for the changes to take effect.";
 
+// Runs `args` with J and checks that it failed as the case says: its exit
+// code, its description and, unless `rows` is null, its rows ("Detailed
+// Status", absent when the case holds none).
+void expectFailure(const e2e::HvkHost& host, std::vector<std::string> args, int exitCode,
+                   const std::string& description, const json* rows) {
+    args.push_back("J");
+    const e2e::RunResult r = host.run(args);
+    EXPECT_XML_OK(r);
+    EXPECT_EQ(r.exitCode, exitCode) << r.out;
+    const Outcome o = outcomeOf(r);
+    EXPECT_EQ(o.status, "Failure");
+    EXPECT_EQ(o.description, description);
+    if (rows) {
+        EXPECT_EQ(o.rows, *rows);
+    }
+}
+
 // --- bootdrive: what lands in NVRAM --------------------------------------
 
 struct BootCase {
@@ -467,15 +484,7 @@ TEST(IrDriveState, TheVolumeFormRecordsNothingAndSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[2]);
         e2e::HvkHost host(defaultHost());
-        std::vector<std::string> args = c.args;
-        args.push_back("J");
-        const e2e::RunResult r = host.run(args);
-        EXPECT_XML_OK(r);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
-        const Outcome o = outcomeOf(r);
-        EXPECT_EQ(o.status, "Failure");
-        EXPECT_EQ(o.description, c.description);
-        EXPECT_EQ(o.rows, c.rows);
+        expectFailure(host, c.args, c.exitCode, c.description, &c.rows);
         EXPECT_EQ(biosWrites(host), 0);
     }
 }
@@ -518,15 +527,7 @@ TEST(IrDriveState, TheVolumeFormOnTwoVolumesReadsFirstAndChangesNothing) {
         const json before = host.adapterState(kIr);
         if (c.faults)
             host.faults(c.faults);
-        std::vector<std::string> args = c.args;
-        args.push_back("J");
-        const e2e::RunResult r = host.run(args);
-        EXPECT_XML_OK(r);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
-        const Outcome o = outcomeOf(r);
-        EXPECT_EQ(o.status, "Failure");
-        EXPECT_EQ(o.description, c.description);
-        EXPECT_EQ(o.rows, c.rows);
+        expectFailure(host, c.args, c.exitCode, c.description, &c.rows);
         EXPECT_EQ(biosWrites(host), 0);
         EXPECT_EQ(host.adapterState(kIr)["volumes"], before["volumes"]);
         EXPECT_EQ(host.adapterState(kIr)["pages"], before["pages"]);
@@ -589,26 +590,18 @@ TEST(IrDriveState, DriveStateRefusals) {
         // A named drive that is not there fails; only "every drive" may be empty.
         {{"/c3/e5/s7", "set", "online"}, "No drive found!",
          json::array({row("/c3/e5/s7", -1, "Drive not found")}), 255},
-        // One drive done, one missing: the missing one decides.
+        // A drive named that is not there refuses the one that is.
         {{"/c3/e5/s1,7", "set", "offline"}, "Set Drive Offline Failed.",
-         json::array({row("/c3/e5/s7", -1, "Drive not found"), row("/c3/e5/s1", 0, "-")}), 255},
+         json::array({row("/c3/e5/s7", -1, "Drive not found"),
+                      row("/c3/e5/s1", -1, "Not changed: another drive is refused.")}),
+         255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[2] + (c.faults ? " with faults" : ""));
         e2e::HvkHost host(defaultHost());
         if (c.faults)
             host.faults(c.faults);
-        std::vector<std::string> args = c.args;
-        args.push_back("J");
-        const e2e::RunResult r = host.run(args);
-        EXPECT_XML_OK(r);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
-        const Outcome o = outcomeOf(r);
-        EXPECT_EQ(o.status, "Failure");
-        EXPECT_EQ(o.description, c.description);
-        if (!c.rows.is_null()) {
-            EXPECT_EQ(o.rows, c.rows);
-        }
+        expectFailure(host, c.args, c.exitCode, c.description, c.rows.is_null() ? nullptr : &c.rows);
         if (c.faults) {
             // The adapter refused: the member is as it was.
             EXPECT_EQ(volumeState(host).value("state", "optimal"), "optimal");

@@ -1,7 +1,7 @@
 // Foreign configurations of the integrated-RAID adapter /c3: /c3/fall show
 // [all] and import preview against golden files, import and del on the
-// stand-in (its volumes after, the RAID ACTIONs sent, the first failure
-// ending the loop), nothing foreign, and an adapter without volume support.
+// stand-in (its volumes after, the RAID ACTIONs sent, every configuration
+// judged before the first change), nothing foreign, and an adapter without volume support.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,17 +78,70 @@ TEST(IrForeign, ImportMakesTheForeignVolumeTheAdaptersOwn) {
     EXPECT_EQ(after.value("Description", ""), "Couldn't find any foreign Configuration");
 }
 
-// Ten foreign volumes, a scan keeps eight; the adapter holds two volumes,
-// so the second import is refused and ends the loop with its status.
-TEST(IrForeign, ImportStopsAtTheFirstFailure) {
-    const IrCmdHost host("ir-foreign-ten");
+// Every foreign configuration is read before the first import, and an
+// import past the volumes the adapter holds is refused before any: ten
+// foreign volumes (a scan keeps eight) on an adapter of two volumes import
+// none. A refusal after an earlier import is its own row, the others are
+// still imported; an import whose reply was lost after the adapter acted is
+// read again and its row says it is imported.
+TEST(IrForeign, EveryConfigurationIsJudgedBeforeTheFirstImport) {
+    const char* const notJudged = "Not changed: another foreign configuration could not be judged.";
+    const char* const refused = "Not changed: another foreign configuration is refused.";
+    const char* const room = "The controller holds at most 2 volumes";
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* faults;  // on the IR adapter's RAID ACTIONs: reads 1-3, then the imports
+        std::vector<std::string> rows;
+        size_t imports;  // activations sent (a failed one among them)
+        std::vector<std::string> volumes;
+    };
+    const std::vector<Case> cases = {
+        {"past the adapter's room", "ir-foreign-ten", nullptr,
+         {refused, room, room, room, room, room, room, room}, 0, {"v0"}},
+        {"the second read fails", "ir-foreign-three", R"({"call":2,"iocStatus":"0x0004"})",
+         {notJudged, "Failed to read foreign configuration (status 0x4004)", notJudged}, 0, {"v0"}},
+        {"the second import is refused", "ir-foreign-three", R"({"call":5,"iocStatus":"0x0004"})",
+         {"-", "Failed to import the foreign configuration: Invalid data", "-"}, 3,
+         {"v0", "fv0", "fv2"}},
+        {"the second import's reply is lost", "ir-foreign-three", R"({"call":5,"lostReply":true})",
+         {"-", "Foreign configuration imported; its answer failed (status 0x8017)", "-"}, 3,
+         {"v0", "fv0", "fv1", "fv2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IrCmdHost host(c.fixture);
+        if (c.faults) {
+            std::string rule = c.faults;
+            rule.insert(1, R"("kind":"mpi","minor":1,"function":"0x15",)");
+            host.faults("[" + rule + "]");
+        }
+        const e2e::RunResult r = host.run({"/c3/fall", "import", "J"});
+        EXPECT_XML_OK(r);
+        const json status = e2e::statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(status.value("Description", ""), "Foreign import failed");
+        const json rows = status.value("Detailed Status", json::array());
+        ASSERT_EQ(rows.size(), c.rows.size()) << r.out;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].value("Drive", ""), "/c3/f" + std::to_string(i));
+            EXPECT_EQ(rows[i].value("ErrMsg", ""), c.rows[i]) << i;
+        }
+        EXPECT_EQ(host.raidActions(), std::vector<std::string>(c.imports, kImportAction));
+        host.faults("[]");
+        EXPECT_EQ(host.volumeNames(), c.volumes);
+    }
+}
+
+TEST(IrForeign, EveryConfigurationOfSeveralIsImported) {
+    const IrCmdHost host("ir-foreign-three");
     const e2e::RunResult r = host.run({"/c3/fall", "import", "J"});
-    const json status = e2e::statusOf(r);
-    EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(status.value("Description", ""), "Foreign import failed");
-    EXPECT_EQ(host.raidActions(), (std::vector<std::string>{kImportAction, kImportAction}));
-    EXPECT_EQ(host.volumeNames().size(), 2u);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(e2e::statusOf(r).value("Description", ""),
+              "Operation on foreign configuration Succeeded");
+    EXPECT_EQ(host.raidActions(), std::vector<std::string>(3, kImportAction));
+    EXPECT_EQ(host.volumeNames(), (std::vector<std::string>{"v0", "fv0", "fv1", "fv2"}));
 }
 
 TEST(IrForeign, DeleteClearsEveryConfigurationOfTheScanInOrder) {

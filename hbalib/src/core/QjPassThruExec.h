@@ -142,6 +142,15 @@ U32 QJScsiDataIn(U16 targetId, U8 lun, const U8* cdb, U8 cdbLength, U32 transfer
     return rval;
 }
 
+// Whether a failed data-in request's answer never came back whole: no
+// reply, a reply cut before its status or another request's, or the
+// transport's own failure. What its area holds is not the device's answer,
+// so a record built from it is not whole either, unlike the answer of a
+// device that refused the question, which tells what the drive lacks.
+inline bool QJAnswerNotWhole(U32 rval) {
+    return rval == QJ_STATUS_OS_CMD_FAILED;
+}
+
 // An INQUIRY of `length` bytes: the standard data, or with evpd a VPD page.
 inline std::array<U8, 6> QJInquiryCdb(bool evpd, U8 page, U16 length) {
     return {0x12, U8(evpd ? 0x01 : 0x00), page, U8(length >> 8), U8(length), 0};

@@ -209,4 +209,29 @@ TEST(ChangePlan, RowsTheSelectionLeftEndTheCommandWithItsStatus) {
     EXPECT_EQ(r.plan.overall(), 0x8017);
 }
 
+// A read whose row is the processor's own text: the first failure names the
+// target, a later read of another kind does not replace it.
+TEST(ChangePlan, AReadMayCarryTheRowItsDocumentsGive) {
+    Recorder r;
+    r.add({"/c2/e0/s0", "/c2/e0/s1"});
+    EXPECT_TRUE(r.plan.readWithRow(0, 0, "Failed to get PD Info"));
+    EXPECT_FALSE(r.plan.readWithRow(1, 0x8017, "Failed to get PD Info"));
+    r.plan.read(1, 3, "the drive's logical units");
+    ASSERT_TRUE(r.plan.endUnjudged());
+    const std::vector<Row> want = {
+        {"/c2/e0/s0", "Not changed: another drive could not be judged.", -1},
+        {"/c2/e0/s1", "Failed to get PD Info", 0x8017},
+    };
+    EXPECT_EQ(r.rows, want);
+    EXPECT_EQ(r.plan.overall(), 0x8017);
+
+    // A plain read that failed first keeps the plan's own text.
+    Recorder plain;
+    plain.add({"a"});
+    plain.plan.read(0, 4, "the drive's information");
+    plain.plan.readWithRow(0, 5, "Failed to get PD Info");
+    ASSERT_TRUE(plain.plan.endUnjudged());
+    EXPECT_EQ(plain.rows, std::vector<Row>({{"a", "Failed to read the drive's information (status 4)", 4}}));
+}
+
 }  // namespace

@@ -54,10 +54,6 @@ const std::set<std::string> kOneRequest = {};
 
 // Processors being moved onto the plan, each with what is left to move.
 const std::map<std::string, std::string> kNotYetThroughThePlan = {
-    {"drive/ITStBootDevCp.cpp",
-     "one drive's boot pages, read and judged first by steps of its own, then written once"},
-    {"firmware/ITDrEnFwCp.cpp",
-     "a drive download judges every drive and page first by steps of its own"},
     {"firmware/DrvOrEncFWDwnldCp.cpp",
      "a drive download judges the controller and drive first by steps of its own"},
 };

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITBootPage.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
-#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -86,22 +87,29 @@ int ITStBootDevCp::setBootDrive(CpController* cpControllerPtr, ParsedObject* par
     if (pd.scsiDevType == kTapeDevice)
         return handleOuput(-1, "Tape devices cannot be set as boot drives.");
 
-    std::string name = driveName(command.displayId, pd);
-    auto row = [&](const char* text, int status) {
-        buildDrvCmdStatus(&name[0], const_cast<char*>(text), status);
+    // The one drive is a target of the change plan: BIOS page 2 and, to set
+    // it, IOC page 8's mapping mode are read and judged before anything
+    // goes to NVRAM, so the page is written once and a refusal leaves it as
+    // it was.
+    changeplan::Plan plan("drive", itPlanRows(*this));
+    const size_t item = plan.add(driveName(command.displayId, pd));
+    auto refused = [&]() {
+        plan.endUnjudged();
+        return handleOuput(plan.overall(), "");
     };
     ItBios2Request bios;
-    int status = bios.read(command.libKind, command.ctrlId);
-    if (status != 0) {
-        row("Unable to retrieve BIOS pages", status);
-        return handleOuput(status, "");
-    }
+    if (!plan.readWithRow(item, bios.read(command.libKind, command.ctrlId),
+                          "Unable to retrieve BIOS pages"))
+        return refused();
     const bool inEnclosure = pd.enclDeviceId != kNoEnclosure;
     const U64 sasAddress = pd.pathInfo.sasAddr[0];
     const U64 logicalId = pd.pathInfo.enclLogicalID;
+    const bool off = command.has(TOKEN_OFF);
+    const char* failedWrite = "Error setting boot device.";
 
-    if (command.has(TOKEN_OFF)) {
+    if (off) {
         OprStr = "Set Boot Drive off";
+        failedWrite = "Unable to set BIOS pages.";
         const U8 form = bios.u8(kBios2ReqForm);
         bool requested = false;
         if (form == kBootFormSasWwid && bios.u64(kBios2ReqDevice) == sasAddress) {
@@ -121,61 +129,60 @@ int ITStBootDevCp::setBootDrive(CpController* cpControllerPtr, ParsedObject* par
             bios.setU16(kBios2CurSlot, 0);
         }
         if (!requested) {
-            row("Not a valid boot device.", -1);
-            return handleOuput(-1, "");
+            plan.refuse(item, "Not a valid boot device.");
+            return refused();
         }
         bios.setU8(kBios2ReqForm, kBootFormNone);
         bios.setU8(kBios2CurForm, kBootFormNone);
-        status = bios.write(command.libKind, command.ctrlId);
-        row(status != 0 ? "Unable to set BIOS pages." : "", status);
-        return handleOuput(status, kReboot);
-    }
-
-    OprStr = "Set Boot Drive";
-    // The mapping mode picks the form the request takes; it is read and
-    // judged before anything goes to NVRAM, so the page is written once and a
-    // refusal leaves it as it was.
-    MPI2_CONFIG_PAGE_IOC_8 ioc8;
-    std::memset(&ioc8, 0, sizeof(ioc8));
-    status = getIOCPage8(command.libKind, command.ctrlId, &ioc8);
-    if (status != 0) {
-        row("Cannot retreive IOC Page 8.", status);
-        return handleOuput(status, "");
-    }
-    U16 flags;
-    std::memcpy(&flags, reinterpret_cast<const U8*>(&ioc8) + kIoc8Flags, sizeof(flags));
-    const U16 mode = readMappingMode(flags, kMappingModePosition, kMappingModeBits);
-    DEBUG_LOG(EVERYTHING, "ITStBootDevCp::setBootDrive mapping mode %u", unsigned(mode));
-    if (mode != kMappingByDevice && mode != kMappingByEnclosureSlot) {
-        // No form names a drive under another mapping: nothing is recorded,
-        // and saying so is the only honest answer.
-        row("Error setting boot device.", -1);
-        return handleOuput(-1, "");
-    }
-    // A drive that is the alternate boot device stops being it.
-    const U8 altForm = bios.u8(kBios2AltForm);
-    if (altForm == kBootFormSasWwid && bios.u64(kBios2AltDevice) == sasAddress) {
-        bios.setU64(kBios2AltDevice, 0);
-        bios.setU8(kBios2AltForm, kBootFormNone);
-    } else if (altForm == kBootFormEnclosureSlot && bios.u64(kBios2AltDevice) == logicalId &&
-               bios.u16(kBios2AltSlot) == pd.slotNumber) {
-        bios.setU64(kBios2AltDevice, 0);
-        bios.setU16(kBios2AltSlot, 0);
-    }
-    if (mode == kMappingByDevice) {
-        bios.setU8(kBios2ReqForm, kBootFormSasWwid);
-        bios.setU64(kBios2ReqDevice, sasAddress);
     } else {
-        bios.setU8(kBios2ReqForm, kBootFormEnclosureSlot);
-        bios.setU64(kBios2ReqDevice, logicalId);
-        bios.setU16(kBios2ReqSlot, pd.slotNumber);
+        OprStr = "Set Boot Drive";
+        // The mapping mode picks the form the request takes.
+        MPI2_CONFIG_PAGE_IOC_8 ioc8;
+        std::memset(&ioc8, 0, sizeof(ioc8));
+        if (!plan.readWithRow(item, getIOCPage8(command.libKind, command.ctrlId, &ioc8),
+                              "Cannot retreive IOC Page 8."))
+            return refused();
+        U16 flags;
+        std::memcpy(&flags, reinterpret_cast<const U8*>(&ioc8) + kIoc8Flags, sizeof(flags));
+        const U16 mode = readMappingMode(flags, kMappingModePosition, kMappingModeBits);
+        DEBUG_LOG(EVERYTHING, "ITStBootDevCp::setBootDrive mapping mode %u", unsigned(mode));
+        if (mode != kMappingByDevice && mode != kMappingByEnclosureSlot) {
+            // No form names a drive under another mapping: nothing is
+            // recorded, and saying so is the only honest answer.
+            plan.refuse(item, "Error setting boot device.");
+            return refused();
+        }
+        // A drive that is the alternate boot device stops being it.
+        const U8 altForm = bios.u8(kBios2AltForm);
+        if (altForm == kBootFormSasWwid && bios.u64(kBios2AltDevice) == sasAddress) {
+            bios.setU64(kBios2AltDevice, 0);
+            bios.setU8(kBios2AltForm, kBootFormNone);
+        } else if (altForm == kBootFormEnclosureSlot && bios.u64(kBios2AltDevice) == logicalId &&
+                   bios.u16(kBios2AltSlot) == pd.slotNumber) {
+            bios.setU64(kBios2AltDevice, 0);
+            bios.setU16(kBios2AltSlot, 0);
+        }
+        if (mode == kMappingByDevice) {
+            bios.setU8(kBios2ReqForm, kBootFormSasWwid);
+            bios.setU64(kBios2ReqDevice, sasAddress);
+        } else {
+            bios.setU8(kBios2ReqForm, kBootFormEnclosureSlot);
+            bios.setU64(kBios2ReqDevice, logicalId);
+            bios.setU16(kBios2ReqSlot, pd.slotNumber);
+        }
     }
-    status = bios.write(command.libKind, command.ctrlId);
-    if (status != 0) {
-        row("Error setting boot device.", status);
-        return handleOuput(status, "");
-    }
-    return handleOuput(0, kReboot);
+    plan.change(
+        [&](size_t) {
+            const int status = bios.write(command.libKind, command.ctrlId);
+            return status == 0 ? changeplan::Outcome::done()
+                               : changeplan::Outcome::failed(status, failedWrite);
+        },
+        changeplan::AfterRefusal::Stop);
+    // The page went to NVRAM (or its write failed): either way it is taken
+    // at the next reset, which the turn-off names even when it failed.
+    if (off)
+        return handleOuput(plan.overall(), kReboot);
+    return handleOuput(plan.overall(), plan.overall() == 0 ? kReboot : "");
 }
 
 int ITStBootDevCp::setDriveState(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
@@ -206,32 +213,36 @@ int ITStBootDevCp::setDriveState(CpController* cpControllerPtr, ParsedObject* pa
         return noDrive();
 
     const bool online = command.has(TOKEN_ONLINE);
-    int overall = arrStat.Empty() ? 0 : kNamedDriveMissing;
     OprStr = online ? "Set Drive Online" : "Set Drive Offline";
     // Every drive is read before the first changes state.
-    itEachJudgedDrive(
-        command, drives, &overall,
-        [&](U16 deviceId, const KX_PD_INFO& pd) {
-            const int status =
-                online ? makeDriveOnline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum)
-                       : makeDriveOffline(command.libKind, command.ctrlId, deviceId, pd.ref.seqNum);
-            std::string name = driveName(command.displayId, pd);
-            const char* failed = online ? "Set drive online failed" : "Set drive offline failed";
-            buildDrvCmdStatus(&name[0], const_cast<char*>(status != 0 ? failed : "-"), status);
-            if (status != 0)
-                overall = status;
-        },
-        [&](U16 deviceId, int status) {
-            char name[64];
-            itUnreadDriveName(name, sizeof(name), command, deviceId);
-            char text[] = "Failed to get PD Information";
-            buildDrvCmdStatus(name, text, status);
-        },
-        [&](U16, const KX_PD_INFO& pd) {
-            std::string name = driveName(command.displayId, pd);
-            buildDrvCmdStatus(&name[0], const_cast<char*>(readfailure::kDriveNotChanged), -1);
-        });
+    changeplan::Plan plan("drive", itPlanRows(*this));
+    std::vector<KX_PD_INFO> records(drives.getCount());
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        std::memset(&records[i], 0, sizeof(records[i]));
+        const int read = getPdInfo(command.libKind, command.ctrlId, drives.get(i), &records[i], true);
+        char name[64];
+        if (read != 0)
+            itUnreadDriveName(name, sizeof(name), command, drives.get(i));
+        std::string named = read != 0 ? std::string(name) : driveName(command.displayId, records[i]);
+        plan.readWithRow(plan.add(named), read, "Failed to get PD Information");
+    }
     if (drives.getCount() == 0)
         return noDrive();
-    return handleOuput(overall, "");
+    // A drive named that is not there refuses the others too.
+    if (plan.endUnjudged(!arrStat.Empty(), kNamedDriveMissing))
+        return handleOuput(plan.overall(), "");
+    plan.change(
+        [&](size_t i) {
+            const U16 deviceId = drives.get(static_cast<U16>(i));
+            const U16 seqNum = records[i].ref.seqNum;
+            const int status =
+                online ? makeDriveOnline(command.libKind, command.ctrlId, deviceId, seqNum)
+                       : makeDriveOffline(command.libKind, command.ctrlId, deviceId, seqNum);
+            if (status == 0)
+                return changeplan::Outcome::done();
+            return changeplan::Outcome::failed(
+                status, online ? "Set drive online failed" : "Set drive offline failed");
+        },
+        changeplan::AfterRefusal::GoOn);
+    return handleOuput(plan.overall(), "");
 }

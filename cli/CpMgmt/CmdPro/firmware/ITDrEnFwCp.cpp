@@ -12,13 +12,14 @@
 
 #include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CmdPro/firmware/KeptPieces.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ITCmnDef.h"
 #include "cli/CpMgmt/CmdPro/shared/ITFrame.h"
 #include "cli/CpMgmt/CmdPro/shared/ITPassThru.h"
-#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/ThMesg/ThMessage.h"
 #include "cli/TknZer/TokenIds.h"
+#include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/Logger/DebugFileLogger.h"
 #include "libmods/RaidLib/RaidElem/EnclList.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
@@ -190,29 +191,37 @@ int ITDrEnFwCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     return status;
 }
 
-bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_INFO& pd,
-                                 U8 lun) {
+const char* ITDrEnFwCp::refusalOf(const KX_PD_INFO& pd) const {
+    const U8 intf = static_cast<U8>(pd.state.intf);
+    if (intf != kHbaIntfSas && intf != kHbaIntfSata && intf != kHbaIntfNvme)
+        return "Device type should be either SAS or SATA or NVMe";
+    if (intf == kHbaIntfSata && isModeERequested)
+        return "ModeE PD FW Flash is not supported on SATA Drives.";
+    if (intf == kHbaIntfSata && isModeFRequested)
+        return "ModeF PD FW Flash is not supported on SATA Drives.";
+    return nullptr;
+}
+
+namespace {
+
+// A piece whose answer did not come back may have reached the device: the
+// row says so rather than that nothing changed.
+std::string pieceFailure(const char* text, int status) {
+    if (status != static_cast<int>(QJ_STATUS_OS_CMD_FAILED))
+        return text;
+    return keptpieces::withNote(text, keptpieces::kAnswerLost);
+}
+
+}  // namespace
+
+changeplan::Outcome ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId,
+                                                const KX_PD_INFO& pd, U8 lun) {
     const U8 intf = static_cast<U8>(pd.state.intf);
     lunNo = lun;
-
-    char name[48];
-    if (pd.enclDeviceId == kNoEnclosure)
-        std::snprintf(name, sizeof name, "/c%d/s%d", command.displayId, pd.slotNumber);
-    else
-        std::snprintf(name, sizeof name, "/c%d/e%d/s%d", command.displayId, pd.enclDeviceId,
-                      pd.slotNumber);
-
-    int result = 0;
-    if (intf != kHbaIntfSas && intf != kHbaIntfSata && intf != kHbaIntfNvme) {
-        row(name, "Device type should be either SAS or SATA or NVMe", -1);
-        return false;
-    }
-    result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
-                                          &params, filename);
-    if (result != 0) {
-        row(name, prepareFailureText(result), result);
-        return false;
-    }
+    int result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId, modeType,
+                                              &params, filename);
+    if (result != 0)
+        return changeplan::Outcome::failed(result, prepareFailureText(result));
 
     if (!isModeERequested && !isModeFRequested) {
         if (modeType == 7)
@@ -221,51 +230,32 @@ bool ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_I
             DEBUG_LOG(INFO, "ITDrEnFwCp::process - mode 5 download to device %d", deviceId);
             const int prepared = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId,
                                                               deviceId, 5, &params, filename);
-            if (prepared != 0) {
-                row(name, "Prepare for download failed.", prepared);
-                return false;
-            }
+            if (prepared != 0)
+                return changeplan::Outcome::failed(prepared, "Prepare for download failed.");
             result = DoPDFirmwareDownload(deviceId, command.ctrlId, intf, 5, params, filename);
         }
-        if (result != 0) {
-            row(name, "PD firmware download failed.", result);
-            return false;
-        }
+        if (result != 0)
+            return changeplan::Outcome::failed(result,
+                                               pieceFailure("PD firmware download failed.", result));
     } else if (isModeERequested) {
-        if (intf == kHbaIntfSata) {
-            DEBUG_LOG(INFO, "ModeE PD FW Flash is not supported on SATA Drives. type=%d", intf);
-            row(name, "ModeE PD FW Flash is not supported on SATA Drives.", -1);
-            return false;
-        }
         result = ModeEPdFwdownLoad(deviceId, command.ctrlId, intf, params, filename);
-        if (result != 0) {
-            row(name, "Mode E download failed.", result);
-            return false;
-        }
+        if (result != 0)
+            return changeplan::Outcome::failed(result,
+                                               pieceFailure("Mode E download failed.", result));
         if (activateNow) {
             result = ModeFPdFwdownLoad(deviceId, command.ctrlId, intf);
-            if (result != 0) {
-                const std::string text =
-                    keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved);
-                row(name, text.c_str(), result);
-                return false;
-            }
+            if (result != 0)
+                return changeplan::Outcome::failed(
+                    result,
+                    keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved));
         }
     } else {
-        if (intf == kHbaIntfSata) {
-            DEBUG_LOG(INFO, "ModeF PD FW Flash is not supported on SATA Drives. type=%d", intf);
-            row(name, "ModeF PD FW Flash is not supported on SATA Drives.", -1);
-            return false;
-        }
         result = ModeFPdFwdownLoad(deviceId, command.ctrlId, intf);
-        if (result != 0) {
-            row(name, "Mode F activate failed.", result);
-            return false;
-        }
+        if (result != 0)
+            return changeplan::Outcome::failed(result, "Mode F activate failed.");
     }
-    row(name, "-", 0);
     anyTargetTook_ = true;
-    return true;
+    return changeplan::Outcome::done();
 }
 
 int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
@@ -276,80 +266,68 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
     if (resolved != 0 && drives.getCount() == 0)
         return handleOuput(-1, "No drive found!");
 
-    // Names that matched nothing already hold their rows: they count as failures.
-    overallStat = arrStat.Empty() ? 0 : kFailed;
+    overallStat = 0;
     // A console note: under J it goes to standard error, so that the payload
     // stays one JSON document.
     PRINT_MESSAGE(MSGID_COMMON_ANYSTR, "Starting microcode update.please wait...\n");
 
     // Every drive is read and judged, and the page the prepares change is
-    // kept, before the first drive is prepared: a read that fails leaves no
-    // download prepared.
+    // kept, before the first drive is prepared: a read that fails, or a
+    // drive that cannot take the download asked, leaves no download
+    // prepared.
+    changeplan::Plan plan("drive", itPlanRows(*this));
     struct Target {
         U16 deviceId;
         KX_PD_INFO pd;
         U8 lun;
-        int lunRead;
     };
     std::vector<Target> targets;
-    int unread = 0;
-    itEachJudgedDrive(
-        command, drives, &unread,
-        [&](U16 deviceId, const KX_PD_INFO& pd) {
-            U8 lun = 0;
-            int lunRead = 0;
-            // A device that lists no LUNs, or refuses the question itself,
-            // is addressed at LUN 0; one whose answer never came is not
-            // known, and no image goes to a LUN guessed.
-            if (pd.state.intf == kHbaIntfSas)
-                lunRead = GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, deviceId, lun);
+    bool anyPrepare = false;
+    for (U16 i = 0; i < drives.getCount(); ++i) {
+        Target t{drives.get(i), {}, 0};
+        std::memset(&t.pd, 0, sizeof t.pd);
+        const int read = getPdInfo(command.libKind, command.ctrlId, t.deviceId, &t.pd, true);
+        char name[64];
+        if (read != 0)
+            itUnreadDriveName(name, sizeof(name), command, t.deviceId);
+        else
+            itDriveName(name, sizeof(name), command.displayId, t.pd.enclDeviceId,
+                        t.pd.slotNumber);
+        const size_t item = plan.add(name);
+        targets.push_back(t);
+        if (!plan.readWithRow(item, read, "Failed to get PD Info"))
+            continue;
+        if (const char* refusal = refusalOf(t.pd)) {
+            plan.refuse(item, refusal);
+            continue;
+        }
+        anyPrepare = true;
+        // A device that lists no LUNs, or refuses the question itself, is
+        // addressed at LUN 0; one whose answer never came is not known, and
+        // no image goes to a LUN guessed.
+        if (t.pd.state.intf == kHbaIntfSas) {
+            int lunRead =
+                GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, t.deviceId, targets.back().lun);
             if (lunRead == kDeviceRefusedLunQuestion)
                 lunRead = 0;
-            targets.push_back({deviceId, pd, lun, lunRead});
-        },
-        [&](U16 deviceId, int status) {
-            char name[64];
-            itUnreadDriveName(name, sizeof(name), command, deviceId);
-            row(name, "Failed to get PD Info", status);
-        },
-        [&](U16, const KX_PD_INFO& pd) {
-            char name[48];
-            itDriveName(name, sizeof(name), command.displayId, pd.enclDeviceId, pd.slotNumber);
-            row(name, readfailure::kDriveNotChanged, -1);
-        });
-    if (unread != 0)
-        return handleOuput(kFailed, "");
-    // The LUN each image goes to is a read the download needs: one that
-    // failed fails the command before any drive is prepared.
-    const bool lunsKnown = std::all_of(targets.begin(), targets.end(),
-                                       [](const Target& t) { return t.lunRead == 0; });
-    if (!lunsKnown) {
-        for (const Target& t : targets) {
-            char name[48];
-            itDriveName(name, sizeof(name), command.displayId, t.pd.enclDeviceId, t.pd.slotNumber);
-            const std::string text = readfailure::text("the drive's logical units", t.lunRead);
-            row(name, t.lunRead != 0 ? text.c_str() : readfailure::kDriveNotChanged,
-                t.lunRead != 0 ? t.lunRead : -1);
+            plan.read(item, lunRead, "the drive's logical units");
         }
+    }
+    if (plan.judged() && anyPrepare)
+        plan.readForAll(keepUnitPage1(command), "SAS IO unit page 1");
+    // A drive named that is not there refuses the others too.
+    if (plan.endUnjudged(!arrStat.Empty(), kFailed)) {
+        overallStat = kFailed;
         return handleOuput(kFailed, "");
     }
-
-    bool anyPrepare = false;
-    for (const Target& t : targets) {
-        const U8 intf = static_cast<U8>(t.pd.state.intf);
-        anyPrepare |= intf == kHbaIntfSas || intf == kHbaIntfSata || intf == kHbaIntfNvme;
-    }
-    const int kept = anyPrepare ? keepUnitPage1(command) : 0;
-    if (kept != 0) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/c%d", command.displayId);
-        const std::string text = readfailure::text("SAS IO unit page 1", kept);
-        row(name, text.c_str(), kept);
-        return handleOuput(kFailed, "");
-    }
-    for (const Target& t : targets)
-        if (!downloadToDrive(command, t.deviceId, t.pd, t.lun))
-            overallStat = kFailed;
+    plan.change(
+        [&](size_t i) {
+            const Target& t = targets[i];
+            return downloadToDrive(command, t.deviceId, t.pd, t.lun);
+        },
+        changeplan::AfterRefusal::GoOn);
+    if (plan.overall() != 0)
+        overallStat = kFailed;
     putBackUnitPage1(command);
     return handleOuput(overallStat, "");
 }
@@ -368,8 +346,11 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
     }
     std::unique_ptr<CLI_ENCL_INFO[]> owned(list);
 
-    overallStat = 0;
-    // Every expander named is handled, however many the command names.
+    // Every expander named is judged, and the page the prepares change is
+    // kept, before the first is prepared: one that is not there refuses
+    // the others too.
+    changeplan::Plan plan("expander", itPlanRows(*this));
+    std::vector<U16> ids;
     const int named = static_cast<int>(command.options.count(TOKEN_OBJ_ENCLOSURE));
     for (int n = 0; n < named; ++n) {
         // The parser leaves this list's numbers unchecked: one above a
@@ -382,58 +363,57 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
         bool found = false;
         for (int i = 0; i < count && fits && !found; ++i)
             found = list[i].deviceId == deviceId;
+        const size_t item = plan.add(name);
+        ids.push_back(deviceId);
         if (!found) {
             DEBUG_LOG(EVERYTHING, "ITDrEnFwCp::process - EnclId:%lld not found", number);
-            row(name, "Invalid expander Device ID.", -1);
-            overallStat = kFailed;
-            continue;
+            plan.refuse(item, "Invalid expander Device ID.");
         }
-        int result = 0;
-        if (modeType != kModeF) {
-            result = keepUnitPage1(command);
-            if (result == 0)
+    }
+    if (plan.judged() && modeType != kModeF && !ids.empty())
+        plan.readForAll(keepUnitPage1(command), "SAS IO unit page 1");
+    if (plan.endUnjudged())
+        return handleOuput(kFailed, "");
+    plan.change(
+        [&](size_t i) {
+            const U16 deviceId = ids[i];
+            int result = 0;
+            if (modeType != kModeF) {
                 result = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId, deviceId,
                                                       modeType, &params, filename);
-            if (result != 0) {
-                row(name, prepareFailureText(result), result);
-                overallStat = kFailed;
-                continue;
+                if (result != 0)
+                    return changeplan::Outcome::failed(result, prepareFailureText(result));
             }
-        }
-        if (modeType == 5 || modeType == 7) {
-            result = DoPDFirmwareDownload(deviceId, command.ctrlId, kHbaIntfSas, modeType, params,
-                                          filename);
-            if (result != 0) {
-                row(name, "Expander firmware download failed.", result);
-                overallStat = kFailed;
-                continue;
+            if (modeType == 5 || modeType == 7) {
+                result = DoPDFirmwareDownload(deviceId, command.ctrlId, kHbaIntfSas, modeType,
+                                              params, filename);
+                if (result != 0)
+                    return changeplan::Outcome::failed(
+                        result, pieceFailure("Expander firmware download failed.", result));
+            } else if (modeType == kModeE) {
+                result = ModeEPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas, params, filename);
+                if (result != 0)
+                    return changeplan::Outcome::failed(
+                        result, pieceFailure("Mode E download failed.", result));
             }
-        } else if (modeType == kModeE) {
-            result = ModeEPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas, params, filename);
-            if (result != 0) {
-                row(name, "Mode E download failed.", result);
-                overallStat = kFailed;
-                continue;
+            if (modeType == kModeF || forceActivate) {
+                result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
+                if (result != 0) {
+                    // A deferred image (mode E, or mode 7 pieces sent for a
+                    // forced activation) went to the expander before this
+                    // activation and stays there.
+                    return changeplan::Outcome::failed(
+                        result, modeType != kModeF
+                                    ? keptpieces::withNote("Mode F activate failed.",
+                                                           keptpieces::kImageSaved)
+                                    : std::string("Mode F activate failed."));
+                }
             }
-        }
-        if (modeType == kModeF || forceActivate) {
-            result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
-            if (result != 0) {
-                // A deferred image (mode E, or mode 7 pieces sent for a
-                // forced activation) went to the expander before this
-                // activation and stays there.
-                const std::string text =
-                    modeType != kModeF
-                        ? keptpieces::withNote("Mode F activate failed.", keptpieces::kImageSaved)
-                        : std::string("Mode F activate failed.");
-                row(name, text.c_str(), result);
-                overallStat = kFailed;
-                continue;
-            }
-        }
-        row(name, kExpanderInProgress, 0);
-        anyTargetTook_ = true;
-    }
+            anyTargetTook_ = true;
+            return changeplan::Outcome::done(kExpanderInProgress);
+        },
+        changeplan::AfterRefusal::GoOn);
+    overallStat = plan.overall() == 0 ? 0 : kFailed;
     putBackUnitPage1(command);
     if (overallStat == 0)
         handleOuput(0, kExpanderInProgress);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -89,8 +90,12 @@ class ITDrEnFwCp : public MWCliRootCp {
     int downloadToDrives(CpController* cpControllerPtr, ParsedObject* parsedObjectPtr,
                          ItCommand& command);
     int downloadToExpanders(ItCommand& command);
-    // One drive, read and judged already; false when it got its failure row.
-    bool downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_INFO& pd, U8 lun);
+    // Why the drive cannot take the download asked (its interface, a
+    // deferred mode on SATA), or null.
+    const char* refusalOf(const KX_PD_INFO& pd) const;
+    // One drive, read and judged already: its row.
+    changeplan::Outcome downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_INFO& pd,
+                                        U8 lun);
     void row(const std::string& name, const char* text, int status);
     // Keeps the adapter's SAS IO unit page 1 once, before the command's
     // first prepare changes its device-missing delays; its read's status.

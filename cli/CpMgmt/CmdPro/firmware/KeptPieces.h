@@ -26,6 +26,10 @@ constexpr const char* kStillPrepared =
     "the controller stays prepared for this download until the next download replaces the "
     "preparation";
 
+// A piece whose answer did not come back may have reached the device.
+constexpr const char* kAnswerLost =
+    "whether the device took the new firmware is not known: its answer did not come back";
+
 // A failure row's text with the note of what stays.
 inline std::string withNote(const std::string& text, const char* note) {
     std::string out = text;

@@ -38,7 +38,14 @@ class ITForeignCp : public MWCliRootCp {
     int returnStatus(int status, const std::string& text);
 
   private:
+    // Judges every configuration of the last scan, then imports or clears
+    // each through the change plan.
+    int actOnEveryForeignCfg(int ctrlType, U32 ctrlId, bool importing);
+
     U8 displayId = 0;
+    // The volumes the adapter holds at most and holds now (its record).
+    unsigned maxVolumes_ = 0;
+    unsigned presentVolumes_ = 0;
     U16 fcCount = 0;
     U16 frgnPdCount = 0;
     bool isAll = false;

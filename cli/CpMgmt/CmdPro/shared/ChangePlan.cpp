@@ -92,7 +92,8 @@ bool Plan::endUnjudged() {
         } else if (it.readStatus != 0) {
             if (firstUnread == 0)
                 firstUnread = it.readStatus;
-            row(it.name, readfailure::text(it.unread, it.readStatus), it.readStatus);
+            row(it.name, it.unreadIsRow ? it.unread : readfailure::text(it.unread, it.readStatus),
+                it.readStatus);
         } else if (it.refused) {
             row(it.name, it.refusal, it.refusalStatus);
         } else {
@@ -164,6 +165,15 @@ bool Plan::endUnjudged(bool selectionLeftRows, int outsideStatus) {
     if (selectionLeftRows)
         refusedOutside(outsideStatus);
     return endUnjudged();
+}
+
+bool Plan::readWithRow(size_t item, int status, const std::string& rowText) {
+    const bool firstFailure = status != 0 && items_.at(item).readStatus == 0;
+    if (read(item, status, rowText))
+        return true;
+    if (firstFailure)
+        items_.at(item).unreadIsRow = true;
+    return false;
 }
 
 }  // namespace changeplan

@@ -124,6 +124,8 @@ class Plan {
         std::string refusal;
         bool left = false;
         std::string leftText;
+        // The failed read's row is `unread` itself (readWithRow).
+        bool unreadIsRow = false;
     };
     void row(const std::string& name, const std::string& message, int status);
 
@@ -135,6 +137,11 @@ class Plan {
     int outsideStatus_ = 0;
     size_t changed_ = 0;
     Overall overall_;
+
+  public:
+    // As read, for a processor whose documents give the row of the failed
+    // read a text of its own: that text is the target's row.
+    bool readWithRow(size_t item, int status, const std::string& rowText);
 };
 
 }  // namespace changeplan

@@ -18,6 +18,7 @@
 #include "hbalib/src/common/source/QjItLib.h"
 #include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjDriverChannel.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxLists.h"
@@ -526,7 +527,8 @@ bool hostMapping(U32 ctrlId, U16 handle) {
 }
 
 // SECURITY PROTOCOL IN tells a self-encrypting drive from one that knows
-// no security commands. 0, or 0x8015.
+// no security commands. 0, 0x8015, or the status of an answer that did not
+// come back whole.
 U32 fillSecurity(U32 ctrlId, const QJ_IT_PD_INFO_T& e, KX_PD_INFO* info) {
     const char* fn = "GetPDInfoFunc";
     Page ekm(sizeof(KX_CONFIG_PAGE_EKM_HELPER_0));
@@ -549,6 +551,8 @@ U32 fillSecurity(U32 ctrlId, const QJ_IT_PD_INFO_T& e, KX_PD_INFO* info) {
     std::vector<U8> data(512, 0);
     U8 sense[32] = {};
     const U32 sp = FireSCSISecurityProtocolIn(&sel, U32(data.size()), data.data(), sense);
+    if (qjcore::QJAnswerNotWhole(sp))
+        return sp;
     if (sp == 0 || !isInvalidCommand(sense)) {
         const U32 total = qjcore::GetBigEndian<U32>(data.data());
         DebugLog(2, "%s: total length: 0x%x", "populatePDSecurityInfoForSed", total);
@@ -559,7 +563,8 @@ U32 fillSecurity(U32 ctrlId, const QJ_IT_PD_INFO_T& e, KX_PD_INFO* info) {
 }
 
 // Sizes of a disk: the sum of its LUNs' READ CAPACITY, asked once per
-// rebuild of the cache. 0, or 0x820C.
+// rebuild of the cache. 0, 0x820C, or the status of an answer that did not
+// come back whole.
 U32 fillSizes(U32 ctrlId, QJ_IT_PD_INFO_T* e, KX_PD_INFO* info) {
     const char* fn = "GetPDInfoFunc";
     DebugLog(2, "%s: readCapDone 0x%x", fn, e->readCapDone);
@@ -571,6 +576,8 @@ U32 fillSizes(U32 ctrlId, QJ_IT_PD_INFO_T* e, KX_PD_INFO* info) {
             rval = GetLunInfo(ctrlId, e->targetId, &lunCount, luns);
             if (rval != 0) {
                 DebugLog(8, "%s: GetLunInfo failed rval 0x%x", fn, rval);
+                if (qjcore::QJAnswerNotWhole(rval))
+                    return rval;
                 lunCount = 0;
             }
         } else {
@@ -594,7 +601,7 @@ U32 fillSizes(U32 ctrlId, QJ_IT_PD_INFO_T* e, KX_PD_INFO* info) {
             info->fwState = kStateUnconfiguredBad;
         if (rval != 0) {
             DebugLog(8, "%s: Error: FireReadCapacity rval:0x%x.  Assume 0", fn, rval);
-            if (rval == QJ_STATUS_DEVICE_NOT_FOUND)
+            if (rval == QJ_STATUS_DEVICE_NOT_FOUND || qjcore::QJAnswerNotWhole(rval))
                 return rval;
             if (lunCount >= 1 && info->inquiryData[0] > 0x1F)
                 info->fwState = kStateSystem;
@@ -672,7 +679,10 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     if (rval != 0) {
         DebugLog(8, "%s: FireSCSIInquiry failed!! pageCode:0x%x deviceId:0x%x rval:0x%x", fn, 0x83u,
                  deviceId, rval);
-        if (rval == 0x7115 || rval == QJ_STATUS_DEVICE_NOT_FOUND || rval == 0x7008)
+        // A page the drive does not have leaves its part of the record
+        // empty; an answer that did not come back whole is no answer.
+        if (rval == 0x7115 || rval == QJ_STATUS_DEVICE_NOT_FOUND || rval == 0x7008 ||
+            qjcore::QJAnswerNotWhole(rval))
             return rval;
     }
 
@@ -701,8 +711,12 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
     if (!pcie) {
         const bool fromEnclosure =
             (e.deviceInfo & kSataOrSsp) && mng == 1 && (e.deviceInfo & kSpeedFromEnclosure) != 0;
-        if (!fromEnclosure)
-            info->deviceSpeed = GetDeviceSpeed(&sel, info);
+        if (!fromEnclosure) {
+            U32 lost = 0;
+            info->deviceSpeed = GetDeviceSpeed(&sel, info, &lost);
+            if (lost != 0)
+                return lost;
+        }
         DebugLog(2, "%s: pPdInfo->deviceSpeed = %d", fn, info->deviceSpeed);
     }
 
@@ -716,8 +730,10 @@ U32 GetPDInfoFunc(U32 ctrlId, U16 deviceId, KX_PD_INFO* info) {
         info->mediaType = e.mediaType;
     } else {
         rval = GetPDMediaType(ctrlId, e.targetId, e.devHandle, &info->mediaType);
-        if (rval != 0)
+        if (rval != 0) {
             DebugLog(2, "%s:  GetPdMediaType returned 0x%x", fn, rval);
+            return rval;
+        }
     }
 
     info->properties.piType = 0;

@@ -56,11 +56,13 @@ U32 FireReadCapacity(const DEVICE_SELECTION* sel, U64* blocks, U16* blockLength,
 // The drive's LUN numbers (at most QJ_MAX_LUNS, only from bytes that
 // arrived); 0x820C when the target id is not a cached device.
 U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns);
-// 1 solid state, 0 rotating, 0xFF when the drive does not say; returns 0.
+// 1 solid state, 0 rotating, 0xFF when the drive does not say; returns 0,
+// or the status of a page read whose answer did not come back whole.
 U32 GetPDMediaType(U32 ctrlId, U16 targetId, U16 devHandle, U8* mediaType);
 // The KX_PD_SPEED of a SAS or SATA drive from its own pages (intf of the
-// record's state).
-U8 GetDeviceSpeed(const DEVICE_SELECTION* sel, const KX_PD_INFO* info);
+// record's state); *lost (may be null) gets the status of a page read whose
+// answer did not come back whole, else 0.
+U8 GetDeviceSpeed(const DEVICE_SELECTION* sel, const KX_PD_INFO* info, U32* lost = nullptr);
 // A SAS link rate code (0x8-0xC) as KX_PD_SPEED; 0 for any other.
 U8 SasLinkRateCode(U8 rate);
 // ILLEGAL REQUEST, invalid command operation code (an unknown sense format

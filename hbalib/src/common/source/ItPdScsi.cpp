@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjPassThruExec.h"
 #include "hbalib/src/common/source/ItDeviceCache.h"
 #include "hbalib/src/common/source/ItPages.h"
 #include "hbalib/src/common/source/ItPassThru.h"
@@ -142,9 +143,10 @@ U32 GetLunInfo(U32 ctrlId, U16 targetId, U32* count, U8* luns) {
 U32 GetPDMediaType(U32 ctrlId, U16 targetId, U16 devHandle, U8* mediaType) {
     const DEVICE_SELECTION sel = qjcore::QJSelect(ctrlId, targetId, devHandle);
     U8 page[64] = {};
-    if (FireSCSIInquiry(&sel, sizeof page, page, 0xB1) != 0) {
+    const U32 rval = FireSCSIInquiry(&sel, sizeof page, page, 0xB1);
+    if (rval != 0) {
         *mediaType = 0xFF;
-        return 0;
+        return qjcore::QJAnswerNotWhole(rval) ? rval : 0;
     }
     // MEDIUM ROTATION RATE 1: a non-rotating medium.
     *mediaType = GetBigEndian<U16>(page, 4) == 1 ? 1 : 0;
@@ -161,7 +163,7 @@ U8 SasLinkRateCode(U8 rate) {
     return sasRate(rate);
 }
 
-U8 GetDeviceSpeed(const DEVICE_SELECTION* sel, const KX_PD_INFO* info) {
+U8 GetDeviceSpeed(const DEVICE_SELECTION* sel, const KX_PD_INFO* info, U32* lost) {
     const char* fn = "GetDeviceSpeed";
     constexpr U32 kLength = 512;
     U8 page[kLength] = {};
@@ -170,6 +172,8 @@ U8 GetDeviceSpeed(const DEVICE_SELECTION* sel, const KX_PD_INFO* info) {
     if (rval != 0)
         DebugLog(2, "%s: FireSCSIModesense failed!! deviceId %d, rval 0x%x", fn, info->ref.deviceId,
                  rval);
+    if (lost != nullptr)
+        *lost = qjcore::QJAnswerNotWhole(rval) ? rval : 0;
     U8 speed = 0;
     if (intf == 2) {
         // Phy descriptors of 48 bytes from byte 12; the hardware maximum
