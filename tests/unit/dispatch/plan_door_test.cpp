@@ -58,8 +58,6 @@ const std::map<std::string, std::string> kNotYetThroughThePlan = {
      "one drive's boot pages, read and judged first by steps of its own, then written once"},
     {"firmware/ITDrEnFwCp.cpp",
      "a drive download judges every drive and page first by steps of its own"},
-    {"firmware/DrvOrEncFWDwnldCp.cpp",
-     "a drive download judges the controller and drive first by steps of its own"},
 };
 
 std::string textOf(const fs::path& path) {
