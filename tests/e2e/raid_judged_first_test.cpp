@@ -36,13 +36,39 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// "<Drive> <ErrCd> <ErrMsg>" of every detailed row of a J run.
+// "<object> <ErrCd> <ErrMsg>" of every detailed row of a J run; the object
+// is the drive, or the virtual drive and its operation.
 std::vector<std::string> driveRows(const e2e::RunResult& r) {
     std::vector<std::string> out;
-    for (const json& row : e2e::cmdStatusOf(r).value("Detailed Status", json::array()))
-        out.push_back(row.value("Drive", "") + " " + std::to_string(row.value("ErrCd", 0)) + " " +
+    for (const json& row : e2e::cmdStatusOf(r).value("Detailed Status", json::array())) {
+        const std::string object =
+            row.contains("Drive") ? row.value("Drive", "")
+                                  : std::to_string(row.value("VD", -1)) + " " +
+                                        row.value("Operation", "");
+        out.push_back(object + " " + std::to_string(row.value("ErrCd", 0)) + " " +
                       row.value("ErrMsg", ""));
+    }
     return out;
+}
+
+// Runs the command on a fresh host of the scenario with the faults, which
+// must fail it with these rows and the host as it was.
+void expectRefusedWhole(const std::string& scenario, const std::string& command,
+                        const json& faults, const std::vector<std::string>& rows) {
+    SCOPED_TRACE(command + " " + faults.dump());
+    e2e::SimHost host(fixture(scenario));
+    ASSERT_EQ(host.run({"show"}).exitCode, 0);
+    const std::string before = host.stateText();
+    if (!faults.is_null())
+        host.faults(faults);
+    e2e::RunOptions options;
+    options.files["fw.bin"] = testfw::image("0400");
+    const e2e::RunResult r = host.runWith(e2e::withJ(words(command)), options);
+    EXPECT_XML_OK(r);
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
+    EXPECT_EQ(driveRows(r), rows) << r.out;
+    EXPECT_EQ(host.stateText(), before);
 }
 
 // Drive downloads one drive after another: a drive named and not found, an
@@ -72,22 +98,21 @@ TEST(RaidJudgedFirst, ADriveDownloadJudgesEveryDriveBeforeThePrepare) {
          {"/c0/e252/s7" + unjudged,
           "/c0/e252/s8 3 Failed to read the drive's information (status 3)"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        e2e::SimHost host(fixture(c.scenario));
-        ASSERT_EQ(host.run({"show"}).exitCode, 0);
-        const std::string before = host.stateText();
-        if (!c.faults.is_null())
-            host.faults(c.faults);
-        e2e::RunOptions options;
-        options.files["fw.bin"] = testfw::image("0400");
-        const e2e::RunResult r = host.runWith(e2e::withJ(words(c.command)), options);
-        EXPECT_XML_OK(r);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_EQ(e2e::cmdStatusOf(r).value("Status", ""), "Failure") << r.out;
-        EXPECT_EQ(driveRows(r), c.rows) << r.out;
-        EXPECT_EQ(host.stateText(), before);
-    }
+    for (const Case& c : cases)
+        expectRefusedWhole(c.scenario, c.command, c.faults, c.rows);
+}
+
+// A migration reads what the firmware allows of the drive while it is
+// judged, and a drive named that is not there refuses it: the migration
+// never starts over the other drives alone.
+TEST(RaidJudgedFirst, AMigrationIsJudgedWholeBeforeItStarts) {
+    const std::string migrate = "/c0/v0 start migrate type=r5 option=add ";
+    expectRefusedWhole("raid_only.json", migrate + "drives=252:11,30", json(),
+                       {"/c0/e252/s30 255 Failed to access Physical Device"});
+    expectRefusedWhole(
+        "raid_only.json", migrate + "drives=252:11",
+        json::array({{{"opcode", "0x030B0000"}, {"status", 3}}}),
+        {"0 Migrate 3 Failed to read the virtual drive's allowed operations (status 3)"});
 }
 
 }  // namespace
