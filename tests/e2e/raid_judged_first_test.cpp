@@ -5,6 +5,7 @@
 // by the requests the host served.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,3 +117,59 @@ TEST(RaidJudgedFirst, AMigrationIsJudgedWholeBeforeItStarts) {
 }
 
 }  // namespace
+
+// The reads of the configuration a command of several sizes makes, each
+// failing on every asking from its call in turn: the run either makes the
+// clean run's change and says so, or fails with the host as it was. Every
+// size goes out in one add, with no read between two adds.
+TEST(RaidJudgedFirst, SeveralSizesAreOneAddAfterEveryRead) {
+    const char* const kWhen = "2026-06-01 12:00:00";
+    const char* const kCfgRead = "0x04010000";
+    const char* const kCfgAdd = "0x04020000";
+    struct Case {
+        std::string before;  // run first, cleanly
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        // On the drive group the first command made.
+        {"/c0 add vd r0 size=100GB drives=252:7-8", "/c0 add vd r0 size=10GB,20GB drives=252:7-8"},
+        {"/c0 add vd r1 size=100GB drives=252:7-8",
+         "/c0 add vd r1 size=10GB,remaining name=a,b drives=252:7-8"},
+        // On new drives.
+        {"", "/c0 add vd r0 size=100GB,200GB drives=252:7-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto freshHost = [&](e2e::SimHost& host) {
+            ASSERT_EQ(host.run({"show"}, kWhen).exitCode, 0);
+            if (!c.before.empty()) {
+                ASSERT_EQ(host.run(words(c.before), kWhen).exitCode, 0);
+            }
+            std::remove((host.dir() + "/transcript.jsonl").c_str());
+        };
+        e2e::SimHost clean(fixture("raid_only.json"));
+        freshHost(clean);
+        const std::string start = clean.stateText();
+        const e2e::RunResult r = clean.run(e2e::withJ(words(c.command)), kWhen);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string end = clean.stateText();
+        ASSERT_NE(end, start);
+        EXPECT_EQ(clean.mailboxes(kCfgAdd).size(), 1u);
+        const size_t reads = clean.mailboxes(kCfgRead).size();
+        ASSERT_GT(reads, 0u);
+        for (size_t call = 1; call <= reads; ++call) {
+            SCOPED_TRACE("configuration read " + std::to_string(call));
+            e2e::SimHost host(fixture("raid_only.json"));
+            freshHost(host);
+            host.faults(json::array(
+                {{{"opcode", kCfgRead}, {"call", call}, {"times", 1000000}, {"status", 3}}}));
+            const e2e::RunResult f = host.run(e2e::withJ(words(c.command)), kWhen);
+            EXPECT_XML_OK(f);
+            if (f.exitCode == 0) {
+                EXPECT_TRUE(host.stateText() == end) << f.out;
+            } else {
+                EXPECT_TRUE(host.stateText() == start) << f.out;
+            }
+        }
+    }
+}

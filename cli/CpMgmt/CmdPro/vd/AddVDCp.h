@@ -78,6 +78,9 @@ class AddVDCp : public MWCliRootCp {
     // first in req, with their names; 0, or the status with *message.
     int layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
                         int firstName, std::string* message);
+    // The same after the first size on the free space of a drive group.
+    int layoutFollowing(UnCfgdVdOnFreeSpOnPd& req, const KeyValueAdapter& attrs,
+                        U16 vdBlockSize, int firstName, std::string* message);
     int cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdId** newVdId,
                        U8 sizeIndex, U8 afterLd, CmdObject* cmdObjectPtr);
     // Frees every segment of the list and the list; null is accepted.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -140,6 +141,54 @@ int sizeTheRequest(Request& req, KeyValue* value, U16 vdBlockSize, bool newDrive
     return 0;
 }
 
+// The sizes after the first (`count` of them), each rounded as the request
+// holds a size, checked to fit beside the ones before it and handed to the
+// request with its name. 0, or the status with *message and *refused the
+// index of the size that did not fit.
+template <typename Request>
+int layOutFollowing(Request& req, const KeyValueAdapter& attrs, U16 vdBlockSize, int count,
+                    int firstName, std::string* message, int* refused) {
+    U64 available = 0;
+    U64 first = 0;
+    int status = req.getAvailableVdSize(&available);
+    if (status == 0)
+        status = req.getSize(&first);
+    if (status != 0)
+        return status;
+    std::vector<UnConfiguredVd::FollowingVd> following;
+    U64 used = first;
+    for (int i = 1; i <= count; ++i) {
+        KeyValue* value = attrs.get(TOKEN_SIZE, i);
+        UnConfiguredVd::FollowingVd vd;
+        if (value && !isRemaining(value)) {
+            U64 asked = static_cast<unsigned long long>(*value);
+            if (vdBlockSize / 512 != 0)
+                asked /= vdBlockSize / 512;
+            // The request rounds a size as it holds it.
+            req.setSize(asked);
+            U64 rounded = asked;
+            status = req.getValidVdSizeForUsrGvnSize(&rounded);
+            req.setSize(first);
+            if (status != 0)
+                return status;
+            vd.size = rounded;
+        } else {
+            vd.size = available > used ? available - used : 0;
+        }
+        if (vd.size == 0 || vd.size > available - used) {
+            *refused = i;
+            *message = "Insufficient space.";
+            return OXU_STAT_DRIVE_TOO_SMALL;
+        }
+        used += vd.size;
+        if (KeyValue* name = attrs.get(TOKEN_NAME, firstName + i))
+            vd.name = name->getValue();
+        following.push_back(vd);
+    }
+    req.setFollowingVds(std::move(following));
+    return 0;
+}
+
 }  // namespace
 
 int AddVDCp::deleteArrSpInfoList(ArrayList<ArraySpaceInfo*>* arrSpInfoListPtr) {
@@ -215,9 +264,12 @@ int AddVDCp::layoutPowerSaving(CpController* cpControllerPtr, UnConfiguredVd& re
         std::memset(info, 0, sizeof(*info));
         DcmdOxuDpParams infoRequest(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, reinterpret_cast<U8*>(info), 0,
                                     0, 0, sizeof(*info));
-        // A record that can't be read announces nothing.
-        if (controller->execute(&infoRequest) != 0)
-            std::memset(info, 0, sizeof(*info));
+        // A record that can't be read fails the add: read as zeros it would
+        // refuse what the controller supports with the wrong reason.
+        const int infoStatus = controller->execute(&infoRequest);
+        if (infoStatus != 0)
+            return returnStatus(infoStatus,
+                                readfailure::text("the controller's information", infoStatus));
         const U8* mfcBytes = reinterpret_cast<const U8*>(&mfc);
         const U8* infoBytes = reinterpret_cast<const U8*>(info);
         heldMfc_.assign(mfcBytes, mfcBytes + sizeof(mfc));
@@ -300,45 +352,14 @@ int AddVDCp::layoutSparesAndTargetIds(CpController* cpControllerPtr, CmdObject* 
 
 int AddVDCp::layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
                              int firstName, std::string* message) {
-    U64 available = 0;
-    U64 first = 0;
-    int status = req.getAvailableVdSize(&available);
-    if (status == 0)
-        status = req.getSize(&first);
-    if (status != 0)
-        return status;
-    std::vector<UnCfgdVdOnFreshPd::FollowingVd> following;
-    U64 used = first;
-    for (int i = 1; i <= followingSizes_; ++i) {
-        KeyValue* value = attrs.get(TOKEN_SIZE, i);
-        UnCfgdVdOnFreshPd::FollowingVd vd;
-        if (value && !isRemaining(value)) {
-            U64 asked = static_cast<unsigned long long>(*value);
-            if (vdBlockSize / 512 != 0)
-                asked /= vdBlockSize / 512;
-            // The request rounds a size as it holds it.
-            req.setSize(asked);
-            U64 rounded = asked;
-            status = req.getValidVdSizeForUsrGvnSize(&rounded);
-            req.setSize(first);
-            if (status != 0)
-                return status;
-            vd.size = rounded;
-        } else {
-            vd.size = available > used ? available - used : 0;
-        }
-        if (vd.size == 0 || vd.size > available - used) {
-            refusedSize_ = i;
-            *message = "Insufficient space.";
-            return OXU_STAT_DRIVE_TOO_SMALL;
-        }
-        used += vd.size;
-        if (KeyValue* name = attrs.get(TOKEN_NAME, firstName + i))
-            vd.name = name->getValue();
-        following.push_back(vd);
-    }
-    req.setFollowingVds(std::move(following));
-    return 0;
+    return layOutFollowing(req, attrs, vdBlockSize, followingSizes_, firstName, message,
+                           &refusedSize_);
+}
+
+int AddVDCp::layoutFollowing(UnCfgdVdOnFreeSpOnPd& req, const KeyValueAdapter& attrs,
+                             U16 vdBlockSize, int firstName, std::string* message) {
+    return layOutFollowing(req, attrs, vdBlockSize, followingSizes_, firstName, message,
+                           &refusedSize_);
 }
 
 int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObject* cmdObjectPtr) {
@@ -621,6 +642,9 @@ int AddVDCp::cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdI
     std::string message;
     if ((status = sizeTheRequest(req, attrs.get(TOKEN_SIZE, sizeIndex), vdBlockSize, false,
                                  &message)) != 0)
+        return returnStatus(status, message);
+    if (followingSizes_ > 0 &&
+        (status = layoutFollowing(req, attrs, vdBlockSize, sizeIndex, &message)) != 0)
         return returnStatus(status, message);
     req.setSSCD(isSSCDVd_);
     KeyValue* name = attrs.get(TOKEN_NAME, sizeIndex);

@@ -67,6 +67,10 @@ bool StartVdOpCp::startMigrate(VirtualDisk* vd, U8 number, KeyValueAdapter& attr
     // command is judged; the migration itself reads nothing more before it
     // starts.
     if (judging()) {
+        // A migration of several drives is refused whole, before anything
+        // of any of them is read.
+        if (attrs.count(TOKEN_OBJ_VD) > 1 || all_)
+            return true;
         bool valid = false;
         const int status = vd->isVdValidToStartRecon(&valid);
         if (readOk(number, operation_, status, "the virtual drive's allowed operations") &&
