@@ -42,10 +42,9 @@ std::vector<std::string> words(const std::string& text) {
 std::vector<std::string> driveRows(const e2e::RunResult& r) {
     std::vector<std::string> out;
     for (const json& row : e2e::cmdStatusOf(r).value("Detailed Status", json::array())) {
-        const std::string object =
-            row.contains("Drive") ? row.value("Drive", "")
-                                  : std::to_string(row.value("VD", -1)) + " " +
-                                        row.value("Operation", "");
+        const std::string object = row.contains("Drive") ? row.value("Drive", "")
+                                                         : std::to_string(row.value("VD", -1)) +
+                                                               " " + row.value("Operation", "");
         out.push_back(object + " " + std::to_string(row.value("ErrCd", 0)) + " " +
                       row.value("ErrMsg", ""));
     }
@@ -54,8 +53,8 @@ std::vector<std::string> driveRows(const e2e::RunResult& r) {
 
 // Runs the command on a fresh host of the scenario with the faults, which
 // must fail it with these rows and the host as it was.
-void expectRefusedWhole(const std::string& scenario, const std::string& command,
-                        const json& faults, const std::vector<std::string>& rows) {
+void expectRefusedWhole(const std::string& scenario, const std::string& command, const json& faults,
+                        const std::vector<std::string>& rows) {
     SCOPED_TRACE(command + " " + faults.dump());
     e2e::SimHost host(fixture(scenario));
     ASSERT_EQ(host.run({"show"}).exitCode, 0);
@@ -86,15 +85,19 @@ TEST(RaidJudgedFirst, ADriveDownloadJudgesEveryDriveBeforeThePrepare) {
     const std::string unjudged = " 255 Not changed: another drive could not be judged.";
     const std::vector<Case> cases = {
         // 252:9 is a SATA drive, which takes no mode E image.
-        {"sweep/drive_fw_mode_e_allowed.json", "/c0/e252/s8,9 download src=fw.bin mode=E offline",
+        {"sweep/drive_fw_mode_e_allowed.json",
+         "/c0/e252/s8,9 download src=fw.bin mode=E offline",
          json(),
          {"/c0/e252/s8" + refused,
           "/c0/e252/s9 255 ModeE PD FW Flash is not supported on SATA Drives."}},
         // Slot 30 holds no drive.
-        {"raid_only.json", "/c0/e252/s7,30 download src=fw.bin", json(),
+        {"raid_only.json",
+         "/c0/e252/s7,30 download src=fw.bin",
+         json(),
          {"/c0/e252/s30 255 Drive not found", "/c0/e252/s7" + refused}},
         // The record of 252:8 (device 17) cannot be read.
-        {"raid_only.json", "/c0/e252/s7,8 download src=fw.bin",
+        {"raid_only.json",
+         "/c0/e252/s7,8 download src=fw.bin",
          json::array({{{"opcode", "0x02020000"}, {"mbox", "1100"}, {"status", 3}}}),
          {"/c0/e252/s7" + unjudged,
           "/c0/e252/s8 3 Failed to read the drive's information (status 3)"}},
@@ -126,17 +129,31 @@ TEST(RaidJudgedFirst, SeveralSizesAreOneAddAfterEveryRead) {
     const char* const kWhen = "2026-06-01 12:00:00";
     const char* const kCfgRead = "0x04010000";
     const char* const kCfgAdd = "0x04020000";
+    // The cache pool of an SSD-cache drive.
+    const char* const kPoolRead = "0x03100200";
     struct Case {
+        std::string scenario;
         std::string before;  // run first, cleanly
         std::string command;
+        std::vector<std::string> reads;  // the reads failed in turn
     };
     const std::vector<Case> cases = {
         // On the drive group the first command made.
-        {"/c0 add vd r0 size=100GB drives=252:7-8", "/c0 add vd r0 size=10GB,20GB drives=252:7-8"},
-        {"/c0 add vd r1 size=100GB drives=252:7-8",
-         "/c0 add vd r1 size=10GB,remaining name=a,b drives=252:7-8"},
+        {"raid_only.json",
+         "/c0 add vd r0 size=100GB drives=252:7-8",
+         "/c0 add vd r0 size=10GB,20GB drives=252:7-8",
+         {kCfgRead}},
+        {"raid_only.json",
+         "/c0 add vd r1 size=100GB drives=252:7-8",
+         "/c0 add vd r1 size=10GB,remaining name=a,b drives=252:7-8",
+         {kCfgRead}},
         // On new drives.
-        {"", "/c0 add vd r0 size=100GB,200GB drives=252:7-8"},
+        {"raid_only.json", "", "/c0 add vd r0 size=100GB,200GB drives=252:7-8", {kCfgRead}},
+        // Both join the pool of the cache drive made first, in one write.
+        {"addvd/ssd_cache.json",
+         "/c0 add vd cc r1 drives=252:4,5",
+         "/c0 add vd r0 size=100GB,200GB drives=252:2 cachevd",
+         {kCfgRead, kPoolRead}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -147,7 +164,7 @@ TEST(RaidJudgedFirst, SeveralSizesAreOneAddAfterEveryRead) {
             }
             std::remove((host.dir() + "/transcript.jsonl").c_str());
         };
-        e2e::SimHost clean(fixture("raid_only.json"));
+        e2e::SimHost clean(fixture(c.scenario));
         freshHost(clean);
         const std::string start = clean.stateText();
         const e2e::RunResult r = clean.run(e2e::withJ(words(c.command)), kWhen);
@@ -155,20 +172,22 @@ TEST(RaidJudgedFirst, SeveralSizesAreOneAddAfterEveryRead) {
         const std::string end = clean.stateText();
         ASSERT_NE(end, start);
         EXPECT_EQ(clean.mailboxes(kCfgAdd).size(), 1u);
-        const size_t reads = clean.mailboxes(kCfgRead).size();
-        ASSERT_GT(reads, 0u);
-        for (size_t call = 1; call <= reads; ++call) {
-            SCOPED_TRACE("configuration read " + std::to_string(call));
-            e2e::SimHost host(fixture("raid_only.json"));
-            freshHost(host);
-            host.faults(json::array(
-                {{{"opcode", kCfgRead}, {"call", call}, {"times", 1000000}, {"status", 3}}}));
-            const e2e::RunResult f = host.run(e2e::withJ(words(c.command)), kWhen);
-            EXPECT_XML_OK(f);
-            if (f.exitCode == 0) {
-                EXPECT_TRUE(host.stateText() == end) << f.out;
-            } else {
-                EXPECT_TRUE(host.stateText() == start) << f.out;
+        for (const std::string& read : c.reads) {
+            const size_t reads = clean.mailboxes(read).size();
+            ASSERT_GT(reads, 0u) << read;
+            for (size_t call = 1; call <= reads; ++call) {
+                SCOPED_TRACE(read + " call " + std::to_string(call));
+                e2e::SimHost host(fixture(c.scenario));
+                freshHost(host);
+                host.faults(json::array(
+                    {{{"opcode", read}, {"call", call}, {"times", 1000000}, {"status", 3}}}));
+                const e2e::RunResult f = host.run(e2e::withJ(words(c.command)), kWhen);
+                EXPECT_XML_OK(f);
+                if (f.exitCode == 0) {
+                    EXPECT_TRUE(host.stateText() == end) << f.out;
+                } else {
+                    EXPECT_TRUE(host.stateText() == start) << f.out;
+                }
             }
         }
     }

@@ -179,6 +179,9 @@ class UnConfiguredVd {
     };
     void setFollowingVds(std::vector<FollowingVd> vds) { following_ = std::move(vds); }
     const std::vector<FollowingVd>& followingVds() const { return following_; }
+    // The target ids the commit gave the following virtual drives, in order.
+    void setFollowingTargetIds(std::vector<U8> ids) { followingIds_ = std::move(ids); }
+    const std::vector<U8>& followingTargetIds() const { return followingIds_; }
 
   protected:
     UnConfiguredVd(Controller* controllerPtr, U8 defStrpSz, U8 defCachePolicy, U8 defWrPolicy,
@@ -255,4 +258,5 @@ class UnConfiguredVd {
     U8 spareCount_ = 0;
     U8 reUseTargetId_ = 0;
     std::vector<FollowingVd> following_;
+    std::vector<U8> followingIds_;
 };

@@ -521,6 +521,10 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         bool manual = false;
         if (adp->isManualSSCAssociation(&manual) != 0 || !manual)
             return returnStatus(-1, "Controller doesn't support manual Ambertide Association");
+        // The pool the new drives join is read, and its cache drive found,
+        // before anything is added.
+        if ((status = readCachePoolFirst(cpControllerPtr)) != 0)
+            return status;
     }
 
     // 15. One RAID 0 per drive.
@@ -622,10 +626,10 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     int start = 0;
     // Every size goes into the one add, on the new drives or on the free
     // space of the drives' group, placed from the configuration read before
-    // it: no read between two adds can fail after the first was made. A
-    // cache association follows each drive's own add, so that form adds one
-    // at a time.
-    followingSizes_ = sizeCount > 1 && !has(kv, TOKEN_CACHEVD) ? sizeCount - 1 : 0;
+    // it: no read between two adds can fail after the first was made. The
+    // new drives join the cache pool, read before the add, in one write
+    // after it.
+    followingSizes_ = sizeCount > 1 ? sizeCount - 1 : 0;
     std::vector<U64> sizes(1, firstSize);
     for (int i = 1; i <= followingSizes_; ++i) {
         const bool rest = isRemaining(textOf(kv, TOKEN_SIZE, i));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -398,6 +399,55 @@ int AddVDCp::configSSSCD(CpController* cpControllerPtr, CmdObject* cmdObjectPtr)
         return returnStatus(commit, "");
     if (!newId)
         return returnStatus(3, "");
+    return 0;
+}
+
+int AddVDCp::readCachePoolFirst(CpController* cpControllerPtr) {
+    DEBUG_LOG(3, "Entering AddVDCp::readCachePoolFirst");
+    RaidManager* rm =
+        cpControllerPtr ? RaidManager::getInstance(cpControllerPtr->getController()) : nullptr;
+    Adapter* adapter = nullptr;
+    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+        return returnStatus(-1, "Cannot Find any Controller");
+    VdList* vds = nullptr;
+    if (rm->getVdList(&vds) != 0 || !vds)
+        return returnStatus(-1, "");
+    rm->sortVdList(vds);
+    VirtualDisk* cache = nullptr;
+    for (U16 i = 0; i < vds->getCount() && !cache; ++i) {
+        if (vds->get(i) && vds->get(i)->isVdSSCD())
+            cache = vds->get(i);
+    }
+    if (!cache)
+        return returnStatus(
+            -1, "No Ambertide " + std::string(resource()->STR_VD_OBJ) + " is configured");
+    const int status = readPool(adapter, static_cast<U8>(targetIdOf(cache)), cachePool_);
+    if (status != 0)
+        return returnStatus(status, readfailure::text("the Ambertide pool", status));
+    cachePoolRead_ = true;
+    DEBUG_LOG(3, "Exiting AddVDCp::readCachePoolFirst pool=%u",
+              static_cast<unsigned>(cachePool_.size()));
+    return 0;
+}
+
+int AddVDCp::joinCachePool(CpController* cpControllerPtr, const std::vector<U8>& targetIds) {
+    DEBUG_LOG(3, "Entering AddVDCp::joinCachePool count=%u",
+              static_cast<unsigned>(targetIds.size()));
+    RaidManager* rm =
+        cpControllerPtr ? RaidManager::getInstance(cpControllerPtr->getController()) : nullptr;
+    Adapter* adapter = nullptr;
+    if (!cachePoolRead_ || !rm || rm->getAdapter(&adapter) != 0 || !adapter)
+        return -1;
+    // The new drives are the add's own: nothing of them is read again.
+    std::vector<U8> pool = cachePool_;
+    for (U8 id : targetIds)
+        if (!inPool(pool, id))
+            pool.push_back(id);
+    const int status = writePool(adapter, pool);
+    DEBUG_LOG(3, "Exiting AddVDCp::joinCachePool retCode=%d", status);
+    if (status != 0)
+        return status;
+    cachePool_ = pool;
     return 0;
 }
 

@@ -94,6 +94,18 @@ VdId* copyForCaller(VdId* id) {
     return oxu ? new VdIdOxu(*oxu) : nullptr;
 }
 
+// The target ids of every virtual drive one add made: the first's, then
+// those that followed it in the record.
+std::vector<U8> newTargetIds(VdId& first, const UnConfiguredVd& req) {
+    const std::vector<U8>& following = req.followingTargetIds();
+    std::vector<U8> ids;
+    ids.reserve(1 + following.size());
+    ids.push_back(static_cast<U8>(first.getTargetId()));
+    for (U8 id : following)
+        ids.push_back(id);
+    return ids;
+}
+
 bool isRemaining(KeyValue* size) {
     return size && strcasecmp(size->getValue().c_str(), "REMAINING") == 0;
 }
@@ -514,7 +526,7 @@ int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObj
     if (newVdId && !*newVdId)
         return returnStatus(OXU_STAT_INVALID_PARAMETER, "");
     if (committed == 0 && newVdId && given(attrs, TOKEN_CACHEVD) &&
-        associateVDToCachePool(cpControllerPtr, id->getDisplayId()) != 0)
+        joinCachePool(cpControllerPtr, newTargetIds(*id, req)) != 0)
         committed = -3;
     DEBUG_LOG(INFO, "Exiting AddVDCp::cfgOnNewArray retCode=%d", committed);
     return returnStatus(committed, "");
@@ -664,7 +676,7 @@ int AddVDCp::cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdI
     DEBUG_LOG(EVERYTHING, "AddVDCp::cfgOnFreeSpace commit=%d target id=%d", committed,
               id ? static_cast<int>(id->getTargetId()) : -1);
     if (id && given(attrs, TOKEN_CACHEVD)) {
-        if (associateVDToCachePool(cpControllerPtr, id->getDisplayId()) != 0)
+        if (joinCachePool(cpControllerPtr, newTargetIds(*id, req)) != 0)
             committed = -3;
         returnStatus(committed, cliMessage(CLI_CANNOT_ASSOCIATE_VD_TO_CACHE_POOL));
     }

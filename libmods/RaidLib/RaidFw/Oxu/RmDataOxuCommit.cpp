@@ -530,6 +530,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     }
     // The virtual drives that follow take the same settings, each its own
     // target id and name, and start where the one before ends on every span.
+    std::vector<U8> followingIds;
     U64 used = size;
     for (size_t j = 0; j < following.size(); ++j) {
         const UnConfiguredVd::FollowingVd& next = following[j];
@@ -539,6 +540,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
         if (allocateTargetId(&targetId, &atLimit) != 0)
             return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
         builtTargetIds_.push_back(targetId);
+        followingIds.push_back(targetId);
         made.properties.ldRef.targetId = targetId;
         std::memset(made.properties.name, 0, sizeof(made.properties.name));
         const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
@@ -556,6 +558,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
             made.span[k].numBlocks = blocks;
         }
     }
+    req.setFollowingTargetIds(std::move(followingIds));
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreshPds retCode=%d", status);
     return status;
@@ -737,6 +740,7 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     U64 available = 0;
     if (!following.empty() && (status = req.getAvailableVdSize(&available)) != 0)
         return status;
+    std::vector<U8> followingIds;
     U64 used = size;
     const U64 segmentEnd = segment->getStartBlock() + segment->getNumberOfBlocks();
     for (size_t j = 0; j < following.size(); ++j) {
@@ -747,6 +751,7 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
         if (allocateTargetId(&targetId, &atLimit) != 0)
             return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
         builtTargetIds_.push_back(targetId);
+        followingIds.push_back(targetId);
         made.properties.ldRef.targetId = targetId;
         std::memset(made.properties.name, 0, sizeof(made.properties.name));
         const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
@@ -765,6 +770,7 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
                 return OXU_STAT_DRIVE_TOO_SMALL;
         }
     }
+    req.setFollowingTargetIds(std::move(followingIds));
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreeSpOnPds retCode=%d", status);
     return status;
