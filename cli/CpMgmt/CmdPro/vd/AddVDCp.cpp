@@ -8,6 +8,7 @@
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdName.h"
+#include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -38,6 +39,14 @@ constexpr U16 kWritePolicyOemSubVendorId = 0x1F3D;
 constexpr int kOemForcedWriteBackKeyword = 2;  // says fwb where the others say awb
 constexpr U8 kNoAfterLd = 255;
 constexpr const char* kControllerRecords = "the controller's information";
+// What the layouts answer when the add was made and the new drives could not
+// join the cache pool.
+constexpr int kMadeNotInPool = -3;
+
+// The row of a virtual drive the add made that did not join the pool.
+std::string madeNotInPoolText() {
+    return "Created; " + vdnumbers::cliMessage(CLI_CANNOT_ASSOCIATE_VD_TO_CACHE_POOL);
+}
 constexpr const char* kNotTriedAfterFailure =
     "Not tried: an earlier virtual drive of the command failed.";
 
@@ -649,8 +658,16 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             if (refusedSize_ >= 0 && static_cast<int>(i) != refusedSize_)
                 arrStat.Insert(resultRow(sizes[i], -1, true,
                                          changeplan::Plan::notChangedRefused("virtual drive")));
+            else if (added == kMadeNotInPool)
+                arrStat.Insert(resultRow(sizes[i], -1, true, madeNotInPoolText()));
             else
                 arrStat.Insert(resultRow(sizes[i], added, true, fwText(added)));
+        }
+        if (added == kMadeNotInPool) {
+            // Every drive was made: only their joining the pool failed.
+            failStatus = -1;
+            failDesc = madeNotInPoolText();
+            return endWith(-1);
         }
         if (added != 0) {
             noteFailure(added, refusedSize_ >= 0 ? sizes[size_t(refusedSize_)] : firstSize);
@@ -671,13 +688,18 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         if (followingSizes_ > 0)
             return endWithSizes(p);
         if (sizeCount > 0)
-            arrStat.Insert(resultRow(firstSize, p, true, fwText(p)));
-        if (p != 0 && p != -3) {
+            arrStat.Insert(p == kMadeNotInPool ? resultRow(firstSize, -1, true, madeNotInPoolText())
+                                               : resultRow(firstSize, p, true, fwText(p)));
+        if (p != 0 && p != kMadeNotInPool) {
             noteFailure(p, firstSize);
             return endWith(p);
         }
-        if (p == -3) {
-            noteFailure(-1, firstSize);
+        if (p == kMadeNotInPool) {
+            // The drive was made: only its joining the pool failed.
+            if (failStatus == 0) {
+                failStatus = -1;
+                failDesc = madeNotInPoolText();
+            }
             p = -1;
         }
         start = 1;
@@ -763,13 +785,18 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         if (followingSizes_ > 0)
             return endWithSizes(p);
         if (sizeCount > 0)
-            arrStat.Insert(resultRow(blocks, p, true, fwText(p)));
-        if (p != 0 && p != -3) {
+            arrStat.Insert(p == kMadeNotInPool ? resultRow(blocks, -1, true, madeNotInPoolText())
+                                               : resultRow(blocks, p, true, fwText(p)));
+        if (p != 0 && p != kMadeNotInPool) {
             noteFailure(p, blocks);
             return endWith(p);
         }
-        if (p == -3) {
-            noteFailure(-1, blocks);
+        if (p == kMadeNotInPool) {
+            // The drive was made: only its joining the pool failed.
+            if (failStatus == 0) {
+                failStatus = -1;
+                failDesc = madeNotInPoolText();
+            }
             p = -1;
         }
     }
