@@ -192,3 +192,39 @@ TEST(RaidJudgedFirst, SeveralSizesAreOneAddAfterEveryRead) {
         }
     }
 }
+
+// The add that made the drives cannot be taken back when their joining the
+// cache pool is refused: each size's row says it was created and did not
+// join, and the command fails.
+TEST(RaidJudgedFirst, DrivesMadeThatDidNotJoinThePoolSaySo) {
+    const std::string notInPool = " 255 Created; Could not associate VD to cache pool";
+    struct Case {
+        std::string command;
+        std::vector<std::string> rows;  // "<VD> <ErrCd> <Description>"
+        size_t made;
+    };
+    const std::vector<Case> cases = {
+        {"/c0 add vd r0 size=100GB,200GB drives=252:2 cachevd",
+         {"100.000 GB" + notInPool, "200.000 GB" + notInPool},
+         2},
+        {"/c0 add vd r0 size=100GB drives=252:2 cachevd", {"100.000 GB" + notInPool}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        e2e::SimHost host(fixture("addvd/ssd_cache.json"));
+        ASSERT_EQ(host.run({"/c0", "add", "vd", "cc", "r1", "drives=252:4,5"}).exitCode, 0);
+        const size_t before = host.state()["controllers"][0]["virtualDrives"].size();
+        host.faults(json::array({{{"opcode", "0x03100100"}, {"status", "0x8017"}}}));
+        const e2e::RunResult r = host.run(e2e::withJ(words(c.command)));
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = e2e::cmdStatusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        std::vector<std::string> rows;
+        for (const json& row : status.value("Detailed Status", json::array()))
+            rows.push_back(row.value("VD", "") + " " + std::to_string(row.value("ErrCd", 0)) + " " +
+                           row.value("Description", ""));
+        EXPECT_EQ(rows, c.rows) << r.out;
+        EXPECT_EQ(host.state()["controllers"][0]["virtualDrives"].size(), before + c.made);
+    }
+}
