@@ -25,16 +25,7 @@ std::string fixture(const std::string& name) {
 }
 
 std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find(' ', at);
-        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return out;
+    return e2e::commandWords(text);
 }
 
 // "<object> <ErrCd> <ErrMsg>" of every detailed row of a J run; the object

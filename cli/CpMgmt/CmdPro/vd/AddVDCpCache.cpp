@@ -66,6 +66,21 @@ U8 displayIdOf(VirtualDisk* vd) {
     return id ? id->getDisplayId() : kNoCacheDrive;
 }
 
+// The first SSD-cache drive in the controller's sorted list (null when it
+// has none); false when the list cannot be had.
+bool firstCacheDrive(RaidManager* rm, VirtualDisk** cache) {
+    *cache = nullptr;
+    VdList* vds = nullptr;
+    if (rm->getVdList(&vds) != 0 || !vds)
+        return false;
+    rm->sortVdList(vds);
+    for (U16 i = 0; i < vds->getCount() && !*cache; ++i) {
+        if (vds->get(i) && vds->get(i)->isVdSSCD())
+            *cache = vds->get(i);
+    }
+    return true;
+}
+
 // The pool of a cache drive, as the firmware gives it; an empty list stays
 // empty.
 int readPool(Adapter* adapter, U8 cacheTargetId, std::vector<U8>& pool) {
@@ -409,15 +424,9 @@ int AddVDCp::readCachePoolFirst(CpController* cpControllerPtr) {
     Adapter* adapter = nullptr;
     if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
         return returnStatus(-1, "Cannot Find any Controller");
-    VdList* vds = nullptr;
-    if (rm->getVdList(&vds) != 0 || !vds)
-        return returnStatus(-1, "");
-    rm->sortVdList(vds);
     VirtualDisk* cache = nullptr;
-    for (U16 i = 0; i < vds->getCount() && !cache; ++i) {
-        if (vds->get(i) && vds->get(i)->isVdSSCD())
-            cache = vds->get(i);
-    }
+    if (!firstCacheDrive(rm, &cache))
+        return returnStatus(-1, "");
     if (!cache)
         return returnStatus(
             -1, "No Ambertide " + std::string(resource()->STR_VD_OBJ) + " is configured");
@@ -471,15 +480,9 @@ int AddVDCp::associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber) 
     if (adapter->isManualSSCAssociation(&manual) != 0 || !manual)
         return returnStatus(-1, "Controller doesn't support manual Ambertide Association");
 
-    VdList* vds = nullptr;
-    if (rm->getVdList(&vds) != 0 || !vds)
-        return returnStatus(-1, "");
-    rm->sortVdList(vds);
     VirtualDisk* cache = nullptr;
-    for (U16 i = 0; i < vds->getCount() && !cache; ++i) {
-        if (vds->get(i) && vds->get(i)->isVdSSCD())
-            cache = vds->get(i);
-    }
+    if (!firstCacheDrive(rm, &cache))
+        return returnStatus(-1, "");
     std::vector<U8> pool;
     int status = poolForChange(*this, rm, adapter, cache, ldNumber, true, pool);
     if (status != 0)

@@ -286,7 +286,55 @@ int primaryLevel(U8 level, bool enhancedMirror, bool allow1E, bool uneven, U64* 
     return -1;
 }
 
+// The logical drives that follow the first of the record: each takes the
+// settings of the one before it, its own target id and name, and starts
+// where the one before ends on every span, ending by `spanEnd`. A size of 0
+// is the space the ones before it leave of `available`. 0, or the status.
+template <typename Allocate, typename Blocks>
+int layFollowingLds(const Record& rec, const std::vector<UnConfiguredVd::FollowingVd>& following,
+                    U32 spans, U64 firstSize, U64 available, U64 spanEnd, Allocate allocate,
+                    Blocks blocksOf, std::vector<U8>& ids) {
+    U64 used = firstSize;
+    for (size_t j = 0; j < following.size(); ++j) {
+        const UnConfiguredVd::FollowingVd& next = following[j];
+        const KX_LD_CONFIG& before = *kxConfigLd(rec.head(), static_cast<U32>(j));
+        KX_LD_CONFIG& made = *kxConfigLd(rec.head(), static_cast<U32>(j + 1));
+        made = before;
+        U8 targetId = 0;
+        const int allocated = allocate(&targetId);
+        if (allocated != 0)
+            return allocated;
+        ids.push_back(targetId);
+        made.properties.ldRef.targetId = targetId;
+        std::memset(made.properties.name, 0, sizeof(made.properties.name));
+        const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
+        std::memcpy(made.properties.name, next.name.data(), length);
+        const U64 vdSize = next.size != 0 ? next.size : (available > used ? available - used : 0);
+        if (vdSize == 0 || used + vdSize > available)
+            return OXU_STAT_DRIVE_TOO_SMALL;
+        used += vdSize;
+        for (U32 k = 0; k < spans; ++k) {
+            U64 blocks = 0;
+            if (!blocksOf(vdSize, k, &blocks))
+                return -1;
+            made.span[k].startBlock = before.span[k].startBlock + before.span[k].numBlocks;
+            made.span[k].numBlocks = blocks;
+            if (made.span[k].startBlock + blocks > spanEnd)
+                return OXU_STAT_DRIVE_TOO_SMALL;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+int RmDataOxu::allocateRecordTargetId(U8* targetId) {
+    bool atLimit = false;
+    if (allocateTargetId(targetId, &atLimit) != 0)
+        return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
+    builtTargetIds_.push_back(*targetId);
+    return 0;
+}
 
 int RmDataOxu::getCachePolicy(UnConfiguredVd& unCfgdVd, U8* cachePolicy) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::getCachePolicy");
@@ -531,33 +579,12 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     // The virtual drives that follow take the same settings, each its own
     // target id and name, and start where the one before ends on every span.
     std::vector<U8> followingIds;
-    U64 used = size;
-    for (size_t j = 0; j < following.size(); ++j) {
-        const UnConfiguredVd::FollowingVd& next = following[j];
-        const KX_LD_CONFIG& before = *kxConfigLd(rec.head(), static_cast<U32>(j));
-        KX_LD_CONFIG& made = *kxConfigLd(rec.head(), static_cast<U32>(j + 1));
-        made = before;
-        if (allocateTargetId(&targetId, &atLimit) != 0)
-            return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
-        builtTargetIds_.push_back(targetId);
-        followingIds.push_back(targetId);
-        made.properties.ldRef.targetId = targetId;
-        std::memset(made.properties.name, 0, sizeof(made.properties.name));
-        const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
-        std::memcpy(made.properties.name, next.name.data(), length);
-        // A size of 0 is the space the ones before it leave.
-        const U64 vdSize = next.size != 0 ? next.size : (available > used ? available - used : 0);
-        if (vdSize == 0 || used + vdSize > available)
-            return OXU_STAT_DRIVE_TOO_SMALL;
-        used += vdSize;
-        for (U32 k = 0; k < n; ++k) {
-            U64 blocks = 0;
-            if (!spanBlocks(vdSize, k, &blocks))
-                return -1;
-            made.span[k].startBlock = before.span[k].startBlock + before.span[k].numBlocks;
-            made.span[k].numBlocks = blocks;
-        }
-    }
+    if ((status = layFollowingLds(
+             rec, following, n, size, available, ~U64{0},
+             [&](U8* id) { return allocateRecordTargetId(id); },
+             [&](U64 vdSize, U32 k, U64* blocks) { return spanBlocks(vdSize, k, blocks); },
+             followingIds)) != 0)
+        return status;
     req.setFollowingTargetIds(std::move(followingIds));
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreshPds retCode=%d", status);
@@ -741,35 +768,13 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     if (!following.empty() && (status = req.getAvailableVdSize(&available)) != 0)
         return status;
     std::vector<U8> followingIds;
-    U64 used = size;
-    const U64 segmentEnd = segment->getStartBlock() + segment->getNumberOfBlocks();
-    for (size_t j = 0; j < following.size(); ++j) {
-        const UnConfiguredVd::FollowingVd& next = following[j];
-        const KX_LD_CONFIG& before = *kxConfigLd(rec.head(), static_cast<U32>(j));
-        KX_LD_CONFIG& made = *kxConfigLd(rec.head(), static_cast<U32>(j + 1));
-        made = before;
-        if (allocateTargetId(&targetId, &atLimit) != 0)
-            return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
-        builtTargetIds_.push_back(targetId);
-        followingIds.push_back(targetId);
-        made.properties.ldRef.targetId = targetId;
-        std::memset(made.properties.name, 0, sizeof(made.properties.name));
-        const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
-        std::memcpy(made.properties.name, next.name.data(), length);
-        const U64 vdSize = next.size != 0 ? next.size : (available > used ? available - used : 0);
-        if (vdSize == 0 || used + vdSize > available)
-            return OXU_STAT_DRIVE_TOO_SMALL;
-        used += vdSize;
-        for (U32 k = 0; k < n; ++k) {
-            U64 blocks = 0;
-            if (!spanBlocks(vdSize, &blocks))
-                return -1;
-            made.span[k].startBlock = before.span[k].startBlock + before.span[k].numBlocks;
-            made.span[k].numBlocks = blocks;
-            if (made.span[k].startBlock + blocks > segmentEnd)
-                return OXU_STAT_DRIVE_TOO_SMALL;
-        }
-    }
+    if ((status = layFollowingLds(
+             rec, following, n, size, available,
+             segment->getStartBlock() + segment->getNumberOfBlocks(),
+             [&](U8* id) { return allocateRecordTargetId(id); },
+             [&](U64 vdSize, U32, U64* blocks) { return spanBlocks(vdSize, blocks); },
+             followingIds)) != 0)
+        return status;
     req.setFollowingTargetIds(std::move(followingIds));
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreeSpOnPds retCode=%d", status);
