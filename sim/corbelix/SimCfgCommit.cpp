@@ -330,6 +330,7 @@ class Judge {
         const KX_LD_PARAMETERS& p = plan.ld.params;
         const U64 strip = 1ULL << std::min<U8>(p.stripeSize, 32);
         std::vector<size_t> counts;
+        U64 groupEnd = 0;
         for (U8 k = 0; k < p.spanDepth; ++k) {
             const KX_SPAN span = plan.ld.span[k];
             if (span.numBlocks == 0)
@@ -368,11 +369,16 @@ class Judge {
                 const CfgDiskGroup& g = cfg_.diskGroups[size_t(dg)];
                 if (g.arrays.size() <= k || g.arrays[k] != size_t(old))
                     return OXU_STAT_ARRAY_INDEX_INVALID;
-                // Segments are laid one after another on a disk group.
-                if (span.startBlock != g.usedBlocks)
+                // Segments are laid one after another on a disk group, the
+                // record's later logical drives after its earlier ones.
+                const auto laid = groupNext_.find(dg);
+                const U64 next = laid != groupNext_.end() ? laid->second : g.usedBlocks;
+                if (span.startBlock != next)
                     return OXU_STAT_CONFIG_RESOURCE_CONFLICT;
-                if (span.numBlocks > cfg_.arrays[size_t(old)].blocks - g.usedBlocks)
+                if (next > cfg_.arrays[size_t(old)].blocks ||
+                    span.numBlocks > cfg_.arrays[size_t(old)].blocks - next)
                     return OXU_STAT_DRIVE_TOO_SMALL;
+                groupEnd = next + span.numBlocks / strip * strip;
                 counts.push_back(cfg_.arrays[size_t(old)].members.size());
             } else {
                 return OXU_STAT_ARRAY_INDEX_INVALID;
@@ -382,6 +388,8 @@ class Judge {
             if (plan.ld.span[k].numBlocks == 0)
                 return status::kFwInvalidParameter;
         }
+        if (plan.diskGroup != kNone)
+            groupNext_[plan.diskGroup] = groupEnd;
         if (plan.sharedWith != kNone && plans_[size_t(plan.sharedWith)].newArrays != plan.newArrays)
             return OXU_STAT_ARRAY_INDEX_INVALID;
         if (plan.diskGroup != kNone &&
@@ -577,6 +585,9 @@ class Judge {
     std::vector<NewArray> arrays_;
     std::set<U16> claimed_;
     std::vector<Planned> plans_;
+    // Where the next logical drive of the record starts on an existing disk
+    // group, once one of the record was laid there.
+    std::map<int, U64> groupNext_;
     std::vector<Spare> spares_;
 };
 

@@ -240,13 +240,13 @@ TEST(AddVdLayout, EachSizeHasItsRowAndAFailureIsTheStatus) {
         });
 }
 
-// Both drives are made; the association with the cache of each fails, and
-// each row says so.
-TEST(AddVdLayout, CacheAssociationFailureIsReportedPerDrive) {
+// The pool the new drives would join is read before the add: without a
+// cache drive there is none, and nothing is made.
+TEST(AddVdLayout, ACacheVdWithoutACacheDriveMakesNothing) {
     goldenOnFreshHosts(
         "ssd_cache", {"/c0", "add", "vd", "r0", "size=100GB,200GB", "drives=252:2", "cachevd"},
-        "cache_association_failed", 255,
-        [](const Host& host) { EXPECT_EQ(host.controller()["virtualDrives"].size(), 4u); });
+        "cachevd_without_a_cache_drive", 255,
+        [](const Host& host) { EXPECT_EQ(host.controller()["virtualDrives"].size(), 2u); });
 }
 
 // --- dedicated spares ---------------------------------------------------------

@@ -83,24 +83,51 @@ TEST(CtrlJbodPower, APoweredOffDriveLeavesTheListsUntilPoweredOnOrCycled) {
     EXPECT_EQ(host.state()["controllers"][0]["slotPowerOff"], json::array());
 }
 
-TEST(CtrlJbodPower, OneRefusedDriveFailsTheCommandAndTheOthersAreStillSent) {
-    e2e::SimHost host(fixture("jbods_and_counters.json"));
-    // Slot 1 holds a member of the mirror, slot 9 no drive.
-    const e2e::RunResult r =
-        host.run({"/c0", "set", "drivepowerstate=off", "drives=252:1,5,9", "J"});
-    EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_EQ(statusOf(r)["Status"], "Failure");
-    const json rows = responseOf(r)["Enclosure Drive Power state Information"];
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0]["ErrCd"], 50);
-    EXPECT_EQ(rows[0]["ErrMsg"], "device state doesn't support requested command");
-    EXPECT_EQ(rows[1]["Status"], "Success");
-    EXPECT_EQ(rows[2]["ErrCd"], 12);
-    EXPECT_EQ(host.state()["controllers"][0]["slotPowerOff"],
-              json::parse(R"([{"enclosure":252,"slot":5}])"));
-    const std::vector<std::string> slots = listedSlots(host);
-    EXPECT_TRUE(lists(slots, "252:1"));
-    EXPECT_FALSE(lists(slots, "252:5"));
+// Every drive named is judged from the controller's drive power list and its
+// configuration before the first is switched: a slot without a drive, a
+// drive the configuration uses switched off, or a list that cannot be read
+// refuses the command with no drive switched and a row for every drive.
+TEST(CtrlJbodPower, EveryDriveIsJudgedBeforeTheFirstIsSwitched) {
+    struct Case {
+        std::string drives;
+        json faults;
+        std::vector<std::string> rows;  // "<EID:Slt> <ErrCd> <ErrMsg>"
+        int exitCode;
+    };
+    const std::string inUse = " 50 device state doesn't support requested command";
+    const std::string noDrive = " 12 device does not exist";
+    const std::string refused = " 255 Not changed: another drive is refused.";
+    const std::string unread = " 3 Failed to read the drive power list (status 3)";
+    // The drive power list (mailbox byte 0 = 2), on every asking.
+    json listFails = json::array(
+        {{{"opcode", "0x09010000"}, {"mbox", "02"}, {"times", 1000000}, {"status", 3}}});
+    const std::vector<Case> cases = {
+        // Slot 1 holds a member of the mirror, slot 9 no drive.
+        {"drives=252:1,5,9", json(), {"252:1" + inUse, "252:5" + refused, "252:9" + noDrive}, 12},
+        {"drives=252:5,9", json(), {"252:5" + refused, "252:9" + noDrive}, 12},
+        {"drives=252:5-6", listFails, {"252:5" + unread, "252:6" + unread}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drives + " " + c.faults.dump());
+        e2e::SimHost host(fixture("jbods_and_counters.json"));
+        const std::vector<std::string> before = listedSlots(host);
+        if (!c.faults.is_null())
+            host.faults(c.faults);
+        const e2e::RunResult r =
+            host.run({"/c0", "set", "drivepowerstate=off", c.drives, "J"});
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_EQ(statusOf(r)["Status"], "Failure");
+        std::vector<std::string> rows;
+        for (const json& row : responseOf(r).value("Enclosure Drive Power state Information",
+                                                   json::array()))
+            rows.push_back(row.value("EID:Slt", "") + " " + std::to_string(row.value("ErrCd", 0)) +
+                           " " + row.value("ErrMsg", ""));
+        EXPECT_EQ(rows, c.rows) << r.out;
+        EXPECT_TRUE(host.mailboxes(kSlotPower).empty());
+        host.faults(json::array());
+        EXPECT_EQ(listedSlots(host), before);
+    }
 }
 
 // A drive the library fails with a status the firmware has no text for:

@@ -78,16 +78,7 @@ std::string scenarioOf(Host host) {
 }
 
 std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find(' ', at);
-        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return out;
+    return e2e::commandWords(text);
 }
 
 std::vector<std::string> onC0(const std::string& command) {

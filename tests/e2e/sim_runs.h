@@ -192,6 +192,20 @@ inline std::string scenarioVariant(const std::string& path,
     return out;
 }
 
+// The words of a command as it is typed, split at single spaces.
+inline std::vector<std::string> commandWords(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find(' ', at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
 }  // namespace e2e
 
 // The first result block of a J run (empty when there is none).

@@ -340,17 +340,15 @@ TEST(VdOps, RefusalsLeaveTheHostAsItWas) {
          "None",
          json::parse(R"([{"VD": 4, "Operation": "BGI", "Status": "Failed", "ErrCd": 255,
                           "ErrMsg": "Resume BGI not possible"}])")},
-        // The drives before the first that could be migrated keep their rows.
+        // A migration takes one drive: several are refused whole, before
+        // any of them is judged.
         {"a migration of every drive",
          "refusals",
          {{"/c0/v0", "start", "init", "full", "force"}},
          {"/c0/vall", "start", "migrate", "type=r5"},
          255,
          "Multiple VD's specified",
-         json::parse(R"([{"VD": 0, "Operation": "Migrate", "Status": "Failed", "ErrCd": 255,
-                          "ErrMsg": "Start Migrate not possible."},
-                         {"VD": 1, "Operation": "Migrate", "Status": "Failed", "ErrCd": 255,
-                          "ErrMsg": "Start Migrate not possible."}])")},
+         json()},
         {"a migration adding a drive of another block size",
          "refusals",
          {},

@@ -408,12 +408,7 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
         for (U16 n = 0; n < commands; ++n)
             delete parsedObjectListPtr->get(n);
         delete parsedObjectListPtr;
-        const int exitStatus = exitLibraries();
-        if (exitStatus != 0)
-            return exitStatus;
-        RaidManager::freeRmList();
-        freeControllers();
-        return refused;
+        return endRun(refused);
     }
 
     for (U16 n = 0; n < commands; ++n) {
@@ -514,13 +509,16 @@ int CpControllerMgmt::process(ArrayList<ParsedObject*>* parsedObjectListPtr) {
         }
     }
     delete parsedObjectListPtr;
+    return endRun(overallRetCode != 0 ? overallRetCode : retCode);
+}
 
+int CpControllerMgmt::endRun(int status) {
     const int exitStatus = exitLibraries();
     if (exitStatus != 0)
         return exitStatus;
     RaidManager::freeRmList();
     freeControllers();
-    return overallRetCode != 0 ? overallRetCode : retCode;
+    return status;
 }
 
 int CpControllerMgmt::exitLibraries() {

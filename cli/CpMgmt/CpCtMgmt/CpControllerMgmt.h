@@ -70,6 +70,10 @@ class CpControllerMgmt {
     int judgeControllersFirst(ArrayList<ParsedObject*>* parsedObjectListPtr);
     int exitLibraries();
     void freeControllers();
+    // How every run ends, the judged-first refusal as the normal end: the
+    // libraries exited, the RAID managers and the controllers freed. A
+    // library that fails its exit gives the run its status.
+    int endRun(int status);
 
     ArrayList<ControllerId*>* controllerIdListPtr_ = nullptr;
     ArrayList<Controller*>* controllerListPtr_ = nullptr;

@@ -54,18 +54,6 @@ class UnCfgdVdOnFreshPd : public UnConfiguredVd {
     int getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize);
     int configValidtoCommit(bool* valid) override;
 
-    // Virtual drives that follow this one on the same new drive group, in
-    // order, each laid where the one before it ends: they go out in the one
-    // configuration record with it, so that a command of several sizes is
-    // placed from one reading of the configuration and sent as one add.
-    // The size is in the drives' blocks, as setSize takes it.
-    struct FollowingVd {
-        U64 size = 0;
-        std::string name;
-    };
-    void setFollowingVds(std::vector<FollowingVd> vds) { following_ = std::move(vds); }
-    const std::vector<FollowingVd>& followingVds() const { return following_; }
-
   private:
     UnCfgdVdOnFreshPd(Controller* controllerPtr, U8 defStrpSz, U8 defCachePolicy, U8 defWrPolicy,
                       U8 defRdPolicy, U8 defBadBBU);
@@ -77,5 +65,4 @@ class UnCfgdVdOnFreshPd : public UnConfiguredVd {
     U8 pdPerSpan_ = UNKNOWN_PD_PER_SPAN;
     PdListList* pdListListPtr_ = nullptr;
     PdList* configurablePdListPtr_ = nullptr;
-    std::vector<FollowingVd> following_;
 };

@@ -4,6 +4,10 @@
 // of a disk group); the commit reads it through the getters.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
 #include "libmods/RaidLib/RaidElem/AdapterData.h"
@@ -163,6 +167,22 @@ class UnConfiguredVd {
     static U32 isGreaterThanMinVdSize(U64 sizeInKB, U16 numDrives, U8 nRaidLevel,
                                       U32 stripeSizeInKB, U8 spanDepth);
 
+    // Virtual drives that follow this one, in order, each laid where the one
+    // before it ends (on the new drive group, or on the chosen free segment):
+    // they go out in the one configuration record with it, so that a command
+    // of several sizes is placed from one reading of the configuration and
+    // sent as one add. The size is in the drives' blocks, as setSize takes
+    // it; 0 is the space the ones before it leave.
+    struct FollowingVd {
+        U64 size = 0;
+        std::string name;
+    };
+    void setFollowingVds(std::vector<FollowingVd> vds) { following_ = std::move(vds); }
+    const std::vector<FollowingVd>& followingVds() const { return following_; }
+    // The target ids the commit gave the following virtual drives, in order.
+    void setFollowingTargetIds(std::vector<U8> ids) { followingIds_ = std::move(ids); }
+    const std::vector<U8>& followingTargetIds() const { return followingIds_; }
+
   protected:
     UnConfiguredVd(Controller* controllerPtr, U8 defStrpSz, U8 defCachePolicy, U8 defWrPolicy,
                    U8 defRdPolicy, U8 defBadBBU, U8 nonSharedVD);
@@ -237,4 +257,6 @@ class UnConfiguredVd {
     U8 vdUnmap_ = 0;
     U8 spareCount_ = 0;
     U8 reUseTargetId_ = 0;
+    std::vector<FollowingVd> following_;
+    std::vector<U8> followingIds_;
 };

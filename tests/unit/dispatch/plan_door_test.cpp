@@ -52,12 +52,6 @@ const std::set<std::string> kReportOnly = {
 // Processors whose one request serves every target selected.
 const std::set<std::string> kOneRequest = {};
 
-// Processors being moved onto the plan, each with what is left to move.
-const std::map<std::string, std::string> kNotYetThroughThePlan = {
-    {"firmware/DrvOrEncFWDwnldCp.cpp",
-     "a drive download judges the controller and drive first by steps of its own"},
-};
-
 std::string textOf(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -113,8 +107,7 @@ TEST(PlanDoor, EveryProcessorOverSeveralTargetsGoesThroughThePlan) {
         ++guarded;
         if (includesPlan(own) || goesThroughAWalk(sourceAndHeader(kRoot + file)))
             continue;
-        if (kReportOnly.count(file) || kOneRequest.count(file) ||
-            kNotYetThroughThePlan.count(file))
+        if (kReportOnly.count(file) || kOneRequest.count(file))
             continue;
         ADD_FAILURE() << file
                       << " selects several targets but neither includes ChangePlan.h nor goes "
@@ -129,8 +122,6 @@ TEST(PlanDoor, EveryWalkGoesThroughThePlan) {
     for (const auto& walk : kPlanWalks) {
         SCOPED_TRACE(walk.first);
         ASSERT_TRUE(fs::exists(kRoot + walk.second)) << walk.second;
-        if (kNotYetThroughThePlan.count(walk.second))
-            continue;
         EXPECT_TRUE(includesPlan(textOf(kRoot + walk.second)))
             << walk.second << " no longer goes through the plan";
     }
@@ -161,10 +152,6 @@ TEST(PlanDoor, EveryExcuseIsStillNeeded) {
         judge(file, "kReportOnly");
     for (const std::string& file : kOneRequest)
         judge(file, "kOneRequest");
-    for (const auto& entry : kNotYetThroughThePlan) {
-        EXPECT_FALSE(entry.second.empty()) << entry.first << " needs a reason";
-        judge(entry.first, "kNotYetThroughThePlan");
-    }
     for (const std::string& home : kSelectorHomes)
         EXPECT_TRUE(fs::exists(kRoot + home)) << home << " no longer exists";
 }

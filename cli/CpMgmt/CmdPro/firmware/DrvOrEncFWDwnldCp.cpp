@@ -8,6 +8,7 @@
 #include "cli/CpMgmt/CmdPro/drive/DrivePaths.h"
 #include "cli/CpMgmt/CmdPro/firmware/DriveImageLimit.h"
 #include "cli/CpMgmt/CmdPro/firmware/KeptPieces.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -90,6 +91,14 @@ void DrvOrEncFWDwnldCp::okRow(const std::string& name, const std::string& messag
     drivepaths::statusRow(*this, name, message, 0);
 }
 
+changeplan::Outcome DrvOrEncFWDwnldCp::failed(const std::string& message, int status,
+                                              bool keepStatus) {
+    // As a failure row: the overall status is 255, or the failing status
+    // kept whole.
+    overall_ = keepStatus && status != 0 ? drivepaths::keptStatus(status) : 255;
+    return changeplan::Outcome::failed(status, message);
+}
+
 std::string DrvOrEncFWDwnldCp::targetText(PhysicalDevice* pd) {
     const drivepaths::Location at = drivepaths::locationOf(pd);
     return drivepaths::pathOf(getctrlId(), at.encl, at.slot);
@@ -143,33 +152,32 @@ bool DrvOrEncFWDwnldCp::downloadAllowed(PhysicalDevice* pd) {
     return false;
 }
 
-bool DrvOrEncFWDwnldCp::drivesJudged(PdList& drives) {
-    std::vector<int> reads(drives.getCount(), 0);
-    std::vector<std::string> unread(drives.getCount());
-    int failed = 0;
+bool DrvOrEncFWDwnldCp::drivesJudged(PdList& drives, changeplan::Plan& plan, bool serial) {
     for (U16 i = 0; i < drives.getCount(); ++i) {
         PhysicalDevice* pd = drives[i];
+        const size_t item = plan.add(targetText(pd));
         U8 intf = 0;
         bool notAllowed = true;
-        reads[i] = pd->getDeviceInterface(&intf);
-        unread[i] = "the drive's information";
-        if (reads[i] == 0) {
-            reads[i] = pd->isPdFwDownloadNotAllowed(&notAllowed);
-            unread[i] = "the drive's allowed operations";
-        }
-        if (reads[i] != 0 && failed == 0)
-            failed = reads[i];
+        U16 devId = 0;
+        if (!plan.read(item, pd->getDeviceInterface(&intf), "the drive's information") ||
+            !plan.read(item, pd->isPdFwDownloadNotAllowed(&notAllowed),
+                       "the drive's allowed operations") ||
+            !plan.read(item, pd->getDeviceId(&devId), "the drive's information"))
+            continue;
+        // A parallel download judges its drives itself, as one request set.
+        if (!serial)
+            continue;
+        const std::string tooLarge = sizeRefusal(intf);
+        if (!tooLarge.empty())
+            plan.refuse(item, tooLarge, 255);
+        else if (modeE_ && intf == kIntfSata)
+            plan.refuse(item, "ModeE PD FW Flash is not supported on SATA Drives.");
     }
-    if (failed == 0)
+    // A drive named and not found has its row already: the others are not
+    // given the image either.
+    if (!plan.endUnjudged(arrStat.Size() > 0, 255))
         return true;
-    for (U16 i = 0; i < drives.getCount(); ++i) {
-        const std::string name = targetText(drives[i]);
-        if (reads[i] != 0)
-            drivepaths::statusRow(*this, name, readfailure::text(unread[i], reads[i]), reads[i]);
-        else
-            drivepaths::statusRow(*this, name, readfailure::kDriveNotChanged, -1);
-    }
-    overall_ = drivepaths::keptStatus(failed);
+    overall_ = plan.overall();
     handleOuput(overall_, "");
     return false;
 }
@@ -327,13 +335,19 @@ int DrvOrEncFWDwnldCp::process(CpController* cpControllerPtr, ParsedObject* pars
     // is given the image: one that cannot be read fails the command with no
     // drive's firmware changed. (Whether a drive allows the download now is
     // asked again, with its retries, in its own turn.)
-    if (driveForm && !drivesJudged(*drives))
+    const bool parallel = has(attrs, TOKEN_PARALLEL);
+    changeplan::Plan plan("drive", [this](const std::string& name, const std::string& message,
+                                          int status) {
+        drivepaths::statusRow(*this, name, message, status);
+    });
+    if (driveForm && !drivesJudged(*drives, plan, !parallel))
         return overall_;
-    if (driveForm && has(attrs, TOKEN_PARALLEL))
+    if (driveForm && parallel)
         return parallelDownload(cpControllerPtr, drives.get(), attrs);
     if (driveForm) {
-        for (U16 i = 0; i < drives->getCount(); ++i)
-            downloadToDrive(cpControllerPtr, (*drives)[i], attrs);
+        plan.change(
+            [&](size_t i) { return downloadToDrive(cpControllerPtr, (*drives)[U16(i)], attrs); },
+            changeplan::AfterRefusal::GoOn);
     } else {
         downloadToEnclosures(cpControllerPtr, attrs);
     }
@@ -354,8 +368,8 @@ std::string DrvOrEncFWDwnldCp::leaveOfflineMode(CpController* cpControllerPtr,
     return text;
 }
 
-bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, U8 intf,
-                                      const std::string& name, bool imageSent) {
+changeplan::Outcome DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId,
+                                                     U8 intf, bool imageSent) {
     std::string errMsg;
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing mode F pd firmware download");
     int status = ModeFPdFwdownLoad(cpControllerPtr, devId, intf, errMsg);
@@ -366,8 +380,7 @@ bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, 
         // The image this command sent stays saved on the drive.
         if (imageSent)
             text = keptpieces::withNote(text, keptpieces::kImageSaved);
-        failRow(name, leaveOfflineMode(cpControllerPtr, text), status, true);
-        return false;
+        return failed(leaveOfflineMode(cpControllerPtr, text), status, true);
     }
     System::getInstance()->sysSleep(static_cast<unsigned>(delay_));
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Issuing SCSI Passthru");
@@ -376,45 +389,36 @@ bool DrvOrEncFWDwnldCp::activateDrive(CpController* cpControllerPtr, U16 devId, 
     if (status != 0) {
         const std::string text =
             keptpieces::withNote("Failed in standard Inquiry.", keptpieces::kActivated);
-        failRow(name, leaveOfflineMode(cpControllerPtr, text), status);
-        return false;
+        return failed(leaveOfflineMode(cpControllerPtr, text), status);
     }
-    return true;
+    return changeplan::Outcome::done();
 }
 
-void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalDevice* pd,
-                                        KeyValueAdapter& attrs) {
-    const std::string name = targetText(pd);
+changeplan::Outcome DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr,
+                                                       PhysicalDevice* pd, KeyValueAdapter& attrs) {
     console("Starting microcode update .....please wait...\n");
     if (!downloadAllowed(pd)) {
-        failRow(name, "Operation not allowed.", -1);
-        return;
+        return failed("Operation not allowed.", -1);
     }
     U16 devId = 0xFFFF;
     int status = pd->getDeviceId(&devId);
     if (status != 0) {
-        failRow(name, "Failed to get device ID.", status);
-        return;
+        return failed("Failed to get device ID.", status);
     }
     U8 intf = 0;
     status = pd->getDeviceInterface(&intf);
     if (status != 0) {
-        failRow(name, "Failed to get device type.", status);
-        return;
+        return failed("Failed to get device type.", status);
     }
-    const std::string tooLarge = sizeRefusal(intf);
-    if (!tooLarge.empty()) {
-        failRow(name, tooLarge, 255);
-        return;
-    }
+    // The image's size and the mode were judged for every drive before the
+    // first was given it.
     const bool forceActivate = has(attrs, TOKEN_FORCEACTIVATE);
     std::string errMsg;
 
     if (!modeE_ && !modeF_) {
         status = preparePDFwDownload(cpControllerPtr, devId, src_, mode_, forceActivate, errMsg);
         if (status != 0) {
-            failRow(name, errMsg.empty() ? "Prepare for download failed." : errMsg, status);
-            return;
+            return failed(errMsg.empty() ? "Prepare for download failed." : errMsg, status);
         }
         console("Flashing PD image .....please wait...\n");
         bool fallback = false;
@@ -434,9 +438,8 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
                 DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Prepare on the drive - retCode:%d",
                           status);
                 if (status != 0) {
-                    failRow(name, prepMsg.empty() ? "Prepare for download failed." : prepMsg,
+                    return failed(prepMsg.empty() ? "Prepare for download failed." : prepMsg,
                             status);
-                    return;
                 }
                 fallback = true;
             }
@@ -448,40 +451,35 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
                       status);
         }
         if (status == 0)
-            okRow(name, "-");
-        else
-            failRow(name, stillPreparedAfter(status, transferFailureText(status, errMsg)),
-                    status, true);
-        return;
+            return changeplan::Outcome::done();
+        return failed(stillPreparedAfter(status, transferFailureText(status, errMsg)), status,
+                      true);
     }
 
-    if (modeE_ && intf == kIntfSata) {
-        failRow(name, "ModeE PD FW Flash is not supported on SATA Drives.", -1);
-        return;
-    }
     if (modeF_)
         DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Mode F requested");
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Enabling the offline command");
     status = sendEnableOfflineCmd(cpControllerPtr, true);
     if (status != 0) {
         const std::string text = getfwerrordescription(status);
-        failRow(name, text.empty() ? "Enable Offline failed." : text, status);
-        return;
+        return failed(text.empty() ? "Enable Offline failed." : text, status);
     }
     if (modeE_) {
         status = ModeEPdFwDownload(cpControllerPtr, devId, src_, intf, errMsg);
         if (status != 0) {
-            failRow(name,
-                    leaveOfflineMode(cpControllerPtr,
+            return failed(leaveOfflineMode(cpControllerPtr,
                                      errMsg.empty() ? "Mode E download failed." : errMsg),
                     status);
-            return;
         }
-        if (has(attrs, TOKEN_ACTIVATENOW) &&
-            !activateDrive(cpControllerPtr, devId, intf, name, true))
-            return;
-    } else if (!activateDrive(cpControllerPtr, devId, intf, name, false)) {
-        return;
+        if (has(attrs, TOKEN_ACTIVATENOW)) {
+            const changeplan::Outcome activated = activateDrive(cpControllerPtr, devId, intf, true);
+            if (activated.status != 0)
+                return activated;
+        }
+    } else {
+        const changeplan::Outcome activated = activateDrive(cpControllerPtr, devId, intf, false);
+        if (activated.status != 0)
+            return activated;
     }
 
     DEBUG_LOG(4, "DrvOrEncFWDwnldCp::process - Disabling offline command on the drive");
@@ -493,16 +491,14 @@ void DrvOrEncFWDwnldCp::downloadToDrive(CpController* cpControllerPtr, PhysicalD
         // before this last step: the row names what stays.
         const bool activated = modeF_ || has(attrs, TOKEN_ACTIVATENOW);
         const std::string text = getfwerrordescription(status);
-        failRow(name,
-                keptpieces::withNotes(text.empty() ? "Disable Offline failed." : text,
+        return failed(keptpieces::withNotes(text.empty() ? "Disable Offline failed." : text,
                                       {activated ? keptpieces::kActivated
                                                  : keptpieces::kImageSaved,
                                        keptpieces::kOfflineModeLeft}),
                 status);
-        return;
     }
     console("Flashing PD image .....please wait...\n");
-    okRow(name, "-");
+    return changeplan::Outcome::done();
 }
 
 // ---- Enclosures ----

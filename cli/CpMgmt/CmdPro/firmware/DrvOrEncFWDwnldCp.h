@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CpMgmt/CmdPro/MWCliRootCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ChangePlan.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/OxuDpParams.h"
 #include "libmods/PelUtil/ArList.h"
 #include "libmods/PelUtil/TvTypes.h"
@@ -91,14 +92,15 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     int DisplayFWDwnloadStatus(CpController* cpControllerPtr, PdList* drvListPtr);
 
   private:
-    // One drive of the serial flow; its row is added here.
-    void downloadToDrive(CpController* cpControllerPtr, PhysicalDevice* pd,
-                         KeyValueAdapter& attrs);
+    // One drive of the serial flow, judged already: what became of it, for
+    // its row.
+    changeplan::Outcome downloadToDrive(CpController* cpControllerPtr, PhysicalDevice* pd,
+                                        KeyValueAdapter& attrs);
     // The activation (mode F, or mode E with activatenow) of one drive and
-    // the INQUIRY after it; false when the drive got its failure row.
+    // the INQUIRY after it; a failure names what stays on the drive.
     // `imageSent`: this command downloaded the image being activated.
-    bool activateDrive(CpController* cpControllerPtr, U16 devId, U8 intf,
-                       const std::string& name, bool imageSent);
+    changeplan::Outcome activateDrive(CpController* cpControllerPtr, U16 devId, U8 intf,
+                                      bool imageSent);
     // Switches the offline download mode off after a failure; `text` with a
     // note when that fails too.
     std::string leaveOfflineMode(CpController* cpControllerPtr, const std::string& text);
@@ -110,13 +112,17 @@ class DrvOrEncFWDwnldCp : public MWCliRootCp {
     void failRow(const std::string& name, const std::string& message, int status,
                  bool keepStatus = false);
     void okRow(const std::string& name, const std::string& message);
+    // A failure of the drive in hand for its plan row; the overall status as
+    // failRow sets it.
+    changeplan::Outcome failed(const std::string& message, int status, bool keepStatus = false);
     // The controller allows the download to the drive, asked at most ten
     // times, 30 seconds apart.
     bool downloadAllowed(PhysicalDevice* pd);
-    // The reads every drive's download is judged by, made for all drives
-    // before the first download: false, with a row per drive and the block
-    // printed, when one of them failed.
-    bool drivesJudged(PdList& drives);
+    // Every drive is read and judged before the first download (for a serial
+    // download also whether the image and mode suit it): false, with a row
+    // per drive and the block printed, when one of them failed or is refused,
+    // or a drive named was not found.
+    bool drivesJudged(PdList& drives, changeplan::Plan& plan, bool serial);
     // The image may go to a device of this interface.
     bool sizeGatePassed(U8 intf) const;
     // Why the image is too large for a drive of this interface in the

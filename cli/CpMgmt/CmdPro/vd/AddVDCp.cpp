@@ -8,6 +8,7 @@
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdName.h"
+#include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -37,6 +38,15 @@ namespace {
 constexpr U16 kWritePolicyOemSubVendorId = 0x1F3D;
 constexpr int kOemForcedWriteBackKeyword = 2;  // says fwb where the others say awb
 constexpr U8 kNoAfterLd = 255;
+constexpr const char* kControllerRecords = "the controller's information";
+// What the layouts answer when the add was made and the new drives could not
+// join the cache pool.
+constexpr int kMadeNotInPool = -3;
+
+// The row of a virtual drive the add made that did not join the pool.
+std::string madeNotInPoolText() {
+    return "Created; " + vdnumbers::cliMessage(CLI_CANNOT_ASSOCIATE_VD_TO_CACHE_POOL);
+}
 constexpr const char* kNotTriedAfterFailure =
     "Not tried: an earlier virtual drive of the command failed.";
 
@@ -264,9 +274,16 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
         return returnStatus(-1, gResStr->getCliMessage(37));
 
     // 10. Write policy.
+    // The defaults and the choices below come from the controller's records:
+    // one that cannot be read fails the command, never reads as "no".
+    auto unread = [this](int status) {
+        return returnStatus(status, readfailure::text(kControllerRecords, status));
+    };
+    int read = 0;
     if (ambertide) {
         bool sscWb = false;
-        adp->isSSCWriteBackEnabled(&sscWb);
+        if ((read = adp->isSSCWriteBackEnabled(&sscWb)) != 0)
+            return unread(read);
         wPolicy_ = (sscWb && userRl_ != RAID_0) ? WR_POLICY_WB : WR_POLICY_WT;
         if (wb)
             wPolicy_ = WR_POLICY_WB;
@@ -275,7 +292,8 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
     } else {
         bbuBadCache_ = WC_BADBBU_NO;
         U8 def = WR_POLICY_WT;
-        adp->getWrPolicyDefaultChng(&def);
+        if ((read = adp->getWrPolicyDefaultChng(&def)) != 0)
+            return unread(read);
         wPolicy_ = def;
         if (wt)
             wPolicy_ = WR_POLICY_WT;
@@ -287,7 +305,8 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
         }
         if (skipWritePolCheck(cpControllerPtr)) {
             WrPolicyList* valid = nullptr;
-            adp->getValidWrPolicyLstChng(&valid);
+            if ((read = adp->getValidWrPolicyLstChng(&valid)) != 0)
+                return unread(read);
             bool found = false;
             for (U16 i = 0; valid && i < valid->getCount() && !found; ++i)
                 found = valid->get(i) == wPolicy_;
@@ -299,7 +318,8 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
 
     // 11. Read policy.
     U8 rd = RD_POLICY_RA;
-    adp->getDefaultRdPolicy(&rd);
+    if ((read = adp->getDefaultRdPolicy(&rd)) != 0)
+        return unread(read);
     rPolicy_ = rd;
     if (has(kv, TOKEN_RAN))
         rPolicy_ = RD_POLICY_RAN;
@@ -308,7 +328,8 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
 
     // 12. Drive cache.
     U8 dc = KX_PD_CACHE_UNCHANGED;
-    adp->getDefaultDiskCachePolicy(&dc);
+    if ((read = adp->getDefaultDiskCachePolicy(&dc)) != 0)
+        return unread(read);
     pdCache_ = dc;
     if (has(kv, TOKEN_PDCACHE)) {
         const U32 word = valueOf(kv, TOKEN_PDCACHE);
@@ -340,11 +361,13 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
     nonShared_ = has(kv, TOKEN_NONSHARED) ? 1 : 0;
     if (nonShared_) {
         U32 notSupported = 0;
-        adp->isExclusiveLDNotSupported(&notSupported);
+        if ((read = adp->isExclusiveLDNotSupported(&notSupported)) != 0)
+            return unread(read);
         if (notSupported != 0)
             return handleOuput(-1, gResStr->getCliMessage(38));
         U8 nodes = 0;
-        adp->getMaxHANodes(&nodes);
+        if ((read = adp->getMaxHANodes(&nodes)) != 0)
+            return unread(read);
         if (nodes < 2)
             return handleOuput(-1, "Controller does not support Cluster");
     }
@@ -507,6 +530,10 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         bool manual = false;
         if (adp->isManualSSCAssociation(&manual) != 0 || !manual)
             return returnStatus(-1, "Controller doesn't support manual Ambertide Association");
+        // The pool the new drives join is read, and its cache drive found,
+        // before anything is added.
+        if ((status = readCachePoolFirst(cpControllerPtr)) != 0)
+            return status;
     }
 
     // 15. One RAID 0 per drive.
@@ -606,6 +633,48 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     std::unique_ptr<VdId> ownedId;
     int p = 0;
     int start = 0;
+    // Every size goes into the one add, on the new drives or on the free
+    // space of the drives' group, placed from the configuration read before
+    // it: no read between two adds can fail after the first was made. The
+    // new drives join the cache pool, read before the add, in one write
+    // after it.
+    followingSizes_ = sizeCount > 1 ? sizeCount - 1 : 0;
+    std::vector<U64> sizes(1, firstSize);
+    for (int i = 1; i <= followingSizes_; ++i) {
+        const bool rest = isRemaining(textOf(kv, TOKEN_SIZE, i));
+        const U64 blocks = rest ? 0 : static_cast<unsigned long long>(*kv.get(TOKEN_SIZE, i));
+        if (!rest && validateUserGivenSize(cpControllerPtr, cmd, blocks, vdDrives, 0) != 0) {
+            arrStat.Insert(resultRow(blocks, -1, false, ""));
+            noteFailure(-1, blocks);
+            return endWith(-1);
+        }
+        sizes.push_back(blocks);
+    }
+    // The rows of the one add of every size: a size that does not fit beside
+    // the others refuses them all before the add; a refused add fails every
+    // one.
+    auto endWithSizes = [&](int added) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            if (refusedSize_ >= 0 && static_cast<int>(i) != refusedSize_)
+                arrStat.Insert(resultRow(sizes[i], -1, true,
+                                         changeplan::Plan::notChangedRefused("virtual drive")));
+            else if (added == kMadeNotInPool)
+                arrStat.Insert(resultRow(sizes[i], -1, true, madeNotInPoolText()));
+            else
+                arrStat.Insert(resultRow(sizes[i], added, true, fwText(added)));
+        }
+        if (added == kMadeNotInPool) {
+            // Every drive was made: only their joining the pool failed.
+            failStatus = -1;
+            failDesc = madeNotInPoolText();
+            return endWith(-1);
+        }
+        if (added != 0) {
+            noteFailure(added, refusedSize_ >= 0 ? sizes[size_t(refusedSize_)] : firstSize);
+            return endWith(added);
+        }
+        return endWith(0);
+    };
     if (!dg) {
         // 20. A new drive group.
         bool allowed = false, pdAllSecure = false;
@@ -614,48 +683,23 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
             return returnStatus(status, "");
         if (!allowed)
             return returnStatus(11, "Configuration not allowed");
-        // Every size goes into the one add on the new drives, placed from
-        // the configuration read before it: no read between two adds can
-        // fail after the first was made. A cache association follows each
-        // drive's own add, so that form adds one at a time.
-        followingSizes_ = sizeCount > 1 && !has(kv, TOKEN_CACHEVD) ? sizeCount - 1 : 0;
-        std::vector<U64> sizes(1, firstSize);
-        for (int i = 1; i <= followingSizes_; ++i) {
-            const bool rest = isRemaining(textOf(kv, TOKEN_SIZE, i));
-            const U64 blocks = rest ? 0 : static_cast<unsigned long long>(*kv.get(TOKEN_SIZE, i));
-            if (!rest && validateUserGivenSize(cpControllerPtr, cmd, blocks, vdDrives, 0) != 0) {
-                arrStat.Insert(resultRow(blocks, -1, false, ""));
-                noteFailure(-1, blocks);
-                return endWith(-1);
-            }
-            sizes.push_back(blocks);
-        }
         p = cfgOnNewArray(cpControllerPtr, &newVdId, cmd);
         ownedId.reset(newVdId);
-        if (followingSizes_ > 0) {
-            // A size that does not fit beside the others refuses them all
-            // before the add; a refused add fails every one.
-            for (size_t i = 0; i < sizes.size(); ++i) {
-                if (refusedSize_ >= 0 && static_cast<int>(i) != refusedSize_)
-                    arrStat.Insert(resultRow(sizes[i], -1, true,
-                                             changeplan::Plan::notChangedRefused("virtual drive")));
-                else
-                    arrStat.Insert(resultRow(sizes[i], p, true, fwText(p)));
-            }
-            if (p != 0) {
-                noteFailure(p, refusedSize_ >= 0 ? sizes[size_t(refusedSize_)] : firstSize);
-                return endWith(p);
-            }
-            return endWith(0);
-        }
+        if (followingSizes_ > 0)
+            return endWithSizes(p);
         if (sizeCount > 0)
-            arrStat.Insert(resultRow(firstSize, p, true, fwText(p)));
-        if (p != 0 && p != -3) {
+            arrStat.Insert(p == kMadeNotInPool ? resultRow(firstSize, -1, true, madeNotInPoolText())
+                                               : resultRow(firstSize, p, true, fwText(p)));
+        if (p != 0 && p != kMadeNotInPool) {
             noteFailure(p, firstSize);
             return endWith(p);
         }
-        if (p == -3) {
-            noteFailure(-1, firstSize);
+        if (p == kMadeNotInPool) {
+            // The drive was made: only its joining the pool failed.
+            if (failStatus == 0) {
+                failStatus = -1;
+                failDesc = madeNotInPoolText();
+            }
             p = -1;
         }
         start = 1;
@@ -738,14 +782,21 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
         newVdId = nullptr;
         p = cfgOnFreeSpace(cpControllerPtr, dg, &newVdId, static_cast<U8>(i), afterLd, cmd);
         ownedId.reset(newVdId);
+        if (followingSizes_ > 0)
+            return endWithSizes(p);
         if (sizeCount > 0)
-            arrStat.Insert(resultRow(blocks, p, true, fwText(p)));
-        if (p != 0 && p != -3) {
+            arrStat.Insert(p == kMadeNotInPool ? resultRow(blocks, -1, true, madeNotInPoolText())
+                                               : resultRow(blocks, p, true, fwText(p)));
+        if (p != 0 && p != kMadeNotInPool) {
             noteFailure(p, blocks);
             return endWith(p);
         }
-        if (p == -3) {
-            noteFailure(-1, blocks);
+        if (p == kMadeNotInPool) {
+            // The drive was made: only its joining the pool failed.
+            if (failStatus == 0) {
+                failStatus = -1;
+                failDesc = madeNotInPoolText();
+            }
             p = -1;
         }
     }

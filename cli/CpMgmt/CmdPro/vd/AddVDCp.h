@@ -78,6 +78,9 @@ class AddVDCp : public MWCliRootCp {
     // first in req, with their names; 0, or the status with *message.
     int layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
                         int firstName, std::string* message);
+    // The same after the first size on the free space of a drive group.
+    int layoutFollowing(UnCfgdVdOnFreeSpOnPd& req, const KeyValueAdapter& attrs,
+                        U16 vdBlockSize, int firstName, std::string* message);
     int cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdId** newVdId,
                        U8 sizeIndex, U8 afterLd, CmdObject* cmdObjectPtr);
     // Frees every segment of the list and the list; null is accepted.
@@ -105,6 +108,13 @@ class AddVDCp : public MWCliRootCp {
     int processcc(CpController* cpControllerPtr, CmdObject* cmdObjectPtr);
     int configSSSCD(CpController* cpControllerPtr, CmdObject* cmdObjectPtr);
     int associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber);
+    // A command whose new virtual drives join the cache pool ("cachevd")
+    // reads the pool before the add: 0, or the failure recorded (no cache
+    // drive, the pool unreadable), with nothing sent.
+    int readCachePoolFirst(CpController* cpControllerPtr);
+    // The pool read first with the new virtual drives (target ids) added,
+    // written once after the add; 0 or the write's status.
+    int joinCachePool(CpController* cpControllerPtr, const std::vector<U8>& targetIds);
     int enblDsblSSDCaching(U8 ldNumber, bool enbl, CpController* cpControllerPtr, U8 ssdID);
     // Whether the controller lets volumes be put into and out of SSD caching
     // by hand, and the text of its refusal.
@@ -171,6 +181,9 @@ class AddVDCp : public MWCliRootCp {
     bool powerRecordsRead_ = false;
     std::vector<U8> heldMfc_;
     std::vector<U8> heldInfo_;
+    // The cache pool as read before the add of a "cachevd" command.
+    bool cachePoolRead_ = false;
+    std::vector<U8> cachePool_;
     U8 nonShared_ = 0;
     U8 isSSCDVd_ = 0;
     int oem = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
@@ -63,6 +64,21 @@ U16 targetIdOf(VirtualDisk* vd) {
 U8 displayIdOf(VirtualDisk* vd) {
     auto* id = vd ? dynamic_cast<VdId*>(vd->getId()) : nullptr;
     return id ? id->getDisplayId() : kNoCacheDrive;
+}
+
+// The first SSD-cache drive in the controller's sorted list (null when it
+// has none); false when the list cannot be had.
+bool firstCacheDrive(RaidManager* rm, VirtualDisk** cache) {
+    *cache = nullptr;
+    VdList* vds = nullptr;
+    if (rm->getVdList(&vds) != 0 || !vds)
+        return false;
+    rm->sortVdList(vds);
+    for (U16 i = 0; i < vds->getCount() && !*cache; ++i) {
+        if (vds->get(i) && vds->get(i)->isVdSSCD())
+            *cache = vds->get(i);
+    }
+    return true;
 }
 
 // The pool of a cache drive, as the firmware gives it; an empty list stays
@@ -401,6 +417,49 @@ int AddVDCp::configSSSCD(CpController* cpControllerPtr, CmdObject* cmdObjectPtr)
     return 0;
 }
 
+int AddVDCp::readCachePoolFirst(CpController* cpControllerPtr) {
+    DEBUG_LOG(3, "Entering AddVDCp::readCachePoolFirst");
+    RaidManager* rm =
+        cpControllerPtr ? RaidManager::getInstance(cpControllerPtr->getController()) : nullptr;
+    Adapter* adapter = nullptr;
+    if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
+        return returnStatus(-1, "Cannot Find any Controller");
+    VirtualDisk* cache = nullptr;
+    if (!firstCacheDrive(rm, &cache))
+        return returnStatus(-1, "");
+    if (!cache)
+        return returnStatus(
+            -1, "No Ambertide " + std::string(resource()->STR_VD_OBJ) + " is configured");
+    const int status = readPool(adapter, static_cast<U8>(targetIdOf(cache)), cachePool_);
+    if (status != 0)
+        return returnStatus(status, readfailure::text("the Ambertide pool", status));
+    cachePoolRead_ = true;
+    DEBUG_LOG(3, "Exiting AddVDCp::readCachePoolFirst pool=%u",
+              static_cast<unsigned>(cachePool_.size()));
+    return 0;
+}
+
+int AddVDCp::joinCachePool(CpController* cpControllerPtr, const std::vector<U8>& targetIds) {
+    DEBUG_LOG(3, "Entering AddVDCp::joinCachePool count=%u",
+              static_cast<unsigned>(targetIds.size()));
+    RaidManager* rm =
+        cpControllerPtr ? RaidManager::getInstance(cpControllerPtr->getController()) : nullptr;
+    Adapter* adapter = nullptr;
+    if (!cachePoolRead_ || !rm || rm->getAdapter(&adapter) != 0 || !adapter)
+        return -1;
+    // The new drives are the add's own: nothing of them is read again.
+    std::vector<U8> pool = cachePool_;
+    for (U8 id : targetIds)
+        if (!inPool(pool, id))
+            pool.push_back(id);
+    const int status = writePool(adapter, pool);
+    DEBUG_LOG(3, "Exiting AddVDCp::joinCachePool retCode=%d", status);
+    if (status != 0)
+        return status;
+    cachePool_ = pool;
+    return 0;
+}
+
 int AddVDCp::associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber) {
     DEBUG_LOG(3, "Entering AddVDCp::associateVDToCachePool ld=%d", ldNumber);
     RaidManager* rm =
@@ -421,15 +480,9 @@ int AddVDCp::associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber) 
     if (adapter->isManualSSCAssociation(&manual) != 0 || !manual)
         return returnStatus(-1, "Controller doesn't support manual Ambertide Association");
 
-    VdList* vds = nullptr;
-    if (rm->getVdList(&vds) != 0 || !vds)
-        return returnStatus(-1, "");
-    rm->sortVdList(vds);
     VirtualDisk* cache = nullptr;
-    for (U16 i = 0; i < vds->getCount() && !cache; ++i) {
-        if (vds->get(i) && vds->get(i)->isVdSSCD())
-            cache = vds->get(i);
-    }
+    if (!firstCacheDrive(rm, &cache))
+        return returnStatus(-1, "");
     std::vector<U8> pool;
     int status = poolForChange(*this, rm, adapter, cache, ldNumber, true, pool);
     if (status != 0)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CmdPro/vd/AddVDCp.h"
 #include "cli/CpMgmt/CmdPro/vd/VdNumbers.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
@@ -93,6 +94,18 @@ VdId* copyForCaller(VdId* id) {
     return oxu ? new VdIdOxu(*oxu) : nullptr;
 }
 
+// The target ids of every virtual drive one add made: the first's, then
+// those that followed it in the record.
+std::vector<U8> newTargetIds(VdId& first, const UnConfiguredVd& req) {
+    const std::vector<U8>& following = req.followingTargetIds();
+    std::vector<U8> ids;
+    ids.reserve(1 + following.size());
+    ids.push_back(static_cast<U8>(first.getTargetId()));
+    for (U8 id : following)
+        ids.push_back(id);
+    return ids;
+}
+
 bool isRemaining(KeyValue* size) {
     return size && strcasecmp(size->getValue().c_str(), "REMAINING") == 0;
 }
@@ -137,6 +150,54 @@ int sizeTheRequest(Request& req, KeyValue* value, U16 vdBlockSize, bool newDrive
         return OXU_STAT_DRIVE_TOO_SMALL;
     }
     req.setSize(rounded);
+    return 0;
+}
+
+// The sizes after the first (`count` of them), each rounded as the request
+// holds a size, checked to fit beside the ones before it and handed to the
+// request with its name. 0, or the status with *message and *refused the
+// index of the size that did not fit.
+template <typename Request>
+int layOutFollowing(Request& req, const KeyValueAdapter& attrs, U16 vdBlockSize, int count,
+                    int firstName, std::string* message, int* refused) {
+    U64 available = 0;
+    U64 first = 0;
+    int status = req.getAvailableVdSize(&available);
+    if (status == 0)
+        status = req.getSize(&first);
+    if (status != 0)
+        return status;
+    std::vector<UnConfiguredVd::FollowingVd> following;
+    U64 used = first;
+    for (int i = 1; i <= count; ++i) {
+        KeyValue* value = attrs.get(TOKEN_SIZE, i);
+        UnConfiguredVd::FollowingVd vd;
+        if (value && !isRemaining(value)) {
+            U64 asked = static_cast<unsigned long long>(*value);
+            if (vdBlockSize / 512 != 0)
+                asked /= vdBlockSize / 512;
+            // The request rounds a size as it holds it.
+            req.setSize(asked);
+            U64 rounded = asked;
+            status = req.getValidVdSizeForUsrGvnSize(&rounded);
+            req.setSize(first);
+            if (status != 0)
+                return status;
+            vd.size = rounded;
+        } else {
+            vd.size = available > used ? available - used : 0;
+        }
+        if (vd.size == 0 || vd.size > available - used) {
+            *refused = i;
+            *message = "Insufficient space.";
+            return OXU_STAT_DRIVE_TOO_SMALL;
+        }
+        used += vd.size;
+        if (KeyValue* name = attrs.get(TOKEN_NAME, firstName + i))
+            vd.name = name->getValue();
+        following.push_back(vd);
+    }
+    req.setFollowingVds(std::move(following));
     return 0;
 }
 
@@ -215,9 +276,12 @@ int AddVDCp::layoutPowerSaving(CpController* cpControllerPtr, UnConfiguredVd& re
         std::memset(info, 0, sizeof(*info));
         DcmdOxuDpParams infoRequest(KX_DCMD_CTRL_GET_INFO, 0, 0, 0, reinterpret_cast<U8*>(info), 0,
                                     0, 0, sizeof(*info));
-        // A record that can't be read announces nothing.
-        if (controller->execute(&infoRequest) != 0)
-            std::memset(info, 0, sizeof(*info));
+        // A record that can't be read fails the add: read as zeros it would
+        // refuse what the controller supports with the wrong reason.
+        const int infoStatus = controller->execute(&infoRequest);
+        if (infoStatus != 0)
+            return returnStatus(infoStatus,
+                                readfailure::text("the controller's information", infoStatus));
         const U8* mfcBytes = reinterpret_cast<const U8*>(&mfc);
         const U8* infoBytes = reinterpret_cast<const U8*>(info);
         heldMfc_.assign(mfcBytes, mfcBytes + sizeof(mfc));
@@ -300,45 +364,14 @@ int AddVDCp::layoutSparesAndTargetIds(CpController* cpControllerPtr, CmdObject* 
 
 int AddVDCp::layoutFollowing(UnCfgdVdOnFreshPd& req, const KeyValueAdapter& attrs, U16 vdBlockSize,
                              int firstName, std::string* message) {
-    U64 available = 0;
-    U64 first = 0;
-    int status = req.getAvailableVdSize(&available);
-    if (status == 0)
-        status = req.getSize(&first);
-    if (status != 0)
-        return status;
-    std::vector<UnCfgdVdOnFreshPd::FollowingVd> following;
-    U64 used = first;
-    for (int i = 1; i <= followingSizes_; ++i) {
-        KeyValue* value = attrs.get(TOKEN_SIZE, i);
-        UnCfgdVdOnFreshPd::FollowingVd vd;
-        if (value && !isRemaining(value)) {
-            U64 asked = static_cast<unsigned long long>(*value);
-            if (vdBlockSize / 512 != 0)
-                asked /= vdBlockSize / 512;
-            // The request rounds a size as it holds it.
-            req.setSize(asked);
-            U64 rounded = asked;
-            status = req.getValidVdSizeForUsrGvnSize(&rounded);
-            req.setSize(first);
-            if (status != 0)
-                return status;
-            vd.size = rounded;
-        } else {
-            vd.size = available > used ? available - used : 0;
-        }
-        if (vd.size == 0 || vd.size > available - used) {
-            refusedSize_ = i;
-            *message = "Insufficient space.";
-            return OXU_STAT_DRIVE_TOO_SMALL;
-        }
-        used += vd.size;
-        if (KeyValue* name = attrs.get(TOKEN_NAME, firstName + i))
-            vd.name = name->getValue();
-        following.push_back(vd);
-    }
-    req.setFollowingVds(std::move(following));
-    return 0;
+    return layOutFollowing(req, attrs, vdBlockSize, followingSizes_, firstName, message,
+                           &refusedSize_);
+}
+
+int AddVDCp::layoutFollowing(UnCfgdVdOnFreeSpOnPd& req, const KeyValueAdapter& attrs,
+                             U16 vdBlockSize, int firstName, std::string* message) {
+    return layOutFollowing(req, attrs, vdBlockSize, followingSizes_, firstName, message,
+                           &refusedSize_);
 }
 
 int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObject* cmdObjectPtr) {
@@ -493,7 +526,7 @@ int AddVDCp::cfgOnNewArray(CpController* cpControllerPtr, VdId** newVdId, CmdObj
     if (newVdId && !*newVdId)
         return returnStatus(OXU_STAT_INVALID_PARAMETER, "");
     if (committed == 0 && newVdId && given(attrs, TOKEN_CACHEVD) &&
-        associateVDToCachePool(cpControllerPtr, id->getDisplayId()) != 0)
+        joinCachePool(cpControllerPtr, newTargetIds(*id, req)) != 0)
         committed = -3;
     DEBUG_LOG(INFO, "Exiting AddVDCp::cfgOnNewArray retCode=%d", committed);
     return returnStatus(committed, "");
@@ -622,6 +655,9 @@ int AddVDCp::cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdI
     if ((status = sizeTheRequest(req, attrs.get(TOKEN_SIZE, sizeIndex), vdBlockSize, false,
                                  &message)) != 0)
         return returnStatus(status, message);
+    if (followingSizes_ > 0 &&
+        (status = layoutFollowing(req, attrs, vdBlockSize, sizeIndex, &message)) != 0)
+        return returnStatus(status, message);
     req.setSSCD(isSSCDVd_);
     KeyValue* name = attrs.get(TOKEN_NAME, sizeIndex);
     req.setName(name ? name->getValue().c_str() : "");
@@ -640,7 +676,7 @@ int AddVDCp::cfgOnFreeSpace(CpController* cpControllerPtr, DiskGroup* dgPtr, VdI
     DEBUG_LOG(EVERYTHING, "AddVDCp::cfgOnFreeSpace commit=%d target id=%d", committed,
               id ? static_cast<int>(id->getTargetId()) : -1);
     if (id && given(attrs, TOKEN_CACHEVD)) {
-        if (associateVDToCachePool(cpControllerPtr, id->getDisplayId()) != 0)
+        if (joinCachePool(cpControllerPtr, newTargetIds(*id, req)) != 0)
             committed = -3;
         returnStatus(committed, cliMessage(CLI_CANNOT_ASSOCIATE_VD_TO_CACHE_POOL));
     }

@@ -129,18 +129,23 @@ int StartVdOpCp::judgeReads(VirtualDisk* vd, KeyValueAdapter& attrs, std::string
         }
     } else if (attrs.count(TOKEN_ERASE) > 0 && attrs.count(TOKEN_MIGRATE) == 0) {
         *operation = "ERASE";
+    } else if (attrs.count(TOKEN_MIGRATE) > 0) {
+        Resource* res = gResStr ? gResStr : Resource::getInstance();
+        *operation = res->STR_OBJ_MIGRATE;
     }
     return status;
 }
 
 void StartVdOpCp::judgeOne(VirtualDisk* vd, U8 number, KeyValueAdapter& attrs) {
     // Init, check and erase are judged whole from what was read; a
-    // migration by its reads alone.
+    // migration by what the firmware allows of the drive.
     if (attrs.count(TOKEN_INIT) > 0)
         startInit(vd, number, attrs);
     else if (attrs.count(TOKEN_CC) > 0)
         startCc(vd, number, attrs);
-    else if (attrs.count(TOKEN_ERASE) > 0 && attrs.count(TOKEN_MIGRATE) == 0)
+    else if (attrs.count(TOKEN_MIGRATE) > 0 && attrs.count(TOKEN_ERASE) == 0)
+        startMigrate(vd, number, attrs);
+    else if (attrs.count(TOKEN_ERASE) > 0)
         startErase(vd, number, attrs);
 }
 

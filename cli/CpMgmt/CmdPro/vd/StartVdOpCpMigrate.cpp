@@ -63,19 +63,25 @@ bool StartVdOpCp::startMigrate(VirtualDisk* vd, U8 number, KeyValueAdapter& attr
     const char* migrateWord = res->STR_OBJ_MIGRATE;
     operation_ = migrateWord;
 
+    // What the firmware allows of the drive is read while every drive of the
+    // command is judged; the migration itself reads nothing more before it
+    // starts.
+    if (judging()) {
+        // A migration of several drives is refused whole, before anything
+        // of any of them is read.
+        if (attrs.count(TOKEN_OBJ_VD) > 1 || all_)
+            return true;
+        bool valid = false;
+        const int status = vd->isVdValidToStartRecon(&valid);
+        if (readOk(number, operation_, status, "the virtual drive's allowed operations") &&
+            !valid)
+            addRow(number, operation_, -1, withWord("Start %s not possible.", migrateWord));
+        return true;
+    }
+
     PdList vdDrives(8);
     rm_->getPdListInLd(&vdDrives, number);
-
-    bool valid = false;
-    int status = vd->isVdValidToStartRecon(&valid);
-    if (status != 0) {
-        addRow(number, operation_, status, getfwerrordescription(status));
-        return true;
-    }
-    if (!valid) {
-        addRow(number, operation_, -1, withWord("Start %s not possible.", migrateWord));
-        return true;
-    }
+    int status = 0;
 
     const bool adding = attrs.count(TOKEN_ADD) > 0;
     const bool removing = attrs.count(TOKEN_REMOVE) > 0;
@@ -114,6 +120,7 @@ bool StartVdOpCp::startMigrate(VirtualDisk* vd, U8 number, KeyValueAdapter& attr
             return endWith(
                 withWord("%s operation failed: more than 32 drives given.", migrateWord));
         const U8 ctrl = getctrlId();
+        bool missing = false;
         for (unsigned n = 0; n < listed; ++n) {
             KeyValue* enclKv = attrs.get(TOKEN_OBJ_ENCLOSURE, static_cast<int>(n));
             KeyValue* slotKv = attrs.get(TOKEN_OBJ_PD, static_cast<int>(n));
@@ -133,6 +140,7 @@ bool StartVdOpCp::startMigrate(VirtualDisk* vd, U8 number, KeyValueAdapter& attr
                 char message[] = "Failed to access Physical Device";
                 buildDrvCmdStatus(path, message, -1);
                 partialErr_ = true;
+                missing = true;
                 continue;
             }
             if (removing) {
@@ -165,8 +173,9 @@ bool StartVdOpCp::startMigrate(VirtualDisk* vd, U8 number, KeyValueAdapter& attr
                 return endWith(cliMessage(110));
             drives.add(pd);
         }
-        // Every drive named was missing: their rows say why.
-        if (drives.getCount() == 0)
+        // A drive named that is missing would leave the migration to the
+        // others, another one than asked: their rows say why nothing started.
+        if (missing || drives.getCount() == 0)
             return endWith("");
     }
 

@@ -167,6 +167,9 @@ class RmDataOxu : public RmData {
     // The lowest free target id; *atLimit tells that every id below the
     // controller's limit was taken.
     int allocateTargetId(U8* targetId, bool* atLimit);
+    // A target id for a later logical drive of the record being built, kept
+    // among the record's own: 0, 26 at the controller's limit, or -1.
+    int allocateRecordTargetId(U8* targetId);
     template <typename Request, typename Build>
     int commitRequest(Request& req, Build build, bool expose);
     // The ids handed to requests through setVdId; a request does not own its id.

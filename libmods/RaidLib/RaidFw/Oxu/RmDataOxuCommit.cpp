@@ -286,18 +286,71 @@ int primaryLevel(U8 level, bool enhancedMirror, bool allow1E, bool uneven, U64* 
     return -1;
 }
 
+// The logical drives that follow the first of the record: each takes the
+// settings of the one before it, its own target id and name, and starts
+// where the one before ends on every span, ending by `spanEnd`. A size of 0
+// is the space the ones before it leave of `available`. 0, or the status.
+template <typename Allocate, typename Blocks>
+int layFollowingLds(const Record& rec, const std::vector<UnConfiguredVd::FollowingVd>& following,
+                    U32 spans, U64 firstSize, U64 available, U64 spanEnd, Allocate allocate,
+                    Blocks blocksOf, std::vector<U8>& ids) {
+    U64 used = firstSize;
+    for (size_t j = 0; j < following.size(); ++j) {
+        const UnConfiguredVd::FollowingVd& next = following[j];
+        const KX_LD_CONFIG& before = *kxConfigLd(rec.head(), static_cast<U32>(j));
+        KX_LD_CONFIG& made = *kxConfigLd(rec.head(), static_cast<U32>(j + 1));
+        made = before;
+        U8 targetId = 0;
+        const int allocated = allocate(&targetId);
+        if (allocated != 0)
+            return allocated;
+        ids.push_back(targetId);
+        made.properties.ldRef.targetId = targetId;
+        std::memset(made.properties.name, 0, sizeof(made.properties.name));
+        const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
+        std::memcpy(made.properties.name, next.name.data(), length);
+        const U64 vdSize = next.size != 0 ? next.size : (available > used ? available - used : 0);
+        if (vdSize == 0 || used + vdSize > available)
+            return OXU_STAT_DRIVE_TOO_SMALL;
+        used += vdSize;
+        for (U32 k = 0; k < spans; ++k) {
+            U64 blocks = 0;
+            if (!blocksOf(vdSize, k, &blocks))
+                return -1;
+            made.span[k].startBlock = before.span[k].startBlock + before.span[k].numBlocks;
+            made.span[k].numBlocks = blocks;
+            if (made.span[k].startBlock + blocks > spanEnd)
+                return OXU_STAT_DRIVE_TOO_SMALL;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+int RmDataOxu::allocateRecordTargetId(U8* targetId) {
+    bool atLimit = false;
+    if (allocateTargetId(targetId, &atLimit) != 0)
+        return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
+    builtTargetIds_.push_back(*targetId);
+    return 0;
+}
 
 int RmDataOxu::getCachePolicy(UnConfiguredVd& unCfgdVd, U8* cachePolicy) {
     DEBUG_LOG(INFO, "Entering RmDataOxu::getCachePolicy");
     if (!cachePolicy)
         return -1;
-    // A failed read counts as a controller without cache memory. What was
-    // read is kept: the adds of one command ask it once.
+    // What was read is kept: the adds of one command ask it once. A read
+    // that fails is the add's failure, never a controller without cache
+    // memory whose virtual drive would be made write through.
     if (cacheMemory_ < 0) {
         KX_CTRL_INFO info;
-        if (readCtrlInfo(&info) == 0)
-            cacheMemory_ = info.hwPresent.memory != 0 ? 1 : 0;
+        const int read = readCtrlInfo(&info);
+        if (read != 0) {
+            DEBUG_LOG(INFO, "Exiting RmDataOxu::getCachePolicy retCode=%d", read);
+            return read;
+        }
+        cacheMemory_ = info.hwPresent.memory != 0 ? 1 : 0;
     }
     const bool memory = cacheMemory_ == 1;
     U8 rd = 0, wr = 0, io = 0, badBbu = 0;
@@ -374,7 +427,7 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     U8 level = 0;
     if ((status = req.getRaidLevel(&level)) != 0)
         return status;
-    const std::vector<UnCfgdVdOnFreshPd::FollowingVd>& following = req.followingVds();
+    const std::vector<UnConfiguredVd::FollowingVd>& following = req.followingVds();
     Record rec;
     if ((status = newRecord(fw, n, spares, isExtendedArrays(), record, &rec,
                             static_cast<U32>(1 + following.size()))) != 0)
@@ -525,32 +578,14 @@ int RmDataOxu::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd& req, std::unique_pt
     }
     // The virtual drives that follow take the same settings, each its own
     // target id and name, and start where the one before ends on every span.
-    U64 used = size;
-    for (size_t j = 0; j < following.size(); ++j) {
-        const UnCfgdVdOnFreshPd::FollowingVd& next = following[j];
-        const KX_LD_CONFIG& before = *kxConfigLd(rec.head(), static_cast<U32>(j));
-        KX_LD_CONFIG& made = *kxConfigLd(rec.head(), static_cast<U32>(j + 1));
-        made = before;
-        if (allocateTargetId(&targetId, &atLimit) != 0)
-            return atLimit ? OXU_STAT_LD_MAX_CONFIGURED : -1;
-        builtTargetIds_.push_back(targetId);
-        made.properties.ldRef.targetId = targetId;
-        std::memset(made.properties.name, 0, sizeof(made.properties.name));
-        const size_t length = std::min(next.name.size(), sizeof(made.properties.name) - 1);
-        std::memcpy(made.properties.name, next.name.data(), length);
-        // A size of 0 is the space the ones before it leave.
-        const U64 vdSize = next.size != 0 ? next.size : (available > used ? available - used : 0);
-        if (vdSize == 0 || used + vdSize > available)
-            return OXU_STAT_DRIVE_TOO_SMALL;
-        used += vdSize;
-        for (U32 k = 0; k < n; ++k) {
-            U64 blocks = 0;
-            if (!spanBlocks(vdSize, k, &blocks))
-                return -1;
-            made.span[k].startBlock = before.span[k].startBlock + before.span[k].numBlocks;
-            made.span[k].numBlocks = blocks;
-        }
-    }
+    std::vector<U8> followingIds;
+    if ((status = layFollowingLds(
+             rec, following, n, size, available, ~U64{0},
+             [&](U8* id) { return allocateRecordTargetId(id); },
+             [&](U64 vdSize, U32 k, U64* blocks) { return spanBlocks(vdSize, k, blocks); },
+             followingIds)) != 0)
+        return status;
+    req.setFollowingTargetIds(std::move(followingIds));
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreshPds retCode=%d", status);
     return status;
@@ -580,8 +615,10 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     const U32 n = arrays->getCount();
     if (n == 0 || n > kMaxSpans)
         return -1;
+    const std::vector<UnConfiguredVd::FollowingVd>& following = req.followingVds();
     Record rec;
-    if ((status = newRecord(fw, n, req.getSpareCount(), extended, record, &rec)) != 0)
+    if ((status = newRecord(fw, n, req.getSpareCount(), extended, record, &rec,
+                            static_cast<U32>(1 + following.size()))) != 0)
         return status;
 
     U16 blockSize = 0;
@@ -686,43 +723,59 @@ int RmDataOxu::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd& req,
     U64 size = 0;
     if ((status = req.getSize(&size)) != 0)
         return status;
-    const U64 P = size / n;
     const U64 nd = drivesPerSpan;
+    // The blocks on each drive of a span that a virtual drive of `vdSize`
+    // takes.
+    auto spanBlocks = [&](U64 vdSize, U64* blocks) {
+        const U64 P = vdSize / n;
+        switch (level) {
+            case RAID_0:
+            case RAID_00:
+                return divide(P, nd, blocks);
+            case RAID_1:
+            case RAID_10:
+                if (enhanced1E && n > 1) {
+                    const bool ok = divide(2 * vdSize, total, blocks);
+                    *blocks = stripRound(*blocks, mask, strip);
+                    return ok;
+                }
+                return divide(2 * P, nd, blocks);
+            case RAID_5:
+            case RAID_50:
+                return nd > 1 && divide(P, nd - 1, blocks);
+            case RAID_6:
+            case RAID_60:
+                return nd > 2 && divide(P, nd - 2, blocks);
+        }
+        *blocks = 0;
+        return true;
+    };
     for (U32 k = 0; k < n; ++k) {
         U16 ref = 0;
         if ((status = arrays->get(static_cast<U16>(k))->getArrRef(&ref)) != 0)
             return status;
         U64 blocks = 0;
-        bool ok = true;
-        switch (level) {
-            case RAID_0:
-            case RAID_00:
-                ok = divide(P, nd, &blocks);
-                break;
-            case RAID_1:
-            case RAID_10:
-                if (enhanced1E && n > 1) {
-                    ok = divide(2 * size, total, &blocks);
-                    blocks = stripRound(blocks, mask, strip);
-                } else {
-                    ok = divide(2 * P, nd, &blocks);
-                }
-                break;
-            case RAID_5:
-            case RAID_50:
-                ok = nd > 1 && divide(P, nd - 1, &blocks);
-                break;
-            case RAID_6:
-            case RAID_60:
-                ok = nd > 2 && divide(P, nd - 2, &blocks);
-                break;
-        }
-        if (!ok)
+        if (!spanBlocks(size, &blocks))
             return -1;
         ld.span[k].arrayRef = ref;
         ld.span[k].startBlock = segment->getStartBlock();
         ld.span[k].numBlocks = blocks;
     }
+    // The virtual drives that follow take the same settings, each its own
+    // target id and name, and start where the one before ends, inside the
+    // chosen segment.
+    U64 available = 0;
+    if (!following.empty() && (status = req.getAvailableVdSize(&available)) != 0)
+        return status;
+    std::vector<U8> followingIds;
+    if ((status = layFollowingLds(
+             rec, following, n, size, available,
+             segment->getStartBlock() + segment->getNumberOfBlocks(),
+             [&](U8* id) { return allocateRecordTargetId(id); },
+             [&](U64 vdSize, U32, U64* blocks) { return spanBlocks(vdSize, blocks); },
+             followingIds)) != 0)
+        return status;
+    req.setFollowingTargetIds(std::move(followingIds));
     status = fillSpares(req, rec);
     DEBUG_LOG(INFO, "Exiting RmDataOxu::fillWrCfgStructForFreeSpOnPds retCode=%d", status);
     return status;

@@ -60,11 +60,32 @@ int RmDataOxu::allocateTargetId(U8* targetId, bool* atLimit) {
     if (adapter->getMaxAllowedVd(&limit) != 0)
         limit = 0;
     DEBUG_LOG(EVERYTHING, "RmDataOxu::getAvailableTargetId maxLDs=%u", limit);
+    // The pinned ids are read once for every candidate: a list that cannot be
+    // read fails the allocation, rather than moving the id handed out to one
+    // that happened to be asked after the failure.
+    std::vector<U8> pinned;
+    U8 snapshot = 0, ssc = 0;
+    if (adapter->isSnapshotSupported(&snapshot) != 0)
+        snapshot = 0;
+    if (adapter->isSSCSupported(&ssc) != 0)
+        ssc = 0;
+    if (snapshot || ssc) {
+        KX_LD_TARGETID_LIST* list = nullptr;
+        const int read = getPinnedTargetIdsList(&list);
+        if (read != 0 || !list) {
+            std::free(list);
+            DEBUG_LOG(INFO, "Exiting RmDataOxu::getAvailableTargetId retCode=%d", read);
+            return read != 0 ? read : -1;
+        }
+        for (U32 i = 0; i < list->count; ++i)
+            pinned.push_back(kxTargetIdAt(list, i));
+        std::free(list);
+    }
     for (unsigned id = 0; id < limit; ++id) {
         const U8 candidate = static_cast<U8>(id);
         if (isTargetIdAlreadyUsed(candidate, false) == 1 ||
             oxuDataPtr_->isTargetIdAlreadyUsedOnAnotherNode(candidate) == 1 ||
-            isTargetIdPinned(candidate) == 1 ||
+            std::find(pinned.begin(), pinned.end(), candidate) != pinned.end() ||
             std::find(handedTargetIds_.begin(), handedTargetIds_.end(), candidate) !=
                 handedTargetIds_.end() ||
             std::find(builtTargetIds_.begin(), builtTargetIds_.end(), candidate) !=
