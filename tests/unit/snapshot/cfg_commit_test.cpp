@@ -152,19 +152,19 @@ TEST(NewVdTargetIds, LowestIdFreeOfDrivesHeldIdsAndLimit) {
     Json full = fixture(kFreeDrives);
     full["controllers"][0]["limits"]["maxLDs"] = 2;
     const std::vector<Case> cases = {
-        // 0 and 1 are configured and 2 is held by the firmware: ids 2 and 3
-        // are each asked about (a count, then the list); the second question
-        // is answered from the first one's reads.
+        // 0 and 1 are configured and 2 is held by the firmware: the held ids
+        // are read once (a count, then the list) for every candidate.
         {"snapshots", fixture(kFreeDrives), "[]", "0 3 q2"},
         // Without snapshots or SSD caching a held id does not count.
         {"no snapshots", fixture(kStoppedDrives), "[]", "0 2 q0"},
-        {"every id taken", full, "[]", "-1 2 q0"},
+        {"every id taken", full, "[]", "-1 2 q2"},
         // An unreadable configuration hands out nothing.
         {"configuration unreadable", fixture(kFreeDrives),
          R"([{"opcode": "0x04010000", "status": 45}])", "45 77 q0"},
-        // A failed question about held ids keeps the id from being handed out.
+        // Held ids that cannot be read hand out nothing: an id asked about
+        // after the failure might be one the firmware holds.
         {"held ids unreadable", fixture(kFreeDrives),
-         R"([{"opcode": "0x03010100", "call": 1, "status": 45}])", "0 3 q3"},
+         R"([{"opcode": "0x03010100", "call": 1, "status": 45}])", "45 77 q1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
