@@ -284,35 +284,44 @@ TEST(HbaLocate, AStopWhoseLaterReadFailsClearsNoSlot) {
     }
 }
 
-// An INQUIRY that the adapter fails (an IOC status) while the drive list is
-// built leaves the list not whole: the command fails before any enclosure
-// request, rather than say Success with that drive's slot as it was. Both
-// libraries judge it alike.
+// An INQUIRY that the adapter or the driver fails (an IOC status, no reply,
+// a reply cut short) while the drive list is built leaves the list not
+// whole: the command fails before any enclosure request, rather than say
+// Success with that drive's slot as it was. Both libraries judge it alike.
 TEST(HbaLocate, AnInquiryTheAdapterFailedLightsNoSlot) {
     struct InquiryCase {
         const char* command;
         int adapter;
         const char* function;  // SCSI IO, or RAID pass-through for an IR member
         const char* devHandle;
+        json failure;  // what the rule does to the INQUIRY
     };
+    const json ioc = {{"iocStatus", "0x0004"}};
+    const json noReply = {{"noReply", true}};
+    const json cut = {{"shortData", 8}};
+    const json empty = {{"shortData", 0}};
     const std::vector<InquiryCase> cases = {
-        {"/c2/e0/sall start locate J", 0, "0x00", "0x0013"},
-        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013"},
-        {"/c2/e0/s0-3 start locate J", 0, "0x00", "0x0013"},
-        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013"},
-        {"/c3/eall/sall start locate J", 1, "0x00", "0x000D"},
-        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A"},
+        {"/c2/e0/sall start locate J", 0, "0x00", "0x0013", ioc},
+        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013", ioc},
+        {"/c2/e0/s0-3 start locate J", 0, "0x00", "0x0013", ioc},
+        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013", ioc},
+        {"/c3/eall/sall start locate J", 1, "0x00", "0x000D", ioc},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A", ioc},
+        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013", noReply},
+        {"/c2/e0/sall start locate J", 0, "0x00", "0x0019", cut},
+        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013", empty},
+        {"/c3/eall/sall start locate J", 1, "0x00", "0x000E", noReply},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A", noReply},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000B", cut},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000C", empty},
     };
     for (const InquiryCase& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.devHandle);
+        SCOPED_TRACE(std::string(c.command) + " " + c.devHandle + " " + c.failure.dump());
         std::string simDir;
-        const json fault = json::array({{{"kind", "mpi"},
-                                         {"adapter", c.adapter},
-                                         {"function", c.function},
-                                         {"devHandle", c.devHandle},
-                                         {"opcode", "0x12"},
-                                         {"call", 1},
-                                         {"iocStatus", "0x0004"}}});
+        json rule = {{"kind", "mpi"},     {"adapter", c.adapter}, {"function", c.function},
+                     {"devHandle", c.devHandle}, {"opcode", "0x12"},     {"call", 1}};
+        rule.update(c.failure);
+        const json fault = json::array({rule});
         const e2e::RunResult r = runIn(simDir, c.command, fault);
         json doc;
         EXPECT_ONE_JSON(r, doc);
