@@ -247,6 +247,8 @@ struct SasWalk {
     }
     bool full() const { return c->count >= QJ_IR_MAX_PD; }
     bool stopping() const { return failed != 0 || gate().stopped(); }
+    static bool sas() { return true; }
+    void cut(U32 status) { failed = status; }
     static U32 noMemory(bool) {
         DebugLog("UpdateCtrlCache: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

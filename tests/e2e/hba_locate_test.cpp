@@ -369,6 +369,41 @@ TEST(HbaLocate, ACutDriveReadLightsNoSlot) {
     }
 }
 
+// A device walk that the adapter ends ("no such page") before a device its
+// phys name as attached leaves the drive list not whole, and the adapter
+// not discovered: a command over all slots fails before any enclosure
+// request, rather than light the slots of the drives the walk reached and
+// say Success.
+TEST(HbaLocate, AWalkEndedBeforeAnAttachedDriveLightsNoSlot) {
+    struct WalkCase {
+        const char* command;
+        int call;  // the device page read answered "no such page"
+    };
+    const std::vector<WalkCase> cases = {
+        {"/c2/eall/sall start locate J", 19},
+        {"/c2/eall/sall start locate J", 25},
+        {"/c2/e0/sall stop locate J", 22},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " call " + std::to_string(c.call));
+        std::string simDir;
+        const json fault = json::array({{{"kind", "mpi"},
+                                         {"adapter", 0},
+                                         {"function", "0x04"},
+                                         {"pageKey", "15/0x12/0"},
+                                         {"action", 1},
+                                         {"call", c.call},
+                                         {"iocStatus", "0x0022"}}});
+        const e2e::RunResult r = runIn(simDir, c.command, fault);
+        const json status = statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Failed to get controller information (status 0x8111).");
+        EXPECT_TRUE(sepRequests(simDir).empty());
+        EXPECT_TRUE(keptSlotStatus(simDir).empty());
+    }
+}
+
 // The text form of a mixed result.
 TEST(HbaLocate, TextFormMatchesItsGoldenFile) {
     std::string simDir;
