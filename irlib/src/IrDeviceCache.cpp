@@ -108,9 +108,10 @@ U32 fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
     QJ_PD_VOLUME_INFO_T vi;
     std::memset(&vi, 0, sizeof vi);
     vi.volTargetId = kInvalid;
-    const U32 rc = GetPDVolumeInfo(ctrlId, e->targetId, &vi);
-    if (VolumeInfoFailed(rc)) {
-        DebugLog("AddPd: GetPDVolumeInfo of target %d failed rval 0x%x\n", int(e->targetId), rc);
+    U8 spare = 0xFF;
+    const U32 rc = DriveRaidIdentity(ctrlId, e->targetId, &vi, &spare);
+    if (rc != 0) {
+        DebugLog("AddPd: the RAID identity of target %d is unknown rval 0x%x\n", int(e->targetId), rc);
         return rc;
     }
     e->volTargetId = vi.membership != 0 ? vi.volTargetId : kInvalid;
@@ -119,14 +120,7 @@ U32 fillRaidIdentity(U32 ctrlId, QJ_IR_PD_INFO_T* e, U16 handle) {
         std::memcpy(&pd0, vi.physDiskPage0, sizeof pd0);
         e->physDiskNum = pd0.PhysDiskNum;
     } else {
-        U8 number = 0xFF;
-        const U32 spare = IsPdHSPByTargetId(ctrlId, e->targetId, &number);
-        if (spare != 0 && spare != 1) {
-            DebugLog("AddPd: IsPdHSPByTargetId of target %d failed rval 0x%x\n", int(e->targetId),
-                     spare);
-            return spare;
-        }
-        e->physDiskNum = spare == 1 ? number : 0xFF;
+        e->physDiskNum = spare;
     }
     if (e->physDiskNum == 0xFF)
         return 0;
@@ -253,6 +247,8 @@ struct SasWalk {
     }
     bool full() const { return c->count >= QJ_IR_MAX_PD; }
     bool stopping() const { return failed != 0 || gate().stopped(); }
+    static bool sas() { return true; }
+    void cut(U32 status) { failed = status; }
     static U32 noMemory(bool) {
         DebugLog("UpdateCtrlCache: Memory alloc failed\n");
         return QJ_STATUS_MEMORY_ALLOC_FAILED;

@@ -100,11 +100,21 @@ bool targetOfHandle(U32 ctrlId, U16 handle, U8 isVolume, U16* target) {
     return true;
 }
 
+// What the drive list knows before it asks whether a drive is a hot spare:
+// the volume pages named it in no volume, and how many volumes they hold.
+struct NoMember {
+    U32 volumes = 0;
+};
+
 // Hot-spare membership of a drive target: 1 with the PhysDiskNum, 0, a
 // failing allocation, or the status of a configuration or physical disk page
 // that could not be read: the walk ends only at the adapter's end of the
-// list, as a spare on a page not read is not known not to be the drive.
-U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
+// list, as a spare on a page not read is not known not to be the drive. A
+// page whose elements fall short of the volumes, members and spares it
+// counts is not whole either. Asked for the drive list (`noMember`), the
+// walk also fails when a volume is there but no configuration is, or when
+// the adapter's own configuration names the drive a volume's member.
+U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn, const NoMember* noMember = nullptr) {
     if (IsCtrlIT(ctrlId) == 0) {
         Page config(QJ_IR_RAID_CONFIG_BYTES);
         Page disk(sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
@@ -119,17 +129,42 @@ U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn) {
             const U32 rc = ReadPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig,
                                     address, QJ_IR_RAID_CONFIG_BYTES,
                                     KX_MPI2_CONFIG_ACTION_READ_CURRENT, &config.p, &length);
-            if (IsPageListEnd(rc))
+            if (IsPageListEnd(rc)) {
+                if (walk == 0 && noMember != nullptr && noMember->volumes != 0) {
+                    DebugLog("%s: no configuration page, yet %u volumes\n", fn, unsigned(noMember->volumes));
+                    return QJ_STATUS_INVALID_CONFIG_PAGE;
+                }
                 break;
+            }
             if (rc != 0) {
                 DebugLog("%s: GetRaidConfigPage failed rval 0x%x\n", fn, rc);
                 return rc;
             }
+            using Config = KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0;
             const U32 count = RaidConfigElements(config.p, length);
+            const U32 counted = U32(config.p[offsetof(Config, NumVolumes)]) + config.p[offsetof(Config, NumPhysDisks)] +
+                                config.p[offsetof(Config, NumHotSpares)];
+            if (count < counted) {
+                DebugLog("%s: configuration %u holds %u elements of %u\n", fn,
+                         unsigned(config.p[offsetof(Config, ConfigNum)]), unsigned(count), unsigned(counted));
+                return QJ_STATUS_INVALID_CONFIG_PAGE;
+            }
+            const bool native = (GetField<U32>(config.p, offsetof(Config, Flags)) &
+                                 KX_MPI2_RAIDCONFIG0_FLAG_FOREIGN_CONFIG) == 0;
             for (U32 i = 0; i < count; ++i) {
                 const U8* e = config.p + QJ_IR_RAID_CONFIG_FIRST_ELEMENT + 8 * i;
-                if ((GetField<U16>(e, 0) & KX_MPI2_RAIDCONFIG0_EFLAGS_MASK_ELEMENT_TYPE) !=
-                    KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT)
+                const U16 type = GetField<U16>(e, 0) & KX_MPI2_RAIDCONFIG0_EFLAGS_MASK_ELEMENT_TYPE;
+                U16 member = 0;
+                if (noMember != nullptr && native && type == KX_MPI2_RAIDCONFIG0_EFLAGS_VOL_PHYS_DISK_ELEMENT &&
+                    targetOfHandle(ctrlId, GetField<U16>(e, offsetof(KX_MPI2_RAIDCONFIG0_CONFIG_ELEMENT,
+                                                                     PhysDiskDevHandle)),
+                                   0, &member) &&
+                    member == targetId) {
+                    DebugLog("%s: the configuration names target %u a member the volume pages left out\n", fn,
+                             unsigned(targetId));
+                    return QJ_STATUS_INVALID_CONFIG_PAGE;
+                }
+                if (type != KX_MPI2_RAIDCONFIG0_EFLAGS_HOT_SPARE_ELEMENT)
                     continue;
                 const U8 number = e[5];
                 if (const U32 drc = physDisk0ByNumber(ctrlId, number, &disk.p)) {
@@ -298,7 +333,10 @@ U64 GetVolumeSize(const KX_MPI2_CONFIG_PAGE_RAID_VOL_0* page) {
     return page->MaxLBA + 1;
 }
 
-U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
+namespace {
+
+// GetPDVolumeInfo, with the volumes its walk read counted in *volumes.
+U32 volumeInfoWalk(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record, U32* volumes) {
     if (record == nullptr)
         return QJ_STATUS_INVALID_DATA_PTR;
     std::memset(record, 0, sizeof *record);
@@ -308,10 +346,14 @@ U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
     if (ioc6.p == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     U32 rval = GetIOCPage6(ctrlId, &ioc6.p);
-    if (rval != 0 || ioc6.p[offsetof(KX_MPI2_CONFIG_PAGE_IOC_6, MaxVolumes)] == 0) {
+    // An integrated-RAID adapter has its limits page: one it answers as not
+    // there is a failed read, not an adapter without volumes.
+    if (rval != 0) {
         DebugLog("GetPDVolumeInfo: GetIOCPage6 failed rval %x\n", rval);
-        return rval;
+        return IsPageListEnd(rval) ? U32(QJ_STATUS_INVALID_CONFIG_PAGE) : rval;
     }
+    if (ioc6.p[offsetof(KX_MPI2_CONFIG_PAGE_IOC_6, MaxVolumes)] == 0)
+        return 0;
     Page volume(QJ_IR_VOL0_BYTES);
     Page disk(sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
     if (volume.p == nullptr || disk.p == nullptr)
@@ -325,6 +367,8 @@ U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
         rval = GetRaidVolumePage0(&sel, &volume.p);
         if (rval != 0)
             return rval;
+        if (volumes != nullptr)
+            ++*volumes;
         const auto* vol = reinterpret_cast<const KX_MPI2_CONFIG_PAGE_RAID_VOL_0*>(volume.p);
         const U16 volHandle = GetField<U16>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, DevHandle));
         const U8 members = volume.p[offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, NumPhysDisks)];
@@ -370,6 +414,33 @@ U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
         sel.devHandle = volHandle;
     }
     return rval;
+}
+
+}  // namespace
+
+U32 GetPDVolumeInfo(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record) {
+    return volumeInfoWalk(ctrlId, targetId, record, nullptr);
+}
+
+U32 DriveRaidIdentity(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record, U8* spare) {
+    if (spare == nullptr)
+        return QJ_STATUS_INVALID_DATA_PTR;
+    *spare = 0xFF;
+    NoMember noMember;
+    const U32 rc = volumeInfoWalk(ctrlId, targetId, record, &noMember.volumes);
+    if (VolumeInfoFailed(rc))
+        return rc;
+    if (record->membership != 0)
+        return 0;
+    if (targetId == 0xFFFF)
+        return QJ_STATUS_INVALID_PARAMETER;
+    U8 number = 0xFF;
+    const U32 found = hotSpareWalk(ctrlId, targetId, &number, "DriveRaidIdentity", &noMember);
+    if (found != 0 && found != 1)
+        return found;
+    if (found == 1)
+        *spare = number;
+    return 0;
 }
 
 U32 IsPdHSP(U32 ctrlId, U16 deviceId, U8* out) {

@@ -98,6 +98,13 @@ bool VolumeInfoFailed(U32 status);
 // status of a configuration or physical disk page that could not be read.
 U32 IsPdHSP(U32 ctrlId, U16 deviceId, U8* out);
 U32 IsPdHSPByTargetId(U32 ctrlId, U16 targetId, U8* out);
+// A drive's place in the RAID configuration as the device list takes it:
+// its volume membership (*record, as GetPDVolumeInfo gives it) and, for a
+// drive in no volume, its hot-spare number (*spare, 0xFF for none). 0, or
+// the status that leaves it unknown: a page not read, a configuration page
+// not whole, a volume without a configuration, or a configuration naming
+// the drive a member while the volume pages do not.
+U32 DriveRaidIdentity(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record, U8* spare);
 // The active volume page 0 shows a resync and the volume has not failed.
 U32 IsLdRebuildActive(U32 ctrlId, U16 volTargetId, U8* active);
 

@@ -709,21 +709,23 @@ TEST(DiscoveryFailureNodeOrder, AnInstanceTheOtherLibraryReadKeepsItsPlaceBefore
 }  // namespace
 
 // One later device of a host of two enclosures and NVMe drives, read in the
-// walk of the IT adapter's start, each way its page can fail. Only a device
-// page that answers "no such page" ends the list (the devices after it are
-// not there, and the report says so with Success); any other failure, and
-// that answer for the enclosure a device names, fails the adapter: its
-// report does not say Success with fewer drives, and a drive command under
-// it reaches no drive.
+// walk of the IT adapter's start, each way its page can fail. A device page
+// that answers "no such page" ends the list only where no phy of the
+// adapter names a device past it, which on this host, whose drives hang on
+// the adapter's phys, is only the walk's own end; that answer before a
+// device a phy names, any other failure, and that answer for the enclosure
+// a device names, fail the adapter: its report does not say Success with
+// fewer drives, and a drive command under it reaches no drive.
 TEST(DiscoveryFailureWalk, OnlyTheListsOwnEndEndsTheWalk) {
     struct Case {
         const char* name;
         const char* rule;
-        unsigned status;  // 0: the list's end
+        unsigned status;
         const char* why;
     };
     const Case cases[] = {
-        {"the list's end", R"("pageKey":"15/0x12/0","action":1,"call":12,"iocStatus":"0x0022")", 0, nullptr},
+        {"the list's end before an attached device",
+         R"("pageKey":"15/0x12/0","action":1,"call":12,"iocStatus":"0x0022")", 0x8111, nullptr},
         {"another status", R"("pageKey":"15/0x12/0","action":1,"call":12,"iocStatus":"0x0004")", 0x4004, nullptr},
         {"a driver error", R"("pageKey":"15/0x12/0","action":1,"call":12,"errno":"EIO")", 0x8017, nullptr},
         {"no reply", R"("pageKey":"15/0x12/0","action":1,"call":12,"noReply":true)", 0x8017, nullptr},
@@ -739,17 +741,11 @@ TEST(DiscoveryFailureWalk, OnlyTheListsOwnEndEndsTheWalk) {
         const e2e::HvkHost host(e2e::hvkFixture("trimode"));
         const e2e::RunResult clean = host.run({"/c2", "show", "J"});
         ASSERT_EQ(clean.exitCode, 0) << clean.out;
-        const long drives = resultBlocks(clean).at(0)["Response Data"].value("Physical Drives", 0L);
         const std::string before = e2e::fileText(host.simDir + "/hvk-state.json");
         host.faults(std::string(R"([{"kind":"mpi","adapter":0,)") + c.rule + "}]");
         const e2e::RunResult r = host.run({"/c2", "show", "J"});
         const std::vector<json> blocks = resultBlocks(r);
         ASSERT_EQ(blocks.size(), 1u) << r.out;
-        if (c.status == 0) {
-            EXPECT_EQ(r.exitCode, 0) << r.out;
-            EXPECT_LT(blocks[0]["Response Data"].value("Physical Drives", 0L), drives) << r.out;
-            continue;
-        }
         const Step step{c.name, "trimode", nullptr, nullptr, kIt, c.status, false, c.why};
         expectFailedUnder(r, kIt, step);
         host.faults(std::string(R"([{"kind":"mpi","adapter":0,)") + c.rule + "}]");

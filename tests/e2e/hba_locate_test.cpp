@@ -284,35 +284,44 @@ TEST(HbaLocate, AStopWhoseLaterReadFailsClearsNoSlot) {
     }
 }
 
-// An INQUIRY that the adapter fails (an IOC status) while the drive list is
-// built leaves the list not whole: the command fails before any enclosure
-// request, rather than say Success with that drive's slot as it was. Both
-// libraries judge it alike.
+// An INQUIRY that the adapter or the driver fails (an IOC status, no reply,
+// a reply cut short) while the drive list is built leaves the list not
+// whole: the command fails before any enclosure request, rather than say
+// Success with that drive's slot as it was. Both libraries judge it alike.
 TEST(HbaLocate, AnInquiryTheAdapterFailedLightsNoSlot) {
     struct InquiryCase {
         const char* command;
         int adapter;
         const char* function;  // SCSI IO, or RAID pass-through for an IR member
         const char* devHandle;
+        json failure;  // what the rule does to the INQUIRY
     };
+    const json ioc = {{"iocStatus", "0x0004"}};
+    const json noReply = {{"noReply", true}};
+    const json cut = {{"shortData", 8}};
+    const json empty = {{"shortData", 0}};
     const std::vector<InquiryCase> cases = {
-        {"/c2/e0/sall start locate J", 0, "0x00", "0x0013"},
-        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013"},
-        {"/c2/e0/s0-3 start locate J", 0, "0x00", "0x0013"},
-        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013"},
-        {"/c3/eall/sall start locate J", 1, "0x00", "0x000D"},
-        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A"},
+        {"/c2/e0/sall start locate J", 0, "0x00", "0x0013", ioc},
+        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013", ioc},
+        {"/c2/e0/s0-3 start locate J", 0, "0x00", "0x0013", ioc},
+        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013", ioc},
+        {"/c3/eall/sall start locate J", 1, "0x00", "0x000D", ioc},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A", ioc},
+        {"/c2/eall/sall start locate J", 0, "0x00", "0x0013", noReply},
+        {"/c2/e0/sall start locate J", 0, "0x00", "0x0019", cut},
+        {"/c2/eall/sall stop locate J", 0, "0x00", "0x0013", empty},
+        {"/c3/eall/sall start locate J", 1, "0x00", "0x000E", noReply},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000A", noReply},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000B", cut},
+        {"/c3/eall/sall start locate J", 1, "0x16", "0x000C", empty},
     };
     for (const InquiryCase& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.devHandle);
+        SCOPED_TRACE(std::string(c.command) + " " + c.devHandle + " " + c.failure.dump());
         std::string simDir;
-        const json fault = json::array({{{"kind", "mpi"},
-                                         {"adapter", c.adapter},
-                                         {"function", c.function},
-                                         {"devHandle", c.devHandle},
-                                         {"opcode", "0x12"},
-                                         {"call", 1},
-                                         {"iocStatus", "0x0004"}}});
+        json rule = {{"kind", "mpi"},     {"adapter", c.adapter}, {"function", c.function},
+                     {"devHandle", c.devHandle}, {"opcode", "0x12"},     {"call", 1}};
+        rule.update(c.failure);
+        const json fault = json::array({rule});
         const e2e::RunResult r = runIn(simDir, c.command, fault);
         json doc;
         EXPECT_ONE_JSON(r, doc);
@@ -355,6 +364,41 @@ TEST(HbaLocate, ACutDriveReadLightsNoSlot) {
         const json status = statusOf(r);
         EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
         EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_TRUE(sepRequests(simDir).empty());
+        EXPECT_TRUE(keptSlotStatus(simDir).empty());
+    }
+}
+
+// A device walk that the adapter ends ("no such page") before a device its
+// phys name as attached leaves the drive list not whole, and the adapter
+// not discovered: a command over all slots fails before any enclosure
+// request, rather than light the slots of the drives the walk reached and
+// say Success.
+TEST(HbaLocate, AWalkEndedBeforeAnAttachedDriveLightsNoSlot) {
+    struct WalkCase {
+        const char* command;
+        int call;  // the device page read answered "no such page"
+    };
+    const std::vector<WalkCase> cases = {
+        {"/c2/eall/sall start locate J", 19},
+        {"/c2/eall/sall start locate J", 25},
+        {"/c2/e0/sall stop locate J", 22},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " call " + std::to_string(c.call));
+        std::string simDir;
+        const json fault = json::array({{{"kind", "mpi"},
+                                         {"adapter", 0},
+                                         {"function", "0x04"},
+                                         {"pageKey", "15/0x12/0"},
+                                         {"action", 1},
+                                         {"call", c.call},
+                                         {"iocStatus", "0x0022"}}});
+        const e2e::RunResult r = runIn(simDir, c.command, fault);
+        const json status = statusOf(r);
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(status.value("Description", ""), "Failed to get controller information (status 0x8111).");
         EXPECT_TRUE(sepRequests(simDir).empty());
         EXPECT_TRUE(keptSlotStatus(simDir).empty());
     }

@@ -82,14 +82,24 @@ namespace {
 
 // A list of the adapter's drives that its own answers show is not whole (a
 // volume's member whose physical disk page is not there, a volume that
-// lists no members) is not a list to act on:
-// a command over all slots fails, and no slot changes, the volume members
-// the host does not see among them.
+// lists no members or fewer than the configuration names, a limits page or
+// a first volume or configuration page answered as not there while the
+// adapter has volumes, a configuration page holding fewer elements than it
+// counts) is not a list to act on: a command over all slots fails, and no
+// slot changes, the volume members and the spare among them.
 TEST(IrLocate, ADriveListNotWholeFailsEverySlotCommandWithNothingChanged) {
+    const json invalid = "0x0022";
     const std::vector<json> faults = {
-        {{"function", "0x04"}, {"pageKey", "10/0"}, {"action", 0}, {"iocStatus", "0x0022"}},
-        {{"function", "0x04"}, {"pageKey", "10/0"}, {"action", 1}, {"iocStatus", "0x0022"}},
+        {{"function", "0x04"}, {"pageKey", "10/0"}, {"action", 0}, {"iocStatus", invalid}},
+        {{"function", "0x04"}, {"pageKey", "10/0"}, {"action", 1}, {"iocStatus", invalid}},
         {{"function", "0x04"}, {"pageKey", "8/0"}, {"action", 1}, {"listCount", 0}},
+        {{"function", "0x04"}, {"pageKey", "8/0"}, {"action", 1}, {"listCount", "-1"}},
+        {{"function", "0x04"}, {"pageKey", "8/0"}, {"action", 0}, {"iocStatus", invalid}},
+        {{"function", "0x04"}, {"pageKey", "1/6"}, {"action", 0}, {"iocStatus", invalid}},
+        {{"function", "0x04"}, {"pageKey", "1/6"}, {"action", 1}, {"iocStatus", invalid}},
+        {{"function", "0x04"}, {"pageKey", "15/0x16/0"}, {"action", 0}, {"iocStatus", invalid}},
+        {{"function", "0x04"}, {"pageKey", "15/0x16/0"}, {"action", 1}, {"listCount", "-1"}},
+        {{"function", "0x04"}, {"pageKey", "15/0x16/0"}, {"action", 1}, {"listCount", 0}},
     };
     for (const char* target : {"/c3/eall/sall", "/c3/e5/sall"}) {
         for (const json& fault : faults) {

@@ -10,6 +10,7 @@
 
 #include "hbalib/src/core/QjAlloc.h"
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjPdWalk.h"
 #include "libmods/DataPro/KxMpiRaid.h"
 #include "libmods/DataPro/QjLibStatus.h"
 #include "libmods/PelUtil/RecordNotes.h"
@@ -663,6 +664,33 @@ U32 GetSasIOUnitPage0(U32 ctrlId, U8** page, U32* length) {
         CQJDebug_Log(ch.debug, QJ_DBG_ERROR, "%s: Error getting SAS IO UNIT Page 0: 0x%x", "GetSasIOUnitPage0", rval);
     if (length != nullptr)
         *length = real;
+    return rval;
+}
+
+U32 QJSasWalkReachedEveryPhy(U32 ctrlId, U32 last) {
+    constexpr U32 kFirstPhy = 16, kPhySize = 20;
+    constexpr U32 kAttached = offsetof(MPI2_SAS_IO_UNIT0_PHY_DATA, AttachedDevHandle);
+    U8* page = static_cast<U8*>(QJZeroAlloc(36));
+    if (page == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    U32 length = 0;
+    // A page that cannot be read tells nothing against the walk: only a phy
+    // the adapter names does.
+    U32 rval = 0;
+    if (GetSasIOUnitPage0(ctrlId, &page, &length) == 0) {
+        // The getter keeps NumPhys within the page.
+        for (U32 i = 0; i < page[12]; ++i) {
+            const U16 attached = GetField<U16>(page, kFirstPhy + kPhySize * i + kAttached);
+            if (attached != 0 && attached != 0xFFFF && (last == 0x10000 || attached > last)) {
+                CQJDebug_Log(QJChannelOf(ctrlId).debug, QJ_DBG_ERROR,
+                             "%s: phy %u names device 0x%x past the walk's last 0x%x", "QJSasWalkReachedEveryPhy",
+                             unsigned(i), unsigned(attached), unsigned(last));
+                rval = QJ_STATUS_INVALID_CONFIG_PAGE;
+                break;
+            }
+        }
+    }
+    std::free(page);
     return rval;
 }
 

@@ -107,8 +107,12 @@ bool QJAllocateMpiBuffers(QJ_MPI_IOCTL_T* mpi, QJLogFn log, const char* fn) {
 }
 
 bool QJInquiryFailsList(U32 rval) {
+    // The device answered (CHECK CONDITION, a bad SCSI status) or is gone:
+    // these say the device is not one to list. Anything else is a question
+    // the device never answered, so it may well be there.
     constexpr U32 kIocDeviceGone = kIocFailed | kIocDeviceNotThere;
-    return rval > kIocFailed && rval <= (kIocFailed | 0xFF) && rval != kCheckCondition && rval != kIocDeviceGone;
+    return rval != 0 && rval != kCheckCondition && rval != kIocFailed && rval != kIocDeviceGone &&
+           rval != QJ_STATUS_DEVICE_NOT_FOUND;
 }
 
 U32 QJFireScsiCmd(QJDriverChannel& ch, const QJScsiPolicy& policy, U32 ctrlId, const QJScsiAddress& to,

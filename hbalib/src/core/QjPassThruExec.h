@@ -46,9 +46,10 @@ inline DEVICE_SELECTION QJSelect(U32 ctrlId, U16 targetId, U16 handle, U8 physDi
 using QJLogFn = U32 (*)(U32 level, const char* format, ...);
 
 // Whether an INQUIRY that failed with `rval` leaves the device list not
-// whole: the adapter failed the question (an IOC status), so the device may
-// well be there. A CHECK CONDITION, a bad SCSI status or a device that is
-// gone leaves the device out of the list as before.
+// whole: the adapter failed the question (an IOC status) or the driver did
+// (no reply, a reply cut short, a refused call), so the device may well be
+// there. Only the device's own answer (a CHECK CONDITION, a bad SCSI status)
+// or a device that is gone leaves it out of the list.
 bool QJInquiryFailsList(U32 rval);
 
 // What one library's SCSI executor does differently.

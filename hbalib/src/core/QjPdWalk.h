@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "hbalib/src/core/QjBytes.h"
+#include "hbalib/src/core/QjConfigPage.h"
 #include "hbalib/src/core/QjDriverChannel.h"
 #include "hbalib/src/core/QjPageBuf.h"
 #include "libmods/DataPro/KxMpiPages.h"
@@ -28,11 +29,20 @@ using QJPageBuf = PageBuf;
 // "no such page" included, is no end of the list: while the adapter is
 // discovered it fails that discovery, so that the devices it leaves out are
 // never shown as all there is.
+// A SAS walk that the adapter ends ("no such page") is judged against the
+// adapter's own phys: one that names an attached device past the last
+// handle the walk reached shows the walk ended early, and the walk's
+// cut(status) marks the list not whole rather than leave that device out.
 // Walk: ctrlId, channel(), decode(page), readDevice(after, buf),
-// readEnclosure(handle, buf),
+// readEnclosure(handle, buf), sas(), cut(status),
 // full(), stopping(), taken(dev, loop), place(dev, enclBuf), end(status),
 // and the log lines noMemory(devicePage) (its status), notRising(handle,
 // after), noEnclosure(handle), enclosureFailed(status).
+// 0x8111 when a phy of the adapter's SAS IO unit page 0 names an attached
+// device past `last` (0x10000: the walk reached none): the walk ended
+// early. 0 otherwise, an unread page included.
+U32 QJSasWalkReachedEveryPhy(U32 ctrlId, U32 last);
+
 template <typename Walk>
 U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
     constexpr size_t kHandle = offsetof(MPI2_CONFIG_PAGE_SAS_DEV_0, DevHandle);
@@ -44,6 +54,7 @@ U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
         return w.noMemory(!devBuf);
     U32 rc = w.readDevice(0xFFFF, devBuf);
     U32 askedAfter = 0x10000;  // none yet: the walk's start
+    bool failedAlready = false;  // the discovery already failed, by its own read
     for (U32 loop = 0; rc == 0 && devBuf && enclBuf && !w.full() && !w.stopping(); ++loop) {
         const auto dev = w.decode(devBuf.get());
         const U16 handle = GetField<U16>(devBuf.get(), kHandle);
@@ -63,6 +74,7 @@ U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
             if (!enclBuf)
                 return QJ_STATUS_MEMORY_ALLOC_FAILED;
             if (erc != 0) {
+                failedAlready = true;
                 w.enclosureFailed(erc);
                 QJNoteDiscoveryFailure(w.channel(), w.ctrlId, erc);
                 PutField<U16>(enclBuf.get(), kEnclOfPage, 0);
@@ -76,6 +88,11 @@ U32 QJWalkDevices(Walk& w, U32 devLength, U32 enclLength) {
     }
     if (!devBuf || !enclBuf)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    if (w.sas() && rc != 0 && (rc & ~QJ_IOC_STATUS_BASE) == 0x22 && !failedAlready && !w.stopping())
+        if (const U32 early = QJSasWalkReachedEveryPhy(w.ctrlId, askedAfter)) {
+            QJNoteDiscoveryFailure(w.channel(), w.ctrlId, early);
+            w.cut(early);
+        }
     return w.end(rc);
 }
 

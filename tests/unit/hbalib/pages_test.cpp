@@ -480,7 +480,7 @@ TEST_F(Pages, APageNotReadWholeIsRefusedAndKeptNowhere) {
         const size_t mark = hvksim::transcript().size();
         ASSERT_EQ(read(kCtrl1, type, 0, ext, nominal, 1, &page), 0u);
         EXPECT_FALSE(configs(mark).empty()) << "answered from a cut read";
-        const std::vector<U8> want = ioUnit ? pageBytes(36, 9) : pageBytes(76);
+        const std::vector<U8> want = ioUnit ? ioUnitPage0() : pageBytes(76);
         ASSERT_EQ(page.size(), want.size());
         EXPECT_TRUE(std::equal(want.begin() + 8, want.end(), page.begin() + 8));
     }

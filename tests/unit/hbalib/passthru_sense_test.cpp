@@ -256,14 +256,15 @@ TEST(PassThruSense, SmpResponsesAndExpanderFailures) {
 }
 
 // Which failed INQUIRY leaves a device list not whole (both libraries build
-// their lists by this one judgement): an IOC status of the adapter does; a
-// CHECK CONDITION, a bad SCSI status alone, a device that is gone or a
-// transport failure does not.
+// their lists by this one judgement): an IOC status of the adapter does, a
+// transport failure (no reply, a cut reply, a refused call: 0x8017) and a
+// failed allocation do too; a CHECK CONDITION, a bad SCSI status alone or a
+// device that is gone does not.
 TEST(PassThruSense, AnInquiryTheAdapterFailedFailsTheList) {
     const std::vector<std::pair<U32, bool>> cases = {
-        {0x4004, true},  {0x4002, true},  {0x404B, true},  {0x4045, true},
-        {0x404C, false}, {0x4043, false}, {0x4000, false}, {0x820C, false},
-        {0x8017, false}, {0, false},
+        {0x4004, true},  {0x4002, true},  {0x404B, true},  {0x4045, true},  {0x8017, true},
+        {0x8015, true},  {0x404C, false}, {0x4043, false}, {0x4000, false}, {0x820C, false},
+        {0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qjcore::QJInquiryFailsList(c.first), c.second) << std::hex << c.first;

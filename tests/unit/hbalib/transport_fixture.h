@@ -59,8 +59,17 @@ inline std::vector<U8> iocPage0(U16 subsystemVendor) {
     return ioc0;
 }
 
+// SAS IO unit page 0 of the adapter below: its one phy attaches no device,
+// as the device walk is judged against the devices the adapter's phys name.
+inline std::vector<U8> ioUnitPage0() {
+    std::vector<U8> unit = pageBytes(36, 9);
+    put<U16>(unit, 24, 0);
+    return unit;
+}
+
 inline Json itAdapter(int minor) {
     std::vector<U8> ioc0 = iocPage0(0x1F3C);
+    const std::vector<U8> unit = ioUnitPage0();
     std::vector<U8> man5(48, 0);  // 2 phys
     man5[4] = 2;
     put<U64>(man5, 16, 0x500605B00000AB00ULL);
@@ -76,7 +85,7 @@ inline Json itAdapter(int minor) {
                        {"current", hex(pageBytes(32, 3))},
                        {"nvram", hex(pageBytes(32, 4))},
                        {"default", hex(pageBytes(32, 5))}}},
-        {"15/0x10/0", {{"current", hex(pageBytes(36, 9))}}},
+        {"15/0x10/0", {{"current", hex(unit)}}},
     };
     return {
         {"minor", minor},

@@ -128,7 +128,9 @@ TEST(IrCache, EnclosureHandleZeroEndsTheWalkWithTheGateOpen) { IR_ISOLATED(enclo
 
 // The adapter ends the device list with its invalid-page status; any other
 // refusal of a device page, even one that shares its low byte, ends the
-// rebuild with that status.
+// rebuild with that status. A list the adapter ends while its phys name
+// attached devices past the walk's last (here: at its first page) is not
+// whole: 0x8111.
 struct PageRefusal {
     const char* iocStatus;
     U32 status;
@@ -143,7 +145,7 @@ void devicePageRefusal(const PageRefusal& k) {
     EXPECT_TRUE(qjir::IsUpdateCtrlCacheCompleted());
 }
 TEST(IrCache, OnlyTheInvalidPageStatusEndsTheDeviceList) {
-    for (const PageRefusal& k : {PageRefusal{"0x0022", 0}, PageRefusal{"0x0122", 0x4122}}) {
+    for (const PageRefusal& k : {PageRefusal{"0x0022", 0x8111}, PageRefusal{"0x0122", 0x4122}}) {
         SCOPED_TRACE(k.iocStatus);
         auto run = [&] { devicePageRefusal(k); };
         IR_ISOLATED(run);

@@ -462,6 +462,8 @@ struct DevWalk {
     }
     bool full() const { return c->count >= QJ_IT_MAX_PD; }
     bool stopping() const { return c->failed != 0 || qjit::stopping(); }
+    bool sas() const { return !pcie; }
+    void cut(U32 status) const { c->failed = status; }
     U32 noMemory(bool devicePage) const {
         DebugLog(8,
                  devicePage ? (pcie ? "%s: [pPcieDevPage0] Memory alloc failed" : "%s: [pDevPage0] Memory alloc failed")
