@@ -1094,7 +1094,7 @@ std::vector<Alternative> grammarAlternatives(const std::string& text) {
 }
 
 // What takes a file in the grammar: its file options, and the words of a
-// name given whole (subject=, logfile).
+// name given whole (subject=, logfile, a folder=).
 const std::set<std::string> kFileSymbols = {
     "fileName",          "fileNameOne",
     "fileNameTwo",       "pathName",
@@ -1103,6 +1103,7 @@ const std::set<std::string> kFileSymbols = {
     "TOKEN_FILEPATH",    "TOKEN_FILEPATHONE",
     "TOKEN_FILEPATHTWO", "TOKEN_SOURCE_PATH",
     "TOKEN_SUBJECT",     "TOKEN_SET_LOG_FILE_NAME",
+    "TOKEN_FOLDER",
 };
 // The file options themselves: their alternatives are counted where they are used.
 const std::set<std::string> kFileOptionRules = {
@@ -1166,6 +1167,8 @@ const NeverRun kNeverRun[] = {
     {"CtrlErase: CtrlNum TOKEN_ERASE TOKEN_ALL fileName", "TOKEN_CPID_KX_CTRL_ERASE"},
     {"CtrlErase: CtrlNum TOKEN_ERASE TOKEN_ALL TOKEN_EXCLUDEMFG fileName",
      "TOKEN_CPID_KX_CTRL_ERASE"},
+    {"GetOtc: TOKEN_GET TOKEN_OTC TOKEN_FOLDER TOKEN_EQUAL TOKEN_ALPHANUM_CONSTANT",
+     "TOKEN_CPID_SYSTEM_GET"},
 };
 
 // Alternatives with a word of the file options that name no file.
