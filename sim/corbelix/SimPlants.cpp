@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "sim/corbelix/SimStore.h"
@@ -82,6 +83,10 @@ std::vector<Plant> readPlants(const std::string& dir) {
         if (p.call == 0)
             throw ScenarioError(at + ".call: calls are counted from 1");
         p.path = path.get<std::string>();
+        // "{pid}" is the running tool's process number, so that a test can
+        // take the names a process would foresee for itself.
+        for (size_t at = p.path.find("{pid}"); at != std::string::npos; at = p.path.find("{pid}", at))
+            p.path.replace(at, 5, std::to_string(static_cast<long>(::getpid())));
         p.uid = static_cast<U32>(num(r, "uid", 0));
         const Json& kind = member(r, "kind");
         const std::string kindText = kind.is_string() ? kind.get<std::string>() : "file";

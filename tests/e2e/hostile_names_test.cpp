@@ -756,6 +756,62 @@ TEST(HostileNames, ANamePlantedWhileTheFileIsWrittenIsNeitherWrittenThroughNorRe
                                        (sizeof kWhileWriting / sizeof kWhileWriting[0])));
 }
 
+// The names of a writer's new file beside its name: another user who may
+// write the folder can take beforehand any name a run could foresee (the
+// name with the run's process number was one), and then stop every save
+// there with "File exists". What they took is left as it stands and the
+// save is made under a name of its own.
+TEST(HostileNames, ATemporaryNameAnotherUserForesawNeverStopsTheSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's files are made with chown, which needs root";
+    const std::string kPart = ".part";
+    for (const PlantedWriter& writer : kPlantedWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string shared = e2e::makeTempDir();
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string name = shared + "/named";
+        const e2e::SimHost host;
+        // Taken as the run asks for the controller's information, before
+        // any file is made.
+        const nlohmann::json plant = {
+            {"opcode", "0x01010000"}, {"call", 1}, {"path", name + ".{pid}" + kPart}, {"uid", kOtherUser}};
+        std::ofstream(host.dir() + "/plants.json") << nlohmann::json::array({plant}).dump();
+        e2e::RunOptions options;
+        options.timeoutSeconds = kHangGuardSeconds;
+        const e2e::RunResult r = host.runWith(e2e::withFileName(writer.args, name), options);
+
+        EXPECT_XML_OK(r);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Status = Success"), std::string::npos) << r.out;
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "nothing was saved\n" << r.out;
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_GT(st.st_size, 0);
+        // Their name was taken as planned, and stands as they made it.
+        std::vector<std::string> theirs;
+        DIR* d = ::opendir(shared.c_str());
+        ASSERT_NE(d, nullptr);
+        while (const dirent* e = ::readdir(d)) {
+            const std::string leaf = e->d_name;
+            if (leaf == "." || leaf == ".." || leaf == "named")
+                continue;
+            theirs.push_back(leaf);
+            struct stat at {};
+            ASSERT_EQ(::lstat((shared + "/" + leaf).c_str(), &at), 0);
+            EXPECT_EQ(at.st_uid, kOtherUser) << leaf << " is not theirs";
+            EXPECT_TRUE(textOf(shared + "/" + leaf) == "planted while the request ran\n") << leaf;
+        }
+        ::closedir(d);
+        ASSERT_EQ(theirs.size(), 1u) << "the stand-in took no name, or the save left one";
+        const std::string digits = theirs[0].substr(std::string("named.").size(),
+                                                    theirs[0].size() - std::string("named.").size() - kPart.size());
+        EXPECT_TRUE(theirs[0].rfind("named.", 0) == 0 && !digits.empty() &&
+                    std::all_of(digits.begin(), digits.end(), ::isdigit))
+            << theirs[0];
+    }
+}
+
 // --- Settings files judged by the folder they stand in
 
 // A settings file of the tool or of an adapter library where the run looks
@@ -1094,7 +1150,7 @@ std::vector<Alternative> grammarAlternatives(const std::string& text) {
 }
 
 // What takes a file in the grammar: its file options, and the words of a
-// name given whole (subject=, logfile).
+// name given whole (subject=, logfile, a folder=).
 const std::set<std::string> kFileSymbols = {
     "fileName",          "fileNameOne",
     "fileNameTwo",       "pathName",
@@ -1103,6 +1159,7 @@ const std::set<std::string> kFileSymbols = {
     "TOKEN_FILEPATH",    "TOKEN_FILEPATHONE",
     "TOKEN_FILEPATHTWO", "TOKEN_SOURCE_PATH",
     "TOKEN_SUBJECT",     "TOKEN_SET_LOG_FILE_NAME",
+    "TOKEN_FOLDER",
 };
 // The file options themselves: their alternatives are counted where they are used.
 const std::set<std::string> kFileOptionRules = {
@@ -1166,6 +1223,8 @@ const NeverRun kNeverRun[] = {
     {"CtrlErase: CtrlNum TOKEN_ERASE TOKEN_ALL fileName", "TOKEN_CPID_KX_CTRL_ERASE"},
     {"CtrlErase: CtrlNum TOKEN_ERASE TOKEN_ALL TOKEN_EXCLUDEMFG fileName",
      "TOKEN_CPID_KX_CTRL_ERASE"},
+    {"GetOtc: TOKEN_GET TOKEN_OTC TOKEN_FOLDER TOKEN_EQUAL TOKEN_ALPHANUM_CONSTANT",
+     "TOKEN_CPID_SYSTEM_GET"},
 };
 
 // Alternatives with a word of the file options that name no file.

@@ -389,6 +389,19 @@ std::vector<sweep::Target> raidTargets(const std::vector<json>& transcript) {
 // A rule's `times` that lasts the whole run: every asking from its call on.
 constexpr int kEveryCallFromHere = 1000000;
 
+// A facts reply (IOC FACTS, PORT FACTS) cut before its status word, at one
+// asking: the libraries ask a facts reply that came back cut once more, on
+// either road, so the show heals it and lists what a clean show lists. On
+// the control node the cut is told by the status word the library marked
+// before the call; unmarked, it reads as whatever filled the area.
+const char kFactsCutOnce[] = "facts cut once";
+constexpr unsigned kReplyHead = 8;  // the reply's function and length, not its status
+
+bool factsReply(const sweep::Target& t) {
+    const unsigned function = t.rule.value("function", 0u);
+    return t.rule.value("kind", "") == "mpi" && !t.reads && (function == 0x03 || function == 0x05);
+}
+
 // Every way the stand-ins fail a request of discovery: an error, a status,
 // no reply, another request's reply, nothing delivered, half delivered, a
 // hostile answer, a list whose count disagrees with its entries. A
@@ -461,6 +474,8 @@ std::vector<sweep::Fault> faultsOf(const sweep::Target& t, bool full, size_t tur
             out.push_back({"hostile", {{"hostile", true}}});
         const std::vector<sweep::Fault> counts = sweep::listCountFaultsFor(t);
         out.insert(out.end(), counts.begin(), counts.end());
+        if (factsReply(t))
+            out.push_back({kFactsCutOnce, {{"shortData", kReplyHead}}});
         return out;
     }
     reads();
@@ -638,6 +653,13 @@ int main(int argc, char** argv) {
             // another's.
             std::map<int, std::string> listed;
             rowsOf(payloadOf(show), listed);
+            // A cut the libraries ask again for is healed: the show is a clean one.
+            if (job.fault.name == kFactsCutOnce && (show.exitCode != 0 || listed != h.rows))
+                record(h.name, name, job.fault.name, "healed",
+                       "show J (exit " + std::to_string(show.exitCode) + ", " +
+                           sweep::saidBy(showArgs, show) +
+                           ") is not the clean show's Success with its numbers: a facts reply "
+                           "cut once is asked again");
             for (const auto& [n, what] : listed) {
                 for (const auto& [m, theirs] : h.rows) {
                     if (m != n && what == theirs && (!h.rows.count(n) || h.rows.at(n) != what))
