@@ -386,26 +386,56 @@ std::vector<Fault> listCountFaultsFor(const Target& target) {
             {"count max", {{"listCount", "max"}}}};
 }
 
-Fault persistentFaultFor(const Target& target) {
-    json what;
-    std::string name;
-    if (!target.hvk) {
-        what = {{"status", 3}};
-        name = "status 3 always";
-    } else if (target.rule.value("kind", "") == "mpi") {
-        what = {{"iocStatus", "0x0004"}};
-        name = "ioc 0x0004 always";
-    } else {
-        return {"", json()};
-    }
-    // Its calls are counted among those of the same object, from the first.
-    what["call"] = 1;
+namespace {
+
+// `what` on every asking of the target's object from its `call`-th call:
+// its calls are counted among those of the same object.
+Fault onEveryAsking(const Target& target, const std::string& name, json what, int call = 1) {
+    what["call"] = call;
     std::string of;
     for (auto it = target.object.begin(); it != target.object.end(); ++it) {
         what[it.key()] = it.value();
         of += (of.empty() ? "" : " ") + it.key() + " " + it.value().get<std::string>();
     }
     return {of.empty() ? name : name + " (" + of + ")", everyAsking(what)};
+}
+
+bool hvkPageRead(const Target& target) {
+    return target.hvk && !target.writes && target.rule.value("kind", "") == "mpi" &&
+           target.rule.value("function", 0u) == 0x04;
+}
+
+}  // namespace
+
+Fault persistentFaultFor(const Target& target) {
+    if (!target.hvk)
+        return onEveryAsking(target, "status 3 always", {{"status", 3}});
+    if (target.rule.value("kind", "") == "mpi")
+        return onEveryAsking(target, "ioc 0x0004 always", {{"iocStatus", "0x0004"}});
+    return {"", json()};
+}
+
+Fault unansweredFaultFor(const Target& target, int call) {
+    if (!target.hvk || target.rule.value("kind", "") != "mpi")
+        return {"", json()};
+    return onEveryAsking(target, "no reply always", {{"noReply", true}}, call);
+}
+
+std::vector<Fault> invalidPageFaultsFor(const Target& target) {
+    if (!hvkPageRead(target))
+        return {};
+    return {{"ioc 0x0022", {{"iocStatus", "0x0022"}}},
+            {"ioc 0x0022 always", everyAsking({{"iocStatus", "0x0022"}})}};
+}
+
+std::vector<Fault> miscountFaultsFor(const Target& target) {
+    // The pages whose count tells how many volumes, elements or phys a
+    // command goes over.
+    static const std::set<std::string> kCounted = {"8/0", "15/0x16/0", "15/0x10/0", "15/0x10/1"};
+    if (!hvkPageRead(target) || !target.reads ||
+        kCounted.count(target.rule.value("pageKey", "")) == 0)
+        return {};
+    return {{"count -1", {{"listCount", "-1"}}}, {"count 0", {{"listCount", 0}}}};
 }
 
 bool overSeveral(const std::vector<std::string>& args) {
@@ -850,7 +880,8 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         ++before[{t.hvk, t.request}];
     std::vector<Planned> out;
     std::vector<std::string> seen;
-    std::set<std::string> persistent;
+    std::set<std::string> persistent, unanswered, invalid;
+    std::map<std::string, int> asking;  // each object's calls so far
     // The table's place, not the run's: a sample or --only meets each
     // command with the faults the whole sweep gives it.
     size_t turn = row;
@@ -861,19 +892,52 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
                 out.push_back({t, f});
             continue;
         }
+        const size_t from = out.size();
+        const bool own = change && t.call > before[{t.hvk, t.request}];
         // A command over several targets or options reads them all before
         // its first change: the read of each object (a drive, a device)
         // failing on every asking from its first, so that no target is read
-        // after a change or left out.
-        if (several && change && !t.writes &&
-            persistent.insert(t.request + " " + t.object.dump()).second) {
-            const Fault always = persistentFaultFor(t);
-            if (!always.name.empty())
-                out.push_back({t, always});
+        // after a change or left out. On the HBA side, since one fault in
+        // turn meets a call once in many rows, its own reads also go
+        // unanswered for good from each object's first, each page it reads
+        // is refused as invalid at its first call and from it on, and
+        // every call of a counted page counts none and -1. The overview's
+        // reads are left to the discovery sweep.
+        std::vector<Fault> extra;
+        if (several && change && !t.writes) {
+            const std::string object = t.request + " " + t.object.dump();
+            const int asked = ++asking[object];
+            if (persistent.insert(object).second) {
+                const Fault always = persistentFaultFor(t);
+                if (!always.name.empty())
+                    out.push_back({t, always});
+            }
+            if (own && unanswered.insert(object).second) {
+                const Fault silent = unansweredFaultFor(t, asked);
+                if (!silent.name.empty())
+                    extra.push_back(silent);
+            }
+            if (own && invalid.insert(t.request).second) {
+                const std::vector<Fault> refused = invalidPageFaultsFor(t);
+                extra.insert(extra.end(), refused.begin(), refused.end());
+            }
+            if (own) {
+                const std::vector<Fault> counts = miscountFaultsFor(t);
+                extra.insert(extra.end(), counts.begin(), counts.end());
+            }
         }
-        const bool own = change && t.call > before[{t.hvk, t.request}];
-        if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end())
+        const auto planExtra = [&] {
+            for (const Fault& f : extra) {
+                const bool planned = std::any_of(out.begin() + from, out.end(),
+                                                 [&](const Planned& p) { return p.fault.what == f.what; });
+                if (!planned)
+                    out.push_back({t, f});
+            }
+        };
+        if (!own && std::find(seen.begin(), seen.end(), t.request) != seen.end()) {
+            planExtra();
             continue;
+        }
         seen.push_back(t.request);
         out.push_back({t, faults[turn++ % faults.size()]});
         // A change is always tried refused as well.
@@ -891,6 +955,7 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
                     out.push_back({t, f});
             }
         }
+        planExtra();
     }
     return out;
 }

@@ -66,6 +66,17 @@ std::vector<Fault> listCountFaultsFor(const Target& target);
 // INQUIRY) on every asking from its first: a status 3 on the RAID side,
 // IOCStatus 0x0004 for an MPI request (none for other requests).
 Fault persistentFaultFor(const Target& target);
+// No reply to an MPI request on every asking of the target's object from
+// its `call`-th (none for other requests).
+Fault unansweredFaultFor(const Target& target, int call);
+
+// An HBA-side page read refused as an invalid page (IOCStatus 0x0022) at
+// its call, and from it on every asking; none for any other request.
+std::vector<Fault> invalidPageFaultsFor(const Target& target);
+
+// Counts of -1 and 0 for a page read that counts what a command goes over
+// (volume page 0, configuration page 0, SAS IO unit pages 0 and 1).
+std::vector<Fault> miscountFaultsFor(const Target& target);
 
 // Whether a command acts on several targets or options: an object path
 // with a list, a range or "all" (`/c0/e252/s3,5`, `s0-3`, `/c0/vall`),
@@ -157,8 +168,10 @@ struct Planned {
 // place in its table) on the first call of each request, and for a command
 // that changes the host (`change`; a refused one is judged as one) on every
 // call beyond the overview's, a change also refused; over several targets
-// or options (`several`) each object's read also fails on every asking.
-// With `full`, every call with every fault.
+// or options (`several`) each object's read also fails on every asking,
+// and on the HBA side each object's read of its own also goes unanswered,
+// each page it reads is refused as invalid and each counted page
+// miscounted (the three above). With `full`, every call with every fault.
 std::vector<Planned> plannedFaults(size_t turn, const std::vector<Target>& targets, bool full,
                                    bool change, bool several,
                                    const std::vector<Target>& discovery);

@@ -68,10 +68,10 @@ struct Known {
 // that faults or commands went missing, and a sweep that tries little
 // proves little.
 const std::map<std::string, size_t> kFloors = {
-    {"short", 25000}, {"records", 3900}, {"full", 25000}};
+    {"short", 26100}, {"records", 3900}, {"full", 25000}};
 // The refused commands' own floor (the short and full forms run them; a
 // sample runs them all, its floor halved).
-const std::map<std::string, size_t> kRefusalFloors = {{"short", 900}, {"full", 9000}};
+const std::map<std::string, size_t> kRefusalFloors = {{"short", 950}, {"full", 9000}};
 
 // The shared options, --records: only the record faults of the change
 // commands, and --sample N: only every N-th command of the table (the

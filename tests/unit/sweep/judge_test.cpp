@@ -3,7 +3,9 @@
 // count a rule's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -513,4 +515,83 @@ TEST(SweepJudge, PlansAFaultForEveryCallARefusedCommandMakesOfItsOwn) {
     // The full form fails every call with every fault.
     EXPECT_EQ(sweep::plannedFaults(0, targets, true, true, false, discovery).size(),
               sweep::faultsFor(targets[0]).size() * 2 + sweep::faultsFor(targets[2]).size());
+}
+
+// Over several targets, one fault in turn meets a call once in many rows:
+// a change command's own HBA-side reads also go unanswered on every asking
+// of each object, each page it reads is refused as invalid at its first
+// call and from it on, and every call of a counted page counts none and -1.
+// The overview's reads and the change get none of them, nor does a command
+// over one target.
+TEST(SweepJudge, PlansTheReadsOfACommandOverSeveralTargetsUnansweredInvalidAndMiscounted) {
+    const auto page = [](const char* handle, unsigned type, unsigned ext, unsigned dataIn) {
+        return json{{"kind", "mpi"},   {"adapter", 0},       {"function", "0x04"},
+                    {"action", 1},     {"pageType", type},   {"extPageType", ext},
+                    {"pageNumber", 0}, {"devHandle", handle}, {"dataIn", dataIn}};
+    };
+    const std::vector<json> overview = {page("0x0001", 1, 0, 40)};
+    const std::vector<json> transcript = {
+        page("0x0001", 1, 0, 40),        // the overview's IOC page
+        page("0x0009", 15, 0x12, 48),    // each device's page
+        page("0x000A", 15, 0x12, 48),
+        page("0x0100", 8, 0, 72),        // a volume's page 0, which counts its members
+        page("0x0100", 8, 0, 72),
+        {{"kind", "mpi"}, {"adapter", 0}, {"function", "0x18"}, {"sepAction", "0x00"},
+         {"devHandle", "0x0009"}},       // the change: a slot status written
+    };
+    const std::vector<sweep::Target> targets = sweep::hvkTargetsOf(transcript);
+    const std::vector<sweep::Target> discovery = sweep::hvkTargetsOf(overview);
+    ASSERT_EQ(targets.size(), 6u);
+    using Pair = std::pair<std::string, std::string>;
+    const auto planned = [&](bool several) {
+        std::vector<Pair> out;
+        for (const sweep::Planned& p :
+             sweep::plannedFaults(0, targets, false, true, several, discovery))
+            out.push_back({p.target.name(), p.fault.name});
+        return out;
+    };
+    const std::vector<Pair> several = planned(true);
+    struct Case {
+        size_t target;
+        std::vector<std::string> once;
+        std::vector<std::string> none;
+    };
+    const Case cases[] = {
+        {0, {"ioc 0x0004 always (devHandle 0x0001)"},
+         {"no reply always (devHandle 0x0001)", "ioc 0x0022 always"}},
+        {1,
+         {"ioc 0x0004 always (devHandle 0x0009)", "no reply always (devHandle 0x0009)",
+          "ioc 0x0022", "ioc 0x0022 always"},
+         {"count -1", "count 0"}},
+        // The same page of another device: its own object, the same request.
+        {2, {"ioc 0x0004 always (devHandle 0x000A)", "no reply always (devHandle 0x000A)"},
+         {"ioc 0x0022 always"}},
+        {3,
+         {"no reply always (devHandle 0x0100)", "ioc 0x0022", "ioc 0x0022 always", "count -1",
+          "count 0"},
+         {}},
+        // A second asking of the same object: counted again, nothing more.
+        {4, {"count -1", "count 0"},
+         {"no reply always (devHandle 0x0100)", "ioc 0x0004 always (devHandle 0x0100)",
+          "ioc 0x0022 always"}},
+        {5, {}, {"no reply always (devHandle 0x0009)", "ioc 0x0022", "ioc 0x0022 always"}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = targets[c.target].name();
+        for (const std::string& f : c.once)
+            EXPECT_EQ(std::count(several.begin(), several.end(), Pair{name, f}), 1) << name << ": " << f;
+        for (const std::string& f : c.none)
+            EXPECT_EQ(std::count(several.begin(), several.end(), Pair{name, f}), 0) << name << ": " << f;
+    }
+    // The unanswered rule counts its object's calls, from the asking it was planned at.
+    const sweep::Fault silent = sweep::unansweredFaultFor(targets[4], 2);
+    EXPECT_EQ(silent.what, json({{"noReply", true}, {"call", 2}, {"devHandle", "0x0100"},
+                                 {"times", silent.what.value("times", 0)}}));
+    EXPECT_GT(silent.what.value("times", 0), 1000);
+    EXPECT_EQ(sweep::unansweredFaultFor(sweep::Target{}, 1).name, "");
+    // Over one target: one fault a call, the change also unanswered.
+    const std::vector<Pair> one = planned(false);
+    EXPECT_EQ(one.size(), targets.size() + 1) << ::testing::PrintToString(one);
+    for (const Pair& p : one)
+        EXPECT_EQ(p.second.find(" always ("), std::string::npos) << p.first << ": " << p.second;
 }
