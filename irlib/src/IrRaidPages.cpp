@@ -236,8 +236,9 @@ U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn) {
     U32 rval = readRaidPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig,
                             KX_MPI2_RAID_CONFIG_PGAD_ACTIVE, QJ_IR_RAID_CONFIG_BYTES, page, &length, true);
     if (IsPageListEnd(rval)) {
-        // An adapter without an active configuration holds no volume: one
-        // that still shows a volume lost the page, it has one.
+        // An adapter without an active configuration holds no active
+        // volume (a foreign one is inactive until imported): one that still
+        // shows an active volume lost the page, it has one.
         std::memset(*page, 0, QJ_IR_RAID_CONFIG_BYTES);
         Page volume(QJ_IR_VOL0_BYTES);
         if (volume.p == nullptr)
@@ -247,15 +248,25 @@ U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn) {
         sel.ctrlId = ctrlId;
         sel.devHandle = 0xFFFF;
         sel.pageForm = QJ_IR_PAGE_FORM_NEXT;
-        const U32 vrc = GetRaidVolumePage0(&sel, &volume.p);
-        if (IsPageListEnd(vrc))
-            return 0;
-        if (vrc != 0) {
-            DebugLog("%s: no configuration page, and the volume page failed rval 0x%x\n", fn, vrc);
-            return vrc;
+        for (U32 walk = 0; walk < kMaxWalk; ++walk) {
+            const U32 vrc = GetRaidVolumePage0(&sel, &volume.p);
+            if (IsPageListEnd(vrc))
+                return 0;
+            if (vrc != 0) {
+                DebugLog("%s: no configuration page, and the volume page failed rval 0x%x\n", fn, vrc);
+                return vrc;
+            }
+            if ((GetField<U32>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, VolumeStatusFlags)) &
+                 KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE) == 0) {
+                DebugLog("%s: no configuration page, yet an active volume\n", fn);
+                return QJ_STATUS_INVALID_CONFIG_PAGE;
+            }
+            const U16 handle = GetField<U16>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, DevHandle));
+            if (handle == sel.devHandle)
+                break;
+            sel.devHandle = handle;
         }
-        DebugLog("%s: no configuration page, yet a volume\n", fn);
-        return QJ_STATUS_INVALID_CONFIG_PAGE;
+        return 0;
     }
     if (rval != 0)
         return rval;

@@ -63,8 +63,8 @@ bool RaidConfigWhole(const U8* page, U32 count, const char* fn);
 
 // The active configuration as GetRaidConfigPage reads it, judged whole:
 // a page short of its own counts is 0x8111, and "no configuration" is an
-// empty page only while the adapter shows no volume (one volume page read
-// asks it), else 0x8111 too.
+// empty page only while the adapter shows no active volume (the volume
+// pages read until one is active), else 0x8111 too.
 U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn);
 
 // The page readers (0x8111 on IT firmware without a request; *page is
