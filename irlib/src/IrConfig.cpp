@@ -184,7 +184,9 @@ U32 ReadConfigFunc(QJ_LIB_CMD_PARAM_T* p) {
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
     KX_CONFIG_DATA head;
-    U32 rval = readInto(config, [&](U8** pg) { return GetRaidConfigPage(ctrlId, KX_MPI2_RAID_CONFIG_PGAD_ACTIVE, pg); });
+    // The spares counted here size the room for more: a page that lost
+    // elements, or lost itself while volumes are there, is a failure.
+    U32 rval = readInto(config, [&](U8** pg) { return GetActiveRaidConfigWhole(ctrlId, pg, "ReadConfigFunc"); });
     if (rval != 0) {
         writeHeader(&head, 0, 0);
         putHeader(p->pData, p->dataSize, head);

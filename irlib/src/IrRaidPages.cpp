@@ -142,13 +142,8 @@ U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn, const NoMemb
             }
             using Config = KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0;
             const U32 count = RaidConfigElements(config.p, length);
-            const U32 counted = U32(config.p[offsetof(Config, NumVolumes)]) + config.p[offsetof(Config, NumPhysDisks)] +
-                                config.p[offsetof(Config, NumHotSpares)];
-            if (count < counted) {
-                DebugLog("%s: configuration %u holds %u elements of %u\n", fn,
-                         unsigned(config.p[offsetof(Config, ConfigNum)]), unsigned(count), unsigned(counted));
+            if (!RaidConfigWhole(config.p, count, fn))
                 return QJ_STATUS_INVALID_CONFIG_PAGE;
-            }
             const bool native = (GetField<U32>(config.p, offsetof(Config, Flags)) &
                                  KX_MPI2_RAIDCONFIG0_FLAG_FOREIGN_CONFIG) == 0;
             for (U32 i = 0; i < count; ++i) {
@@ -223,6 +218,61 @@ U32 GetRaidConfigPage(U32 ctrlId, U32 pageAddress, U8** page) {
     (*page)[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumElements)] =
         static_cast<U8>(RaidConfigElements(*page, length));
     return 0;
+}
+
+bool RaidConfigWhole(const U8* page, U32 count, const char* fn) {
+    using Config = KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0;
+    const U32 counted =
+        U32(page[offsetof(Config, NumVolumes)]) + page[offsetof(Config, NumPhysDisks)] + page[offsetof(Config, NumHotSpares)];
+    if (count >= counted)
+        return true;
+    DebugLog("%s: configuration %u holds %u elements of %u\n", fn, unsigned(page[offsetof(Config, ConfigNum)]),
+             unsigned(count), unsigned(counted));
+    return false;
+}
+
+U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn) {
+    U32 length = 0;
+    U32 rval = readRaidPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig,
+                            KX_MPI2_RAID_CONFIG_PGAD_ACTIVE, QJ_IR_RAID_CONFIG_BYTES, page, &length, true);
+    if (IsPageListEnd(rval)) {
+        // An adapter without an active configuration holds no active
+        // volume (a foreign one is inactive until imported): one that still
+        // shows an active volume lost the page, it has one.
+        std::memset(*page, 0, QJ_IR_RAID_CONFIG_BYTES);
+        Page volume(QJ_IR_VOL0_BYTES);
+        if (volume.p == nullptr)
+            return QJ_STATUS_MEMORY_ALLOC_FAILED;
+        DEVICE_SELECTION sel;
+        std::memset(&sel, 0, sizeof sel);
+        sel.ctrlId = ctrlId;
+        sel.devHandle = 0xFFFF;
+        sel.pageForm = QJ_IR_PAGE_FORM_NEXT;
+        for (U32 walk = 0; walk < kMaxWalk; ++walk) {
+            const U32 vrc = GetRaidVolumePage0(&sel, &volume.p);
+            if (IsPageListEnd(vrc))
+                return 0;
+            if (vrc != 0) {
+                DebugLog("%s: no configuration page, and the volume page failed rval 0x%x\n", fn, vrc);
+                return vrc;
+            }
+            if ((GetField<U32>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, VolumeStatusFlags)) &
+                 KX_MPI2_RAIDVOL0_STATUS_FLAG_INACTIVE) == 0) {
+                DebugLog("%s: no configuration page, yet an active volume\n", fn);
+                return QJ_STATUS_INVALID_CONFIG_PAGE;
+            }
+            const U16 handle = GetField<U16>(volume.p, offsetof(KX_MPI2_CONFIG_PAGE_RAID_VOL_0, DevHandle));
+            if (handle == sel.devHandle)
+                break;
+            sel.devHandle = handle;
+        }
+        return 0;
+    }
+    if (rval != 0)
+        return rval;
+    const U32 count = RaidConfigElements(*page, length);
+    (*page)[offsetof(KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0, NumElements)] = static_cast<U8>(count);
+    return RaidConfigWhole(*page, count, fn) ? 0u : U32(QJ_STATUS_INVALID_CONFIG_PAGE);
 }
 
 U32 GetPhysDiskPage0(const DEVICE_SELECTION* sel, U8** page) {

@@ -56,6 +56,17 @@ U32 RaidConfigElements(const U8* page, U32 length);
 // kept to the elements the page really holds.
 U32 GetRaidConfigPage(U32 ctrlId, U32 pageAddress, U8** page);
 
+// Whether a configuration page whose elements were counted `count` is
+// whole: at least one element for each volume, member and hot spare its
+// counts name. Logs the shortfall in `fn`'s words.
+bool RaidConfigWhole(const U8* page, U32 count, const char* fn);
+
+// The active configuration as GetRaidConfigPage reads it, judged whole:
+// a page short of its own counts is 0x8111, and "no configuration" is an
+// empty page only while the adapter shows no active volume (the volume
+// pages read until one is active), else 0x8111 too.
+U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn);
+
 // The page readers (0x8111 on IT firmware without a request; *page is
 // allocated when null). Physical disk page 0 by sel->physDiskNumOrLun, or by
 // sel->devHandle when that is 0xFF; volume page 0 by sel->devHandle (the

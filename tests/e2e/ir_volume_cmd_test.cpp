@@ -464,6 +464,64 @@ TEST(IrHotSpare, SeveralDrivesJudgedBeforeTheFirstChange) {
     }
 }
 
+// The room for another spare is counted from the adapter's active
+// configuration page, which already holds as many spares as it takes: a
+// page that lost its elements, or is answered as not there while the
+// adapter has a volume, is a failed read, never a room the adapter does not
+// have. Nothing is made a spare then.
+struct RoomCase {
+    const char* what;
+    const char* faults;  // hvk-faults.json of the run
+};
+
+TEST(IrHotSpare, RoomIsCountedFromAWholeConfigurationOnly) {
+    const RoomCase cases[] = {
+        {"the active page answered not there",
+         R"([{"kind":"mpi","adapter":1,"function":"0x04","pageKey":"15/0x16/0","action":1,"call":2,"iocStatus":"0x0022"}])"},
+        {"its header answered not there",
+         R"([{"kind":"mpi","adapter":1,"function":"0x04","pageKey":"15/0x16/0","action":0,"call":3,"iocStatus":"0x0022"}])"},
+        {"its element count one short",
+         R"([{"kind":"mpi","adapter":1,"function":"0x04","pageKey":"15/0x16/0","action":1,"call":2,"listCount":"-1"}])"},
+        {"its element count zero",
+         R"([{"kind":"mpi","adapter":1,"function":"0x04","pageKey":"15/0x16/0","action":1,"call":2,"listCount":0}])"},
+    };
+    const std::vector<std::string> args = {"/c3/e5/s3-4", "add", "hotsparedrive", "J"};
+    {
+        // Without a fault both drives are refused for want of room.
+        const IrHost host;
+        const e2e::RunResult r = host.run(args);
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_NE(r.out.find("The controller has no room for another hot spare"), std::string::npos) << r.out;
+    }
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IrHost host;
+        host.faults(c.faults);
+        const e2e::RunResult r = host.run(args);
+        EXPECT_XML_OK(r);
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(statusBlock(r).value("Status", ""), "Failure") << r.out;
+        std::vector<std::string> spares;
+        const json kept = host.configuration()["hotSpares"];
+        for (const json& spare : kept.is_array() ? kept : json::array())
+            spares.push_back(spare.value("handle", ""));
+        EXPECT_EQ(spares, std::vector<std::string>{"0x000C"});
+        EXPECT_TRUE(host.raidActions().empty()) << host.raidActions().front().dump();
+        std::ifstream firedFile(host.simDir + "/hvk-faults-fired.json");
+        const json fired = json::parse(firedFile, nullptr, false);
+        for (const json& rule : fired.is_array() ? fired : json::array())
+            EXPECT_GT(rule.value("fired", 0), 0) << rule.dump();
+    }
+    {
+        // An adapter with no volume answers no active configuration: that
+        // is an empty one, and a spare is made.
+        const IrHost host("ir-unconfigured");
+        const e2e::RunResult r = host.run({"/c3/e5/s3", "add", "hotsparedrive", "J"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(host.configuration()["hotSpares"].size(), 1u) << host.configuration().dump();
+    }
+}
+
 // --- consistency checks ------------------------------------------------------
 
 struct CcCase {
