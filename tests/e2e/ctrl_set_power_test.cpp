@@ -390,6 +390,64 @@ TEST(CtrlSetPower, HostLedManagementHandsSesToTheHost) {
     EXPECT_EQ(controllerState(h)["properties"]["exposeEnclosureDevices"], 1);
 }
 
+TEST(CtrlSetPower, HostLedManagementRefusedHalfWayNamesWhatWasSet) {
+    // The automatic-configuration record is written before the controller
+    // properties: a refusal of the second leaves the first made, and the
+    // failure says so; a refusal of anything before it changes nothing.
+    struct Case {
+        const char* what;
+        json fault;
+        bool flagSet;        // the automatic-configuration record changed
+        const char* errMsg;  // of the option's row; nullptr: no such row
+    };
+    const Case cases[] = {
+        {"properties write refused",
+         {{"opcode", "0x01020200"}, {"status", 1}},
+         true,
+         "Automatic-configuration SES management flag set; the controller properties write "
+         "failed (status 0x1)"},
+        {"properties write refused, a status past eight bits",
+         {{"opcode", "0x01020200"}, {"status", 0x8017}},
+         true,
+         "Automatic-configuration SES management flag set; the controller properties write "
+         "failed (status 0x8017)"},
+        {"automatic-configuration write refused",
+         {{"opcode", "0x04070100"}, {"mbox", "010000000000000000000000"}, {"status", 3}},
+         false,
+         nullptr},
+        {"properties read refused",
+         {{"opcode", "0x01020100"}, {"status", 3}},
+         false,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::SimHost h(autoConfigHost());
+        ASSERT_EQ(h.run({"/c0", "show"}).exitCode, 0);
+        const json before = controllerState(h);
+        h.faults(json::array({c.fault}));
+        const e2e::RunResult r = h.run({"/c0", "set", "jbodhostledmgmt=on", "J"});
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        const json status = e2e::controllerBlock(r)["Command Status"];
+        EXPECT_EQ(status.value("Status", ""), "Failure") << r.out;
+        EXPECT_FALSE(responseOf(r).contains("Controller Properties")) << r.out;
+        const json after = controllerState(h);
+        EXPECT_EQ(after["properties"]["exposeEnclosureDevices"],
+                  before["properties"]["exposeEnclosureDevices"]);
+        if (c.flagSet)
+            EXPECT_NE(after["autoConfig"], before["autoConfig"]);
+        else
+            EXPECT_EQ(after["autoConfig"], before["autoConfig"]);
+        if (c.errMsg) {
+            bool named = false;
+            for (const json& row : status["Detailed Status"])
+                named = named || (row.value("Ctrl_Prop", "") == "Host LED Management for JBOD" &&
+                                  row.value("ErrMsg", "") == c.errMsg);
+            EXPECT_TRUE(named) << r.out;
+        }
+    }
+}
+
 // ---- Auto-configuration behaviour ----
 
 TEST(CtrlSetPower, BehaviourSettingsAnswerAsTheirGoldenFiles) {

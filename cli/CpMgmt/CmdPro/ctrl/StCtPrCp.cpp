@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -305,6 +306,8 @@ void StCtPrCp::runOptions() {
     // request that changes the controller went out while they ran), which
     // stand whatever becomes of the pending record.
     ownWrite_.clear();
+    ownStep_.clear();
+    pendingStep_.clear();
     for (counter = 0; counter < attr_count; ++counter) {
         outputBuf.clear();
         errorBuf.clear();
@@ -330,6 +333,10 @@ void StCtPrCp::runOptions() {
             handled = true;
         }
         ownWrite_.resize(arrSuccess.Size(), LibReadCache::changesSent() != changesBefore);
+        ownStep_.resize(arrSuccess.Size());
+        if (!pendingStep_.empty() && !arrSuccess.Empty())
+            ownStep_.back() = pendingStep_;
+        pendingStep_.clear();
         if (!handled) {
             // An option that another handler consumes: no outcome of its own.
             retCode = -1;
@@ -353,7 +360,20 @@ void StCtPrCp::keepOwnWrites(bool nameTheRest, int commit) {
         anyOwn = anyOwn || ownWrite_[row];
     json::Array kept;
     for (size_t row = 0; row < arrSuccess.Size(); ++row) {
-        if (row < ownWrite_.size() && ownWrite_[row]) {
+        const bool own = row < ownWrite_.size() && ownWrite_[row];
+        const bool halfDone = row < ownStep_.size() && !ownStep_[row].empty();
+        if (own && halfDone && nameTheRest) {
+            const json::Object& done = arrSuccess[row];
+            const json::String& label = done["Ctrl_Prop"];
+            char code[16];
+            std::snprintf(code, sizeof(code), "0x%X", static_cast<unsigned>(commit));
+            json::Object failed;
+            formOpStat(ctrlID, commit, label.Value(),
+                       ownStep_[row] + "; the controller properties write failed (status " +
+                           code + ")",
+                       failed);
+            arrErr.Insert(failed);
+        } else if (own) {
             kept.Insert(arrSuccess[row]);
         } else if (nameTheRest && anyOwn) {
             const json::Object& done = arrSuccess[row];
@@ -365,6 +385,7 @@ void StCtPrCp::keepOwnWrites(bool nameTheRest, int commit) {
     }
     arrSuccess = kept;
     ownWrite_.assign(arrSuccess.Size(), true);
+    ownStep_.assign(arrSuccess.Size(), std::string());
 }
 
 int StCtPrCp::finish() {

@@ -113,6 +113,11 @@ class StCtPrCp : public MWCliRootCp {
     bool judging_ = false;
     // Per success row: whether its option wrote a record of its own.
     std::vector<bool> ownWrite_;
+    // Per success row: what its option wrote by itself before a change it
+    // left to the pending record (empty when it left none). A failed commit
+    // turns such a row into a failure that names both.
+    std::vector<std::string> ownStep_;
+    std::string pendingStep_;
     // Keeps the success rows of options that wrote by themselves; with
     // `nameTheRest` (the pending record failed to be written) each other one
     // becomes a failure row with the commit's status.

@@ -256,16 +256,28 @@ void StCtPrCp::setJbodHostLedMgmt() {
         ivalue8 = 0;
         params.flags.disableSESManagement = 0;
     }
+    // The controller properties are read before anything is written: a read
+    // that fails leaves the automatic-configuration record as it was.
+    U8 exposed = 0;
+    retCode = adapter_->getExposeEnclDevicesState(&exposed);
+    if (retCode != 0) {
+        addAutoCfgRow(tokenAttr, retCode, getfwerrordescription(retCode));
+        return;
+    }
     retCode = adapter_->setAutoConfigParam(&params, false);
     if (retCode != 0) {
         addAutoCfgRow(tokenAttr, retCode, getfwerrordescription(retCode));
         return;
     }
+    // The enclosure exposure waits in the pending properties record, written
+    // after the automatic-configuration record: the two cannot go as one.
     retCode = adapter_->setExposeEnclDevicesState(&ivalue8);
     if (retCode != 0) {
-        addAutoCfgRow(tokenAttr, retCode, getfwerrordescription(retCode));
+        addAutoCfgRow(tokenAttr, retCode,
+                      "Automatic-configuration SES management flag set; the controller properties could not be changed");
         return;
     }
+    pendingStep_ = "Automatic-configuration SES management flag set";
     addAutoCfgRow(tokenAttr, 0, value8);
     DEBUG_LOG(3, "Exiting StCtPrCp::setJbodHostLedMgmt");
 }
