@@ -415,10 +415,7 @@ TEST(CtrlSetPower, HostLedManagementRefusedHalfWayNamesWhatWasSet) {
          {{"opcode", "0x04070100"}, {"mbox", "010000000000000000000000"}, {"status", 3}},
          false,
          nullptr},
-        {"properties read refused",
-         {{"opcode", "0x01020100"}, {"status", 3}},
-         false,
-         nullptr},
+        {"properties read refused", {{"opcode", "0x01020100"}, {"status", 3}}, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -368,10 +368,10 @@ void StCtPrCp::keepOwnWrites(bool nameTheRest, int commit) {
             char code[16];
             std::snprintf(code, sizeof(code), "0x%X", static_cast<unsigned>(commit));
             json::Object failed;
-            formOpStat(ctrlID, commit, label.Value(),
-                       ownStep_[row] + "; the controller properties write failed (status " +
-                           code + ")",
-                       failed);
+            formOpStat(
+                ctrlID, commit, label.Value(),
+                ownStep_[row] + "; the controller properties write failed (status " + code + ")",
+                failed);
             arrErr.Insert(failed);
         } else if (own) {
             kept.Insert(arrSuccess[row]);

@@ -274,7 +274,8 @@ void StCtPrCp::setJbodHostLedMgmt() {
     retCode = adapter_->setExposeEnclDevicesState(&ivalue8);
     if (retCode != 0) {
         addAutoCfgRow(tokenAttr, retCode,
-                      "Automatic-configuration SES management flag set; the controller properties could not be changed");
+                      "Automatic-configuration SES management flag set; the controller properties "
+                      "could not be changed");
         return;
     }
     pendingStep_ = "Automatic-configuration SES management flag set";
