@@ -31,7 +31,6 @@ namespace {
 constexpr U8 kModeE = 14;
 constexpr U8 kModeF = 15;
 constexpr U8 kFailed = 255;
-constexpr U16 kNoEnclosure = 0xFFFF;
 // A chunk must fit the 24-bit length of the 10-byte CDB form.
 constexpr U64 kChunkLimit = 16777216;
 // The library's status for a CHECK CONDITION: the device's own answer.
