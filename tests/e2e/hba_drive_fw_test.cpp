@@ -847,31 +847,47 @@ TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
 
 // When the page cannot be put back the result says so, and what it left:
 // the IT adapter whose write of it fails, and the integrated-RAID adapter,
-// whose library writes no current page for its callers.
+// whose library writes no current page for its callers. A piece whose answer
+// was lost says in its own row that the page is left as the download set it.
 TEST(HbaDriveFirmware, APageThatCannotBePutBackIsNamed) {
+    const char* const refused =
+        R"({"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"})";
+    const char* const lost = R"({"kind":"mpi","function":"0x00","opcode":"0x3B","noReply":true})";
+    const char* const pageWriteFails =
+        R"(,{"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
+             "iocStatus":"0x0004"})";
+    const Row refusedRow = {"", kCheckCondition, "PD firmware download failed."};
+    const Row lostRow = {"", 0x8017,
+                         "PD firmware download failed; whether the device took the new firmware "
+                         "is not known: its answer did not come back; SAS IO unit page 1 (device "
+                         "missing delays) is left as the download set it."};
+    const Row itLeft = {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."};
+    const Row irLeft = {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."};
     struct Case {
         const char* drive;
-        const char* faults;
+        const char* piece;      // the fault of the download's piece
+        const char* pageFault;  // and of the page's write, if any
+        Row row;
         Row left;
     };
     const Case cases[] = {
-        {"/c2/e0/s0",
-         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"},
-             {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
-              "iocStatus":"0x0004"}])",
-         {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."}},
-        {"/c3/e5/s3", R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"}])",
-         {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."}},
+        {"/c2/e0/s0", refused, pageWriteFails, refusedRow, itLeft},
+        {"/c3/e5/s3", refused, "", refusedRow, irLeft},
+        {"/c2/e0/s0", lost, pageWriteFails, lostRow, itLeft},
+        {"/c3/e5/s3", lost, "", lostRow, irLeft},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.drive);
+        SCOPED_TRACE(std::string(c.drive) + " " + c.piece);
         Host host;
         const std::string image = host.file("fw.bin", testfw::image("N001"));
-        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        std::ofstream(host.simDir() + "/hvk-faults.json") << "[" << c.piece << c.pageFault << "]";
         const e2e::RunResult r =
             host.run(std::string(c.drive) + " download src=" + image + " mode=7 J");
         EXPECT_EQ(r.exitCode, 255) << r.out;
-        expectRows(statusOf(r), {{c.drive, kCheckCondition, "PD firmware download failed."}, c.left});
+        Row row = c.row;
+        row.drive = c.drive;
+        expectRows(statusOf(r), {row, c.left});
+        EXPECT_EQ(host.commands().size(), 1u);
     }
 }
 
@@ -1130,41 +1146,6 @@ TEST(HbaDriveFirmware, ALostAnswerStopsTheDownloadAndTheRowSaysWhatIsKnown) {
         // The prepare's write of the page and the one that put it back.
         EXPECT_EQ(host.pageOneWrites(), 2u);
         EXPECT_EQ(stateWithoutPartialDownload(host, "0x0013"), before);
-    }
-}
-
-// Where the page cannot be put back the lost answer's row says it is left
-// as the download set it, beside the adapter's own row: the IT adapter whose
-// write of it fails, and the integrated-RAID adapter, whose library writes
-// no current page for its callers.
-TEST(HbaDriveFirmware, ALostAnswerWithThePageLeftSaysSo) {
-    const char* const left =
-        "PD firmware download failed; whether the device took the new firmware is not known: its "
-        "answer did not come back; SAS IO unit page 1 (device missing delays) is left as the "
-        "download set it.";
-    struct Case {
-        const char* drive;
-        const char* faults;
-        Row adapter;
-    };
-    const Case cases[] = {
-        {"/c2/e0/s0",
-         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","noReply":true},
-             {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
-              "iocStatus":"0x0004"}])",
-         {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."}},
-        {"/c3/e5/s3", R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","noReply":true}])",
-         {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.drive);
-        Host host;
-        const std::string image = host.file("fw.bin", testfw::image("N001"));
-        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
-        const e2e::RunResult r = host.run(std::string(c.drive) + " download src=" + image + " J");
-        EXPECT_EQ(r.exitCode, 255) << r.out;
-        expectRows(statusOf(r), {{c.drive, 0x8017, left}, c.adapter});
-        EXPECT_EQ(host.commands().size(), 1u);
     }
 }
 
