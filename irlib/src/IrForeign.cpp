@@ -281,11 +281,7 @@ U32 ScanForeignConfigFunc(U32 ctrlId, KX_FOREIGN_CFG_GUIDS* list) {
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
     }
     std::array<U64, kMaxForeign> wwids{};
-    DEVICE_SELECTION sel;
-    std::memset(&sel, 0, sizeof sel);
-    sel.ctrlId = ctrlId;
-    sel.devHandle = 0xFFFF;
-    sel.pageForm = QJ_IR_PAGE_FORM_NEXT;
+    DEVICE_SELECTION sel = FirstVolumeSelection(ctrlId);
     for (U32 walk = 0; walk < kMaxWalk; ++walk) {
         const U32 rc = readInto(vol, [&](U8** p) { return GetRaidVolumePage0(&sel, p); });
         if (!vol)

@@ -243,11 +243,7 @@ U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn) {
         Page volume(QJ_IR_VOL0_BYTES);
         if (volume.p == nullptr)
             return QJ_STATUS_MEMORY_ALLOC_FAILED;
-        DEVICE_SELECTION sel;
-        std::memset(&sel, 0, sizeof sel);
-        sel.ctrlId = ctrlId;
-        sel.devHandle = 0xFFFF;
-        sel.pageForm = QJ_IR_PAGE_FORM_NEXT;
+        DEVICE_SELECTION sel = FirstVolumeSelection(ctrlId);
         for (U32 walk = 0; walk < kMaxWalk; ++walk) {
             const U32 vrc = GetRaidVolumePage0(&sel, &volume.p);
             if (IsPageListEnd(vrc))
@@ -294,6 +290,15 @@ U32 GetPhysDiskPage1(const DEVICE_SELECTION* sel, U8** page) {
         qjcore::QJClampPageCount(*page, length, offsetof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1, NumPhysDiskPaths),
                      offsetof(KX_MPI2_CONFIG_PAGE_RD_PDISK_1, PhysicalDiskPath), sizeof(KX_MPI2_RAIDPHYSDISK1_PATH));
     return rval;
+}
+
+DEVICE_SELECTION FirstVolumeSelection(U32 ctrlId) {
+    DEVICE_SELECTION sel;
+    std::memset(&sel, 0, sizeof sel);
+    sel.ctrlId = ctrlId;
+    sel.devHandle = 0xFFFF;
+    sel.pageForm = QJ_IR_PAGE_FORM_NEXT;
+    return sel;
 }
 
 U32 GetRaidVolumePage0(const DEVICE_SELECTION* sel, U8** page) {
@@ -408,11 +413,7 @@ U32 volumeInfoWalk(U32 ctrlId, U16 targetId, QJ_PD_VOLUME_INFO_T* record, U32* v
     Page disk(sizeof(KX_MPI2_CONFIG_PAGE_RD_PDISK_0));
     if (volume.p == nullptr || disk.p == nullptr)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    DEVICE_SELECTION sel;
-    std::memset(&sel, 0, sizeof sel);
-    sel.ctrlId = ctrlId;
-    sel.devHandle = 0xFFFF;
-    sel.pageForm = 0;  // the next volume
+    DEVICE_SELECTION sel = FirstVolumeSelection(ctrlId);
     for (U32 walk = 0; walk < kMaxWalk; ++walk) {
         rval = GetRaidVolumePage0(&sel, &volume.p);
         if (rval != 0)

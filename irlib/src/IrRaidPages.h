@@ -46,6 +46,11 @@ constexpr U32 QJ_IR_VOL0_BYTES = 44;
 constexpr U8 QJ_IR_PAGE_FORM_NEXT = 0;
 constexpr U8 QJ_IR_PAGE_FORM_HANDLE = 1;
 
+// The selection that walks an adapter's volumes with the volume page 0
+// readers: the first volume, and after each page read, with devHandle set
+// to that page's DevHandle, the next one.
+DEVICE_SELECTION FirstVolumeSelection(U32 ctrlId);
+
 // The configuration elements a RAID configuration page of `length` real
 // bytes holds: NumElements, never more than fit in the page.
 U32 RaidConfigElements(const U8* page, U32 length);

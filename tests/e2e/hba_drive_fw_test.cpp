@@ -427,8 +427,8 @@ TEST(HbaDriveFirmware, AnExpanderNotInTheListGetsItsRowAndNothing) {
     }
 }
 
-// A drive that refuses mode 7 (or an image it will not run): the default
-// mode tries mode 5 once more after a second prepare; mode=7 given does not.
+// A drive that refuses mode 7: the default mode tries mode 5 once more after
+// a second prepare; mode=7 given does not, nor does an image refused.
 TEST(HbaDriveFirmware, AFailedDefaultMode7FallsBackToMode5) {
     const json refuses7 =
         json::array({{{"op", "add"},
@@ -460,11 +460,12 @@ TEST(HbaDriveFirmware, AFailedDefaultMode7FallsBackToMode5) {
          {wb10(7, 0, 0, 3020)},
          kCheckCondition,
          "K004"},
-        {"an unsound image fails both",
+        // The device judged the image, not the mode: no second try.
+        {"an unsound image is refused once",
          false,
          badSum,
          "",
-         {wb10(7, 0, 0, 3020), wb10(5, 0, 0, 3020) + kPad6},
+         {wb10(7, 0, 0, 3020)},
          kCheckCondition,
          "K004"},
     };
@@ -782,7 +783,7 @@ std::string keptState(const Host& host) {
 // that puts the page back: the kept host is byte for byte what it was.
 const char* const kNotKnown =
     "PD firmware download failed; whether the device took the new firmware is not known: its "
-    "answer did not come back.";
+    "answer did not come back; SAS IO unit page 1 (device missing delays) is put back as it was.";
 
 TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
     std::string badSum = testfw::image("N001");
@@ -795,7 +796,7 @@ TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
         Row row;
     };
     const Case cases[] = {
-        {"an image the drive refuses in modes 7 and 5", "/c2/e0/s0", " src={BAD}", "[]",
+        {"an image the drive refuses", "/c2/e0/s0", " src={BAD}", "[]",
          {"/c2/e0/s0", kCheckCondition, "PD firmware download failed."}},
         {"the drive is busy", "/c2/e0/s0", " src={IMG} mode=7",
          R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","scsiStatus":8}])",
@@ -846,31 +847,47 @@ TEST(HbaDriveFirmware, AFailedDownloadLeavesTheAdapterAsItWas) {
 
 // When the page cannot be put back the result says so, and what it left:
 // the IT adapter whose write of it fails, and the integrated-RAID adapter,
-// whose library writes no current page for its callers.
+// whose library writes no current page for its callers. A piece whose answer
+// was lost says in its own row that the page is left as the download set it.
 TEST(HbaDriveFirmware, APageThatCannotBePutBackIsNamed) {
+    const char* const refused =
+        R"({"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"})";
+    const char* const lost = R"({"kind":"mpi","function":"0x00","opcode":"0x3B","noReply":true})";
+    const char* const pageWriteFails =
+        R"(,{"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
+             "iocStatus":"0x0004"})";
+    const Row refusedRow = {"", kCheckCondition, "PD firmware download failed."};
+    const Row lostRow = {"", 0x8017,
+                         "PD firmware download failed; whether the device took the new firmware "
+                         "is not known: its answer did not come back; SAS IO unit page 1 (device "
+                         "missing delays) is left as the download set it."};
+    const Row itLeft = {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."};
+    const Row irLeft = {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."};
     struct Case {
         const char* drive;
-        const char* faults;
+        const char* piece;      // the fault of the download's piece
+        const char* pageFault;  // and of the page's write, if any
+        Row row;
         Row left;
     };
     const Case cases[] = {
-        {"/c2/e0/s0",
-         R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"},
-             {"kind":"mpi","function":"0x04","pageKey":"15/0x10/1","action":2,"call":2,
-              "iocStatus":"0x0004"}])",
-         {"/c2", 0x4004, "SAS IO unit page 1 (device missing delays) left changed."}},
-        {"/c3/e5/s3", R"([{"kind":"mpi","function":"0x00","opcode":"0x3B","sense":"05/24/00"}])",
-         {"/c3", 0x8019, "SAS IO unit page 1 (device missing delays) left changed."}},
+        {"/c2/e0/s0", refused, pageWriteFails, refusedRow, itLeft},
+        {"/c3/e5/s3", refused, "", refusedRow, irLeft},
+        {"/c2/e0/s0", lost, pageWriteFails, lostRow, itLeft},
+        {"/c3/e5/s3", lost, "", lostRow, irLeft},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.drive);
+        SCOPED_TRACE(std::string(c.drive) + " " + c.piece);
         Host host;
         const std::string image = host.file("fw.bin", testfw::image("N001"));
-        std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
+        std::ofstream(host.simDir() + "/hvk-faults.json") << "[" << c.piece << c.pageFault << "]";
         const e2e::RunResult r =
             host.run(std::string(c.drive) + " download src=" + image + " mode=7 J");
         EXPECT_EQ(r.exitCode, 255) << r.out;
-        expectRows(statusOf(r), {{c.drive, kCheckCondition, "PD firmware download failed."}, c.left});
+        Row row = c.row;
+        row.drive = c.drive;
+        expectRows(statusOf(r), {row, c.left});
+        EXPECT_EQ(host.commands().size(), 1u);
     }
 }
 
@@ -894,16 +911,15 @@ TEST(HbaDriveFirmware, AnIoUnitPageThatIsNotWholeIsNeverWrittenBack) {
         // The first prepare's read is the tool's own, from the library's
         // cache; the drive refuses mode 7 and the second prepare reads anew.
         {"the second prepare's read counts three phys too many",
-         R"([{"kind":"mpi","adapter":0,"function":"0x04","pageKey":"15/0x10/1","action":1,"call":2,"listCount":"+3"}])",
+         R"([{"kind":"mpi","adapter":0,"function":"0x04","pageKey":"15/0x10/1","action":1,"call":2,"listCount":"+3"},
+             {"kind":"mpi","function":"0x00","opcode":"0x3B","call":1,"sense":"05/24/00"}])",
          {"/c2/e0/s0", 0x800C, "Prepare for download failed."}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Host host;
         const bool second = c.second;
-        std::string badSum = testfw::image("N001");
-        badSum[16] = static_cast<char>(badSum[16] ^ 0x01);
-        const std::string image = host.file("fw.bin", second ? badSum : testfw::image("N001"));
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
         ASSERT_EQ(host.run("/c2/e0/s1 start locate").exitCode, 0);
         const std::string before = keptState(host);
         std::ofstream(host.simDir() + "/hvk-faults.json") << c.faults;
@@ -1066,6 +1082,71 @@ TEST(HbaDriveFirmware, AnAnswerThatIsNotWholeIsNeverTaken) {
     EXPECT_EQ(r.exitCode, 255) << r.out;
     expectRows(statusOf(r), {{"/c2/e0/s4", 0x8017, kNotKnown}});
     EXPECT_EQ(lost.revision("0x0017"), "N001");
+}
+
+}  // namespace
+
+namespace {
+
+// The kept state without the mark of a download a device holds in part,
+// which a piece taken before the lost answer leaves.
+json stateWithoutPartialDownload(const Host& host, const std::string& handle) {
+    json state = json::parse(keptState(host));
+    for (json& adapter : state["adapters"])
+        if (adapter.contains("targets") && adapter["targets"].contains(handle))
+            adapter["targets"][handle].erase("firmwareDownload");
+    return state;
+}
+
+// In the default mode a piece whose answer is lost (none came, the call
+// failed, or the reply came cut) stops the download: whether the drive took
+// the image is not known, so nothing more of it goes out, in no mode. The
+// adapter's page is put back and the row says both; only a drive that
+// refused the mode itself gets the image whole in mode 5.
+TEST(HbaDriveFirmware, ALostAnswerStopsTheDownloadAndTheRowSaysWhatIsKnown) {
+    struct Case {
+        const char* name;
+        int piece;         // the WRITE BUFFER the fault meets
+        const char* rule;  // its fault
+        int errCd;         // 0: taken
+        std::vector<std::string> cdbs;
+    };
+    const std::vector<std::string> first = {wb10(7, 0, 0, 1024)};
+    const std::vector<std::string> two = {wb10(7, 0, 0, 1024), wb10(7, 0, 1024, 1024)};
+    const Case cases[] = {
+        {"no reply to the first piece", 1, R"("noReply":true)", 0x8017, first},
+        {"the first piece's call fails", 1, R"("errno":"EIO")", 0x8017, first},
+        {"the first piece's reply is cut", 1, R"("shortData":8)", 0x8017, first},
+        {"no reply to the second piece", 2, R"("noReply":true)", 0x8017, two},
+        {"the second piece's call fails", 2, R"("errno":"EIO")", 0x8017, two},
+        {"the second piece's reply is cut", 2, R"("shortData":8)", 0x8017, two},
+        {"the drive refuses the mode", 1, R"("sense":"05/24/00")", 0,
+         {wb10(7, 0, 0, 1024), wb10(5, 0, 0, 3020) + kPad6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        const std::string image = host.file("fw.bin", testfw::image("N001"));
+        ASSERT_EQ(host.run("/c2/e0/s1 start locate").exitCode, 0);
+        const json before = stateWithoutPartialDownload(host, "0x0013");
+        std::ofstream(host.simDir() + "/hvk-faults.json")
+            << R"([{"kind":"mpi","function":"0x00","devHandle":"0x0013","opcode":"0x3B","call":)"
+            << c.piece << "," << c.rule << "}]";
+        const e2e::RunResult r = host.run("/c2/e0/s0 download src=" + image + " chunksize=1 J");
+        expectCommands(host.commands(), c.cdbs);
+        if (c.errCd == 0) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            expectRows(statusOf(r), {});
+            EXPECT_EQ(host.revision("0x0013"), "N001");
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        expectRows(statusOf(r), {{"/c2/e0/s0", c.errCd, kNotKnown}});
+        EXPECT_EQ(host.revision("0x0013"), "K004");
+        // The prepare's write of the page and the one that put it back.
+        EXPECT_EQ(host.pageOneWrites(), 2u);
+        EXPECT_EQ(stateWithoutPartialDownload(host, "0x0013"), before);
+    }
 }
 
 }  // namespace

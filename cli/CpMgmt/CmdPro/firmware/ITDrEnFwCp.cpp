@@ -34,7 +34,14 @@ constexpr U8 kFailed = 255;
 // A chunk must fit the 24-bit length of the 10-byte CDB form.
 constexpr U64 kChunkLimit = 16777216;
 // The library's status for a CHECK CONDITION: the device's own answer.
-constexpr int kDeviceRefusedLunQuestion = 0x404C;
+constexpr int kCheckCondition = 0x404C;
+
+// What became of the adapter's page, in the row of a target whose answer
+// was lost.
+constexpr const char* kPagePutBack =
+    "SAS IO unit page 1 (device missing delays) is put back as it was";
+constexpr const char* kPageLeft =
+    "SAS IO unit page 1 (device missing delays) is left as the download set it";
 
 const char* const kExpanderInProgress =
     "Expander FW update is in progress. It takes several minutes to complete";
@@ -79,14 +86,50 @@ void ITDrEnFwCp::putBackUnitPage1(const ItCommand& command) {
     if (!unitPage1Kept_ || anyTargetTook_)
         return;
     bool written = false;
-    const int status = restoreSasIoUnit1Current(getCtrlType(), command.ctrlId, unitPage1_, &written);
+    const int status =
+        restoreSasIoUnit1Current(getCtrlType(), command.ctrlId, unitPage1_, &written);
     if (written)
         DEBUG_LOG(INFO, "ITDrEnFwCp::process - SAS IO unit page 1 put back as it was");
-    if (status != 0) {
+    unitPage1PutBack_ = status == 0;
+    unitPage1LeftStatus_ = status;
+    if (status != 0)
+        overallStat = kFailed;
+}
+
+changeplan::RowSink ITDrEnFwCp::heldRows() {
+    heldRows_.clear();
+    answerLost_ = false;
+    // The plan writes a target's row right after its change is sent, so the
+    // mark the change left is that target's.
+    return [this](const std::string& name, const std::string& message, int status) {
+        heldRows_.push_back({name, message, status, answerLost_});
+        answerLost_ = false;
+    };
+}
+
+changeplan::Outcome ITDrEnFwCp::pieceFailed(const char* text, int status) {
+    // A piece whose answer did not come back may have reached the device:
+    // the row says so rather than that nothing changed.
+    if (status != static_cast<int>(QJ_STATUS_OS_CMD_FAILED))
+        return changeplan::Outcome::failed(status, text);
+    answerLost_ = true;
+    return changeplan::Outcome::failed(status, keptpieces::withNote(text, keptpieces::kAnswerLost));
+}
+
+void ITDrEnFwCp::endRows(const ItCommand& command) {
+    // The page was kept before the first prepare; once one ran it is either
+    // put back or left as the prepares set it.
+    const char* page = !unitPage1Kept_ ? nullptr : unitPage1PutBack_ ? kPagePutBack : kPageLeft;
+    for (const HeldRow& held : heldRows_) {
+        const std::string message =
+            held.answerLost && page ? keptpieces::withNote(held.message, page) : held.message;
+        row(held.name, message.c_str(), held.status);
+    }
+    heldRows_.clear();
+    if (unitPage1LeftStatus_ != 0) {
         char name[16];
         std::snprintf(name, sizeof name, "/c%d", command.displayId);
-        row(name, "SAS IO unit page 1 (device missing delays) left changed.", status);
-        overallStat = kFailed;
+        row(name, "SAS IO unit page 1 (device missing delays) left changed.", unitPage1LeftStatus_);
     }
 }
 
@@ -181,6 +224,8 @@ int ITDrEnFwCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjec
     std::memset(&params, 0, sizeof params);
     unitPage1Kept_ = false;
     anyTargetTook_ = false;
+    unitPage1PutBack_ = false;
+    unitPage1LeftStatus_ = 0;
     int status = readOptions(command);
     if (status == 0)
         status = command.has(TOKEN_OBJ_SLOT)
@@ -201,18 +246,6 @@ const char* ITDrEnFwCp::refusalOf(const KX_PD_INFO& pd) const {
     return nullptr;
 }
 
-namespace {
-
-// A piece whose answer did not come back may have reached the device: the
-// row says so rather than that nothing changed.
-std::string pieceFailure(const char* text, int status) {
-    if (status != static_cast<int>(QJ_STATUS_OS_CMD_FAILED))
-        return text;
-    return keptpieces::withNote(text, keptpieces::kAnswerLost);
-}
-
-}  // namespace
-
 changeplan::Outcome ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId,
                                                 const KX_PD_INFO& pd, U8 lun) {
     const U8 intf = static_cast<U8>(pd.state.intf);
@@ -225,7 +258,12 @@ changeplan::Outcome ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId
     if (!isModeERequested && !isModeFRequested) {
         if (modeType == 7)
             result = DoPDFirmwareDownload(deviceId, command.ctrlId, intf, 7, params, filename);
-        if ((modeType == 7 && result != 0 && defaultMode) || modeType == 5) {
+        // The default mode tries the image whole only where the device
+        // refused the pieces' mode: after a lost answer whether it took the
+        // image is not known, and nothing more of it is sent.
+        const bool fallBack =
+            modeType == 7 && result != 0 && defaultMode && refusedMode(result, intf);
+        if (fallBack || modeType == 5) {
             DEBUG_LOG(INFO, "ITDrEnFwCp::process - mode 5 download to device %d", deviceId);
             const int prepared = PrepareForPDFirmwareDownload(getCtrlType(), command.ctrlId,
                                                               deviceId, 5, &params, filename);
@@ -234,13 +272,11 @@ changeplan::Outcome ITDrEnFwCp::downloadToDrive(ItCommand& command, U16 deviceId
             result = DoPDFirmwareDownload(deviceId, command.ctrlId, intf, 5, params, filename);
         }
         if (result != 0)
-            return changeplan::Outcome::failed(result,
-                                               pieceFailure("PD firmware download failed.", result));
+            return pieceFailed("PD firmware download failed.", result);
     } else if (isModeERequested) {
         result = ModeEPdFwdownLoad(deviceId, command.ctrlId, intf, params, filename);
         if (result != 0)
-            return changeplan::Outcome::failed(result,
-                                               pieceFailure("Mode E download failed.", result));
+            return pieceFailed("Mode E download failed.", result);
         if (activateNow) {
             result = ModeFPdFwdownLoad(deviceId, command.ctrlId, intf);
             if (result != 0)
@@ -274,7 +310,7 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
     // kept, before the first drive is prepared: a read that fails, or a
     // drive that cannot take the download asked, leaves no download
     // prepared.
-    changeplan::Plan plan("drive", itPlanRows(*this));
+    changeplan::Plan plan("drive", heldRows());
     struct Target {
         U16 deviceId;
         KX_PD_INFO pd;
@@ -307,7 +343,7 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
         if (t.pd.state.intf == kHbaIntfSas) {
             int lunRead =
                 GetPDLunInfo(command.libKind, command.ctrlId, kHbaIntfSas, t.deviceId, targets.back().lun);
-            if (lunRead == kDeviceRefusedLunQuestion)
+            if (lunRead == kCheckCondition)
                 lunRead = 0;
             plan.read(item, lunRead, "the drive's logical units");
         }
@@ -316,6 +352,7 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
         plan.readForAll(keepUnitPage1(command), "SAS IO unit page 1");
     // A drive named that is not there refuses the others too.
     if (plan.endUnjudged(!arrStat.Empty(), kFailed)) {
+        endRows(command);
         overallStat = kFailed;
         return handleOuput(kFailed, "");
     }
@@ -328,6 +365,7 @@ int ITDrEnFwCp::downloadToDrives(CpController* cpControllerPtr, ParsedObject* pa
     if (plan.overall() != 0)
         overallStat = kFailed;
     putBackUnitPage1(command);
+    endRows(command);
     return handleOuput(overallStat, "");
 }
 
@@ -348,7 +386,7 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
     // Every expander named is judged, and the page the prepares change is
     // kept, before the first is prepared: one that is not there refuses
     // the others too.
-    changeplan::Plan plan("expander", itPlanRows(*this));
+    changeplan::Plan plan("expander", heldRows());
     std::vector<U16> ids;
     const int named = static_cast<int>(command.options.count(TOKEN_OBJ_ENCLOSURE));
     for (int n = 0; n < named; ++n) {
@@ -371,8 +409,10 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
     }
     if (plan.judged() && modeType != kModeF && !ids.empty())
         plan.readForAll(keepUnitPage1(command), "SAS IO unit page 1");
-    if (plan.endUnjudged())
+    if (plan.endUnjudged()) {
+        endRows(command);
         return handleOuput(kFailed, "");
+    }
     plan.change(
         [&](size_t i) {
             const U16 deviceId = ids[i];
@@ -387,13 +427,11 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
                 result = DoPDFirmwareDownload(deviceId, command.ctrlId, kHbaIntfSas, modeType,
                                               params, filename);
                 if (result != 0)
-                    return changeplan::Outcome::failed(
-                        result, pieceFailure("Expander firmware download failed.", result));
+                    return pieceFailed("Expander firmware download failed.", result);
             } else if (modeType == kModeE) {
                 result = ModeEPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas, params, filename);
                 if (result != 0)
-                    return changeplan::Outcome::failed(
-                        result, pieceFailure("Mode E download failed.", result));
+                    return pieceFailed("Mode E download failed.", result);
             }
             if (modeType == kModeF || forceActivate) {
                 result = ModeFPdFwdownLoad(deviceId, command.ctrlId, kHbaIntfSas);
@@ -414,6 +452,7 @@ int ITDrEnFwCp::downloadToExpanders(ItCommand& command) {
         changeplan::AfterRefusal::GoOn);
     overallStat = plan.overall() == 0 ? 0 : kFailed;
     putBackUnitPage1(command);
+    endRows(command);
     if (overallStat == 0)
         handleOuput(0, kExpanderInProgress);
     return handleOuput(overallStat, "");

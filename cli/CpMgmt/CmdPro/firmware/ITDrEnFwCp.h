@@ -77,7 +77,14 @@ class ITDrEnFwCp : public MWCliRootCp {
     // Activates the deferred image (write-buffer mode 0x0F, no data).
     int ModeFPdFwdownLoad(U16 deviceID, U32 ControllerId, U8 devType);
     // The library status when it is not 0, else the record's SCSI status.
+    // The sense of a CHECK CONDITION is kept for refusedMode().
     int IssueSCSIPassthroughCmd(QJ_LIB_CMD_PARAM_T* libCmdParam);
+    // Whether the last command's failure `result` is the device's refusal of
+    // the download mode itself (ILLEGAL REQUEST: invalid command operation
+    // code or invalid field in CDB; the abort of an ATA drive, which tells
+    // no more): only then is another mode worth a try. Any other failure,
+    // and above all one whose answer was lost, says nothing of that.
+    bool refusedMode(int result, U8 devType) const;
 
   private:
     // The image `name`, opened once for the command through the opener and
@@ -97,12 +104,21 @@ class ITDrEnFwCp : public MWCliRootCp {
     changeplan::Outcome downloadToDrive(ItCommand& command, U16 deviceId, const KX_PD_INFO& pd,
                                         U8 lun);
     void row(const std::string& name, const char* text, int status);
+    // The plan's rows are held until the adapter's page is settled, so that
+    // a target whose answer was lost can say what became of the page.
+    changeplan::RowSink heldRows();
+    // A failed piece's outcome; one whose answer was lost marks its target.
+    changeplan::Outcome pieceFailed(const char* text, int status);
     // Keeps the adapter's SAS IO unit page 1 once, before the command's
     // first prepare changes its device-missing delays; its read's status.
     int keepUnitPage1(const ItCommand& command);
     // A command whose every target failed leaves the adapter's page as it
     // found it; a target that took its image needs the delays it was given.
     void putBackUnitPage1(const ItCommand& command);
+    // Writes the held rows, a target whose answer was lost with what became
+    // of the page, then the adapter's row when the page could not be put
+    // back.
+    void endRows(const ItCommand& command);
 
     // Download settings, in force for every target of the command.
     int ctrlType_ = 0;
@@ -128,4 +144,17 @@ class ITDrEnFwCp : public MWCliRootCp {
     std::vector<U8> unitPage1_;
     bool unitPage1Kept_ = false;
     bool anyTargetTook_ = false;
+    bool unitPage1PutBack_ = false;
+    int unitPage1LeftStatus_ = 0;
+    struct HeldRow {
+        std::string name;
+        std::string message;
+        int status;
+        bool answerLost;
+    };
+    std::vector<HeldRow> heldRows_;
+    bool answerLost_ = false;
+    // The sense key and code of the last CHECK CONDITION, 0 for none.
+    U8 senseKey_ = 0;
+    U8 senseCode_ = 0;
 };

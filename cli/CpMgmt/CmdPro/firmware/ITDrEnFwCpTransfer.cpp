@@ -36,6 +36,14 @@ constexpr U32 kReadPiece = 64 * 1024;
 // The activation record: the head and 32 bytes that are not sent.
 constexpr U32 kActivationRecord = 96;
 constexpr U8 kDcmdWrite = 1;
+// The library's status for a CHECK CONDITION, and the sense that says a
+// command or one of its fields is not taken.
+constexpr int kCheckCondition = 0x404C;
+constexpr U8 kSenseIllegalRequest = 0x05;
+constexpr U8 kSenseAbortedCommand = 0x0B;
+constexpr U8 kAscInvalidOpcode = 0x20;
+constexpr U8 kAscInvalidFieldInCdb = 0x24;
+constexpr U8 kScsiCheckCondition = 0x02;
 
 // One pass-through record: the 64-byte head and its data area, zeroed.
 class PassThruRecord {
@@ -135,6 +143,21 @@ const char* scsiStatusText(U8 status) {
             return "ACA active";
     }
     return nullptr;
+}
+
+// The sense key and additional sense code of fixed or descriptor sense; 0
+// for sense of neither form.
+void decodeSense(const U8* sense, U8* key, U8* code) {
+    const U8 format = sense[0] & 0x7F;
+    *key = 0;
+    *code = 0;
+    if (format == 0x70 || format == 0x71) {
+        *key = sense[2] & 0x0F;
+        *code = sense[12];
+    } else if (format == 0x72 || format == 0x73) {
+        *key = sense[1] & 0x0F;
+        *code = sense[2];
+    }
 }
 
 QJ_LIB_CMD_PARAM_T passThruRequest(U32 controllerId, U16 deviceId, PassThruRecord& record,
@@ -410,13 +433,29 @@ int ITDrEnFwCp::ModeFPdFwdownLoad(U16 deviceID, U32 ControllerId, U8) {
 }
 
 int ITDrEnFwCp::IssueSCSIPassthroughCmd(QJ_LIB_CMD_PARAM_T* libCmdParam) {
+    senseKey_ = 0;
+    senseCode_ = 0;
+    const auto* record = static_cast<const QJ_SCSI_PASSTHRU_T*>(libCmdParam->pData);
     const int status = sendItLibCommand(getCtrlType(), *libCmdParam);
+    // The sense is the device's only where its answer came back as a CHECK
+    // CONDITION.
+    if (status == kCheckCondition && record->scsiStatus == kScsiCheckCondition)
+        decodeSense(record->pRequestSenseData, &senseKey_, &senseCode_);
     if (status != 0)
         return status;
-    const U8 scsiStatus = static_cast<QJ_SCSI_PASSTHRU_T*>(libCmdParam->pData)->scsiStatus;
+    const U8 scsiStatus = record->scsiStatus;
     if (const char* text = scsiStatusText(scsiStatus))
         DEBUG_LOG(INFO, "Returned SCSI status for the command : %s", text);
     else
         DEBUG_LOG(INFO, "Returned SCSI status for the command : 0x%X (Not Defined)", scsiStatus);
     return scsiStatus;
+}
+
+bool ITDrEnFwCp::refusedMode(int result, U8 devType) const {
+    if (result != kCheckCondition)
+        return false;
+    if (devType == kHbaIntfSata)
+        return senseKey_ == kSenseAbortedCommand;
+    return senseKey_ == kSenseIllegalRequest &&
+           (senseCode_ == kAscInvalidOpcode || senseCode_ == kAscInvalidFieldInCdb);
 }
