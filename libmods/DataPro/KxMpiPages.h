@@ -1496,3 +1496,21 @@ static_assert(sizeof(MPI2_CONFIG_PAGE_EXT_MAN_49) == 16);
 static_assert(offsetof(MPI2_CONFIG_PAGE_EXT_MAN_49, Flags) == 8);
 static_assert(sizeof(KX_CONFIG_PAGE_EKM_HELPER_0) == 16);
 static_assert(offsetof(KX_CONFIG_PAGE_EKM_HELPER_0, Flags) == 10);
+
+// An IO unit page 1 (the SAS and the PCIe one share the layout) is whole
+// when its bytes hold exactly the phys it counts: a count past its bytes,
+// or bytes with room for a phy it does not count, is an answer the adapter
+// did not give whole, and a page written back from it would set phys that
+// were never read.
+inline bool ioUnitPage1Whole(const U8* page, size_t bytes) {
+    constexpr size_t kFirst = offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData);
+    constexpr size_t kEntry = sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA);
+    static_assert(offsetof(MPI26_CONFIG_PAGE_PIOUNIT_1, PhyData) == kFirst &&
+                  offsetof(MPI26_CONFIG_PAGE_PIOUNIT_1, NumPhys) ==
+                      offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, NumPhys) &&
+                  sizeof(MPI26_PCIE_IO_UNIT1_PHY_DATA) == kEntry);
+    if (page == nullptr || bytes < kFirst)
+        return false;
+    const size_t held = kFirst + kEntry * page[offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, NumPhys)];
+    return held <= bytes && bytes - held < kEntry;
+}

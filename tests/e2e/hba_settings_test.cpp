@@ -433,6 +433,28 @@ TEST(HbaSettings, AFailedPageRequestIsAFailureRow) {
     }
 }
 
+// PCIe IO unit page 1 whose phy count disagrees with the phys it holds is
+// not whole: nothing goes back from it, and the failure names the page.
+TEST(HbaSettings, AnIoUnitPageCountingOtherPhysWritesNothingBack) {
+    const std::string scenario = itHostWith(persistentManufacturingPages);
+    for (const char* words : {"perst=1", "refclk=2"})
+        for (const json& count : {json("-1"), json("+1"), json(0)}) {
+            SCOPED_TRACE(std::string(words) + " count " + count.dump());
+            Host host{scenario};
+            host.run({"/c2", "show"});
+            const json before = host.pages();
+            const json status = failedStatus(host,
+                                             {{"kind", "mpi"},
+                                              {"function", "0x04"},
+                                              {"pageKey", "15/0x1B/1"},
+                                              {"listCount", count}},
+                                             {"/c2", "set", words});
+            ASSERT_TRUE(status.contains("Detailed Status")) << status;
+            EXPECT_EQ(status["Detailed Status"][0]["ErrMsg"], "Failed to get PcieIo Unit Page1");
+            EXPECT_EQ(host.pages(), before);
+        }
+}
+
 // A setting whose page comes back cut (empty, inside its header, at 8
 // bytes, at half) writes nothing back from it: a failure that names the page,
 // a failing exit, every page as it was and no NVRAM write.

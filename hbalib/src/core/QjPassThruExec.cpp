@@ -425,13 +425,11 @@ U32 QJPrepareForPdFirmwareDownload(const QJFwPrepareRules& r, QJ_LIB_CMD_PARAM_T
         return failed(r.shortPageLogged ? r.readFailed : nullptr, QJ_STATUS_INVALID_DATA_SIZE);
     MPI2_CONFIG_PAGE_SASIOUNIT_1 unit1;
     std::memcpy(&unit1, raw, sizeof unit1);
-    // The page goes back as it was read: one that counts more phys than it
-    // holds is not whole and is never written.
-    if (offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData) +
-            U64(unit1.NumPhys) * sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) >
-        length) {
-        r.log(8, "%s: SAS IO unit page 1 counts %u phys past its %u bytes", fn, unsigned(unit1.NumPhys),
-              unsigned(length));
+    // The page goes back as it was read: one whose count disagrees with
+    // the phys it holds is not whole and is never written.
+    if (!ioUnitPage1Whole(raw, length)) {
+        r.log(8, "%s: SAS IO unit page 1 counts %u phys in its %u bytes", fn,
+              unsigned(unit1.NumPhys), unsigned(length));
         return QJ_STATUS_INVALID_DATA_SIZE;
     }
     if (r.delays != nullptr)

@@ -497,6 +497,10 @@ int readSasIoUnit1(int libKind, unsigned int ctrlId, std::vector<U8>& page) {
     const int status = read.send(libKind, ctrlId);
     if (status != 0)
         return status;
+    // Its count names the ports programmed: a page whose count disagrees
+    // with the phys it holds is not read.
+    if (!ioUnitPage1Whole(read.page(), read.pageBytes()))
+        return -1;
     page.assign(read.page(), read.page() + read.pageBytes());
     return 0;
 }

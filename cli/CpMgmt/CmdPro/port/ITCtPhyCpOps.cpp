@@ -175,6 +175,12 @@ int ITCtPhyCp::readUnit1(CpController* cpControllerPtr, Unit1& unit) {
     if (status != 0)
         return status;
     unit.page.assign(unit.request.page(), unit.request.page() + pageBytes);
+    // The page goes back whole: one whose count disagrees with the phys it
+    // holds would write phys that were never read.
+    if (!ioUnitPage1Whole(unit.page.data(), unit.page.size())) {
+        DEBUG_LOG(CRITICAL, "ITCtPhyCp::readUnit1 page is not whole (%u bytes)", pageBytes);
+        return -1;
+    }
     unit.held = entriesIn(pageBytes, pageBytes > kUnit1NumPhysAt ? unit.page[kUnit1NumPhysAt] : 0,
                           kUnit1EntriesAt, sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA));
     return 0;

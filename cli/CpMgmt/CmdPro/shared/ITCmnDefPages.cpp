@@ -338,6 +338,10 @@ int getPcieIoUnitPage1(int ctrlType, unsigned int ctrlId, MPI26_CONFIG_PAGE_PIOU
         KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_IO_UNIT, words, "getPcieIoUnitPage1", read);
     if (status != 0)
         return status;
+    // Its head goes back in setPcieIoUnitPage1: a page whose count disagrees
+    // with the phys it holds is not read.
+    if (!ioUnitPage1Whole(read->page(), bytes))
+        return -1;
     std::memcpy(record, read->page(), std::min(kPageHeadBytes, bytes));
     DEBUG_LOG(INFO, "Exiting ITCtPhyCp::getPcieIoUnitPage1");
     return 0;
@@ -355,6 +359,8 @@ int setPcieIoUnitPage1(int ctrlType, unsigned int ctrlId, MPI26_CONFIG_PAGE_PIOU
         &words);
     if (status != 0)
         return status;
+    if (!ioUnitPage1Whole(request->page(), KX_MPI2_PAGE_WORD * words))
+        return -1;
     // The caller's head of the page goes over the page as read; the rest
     // stays as the adapter has it.
     std::memcpy(request->page(), *page, std::min(kPageHeadBytes, KX_MPI2_PAGE_WORD * words));
@@ -379,16 +385,11 @@ int readSasIoUnit1Current(int ctrlType, unsigned int ctrlId, std::vector<U8>* pa
     if (status != 0)
         return status;
     const U64 bytes = U64(KX_MPI2_PAGE_WORD) * words;
-    // A copy that counts more phys than it holds could not be put back
-    // whole: it is no copy.
-    if (bytes < offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData))
-        return -1;
-    const U8 phys = read->page()[offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, NumPhys)];
-    if (offsetof(MPI2_CONFIG_PAGE_SASIOUNIT_1, PhyData) +
-            U64(phys) * sizeof(MPI2_SAS_IO_UNIT1_PHY_DATA) >
-        bytes) {
-        DEBUG_LOG(CRITICAL, "ITUtils::readSasIoUnit1Current page counts %u phys past its %llu bytes",
-                  unsigned(phys), static_cast<unsigned long long>(bytes));
+    // A copy whose count disagrees with the phys it holds could not be put
+    // back whole: it is no copy.
+    if (!ioUnitPage1Whole(read->page(), bytes)) {
+        DEBUG_LOG(CRITICAL, "ITUtils::readSasIoUnit1Current page is not whole (%llu bytes)",
+                  static_cast<unsigned long long>(bytes));
         return -1;
     }
     page->assign(read->page(), read->page() + bytes);
