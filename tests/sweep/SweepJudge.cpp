@@ -306,6 +306,7 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
             t.object["mbox"] = line["mbox"].get<std::string>().substr(0, 2);
         t.writes = t.changed || (t.rule.contains("opcode") &&
                                  (line.value("dir", "") == "write" || line.value("dir", "") == "none"));
+        t.record = recordUseOf(line, false).pair;
         out.push_back(t);
     }
     return out;
@@ -846,6 +847,7 @@ RecordUse recordUseOf(const json& line, bool hvk) {
             continue;
         }
         use.write = write;
+        use.pair = pair.record;
         use.record = std::string(pair.record) + " of c" + std::to_string(line.value("ctrlId", -1));
         if (pair.objectBytes != 0)
             use.record += " at " + mbox.substr(0, 2 * pair.objectBytes);
@@ -992,7 +994,7 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         ++before[{t.hvk, t.request}];
     std::vector<Planned> out;
     std::vector<std::string> seen;
-    std::set<std::string> persistent, unanswered, invalid;
+    std::set<std::string> persistent, unanswered, invalid, cutRecords;
     std::map<std::string, int> asking;  // each object's calls so far
     // The table's place, not the run's: a sample or --only meets each
     // command with the faults the whole sweep gives it.
@@ -1052,6 +1054,14 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         }
         seen.push_back(t.request);
         out.push_back({t, faults[turn++ % faults.size()]});
+        // The first read of each record the command writes back is also
+        // cut for good, so that a write of what never came back whole shows.
+        if (own && !t.writes && !t.record.empty() && cutRecords.insert(t.request + " " + t.record).second) {
+            for (const Fault& f : faults) {
+                if (f.what.contains("shortData") && !(out.back().fault.what == f.what))
+                    out.push_back({t, f});
+            }
+        }
         // A change is always tried refused as well.
         if (t.changed && out.back().fault.what.contains("shortData"))
             out.push_back({t, faults[1]});

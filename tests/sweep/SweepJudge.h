@@ -26,6 +26,10 @@ struct Target {
     bool hvk = false;     // a request of the HBA platform stand-in, failed by its own rules
     bool writes = false;  // the request asks the firmware to change something
     nlohmann::json object; // the members naming what it asks about: a DCMD's first mailbox byte, a SCSI IO's device and opcode
+    // The record of recordPairs() a RAID-side request reads or writes ("" for
+    // none): one opcode may read several records by its mailbox, and a cut
+    // of each is tried apart.
+    std::string record;
     std::string name() const { return request + "#" + std::to_string(call); }
 };
 
@@ -169,6 +173,7 @@ const std::vector<RecordPair>& recordPairs();
 // with its controller or adapter and object.
 struct RecordUse {
     std::string record;
+    std::string pair;  // the table's name of it (RAID side), whatever the controller or object
     bool write = false;
 };
 RecordUse recordUseOf(const nlohmann::json& line, bool hvk);

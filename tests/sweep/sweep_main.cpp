@@ -295,10 +295,13 @@ struct RecordJob {
 std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Target>& discovery,
                                     const std::vector<json>& transcript,
                                     const std::vector<json>& hvkTranscript) {
-    using Key = std::tuple<bool, std::string, unsigned>;
+    // One opcode may read several records by its mailbox (the automatic
+    // configuration's parameters and the ones it supports): each record the
+    // tool writes back is cut apart.
+    using Key = std::tuple<bool, std::string, unsigned, std::string>;
     std::map<Key, int> before;
     for (const sweep::Target& t : discovery)
-        ++before[Key{t.hvk, t.request, t.length}];
+        ++before[Key{t.hvk, t.request, t.length, t.record}];
     std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
     const std::vector<sweep::Target> hvk = sweep::hvkTargetsOf(hvkTranscript);
     targets.insert(targets.end(), hvk.begin(), hvk.end());
@@ -306,7 +309,7 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
     std::map<Key, int> calls;
     std::set<std::pair<Key, bool>> seen;
     for (const sweep::Target& t : targets) {
-        const Key key{t.hvk, t.request, t.length};
+        const Key key{t.hvk, t.request, t.length, t.record};
         const bool own = ++calls[key] > before[key];
         if (!seen.insert({key, own}).second)
             continue;
@@ -565,7 +568,7 @@ int main(int argc, char** argv) {
                 byScenario[commands[i].scenario].push_back(i);
         }
         for (const auto& group : byScenario) {
-            using Key = std::tuple<bool, std::string, unsigned, std::string>;
+            using Key = std::tuple<bool, std::string, unsigned, std::string, std::string>;
             std::map<Key, size_t> order;
             std::set<Key> covered;
             for (size_t pass = 0; pass < 2; ++pass) {
@@ -579,7 +582,7 @@ int main(int argc, char** argv) {
                             continue;
                         }
                         const Key key{j.target.hvk, j.target.request, j.target.length,
-                                      j.fault.name};
+                                      j.target.record, j.fault.name};
                         const size_t at = order.emplace(key, order.size()).first->second;
                         if ((pass == 1 || at % group.second.size() == k) &&
                             covered.insert(key).second)

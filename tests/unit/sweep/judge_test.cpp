@@ -762,3 +762,33 @@ TEST(SweepJudge, ExcusesByATextOnlyAFailedRunWhoseOutputHoldsEveryOne) {
         EXPECT_EQ(sweep::toldMissing(texts, c.out, c.exitCode), c.missing) << c.out;
     EXPECT_EQ(sweep::toldMissing({}, both, 1), "the row quotes no text");
 }
+
+// One opcode reads the automatic configuration's parameters and the ones it
+// supports by its mailbox: a change command's first read of each record it
+// writes back is cut for good from its own call, whatever fault its turn
+// gave it, so that a cut of the supported ones cannot hide the write.
+TEST(SweepJudge, CutsTheFirstReadOfEachRecordAChangeCommandWritesBack) {
+    auto autoConfig = [](const char* mbox) {
+        return json{{"kind", "dcmd"}, {"ctrlId", 0}, {"opcode", "0x04070100"},
+                    {"mbox", mbox},   {"dir", "both"}, {"length", 16}};
+    };
+    const std::vector<json> transcript = {autoConfig("030000000000000000000000"),
+                                          autoConfig("000000000000000000000000"),
+                                          autoConfig("000000000000000000000000"),
+                                          autoConfig("010000000000000000000000")};
+    const std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
+    ASSERT_EQ(targets.size(), 4u);
+    EXPECT_EQ(targets[0].record, "");
+    EXPECT_EQ(targets[1].record, "automatic configuration parameters");
+    for (size_t turn = 0; turn < 7; ++turn) {
+        std::vector<std::string> cuts;
+        for (const sweep::Planned& p : sweep::plannedFaults(turn, targets, false, true, false, {})) {
+            if (p.fault.what.contains("shortData") && p.fault.what.value("times", 0) > 1)
+                cuts.push_back(p.target.name());
+        }
+        EXPECT_EQ(std::count(cuts.begin(), cuts.end(), "0x04070100#2"), 1) << "turn " << turn;
+        // A report writes nothing back.
+        for (const sweep::Planned& p : sweep::plannedFaults(turn, targets, false, false, false, {}))
+            EXPECT_NE(p.target.name(), "0x04070100#2");
+    }
+}
