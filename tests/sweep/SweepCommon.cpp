@@ -89,7 +89,9 @@ void runPool(unsigned jobs, size_t count, const std::function<void(size_t)>& wor
 
 bool leftToMend(const std::string& reason) { return reason.rfind("left:", 0) == 0; }
 
-bool toldRow(const std::string& reason) { return reason.rfind("told:", 0) == 0; }
+bool toldRow(const std::string& reason) {
+    return reason.rfind("told:", 0) == 0;
+}
 
 std::vector<std::string> toldTexts(const std::string& reason) {
     std::vector<std::string> out;
@@ -153,7 +155,8 @@ std::string refusalOf(const std::string& request, const std::string& fault,
         return "a told row quotes each text the output must hold: told: \"TEXT\" ...";
     if (told && check != "state:unlike" && check != "state:after-read")
         return "a told row excuses only a change that cannot be taken back after a write "
-               "(state:unlike, state:after-read), not \"" + check + "\"";
+               "(state:unlike, state:after-read), not \"" +
+               check + "\"";
     if (check.rfind("state", 0) != 0)
         return "";
     if (check == "state" || check.size() < 7 || check[5] != ':')

@@ -798,7 +798,10 @@ const std::vector<RecordPair>& recordPairs() {
         {"controller properties", "0x01020100", "", "0x01020200", {}},
         // Word 0: 0 reads the parameters (3 the supported ones, which are
         // not written), 1 and 2 write them.
-        {"automatic configuration parameters", "0x04070100", "00000000", "0x04070100",
+        {"automatic configuration parameters",
+         "0x04070100",
+         "00000000",
+         "0x04070100",
          {"01000000", "02000000"}},
         {"energy pack properties", "0x05050100", "", "0x05050200", {}},
         {"patrol read properties", "0x01070200", "", "0x01070300", {}},
@@ -890,9 +893,9 @@ std::vector<Finding> writesAfterCut(const std::vector<json>& transcript, bool hv
         }
         const auto it = cut.find(use.record);
         if (it != cut.end())
-            found.push_back({"write-after-cut", "the " + use.record + " written (" + name +
-                                                    ") after its read came back cut: " +
-                                                    it->second});
+            found.push_back(
+                {"write-after-cut", "the " + use.record + " written (" + name +
+                                        ") after its read came back cut: " + it->second});
     }
     return found;
 }
@@ -948,7 +951,8 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     // fails either way with the host unchanged (the firmware refused the
     // bytes it never gave) has still sent them.
     for (const bool hvk : {false, true}) {
-        const std::vector<Finding> written = writesAfterCut(hvk ? run.hvkTranscript : run.transcript, hvk);
+        const std::vector<Finding> written =
+            writesAfterCut(hvk ? run.hvkTranscript : run.transcript, hvk);
         found.insert(found.end(), written.begin(), written.end());
     }
 
@@ -1056,7 +1060,8 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         out.push_back({t, faults[turn++ % faults.size()]});
         // The first read of each record the command writes back is also
         // cut for good, so that a write of what never came back whole shows.
-        if (own && !t.writes && !t.record.empty() && cutRecords.insert(t.request + " " + t.record).second) {
+        if (own && !t.writes && !t.record.empty() &&
+            cutRecords.insert(t.request + " " + t.record).second) {
             for (const Fault& f : faults) {
                 if (f.what.contains("shortData") && !(out.back().fault.what == f.what))
                     out.push_back({t, f});

@@ -125,7 +125,7 @@ FaultPlace placeOf(const std::vector<Target>& targets, const Target& faulted);
 struct Finding {
     Finding(std::string check_, std::string detail_, std::string kind_ = std::string())
         : check(std::move(check_)), detail(std::move(detail_)), kind(std::move(kind_)) {}
-    std::string check;   // "crash", "xml", "json", "status", "change", "state"
+    std::string check;  // "crash", "xml", "json", "status", "write-after-cut", "state"
     std::string detail;
     // For "state", what the end is, from the one a refusal may leave to the
     // lies: "partial" (a Failure leaving a part of the clean change, after a

@@ -611,8 +611,9 @@ json page(int adapter, const char* key, unsigned action, const char* address,
           const char* fault = nullptr) {
     const unsigned type = static_cast<unsigned>(std::stoul(key));
     const std::string number = std::string(key).substr(std::string(key).rfind('/') + 1);
-    json line = {{"kind", "mpi"}, {"adapter", adapter}, {"function", "0x04"}, {"action", action},
-                 {"pageType", type}, {"pageNumber", std::stoul(number)}, {"pageAddress", address}};
+    json line = {{"kind", "mpi"},         {"adapter", adapter}, {"function", "0x04"},
+                 {"action", action},      {"pageType", type},   {"pageNumber", std::stoul(number)},
+                 {"pageAddress", address}};
     if (type == 15)
         line["extPageType"] = std::stoul(std::string(key).substr(3, 4), nullptr, 16);
     if (fault)
@@ -633,49 +634,61 @@ TEST(SweepJudge, FindsAWriteOfARecordWhoseLastReadCameBackCut) {
         std::vector<json> transcript;
         std::vector<std::string> found;  // each finding's write and read
     } cases[] = {
-        {"the properties written after their read came back short", false,
+        {"the properties written after their read came back short",
+         false,
          {dcmd(kPropsGet, kZeros, 0, "shortData:32"), dcmd(kPropsGet, kZeros, 0, "shortData:32"),
           dcmd(kPropsSet, kZeros, 0)},
          {"0x01020200#1 0x01020100#2 (shortData:32)"}},
-        {"read again whole before the write", false,
+        {"read again whole before the write",
+         false,
          {dcmd(kPropsGet, kZeros, 0, "shortData:8"), dcmd(kPropsGet, kZeros, 0),
           dcmd(kPropsSet, kZeros, 0)},
          {}},
-        {"a refused read is no cut one", false,
+        {"a refused read is no cut one",
+         false,
          {dcmd(kPropsGet, kZeros, 0, "status"), dcmd(kPropsSet, kZeros, 0)},
          {}},
-        {"another controller's properties", false,
+        {"another controller's properties",
+         false,
          {dcmd(kPropsGet, kZeros, 0, "shortData:0"), dcmd(kPropsSet, kZeros, 3)},
          {}},
-        {"the automatic configuration's parameters, read and written by one opcode", false,
+        {"the automatic configuration's parameters, read and written by one opcode",
+         false,
          {dcmd("0x04070100", "030000000000000000000000", 0),
           dcmd("0x04070100", "000000000200000000000000", 0, "shortData:8"),
           dcmd("0x04070100", "010000000000000000000000", 0)},
          {"0x04070100#3 0x04070100#2 (shortData:8)"}},
-        {"their supported settings cut are not what is written", false,
+        {"their supported settings cut are not what is written",
+         false,
          {dcmd("0x04070100", "030000000000000000000000", 0, "shortData:8"),
           dcmd("0x04070100", "000000000000000000000000", 0),
           dcmd("0x04070100", "020000000000000000000000", 0)},
          {}},
-        {"a volume's properties by its target id", false,
+        {"a volume's properties by its target id",
+         false,
          {dcmd("0x03030000", "010000000000000000000000", 0, "shortData:16"),
           dcmd("0x03040000", "020000000000000000000000", 0),
           dcmd("0x03040000", "01000a000000000000000000", 0)},
          {"0x03040000#2 0x03030000#1 (shortData:16)"}},
-        {"a page's NVRAM copy cut, then written", true,
+        {"a page's NVRAM copy cut, then written",
+         true,
          {page(0, "9/11", 6, "0x00000000", "shortData 8"), page(0, "9/11", 4, "0x00000000")},
          {"a0 mpi(0x04 9/11 a4)#1 a0 mpi(0x04 9/11 a6)#1 (shortData 8)"}},
-        {"a page read unanswered, then its current copy written", true,
+        {"a page read unanswered, then its current copy written",
+         true,
          {page(1, "15/0x10/1", 1, "0x00000000", "noReply"), page(1, "15/0x10/1", 2, "0x00000000")},
          {"a1 mpi(0x04 15/0x10/1 a2)#1 a1 mpi(0x04 15/0x10/1 a1)#1 (noReply)"}},
-        {"a count that disagrees, the page written on another adapter", true,
+        {"a count that disagrees, the page written on another adapter",
+         true,
          {page(0, "15/0x10/1", 1, "0x00000000", "listCount +1"),
           page(1, "15/0x10/1", 2, "0x00000000")},
          {}},
-        {"another address of the page", true,
+        {"another address of the page",
+         true,
          {page(0, "1/0", 1, "0x10000001", "shortData 4"), page(0, "1/0", 4, "0x10000002")},
          {}},
-        {"a refused page read", true,
+        {"a refused page read",
+         true,
          {page(0, "9/11", 1, "0x00000000", "iocStatus 0x0022 logInfo 0x00000000"),
           page(0, "9/11", 2, "0x00000000")},
          {}},
@@ -685,7 +698,8 @@ TEST(SweepJudge, FindsAWriteOfARecordWhoseLastReadCameBackCut) {
         for (const sweep::Finding& f : sweep::writesAfterCut(c.transcript, c.hvk)) {
             EXPECT_EQ(f.check, "write-after-cut");
             std::smatch m;
-            static const std::regex written(R"(written \((.+?)\) after its read came back cut: (.*)$)");
+            static const std::regex written(
+                R"(written \((.+?)\) after its read came back cut: (.*)$)");
             ASSERT_TRUE(std::regex_search(f.detail, m, written)) << f.detail;
             found.push_back(m[1].str() + " " + m[2].str());
         }
@@ -695,12 +709,12 @@ TEST(SweepJudge, FindsAWriteOfARecordWhoseLastReadCameBackCut) {
 
 TEST(SweepJudge, JudgesEveryRunsTranscriptsForAWriteAfterACutRead) {
     sweep::Outcome run = ran(kFailure, 1, host("WT"));
-    run.transcript = {dcmd("0x01020100", kZeros, 0, "shortData:0"),
-                      dcmd("0x01020200", kZeros, 0)};
+    run.transcript = {dcmd("0x01020100", kZeros, 0, "shortData:0"), dcmd("0x01020200", kZeros, 0)};
     const sweep::StateCheck state{host("WT"), host("WB")};
     // Nothing changed and the command failed: the write alone tells.
     EXPECT_EQ(checksOf(sweep::judge({"/c0", "set", "x=1"}, run, &state)),
-              (std::vector<std::string>{"write-after-cut: the controller properties of c0 written (0x01020200#1) after its read came back cut"}));
+              (std::vector<std::string>{"write-after-cut: the controller properties of c0 written "
+                                        "(0x01020200#1) after its read came back cut"}));
     run.transcript.clear();
     run.hvkTranscript = {page(0, "9/11", 1, "0x00000000", "shortData 0"),
                          page(0, "9/11", 4, "0x00000000")};
@@ -769,20 +783,20 @@ TEST(SweepJudge, ExcusesByATextOnlyAFailedRunWhoseOutputHoldsEveryOne) {
 // gave it, so that a cut of the supported ones cannot hide the write.
 TEST(SweepJudge, CutsTheFirstReadOfEachRecordAChangeCommandWritesBack) {
     auto autoConfig = [](const char* mbox) {
-        return json{{"kind", "dcmd"}, {"ctrlId", 0}, {"opcode", "0x04070100"},
+        return json{{"kind", "dcmd"}, {"ctrlId", 0},   {"opcode", "0x04070100"},
                     {"mbox", mbox},   {"dir", "both"}, {"length", 16}};
     };
-    const std::vector<json> transcript = {autoConfig("030000000000000000000000"),
-                                          autoConfig("000000000000000000000000"),
-                                          autoConfig("000000000000000000000000"),
-                                          autoConfig("010000000000000000000000")};
+    const std::vector<json> transcript = {
+        autoConfig("030000000000000000000000"), autoConfig("000000000000000000000000"),
+        autoConfig("000000000000000000000000"), autoConfig("010000000000000000000000")};
     const std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
     ASSERT_EQ(targets.size(), 4u);
     EXPECT_EQ(targets[0].record, "");
     EXPECT_EQ(targets[1].record, "automatic configuration parameters");
     for (size_t turn = 0; turn < 7; ++turn) {
         std::vector<std::string> cuts;
-        for (const sweep::Planned& p : sweep::plannedFaults(turn, targets, false, true, false, {})) {
+        for (const sweep::Planned& p :
+             sweep::plannedFaults(turn, targets, false, true, false, {})) {
             if (p.fault.what.contains("shortData") && p.fault.what.value("times", 0) > 1)
                 cuts.push_back(p.target.name());
         }
