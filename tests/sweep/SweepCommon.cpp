@@ -89,6 +89,44 @@ void runPool(unsigned jobs, size_t count, const std::function<void(size_t)>& wor
 
 bool leftToMend(const std::string& reason) { return reason.rfind("left:", 0) == 0; }
 
+bool toldRow(const std::string& reason) {
+    return reason.rfind("told:", 0) == 0;
+}
+
+std::vector<std::string> toldTexts(const std::string& reason) {
+    std::vector<std::string> out;
+    if (!toldRow(reason))
+        return out;
+    size_t at = 5;
+    for (;;) {
+        while (at < reason.size() && reason[at] == ' ')
+            ++at;
+        if (at >= reason.size() || reason[at] != '"')
+            break;
+        const size_t close = reason.find('"', at + 1);
+        // A quote left open, or an empty text that every output holds,
+        // tells nothing: the row quotes nothing whole.
+        if (close == std::string::npos || close == at + 1)
+            return {};
+        out.push_back(reason.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+    return out;
+}
+
+std::string toldMissing(const std::vector<std::string>& texts, const std::string& out,
+                        int exitCode) {
+    if (texts.empty())
+        return "the row quotes no text";
+    if (exitCode == 0)
+        return "the run exits 0";
+    for (const std::string& text : texts) {
+        if (out.find(text) == std::string::npos)
+            return "the output lacks \"" + text + "\"";
+    }
+    return "";
+}
+
 std::string refusalOf(const std::string& request, const std::string& fault,
                       const std::string& check, const std::vector<std::string>& forms,
                       const std::string& reason) {
@@ -107,6 +145,18 @@ std::string refusalOf(const std::string& request, const std::string& fault,
             return "a refused command's findings are lies no row excuses, and \"" + check +
                    "\" takes in \"" + refused + "\"";
     }
+    // A write of bytes the firmware never gave is a lie whatever the
+    // output says: only a row left to mend names it.
+    if (matches(check, "write-after-cut") && !leftToMend(reason))
+        return "a write of a record after a cut read of it is a lie no row excuses, and \"" +
+               check + "\" takes it in";
+    const bool told = toldRow(reason);
+    if (told && toldTexts(reason).empty())
+        return "a told row quotes each text the output must hold: told: \"TEXT\" ...";
+    if (told && check != "state:unlike" && check != "state:after-read")
+        return "a told row excuses only a change that cannot be taken back after a write "
+               "(state:unlike, state:after-read), not \"" +
+               check + "\"";
     if (check.rfind("state", 0) != 0)
         return "";
     if (check == "state" || check.size() < 7 || check[5] != ':')
@@ -117,7 +167,7 @@ std::string refusalOf(const std::string& request, const std::string& fault,
         return "a state row names its request, not \"" + request + "\"";
     if (fault.empty() || fault == "*")
         return "a state row names its fault, not \"" + fault + "\"";
-    if (kind == "partial")
+    if (kind == "partial" || told)
         return "";
     if (!leftToMend(reason))
         return "only a partial change may be excused, not \"" + kind +

@@ -27,13 +27,28 @@ bool matches(const std::string& pattern, const std::string& text);
 // change may be excused; a row whose reason starts "left:" may name a lie
 // of another kind, as a fault of the tool not mended yet. No row may take
 // in a finding of a refused command (state:refusal, state:refusal-changed,
-// refusal), left to mend or not. The forms are those of the sweep.
+// refusal), left to mend or not, and only a row left to mend may name a
+// write of a record after a cut read of it (write-after-cut). A told row
+// (toldTexts) is a state row of kind unlike or after-read alone. The forms
+// are those of the sweep.
 std::string refusalOf(const std::string& request, const std::string& fault,
                       const std::string& check, const std::vector<std::string>& forms,
                       const std::string& reason);
 
 // Whether a row's reason marks a fault of the tool left to mend.
 bool leftToMend(const std::string& reason);
+
+// The texts a row's reason quotes after "told:" (`told: "TEXT" "TEXT" why`),
+// each a text the faulted run's output must hold for the row to excuse it:
+// a change that no request takes back, which the failure's rows say stays.
+// Empty for any other reason (and for a "told:" that quotes nothing whole).
+std::vector<std::string> toldTexts(const std::string& reason);
+bool toldRow(const std::string& reason);
+
+// Why a told row's texts do not excuse a run ("the output lacks \"TEXT\"",
+// "the run exits 0"), "" when its output holds every one and it failed.
+std::string toldMissing(const std::vector<std::string>& texts, const std::string& out,
+                        int exitCode);
 
 // The options every sweep takes: --full, --jobs N, --only TEXT, --tool PATH,
 // --timeout S, and the files it names (--commands FILE, ...).

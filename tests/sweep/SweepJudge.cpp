@@ -306,6 +306,7 @@ std::vector<Target> targetsOf(const std::vector<json>& transcript) {
             t.object["mbox"] = line["mbox"].get<std::string>().substr(0, 2);
         t.writes = t.changed || (t.rule.contains("opcode") &&
                                  (line.value("dir", "") == "write" || line.value("dir", "") == "none"));
+        t.record = recordUseOf(line, false).pair;
         out.push_back(t);
     }
     return out;
@@ -791,6 +792,114 @@ std::string stateKind(const StateCheck& state, const json& end, bool success,
     return "partial";
 }
 
+const std::vector<RecordPair>& recordPairs() {
+    // The records the tool reads, changes and writes back whole.
+    static const std::vector<RecordPair> kPairs = {
+        {"controller properties", "0x01020100", "", "0x01020200", {}},
+        // Word 0: 0 reads the parameters (3 the supported ones, which are
+        // not written), 1 and 2 write them.
+        {"automatic configuration parameters",
+         "0x04070100",
+         "00000000",
+         "0x04070100",
+         {"01000000", "02000000"}},
+        {"energy pack properties", "0x05050100", "", "0x05050200", {}},
+        {"patrol read properties", "0x01070200", "", "0x01070300", {}},
+        {"consistency check schedule", "0x01140200", "", "0x01140300", {}},
+        {"BIOS data", "0x010C0100", "", "0x010C0200", {}},
+        {"manufacturing defaults", "0x010E0201", "", "0x010E0202", {}},
+        {"snapdump properties", "0x01200100", "", "0x01200200", {}},
+        {"SAS multiplexer modes", "0x07020100", "", "0x07020200", {}},
+        // The volume's target id in bytes 0 and 1 of both.
+        {"virtual drive properties", "0x03030000", "", "0x03040000", {}, 2},
+    };
+    return kPairs;
+}
+
+RecordUse recordUseOf(const json& line, bool hvk) {
+    RecordUse use;
+    if (hvk) {
+        if (line.value("kind", "") != "mpi" || numberOf(line.value("function", json("0"))) != 0x04)
+            return use;
+        const unsigned action = line.value("action", 0u);
+        const bool reads = action == 1 || action == 5 || action == 6;
+        use.write = action == 2 || action == 4;
+        if (!reads && !use.write)
+            return use;
+        const json address = line.value("pageAddress", json("0x00000000"));
+        use.record = "page " + pageKeyOf(line) + " at " +
+                     (address.is_string() ? address.get<std::string>() : address.dump());
+        if (line.contains("adapter"))
+            use.record = "a" + line["adapter"].dump() + " " + use.record;
+        return use;
+    }
+    if (line.value("kind", "") != "dcmd")
+        return use;
+    const std::string opcode = line.value("opcode", "");
+    const std::string mbox = line.value("mbox", "");
+    auto starts = [&](const char* prefix) { return mbox.rfind(prefix, 0) == 0; };
+    for (const RecordPair& pair : recordPairs()) {
+        bool write = false;
+        if (opcode == pair.read && starts(pair.readMbox)) {
+            write = false;
+        } else if (opcode == pair.write &&
+                   (pair.writeMbox.empty() ||
+                    std::any_of(pair.writeMbox.begin(), pair.writeMbox.end(), starts))) {
+            write = true;
+        } else {
+            continue;
+        }
+        use.write = write;
+        use.pair = pair.record;
+        use.record = std::string(pair.record) + " of c" + std::to_string(line.value("ctrlId", -1));
+        if (pair.objectBytes != 0)
+            use.record += " at " + mbox.substr(0, 2 * pair.objectBytes);
+        return use;
+    }
+    return use;
+}
+
+bool cutBy(const json& line, bool hvk) {
+    if (!line.contains("fault") || !line["fault"].is_string())
+        return false;
+    const std::string fault = line["fault"].get<std::string>();
+    for (const char* cut : {"shortData", "listCount"}) {
+        if (fault.rfind(cut, 0) == 0)
+            return true;
+    }
+    return hvk && (fault == "noReply" || fault == "hostile");
+}
+
+std::vector<Finding> writesAfterCut(const std::vector<json>& transcript, bool hvk) {
+    std::vector<Finding> found;
+    std::map<std::string, int> calls;
+    std::map<std::string, std::string> cut;  // a record's last read, when it came back cut
+    for (const json& line : transcript) {
+        std::string request = hvk ? hvkRequestOf(line) : requestOf(line);
+        if (request.empty())
+            continue;
+        if (hvk && line.contains("adapter"))
+            request = "a" + line["adapter"].dump() + " " + request;
+        const std::string name = request + "#" + std::to_string(++calls[request]);
+        const RecordUse use = recordUseOf(line, hvk);
+        if (use.record.empty())
+            continue;
+        if (!use.write) {
+            if (cutBy(line, hvk))
+                cut[use.record] = name + " (" + line["fault"].get<std::string>() + ")";
+            else
+                cut.erase(use.record);
+            continue;
+        }
+        const auto it = cut.find(use.record);
+        if (it != cut.end())
+            found.push_back(
+                {"write-after-cut", "the " + use.record + " written (" + name +
+                                        ") after its read came back cut: " + it->second});
+    }
+    return found;
+}
+
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,
                            const StateCheck* state, const FaultPlace& place) {
     std::vector<Finding> found;
@@ -838,7 +947,16 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
     else if (busy && run.exitCode != 250)
         found.push_back({"status", "busy with exit " + std::to_string(run.exitCode)});
 
-    // 4. The host ends as the clean run left it, with Success, or as it
+    // 4. No record is written whose read came back cut: a command that
+    // fails either way with the host unchanged (the firmware refused the
+    // bytes it never gave) has still sent them.
+    for (const bool hvk : {false, true}) {
+        const std::vector<Finding> written =
+            writesAfterCut(hvk ? run.hvkTranscript : run.transcript, hvk);
+        found.insert(found.end(), written.begin(), written.end());
+    }
+
+    // 5. The host ends as the clean run left it, with Success, or as it
     // was before the command, with Failure: a change is told by the state,
     // whatever the requests were.
     if (state && !statuses.empty()) {
@@ -880,7 +998,7 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         ++before[{t.hvk, t.request}];
     std::vector<Planned> out;
     std::vector<std::string> seen;
-    std::set<std::string> persistent, unanswered, invalid;
+    std::set<std::string> persistent, unanswered, invalid, cutRecords;
     std::map<std::string, int> asking;  // each object's calls so far
     // The table's place, not the run's: a sample or --only meets each
     // command with the faults the whole sweep gives it.
@@ -940,6 +1058,15 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         }
         seen.push_back(t.request);
         out.push_back({t, faults[turn++ % faults.size()]});
+        // The first read of each record the command writes back is also
+        // cut for good, so that a write of what never came back whole shows.
+        if (own && !t.writes && !t.record.empty() &&
+            cutRecords.insert(t.request + " " + t.record).second) {
+            for (const Fault& f : faults) {
+                if (f.what.contains("shortData") && !(out.back().fault.what == f.what))
+                    out.push_back({t, f});
+            }
+        }
         // A change is always tried refused as well.
         if (t.changed && out.back().fault.what.contains("shortData"))
             out.push_back({t, faults[1]});

@@ -26,6 +26,10 @@ struct Target {
     bool hvk = false;     // a request of the HBA platform stand-in, failed by its own rules
     bool writes = false;  // the request asks the firmware to change something
     nlohmann::json object; // the members naming what it asks about: a DCMD's first mailbox byte, a SCSI IO's device and opcode
+    // The record of recordPairs() a RAID-side request reads or writes ("" for
+    // none): one opcode may read several records by its mailbox, and a cut
+    // of each is tried apart.
+    std::string record;
     std::string name() const { return request + "#" + std::to_string(call); }
 };
 
@@ -121,7 +125,7 @@ FaultPlace placeOf(const std::vector<Target>& targets, const Target& faulted);
 struct Finding {
     Finding(std::string check_, std::string detail_, std::string kind_ = std::string())
         : check(std::move(check_)), detail(std::move(detail_)), kind(std::move(kind_)) {}
-    std::string check;   // "crash", "xml", "json", "status", "change", "state"
+    std::string check;  // "crash", "xml", "json", "status", "write-after-cut", "state"
     std::string detail;
     // For "state", what the end is, from the one a refusal may leave to the
     // lies: "partial" (a Failure leaving a part of the clean change, after a
@@ -147,7 +151,44 @@ bool transientMark(const std::string& pointer, const nlohmann::json& end);
 std::string stateKind(const StateCheck& state, const nlohmann::json& end, bool success,
                       const FaultPlace& place);
 
-// The checks of a run of `args` (crash, xml, json, status); with `state`
+// A record that a read hands back and a write carries whole, so that the
+// write of one whose read came back cut sends bytes the firmware never gave:
+// on the RAID side a DCMD read and write of the same record (a mailbox that
+// starts with the digits given; the object it names, where there are
+// several, in the mailbox's first `objectBytes` bytes of both); on the HBA
+// side every CONFIG page read of the current, default or NVRAM copy (actions
+// 1, 5, 6) and write of the current or NVRAM copy (2, 4) of one page at one
+// address pair by themselves.
+struct RecordPair {
+    const char* record;
+    const char* read;
+    const char* readMbox;
+    const char* write;
+    std::vector<const char*> writeMbox;  // any of them; empty: any mailbox
+    unsigned objectBytes = 0;
+};
+const std::vector<RecordPair>& recordPairs();
+
+// The record a transcript line reads or writes whole ("" for none), named
+// with its controller or adapter and object.
+struct RecordUse {
+    std::string record;
+    std::string pair;  // the table's name of it (RAID side), whatever the controller or object
+    bool write = false;
+};
+RecordUse recordUseOf(const nlohmann::json& line, bool hvk);
+
+// Whether a transcript line's fault cut what came back: short data, a count
+// that disagrees with its entries, and on the HBA side no reply or a hostile
+// count too.
+bool cutBy(const nlohmann::json& line, bool hvk);
+
+// The "write-after-cut" findings of a run's transcript (one side's): each
+// write of a record whose last read before it came back cut.
+std::vector<Finding> writesAfterCut(const std::vector<nlohmann::json>& transcript, bool hvk);
+
+// The checks of a run of `args` (crash, xml, json, status, and in both
+// transcripts no write of a record after a cut read of it); with `state`
 // the last: the host ends as `state` allows (the run's Outcome::state), its
 // finding's kind told by where the failed request stands (`place`).
 std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& run,

@@ -62,6 +62,8 @@ struct Known {
     int seen = 0;
     bool tried = false;  // a run of this form met its command, request and fault
     bool left = false;   // a fault of the tool not mended yet
+    // A told row's texts: it excuses only a failed run whose output holds each.
+    std::vector<std::string> told{};
 };
 
 // The faulted runs each whole sweep must make at the least: fewer means
@@ -253,6 +255,7 @@ std::vector<Known> loadKnown(const Options& o) {
                 row.size() > 5 ? splitWords(row[5]) : std::vector<std::string>()};
         k.line = number;
         k.left = sweep::leftToMend(k.reason);
+        k.told = sweep::toldTexts(k.reason);
         const std::string why = sweep::refusalOf(k.target, k.fault, k.check, k.forms, k.reason);
         if (!why.empty()) {
             std::printf("%s:%zu: the row for \"%s\" (%s, %s, %s) is refused: %s\n",
@@ -292,10 +295,13 @@ struct RecordJob {
 std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Target>& discovery,
                                     const std::vector<json>& transcript,
                                     const std::vector<json>& hvkTranscript) {
-    using Key = std::tuple<bool, std::string, unsigned>;
+    // One opcode may read several records by its mailbox (the automatic
+    // configuration's parameters and the ones it supports): each record the
+    // tool writes back is cut apart.
+    using Key = std::tuple<bool, std::string, unsigned, std::string>;
     std::map<Key, int> before;
     for (const sweep::Target& t : discovery)
-        ++before[Key{t.hvk, t.request, t.length}];
+        ++before[Key{t.hvk, t.request, t.length, t.record}];
     std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
     const std::vector<sweep::Target> hvk = sweep::hvkTargetsOf(hvkTranscript);
     targets.insert(targets.end(), hvk.begin(), hvk.end());
@@ -303,7 +309,7 @@ std::vector<RecordJob> recordJobsOf(size_t index, const std::vector<sweep::Targe
     std::map<Key, int> calls;
     std::set<std::pair<Key, bool>> seen;
     for (const sweep::Target& t : targets) {
-        const Key key{t.hvk, t.request, t.length};
+        const Key key{t.hvk, t.request, t.length, t.record};
         const bool own = ++calls[key] > before[key];
         if (!seen.insert({key, own}).second)
             continue;
@@ -406,8 +412,11 @@ int main(int argc, char** argv) {
     auto applies = [&](const Known& k) {
         return k.forms.empty() || std::find(k.forms.begin(), k.forms.end(), form) != k.forms.end();
     };
+    // A told row excuses a finding only where the run's output holds its
+    // texts (`run`, null for a finding of no run, which no told row excuses).
     auto record = [&](const std::string& command, const std::string& target,
-                      const std::string& fault, const std::vector<sweep::Finding>& found) {
+                      const std::string& fault, const std::vector<sweep::Finding>& found,
+                      const sweep::Outcome* run = nullptr) {
         std::lock_guard<std::mutex> guard(lock);
         for (Known& k : known) {
             if (applies(k) && sweep::matches(k.command, command) &&
@@ -417,15 +426,30 @@ int main(int argc, char** argv) {
         for (const sweep::Finding& f : found) {
             Row r{command, target, fault, f.check, f.detail, nullptr, f.kind};
             const std::string check = f.kind.empty() ? f.check : f.check + ":" + f.kind;
+            std::string missing;
             for (Known& k : known) {
                 if (applies(k) && sweep::matches(k.command, command) &&
                     sweep::matches(k.target, target) && sweep::matches(k.fault, fault) &&
                     sweep::matches(k.check, check)) {
+                    if (!k.told.empty()) {
+                        const std::string lacks =
+                            run ? sweep::toldMissing(k.told, run->out, run->exitCode)
+                                : std::string("no run is told");
+                        if (!lacks.empty()) {
+                            missing += "; the row at line " + std::to_string(k.line) +
+                                       " excuses it only where a failed run's output holds "
+                                       "its text: " +
+                                       lacks;
+                            continue;
+                        }
+                    }
                     r.known = &k;
                     ++k.seen;
                     break;
                 }
             }
+            if (!r.known)
+                r.detail += missing;
             rows.push_back(r);
         }
     };
@@ -544,7 +568,7 @@ int main(int argc, char** argv) {
                 byScenario[commands[i].scenario].push_back(i);
         }
         for (const auto& group : byScenario) {
-            using Key = std::tuple<bool, std::string, unsigned, std::string>;
+            using Key = std::tuple<bool, std::string, unsigned, std::string, std::string>;
             std::map<Key, size_t> order;
             std::set<Key> covered;
             for (size_t pass = 0; pass < 2; ++pass) {
@@ -558,7 +582,7 @@ int main(int argc, char** argv) {
                             continue;
                         }
                         const Key key{j.target.hvk, j.target.request, j.target.length,
-                                      j.fault.name};
+                                      j.target.record, j.fault.name};
                         const size_t at = order.emplace(key, order.size()).first->second;
                         if ((pass == 1 || at % group.second.size() == k) &&
                             covered.insert(key).second)
@@ -644,7 +668,7 @@ int main(int argc, char** argv) {
                 ++unfired;
                 found.push_back({"fired", "the rule " + r.dump() + " never fired"});
             }
-            record(c.text, job.target.name(), job.fault.name, found);
+            record(c.text, job.target.name(), job.fault.name, found, &run);
         },
         jobs.size());
 

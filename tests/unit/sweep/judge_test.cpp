@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -594,4 +595,214 @@ TEST(SweepJudge, PlansTheReadsOfACommandOverSeveralTargetsUnansweredInvalidAndMi
     EXPECT_EQ(one.size(), targets.size() + 1) << ::testing::PrintToString(one);
     for (const Pair& p : one)
         EXPECT_EQ(p.second.find(" always ("), std::string::npos) << p.first << ": " << p.second;
+}
+
+namespace {
+
+json dcmd(const char* opcode, const char* mbox, int ctrlId, const char* fault = nullptr) {
+    json line = {{"kind", "dcmd"}, {"ctrlId", ctrlId}, {"opcode", opcode}, {"mbox", mbox}};
+    if (fault)
+        line["fault"] = fault;
+    line["status"] = 0;
+    return line;
+}
+
+json page(int adapter, const char* key, unsigned action, const char* address,
+          const char* fault = nullptr) {
+    const unsigned type = static_cast<unsigned>(std::stoul(key));
+    const std::string number = std::string(key).substr(std::string(key).rfind('/') + 1);
+    json line = {{"kind", "mpi"},         {"adapter", adapter}, {"function", "0x04"},
+                 {"action", action},      {"pageType", type},   {"pageNumber", std::stoul(number)},
+                 {"pageAddress", address}};
+    if (type == 15)
+        line["extPageType"] = std::stoul(std::string(key).substr(3, 4), nullptr, 16);
+    if (fault)
+        line["fault"] = fault;
+    return line;
+}
+
+const char kZeros[] = "000000000000000000000000";
+
+}  // namespace
+
+TEST(SweepJudge, FindsAWriteOfARecordWhoseLastReadCameBackCut) {
+    const char* const kPropsGet = "0x01020100";
+    const char* const kPropsSet = "0x01020200";
+    struct Case {
+        const char* what;
+        bool hvk;
+        std::vector<json> transcript;
+        std::vector<std::string> found;  // each finding's write and read
+    } cases[] = {
+        {"the properties written after their read came back short",
+         false,
+         {dcmd(kPropsGet, kZeros, 0, "shortData:32"), dcmd(kPropsGet, kZeros, 0, "shortData:32"),
+          dcmd(kPropsSet, kZeros, 0)},
+         {"0x01020200#1 0x01020100#2 (shortData:32)"}},
+        {"read again whole before the write",
+         false,
+         {dcmd(kPropsGet, kZeros, 0, "shortData:8"), dcmd(kPropsGet, kZeros, 0),
+          dcmd(kPropsSet, kZeros, 0)},
+         {}},
+        {"a refused read is no cut one",
+         false,
+         {dcmd(kPropsGet, kZeros, 0, "status"), dcmd(kPropsSet, kZeros, 0)},
+         {}},
+        {"another controller's properties",
+         false,
+         {dcmd(kPropsGet, kZeros, 0, "shortData:0"), dcmd(kPropsSet, kZeros, 3)},
+         {}},
+        {"the automatic configuration's parameters, read and written by one opcode",
+         false,
+         {dcmd("0x04070100", "030000000000000000000000", 0),
+          dcmd("0x04070100", "000000000200000000000000", 0, "shortData:8"),
+          dcmd("0x04070100", "010000000000000000000000", 0)},
+         {"0x04070100#3 0x04070100#2 (shortData:8)"}},
+        {"their supported settings cut are not what is written",
+         false,
+         {dcmd("0x04070100", "030000000000000000000000", 0, "shortData:8"),
+          dcmd("0x04070100", "000000000000000000000000", 0),
+          dcmd("0x04070100", "020000000000000000000000", 0)},
+         {}},
+        {"a volume's properties by its target id",
+         false,
+         {dcmd("0x03030000", "010000000000000000000000", 0, "shortData:16"),
+          dcmd("0x03040000", "020000000000000000000000", 0),
+          dcmd("0x03040000", "01000a000000000000000000", 0)},
+         {"0x03040000#2 0x03030000#1 (shortData:16)"}},
+        {"a page's NVRAM copy cut, then written",
+         true,
+         {page(0, "9/11", 6, "0x00000000", "shortData 8"), page(0, "9/11", 4, "0x00000000")},
+         {"a0 mpi(0x04 9/11 a4)#1 a0 mpi(0x04 9/11 a6)#1 (shortData 8)"}},
+        {"a page read unanswered, then its current copy written",
+         true,
+         {page(1, "15/0x10/1", 1, "0x00000000", "noReply"), page(1, "15/0x10/1", 2, "0x00000000")},
+         {"a1 mpi(0x04 15/0x10/1 a2)#1 a1 mpi(0x04 15/0x10/1 a1)#1 (noReply)"}},
+        {"a count that disagrees, the page written on another adapter",
+         true,
+         {page(0, "15/0x10/1", 1, "0x00000000", "listCount +1"),
+          page(1, "15/0x10/1", 2, "0x00000000")},
+         {}},
+        {"another address of the page",
+         true,
+         {page(0, "1/0", 1, "0x10000001", "shortData 4"), page(0, "1/0", 4, "0x10000002")},
+         {}},
+        {"a refused page read",
+         true,
+         {page(0, "9/11", 1, "0x00000000", "iocStatus 0x0022 logInfo 0x00000000"),
+          page(0, "9/11", 2, "0x00000000")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found;
+        for (const sweep::Finding& f : sweep::writesAfterCut(c.transcript, c.hvk)) {
+            EXPECT_EQ(f.check, "write-after-cut");
+            std::smatch m;
+            static const std::regex written(
+                R"(written \((.+?)\) after its read came back cut: (.*)$)");
+            ASSERT_TRUE(std::regex_search(f.detail, m, written)) << f.detail;
+            found.push_back(m[1].str() + " " + m[2].str());
+        }
+        EXPECT_EQ(found, c.found) << c.what;
+    }
+}
+
+TEST(SweepJudge, JudgesEveryRunsTranscriptsForAWriteAfterACutRead) {
+    sweep::Outcome run = ran(kFailure, 1, host("WT"));
+    run.transcript = {dcmd("0x01020100", kZeros, 0, "shortData:0"), dcmd("0x01020200", kZeros, 0)};
+    const sweep::StateCheck state{host("WT"), host("WB")};
+    // Nothing changed and the command failed: the write alone tells.
+    EXPECT_EQ(checksOf(sweep::judge({"/c0", "set", "x=1"}, run, &state)),
+              (std::vector<std::string>{"write-after-cut: the controller properties of c0 written "
+                                        "(0x01020200#1) after its read came back cut"}));
+    run.transcript.clear();
+    run.hvkTranscript = {page(0, "9/11", 1, "0x00000000", "shortData 0"),
+                         page(0, "9/11", 4, "0x00000000")};
+    EXPECT_EQ(sweep::judge({"/c2", "set", "x=1"}, run, &state).size(), 1u);
+}
+
+TEST(SweepJudge, TakesARowThatExcusesByTheOutputsTextOnlyForAChangeThatCannotBeTakenBack) {
+    const char* const told = "told: \"the new firmware was activated\" the activation stays";
+    struct Case {
+        const char* fault;
+        const char* check;
+        const char* reason;
+        bool refused;
+    } cases[] = {
+        {"status 3", "state:unlike", told, false},
+        {"status 3", "state:after-read", told, false},
+        {"status 3", "state:success", told, true},
+        {"status 3", "state:another", told, true},
+        {"status 3", "state:read", told, true},
+        {"status 3", "state:partial", told, true},
+        {"status 3", "state:*", told, true},
+        {"status 3", "json", told, true},
+        {"*", "state:unlike", told, true},
+        {"status 3", "state:unlike", "told: the activation stays", true},
+        {"status 3", "state:unlike", "told: \"\" anything", true},
+        {"status 3", "state:unlike", "told: \"never closed", true},
+        // A write of bytes the firmware never gave: left to mend at most.
+        {"short 8", "write-after-cut", "the firmware refuses it", true},
+        {"short 8", "write-*", "the firmware refuses it", true},
+        {"short 8", "write-after-cut", told, true},
+        {"short 8", "write-after-cut", "left: the cut record is written back", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!sweep::refusalOf("0x01130100#2", c.fault, c.check, {"short"}, c.reason).empty(),
+                  c.refused)
+            << c.check << " " << c.fault << " (" << c.reason << ")";
+}
+
+TEST(SweepJudge, ExcusesByATextOnlyAFailedRunWhoseOutputHoldsEveryOne) {
+    const std::vector<std::string> texts = sweep::toldTexts(
+        "told: \"the firmware was activated\" \"left in its offline download mode\" both stay");
+    ASSERT_EQ(texts, (std::vector<std::string>{"the firmware was activated",
+                                               "left in its offline download mode"}));
+    EXPECT_TRUE(sweep::toldTexts("left: \"the firmware was activated\"").empty());
+    const std::string both =
+        "Failed; the firmware was activated; the controller is left in its offline download mode.";
+    struct Case {
+        std::string out;
+        int exitCode;
+        std::string missing;
+    } cases[] = {
+        {both, 1, ""},
+        {both, 0, "the run exits 0"},
+        {"Failed; the firmware was activated.", 1,
+         "the output lacks \"left in its offline download mode\""},
+        {"Failed.", 255, "the output lacks \"the firmware was activated\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sweep::toldMissing(texts, c.out, c.exitCode), c.missing) << c.out;
+    EXPECT_EQ(sweep::toldMissing({}, both, 1), "the row quotes no text");
+}
+
+// One opcode reads the automatic configuration's parameters and the ones it
+// supports by its mailbox: a change command's first read of each record it
+// writes back is cut for good from its own call, whatever fault its turn
+// gave it, so that a cut of the supported ones cannot hide the write.
+TEST(SweepJudge, CutsTheFirstReadOfEachRecordAChangeCommandWritesBack) {
+    auto autoConfig = [](const char* mbox) {
+        return json{{"kind", "dcmd"}, {"ctrlId", 0},   {"opcode", "0x04070100"},
+                    {"mbox", mbox},   {"dir", "both"}, {"length", 16}};
+    };
+    const std::vector<json> transcript = {
+        autoConfig("030000000000000000000000"), autoConfig("000000000000000000000000"),
+        autoConfig("000000000000000000000000"), autoConfig("010000000000000000000000")};
+    const std::vector<sweep::Target> targets = sweep::targetsOf(transcript);
+    ASSERT_EQ(targets.size(), 4u);
+    EXPECT_EQ(targets[0].record, "");
+    EXPECT_EQ(targets[1].record, "automatic configuration parameters");
+    for (size_t turn = 0; turn < 7; ++turn) {
+        std::vector<std::string> cuts;
+        for (const sweep::Planned& p :
+             sweep::plannedFaults(turn, targets, false, true, false, {})) {
+            if (p.fault.what.contains("shortData") && p.fault.what.value("times", 0) > 1)
+                cuts.push_back(p.target.name());
+        }
+        EXPECT_EQ(std::count(cuts.begin(), cuts.end(), "0x04070100#2"), 1) << "turn " << turn;
+        // A report writes nothing back.
+        for (const sweep::Planned& p : sweep::plannedFaults(turn, targets, false, false, false, {}))
+            EXPECT_NE(p.target.name(), "0x04070100#2");
+    }
 }
