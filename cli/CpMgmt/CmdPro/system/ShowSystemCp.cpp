@@ -268,7 +268,8 @@ int fillRaidRow(CpController* cpControllerPtr, json::Object& row) {
     if (status != 0)
         return status;
     bool present = false;
-    adp->isBBUPresent(&present);
+    if ((status = adp->isBBUPresent(&present)) != 0)
+        return status;
     if (!present) {
         row["BBU"] = json::String("N/A");
     } else if (!isOEMzr) {
