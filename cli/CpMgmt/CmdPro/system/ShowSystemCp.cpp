@@ -20,6 +20,7 @@
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
@@ -267,8 +268,11 @@ int fillRaidRow(CpController* cpControllerPtr, json::Object& row) {
     status = adp->getBatteryState(&state);
     if (status != 0)
         return status;
+    // No pack is an answer (the firmware says no hardware is present); any
+    // other failed read fails the row rather than show "N/A".
     bool present = false;
-    if ((status = adp->isBBUPresent(&present)) != 0)
+    status = adp->isBBUPresent(&present);
+    if (status != 0 && status != OXU_STAT_NO_HW_PRESENT)
         return status;
     if (!present) {
         row["BBU"] = json::String("N/A");
