@@ -18,8 +18,10 @@ using json = nlohmann::json;
 
 constexpr const char* kCtrlInfo = "0x01010000";   // the controller information
 constexpr const char* kCtrlProps = "0x01020100";  // the controller properties
+constexpr const char* kPackStatus = "0x05010000";  // the energy pack's status
 
 struct Case {
+    const char* scenario;  // under the simulator's fixtures
     const char* name;
     std::vector<std::string> command;
     const char* opcode;  // the read refused with status 3 at its first asking
@@ -27,29 +29,38 @@ struct Case {
 };
 
 TEST(AdapterReads, AFailedReadFailsTheChangeWithItsReasonAndChangesNothing) {
-    const std::string scenario = std::string(TOVRANE_FIXTURES) + "/sim/raid_only.json";
     const std::vector<Case> cases = {
         // The controller information is read once per run (later askings are
         // answered from the run's read cache), at the controller's check.
-        {"add vd with cache bypass",
+        {"raid_only.json",
+         "add vd with cache bypass",
          {"/c0", "add", "vd", "r0", "drives=252:9", "cachebypasssize=1", "cachebypassmode=1"},
          kCtrlInfo,
          "Failed to get controller information (status 0x3)."},
         // Before: the unread state passed for "bypass enabled" and the drive
         // was changed with Success.
-        {"set vd cache bypass",
+        {"raid_only.json",
+         "set vd cache bypass",
          {"/c0/v0", "set", "cachebypasssize=1", "cachebypassmode=1"},
          kCtrlProps,
          "Failed to read the controller's cache bypass state (status 3)"},
         // Before: the unread JBOD switch read as off and the drive was made an
         // EPD with Success.
-        {"set drive jbod",
+        {"raid_only.json",
+         "set drive jbod",
          {"/c0/e252/s9", "set", "jbod"},
          kCtrlProps,
          "Failed to read the controller's properties (status 3)"},
+        // Before: refused as "BBU not present", the wrong reason.
+        {"bbu/battery.json",
+         "set energy pack property",
+         {"/c0/bbu", "set", "learnDelayInterval=6"},
+         kPackStatus,
+         "Failed to read the energy pack's status (status 3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string scenario = std::string(TOVRANE_FIXTURES) + "/sim/" + c.scenario;
         // The clean run changes the host, so the faulted run has something
         // to leave undone.
         {
