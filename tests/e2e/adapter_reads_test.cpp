@@ -16,8 +16,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr const char* kCtrlInfo = "0x01010000";   // the controller information
-constexpr const char* kCtrlProps = "0x01020100";  // the controller properties
+constexpr const char* kCtrlInfo = "0x01010000";    // the controller information
+constexpr const char* kCtrlProps = "0x01020100";   // the controller properties
 constexpr const char* kPackStatus = "0x05010000";  // the energy pack's status
 
 struct Case {

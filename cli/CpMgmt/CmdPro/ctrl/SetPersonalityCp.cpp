@@ -148,7 +148,8 @@ int SetPersonalityCp::process(CpController* cpControllerPtr, ParsedObject* parse
     int oem = 0;
     int status = adp->getOem(&oem);
     if (status != 0) {
-        addRow(status, "Personality Options", readfailure::text("the controller's maker code", status));
+        addRow(status, "Personality Options",
+               readfailure::text("the controller's maker code", status));
         arrStat = rows;
         return finish(status);
     }

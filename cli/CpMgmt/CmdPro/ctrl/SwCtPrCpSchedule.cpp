@@ -330,7 +330,9 @@ int patrolRead(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
         addError(cp, run, status, run.propName, "getSSDPatrolReadState failed");
     else
         addRow(cp, run, run.propName,
-               !ssdEnabled ? "Disabled" : (options & 0x01) ? "Enabled" : "OnlyMixed");
+               !ssdEnabled        ? "Disabled"
+               : (options & 0x01) ? "Enabled"
+                                  : "OnlyMixed");
 
     patrolState(cp, run);
 

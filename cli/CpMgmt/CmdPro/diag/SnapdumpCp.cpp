@@ -13,8 +13,8 @@
 
 #include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
-#include "cli/Parser/PrsdObj/ParsedObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
+#include "cli/Parser/PrsdObj/ParsedObject.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"

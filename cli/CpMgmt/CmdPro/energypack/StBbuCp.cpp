@@ -155,8 +155,7 @@ int StBbuCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     bool present = false;
     const int presentRead = adapter->isBBUPresent(&present);
     if (presentRead != 0 && presentRead != OXU_STAT_NO_HW_PRESENT)
-        return handleOuput(presentRead,
-                           readfailure::text("the energy pack's status", presentRead));
+        return handleOuput(presentRead, readfailure::text("the energy pack's status", presentRead));
     DEBUG_LOG(4, "StBbuCp::process bbupresent=%d", present ? 1 : 0);
     const bool hmGiven = attrs.count(TOKEN_OBJ_HM) > 0;
     if (!present)
