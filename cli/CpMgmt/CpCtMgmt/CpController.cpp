@@ -90,8 +90,12 @@ int checkRaidController(Controller* controller, U8 displayId, int* firmwareCheck
     }
 
     gResStr = Resource::getInstance();
+    // The maker code chooses texts and behaviour for every command: one
+    // that cannot be read fails the controller as a failed update check does.
     int oem = 0;
-    adapter->getOem(&oem);
+    status = adapter->getOem(&oem);
+    if (status != 0)
+        return status;
     gResStr->setOemString(oem);
     if (oem == 3)
         isOEMzr = true;

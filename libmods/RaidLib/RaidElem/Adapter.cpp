@@ -25,8 +25,9 @@ int Adapter::isSSCSupported(U8* Supported, U8* isSSCMax) {
     *isSSCMax = 0;
     U16 maxSize = 0;
     U16 currentSize = 0;
-    adpDataPtr_->getMaxConfigurableSSCSize(&maxSize);
-    adpDataPtr_->getCurrentSSCSize(&currentSize);
+    int status = adpDataPtr_->getMaxConfigurableSSCSize(&maxSize);
+    if (status != 0 || (status = adpDataPtr_->getCurrentSSCSize(&currentSize)) != 0)
+        return status;
     if (maxSize == 0 || static_cast<S32>(maxSize) - static_cast<S32>(currentSize) < 0)
         return 0;
     *Supported = 1;

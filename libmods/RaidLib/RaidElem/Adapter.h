@@ -16,25 +16,27 @@ class Adapter : public RaidElement {
     R name params {                       \
         return adpDataPtr_->name args;    \
     }
+#define ADAPTER_READ(R, name, params, args) [[nodiscard]] ADAPTER_OP(R, name, params, args)
 #define ADAPTER_OP_DEFAULT(R, name, params, args, fallback) ADAPTER_OP(R, name, params, args)
 #define ADAPTER_DATA_OP(...)
 #define ADAPTER_DATA_OP_DEFAULT(...)
 #include "libmods/RaidLib/RaidElem/AdapterOps.def"
 #undef ADAPTER_OP
+#undef ADAPTER_READ
 #undef ADAPTER_DATA_OP
 #undef ADAPTER_OP_DEFAULT
 #undef ADAPTER_DATA_OP_DEFAULT
 
     // Whether an SSD cache can still be configured (*Supported) and whether its
-    // size has reached the maximum (*isSSCMax); sizes that cannot be read count
-    // as 0. Always 0.
-    int isSSCSupported(U8* Supported, U8* isSSCMax);
+    // size has reached the maximum (*isSSCMax), both 0 when it cannot; a size
+    // that cannot be read fails with its status (the answers then say no).
+    [[nodiscard]] int isSSCSupported(U8* Supported, U8* isSSCMax);
 
     // The virtual drive and the drive the controller BIOS boots from, found in
     // the RAID manager's snapshot. Callers set the pointer to null first; a
     // null answer with status 0 means no such boot device in the snapshot.
-    int getBootVd(VirtualDisk** vdPtrP);
-    int getBootPd(PhysicalDevice** pdPtrP);
+    [[nodiscard]] int getBootVd(VirtualDisk** vdPtrP);
+    [[nodiscard]] int getBootPd(PhysicalDevice** pdPtrP);
 
   protected:
     Adapter(AdapterData* dataPtr, Controller* controllerPtr);

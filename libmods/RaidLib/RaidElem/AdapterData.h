@@ -63,6 +63,7 @@ class AdapterData : public RaidElementData {
     ~AdapterData() override = 0;
 
 #define ADAPTER_OP(R, name, params, args) virtual R name params = 0;
+#define ADAPTER_READ(R, name, params, args) [[nodiscard]] virtual R name params = 0;
 #define ADAPTER_DATA_OP(R, name, params, args) virtual R name params = 0;
 #define ADAPTER_OP_DEFAULT(R, name, params, args, fallback) \
     virtual R name params {                                 \
@@ -73,6 +74,7 @@ class AdapterData : public RaidElementData {
     ADAPTER_OP_DEFAULT(R, name, params, args, fallback)
 #include "libmods/RaidLib/RaidElem/AdapterOps.def"
 #undef ADAPTER_OP
+#undef ADAPTER_READ
 #undef ADAPTER_DATA_OP
 #undef ADAPTER_OP_DEFAULT
 #undef ADAPTER_DATA_OP_DEFAULT

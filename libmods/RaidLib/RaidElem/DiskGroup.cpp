@@ -371,8 +371,11 @@ void DiskGroup::getDgTopology(json::Array& arr, U8 dgindex, bool isambertide, U8
     Adapter* adapter = nullptr;
     if (!rm || rm->getAdapter(&adapter) != 0 || !adapter)
         return;
+    // Without the answer the spans cannot be laid out: the topology shows
+    // nothing, as for an unread array list.
     bool enhancedR1E = false;
-    adapter->isEnhancedRaid1Esupported(&enhancedR1E);
+    if (adapter->isEnhancedRaid1Esupported(&enhancedR1E) != 0)
+        return;
 
     ArrayList<Array*>* arrays = nullptr;
     if (getArrayList(&arrays) != 0 || !arrays)

@@ -118,9 +118,11 @@ int UnCfgdVdOnFreeSpOnPd::getConfigurableRaidLevelList(RaidLevelList** raidLevel
     if (adapterOf(rm, &adp) != 0)
         return -1;
     bool raid1E = false;
-    adp->isEnhancedRaid1Esupported(&raid1E);
+    int status = adp->isEnhancedRaid1Esupported(&raid1E);
+    if (status != 0)
+        return status;
     VirtualDisk* vd = nullptr;
-    int status = firstVd(&vd);
+    status = firstVd(&vd);
     if (status != 0)
         return status;
     U8 prl = 0;
@@ -274,7 +276,8 @@ int UnCfgdVdOnFreeSpOnPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize
     if (status != 0)
         return status;
     bool raid1E = false;
-    adp->isEnhancedRaid1Esupported(&raid1E);
+    if ((status = adp->isEnhancedRaid1Esupported(&raid1E)) != 0)
+        return status;
     ReArrayList* arrays = nullptr;
     if ((status = dskGrpPtr_->getArrayList(&arrays)) != 0)
         return status;

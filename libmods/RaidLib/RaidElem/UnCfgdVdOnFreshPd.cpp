@@ -369,7 +369,8 @@ int UnCfgdVdOnFreshPd::validatePdLst(bool* valid) {
         (status = adp->getMinSpanCount(&minSpans, raidLevel_)) != 0)
         return status;
     bool raid1E = false;
-    adp->isEnhancedRaid1Esupported(&raid1E);
+    if ((status = adp->isEnhancedRaid1Esupported(&raid1E)) != 0)
+        return status;
     const U16 spans = pdListListPtr_->getCount();
     if ((spans < minSpans || spans > maxSpans) && !(raid1E && isMirror(raidLevel_)))
         return -1;
@@ -483,7 +484,8 @@ int UnCfgdVdOnFreshPd::getValidVdSizeForGvnSize(U64* valVdSize, U64 gvnVdSize) {
     if (status != 0)
         return status;
     bool raid1E = false;
-    adp->isEnhancedRaid1Esupported(&raid1E);
+    if ((status = adp->isEnhancedRaid1Esupported(&raid1E)) != 0)
+        return status;
     if (raidLevel_ == UNKNOWN_RAID_LEVEL)
         return -1;
     if (!pdListListPtr_ || pdListListPtr_->getCount() == 0 || !pdListListPtr_->get(0) ||

@@ -223,9 +223,15 @@ int SnapShotRaidManager::initialize() {
         bool allowHddSsdMix = false;
         bool allowHddMix = false;
         bool allowSsdMix = false;
-        adpPtr_->isAllowHDDSSDMix(&allowHddSsdMix);
-        adpPtr_->isAllowMixInLd(&allowHddMix);
-        adpPtr_->isAllowSSDMixInLd(&allowSsdMix);
+        // Which drives may share a group is the controller's to say: an
+        // unread answer fails the snapshot rather than forbid or allow a mix.
+        int mixRead = adpPtr_->isAllowHDDSSDMix(&allowHddSsdMix);
+        if (mixRead == 0)
+            mixRead = adpPtr_->isAllowMixInLd(&allowHddMix);
+        if (mixRead == 0)
+            mixRead = adpPtr_->isAllowSSDMixInLd(&allowSsdMix);
+        if (mixRead != 0)
+            return status != 0 ? status : mixRead;
         diskGroupLogic->Init(allowHddSsdMix, allowSsdMix, allowHddMix);
     }
     return status;

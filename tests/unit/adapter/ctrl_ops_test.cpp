@@ -205,14 +205,17 @@ TEST(AdapterCtrlOps, TheControllerKeepsWhatTheOperationsChange) {
         personality();
         U8 alarm = 0xEE;
         add(s(adapter->setalarmState(1)));
-        adapter->getalarmState(&alarm);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getalarmState(&alarm);
         add("alarm:" + s(alarm));
         add(s(adapter->setalarmState(2)));
-        adapter->getalarmState(&alarm);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getalarmState(&alarm);
         add("alarm:" + s(alarm));
         add(s(adapter->setDrivePowerState(0xFFFF, 1, KX_ENCL_SLOT_DFC_DEV_POWER_OP_OFF)));
         add(s(adapter->setfactoryDefaults()));
-        adapter->getalarmState(&alarm);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getalarmState(&alarm);
         add("alarm:" + s(alarm));
         return text;
     });

@@ -99,16 +99,20 @@ TEST(RaidElementFactory, AdapterCreatorRefusesAMissingDataObject) {
 TEST(Adapter, SscSupportFollowsTheConfigurableAndCurrentSizes) {
     struct Case {
         int maxSize, currentSize;
+        int status;
         U8 supported, atMax;
     };
+    // A size that cannot be read (-1 here) fails the question with its
+    // status: an unread size is no answer, and never reads as "supported".
     const Case cases[] = {
-        {0, 0, 0, 0},     {100, 100, 1, 1}, {100, 40, 1, 0},
-        {100, 140, 0, 0}, {-1, 10, 0, 0},   {100, -1, 1, 0},
+        {0, 0, 0, 0, 0},     {100, 100, 0, 1, 1}, {100, 40, 0, 1, 0},
+        {100, 140, 0, 0, 0}, {-1, 10, 4, 0, 0},   {100, -1, 4, 0, 0},
     };
     for (const Case& c : cases) {
         auto adapter = adapterOver(new SscData(c.maxSize, c.currentSize));
         U8 supported = 7, atMax = 7;
-        EXPECT_EQ(adapter->isSSCSupported(&supported, &atMax), 0);
+        EXPECT_EQ(adapter->isSSCSupported(&supported, &atMax), c.status)
+            << c.maxSize << "/" << c.currentSize;
         EXPECT_EQ(supported, c.supported) << c.maxSize << "/" << c.currentSize;
         EXPECT_EQ(atMax, c.atMax) << c.maxSize << "/" << c.currentSize;
     }

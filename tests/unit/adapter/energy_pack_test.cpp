@@ -235,9 +235,11 @@ TEST(AdapterEnergyPack, LearnModeIsWrittenAtOnceAndARefusalIsNotKept) {
             if (!adapter)
                 return std::string("no adapter");
             U8 before = 9, wanted = KX_BBU_AUTO_LEARN_DISABLED, after = 9;
-            adapter->getBatteryAutoLearnMode(&before);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getBatteryAutoLearnMode(&before);
             const int set = adapter->setBatteryAutoLearnMode(&wanted);
-            adapter->getBatteryAutoLearnMode(&after);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getBatteryAutoLearnMode(&after);
             return s(set) + " " + s(after);
         });
         const Json learn = host.state()["controllers"][0]["energyPacks"][0]["learn"];
@@ -299,7 +301,8 @@ TEST(AdapterEnergyPack, ALearnCycleRunsItsCourseOnTheHostClock) {
             KX_BBU_STATUS st;
             const int status = adapter->getBbuStatus(&st);
             U32 next = 0;
-            adapter->getBatteryNextLearnTime(&next);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getBatteryNextLearnTime(&next);
             return s(status) + " active=" + s(st.fwStatus.bits.learnCycleActive) +
                    " discharging=" + s(st.fwStatus.bits.dischargeActive) +
                    " charge=" + s(st.detail.bbu.relativeStateOfCharge) + " next=" + s(next);

@@ -268,9 +268,11 @@ TEST(AdapterFlashImages, BootImageSelectionTakesBitZeroAndGoesOutAtTheEnd) {
         U8 before = 9, afterThree = 9, afterTwo = 9;
         const int g1 = adapter->getFwBootTypeMode(&before);
         const int set3 = adapter->setFwBootTypeMode(3);
-        adapter->getFwBootTypeMode(&afterThree);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getFwBootTypeMode(&afterThree);
         const int set2 = adapter->setFwBootTypeMode(2);
-        adapter->getFwBootTypeMode(&afterTwo);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getFwBootTypeMode(&afterTwo);
         const int set1 = adapter->setFwBootTypeMode(1);
         const int end = adapter->endCtlrPropUpdate();
         return s(g1) + " " + s(before) + " " + s(set3) + " " + s(afterThree) + " " + s(set2) + " " +

@@ -115,13 +115,15 @@ TEST(AdapterSasConfig, BuiltInTriModeBoardReportsItsConnectorsPhysAndLanes) {
         for (U8 i = 0; i < count; ++i) {
             std::string* name = nullptr;
             U8 location = 0;
-            adapter->getConnectorName(i, &name);
-            adapter->getConnectorLocation(i, &location);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getConnectorName(i, &name);
+            (void)adapter->getConnectorLocation(i, &location);
             text += "|" + (name ? *name : "-") + " @" + s(location);
             delete name;
         }
         KX_SAS_CONNECTORS all{};
-        adapter->getConnectorsValue(&all);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getConnectorsValue(&all);
         text += "|map " + hex(all.connectors[0].quadPhyMap[0]) + "," +
                 hex(all.connectors[0].quadPhyMap[1]) + " " + hex(all.connectors[1].quadPhyMap[0]) +
                 "," + hex(all.connectors[1].quadPhyMap[1]);
@@ -133,14 +135,16 @@ TEST(AdapterSasConfig, BuiltInTriModeBoardReportsItsConnectorsPhysAndLanes) {
             U32 port = 0, valid = 0, speed = 0;
             U8 connector = 0;
             bool off = true;
-            adapter->getSASAddress(phy, &address);
-            adapter->getSASPortNumber(phy, &port);
-            adapter->getSASPortNumberValid(phy, &valid);
-            adapter->getConnectorIndex(phy, &connector);
-            adapter->getLinkSpeed(phy, &speed);
-            adapter->isPhyDisable(phy, &off);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getSASAddress(phy, &address);
+            (void)adapter->getSASPortNumber(phy, &port);
+            (void)adapter->getSASPortNumberValid(phy, &valid);
+            (void)adapter->getConnectorIndex(phy, &connector);
+            (void)adapter->getLinkSpeed(phy, &speed);
+            (void)adapter->isPhyDisable(phy, &off);
             KX_SAS_PHY_CONNECTION entry{};
-            adapter->getPhyConnection(reinterpret_cast<U8*>(&entry), static_cast<U8>(phy));
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getPhyConnection(reinterpret_cast<U8*>(&entry), static_cast<U8>(phy));
             text += "|" + s(phy) + ": " + hex(address) + " port " + s(port) + "/" + s(valid) +
                     " conn " + s(connector) + " set " + s(speed) + " now " +
                     s(entry.attached.currentSpeed) + " sata " + s(entry.attached.deviceIsSata) +
@@ -476,10 +480,12 @@ TEST(AdapterSasConfig, ALinkSpeedSetGoesOutAtOnceAndTheNextRunReadsIt) {
             if (!adapter)
                 return std::string("no adapter");
             U32 before = 99, after = 99;
-            adapter->getLinkSpeed(c.phy, &before);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getLinkSpeed(c.phy, &before);
             const int status = adapter->setLinkSpeed(c.phy, c.speed);
             // The held table keeps what was read until the next object.
-            adapter->getLinkSpeed(c.phy, &after);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getLinkSpeed(c.phy, &after);
             return s(status) + " " + s(before == after);
         });
         EXPECT_EQ(first, "0 1") << c.phy << "/" << c.speed;
@@ -491,8 +497,9 @@ TEST(AdapterSasConfig, ALinkSpeedSetGoesOutAtOnceAndTheNextRunReadsIt) {
                 return std::string("no adapter");
             U32 speed = 99;
             KX_SAS_PHY_CONNECTION entry{};
-            adapter->getLinkSpeed(c.phy, &speed);
-            adapter->getPhyConnection(reinterpret_cast<U8*>(&entry), static_cast<U8>(c.phy));
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getLinkSpeed(c.phy, &speed);
+            (void)adapter->getPhyConnection(reinterpret_cast<U8*>(&entry), static_cast<U8>(c.phy));
             return s(speed) + " " + s(entry.attached.currentSpeed);
         });
         EXPECT_EQ(next, c.nextRun) << c.phy << "/" << c.speed;
@@ -545,8 +552,9 @@ TEST(AdapterSasConfig, MuxModesAreHeldUntilTheEndCallAndTheNextRunReadsThem) {
         text += " " + s(adapter->beginMuxModeUpdate());
         text += " " + s(adapter->setMuxMode(SAS_MUX_EXTERNAL, 1));
         U8 mode = 0, count = 0;
-        adapter->getMuxCount(&count);
-        adapter->getMuxMode(&mode, 1);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getMuxCount(&count);
+        (void)adapter->getMuxMode(&mode, 1);
         return text + " " + s(count) + " " + s(mode);
     });
     EXPECT_EQ(first, "-1 0 0 2 2");
@@ -736,9 +744,11 @@ TEST(AdapterSasConfig, ARefusedSasAddressLeavesControllerAndCacheAsTheyWere) {
             if (!adapter)
                 return std::string("no adapter");
             U64 before = 0, after = 0;
-            adapter->getAdpSASAddress(&before);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getAdpSASAddress(&before);
             const int set = adapter->adpSetSASAdd(c.address, c.gen2);
-            adapter->getAdpSASAddress(&after);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getAdpSASAddress(&after);
             return s(set) + " " + s(before == after);
         });
         EXPECT_EQ(out, s(c.status) + " 1") << c.name;

@@ -106,7 +106,8 @@ std::string prNow(Probed& p) {
     KX_PR_STATUS st{};
     U8 state = 99;
     const int status = p.data->getPrStatus(&st);
-    p.adapter->getPrState(&state);
+    // Judged by what it leaves: a failed read keeps the value set before.
+    (void)p.adapter->getPrState(&state);
     return s(status) + " state=" + s(state) + " done=" + s(st.numPdDone) +
            " complete=" + s(p.adapter->getPrNumPdComplete()) +
            " runs=" + s(p.adapter->getPrNumIteration());
@@ -182,8 +183,9 @@ TEST(AdapterSchedules, SchedulesStartRunsByThemselvesAndNameTheNextStart) {
             const int ccStatus = adapter->getCcSchedStartTime(&cc);
             U8 ccState = 99;
             U32 ccRuns = 99;
-            adapter->getCcSchedState(&ccState);
-            adapter->getCcSchedNumIteration(&ccRuns);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getCcSchedState(&ccState);
+            (void)adapter->getCcSchedNumIteration(&ccRuns);
             return prNow(p) + " next=" + dateText(pr) + " " + s(prStatus) +
                    " | cc state=" + s(ccState) + " runs=" + s(ccRuns) + " next=" + dateText(cc) +
                    " " + s(ccStatus);
@@ -310,7 +312,8 @@ TEST(AdapterSchedules, ExclusionListsInBothFormsAndWhatARecordCannotHold) {
                 t += " " + s(p.adapter->setPRSchedExcludedLdList(&second));
             const std::string held = p.data->compactEntries(5);
             ArrayList<U16> back(4);
-            p.adapter->getPRSchedExcludedLdList(&back);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)p.adapter->getPRSchedExcludedLdList(&back);
             t += " " + listText(back);
             if (std::string(c.name) == "compact")
                 t += " " + held;
@@ -319,7 +322,8 @@ TEST(AdapterSchedules, ExclusionListsInBothFormsAndWhatARecordCannotHold) {
             const int cc =
                 p.adapter->setCcSchedMode(KX_CC_SCHEDULE_MODE_SEQUENTIAL,
                                           c.second.empty() ? &first : &second, nullptr, 0xFFFFFFFF);
-            p.adapter->getCcSchedExcludedLdList(&ccBack);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)p.adapter->getCcSchedExcludedLdList(&ccBack);
             return t + " | " + s(cc) + " " + listText(ccBack);
         });
         EXPECT_EQ(out.substr(0, out.find(" | ")), c.expected) << c.name;
@@ -548,7 +552,8 @@ TEST(AdapterSchedules, TheScheduleIsSupportedOnlyWhenTheControllerAnswers) {
             if (!adapter)
                 return std::string("no adapter");
             U8 mode = 0;
-            adapter->getCcSchedMode(&mode);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getCcSchedMode(&mode);
             System::getInstance()->sysSleep(0);
             return s(adapter->ccSchedSupported());
         });

@@ -390,7 +390,8 @@ TEST(AdapterSecurityKeys, NoKeyReachesTheLogTheTranscriptTheStateOrTheWorkingFol
             rekey(a, kKey1);
             recover(a, kForeign);
             create(a, kKey2 + kKey1 + kKey2, "", "Id-3");
-            a.getSuggestedSecurityKey(key);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)a.getSuggestedSecurityKey(key);
             a.destroyLockKey();
         }
         DebugFileLogger::destroyInstance();
@@ -423,8 +424,9 @@ TEST(AdapterSecurityKeys, SuggestedKeysAreFreshAndMixCharacterClasses) {
     const std::string out = runSteps(
         host, {[](Adapter& adapter) {
             std::string a, b;
-            adapter.getSuggestedSecurityKey(a);
-            adapter.getSuggestedSecurityKey(b);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter.getSuggestedSecurityKey(a);
+            (void)adapter.getSuggestedSecurityKey(b);
             auto has = [&](const char* set) {
                 return a.find_first_of(set) != std::string::npos ? "1" : "0";
             };

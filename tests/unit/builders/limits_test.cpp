@@ -127,11 +127,12 @@ TEST(ControllerLimits, ListsOfLevelsStripsAndPolicies) {
         WrPolicyList* wr = nullptr;
         RdPolicyList* rd = nullptr;
         CachePolicyList* io = nullptr;
-        adp->getSupportedRaidLevels(&levels);
-        adp->getValidStrpSzLst(&strips);
-        adp->getValidWrPolicyLst(&wr);
-        adp->getValidRdPolicyLst(&rd);
-        adp->getValidCachePolicy(&io);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adp->getSupportedRaidLevels(&levels);
+        (void)adp->getValidStrpSzLst(&strips);
+        (void)adp->getValidWrPolicyLst(&wr);
+        (void)adp->getValidRdPolicyLst(&rd);
+        (void)adp->getValidCachePolicy(&io);
         bool srl03 = true;
         bool slicing = false;
         const int s1 = adp->isSRL03Supported(&srl03);
@@ -195,10 +196,11 @@ TEST(ControllerLimits, MixingPolicyAndCounts) {
         if (!adp)
             return std::string("no adapter");
         bool hddSsd = false, ssd = false, hdd = true, raid1E = true;
-        adp->isAllowHDDSSDMix(&hddSsd);
-        adp->isAllowSSDMixInLd(&ssd);
-        adp->isAllowMixInLd(&hdd);
-        adp->isEnhancedRaid1Esupported(&raid1E);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adp->isAllowHDDSSDMix(&hddSsd);
+        (void)adp->isAllowSSDMixInLd(&ssd);
+        (void)adp->isAllowMixInLd(&hdd);
+        (void)adp->isEnhancedRaid1Esupported(&raid1E);
         return join({hddSsd ? "hdd-ssd" : "-", ssd ? "ssd" : "-", hdd ? "hdd" : "-",
                      raid1E ? "r1e" : "-", adp->isCtrlGavroQuintora() ? "flash" : "-",
                      limit([&](U8* v) { return adp->getMaxAllowedVd(v); }),

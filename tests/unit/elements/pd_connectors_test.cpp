@@ -222,7 +222,8 @@ std::string phyTableHex(const Json& scenario, const char* count) {
         std::string hex;
         for (U8 phy = 0; phy < 24; ++phy) {
             U8 entry[16] = {};
-            adapter->getPhyConnection(entry, phy);
+            // Judged by what it leaves: a failed read keeps the value set before.
+            (void)adapter->getPhyConnection(entry, phy);
             for (U8 b : entry) {
                 char two[3];
                 std::snprintf(two, sizeof(two), "%02X", b);

@@ -101,8 +101,9 @@ TEST(SsdCacheDrive, KeptAndCountedInTheCacheSize) {
         rm->getAdapter(&adapter);
         U16 gb = 0;
         U64 blocks = 0;
-        adapter->getCurrentSSCSize(&gb);
-        adapter->getCurrentConfigSSCSize(&blocks);
+        // Judged by what it leaves: a failed read keeps the value set before.
+        (void)adapter->getCurrentSSCSize(&gb);
+        (void)adapter->getCurrentConfigSSCSize(&blocks);
         return std::to_string(gb) + " " + std::to_string(blocks / kGb);
     }),
               "200 200");

@@ -104,8 +104,11 @@ int CtProfileCp::getCtrlProfileInfo(CpController* cpControllerPtr, json::Object&
     Adapter* adp = adapterOf(cpControllerPtr);
     if (!adp)
         return -1;
+    // The maker's code names the modes; a report without it fails as an
+    // unread profile list does.
     int oem = 0;
-    adp->getOem(&oem);
+    if (adp->getOem(&oem) != 0)
+        return -1;
 
     std::vector<U8> head(kHeadRead, 0);
     if (adp->getProfileData(head.data(), kHeadRead) != 0)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -145,9 +146,15 @@ int SetPersonalityCp::process(CpController* cpControllerPtr, ParsedObject* parse
     KeyValueAdapter attrs(cmd && cmd->getAttributeList() ? *cmd->getAttributeList() : none);
 
     int oem = 0;
-    adp->getOem(&oem);
+    int status = adp->getOem(&oem);
+    if (status != 0) {
+        addRow(status, "Personality Options",
+               readfailure::text("the controller's maker code", status));
+        arrStat = rows;
+        return finish(status);
+    }
     KX_AUTO_CFG_PARAMETER record;
-    int status = adp->getAutoConfigParam(&record, false, 0, false);
+    status = adp->getAutoConfigParam(&record, false, 0, false);
     if (status != 0) {
         addRow(status, "Personality Options", getfwerrordescription(status));
         arrStat = rows;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/ThMesg/Resource.h"
 #include "cli/TknZer/TokenIds.h"
@@ -139,7 +140,12 @@ bool StCtPrCp::handleBiosProps(U16 subTokenId) {
         }
         case TOKEN_MAINTENANCE: {
             bool support = false;
-            adapter_->isMaintenanceModeSupported(&support);
+            const int read = adapter_->isMaintenanceModeSupported(&support);
+            if (read != 0) {
+                tokenAttr = "Maintenance Mode";
+                addFailureRow(read, readfailure::text("the controller's information", read));
+                return true;
+            }
             applyProperty(
                 "Maintenance Mode", support, "Controller don't support Maintenance mode",
                 [&] { return adapter_->setMaintenanceMode(value8 == "NORMAL" ? 0 : 1); },

@@ -390,7 +390,12 @@ void StCtPrCp::setPrIncludeSsds(const std::string& value) {
     if (!scheduleRecordRead(true))
         return;
     U8 current = 0;
-    adapter_->getSSDPrStatus(&current);
+    const int read = adapter_->getSSDPrStatus(&current);
+    if (read != 0) {
+        addFailureRow(read, readfailure::text("the patrol read properties", read));
+        return;
+    }
+    DEBUG_LOG(4, "StCtPrCp::setPrIncludeSsds options now 0x%x", current);
     if (value == "ON" || value == "ONLYMIXED") {
         retCode = adapter_->setSSDPatrolReadState(1);
         // The schedule record is judged by the firmware against the switch

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/CpMgmt/CmdPro/ctrl/StCtPrCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/Logger/DebugFileLogger.h"
@@ -117,7 +118,11 @@ void StCtPrCp::setPerfMode() {
     // exactly as stored, whatever the unit arithmetic would make of it.
     U8 maxFlushLines = 255;
     U8 storedOrder = 255;
-    adapter_->getPerfTunerValue(perfMode, &maxFlushLines, &storedOrder);
+    const int tunerRead = adapter_->getPerfTunerValue(perfMode, &maxFlushLines, &storedOrder);
+    if (tunerRead != 0) {
+        addFailureRow(tunerRead, readfailure::text("the performance tuning values", tunerRead));
+        return;
+    }
     U8 numOrderIOs = storedOrder;
     U8 maxPDLatency = 255;
     if (latencyTuned)
@@ -186,7 +191,11 @@ void StCtPrCp::setCopyback() {
         retCode = adapter_->setAllCopyback(&on);
     } else if (type == "SMARTSSD" || type == "SMARTHDD") {
         U32 cpyBkState = 0;
-        adapter_->getCopyBackState(&cpyBkState);
+        const int read = adapter_->getCopyBackState(&cpyBkState);
+        if (read != 0) {
+            addFailureRow(read, readfailure::text("the controller's properties", read));
+            return;
+        }
         if (cpyBkState == 1 && on == 1) {
             addFailureRow(-1, "Copyback is in disabled state");
             return;

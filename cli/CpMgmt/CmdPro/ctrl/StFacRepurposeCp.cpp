@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
@@ -37,7 +38,9 @@ int StFacRepurposeCp::process(CpController* cpControllerPtr, ParsedObject*) {
     if (rm->getAdapter(&adapter) != 0 || !adapter)
         return handleOuput(-1, "Failed to communicate with the Controller");
     U8 isSupported = 0;
-    adapter->isFactoryRepurposeSupported(&isSupported);
+    const int read = adapter->isFactoryRepurposeSupported(&isSupported);
+    if (read != 0)
+        return handleOuput(read, readfailure::text("the controller's information", read));
     if (!isSupported) {
         std::snprintf(msgStr, sizeof(msgStr), "%s", "Set Factory repurpose is not supported");
         return handleOuput(-1, msgStr);

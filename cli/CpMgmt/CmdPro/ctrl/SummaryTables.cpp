@@ -199,7 +199,8 @@ int vdInfoTable(json::Object& objObj, RaidManager* rm, Owner owner) {
     if (status != 0 || !adapter)
         return status != 0 ? status : -1;
     int oem = 0;
-    adapter->getOem(&oem);
+    if ((status = adapter->getOem(&oem)) != 0)
+        return status;
 
     VdList* vdList = nullptr;
     status = rm->getVdList(&vdList);

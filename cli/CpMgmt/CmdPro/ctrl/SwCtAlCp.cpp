@@ -7,6 +7,7 @@
 #include "cli/CpMgmt/CmdPro/ctrl/SummaryTables.h"
 #include "cli/CpMgmt/CmdPro/ctrl/SwCtPrCp.h"
 #include "cli/CpMgmt/CmdPro/foreign/ForeignCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -159,7 +160,8 @@ int SwCtAlCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
 
     bool epd = false;
     U32 jbod = 0;
-    adpP->isJBODSupported(&jbod);
+    if ((status = adpP->isJBODSupported(&jbod)) != 0)
+        return handleOuput(status, readfailure::text("the controller's information", status));
     if (jbod == 0) {
         U8 option = 0;
         if (adpP->getAutoPDCache(&option) == 0 && option == kAutoCfgEpd)

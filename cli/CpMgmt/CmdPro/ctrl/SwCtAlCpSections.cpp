@@ -54,7 +54,9 @@ int SwCtAlCp::getAutoConfigInfo(json::Object& objAutoCfg) {
     std::memset(&supported, 0, sizeof(supported));
     std::memset(&current, 0, sizeof(current));
     int oem = 0;
-    adpP->getOem(&oem);
+    const int oemRead = adpP->getOem(&oem);
+    if (oemRead != 0)
+        return oemRead;
     // Without the supported settings none of the behaviour settings shows;
     // settings whose answer came back cut show nothing.
     const int support = adpP->getAutoConfigParam(&supported, true, 0, false);

@@ -9,6 +9,7 @@
 #include "cli/CpMgmt/CmdPro/ctrl/RunOptions.h"
 #include "cli/CpMgmt/CmdPro/ctrl/SummaryTables.h"
 #include "cli/CpMgmt/CmdPro/foreign/ForeignCp.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
@@ -133,7 +134,9 @@ int SwCtPrCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectP
                            "Failed to Communicate with the Controller");
 
     U32 jbodSupported = 0;
-    run->adp->isJBODSupported(&jbodSupported);
+    status = run->adp->isJBODSupported(&jbodSupported);
+    if (failed(status))
+        return handleOuput(status, readfailure::text("the controller's information", status));
     U8 autoCfgOpt = 0;
     if (jbodSupported == 0) {
         run->noJbod = true;

@@ -328,7 +328,11 @@ int personality(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
     run.propName = "Current Personality";
     Adapter& a = adapter(run);
     U8 support = 0;
-    a.getsupportPersonalityChange(&support);
+    const int read = a.getsupportPersonalityChange(&support);
+    if (read != 0) {
+        addError(cp, run, read, run.propName, "getsupportPersonalityChange failed");
+        return read;
+    }
     if (!support) {
         addError(cp, run, 0, run.propName, "Controller does not support personality");
         return 0;

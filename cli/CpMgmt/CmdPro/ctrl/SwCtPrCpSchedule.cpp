@@ -141,9 +141,10 @@ int bootDrive(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
     run.propName = "BootDrive";
     Resource* words = Resource::getInstance();
     VirtualDisk* vd = nullptr;
-    const int status = adapter(run).getBootVd(&vd);
+    int status = adapter(run).getBootVd(&vd);
     PhysicalDevice* pd = nullptr;
-    adapter(run).getBootPd(&pd);
+    if (status == 0)
+        status = adapter(run).getBootPd(&pd);
 
     PdList members(32);
     if (vd && vd->isVolumeEPD()) {
@@ -323,10 +324,15 @@ int patrolRead(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
     run.propName = "PR on SSD";
     U8 options = 0;
     U8 ssdEnabled = 0;
-    a.getSSDPrStatus(&options);
-    a.getSSDPatrolReadState(&ssdEnabled);
-    addRow(cp, run, run.propName,
-           !ssdEnabled ? "Disabled" : (options & 0x01) ? "Enabled" : "OnlyMixed");
+    if ((status = a.getSSDPrStatus(&options)) != 0)
+        addError(cp, run, status, run.propName, "getSSDPrStatus failed");
+    else if ((status = a.getSSDPatrolReadState(&ssdEnabled)) != 0)
+        addError(cp, run, status, run.propName, "getSSDPatrolReadState failed");
+    else
+        addRow(cp, run, run.propName,
+               !ssdEnabled        ? "Disabled"
+               : (options & 0x01) ? "Enabled"
+                                  : "OnlyMixed");
 
     patrolState(cp, run);
 
@@ -340,7 +346,11 @@ int patrolRead(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
 
     run.propName = "PR MaxConcurrentPd";
     U8 maxPd = 0;
-    a.getMaxConcurrentPD(&maxPd);
+    const int maxPdRead = a.getMaxConcurrentPD(&maxPd);
+    if (maxPdRead != 0) {
+        addError(cp, run, maxPdRead, run.propName, "getMaxConcurrentPD failed");
+        return maxPdRead;
+    }
     addRow(cp, run, run.propName, format("%d", maxPd));
     return status;
 }

@@ -96,7 +96,11 @@ int restoreHotSpare(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
 int keyId(SwCtPrCp& cp, SwCtPrCpRun& run, KeyValue*) {
     run.propName = "KeyID";
     bool security = false;
-    adapter(run).isSecurityEnabled(&security);
+    const int read = adapter(run).isSecurityEnabled(&security);
+    if (read != 0) {
+        addError(cp, run, read, run.propName, "isSecurityEnabled failed");
+        return read;
+    }
     if (!security) {
         addError(cp, run, -1, run.propName, "Security is disabled.");
         return -1;

@@ -11,9 +11,10 @@
 #include <new>
 #include <string>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
-#include "cli/Parser/PrsdObj/ParsedObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
+#include "cli/Parser/PrsdObj/ParsedObject.h"
 #include "cli/TknZer/TokenIds.h"
 #include "libmods/CtrlMgmt/Ctrl/Controller.h"
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
@@ -317,13 +318,20 @@ int SnapdumpCp::handleSetSnapdump(CpController* cpControllerPtr, ParsedObject* p
             const unsigned long long n = *delayOcr;
             U64 low = kDefaultMinDelayOcr;
             U64 high = kDefaultMaxDelayOcr;
+            bool rangeRead = true;
             if (adapter->isReportDelayOcrRangeSupported()) {
                 U8 minTime = 0, maxTime = 0;
-                adapter->getReportDelayOcrRangeforSD(&minTime, &maxTime);
+                const int read = adapter->getReportDelayOcrRangeforSD(&minTime, &maxTime);
+                if (read != 0) {
+                    addStatRow(read, "DelayOCR",
+                               readfailure::text("the controller's delay OCR range", read));
+                    failed = true;
+                    rangeRead = false;
+                }
                 low = minTime;
                 high = maxTime;
             }
-            if (n < low || n > high) {
+            if (rangeRead && (n < low || n > high)) {
                 char text[80];
                 std::snprintf(text, sizeof(text), "Valid range for delayocr is from %d to %d",
                               static_cast<int>(low), static_cast<int>(high));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -241,8 +242,11 @@ int DeqLgCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     if (rm) {
         rmPtr_ = rm;
         rm->initialize();
-        if (rm->getAdapter(&adapter) == 0 && adapter)
-            adapter->isDeqLogSupported(&supported);
+        if (rm->getAdapter(&adapter) == 0 && adapter) {
+            const int read = adapter->isDeqLogSupported(&supported);
+            if (read != 0)
+                return handleOuput(read, readfailure::text("the controller's information", read));
+        }
     }
     if (supported != 1)
         return handleOuput(-1, "This feature is not supported");

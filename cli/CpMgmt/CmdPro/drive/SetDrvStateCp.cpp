@@ -144,6 +144,8 @@ bool SetDrvStateCp::judge(Op op, PhysicalDevice* pd, const Drive& d, KeyValueAda
             *target = kStateOffline;
             break;
         case Op::Jbod:
+            if (!asked(jbodRead_, "the controller's properties"))
+                return false;
             if (jbodEnabled_ != 0) {
                 if (!asked(pd->isMakesystemAllowed(&valid), kDriveRecord))
                     return false;
@@ -272,7 +274,7 @@ int SetDrvStateCp::process(CpController* cpControllerPtr, ParsedObject* parsedOb
     if (!takeManager(cpControllerPtr) || rmPtr_->getAdapter(&adapter) != 0 || !adapter)
         return handleOuput(-1, "Memory Allocation Failed");
     jbodEnabled_ = 0;
-    adapter->getJBODState(&jbodEnabled_);
+    jbodRead_ = adapter->getJBODState(&jbodEnabled_);
     DEBUG_LOG(4, "SetDrvStateCp::process JBOD setting %u", static_cast<unsigned>(jbodEnabled_));
 
     KeyValueAdapter attrs(*cmd->getAttributeList());

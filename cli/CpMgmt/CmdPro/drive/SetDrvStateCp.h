@@ -56,4 +56,6 @@ class SetDrvStateCp : public DrvOpBase {
 
     CpController* controller_ = nullptr;
     U32 jbodEnabled_ = 0;
+    // The status of reading jbodEnabled_, judged where a drive needs it.
+    int jbodRead_ = 0;
 };

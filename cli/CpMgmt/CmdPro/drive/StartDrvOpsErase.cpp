@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/CpMgmt/CmdPro/drive/StartDrvOps.h"
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/KeyValue.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/TknZer/TokenIds.h"
@@ -227,8 +228,16 @@ bool StartDrvOps::secureErase(PhysicalDevice* pd, Adapter* adapter, const std::s
         return true;
     }
     bool security = false, foreign = false, locked = false;
-    if (adapter)
-        adapter->isSecurityEnabled(&security);
+    if (adapter) {
+        // An unread answer is no "security off": the erase is refused with
+        // its reason, nothing sent.
+        const int read = adapter->isSecurityEnabled(&security);
+        if (read != 0) {
+            overall_.fail(read);
+            row(name, readfailure::text("the controller's information", read), read);
+            return false;
+        }
+    }
     pd->isLockedByForeignKey(&foreign);
     pd->isLocked(&locked);
     if (!(security && foreign && locked)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/CpMgmt/CpCtMgmt/CpController.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
@@ -16,6 +17,7 @@
 #include "libmods/DataPro/DPParams/OxuDPPrm/DcmdOxuDpParams.h"
 #include "libmods/DataPro/KxDcmd.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidFw/Oxu/FwTime.h"
@@ -148,9 +150,12 @@ int StBbuCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     Adapter* adapter = nullptr;
     if (rm->getAdapter(&adapter) != 0 || !adapter)
         return refuse("Failed to communicate with the controller");
+    // No pack is an answer (the firmware says no hardware is present); any
+    // other failed read is none, and refuses with its reason.
     bool present = false;
-    if (adapter->isBBUPresent(&present) != 0)
-        present = false;
+    const int presentRead = adapter->isBBUPresent(&present);
+    if (presentRead != 0 && presentRead != OXU_STAT_NO_HW_PRESENT)
+        return handleOuput(presentRead, readfailure::text("the energy pack's status", presentRead));
     DEBUG_LOG(4, "StBbuCp::process bbupresent=%d", present ? 1 : 0);
     const bool hmGiven = attrs.count(TOKEN_OBJ_HM) > 0;
     if (!present)

@@ -291,8 +291,11 @@ int CtFlshCp::checkVersions(FileHandle* fp, const Options& o, Adapter* adapter, 
         cpld = nullptr;
     U32 upgradable = 0;
     bool cpldSupported = false;
-    adapter->isupgradableCPLD(&upgradable);
-    adapter->isCpldSupported(&cpldSupported);
+    int read = adapter->isupgradableCPLD(&upgradable);
+    if (read == 0)
+        read = adapter->isCpldSupported(&cpldSupported);
+    if (read != 0)
+        return handleOuput(read, "Failed to get controller information");
     if (carriesCpld && cpldSupported && upgradable == 0)
         return handleOuput(-1, "UpgradableCPLD is not supported on this controller");
 

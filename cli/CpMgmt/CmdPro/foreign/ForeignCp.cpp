@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/CpMgmt/CmdPro/shared/ReadFailure.h"
 #include "cli/Parser/PrsdObj/CmdObject.h"
 #include "cli/Parser/PrsdObj/KeyValueAdapter.h"
 #include "cli/ThMesg/Resource.h"
@@ -229,12 +230,18 @@ int ForeignCp::verifySettings(KeyValueAdapter& KeyValues) {
     if (!rmPtr_ || rmPtr_->getAdapter(&adapter) != 0 || !adapter)
         return returnStatus(-1, "Failed to communicate with the Controller.");
 
-    adapter->isSecurityEnabled(&suportSecurity);
-    if (suportSecurity) {
-        adapter->isLockKeyAssigned(&lockKeyPresent);
-        adapter->isLockKeyFailed(&lockKeyFailed);
+    // What the controller's information says is judged before anything is
+    // imported or cleared: an unread answer is no "no".
+    int read = adapter->isSecurityEnabled(&suportSecurity);
+    if (read == 0 && suportSecurity) {
+        read = adapter->isLockKeyAssigned(&lockKeyPresent);
+        if (read == 0)
+            read = adapter->isLockKeyFailed(&lockKeyFailed);
     }
-    adapter->isNewFrnCfgAPISupported(&newApi);
+    if (read == 0)
+        read = adapter->isNewFrnCfgAPISupported(&newApi);
+    if (read != 0)
+        return returnStatus(read, readfailure::text("the controller's information", read));
     updatedForeignCount();
 
     KeyValue* key = KeyValues(TOKEN_KEY, 0);
@@ -262,7 +269,8 @@ int ForeignCp::verifySettings(KeyValueAdapter& KeyValues) {
     if (!all)
         return returnStatus(-1, "Individual foreign configuration display not supported. Use /fall");
 
-    adapter->isPISupported(&supportedCtrlPI);
+    if ((read = adapter->isPISupported(&supportedCtrlPI)) != 0)
+        return returnStatus(read, readfailure::text("the controller's information", read));
     // Without a fresh snapshot the reports below would take one mid-walk,
     // freeing the drives the foreign groups point to.
     const int refreshed = rmPtr_->initialize();

@@ -393,9 +393,14 @@ int CtPhyCp::handleShowCommand(CpController* cpControllerPtr, KeyValueAdapter& a
 }
 
 void CtPhyCp::countersPass(const std::vector<U32>& phys) {
-    // Which page request the controller takes; a failed test keeps the
-    // older form.
-    adpPtr->isGen2Card(&isGen2Adapter);
+    // Which page request the controller takes: without the answer no page
+    // is asked in a form the controller may read otherwise.
+    const int kindRead = adpPtr->isGen2Card(&isGen2Adapter);
+    if (kindRead != 0) {
+        for (U32 phy : phys)
+            formShowPhyErrOpStat(kindRead, phy, "Failed to get controller information");
+        return;
+    }
     for (U32 phy : phys) {
         bool disabled = false;
         const int status = adpPtr->isPhyDisable(static_cast<int>(phy), &disabled);

@@ -17,9 +17,11 @@
 #include "libmods/DataPro/ControllerId.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixItDp.h"
 #include "libmods/DataPro/CorbelixDp/CorbelixOxuDp.h"
+#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/DataPro/QjLibRecords.h"
 #include "libmods/DataPro/QjLibRequest.h"
 #include "libmods/Logger/DebugFileLogger.h"
+#include "libmods/PelError/OxuStatus.h"
 #include "libmods/PelUtil/RunFlags.h"
 #include "libmods/RaidLib/RaidElem/Adapter.h"
 #include "libmods/RaidLib/RaidElem/Array.h"
@@ -28,7 +30,6 @@
 #include "libmods/RaidLib/RaidElem/VirtualDisk.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxBbu.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxCtrlInfo.h"
-#include "libmods/DataPro/KxMpiPages.h"
 #include "libmods/RaidLib/RaidFw/Oxu/KxPrProperties.h"
 #include "libmods/RaidLib/RaidMgmt/RaidManager.h"
 #include "libmods/System/System.h"
@@ -267,8 +268,12 @@ int fillRaidRow(CpController* cpControllerPtr, json::Object& row) {
     status = adp->getBatteryState(&state);
     if (status != 0)
         return status;
+    // No pack is an answer (the firmware says no hardware is present); any
+    // other failed read fails the row rather than show "N/A".
     bool present = false;
-    adp->isBBUPresent(&present);
+    status = adp->isBBUPresent(&present);
+    if (status != 0 && status != OXU_STAT_NO_HW_PRESENT)
+        return status;
     if (!present) {
         row["BBU"] = json::String("N/A");
     } else if (!isOEMzr) {

@@ -157,6 +157,12 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
     Adapter* adp = nullptr;
     if (!rmPtr_ || rmPtr_->getAdapter(&adp) != 0 || !adp)
         return returnStatus(-1, "");
+    // The defaults and the choices below come from the controller's records:
+    // one that cannot be read fails the command, never reads as "no".
+    auto unread = [this](int status) {
+        return returnStatus(status, readfailure::text(kControllerRecords, status));
+    };
+    int read = 0;
 
     // 1. Arrays: every array of one command holds as many drives.
     pd_cnt = 0;
@@ -237,7 +243,8 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
     strpSize_retCode = 0;
     if (!has(kv, TOKEN_STRPSZ)) {
         U8 def = 0;
-        adp->getDefaultStrpSz(&def);
+        if ((read = adp->getDefaultStrpSz(&def)) != 0)
+            return unread(read);
         strpSz_ = def;
     } else {
         // The KB count is judged whole: one its 16 bits cannot hold is no
@@ -274,12 +281,6 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
         return returnStatus(-1, gResStr->getCliMessage(37));
 
     // 10. Write policy.
-    // The defaults and the choices below come from the controller's records:
-    // one that cannot be read fails the command, never reads as "no".
-    auto unread = [this](int status) {
-        return returnStatus(status, readfailure::text(kControllerRecords, status));
-    };
-    int read = 0;
     if (ambertide) {
         bool sscWb = false;
         if ((read = adp->isSSCWriteBackEnabled(&sscWb)) != 0)
@@ -377,7 +378,8 @@ int AddVDCp::getPropertiesFromKeyval(CmdObject* cmdObjectPtr, CpController* cpCo
         cbsizevalue_ = static_cast<int>(valueOf(kv, TOKEN_CACHEBYPASSSIZE));
         cbmodevalue_ = static_cast<int>(valueOf(kv, TOKEN_CACHEBYPASSMODE));
         bool cb = false;
-        adp->isCbsupported(&cb);
+        if ((read = adp->isCbsupported(&cb)) != 0)
+            return unread(read);
         if (!cb)
             return returnStatus(-1, gResStr->getCliMessage(39));
         if (cbmodevalue_ > 7)
@@ -455,10 +457,12 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     if (rmPtr_->getAdapter(&adp) != 0 || !adp)
         return returnStatus(-1, "");
     oem = 0;
-    adp->getOem(&oem);
+    int status = adp->getOem(&oem);
+    if (status != 0)
+        return returnStatus(status, readfailure::text(kControllerRecords, status));
 
     // 4. Properties.
-    int status = getPropertiesFromKeyval(cmd, cpControllerPtr);
+    status = getPropertiesFromKeyval(cmd, cpControllerPtr);
     if (status != 0)
         return status;
 
@@ -511,7 +515,9 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     const int sizeCount = kv.count(TOKEN_SIZE);
     if (sizeCount >= 1 && dg_cnt >= 2) {
         bool slicing = false;
-        adp->isSlicingSupportedWithSpanning(&slicing);
+        status = adp->isSlicingSupportedWithSpanning(&slicing);
+        if (status != 0)
+            return returnStatus(status, readfailure::text(kControllerRecords, status));
         if (!slicing)
             return returnStatus(3, "Slicing not allowed");
     }
@@ -524,7 +530,9 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
     // 14.
     if (has(kv, TOKEN_CACHEVD)) {
         U8 ssc = 0;
-        adp->isSSCSupported(&ssc);
+        status = adp->isSSCSupported(&ssc);
+        if (status != 0)
+            return returnStatus(status, readfailure::text(kControllerRecords, status));
         if (!ssc)
             return returnStatus(-1, "Controller has no Ambertide support");
         bool manual = false;
@@ -542,7 +550,11 @@ int AddVDCp::process(CpController* cpControllerPtr, ParsedObject* parsedObjectPt
 
     // 16. The strip must be one the controller offers.
     StrpSzList* strips = nullptr;
-    adp->getValidStrpSzLst(&strips);
+    status = adp->getValidStrpSzLst(&strips);
+    if (status != 0) {
+        delete strips;
+        return returnStatus(status, readfailure::text(kControllerRecords, status));
+    }
     bool stripOk = false;
     for (U16 i = 0; strips && i < strips->getCount() && !stripOk; ++i)
         stripOk = strips->get(i) == strpSz_;

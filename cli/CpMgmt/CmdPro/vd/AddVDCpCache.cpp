@@ -34,6 +34,9 @@ constexpr U32 kAllVds = 499;          // "all" in a virtual-drive list
 constexpr U8 kNoCacheDrive = 255;     // no display id
 constexpr size_t kMaxRowSize = 32;    // drives of one array
 constexpr int kGbToBlocksShift = 21;  // GB in 512-byte blocks
+// What an SSD cache question reads: the sizes and switches of the
+// controller's information.
+constexpr const char* kCacheRecords = "the controller's information";
 
 Resource* resource() {
     return gResStr ? gResStr : Resource::getInstance();
@@ -146,14 +149,16 @@ int AddVDCp::processcc(CpController* cpControllerPtr, CmdObject* cmdObjectPtr) {
 
     U8 supported = 0;
     U8 isSSCMax = 0;
-    adapter->isSSCSupported(&supported, &isSSCMax);
+    int status = adapter->isSSCSupported(&supported, &isSSCMax);
+    if (status != 0)
+        return returnStatus(status, readfailure::text(kCacheRecords, status));
     if (!supported)
         return returnStatus(-1, "Ambertide is not supported");
     if (isSSCMax)
         return returnStatus(-1, "Maximum Ambertide size is already configured");
 
     U8 piSupported = 0;
-    int status = adapter->isPISupported(&piSupported);
+    status = adapter->isPISupported(&piSupported);
     if (status != 0)
         return returnStatus(status, "");
     if (attrs.count(TOKEN_PI) == 1 && !piSupported)
@@ -276,18 +281,20 @@ int AddVDCp::configSSSCD(CpController* cpControllerPtr, CmdObject* cmdObjectPtr)
 
     U16 maxSizeGb = 0;
     U16 currentSizeGb = 0;
-    adapter->getMaxConfigurableSSCSize(&maxSizeGb);
-    adapter->getCurrentSSCSize(&currentSizeGb);
-    const U64 maxBlocks = static_cast<U64>(maxSizeGb) << kGbToBlocksShift;
     bool cacheWriteBack = false;
     bool cacheRaid5 = false;
-    adapter->isSSCWriteBackEnabled(&cacheWriteBack);
-    adapter->isSSCSupportRaid5(&cacheRaid5);
+    int status = 0;
+    if ((status = adapter->getMaxConfigurableSSCSize(&maxSizeGb)) != 0 ||
+        (status = adapter->getCurrentSSCSize(&currentSizeGb)) != 0 ||
+        (status = adapter->isSSCWriteBackEnabled(&cacheWriteBack)) != 0 ||
+        (status = adapter->isSSCSupportRaid5(&cacheRaid5)) != 0)
+        return returnStatus(status, readfailure::text(kCacheRecords, status));
+    const U64 maxBlocks = static_cast<U64>(maxSizeGb) << kGbToBlocksShift;
 
     const U32 drives = intValue(attrs, TOKEN_DG, 0);
     U8 minPds = 0;
     U8 maxPds = 0;
-    int status = adapter->getMinPdPerSpan(&minPds, userRl_);
+    status = adapter->getMinPdPerSpan(&minPds, userRl_);
     if (status != 0)
         return status;
     if ((status = adapter->getMaxPdPerSpan(&maxPds, userRl_)) != 0)
@@ -473,7 +480,9 @@ int AddVDCp::associateVDToCachePool(CpController* cpControllerPtr, U8 ldNumber) 
 
     U8 supported = 0;
     U8 isSSCMax = 0;
-    adapter->isSSCSupported(&supported, &isSSCMax);
+    const int sscRead = adapter->isSSCSupported(&supported, &isSSCMax);
+    if (sscRead != 0)
+        return returnStatus(sscRead, readfailure::text(kCacheRecords, sscRead));
     if (!supported)
         return returnStatus(-1, "Controller has no Ambertide support");
     bool manual = false;

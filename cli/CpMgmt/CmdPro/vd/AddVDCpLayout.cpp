@@ -317,12 +317,14 @@ int AddVDCp::layoutEmulationCbPiUnmap(Adapter* adapter, UnConfiguredVd& req,
     if (KeyValue* emulation = attrs.get(TOKEN_EMULATION_TYPE, 0)) {
         const int e = static_cast<int>(*emulation);
         bool supported = false;
+        const int read = e == 2 ? adapter->isForceEmulationSupported(&supported)
+                                : adapter->isSupportEmulatedDrives(&supported);
+        if (read != 0)
+            return returnStatus(read, readfailure::text("the controller's information", read));
         if (e == 2) {
-            adapter->isForceEmulationSupported(&supported);
             if (!supported)
                 return returnStatus(-1, forcedEmulationText);
         } else {
-            adapter->isSupportEmulatedDrives(&supported);
             if (!supported)
                 return returnStatus(-1, "Controller does not support Emulated Drives ");
         }

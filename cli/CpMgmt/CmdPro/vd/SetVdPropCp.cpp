@@ -197,7 +197,10 @@ int SetVdPropCp::setup(CpController* cpControllerPtr, KeyValueAdapter& attrs) {
         return -1;
     }
     oem_ = 0;
-    adapter_->getOem(&oem_);
+    if ((s = adapter_->getOem(&oem_)) != 0) {
+        handleOuput(s, readfailure::text("the controller's information", s));
+        return -1;
+    }
     // Each OEM variant has its own word for always-write-back.
     const int refused = oem_ == 2 ? TOKEN_AWB : TOKEN_FWB;
     for (int i = 0; i < attrs.count(TOKEN_WRITE_CACHE); ++i) {

@@ -24,6 +24,8 @@ namespace {
 constexpr U8 kPsNoOpinion = 0xFF;
 constexpr U8 kPsNotPerVd = 0x08;
 constexpr U32 kCacheBypassDisabled = 1;
+// The record the controller's yes/no answers come from.
+constexpr const char* kCtrlInfo = "the controller's information";
 
 std::string controllerWord() {
     Resource* res = gResStr ? gResStr : Resource::getInstance();
@@ -194,7 +196,11 @@ bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
             return !writePolicyAllowed(writeCacheLabel(kv.getIntValue()));
         case TOKEN_HOSTACCESS: {
             U8 nodes = 0;
-            adapter_->getMaxHANodes(&nodes);
+            const int read = adapter_->getMaxHANodes(&nodes);
+            if (read != 0) {
+                addRow("HostAccess", "-", read, readfailure::text(kCtrlInfo, read));
+                return true;
+            }
             if (nodes > 1)
                 return false;
             addRow("HostAccess", "-", -1, "This feature is not supported on this Controller");
@@ -223,15 +229,22 @@ bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
         case TOKEN_EMULATION_TYPE: {
             const U8 type = static_cast<U8>(static_cast<unsigned long long>(kv));
             bool forced = false;
-            if (type == 2)
-                adapter_->isForceEmulationSupported(&forced);
             bool emulated = false;
+            // Both answers are read before either is judged: an unread one
+            // refuses the command with its reason, never as "not supported".
+            int read = type == 2 ? adapter_->isForceEmulationSupported(&forced) : 0;
+            if (read == 0)
+                read = adapter_->isSupportEmulatedDrives(&emulated);
+            if (read != 0) {
+                addRow("Emulation Type", value, read, readfailure::text(kCtrlInfo, read));
+                return true;
+            }
             std::string refusal;
             if (type == 2 && !forced)
                 refusal = cliMessage(79);
             else if (type == 0 && !mfc_.mfcOnOff.enable512eSupport)
                 refusal = cliMessage(80);
-            else if (adapter_->isSupportEmulatedDrives(&emulated), !emulated)
+            else if (!emulated)
                 refusal = cliMessage(80);
             if (refusal.empty())
                 return false;
@@ -240,10 +253,17 @@ bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
         }
         case TOKEN_CACHEBYPASSSIZE: {
             bool supported = false;
-            adapter_->isCbsupported(&supported);
+            int read = adapter_->isCbsupported(&supported);
+            if (read != 0) {
+                addRow("Cachebypass", value, read, readfailure::text(kCtrlInfo, read));
+                return true;
+            }
             U32 state = 0;
-            if (supported)
-                adapter_->getCacheBypassState(&state);
+            if (supported && (read = adapter_->getCacheBypassState(&state)) != 0) {
+                addRow("Cachebypass", value, read,
+                       readfailure::text("the controller's cache bypass state", read));
+                return true;
+            }
             if (supported && state != kCacheBypassDisabled)
                 return false;
             addRow("Cachebypass", value, -1,
@@ -284,7 +304,11 @@ bool SetVdPropCp::controllerRefuses(const KeyValue& kv) {
             Resource* res = gResStr ? gResStr : Resource::getInstance();
             const std::string word = res->STR_OBJ_PI;
             U8 supported = 0;
-            adapter_->isPISupported(&supported);
+            const int read = adapter_->isPISupported(&supported);
+            if (read != 0) {
+                addRow(word, "", read, readfailure::text(kCtrlInfo, read), true);
+                return true;
+            }
             if (supported != 1) {
                 addRow(word, "", -1, "Not Supported", true);
                 return true;

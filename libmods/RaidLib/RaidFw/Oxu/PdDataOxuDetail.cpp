@@ -93,9 +93,11 @@ json::Object PdDataOxu::detailState(Adapter* adapter) {
     if (info.bbmErr.bbmErrCountSupported)
         out["BBM Error Count"] = json::Number(static_cast<long>(info.bbmErr.bbmErrCount));
 
+    // A support answer that cannot be read shows no value from the record,
+    // as a controller without the support does.
     U8 tempSupported = 0;
-    if (adapter)
-        adapter->isPDTempSupported(&tempSupported);
+    if (adapter && adapter->isPDTempSupported(&tempSupported) != 0)
+        tempSupported = 0;
     U8 celsius = 0;
     if (tempSupported == 1 && info.temperature != kNoTemperature) {
         celsius = info.temperature;
@@ -112,8 +114,8 @@ json::Object PdDataOxu::detailState(Adapter* adapter) {
         out["Unrecovered Medium Error Count"] =
             json::Number(static_cast<long>(info.pendingDefectCount));
     U8 wearGauge = 0;
-    if (adapter)
-        adapter->isSSDWearGaugeSupported(&wearGauge);
+    if (adapter && adapter->isSSDWearGaugeSupported(&wearGauge) != 0)
+        wearGauge = 0;
     if (wearGauge && info.properties.pdSupportsSSDWearGauge) {
         const long left = info.ssdPercentUsed > 100 ? 0 : 100 - info.ssdPercentUsed;
         out["Estimated Life Remaining in Percent"] = json::Number(left);
@@ -240,8 +242,8 @@ json::Object PdDataOxu::detailAttributes(Adapter* adapter) {
     out["Device Speed"] = json::String(speedText(info.deviceSpeed));
     out["Link Speed"] = json::String(speedText(info.linkSpeed));
     U8 physical = 0;
-    if (adapter)
-        adapter->isPDPhysicalLinkSpeedSupported(&physical);
+    if (adapter && adapter->isPDPhysicalLinkSpeedSupported(&physical) != 0)
+        physical = 0;
     if (physical && info.properties.pdSupportsLinkSpeedPhysical)
         out["Negotiated Physical Link Rate"] = json::String(speedText(info.linkSpeedPhysical));
     if (info.interfaceType == kIntfSata)
@@ -300,17 +302,18 @@ json::Object PdDataOxu::detailPolicies(Adapter* adapter) {
     CLI_ENCL_INFO entry;
     const bool haveEntry = enclosureEntry(&entry);
     bool enumeration = false;
-    if (adapter)
-        adapter->isEnclEnumSupported(&enumeration);
+    if (adapter && adapter->isEnclEnumSupported(&enumeration) != 0)
+        enumeration = false;  // unread: shown as unavailable, never as a position
     std::string position = "Unavailable";
     if (enumeration)
         position = haveEntry ? std::to_string(static_cast<unsigned>(entry.enclPosition)) : "";
     out[haveEntry && entry.subtype == kSubtypeIomInt ? "Chassis slot ID" : "Enclosure position"] =
         json::String(position);
 
+    // The port numbers' form follows the controller's phy count: unread, the
+    // field is left out as when the smaller count cannot be read.
     bool more16 = false, more8 = false;
-    if (adapter)
-        adapter->moreThan16Phys(&more16);
+    const bool formKnown = adapter && adapter->moreThan16Phys(&more16) == 0;
     auto pathPorts = [&](U8 port0, U8 port1) {
         std::string ports;
         U64* sasAddr = nullptr;
@@ -329,7 +332,7 @@ json::Object PdDataOxu::detailPolicies(Adapter* adapter) {
     if (more16) {
         out["Connected Port Number"] = json::String(
             pathPorts(info.pathInfo.connectedPortNumbers[0], info.pathInfo.connectedPortNumbers[1]));
-    } else if (adapter && adapter->moreThan8Phys(&more8) == 0) {
+    } else if (formKnown && adapter->moreThan8Phys(&more8) == 0) {
         std::string ports;
         if (more8) {
             ports = pathPorts(info.connectedPortBitmap & 0x0F, info.connectedPortBitmap >> 4);

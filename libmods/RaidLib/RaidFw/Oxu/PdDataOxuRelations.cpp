@@ -304,7 +304,7 @@ class DrivePlaces : public RmCfgDerived {
 // The walk kept with the snapshot's configuration for `dgs`, made on first
 // use; a walk of its own (in `local`) when there is no configuration to keep
 // it with.
-DrivePlaces& drivePlacesFor(CfgLookup* manager, Adapter* adapter, DgList* dgs,
+DrivePlaces& drivePlacesFor(CfgLookup* manager, bool unevenSpans, DgList* dgs,
                             std::unique_ptr<DrivePlaces>& local) {
     RmCfg* cfg = nullptr;
     const bool kept = manager->cfgRmCfg(&cfg) == 0 && cfg && cfg->getDgList() == dgs;
@@ -313,8 +313,6 @@ DrivePlaces& drivePlacesFor(CfgLookup* manager, Adapter* adapter, DgList* dgs,
         if (places && places->uses(dgs))
             return *places;
     }
-    bool unevenSpans = false;
-    adapter->isEnhancedRaid1Esupported(&unevenSpans);
     auto made = std::make_unique<DrivePlaces>(manager, dgs, unevenSpans);
     DrivePlaces& places = *made;
     if (kept)
@@ -339,8 +337,14 @@ U8 PdDataOxu::getPdConfigInfo(U8* dskGrp, U8* span, U8* arm, bool* displayData) 
     // replaces the adapter taken above.
     if (getAdapter(&adapter) != 0)
         return kNotFound;
+    // Whether spans may differ decides where a drive sits: unread, no place
+    // is made up.
+    bool unevenSpans = false;
+    const int spansRead = adapter->isEnhancedRaid1Esupported(&unevenSpans);
+    if (spansRead != 0)
+        return statusByte(spansRead);
     std::unique_ptr<DrivePlaces> local;
-    DrivePlaces& places = drivePlacesFor(manager, adapter, dgs, local);
+    DrivePlaces& places = drivePlacesFor(manager, unevenSpans, dgs, local);
     // The drive record names the drive; without it nothing can match.
     const int own = getKxPdInfo();
     const U16 ownId = own == 0 ? kxPdInfoPtr_->ref.deviceId : kNoPartner;

@@ -200,7 +200,8 @@ int VdDataOxu::fillVdDetail(json::Object& obj) {
     if (!manager || manager->cfgAdapter(&adapter) != 0 || !adapter)
         return -1;
     int oem = 0;
-    adapter->getOem(&oem);
+    if ((status = adapter->getOem(&oem)) != 0)
+        return status;
     obj["Legacy Message"] = json::String(getLegends(oem));
 
     PdList drives(kLdDriveListRoom);

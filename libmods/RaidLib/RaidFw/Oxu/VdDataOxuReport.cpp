@@ -102,8 +102,8 @@ int VdDataOxu::fillVdRow(json::Object& row, bool foreign) {
     // with it a new adapter.
     if (!(adapter = adapterOf(controllerPtr_)))
         return -1;
-    if (foreign)
-        adapter->getOem(&oem);
+    if (foreign && (status = adapter->getOem(&oem)) != 0)
+        return status;
 
     U8 sscdType = 0;
     getSSCDType(&sscdType);
