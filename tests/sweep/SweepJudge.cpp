@@ -795,7 +795,10 @@ std::string stateKind(const StateCheck& state, const json& end, bool success,
 const std::vector<RecordPair>& recordPairs() {
     // The records the tool reads, changes and writes back whole.
     static const std::vector<RecordPair> kPairs = {
-        {"controller properties", "0x01020100", "", "0x01020200", {}},
+        // Mailbox byte 0: 0 the basic record, 1 the extended one; each is
+        // read and written apart.
+        {"controller properties", "0x01020100", "00", "0x01020200", {"00"}},
+        {"extended controller properties", "0x01020100", "01", "0x01020200", {"01"}},
         // Word 0: 0 reads the parameters (3 the supported ones, which are
         // not written), 1 and 2 write them.
         {"automatic configuration parameters",
