@@ -267,6 +267,7 @@ std::vector<Target> hvkTargetsOf(const std::vector<json>& transcript) {
             t.reads = t.length > 0;
         }
         t.writes = hvkWrites(line, t);
+        t.record = recordUseOf(line, true).record;
         for (const char* member : {"devHandle", "opcode"}) {
             if (t.rule["kind"] == "mpi" && line.contains(member))
                 t.object[member] = line[member];
@@ -829,6 +830,10 @@ RecordUse recordUseOf(const json& line, bool hvk) {
         use.write = action == 2 || action == 4;
         if (!reads && !use.write)
             return use;
+        // The log page is cleared by a page of no entries, built from no
+        // read: its write is no write-back.
+        if (pageKeyOf(line) == kLogPage)
+            return RecordUse{};
         const json address = line.value("pageAddress", json("0x00000000"));
         use.record = "page " + pageKeyOf(line) + " at " +
                      (address.is_string() ? address.get<std::string>() : address.dump());
@@ -1003,6 +1008,12 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
     std::vector<std::string> seen;
     std::set<std::string> persistent, unanswered, invalid, cutRecords;
     std::map<std::string, int> asking;  // each object's calls so far
+    // The records the command writes back: the read each write comes from
+    // may be one the discovery made, which the library answers again.
+    std::set<std::string> written;
+    for (const Target& t : targets)
+        if (change && t.writes && !t.record.empty())
+            written.insert(t.record);
     // The table's place, not the run's: a sample or --only meets each
     // command with the faults the whole sweep gives it.
     size_t turn = row;
@@ -1063,12 +1074,19 @@ std::vector<Planned> plannedFaults(size_t row, const std::vector<Target>& target
         out.push_back({t, faults[turn++ % faults.size()]});
         // The first read of each record the command writes back is also
         // cut for good, so that a write of what never came back whole shows.
-        if (own && !t.writes && !t.record.empty() &&
+        // (Every page of the adapter is a record: there only those written.)
+        if (((own && !t.hvk) || written.count(t.record) != 0) && !t.writes && !t.record.empty() &&
             cutRecords.insert(t.request + " " + t.record).second) {
             for (const Fault& f : faults) {
                 if (f.what.contains("shortData") && !(out.back().fault.what == f.what))
                     out.push_back({t, f});
             }
+            // A counted page is also cut by a count that disagrees with it.
+            if (written.count(t.record) != 0)
+                for (const Fault& f : miscountFaultsFor(t))
+                    if (std::none_of(out.begin() + from, out.end(),
+                                     [&](const Planned& p) { return p.fault.what == f.what; }))
+                        out.push_back({t, f});
         }
         // A change is always tried refused as well.
         if (t.changed && out.back().fault.what.contains("shortData"))

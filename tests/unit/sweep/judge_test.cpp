@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -524,6 +526,32 @@ TEST(SweepJudge, PlansAFaultForEveryCallARefusedCommandMakesOfItsOwn) {
 // call and from it on, and every call of a counted page counts none and -1.
 // The overview's reads and the change get none of them, nor does a command
 // over one target.
+// A page the command writes back is cut and miscounted at its read though
+// the overview made that read and the library answers it again; a page it
+// only reads is not.
+TEST(SweepJudge, PlansCutsOfTheReadAWriteBackComesFrom) {
+    const auto page = [](unsigned number, unsigned action) {
+        return json{{"kind", "mpi"},       {"adapter", 0},      {"function", "0x04"},
+                    {"action", action},    {"pageType", 15},    {"extPageType", 0x10},
+                    {"pageNumber", number}, {"dataIn", action == 1 ? 64 : 0}};
+    };
+    const std::vector<json> overview = {page(1, 1), page(0, 1)};
+    const std::vector<json> transcript = {page(1, 1), page(0, 1), page(1, 2)};
+    const std::vector<sweep::Target> targets = sweep::hvkTargetsOf(transcript);
+    ASSERT_EQ(targets.size(), 3u);
+    std::map<std::string, std::set<std::string>> planned;
+    for (const sweep::Planned& p :
+         sweep::plannedFaults(0, targets, false, true, false, sweep::hvkTargetsOf(overview)))
+        planned[p.target.name()].insert(p.fault.name);
+    const std::set<std::string>& unit1 = planned[targets[0].name()];
+    for (const char* f : {"count -1", "count 0"})
+        EXPECT_EQ(unit1.count(f), 1u) << f;
+    EXPECT_TRUE(std::any_of(unit1.begin(), unit1.end(),
+                            [](const std::string& f) { return f.rfind("short", 0) == 0; }))
+        << ::testing::PrintToString(unit1);
+    EXPECT_EQ(planned[targets[1].name()].size(), 1u) << ::testing::PrintToString(planned[targets[1].name()]);
+}
+
 TEST(SweepJudge, PlansTheReadsOfACommandOverSeveralTargetsUnansweredInvalidAndMiscounted) {
     const auto page = [](const char* handle, unsigned type, unsigned ext, unsigned dataIn) {
         return json{{"kind", "mpi"},   {"adapter", 0},       {"function", "0x04"},
@@ -696,6 +724,10 @@ TEST(SweepJudge, FindsAWriteOfARecordWhoseLastReadCameBackCut) {
         {"another address of the page",
          true,
          {page(0, "1/0", 1, "0x10000001", "shortData 4"), page(0, "1/0", 4, "0x10000002")},
+         {}},
+        {"the log cleared after its read came back cut: the clear carries none of it",
+         true,
+         {page(1, "15/0x14/0", 1, "0x00000000", "shortData 82"), page(1, "15/0x14/0", 2, "0x00000000")},
          {}},
         {"a refused page read",
          true,
