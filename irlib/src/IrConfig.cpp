@@ -105,11 +105,13 @@ bool targetOf(U32 ctrlId, U16 handle, U8 isVolume, U16* target) {
     return true;
 }
 
-// `page` comes from newPage(QJ_IR_RAID_CONFIG_BYTES).
+// `page` comes from newPage(QJ_IR_RAID_CONFIG_BYTES). Judged whole, as
+// ReadConfigFunc's: a clear or a count over a page that lost volumes would
+// act on a part of the configuration.
 U32 readActiveConfig(U32 ctrlId, PageBuf& page) {
     if (!page)
         return QJ_STATUS_MEMORY_ALLOC_FAILED;
-    return readInto(page, [&](U8** p) { return GetRaidConfigPage(ctrlId, KX_MPI2_RAID_CONFIG_PGAD_ACTIVE, p); });
+    return readInto(page, [&](U8** p) { return GetActiveRaidConfigWhole(ctrlId, p, "readActiveConfig"); });
 }
 
 // eachElement's body answer for an element that is read but not kept.

@@ -282,6 +282,7 @@ U32 ScanForeignConfigFunc(U32 ctrlId, KX_FOREIGN_CFG_GUIDS* list) {
     }
     std::array<U64, kMaxForeign> wwids{};
     DEVICE_SELECTION sel = FirstVolumeSelection(ctrlId);
+    U32 met = 0;
     for (U32 walk = 0; walk < kMaxWalk; ++walk) {
         const U32 rc = readInto(vol, [&](U8** p) { return GetRaidVolumePage0(&sel, p); });
         if (!vol)
@@ -299,11 +300,18 @@ U32 ScanForeignConfigFunc(U32 ctrlId, KX_FOREIGN_CFG_GUIDS* list) {
         if (handle == sel.devHandle)
             break;
         sel.devHandle = handle;
+        ++met;
         if (!isForeignVolume(vol.get()) || list->count >= kMaxForeign)
             continue;
         qjcore::PutField<U16>(list->ddf[list->count].headerGuid, 0, handle);
         volumeWwid(ctrlId, handle, &wwids[list->count]);
         ++list->count;
+    }
+    // An "invalid page" part-way ends the walk as its end does: a foreign
+    // volume after it would be taken for none.
+    if (const U32 whole = VolumeWalkWhole(ctrlId, met, "ScanForeignConfigFunc")) {
+        std::memset(list, 0, sizeof *list);
+        return whole;
     }
     if (list->count != 0) {
         std::memcpy(storedList(ctrl), list, sizeof *list);

@@ -34,7 +34,6 @@ namespace {
 
 using Vol0 = KX_MPI2_CONFIG_PAGE_RAID_VOL_0;
 
-constexpr U32 kActiveConfig = KX_MPI2_RAID_CONFIG_PGAD_ACTIVE;
 constexpr U32 kMan10Bytes = sizeof(KX_MPI2_CONFIG_PAGE_MAN_10);
 constexpr U32 kVol1Bytes = sizeof(KX_MPI2_CONFIG_PAGE_RAID_VOL_1);
 // The firmware's wrong-state status, the answer when no expansion runs.
@@ -82,8 +81,10 @@ U32 activeVolume0(U32 ctrlId, U16 targetId, PageBuf& page, U16* handle = nullptr
     return readVolume0ByHandle(ctrlId, h, page, true);
 }
 
+// A page short of its own counts, or "no configuration" while a volume is
+// active, is a failed read: a list built from it would leave volumes out.
 U32 readActiveConfig(U32 ctrlId, PageBuf& page) {
-    return readInto(page, [&](U8** p) { return GetRaidConfigPage(ctrlId, kActiveConfig, p); });
+    return readInto(page, [&](U8** p) { return GetActiveRaidConfigWhole(ctrlId, p, "readActiveConfig"); });
 }
 
 // The elements of a configuration page the reader left (its count already

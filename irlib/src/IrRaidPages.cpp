@@ -178,6 +178,11 @@ U32 hotSpareWalk(U32 ctrlId, U16 targetId, U8* out, const char* fn, const NoMemb
                 break;
             address = next;
         }
+        // The volume pages said the drive is in none of the volumes they
+        // gave: that holds only if they gave every volume there is.
+        if (noMember != nullptr)
+            if (const U32 whole = VolumeWalkWhole(ctrlId, noMember->volumes, fn))
+                return whole;
     }
     QJ_IR_PD_INFO_T entry;
     *out = GetPdInfoByTargetId(ctrlId, targetId, &entry) ? static_cast<U8>(entry.devHandle) : 0xFF;
@@ -229,6 +234,40 @@ bool RaidConfigWhole(const U8* page, U32 count, const char* fn) {
     DebugLog("%s: configuration %u holds %u elements of %u\n", fn, unsigned(page[offsetof(Config, ConfigNum)]),
              unsigned(count), unsigned(counted));
     return false;
+}
+
+U32 VolumeWalkWhole(U32 ctrlId, U32 met, const char* fn) {
+    Page config(QJ_IR_RAID_CONFIG_BYTES);
+    if (config.p == nullptr)
+        return QJ_STATUS_MEMORY_ALLOC_FAILED;
+    using Config = KX_MPI2_CONFIG_PAGE_RAID_CONFIGURATION_0;
+    U32 named = 0;
+    U32 address = 0xFF;
+    for (U32 walk = 0; walk < kMaxWalk; ++walk) {
+        std::memset(config.p, 0, QJ_IR_RAID_CONFIG_BYTES);
+        U32 length = 0;
+        const U32 rc = ReadPage(ctrlId, KX_MPI2_CONFIG_PAGETYPE_EXTENDED, 0, kExtRaidConfig, address,
+                                QJ_IR_RAID_CONFIG_BYTES, KX_MPI2_CONFIG_ACTION_READ_CURRENT, &config.p, &length);
+        if (IsPageListEnd(rc))
+            break;
+        if (rc != 0) {
+            DebugLog("%s: configuration page after 0x%x failed rval 0x%x\n", fn, unsigned(address), rc);
+            return rc;
+        }
+        const U32 count = RaidConfigElements(config.p, length);
+        if (!RaidConfigWhole(config.p, count, fn))
+            return QJ_STATUS_INVALID_CONFIG_PAGE;
+        named += config.p[offsetof(Config, NumVolumes)];
+        const U8 next = config.p[offsetof(Config, ConfigNum)];
+        if (next == address)
+            break;
+        address = next;
+    }
+    if (named <= met)
+        return 0;
+    DebugLog("%s: the configuration pages name %u volumes, the volume pages gave %u\n", fn, unsigned(named),
+             unsigned(met));
+    return QJ_STATUS_INVALID_CONFIG_PAGE;
 }
 
 U32 GetActiveRaidConfigWhole(U32 ctrlId, U8** page, const char* fn) {

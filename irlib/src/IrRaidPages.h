@@ -66,6 +66,14 @@ U32 GetRaidConfigPage(U32 ctrlId, U32 pageAddress, U8** page);
 // counts name. Logs the shortfall in `fn`'s words.
 bool RaidConfigWhole(const U8* page, U32 count, const char* fn);
 
+// Whether the volume pages a walk met (`met`) are every volume the
+// adapter's configuration pages, active and foreign, name: 0 when they are,
+// 0x8111 when the pages name more, or the status of a configuration page
+// that could not be read or is not whole. A volume walk that answers
+// "invalid page" part-way looks like one that reached its end; this tells
+// them apart. Logs in `fn`'s words.
+U32 VolumeWalkWhole(U32 ctrlId, U32 met, const char* fn);
+
 // The active configuration as GetRaidConfigPage reads it, judged whole:
 // a page short of its own counts is 0x8111, and "no configuration" is an
 // empty page only while the adapter shows no active volume (the volume
