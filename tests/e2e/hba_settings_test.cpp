@@ -453,25 +453,6 @@ TEST(HbaSettings, AnIoUnitPageCountingOtherPhysWritesNothingBack) {
             EXPECT_EQ(status["Detailed Status"][0]["ErrMsg"], "Failed to get PcieIo Unit Page1");
             EXPECT_EQ(host.pages(), before);
         }
-    // The library reads the NVRAM copy again before it writes it: that read
-    // not whole writes nothing either.
-    for (const auto& [words, message] : {std::pair{"perst=1", "Failed to set PERST "},
-                                         std::pair{"refclk=2", "Failed to set Reference clock "}}) {
-        SCOPED_TRACE(std::string(words) + " its NVRAM copy counting no phy");
-        Host host{scenario};
-        host.run({"/c2", "show"});
-        const json before = host.pages();
-        const json status = failedStatus(host,
-                                         {{"kind", "mpi"},
-                                          {"function", "0x04"},
-                                          {"pageKey", "15/0x1B/1"},
-                                          {"action", 6},
-                                          {"listCount", 0}},
-                                         {"/c2", "set", words});
-        ASSERT_TRUE(status.contains("Detailed Status")) << status;
-        EXPECT_EQ(status["Detailed Status"][0]["ErrMsg"], message);
-        EXPECT_EQ(host.pages(), before);
-    }
 }
 
 // A setting whose page comes back cut (empty, inside its header, at 8

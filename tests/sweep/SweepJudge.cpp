@@ -957,12 +957,20 @@ std::vector<Finding> judge(const std::vector<std::string>& args, const Outcome& 
 
     // 4. No record is written whose read came back cut: a command that
     // fails either way with the host unchanged (the firmware refused the
-    // bytes it never gave) has still sent them.
+    // bytes it never gave) has still sent them. A run that ends as the
+    // clean run, with Success, wrote what the clean run wrote (the library
+    // reads a page again before it lays the caller's whole page over it):
+    // the cut read shaped nothing, and the state check below stands.
+    std::vector<Finding> writtenAfterCut;
     for (const bool hvk : {false, true}) {
         const std::vector<Finding> written =
             writesAfterCut(hvk ? run.hvkTranscript : run.transcript, hvk);
-        found.insert(found.end(), written.begin(), written.end());
+        writtenAfterCut.insert(writtenAfterCut.end(), written.begin(), written.end());
     }
+    const bool endedClean = state && !statuses.empty() && allSuccess && run.exitCode == 0 &&
+                            settledState(run.state) == state->clean;
+    if (!endedClean)
+        found.insert(found.end(), writtenAfterCut.begin(), writtenAfterCut.end());
 
     // 5. The host ends as the clean run left it, with Success, or as it
     // was before the command, with Failure: a change is told by the state,

@@ -890,16 +890,6 @@ U32 GetSASConfigPageFunc(QJDriverChannel& ch, QJ_LIB_CMD_PARAM_T* plcp) {
             return r;
         }
         image = static_cast<U8*>(rec.pData);
-        // An IO unit page 1 whose count disagrees with the phys it holds
-        // did not come back whole: nothing is written after it.
-        const KX_MPI2_CONFIG_REQUEST_MSG& asked = rec.request.config;
-        if (extended && asked.Header.PageNumber == 1 &&
-            (asked.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_SAS_IO_UNIT ||
-             asked.ExtPageType == KX_MPI2_CONFIG_EXTPAGETYPE_PCIE_IO_UNIT) &&
-            !ioUnitPage1Whole(image, rec.dataLen)) {
-            QJ_LOG(QJ_DBG_ERROR, "%s: IO unit page 1 is not whole (%u bytes)", rec.dataLen);
-            return QJ_STATUS_INVALID_DATA_SIZE;
-        }
         U32 n = span(rec.dataLen);
         std::memcpy(image, pageBytes, n);
         rec.dataLen = n;

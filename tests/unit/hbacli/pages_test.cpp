@@ -234,7 +234,8 @@ TEST_F(HbaPages, PcieIoUnitPage1CopiesAtMostItsHead) {
         SCOPED_TRACE(c.words);
         PageStore pages;
         fakehba::reset([&](int, QJ_LIB_CMD_PARAM_T* p) { return pages.answer(p); });
-        pages.add(15, 1, 0x1B, 4 * c.words);
+        // A whole page holds the lanes it counts.
+        pages.add(15, 1, 0x1B, 4 * c.words).current[16] = static_cast<U8>((4 * c.words - 20) / 12);
         MPI26_CONFIG_PAGE_PIOUNIT_1* page = nullptr;
         EXPECT_EQ(getPcieIoUnitPage1(15, 0, &page), 0);
         ASSERT_NE(page, nullptr);
@@ -250,7 +251,7 @@ TEST_F(HbaPages, PcieIoUnitPage1CopiesAtMostItsHead) {
 }
 
 TEST_F(HbaPages, PcieIoUnitPage1IsWrittenOverTheCurrentPageIntoNvram) {
-    store.add(15, 1, 0x1B, 48);
+    store.add(15, 1, 0x1B, 48).current[16] = 2;  // the two lanes it holds
     MPI26_CONFIG_PAGE_PIOUNIT_1 mine;
     std::memset(&mine, 0xC3, sizeof(mine));
     MPI26_CONFIG_PAGE_PIOUNIT_1* record = &mine;

@@ -75,10 +75,10 @@ TEST(HbaPhyState, OnIsTypedInAnyCaseAndAnythingElseDisables) {
     }
 }
 
-// A page 1 that counts more phys than its length holds: a named phy past
-// its entries refuses the command before the write; with all phys only the
-// held entries change.
-TEST(HbaPhyState, APhyWithoutAnEntryInPageOneIsRefusedAndNothingIsWritten) {
+// A page 1 that counts more phys than its length holds is not whole: the
+// named phys and all phys alike fail with the page read once and nothing
+// written, rather than change the entries it happens to hold.
+TEST(HbaPhyState, APageOneCountingPhysItDoesNotHoldWritesNothing) {
     PhyAdapter adapter;
     basicAdapter(adapter, 8, 8, 4);  // page 1 claims 8 phys, holds 4
     Command command;
@@ -90,25 +90,20 @@ TEST(HbaPhyState, APhyWithoutAnEntryInPageOneIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(sent[1].action, 1);
     const ordered_json failed = r.block["Command Status"]["Detailed Status"];
     ASSERT_EQ(failed.size(), 2u) << r.printed;
-    EXPECT_EQ(failed[0]["PhyNo"], 2);
-    EXPECT_EQ(failed[0]["ErrMsg"], "Not changed: another phy is refused.");
-    EXPECT_EQ(failed[1].dump(), R"({"PhyNo":6,"Operation":"OFF","Status":"Failed",)"
-                                R"("ErrMsg":"Unable to complete Phy operation","ErrCd":255})");
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(failed[i]["ErrMsg"], "Failed to read SAS IO unit page 1 (status -1)") << i;
 
     PhyAdapter all;
     basicAdapter(all, 8, 8, 4);
-    const size_t pageBytes = all.find(15, kUnitType, 1, 0)->size();
+    const std::vector<U8> before = *all.find(15, kUnitType, 1, 0);
     Command allOff;
     allOff.allPhys().add(TOKEN_STATE, "off");
     const Result ra = runOn(all, allOff);
-    EXPECT_EQ(ra.status, 0) << ra.printed;
-    const std::vector<U8>& page = *all.find(15, kUnitType, 1, 0);
-    ASSERT_EQ(page.size(), pageBytes);
-    for (size_t phy = 0; phy < 4; ++phy)
-        EXPECT_EQ(page[22 + 12 * phy], 0x08) << phy;
-    EXPECT_EQ(ra.block["Response Data"]["Phy Info"].dump(),
-              R"([{"Phy":"/c2/pall","Status":"Success","ErrCd":0,"ErrMsg":"-"}])");
-    EXPECT_FALSE(ra.block["Command Status"].contains("Detailed Status"));
+    EXPECT_NE(ra.status, 0) << ra.printed;
+    EXPECT_EQ(*all.find(15, kUnitType, 1, 0), before);
+    const std::vector<Request> allSent = all.pageRequests(kUnitType, 1);
+    EXPECT_TRUE(std::none_of(allSent.begin(), allSent.end(),
+                             [](const Request& q) { return q.action == 2; }));
 }
 
 TEST(HbaPhyState, AllPhysIsOneWriteAndOneRowWithTheLibraryStatus) {

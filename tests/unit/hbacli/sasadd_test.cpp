@@ -275,7 +275,9 @@ TEST_F(HbaSasAddress, FailuresAfterTheTextIsAccepted) {
          "The SAS address is stored and takes effect at the next reset: the controller reset "
          "failed."},
         {"SAS IO unit page 1", 2, -1, "hru", "Failed to get GetSasIoUnit1"},
-        {"a phy without a port entry", 3, -1, "hruu", ""},
+        // Six counted beside eight held: the page is not whole, and no
+        // port is programmed from it.
+        {"a page counting fewer phys than it holds", 3, -1, "hruu", "Failed to get GetSasIoUnit1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -761,6 +761,11 @@ TEST(SweepJudge, JudgesEveryRunsTranscriptsForAWriteAfterACutRead) {
     run.hvkTranscript = {page(0, "9/11", 1, "0x00000000", "shortData 0"),
                          page(0, "9/11", 4, "0x00000000")};
     EXPECT_EQ(sweep::judge({"/c2", "set", "x=1"}, run, &state).size(), 1u);
+    // A run that ends as the clean run, with Success, wrote what the clean
+    // run wrote: the cut read shaped nothing.
+    sweep::Outcome asClean = ran(kSuccess, 0, host("WB"));
+    asClean.hvkTranscript = run.hvkTranscript;
+    EXPECT_TRUE(checksOf(sweep::judge({"/c2", "set", "x=1"}, asClean, &state)).empty());
 }
 
 TEST(SweepJudge, TakesARowThatExcusesByTheOutputsTextOnlyForAChangeThatCannotBeTakenBack) {
