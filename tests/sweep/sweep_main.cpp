@@ -70,7 +70,7 @@ struct Known {
 // that faults or commands went missing, and a sweep that tries little
 // proves little.
 const std::map<std::string, size_t> kFloors = {
-    {"short", 26100}, {"records", 3900}, {"full", 25000}};
+    {"short", 26100}, {"records", 8500}, {"full", 25000}};
 // The refused commands' own floor (the short and full forms run them; a
 // sample runs them all, its floor halved).
 const std::map<std::string, size_t> kRefusalFloors = {{"short", 950}, {"full", 9000}};
